@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vornel::test {
+
+// Where the build put the engine library, vornel-rawd and the other programs.
+std::filesystem::path bin_dir();
+// The checkout's root, for fixtures kept in the tree.
+std::filesystem::path source_dir();
+// A fresh empty folder, unique to this process and name.
+std::filesystem::path scratch_dir(const char *name);
+
+}  // namespace vornel::test
