@@ -1,0 +1,12 @@
+#include "bridge/stamp.h"
+
+namespace vornel::bridge {
+
+void to_json(Json &out, const StampM &stamp) { out = Json{{"on", stamp.on}, {"text", stamp.text}}; }
+
+void from_json(const Json &in, StampM &stamp) {
+  stamp.on = readMember<bool>(in, "on");
+  stamp.text = readMember<QString>(in, "text");
+}
+
+}  // namespace vornel::bridge
