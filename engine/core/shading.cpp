@@ -1,0 +1,188 @@
+#include "core/shading.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/raw_dng_opcodes.h"
+
+namespace vornel::shading {
+namespace {
+
+constexpr std::uint32_t kGainMapId = 9;
+constexpr std::uint64_t kGainMapHeaderSize = 76;
+constexpr std::uint64_t kMaxGains = 4194304;
+
+bool planes_in_range(std::uint32_t n) { return n >= 1 && n <= 4; }
+
+std::optional<GainMap> read_gain_map(std::span<const std::uint8_t> p) {
+  if (p.size() < kGainMapHeaderSize) return std::nullopt;
+  using raw::read_f32_be;
+  using raw::read_f64_be;
+  using raw::read_u32_be;
+  GainMap map;
+  map.top = read_u32_be(p, 0);
+  map.left = read_u32_be(p, 4);
+  map.bottom = read_u32_be(p, 8);
+  map.right = read_u32_be(p, 12);
+  map.plane = read_u32_be(p, 16);
+  map.planes = read_u32_be(p, 20);
+  map.row_pitch = read_u32_be(p, 24);
+  map.col_pitch = read_u32_be(p, 28);
+  map.map_points_v = read_u32_be(p, 32);
+  map.map_points_h = read_u32_be(p, 36);
+  map.map_spacing_v = read_f64_be(p, 40);
+  map.map_spacing_h = read_f64_be(p, 48);
+  map.map_origin_v = read_f64_be(p, 56);
+  map.map_origin_h = read_f64_be(p, 64);
+  map.map_planes = read_u32_be(p, 72);
+  // A single row or column of points needs no spacing; files store anything there.
+  if (map.map_points_v == 1) {
+    map.map_spacing_v = 1.0;
+    map.map_origin_v = 0.0;
+  }
+  if (map.map_points_h == 1) {
+    map.map_spacing_h = 1.0;
+    map.map_origin_h = 0.0;
+  }
+  if (!(map.map_spacing_v > 0.0) || !(map.map_spacing_h > 0.0)) return std::nullopt;
+  if (!std::isfinite(map.map_origin_v) || !std::isfinite(map.map_origin_h)) return std::nullopt;
+  if (map.row_pitch == 0 || map.col_pitch == 0 || map.map_points_v == 0 || map.map_points_h == 0) {
+    return std::nullopt;
+  }
+  if (!planes_in_range(map.planes) || !planes_in_range(map.map_planes)) return std::nullopt;
+  // 64-bit so that the product of three file values cannot wrap past the checks.
+  const std::uint64_t n =
+      std::uint64_t{map.map_points_v} * map.map_points_h * map.map_planes;
+  if (n > kMaxGains || p.size() < kGainMapHeaderSize + 4 * n) return std::nullopt;
+  map.gains.resize(n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const float gain = read_f32_be(p, kGainMapHeaderSize + 4 * i);
+    if (!std::isfinite(gain) || gain < 0.0F) return std::nullopt;
+    map.gains[i] = gain;
+  }
+  return map;
+}
+
+bool all_unity(const GainMap& map) {
+  return std::all_of(map.gains.begin(), map.gains.end(), [](float g) { return g == 1.0F; });
+}
+
+// Adds the map's planes to the channels it names (Plane .. Plane + Planes, up to blue).
+void attach_by_plane(std::uint32_t index, const GainMap& map,
+                     std::array<std::vector<ChannelMap>, 3>& lists) {
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{map.plane} + map.planes, 3);
+  for (std::uint64_t c = map.plane; c < end; ++c) {
+    const auto map_plane = std::min<std::uint64_t>(c - map.plane, map.map_planes - 1);
+    lists[c].push_back({index, static_cast<std::uint32_t>(map_plane)});
+  }
+}
+
+// Grid cell along one axis: indices i0, i1 and the fraction between them.
+struct Cell {
+  std::uint32_t i0 = 0;
+  std::uint32_t i1 = 0;
+  float fraction = 0.0F;
+};
+
+Cell locate(double position, double origin, double spacing, std::uint32_t points) {
+  const double t = (position - origin) / spacing;
+  if (!(t > 0.0)) return {};
+  const std::uint32_t last = points - 1;
+  // Compared before converting: a crafted spacing can put t beyond any integer.
+  if (t >= static_cast<double>(last)) return {last, last, 0.0F};
+  const auto i = static_cast<std::uint32_t>(t);
+  return {i, i + 1, static_cast<float>(t - i)};
+}
+
+float gain_at(const GainMap& map, std::uint32_t i, std::uint32_t j, std::uint32_t map_plane) {
+  const std::uint64_t index =
+      (std::uint64_t{i} * map.map_points_h + j) * map.map_planes + map_plane;
+  return index < map.gains.size() ? map.gains[index] : 1.0F;
+}
+
+float entry_gain(const GainMap& map, std::uint32_t map_plane, std::uint64_t x, std::uint64_t y,
+                 double u, double v) {
+  const bool has_area = map.bottom > map.top && map.right > map.left;
+  if (has_area && (y < map.top || y >= map.bottom || x < map.left || x >= map.right)) return 1.0F;
+  const Cell row = locate(v, map.map_origin_v, map.map_spacing_v, map.map_points_v);
+  const Cell col = locate(u, map.map_origin_h, map.map_spacing_h, map.map_points_h);
+  const float fv = row.fraction;
+  const float fh = col.fraction;
+  const float top = (1.0F - fh) * gain_at(map, row.i0, col.i0, map_plane) +
+                    fh * gain_at(map, row.i0, col.i1, map_plane);
+  const float bottom = (1.0F - fh) * gain_at(map, row.i1, col.i0, map_plane) +
+                       fh * gain_at(map, row.i1, col.i1, map_plane);
+  return (1.0F - fv) * top + fv * bottom;
+}
+
+}  // namespace
+
+std::vector<GainMap> parse_gain_maps(std::span<const std::uint8_t> opcode_list2) {
+  std::vector<GainMap> maps;
+  for (const raw::DngOpcode& opcode : raw::dng_opcodes(opcode_list2)) {
+    if (opcode.id != kGainMapId) continue;
+    if (auto map = read_gain_map(opcode.params)) maps.push_back(std::move(*map));
+  }
+  return maps;
+}
+
+std::optional<ShadingCorrection> ShadingCorrection::resolve(
+    std::span<const std::uint8_t> opcode_list2, const std::optional<CfaPattern>& cfa,
+    std::array<std::uint32_t, 2> crop_origin, std::array<std::uint32_t, 2> active_size) {
+  if (active_size[0] == 0 || active_size[1] == 0) return std::nullopt;
+  ShadingCorrection correction;
+  correction.maps = parse_gain_maps(opcode_list2);
+  if (correction.maps.empty()) return std::nullopt;
+  auto& lists = correction.channel_maps;
+  for (std::uint32_t n = 0; n < correction.maps.size(); ++n) {
+    const GainMap& map = correction.maps[n];
+    if (all_unity(map)) continue;
+    if (cfa) {
+      if (map.row_pitch != map.col_pitch) return std::nullopt;
+      if (map.row_pitch == 2) {
+        const std::uint32_t cell = (map.top % 2) * 2 + (map.left % 2);
+        switch ((*cfa)[cell]) {
+          case 0: lists[0].push_back({n, 0}); break;
+          case 1:
+          case 3: lists[1].push_back({n, 0}); break;
+          case 2: lists[2].push_back({n, 0}); break;
+          default: return std::nullopt;
+        }
+      } else if (map.row_pitch == 1) {
+        attach_by_plane(n, map, lists);
+      } else {
+        return std::nullopt;
+      }
+    } else {
+      if (map.row_pitch != 1 || map.col_pitch != 1) return std::nullopt;
+      attach_by_plane(n, map, lists);
+    }
+  }
+  if (std::all_of(lists.begin(), lists.end(), [](const auto& l) { return l.empty(); })) {
+    return std::nullopt;
+  }
+  correction.crop_origin = crop_origin;
+  correction.active_size = active_size;
+  return correction;
+}
+
+void shade_pixel(const ShadingCorrection& correction, std::uint32_t x, std::uint32_t y,
+                 std::span<float, 3> rgb, const std::array<float, 3>& cap) {
+  const std::uint64_t ax = std::uint64_t{x} + correction.crop_origin[0];
+  const std::uint64_t ay = std::uint64_t{y} + correction.crop_origin[1];
+  const double u = (static_cast<double>(ax) + 0.5) / correction.active_size[0];
+  const double v = (static_cast<double>(ay) + 0.5) / correction.active_size[1];
+  for (int c = 0; c < 3; ++c) {
+    const auto& entries = correction.channel_maps[c];
+    if (entries.empty()) continue;
+    float sum = 0.0F;
+    for (const ChannelMap& entry : entries) {
+      sum += entry_gain(correction.maps[entry.map], entry.map_plane, ax, ay, u, v);
+    }
+    const float factor = sum / static_cast<float>(entries.size());
+    // fmin/fmax: where one side is NaN the other wins.
+    rgb[c] = std::fmin(rgb[c] * factor, std::fmax(rgb[c], cap[c]));
+  }
+}
+
+}  // namespace vornel::shading
