@@ -1,0 +1,44 @@
+#include "core/export_format.h"
+
+#include <string>
+
+namespace vornel {
+namespace {
+
+std::string ascii_lower(std::string_view word) {
+  std::string lowered(word);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+// The text after the file name's last dot; none for a name without one.
+std::optional<std::string_view> path_extension(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+}  // namespace
+
+std::optional<ExportFormat> ExportFormat::from_extension(std::string_view word) {
+  const std::string lowered = ascii_lower(word);
+  if (lowered == "tif" || lowered == "tiff") return tiff();
+  if (lowered == "png") return png();
+  if (lowered == "jpg" || lowered == "jpeg") return jpeg(kDefaultJpegQuality);
+  return std::nullopt;
+}
+
+ExportFormat export_format_for_request(std::optional<std::string_view> format_word,
+                                       std::string_view output_path,
+                                       std::optional<std::uint8_t> jpeg_quality) {
+  const std::string_view word = format_word ? *format_word : path_extension(output_path).value_or("jpg");
+  if (word == "png16") return ExportFormat::png16();
+  const std::optional<ExportFormat> chosen = format_for_extension(word);
+  if (chosen && chosen->kind != ExportFormat::Kind::Jpeg) return *chosen;
+  return ExportFormat::jpeg(jpeg_quality.value_or(ExportFormat::kDefaultJpegQuality));
+}
+
+}  // namespace vornel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/color_profile.h"
+#include "core/expected.h"
+
+namespace vornel::export_writers {
+
+using FileBytes = std::vector<std::uint8_t>;
+// The codec's own message when it refuses to write.
+using WriteResult = Expected<FileBytes, std::string>;
+
+// Each writer takes interleaved RGB samples, rows from the top without padding,
+// and answers a whole file in memory with the ICC profile embedded.
+WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width,
+                       std::uint32_t height, int quality, const color::IccBytes& icc);
+
+// 8-bit samples, or 16-bit samples already in PNG's big-endian byte order.
+WriteResult write_png(std::span<const std::uint8_t> samples, int bit_depth, std::uint32_t width,
+                      std::uint32_t height, const color::IccBytes& icc);
+
+// Native-endian 16-bit samples; uncompressed, no predictor.
+WriteResult write_tiff16(std::span<const std::uint16_t> rgb16, std::uint32_t width,
+                         std::uint32_t height, const color::IccBytes& icc);
+
+}  // namespace vornel::export_writers

@@ -1,0 +1,62 @@
+#include "core/image_linear_half.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornel {
+namespace {
+
+void store_le(std::uint8_t* at, HalfBits bits) {
+  at[0] = static_cast<std::uint8_t>(bits & 0xff);
+  at[1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+std::size_t chunk_count(std::size_t bytes, std::size_t chunk) { return (bytes + chunk - 1) / chunk; }
+
+}  // namespace
+
+LinearHalfTables LinearHalfTables::build() {
+  LinearHalfTables tables;
+  for (int i = 0; i < 256; ++i) {
+    const float x = std::max(static_cast<float>(i) / 255.0f, 0.0f);
+    const float linear = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    tables.colour[i] = float_to_half(linear);
+    tables.alpha[i] = float_to_half(static_cast<float>(i) / 255.0f);
+  }
+  return tables;
+}
+
+void convert_linear_half_chunk(const LinearHalfTables& tables, std::span<std::uint8_t> output,
+                               std::span<const std::uint8_t> input) {
+  const std::size_t pixels = std::min(input.size() / 4, output.size() / 8);
+  const std::uint8_t* in = input.data();
+  std::uint8_t* out = output.data();
+  for (std::size_t k = 0; k < pixels; ++k, in += 4, out += 8) {
+    store_le(out + 0, tables.colour[in[0]]);
+    store_le(out + 2, tables.colour[in[1]]);
+    store_le(out + 4, tables.colour[in[2]]);
+    store_le(out + 6, tables.alpha[in[3]]);
+  }
+}
+
+std::vector<std::uint8_t> loaded_image_to_linear_rgba16f_bytes(const LoadedImage& image) {
+  const LinearHalfTables tables = LinearHalfTables::build();
+  std::vector<std::uint8_t> output(std::size_t{image.width} * image.height * 8, 0);
+  const std::span<const std::uint8_t> input(image.rgba);
+  const std::size_t jobs = std::min(chunk_count(input.size(), kLinearHalfInputChunk),
+                                    chunk_count(output.size(), kLinearHalfOutputChunk));
+  tbb::parallel_for(std::size_t{0}, jobs, [&](std::size_t k) {
+    const std::size_t in_start = k * kLinearHalfInputChunk;
+    const std::size_t out_start = k * kLinearHalfOutputChunk;
+    convert_linear_half_chunk(
+        tables,
+        std::span<std::uint8_t>(output).subspan(
+            out_start, std::min(kLinearHalfOutputChunk, output.size() - out_start)),
+        input.subspan(in_start, std::min(kLinearHalfInputChunk, input.size() - in_start)));
+  });
+  return output;
+}
+
+}  // namespace vornel

@@ -1,0 +1,10 @@
+#include "core/image_load_error.h"
+
+namespace vornel {
+
+std::string ImageLoadError::message() const {
+  if (kind == Kind::InvalidProfile) return "image has an invalid ICC profile: " + detail;
+  return "image is not a supported JPEG, PNG, or WEBP: " + detail;
+}
+
+}  // namespace vornel

@@ -1,0 +1,161 @@
+#include "core/image_raster.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+
+
+#include "core/color_transform.h"
+#include "core/export_quantize.h"
+#include "core/image_decode.h"
+
+namespace vornel {
+namespace {
+
+constexpr std::size_t kPixelsPerJob = 16384;
+
+template <class Body>
+void for_each_pixel_run(std::size_t pixels, Body body) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, kPixelsPerJob),
+                    [&](const tbb::blocked_range<std::size_t>& run) {
+                      for (std::size_t i = run.begin(); i < run.end(); ++i) body(i);
+                    });
+}
+
+std::uint8_t ink_to_rgb(std::uint32_t ink, std::uint32_t black) {
+  return static_cast<std::uint8_t>((255 - ink) * (255 - black) / 255);
+}
+
+bool is_cmyk(SampleLayout layout) {
+  return layout == SampleLayout::Cmyk || layout == SampleLayout::CmykInverted;
+}
+
+bool is_gray(SampleLayout layout) {
+  return layout == SampleLayout::Gray || layout == SampleLayout::GrayAlpha;
+}
+
+std::uint8_t alpha_of(const DecodedRaster& raster, std::size_t pixel) {
+  switch (raster.layout) {
+    case SampleLayout::GrayAlpha:
+      return raster.samples[pixel * 2 + 1];
+    case SampleLayout::Rgba:
+      return raster.samples[pixel * 4 + 3];
+    default:
+      return 255;
+  }
+}
+
+// Grey or CMYK samples in the units Little CMS's float formats take.
+std::vector<float> samples_for_transform(const DecodedRaster& raster, std::size_t pixels) {
+  const std::size_t channels = is_cmyk(raster.layout) ? 4 : 1;
+  const std::size_t stride = samples_per_pixel(raster.layout);
+  std::vector<float> values(pixels * channels);
+  for_each_pixel_run(pixels, [&](std::size_t i) {
+    const std::uint8_t* in = raster.samples.data() + i * stride;
+    if (is_gray(raster.layout)) {
+      values[i] = in[0] / 255.0f;
+      return;
+    }
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::uint32_t ink = raster.layout == SampleLayout::CmykInverted ? 255 - in[c] : in[c];
+      values[i * 4 + c] = static_cast<float>(ink) * (100.0f / 255.0f);
+    }
+  });
+  return values;
+}
+
+}  // namespace
+
+std::size_t samples_per_pixel(SampleLayout layout) {
+  switch (layout) {
+    case SampleLayout::Gray:
+      return 1;
+    case SampleLayout::GrayAlpha:
+      return 2;
+    case SampleLayout::Rgb:
+      return 3;
+    case SampleLayout::Rgba:
+    case SampleLayout::Cmyk:
+    case SampleLayout::CmykInverted:
+      return 4;
+  }
+  return 4;
+}
+
+bool fits_decode_limit(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) {
+  if (width == 0 || height == 0) return true;
+  const std::uint64_t widest = std::max<std::uint64_t>(bytes_per_pixel, 4);
+  if (width > kDecodeMemoryLimit / height) return false;
+  return width * height <= kDecodeMemoryLimit / widest;
+}
+
+std::vector<std::uint8_t> expand_to_rgba8(const DecodedRaster& raster) {
+  const std::size_t pixels = std::size_t{raster.width} * raster.height;
+  const std::size_t stride = samples_per_pixel(raster.layout);
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  for_each_pixel_run(pixels, [&](std::size_t i) {
+    const std::uint8_t* in = raster.samples.data() + i * stride;
+    std::uint8_t* out = rgba.data() + i * 4;
+    switch (raster.layout) {
+      case SampleLayout::Gray:
+      case SampleLayout::GrayAlpha:
+        out[0] = out[1] = out[2] = in[0];
+        break;
+      case SampleLayout::Rgb:
+      case SampleLayout::Rgba:
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+        break;
+      case SampleLayout::Cmyk:
+        for (int c = 0; c < 3; ++c) out[c] = ink_to_rgb(in[c], in[3]);
+        break;
+      case SampleLayout::CmykInverted:
+        for (int c = 0; c < 3; ++c) out[c] = ink_to_rgb(255 - in[c], 255 - in[3]);
+        break;
+    }
+    out[3] = alpha_of(raster, i);
+  });
+  return rgba;
+}
+
+Expected<std::vector<std::uint8_t>, color::ColorError> raster_to_srgb_rgba8(
+    const DecodedRaster& raster, const color::ColorProfile& profile) {
+  if (profile.icc == color::srgb_icc_profile()) return expand_to_rgba8(raster);
+  const color::ProfileSpace space = color::profile_space(profile);
+  if (space == color::ProfileSpace::Rgb)
+    return transform_rgba8_to_srgb(expand_to_rgba8(raster), profile);
+  const bool own_space = (space == color::ProfileSpace::Gray && is_gray(raster.layout)) ||
+                         (space == color::ProfileSpace::Cmyk && is_cmyk(raster.layout));
+  if (!own_space) return expand_to_rgba8(raster);
+
+  const std::size_t pixels = std::size_t{raster.width} * raster.height;
+  const auto layout = is_cmyk(raster.layout) ? color::PixelLayout::Cmyk : color::PixelLayout::Gray;
+  auto rgb = color::transform_to_srgb_rgb_f32(samples_for_transform(raster, pixels), layout, profile);
+  if (!rgb) return rgb.error();
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  for_each_pixel_run(pixels, [&](std::size_t i) {
+    for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = quantize_u8((*rgb)[i * 3 + c]);
+    rgba[i * 4 + 3] = alpha_of(raster, i);
+  });
+  return rgba;
+}
+
+Expected<std::vector<std::uint8_t>, color::ColorError> transform_rgba8_to_srgb(
+    std::span<const std::uint8_t> rgba, const color::ColorProfile& profile) {
+  const std::size_t pixels = rgba.size() / 4;
+  std::vector<float> rgb(pixels * 3);
+  for_each_pixel_run(pixels, [&](std::size_t i) {
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c] / 255.0f;
+  });
+  auto converted = color::transform_rgb_f32_to_srgb(rgb, profile);
+  if (!converted) return converted.error();
+  const std::size_t out_pixels = std::min(pixels, converted->size() / 3);
+  std::vector<std::uint8_t> out(out_pixels * 4);
+  for_each_pixel_run(out_pixels, [&](std::size_t i) {
+    for (int c = 0; c < 3; ++c) out[i * 4 + c] = quantize_u8((*converted)[i * 3 + c]);
+    out[i * 4 + 3] = rgba[i * 4 + 3];
+  });
+  return out;
+}
+
+}  // namespace vornel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/color_profile.h"
+#include "core/expected.h"
+#include "core/image_exif.h"
+
+namespace vornel {
+
+// How a codec hands over its samples, 8 bits each, before anything is
+// converted: the layouts the colour profiles of the files can describe.
+enum class SampleLayout {
+  Gray,
+  GrayAlpha,
+  Rgb,
+  Rgba,
+  Cmyk,          // ink amounts, 255 = full ink
+  CmykInverted,  // as Adobe writes CMYK JPEGs: 255 = no ink
+};
+
+std::size_t samples_per_pixel(SampleLayout layout);
+
+// What a codec decoded, in the file's stored orientation.
+struct DecodedRaster {
+  std::vector<std::uint8_t> samples;
+  SampleLayout layout = SampleLayout::Rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Orientation orientation = Orientation::Upright;
+  std::optional<color::IccBytes> icc;
+};
+
+// The most one decode may allocate for pixels.
+inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
+
+// Whether a raster of this size may be decoded: the codec's own buffer
+// (bytes_per_pixel per pixel) and the RGBA8 result must each fit the limit.
+// Checked before any pixel buffer is allocated.
+bool fits_decode_limit(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel);
+
+inline const char* decode_limit_message() { return "Memory limit exceeded"; }
+
+// The samples as straight RGBA8 taken at face value (as sRGB): grey copied to
+// R, G and B, missing alpha 255, CMYK by the plain ink formula.
+std::vector<std::uint8_t> expand_to_rgba8(const DecodedRaster& raster);
+
+// The samples as sRGB RGBA8 given the profile they are encoded in: RGB
+// profiles through transform_rgba8_to_srgb, grey and CMYK profiles in their
+// own colour space; a profile that does not describe the samples' colour
+// space is ignored and the samples are taken as sRGB.
+Expected<std::vector<std::uint8_t>, color::ColorError> raster_to_srgb_rgba8(
+    const DecodedRaster& raster, const color::ColorProfile& profile);
+
+}  // namespace vornel

@@ -1,0 +1,59 @@
+#include <tiffio.h>
+
+#include <bit>
+
+#include "core/image_decoders.h"
+#include "core/image_tiff_stream.h"
+
+namespace vornel::image_decoders {
+
+RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
+  TiffMemoryStream stream;
+  stream.source = bytes;
+  TiffHandle tiff = open_tiff_memory(stream, "r", static_cast<std::int64_t>(kDecodeMemoryLimit));
+  if (!tiff) return stream.error;
+
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t samples = 1, bits = 8;
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  const std::uint64_t native_bytes_per_pixel = (std::uint64_t{samples} * bits + 7) / 8;
+  if (!fits_decode_limit(width, height, native_bytes_per_pixel))
+    return std::string(decode_limit_message());
+
+  DecodedRaster raster;
+  std::uint32_t icc_length = 0;
+  void* icc = nullptr;
+  if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &icc_length, &icc) && icc && icc_length > 0) {
+    const auto* begin = static_cast<const std::uint8_t*>(icc);
+    raster.icc = color::IccBytes(begin, begin + icc_length);
+  }
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+  if (orientation >= 1 && orientation <= 8) raster.orientation = static_cast<Orientation>(orientation);
+
+  char message[1024] = {};
+  TIFFRGBAImage image;
+  if (!TIFFRGBAImageOK(tiff.get(), message) ||
+      !TIFFRGBAImageBegin(&image, tiff.get(), 0, message))
+    return std::string(message);
+  // Asking for the file's own orientation keeps libtiff from flipping rows:
+  // the orientation is applied afterwards, like every other format's.
+  image.req_orientation = image.orientation;
+  raster.width = image.width;
+  raster.height = image.height;
+  raster.layout = SampleLayout::Rgba;
+  raster.samples.resize(std::size_t{raster.width} * raster.height * 4);
+  const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.samples.data()),
+                                  raster.width, raster.height);
+  TIFFRGBAImageEnd(&image);
+  if (!ok) return stream.error.empty() ? std::string("cannot read TIFF pixels") : stream.error;
+  // TIFFRGBAImage packs each pixel as A<<24 | B<<16 | G<<8 | R, which on a
+  // little-endian machine is already R, G, B, A in memory.
+  static_assert(std::endian::native == std::endian::little);
+  return raster;
+}
+
+}  // namespace vornel::image_decoders
