@@ -112,14 +112,17 @@ std::uint32_t scaled_side(double scale, std::uint32_t side) {
 
 }  // namespace
 
-RgbF32Image resize_to_long_edge(const RgbF32Image& image, std::uint32_t long_edge) {
-  const std::uint32_t longer = std::max(image.width, image.height);
-  if (image.width == 0 || image.height == 0 || long_edge == 0 || longer <= long_edge) return image;
+ImageSize long_edge_size(std::uint32_t width, std::uint32_t height, std::uint32_t long_edge) {
+  const std::uint32_t longer = std::max(width, height);
+  if (width == 0 || height == 0 || long_edge == 0 || longer <= long_edge) return {width, height};
   const double scale = static_cast<double>(long_edge) / longer;
-  const std::uint32_t new_width = scaled_side(scale, image.width);
-  const std::uint32_t new_height = scaled_side(scale, image.height);
-  if (new_width == image.width && new_height == image.height) return image;
-  return resample_horizontally_clamped(resample_vertically(image, new_height), new_width);
+  return {scaled_side(scale, width), scaled_side(scale, height)};
+}
+
+RgbF32Image resize_to_long_edge(const RgbF32Image& image, std::uint32_t long_edge) {
+  const ImageSize size = long_edge_size(image.width, image.height, long_edge);
+  if (size.width == image.width && size.height == image.height) return image;
+  return resample_horizontally_clamped(resample_vertically(image, size.height), size.width);
 }
 
 }  // namespace vornel
