@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/recipe_map.h"
+#include "ffi/json_reader.h"
 
 // The built-in presets: named looks carried inside the engine, each a set of
 // recipe values with tone curves, a swatch for the presets drawer and whether
@@ -17,6 +18,13 @@ struct CurvePoint {
   float y = 0;
 };
 
+template <class F>
+void json_fields(F& f, CurvePoint& p) {
+  f.record("CurvePoint");
+  f.field("x", p.x);
+  f.field("y", p.y);
+}
+
 // The presets' own curve record; the edit state has a curve record of its own.
 struct Curves {
   std::vector<CurvePoint> rgb;
@@ -25,10 +33,26 @@ struct Curves {
   std::vector<CurvePoint> b;
 };
 
+template <class F>
+void json_fields(F& f, Curves& c) {
+  f.record("Curves");
+  f.field("rgb", c.rgb);
+  f.field("r", c.r);
+  f.field("g", c.g);
+  f.field("b", c.b);
+}
+
 struct BuiltInPreset {
   Recipe global;  // recipe values as they stand in the document, not clamped
   Curves curves;
 };
+
+template <class F>
+void json_fields(F& f, BuiltInPreset& p) {
+  f.record("BuiltInPreset");
+  f.field("global", p.global);
+  f.field("curves", p.curves);
+}
 
 struct BuiltInPresetDef {
   std::string name;    // display name and lookup key
@@ -37,14 +61,29 @@ struct BuiltInPresetDef {
   bool with_stamp = false;
 };
 
+template <class F>
+void json_fields(F& f, BuiltInPresetDef& d) {
+  f.record("BuiltInPresetDef");
+  f.field("name", d.name);
+  f.field("swatch", d.swatch);
+  f.field("preset", d.preset);
+  f.defaulted("withStamp", d.with_stamp);
+}
+
 struct PresetsContract {
   std::uint32_t schema_version = 0;
   std::vector<BuiltInPresetDef> presets;  // display order
 };
 
-// Reads a presets document; a text that does not read throws
-// std::runtime_error with the reader's message.
-PresetsContract read_presets(std::string_view text);
+template <class F>
+void json_fields(F& f, PresetsContract& c) {
+  f.record("PresetsContract");
+  f.field("schemaVersion", c.schema_version);
+  f.field("presets", c.presets);
+}
+
+// Reads a presets document, answering it or the reader's message.
+json::ReadResult<PresetsContract> read_presets(std::string_view text);
 
 // The built-in presets in display order, read on first use and shared
 // read-only afterwards.

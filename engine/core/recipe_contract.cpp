@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,35 +13,21 @@
 namespace vornel::recipe {
 namespace {
 
-using nlohmann::json;
+// The members a slider-sets document may hold, in the reader's wording.
+constexpr std::string_view kSliderSetsMembers[] = {"schemaVersion", "macos", "windows", "ios", "android"};
 
-json parse_document(std::string_view text) {
-  try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
-    throw std::runtime_error(e.what());
+std::optional<std::string> unknown_slider_sets_member(const nlohmann::json& document) {
+  if (!document.is_object()) return std::nullopt;
+  for (const auto& [key, value] : document.items()) {
+    if (std::ranges::find(kSliderSetsMembers, key) != std::end(kSliderSetsMembers)) continue;
+    std::string message = "unknown field `" + key + "`, expected one of ";
+    for (const std::string_view member : kSliderSetsMembers) {
+      if (member != kSliderSetsMembers[0]) message += ", ";
+      message += "`" + std::string(member) + "`";
+    }
+    return message;
   }
-}
-
-template <typename T>
-T member(const json& object, const char* key) {
-  try {
-    return object.at(key).get<T>();
-  } catch (const json::exception& e) {
-    throw std::runtime_error(std::string("field `") + key + "`: " + e.what());
-  }
-}
-
-ParamSpec read_param_spec(const json& object) {
-  return ParamSpec{.name = member<std::string>(object, "name"),
-                   .label = member<std::string>(object, "label"),
-                   .group = member<std::string>(object, "group"),
-                   .domain = member<std::string>(object, "domain"),
-                   .min = member<float>(object, "min"),
-                   .max = member<float>(object, "max"),
-                   .default_value = member<float>(object, "default"),
-                   .step = member<float>(object, "step"),
-                   .doc = member<std::string>(object, "doc")};
+  return std::nullopt;
 }
 
 // Names that a list holds more than once or that the contract does not know.
@@ -67,27 +52,17 @@ bool equals_contract_order(const std::vector<std::string>& list, const Contract&
 
 }  // namespace
 
-Contract read_contract(std::string_view text) {
-  const json document = parse_document(text);
-  const json hsl = member<json>(document, "hsl");
-  Contract contract{.schema_version = member<std::uint32_t>(document, "schemaVersion"),
-                    .hsl = {.bands = member<std::vector<std::string>>(hsl, "bands"),
-                            .centers = member<std::vector<float>>(hsl, "centers")},
-                    .parameter_groups = member<std::vector<std::string>>(document, "parameterGroups"),
-                    .parameters = {}};
-  for (const json& spec : member<json>(document, "parameters")) {
-    contract.parameters.push_back(read_param_spec(spec));
-  }
-  return contract;
+json::ReadResult<Contract> read_contract(std::string_view text) {
+  return json::read_json<Contract>(text);
 }
 
-SliderSets read_slider_sets(std::string_view text) {
-  const json document = parse_document(text);
-  return SliderSets{.schema_version = member<std::uint32_t>(document, "schemaVersion"),
-                    .macos = member<std::vector<std::string>>(document, "macos"),
-                    .windows = member<std::vector<std::string>>(document, "windows"),
-                    .ios = member<std::vector<std::string>>(document, "ios"),
-                    .android = member<std::vector<std::string>>(document, "android")};
+json::ReadResult<SliderSets> read_slider_sets(std::string_view text) {
+  const auto generic = json::read_json<nlohmann::json>(text);
+  if (!generic) return json::ReadResult<SliderSets>::failure(generic.error());
+  if (auto unknown = unknown_slider_sets_member(*generic)) {
+    return json::ReadResult<SliderSets>::failure(*unknown);
+  }
+  return json::read_json<SliderSets>(text);
 }
 
 std::optional<std::string> slider_sets_fault(const SliderSets& sets, const Contract& contract) {
@@ -109,11 +84,9 @@ std::optional<std::string> slider_sets_fault(const SliderSets& sets, const Contr
 
 const Contract& contract() {
   static const Contract built_in = [] {
-    try {
-      return read_contract(embedded::recipe_schema_json());
-    } catch (const std::exception& e) {
-      stop_on_build_defect(std::string("contract/recipe.schema.json is valid JSON: ") + e.what());
-    }
+    auto read = read_contract(embedded::recipe_schema_json());
+    if (!read) stop_on_build_defect("contract/recipe.schema.json is valid JSON: " + read.error());
+    return std::move(read.value());
   }();
   return built_in;
 }
@@ -126,14 +99,10 @@ std::uint32_t schema_version() { return contract().schema_version; }
 
 const SliderSets& slider_sets() {
   static const SliderSets built_in = [] {
-    SliderSets sets;
-    try {
-      sets = read_slider_sets(embedded::slider_sets_json());
-    } catch (const std::exception& e) {
-      stop_on_build_defect(std::string("contract/slider-sets.json is valid JSON: ") + e.what());
-    }
-    if (auto fault = slider_sets_fault(sets, contract())) stop_on_build_defect(*fault);
-    return sets;
+    auto read = read_slider_sets(embedded::slider_sets_json());
+    if (!read) stop_on_build_defect("contract/slider-sets.json is valid JSON: " + read.error());
+    if (auto fault = slider_sets_fault(*read, contract())) stop_on_build_defect(*fault);
+    return std::move(read.value());
   }();
   return built_in;
 }

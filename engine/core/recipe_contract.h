@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ffi/json_reader.h"
+
 // The recipe contract: every slider parameter with its range and default, the
 // inspector's groups, the colour-mix bands and the slider order per platform.
 // Both documents are carried inside the engine and read once, on first use.
@@ -15,6 +17,13 @@ struct HslMeta {
   std::vector<std::string> bands;  // band names, Red first
   std::vector<float> centers;      // each band's centre hue in degrees
 };
+
+template <class F>
+void json_fields(F& f, HslMeta& m) {
+  f.record("HslMeta");
+  f.field("bands", m.bands);
+  f.field("centers", m.centers);
+}
 
 struct ParamSpec {
   std::string name;    // recipe key
@@ -28,12 +37,35 @@ struct ParamSpec {
   std::string doc;  // one help sentence
 };
 
+template <class F>
+void json_fields(F& f, ParamSpec& s) {
+  f.record("ParamSpec");
+  f.field("name", s.name);
+  f.field("label", s.label);
+  f.field("group", s.group);
+  f.field("domain", s.domain);
+  f.field("min", s.min);
+  f.field("max", s.max);
+  f.field("default", s.default_value);
+  f.field("step", s.step);
+  f.field("doc", s.doc);
+}
+
 struct Contract {
   std::uint32_t schema_version = 0;
   HslMeta hsl;
   std::vector<std::string> parameter_groups;
   std::vector<ParamSpec> parameters;  // contract order
 };
+
+template <class F>
+void json_fields(F& f, Contract& c) {
+  f.record("Contract");
+  f.field("schemaVersion", c.schema_version);
+  f.field("hsl", c.hsl);
+  f.field("parameterGroups", c.parameter_groups);
+  f.field("parameters", c.parameters);
+}
 
 struct SliderSets {
   std::uint32_t schema_version = 0;
@@ -43,11 +75,22 @@ struct SliderSets {
   std::vector<std::string> android;
 };
 
-// Readers of the two documents; a text that does not read throws
-// std::runtime_error with the reader's message. Used once by the accessors
-// below and by tests with documents of their own.
-Contract read_contract(std::string_view text);
-SliderSets read_slider_sets(std::string_view text);
+template <class F>
+void json_fields(F& f, SliderSets& s) {
+  f.record("SliderSets");
+  f.field("schemaVersion", s.schema_version);
+  f.field("macos", s.macos);
+  f.field("windows", s.windows);
+  f.field("ios", s.ios);
+  f.field("android", s.android);
+}
+
+// Readers of the two documents, answering the value or the reader's message.
+// Used once by the accessors below and by tests with documents of their own.
+// Unlike the contract, the slider sets refuse members they do not name, so a
+// misspelt platform cannot pass for a missing one.
+json::ReadResult<Contract> read_contract(std::string_view text);
+json::ReadResult<SliderSets> read_slider_sets(std::string_view text);
 
 // The rule that slider sets break, as a message, or nothing when they keep
 // every rule: no duplicates, only contract names, macOS and Windows complete

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "core/presets.h"
 #include "core/recipe.h"
@@ -129,9 +130,11 @@ std::string document_with(const std::string& definition) {
 }
 
 TEST(ReadPresets, MissingStampFlagReadsAsFalse) {
-  const PresetsContract read = read_presets(
+  const auto result = read_presets(
       document_with(R"({"name":"A","swatch":"s","preset":{"global":{"exposure":0.5},)" +
                     std::string(kCurves) + "}}"));
+  ASSERT_TRUE(result) << result.error();
+  const PresetsContract& read = *result;
   ASSERT_EQ(read.presets.size(), 1u);
   EXPECT_EQ(read.schema_version, 2u);
   EXPECT_FALSE(read.presets[0].with_stamp);
@@ -140,15 +143,27 @@ TEST(ReadPresets, MissingStampFlagReadsAsFalse) {
   EXPECT_TRUE(read.presets[0].preset.curves.rgb.empty());
 }
 
+TEST(ReadPresets, ArrayFormMayLeaveOutTheStampFlag) {
+  const auto result = read_presets(document_with(R"(["A","s",[{"exposure":0.5},[[],[],[],[]]]])"));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->presets[0].name, "A");
+  EXPECT_FALSE(result->presets[0].with_stamp);
+}
+
 TEST(ReadPresets, RefusesIncompleteDefinitions) {
   const std::string preset = R"("preset":{"global":{},)" + std::string(kCurves) + "}";
-  for (const std::string& definition : {
-           R"({"swatch":"s",)" + preset + "}",
-           R"({"name":"A",)" + preset + "}",
-           std::string(R"({"name":"A","swatch":"s"})"),
-           R"({"name":"A","swatch":"s","preset":{"global":{"exposure":null},)" + std::string(kCurves) + "}}",
-       }) {
-    EXPECT_THROW(read_presets(document_with(definition)), std::runtime_error) << definition;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"swatch":"s",)" + preset + "}", "missing field `name`"},
+      {R"({"name":"A",)" + preset + "}", "missing field `swatch`"},
+      {R"({"name":"A","swatch":"s"})", "missing field `preset`"},
+      {R"({"name":"A","swatch":"s","preset":{"global":{"exposure":null},)" + std::string(kCurves) + "}}",
+       "invalid type: null, expected f32"},
+  };
+  for (const auto& [definition, message] : cases) {
+    const auto result = read_presets(document_with(definition));
+    ASSERT_FALSE(result) << definition;
+    EXPECT_TRUE(result.error().starts_with(message)) << result.error();
+    EXPECT_NE(result.error().find(" at line 1 column "), std::string::npos) << result.error();
   }
 }
 

@@ -48,6 +48,25 @@ TEST(RecipeContract, ExposureSpecReadsEveryField) {
   EXPECT_EQ(exposure.doc, "overall brightness (negative darker, positive brighter)");
 }
 
+TEST(RecipeContract, ReadingRefusesAParameterWithoutItsDefault) {
+  const auto read = read_contract(R"({"schemaVersion":4,"hsl":{"bands":[],"centers":[]},)"
+                                  R"("parameterGroups":[],"parameters":[)"
+                                  R"({"name":"a","label":"A","group":"g","domain":"style","min":0,"max":1,"step":1,"doc":""}]})");
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(read.error().starts_with("missing field `default`")) << read.error();
+}
+
+TEST(SliderSets, ReadingRefusesMembersItDoesNotName) {
+  const auto read = read_slider_sets(
+      R"({"schemaVersion":1,"macos":[],"windows":[],"ios":[],"android":[],"linux":[]})");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(),
+            "unknown field `linux`, expected one of `schemaVersion`, `macos`, `windows`, `ios`, `android`");
+  const auto missing = read_slider_sets(R"({"schemaVersion":1,"macos":[],"windows":[],"ios":[]})");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().starts_with("missing field `android`")) << missing.error();
+}
+
 TEST(SliderSets, BuiltInSetsKeepTheirRules) {
   const SliderSets& sets = slider_sets();
   EXPECT_EQ(sets.schema_version, 1u);
