@@ -266,11 +266,13 @@ struct MissingCheck {
   }
 };
 
-// Reads the array form, value by value in key order.
+// Reads the array form, value by value in key order. When the values run
+// out, defaulted keys keep their values and the first other key fails the
+// read, naming its own position as the length.
 struct ElementReader {
   Reader &r;
   const RecordShape &shape;
-  std::size_t read_count = 0;
+  std::size_t index = 0;
   bool first = true;
   bool ended = false;
   bool ok = true;
@@ -278,8 +280,9 @@ struct ElementReader {
   void record(std::string_view) {}
   template <class V>
   void field(std::string_view, V &member) {
+    const std::size_t position = index;
     if (step(member) || !ok) return;
-    ok = r.fail("invalid length " + std::to_string(read_count) + ", expected struct " +
+    ok = r.fail("invalid length " + std::to_string(position) + ", expected struct " +
                 std::string(shape.name) + " with " + std::to_string(shape.keys) +
                 (shape.keys == 1 ? " element" : " elements"));
   }
@@ -292,13 +295,13 @@ struct ElementReader {
   // True when a value was read into the member (or a failure happened).
   template <class V>
   bool step(V &member) {
+    ++index;
     if (!ok) return true;
     if (!ended) {
       bool has = false;
       if (!r.next_element(first, has)) return !(ok = false);
       if (has) {
         ok = read(r, member);
-        ++read_count;
         return true;
       }
       ended = true;

@@ -1,0 +1,197 @@
+#include "core/edit_cube_lut.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vornel::edit {
+namespace {
+
+// The code point starting at `at` and its length in bytes. The text comes
+// from a JSON string, so it is well-formed UTF-8.
+std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  length = std::min(length, text.size() - at);
+  char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  return {cp, length};
+}
+
+// Unicode White_Space, as .cube files from any editor may use it.
+bool is_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+std::string_view trim(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto [cp, length] = decode(text, start);
+    if (!is_space(cp)) break;
+    start += length;
+  }
+  std::size_t end = start;
+  for (std::size_t at = start; at < text.size();) {
+    auto [cp, length] = decode(text, at);
+    at += length;
+    if (!is_space(cp)) end = at;
+  }
+  return text.substr(start, end - start);
+}
+
+std::vector<std::string_view> split_on_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t piece_start = 0;
+  bool in_piece = false;
+  for (std::size_t at = 0; at < text.size();) {
+    auto [cp, length] = decode(text, at);
+    if (is_space(cp)) {
+      if (in_piece) pieces.push_back(text.substr(piece_start, at - piece_start));
+      in_piece = false;
+    } else if (!in_piece) {
+      piece_start = at;
+      in_piece = true;
+    }
+    at += length;
+  }
+  if (in_piece) pieces.push_back(text.substr(piece_start));
+  return pieces;
+}
+
+bool starts_with_upper(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
+// An unsigned decimal with an optional '+', digits only, within 64 bits.
+std::optional<std::uint64_t> parse_size(std::string_view piece) {
+  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+  if (piece.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  if (ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+  return value;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x | 0x20) == (y | 0x20);
+         });
+}
+
+// A number in the usual decimal spellings ("1", "-.5", "2.", "1e-3", "+4"),
+// or inf, infinity or nan in any case; anything else is not a number.
+std::optional<float> parse_number(std::string_view piece) {
+  bool negative = false;
+  if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
+    negative = piece.front() == '-';
+    piece.remove_prefix(1);
+  }
+  const float sign = negative ? -1.0f : 1.0f;
+  if (equals_ignoring_case(piece, "inf") || equals_ignoring_case(piece, "infinity"))
+    return sign * std::numeric_limits<float>::infinity();
+  if (equals_ignoring_case(piece, "nan")) return std::numeric_limits<float>::quiet_NaN();
+
+  std::size_t at = 0, digits = 0;
+  while (at < piece.size() && piece[at] >= '0' && piece[at] <= '9') ++at, ++digits;
+  if (at < piece.size() && piece[at] == '.') {
+    ++at;
+    while (at < piece.size() && piece[at] >= '0' && piece[at] <= '9') ++at, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  bool exponent_negative = false;
+  if (at < piece.size() && (piece[at] == 'e' || piece[at] == 'E')) {
+    ++at;
+    if (at < piece.size() && (piece[at] == '+' || piece[at] == '-')) exponent_negative = piece[at++] == '-';
+    const std::size_t exponent_start = at;
+    while (at < piece.size() && piece[at] >= '0' && piece[at] <= '9') ++at;
+    if (at == exponent_start) return std::nullopt;
+  }
+  if (at != piece.size()) return std::nullopt;
+
+  float value = 0;
+  auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range)
+    value = exponent_negative ? 0.0f : std::numeric_limits<float>::infinity();
+  return sign * value;
+}
+
+std::uint8_t to_byte(float value) {
+  if (!(value > 0)) return 0;  // NaN and negatives
+  return static_cast<std::uint8_t>(std::round(std::min(value, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+std::optional<CreativeLut> parse_cube_lut(std::string_view text) {
+  std::uint64_t size = 0;
+  std::vector<std::array<float, 3>> points;
+
+  std::size_t line_start = 0;
+  while (line_start < text.size()) {
+    std::size_t line_end = text.find('\n', line_start);
+    const std::size_t next = line_end == std::string_view::npos ? text.size() : line_end + 1;
+    if (line_end == std::string_view::npos) line_end = text.size();
+    std::string_view line = text.substr(line_start, line_end - line_start);
+    line_start = next;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    line = trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    if (starts_with_upper(line, "LUT_3D_SIZE")) {
+      const auto pieces = split_on_space(line);
+      if (pieces.size() < 2) return std::nullopt;
+      const auto parsed = parse_size(pieces[1]);
+      if (!parsed) return std::nullopt;
+      size = *parsed;
+      continue;
+    }
+    if (starts_with_upper(line, "LUT_1D_SIZE")) return std::nullopt;
+    if (starts_with_upper(line, "TITLE") || starts_with_upper(line, "DOMAIN_") ||
+        starts_with_upper(line, "LUT_3D_INPUT_RANGE"))
+      continue;
+
+    std::array<float, 3> point{};
+    std::size_t found = 0;
+    for (auto piece : split_on_space(line)) {
+      const auto value = parse_number(piece);
+      if (!value) continue;
+      point[found++] = *value;
+      if (found == 3) break;
+    }
+    if (found == 3) points.push_back(point);
+  }
+
+  if (size < 2 || size > 64 || points.size() != size * size * size) return std::nullopt;
+
+  const std::size_t n = size;
+  CreativeLut lut;
+  lut.size = static_cast<std::uint32_t>(n);
+  lut.data.resize(4 * n * n * n);
+  for (std::size_t b = 0; b < n; ++b)
+    for (std::size_t g = 0; g < n; ++g)
+      for (std::size_t r = 0; r < n; ++r) {
+        const auto &point = points[b * n * n + g * n + r];
+        std::uint8_t *texel = &lut.data[4 * (g * n * n + b * n + r)];
+        texel[0] = to_byte(point[0]);
+        texel[1] = to_byte(point[1]);
+        texel[2] = to_byte(point[2]);
+        texel[3] = 255;
+      }
+  return lut;
+}
+
+}  // namespace vornel::edit

@@ -1,0 +1,67 @@
+#pragma once
+
+// The whole per-client state of the engine behind one session handle. Only
+// calls holding the session lock touch it (see session.h).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/edit_state.h"
+#include "ffi/photo_record.h"
+#include "ffi/raw_wb_key.h"
+
+namespace vornel::raw {
+struct SceneImage;
+}
+
+namespace vornel::ffi {
+
+// What a developed RAW scene was made for: reusing it needs all four equal.
+struct SceneKey {
+  std::string photo_id;
+  std::optional<RawWbKey> wb;
+  bool lens = false;
+  std::uint64_t distortion_bits = 0;
+  friend bool operator==(const SceneKey &, const SceneKey &) = default;
+};
+
+struct SceneCacheEntry {
+  SceneKey key;
+  std::shared_ptr<const raw::SceneImage> scene;
+};
+
+class Engine {
+ public:
+  // The activation: which photo's source the renderer holds, and how it was
+  // made. Renders compare it to skip work.
+  std::optional<std::string> active_photo;
+  bool active_preview = false;
+  bool active_lens = false;
+  std::uint64_t active_distortion = 0;  // bit pattern of the double
+  std::optional<RawWbKey> active_wb;
+
+  // The last RAW develop, kept so that the same activation does not develop again.
+  std::optional<SceneCacheEntry> scene_cache;
+
+  std::map<std::string, PhotoRecord, std::less<>> photos;
+  std::map<std::string, edit::CreativeLut, std::less<>> lut_cache;
+  std::uint64_t next_photo_number = 1;
+  std::uint64_t next_lut_number = 1;
+
+  // "ffi-N": the counter is read, then advanced; ids are never reused.
+  std::string take_photo_id();
+
+  // Drops a photo, its cached scene and, when it is the active one, the activation.
+  // Unknown ids are fine. The renderer keeps whatever it last uploaded.
+  void close_photo(std::string_view photo_id);
+  void clear_activation();
+
+  // Keeps a parsed LUT under a new id "lut-N" and answers the id.
+  std::string cache_lut(edit::CreativeLut lut);
+};
+
+}  // namespace vornel::ffi

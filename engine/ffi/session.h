@@ -1,0 +1,81 @@
+#pragma once
+
+// The session behind the opaque handle, and the frame every session call
+// runs in: read the request, check the handle, take the lock, do the work,
+// turn any exception into an answer.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ffi/engine.h"
+#include "ffi/envelope.h"
+#include "ffi/request_text.h"
+#include "vornel_ffi.h"
+
+struct VornelSession {
+  std::mutex lock;
+  bool poisoned = false;  // final: set when a call broke an engine invariant
+  vornel::ffi::Engine engine;
+};
+
+namespace vornel::ffi {
+
+// What a failed call answers for the exception being handled (call it only
+// inside a catch block). Exhausted memory, including a container asked to
+// grow past its limit, is an ordinary failure of the call; anything else is
+// a broken invariant.
+struct Fault {
+  bool out_of_memory = false;
+  std::string message;
+};
+Fault current_fault() noexcept;
+
+// The one line the engine ever writes to standard error.
+void report_create_failure(std::string_view reason) noexcept;
+
+// Runs `work(engine)` under the session lock, unless the session is already
+// poisoned. A broken invariant poisons the session; running out of memory
+// does not. `work` answers the envelope text.
+template <class Work>
+std::string with_engine(VornelSession &session, Work &&work) {
+  std::lock_guard guard(session.lock);
+  if (session.poisoned) return err_json("engine lock poisoned");
+  try {
+    return std::forward<Work>(work)(session.engine);
+  } catch (...) {
+    Fault fault = current_fault();
+    if (!fault.out_of_memory) session.poisoned = true;
+    return err_json(fault.message);
+  }
+}
+
+// The caller-owned answer of an export body; no exception leaves it.
+template <class Body>
+char *answer(Body &&body) noexcept {
+  try {
+    return to_cptr(std::forward<Body>(body)());
+  } catch (...) {
+    const Fault fault = current_fault();
+    try {
+      return to_cptr(err_json(fault.message));
+    } catch (...) {
+      return to_cptr(R"({"err":"out of memory"})");
+    }
+  }
+}
+
+// A session call in its fixed order: the request text and its reading, then
+// "null session", then the lock. `work(engine, request)` answers the envelope.
+template <class Request, class Work>
+char *session_call(VornelSession *session, const char *text, Work &&work) noexcept {
+  return answer([&]() -> std::string {
+    auto request = read_request<Request>(text);
+    if (!request) return err_json(request.error());
+    if (session == nullptr) return err_json("null session");
+    return with_engine(*session, [&](Engine &engine) { return work(engine, *request); });
+  });
+}
+
+}  // namespace vornel::ffi

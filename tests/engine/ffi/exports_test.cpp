@@ -1,0 +1,149 @@
+// The built engine library as the application loads it: its exported symbols
+// and the fixed order of the checks every call makes.
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "vornel_ffi.h"
+
+namespace {
+
+// Every symbol the engine library exports. An issue that adds an export adds
+// its name here.
+const std::set<std::string> &expected_exports() {
+  static const std::set<std::string> names = {
+      "vornel_session_create",      "vornel_session_free",      "vornel_free_string",
+      "vornel_free_bytes",          "vornel_session_close_photo", "vornel_session_cache_lut",
+  };
+  return names;
+}
+
+std::filesystem::path library_path() { return vornel::test::bin_dir() / "libvornel_macos_ffi.so"; }
+
+// The defined, visible symbols of an ELF64 shared object's dynamic symbol table.
+std::set<std::string> exported_symbols(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  std::memcpy(sections.data(), bytes.data() + header.e_shoff, sizeof(Elf64_Shdr) * header.e_shnum);
+  for (const auto &section : sections) {
+    if (section.sh_type != SHT_DYNSYM) continue;
+    const char *strings = bytes.data() + sections[section.sh_link].sh_offset;
+    for (std::size_t i = 0; i < section.sh_size / sizeof(Elf64_Sym); ++i) {
+      Elf64_Sym symbol;
+      std::memcpy(&symbol, bytes.data() + section.sh_offset + i * sizeof symbol, sizeof symbol);
+      const auto binding = ELF64_ST_BIND(symbol.st_info);
+      if (symbol.st_shndx == SHN_UNDEF || binding == STB_LOCAL) continue;
+      if (ELF64_ST_VISIBILITY(symbol.st_other) != STV_DEFAULT) continue;
+      names.insert(strings + symbol.st_name);
+    }
+  }
+  return names;
+}
+
+class LoadedEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    create = symbol<decltype(&vornel_session_create)>("vornel_session_create");
+    free_session = symbol<decltype(&vornel_session_free)>("vornel_session_free");
+    free_string = symbol<decltype(&vornel_free_string)>("vornel_free_string");
+    free_bytes = symbol<decltype(&vornel_free_bytes)>("vornel_free_bytes");
+    close_photo = symbol<decltype(&vornel_session_close_photo)>("vornel_session_close_photo");
+    cache_lut = symbol<decltype(&vornel_session_cache_lut)>("vornel_session_cache_lut");
+  }
+  void TearDown() override {
+    if (handle_) dlclose(handle_);
+  }
+
+  template <class Fn>
+  Fn symbol(const char *name) {
+    return reinterpret_cast<Fn>(dlsym(handle_, name));
+  }
+
+  // The answer as text, released through the library as the application does.
+  std::string take(char *answer) {
+    EXPECT_NE(answer, nullptr);
+    if (!answer) return {};
+    std::string text(answer);
+    free_string(answer);
+    return text;
+  }
+
+  decltype(&vornel_session_create) create = nullptr;
+  decltype(&vornel_session_free) free_session = nullptr;
+  decltype(&vornel_free_string) free_string = nullptr;
+  decltype(&vornel_free_bytes) free_bytes = nullptr;
+  decltype(&vornel_session_close_photo) close_photo = nullptr;
+  decltype(&vornel_session_cache_lut) cache_lut = nullptr;
+
+ private:
+  void *handle_ = nullptr;
+};
+
+TEST(EngineLibrary, ExportsExactlyTheCInterface) {
+  EXPECT_EQ(exported_symbols(library_path()), expected_exports());
+}
+
+TEST_F(LoadedEngine, ChecksRunInTheirFixedOrder) {
+  struct Case {
+    const char *request;
+    bool with_session;
+    const char *answer;
+  };
+  const Case cases[] = {
+      {nullptr, false, R"({"err":"null pointer"})"},
+      {nullptr, true, R"({"err":"null pointer"})"},
+      {"{\"photoId\":\"\xff\"}", false, R"({"err":"invalid utf-8"})"},
+      {"{\"photoId\":\"\xed\xa0\x80\"}", true, R"({"err":"invalid utf-8"})"},
+      {"", false, R"({"err":"EOF while parsing a value at line 1 column 0"})"},
+      {"null", false, R"({"err":"invalid type: null, expected struct CloseReq at line 1 column 4"})"},
+      {"{}", true, R"({"err":"missing field `photoId` at line 1 column 2"})"},
+      {R"({"photoId":"ffi-1"} x)", false, R"({"err":"trailing characters at line 1 column 21"})"},
+      {R"({"photoId":"ffi-1"})", false, R"({"err":"null session"})"},
+      {R"({"photoId":"ffi-1"})", true, R"({"ok":{}})"},
+      {R"(["ffi-1"])", true, R"({"ok":{}})"},
+  };
+  VornelSession *session = create();
+  ASSERT_NE(session, nullptr);
+  for (const auto &c : cases)
+    EXPECT_EQ(take(close_photo(c.with_session ? session : nullptr, c.request)), c.answer)
+        << (c.request ? c.request : "NULL");
+  free_session(session);
+}
+
+TEST_F(LoadedEngine, CachesLutsUnderFreshIds) {
+  VornelSession *session = create();
+  ASSERT_NE(session, nullptr);
+  const std::string cube = R"({"text":"LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"})";
+  EXPECT_EQ(take(cache_lut(nullptr, cube.c_str())), R"({"err":"null session"})");
+  EXPECT_EQ(take(cache_lut(session, cube.c_str())), R"({"ok":{"lutId":"lut-1"}})");
+  EXPECT_EQ(take(cache_lut(session, R"({"text":"LUT_3D_SIZE 65"})")),
+            R"x({"err":"invalid or unsupported .cube LUT (need LUT_3D_SIZE 2..64)"})x");
+  EXPECT_EQ(take(cache_lut(session, cube.c_str())), R"({"ok":{"lutId":"lut-2"}})");
+  EXPECT_EQ(take(cache_lut(session, R"({"text":7})")),
+            R"({"err":"invalid type: integer `7`, expected a string at line 1 column 9"})");
+  free_session(session);
+}
+
+TEST_F(LoadedEngine, ReleasesIgnoreNothingToRelease) {
+  free_string(nullptr);
+  free_bytes(nullptr, 16);
+  free_session(nullptr);
+}
+
+}  // namespace
