@@ -1,0 +1,127 @@
+#include "core/rawd.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "core/rawd_helper.h"
+#include "core/rawd_locate.h"
+
+namespace vornel::rawd {
+namespace {
+
+namespace req = raw_proto::request;
+namespace rep = raw_proto::response;
+
+RawdError reply_error(std::string text) { return {RawdError::Kind::Reply, std::move(text)}; }
+
+}  // namespace
+
+struct DecoderClient::Answer {
+  raw_proto::Response reply;
+  std::vector<std::uint8_t> payload;
+  std::uint64_t generation;
+};
+
+DecoderClient::DecoderClient(std::chrono::milliseconds inactivity_limit)
+    : inactivity_limit_(inactivity_limit) {}
+
+DecoderClient::~DecoderClient() = default;
+
+std::optional<RawdError> DecoderClient::set_helper_path(const std::filesystem::path &path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored))
+    return RawdError{RawdError::Kind::Start, "RAW decoder path " + path.string() + " is not a file"};
+  std::lock_guard decoder(decoder_lock_);
+  if (helper_)
+    return RawdError{RawdError::Kind::Start,
+                     "RAW decoder path cannot change after decoding has started"};
+  std::lock_guard configured(path_lock_);
+  configured_path_ = path;
+  return std::nullopt;
+}
+
+RawdResult<DecoderClient::Answer> DecoderClient::call(const raw_proto::Request &request,
+                                                       std::span<const std::uint8_t> payload,
+                                                       std::optional<std::uint64_t> generation) {
+  std::lock_guard decoder(decoder_lock_);
+  // A process started from here on has a generation above any handle's.
+  if (generation && (!helper_ || *generation != generation_))
+    return reply_error(
+        "the RAW decoder was restarted after this file was opened; open the file again");
+  if (!helper_) {
+    std::optional<std::filesystem::path> configured;
+    {
+      std::lock_guard path(path_lock_);
+      configured = configured_path_;
+    }
+    auto program = locate_decoder(process_locate_inputs(std::move(configured)));
+    if (!program.ok()) return program.error();
+    auto started = Helper::start(program.value(), inactivity_limit_);
+    if (!started.ok()) return started.error();
+    helper_ = std::move(started.value());
+    ++generation_;
+  }
+  auto exchange = helper_->call(request, payload);
+  if (!exchange.ok()) {
+    helper_.reset();
+    return RawdError{RawdError::Kind::Stopped, exchange.error().message};
+  }
+  if (const auto *error = std::get_if<rep::Error>(&exchange.value().reply))
+    return reply_error(error->message);
+  return Answer{std::move(exchange.value().reply), std::move(exchange.value().payload), generation_};
+}
+
+RawdResult<OpenedFile> DecoderClient::open(std::span<const std::uint8_t> file) {
+  auto answer = call(req::Open{file.size()}, file, std::nullopt);
+  if (!answer.ok()) return answer.error();
+  auto *opened = std::get_if<rep::Opened>(&answer.value().reply);
+  if (opened == nullptr) return reply_error("unexpected response to Open");
+  return OpenedFile{{answer.value().generation, opened->handle}, std::move(opened->meta)};
+}
+
+RawdResult<DevelopedFrame> DecoderClient::develop(DecoderHandle handle,
+                                                  std::optional<Multipliers> wb) {
+  if (wb)
+    for (float &multiplier : *wb)
+      if (!std::isfinite(multiplier) || multiplier < 0) multiplier = 0;
+  auto answer = call(req::Develop{handle.id, wb}, {}, handle.generation);
+  if (!answer.ok()) return answer.error();
+  auto *developed = std::get_if<rep::Developed>(&answer.value().reply);
+  if (developed == nullptr) return reply_error("unexpected response to Develop");
+  return DevelopedFrame{developed->width, developed->height, developed->gain, developed->wb_scale,
+                        std::move(answer.value().payload)};
+}
+
+RawdResult<std::vector<std::uint8_t>> DecoderClient::thumbnail(std::span<const std::uint8_t> file) {
+  auto answer = call(req::Thumbnail{file.size()}, file, std::nullopt);
+  if (!answer.ok()) return answer.error();
+  if (!std::holds_alternative<rep::Thumbnail>(answer.value().reply))
+    return reply_error("unexpected response to Thumbnail");
+  return std::move(answer.value().payload);
+}
+
+void DecoderClient::close(DecoderHandle handle) {
+  // A stale handle is refused inside call() without reaching any process.
+  (void)call(req::Close{handle.id}, {}, handle.generation);
+}
+
+DecoderClient &shared_decoder() {
+  // Never destroyed: exit tears the process down without killing a decoder
+  // that another thread may still be talking to.
+  static DecoderClient *client = new DecoderClient();
+  return *client;
+}
+
+std::optional<RawdError> set_helper_path(const std::filesystem::path &path) {
+  return shared_decoder().set_helper_path(path);
+}
+RawdResult<OpenedFile> open(std::span<const std::uint8_t> file) { return shared_decoder().open(file); }
+RawdResult<DevelopedFrame> develop(DecoderHandle handle, std::optional<Multipliers> wb) {
+  return shared_decoder().develop(handle, wb);
+}
+RawdResult<std::vector<std::uint8_t>> thumbnail(std::span<const std::uint8_t> file) {
+  return shared_decoder().thumbnail(file);
+}
+void close(DecoderHandle handle) { shared_decoder().close(handle); }
+
+}  // namespace vornel::rawd

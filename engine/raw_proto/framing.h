@@ -1,0 +1,68 @@
+#pragma once
+
+// Frames on the decoder's pipes: a 4-byte little-endian length, that many
+// bytes of JSON control message, then the payload that the message announces.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "raw_proto/io_result.h"
+#include "raw_proto/messages.h"
+
+namespace vornel::raw_proto {
+
+// The engine's end of the decoder's standard input: a stream socket, so that
+// writing to a decoder that has exited fails with EPIPE instead of raising
+// SIGPIPE in the host process. A peer that accepts no byte for the
+// inactivity limit counts as a failure.
+class FrameWriter {
+ public:
+  FrameWriter(int socket_fd, std::chrono::milliseconds inactivity_limit);
+  std::optional<IoError> write_all(std::span<const std::uint8_t> bytes);
+
+ private:
+  int fd_;
+  std::chrono::milliseconds limit_;
+};
+
+// The decoder's standard output behind an 8192-byte buffer. A peer that sends
+// no byte for the inactivity limit counts as a failure;
+// std::chrono::milliseconds::max() waits without limit.
+class FrameReader {
+ public:
+  FrameReader(int fd, std::chrono::milliseconds inactivity_limit);
+  std::optional<IoError> read_exact(std::span<std::uint8_t> out);
+
+ private:
+  // Reads whatever is available into `into` (at least one byte), waiting at
+  // most the inactivity limit; answers the count.
+  IoResult<std::size_t> read_some(std::span<std::uint8_t> into);
+
+  int fd_;
+  std::chrono::milliseconds limit_;
+  std::array<std::uint8_t, 8192> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The 4-byte little-endian length that opens every frame.
+std::array<std::uint8_t, 4> encode_frame_length(std::uint32_t length);
+std::uint32_t decode_frame_length(const std::array<std::uint8_t, 4> &prefix);
+
+// Writes the request's frame and then the payload. Nothing is written unless
+// the whole control message could be built.
+std::optional<IoError> write_message(FrameWriter &writer, const Request &request,
+                                     std::span<const std::uint8_t> payload);
+
+// Reads one reply frame. A control message longer than
+// kMaxControlMessageBytes is refused before it is read.
+IoResult<Response> read_message(FrameReader &reader);
+
+// Reads exactly `len` payload bytes.
+IoResult<std::vector<std::uint8_t>> read_payload(FrameReader &reader, std::uint64_t len);
+
+}  // namespace vornel::raw_proto

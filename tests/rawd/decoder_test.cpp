@@ -1,0 +1,177 @@
+// vornel-rawd itself, driven through the engine's client on synthetic DNGs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "core/rawd.h"
+#include "core/rawd_helper.h"
+#include "support/synthetic_dng.h"
+#include "support/test_paths.h"
+
+namespace vornel {
+namespace {
+
+using test::make_synthetic_dng;
+using test::SyntheticDngOptions;
+
+std::filesystem::path decoder_program() { return test::bin_dir() / "vornel-rawd"; }
+
+class RealDecoder : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(client.set_helper_path(decoder_program()).has_value()); }
+
+  rawd::OpenedFile open(const std::vector<std::uint8_t> &file) {
+    auto opened = client.open(file);
+    if (!opened.ok()) ADD_FAILURE() << opened.error().display();
+    return opened.ok() ? opened.value() : rawd::OpenedFile{};
+  }
+
+  rawd::DecoderClient client;
+};
+
+// The value of channel c at pixel (x, y) in the units the frame stands for.
+float linear_value(const rawd::DevelopedFrame &frame, std::uint32_t x, std::uint32_t y, int c) {
+  std::size_t at = (std::size_t{y} * frame.width + x) * 6 + 2 * c;
+  std::uint16_t sample = static_cast<std::uint16_t>(frame.pixels[at] | frame.pixels[at + 1] << 8);
+  return sample * frame.gain / 65535.0f;
+}
+
+TEST(RealDecoderHandshake, AnswersProtocolSixAndHelloAgainAfterGarbage) {
+  auto started = rawd::Helper::start(decoder_program(), std::chrono::seconds(30));
+  ASSERT_TRUE(started.ok()) << started.error().display();
+  auto &helper = *started.value();
+
+  std::vector<std::uint8_t> garbage(4096);
+  std::mt19937 random(7);
+  for (auto &byte : garbage) byte = static_cast<std::uint8_t>(random());
+  auto opened = helper.call(raw_proto::request::Open{garbage.size()}, garbage);
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  EXPECT_TRUE(std::holds_alternative<raw_proto::response::Error>(opened.value().reply));
+
+  auto hello = helper.call(raw_proto::request::Hello{6}, {});
+  ASSERT_TRUE(hello.ok()) << hello.error().message;
+  auto *answer = std::get_if<raw_proto::response::Hello>(&hello.value().reply);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->version, 6u);
+}
+
+TEST_F(RealDecoder, MetadataCarriesOrientationPatternAndColour) {
+  struct Case {
+    std::uint16_t orientation;
+    std::array<std::uint8_t, 4> cfa;  // TIFF codes
+    std::array<std::array<std::uint8_t, 2>, 2> expected_pattern;
+  };
+  const Case cases[] = {
+      {1, {0, 1, 1, 2}, {{{0, 1}, {3, 2}}}},
+      {6, {2, 1, 1, 0}, {{{2, 3}, {1, 0}}}},
+      {8, {1, 0, 2, 1}, {{{1, 0}, {2, 3}}}},
+      {3, {0, 1, 1, 2}, {{{0, 1}, {3, 2}}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.orientation);
+    SyntheticDngOptions options;
+    options.orientation = c.orientation;
+    options.cfa = c.cfa;
+    auto opened = open(make_synthetic_dng(options).bytes);
+    const auto &meta = opened.meta;
+    EXPECT_EQ(meta.orientation, c.orientation);
+    ASSERT_TRUE(meta.cfa_pattern.has_value());
+    EXPECT_EQ(*meta.cfa_pattern, c.expected_pattern);
+    EXPECT_EQ(meta.width, options.width);
+    EXPECT_EQ(meta.height, options.height);
+    EXPECT_EQ(meta.colors, 3u);
+    EXPECT_FALSE(meta.raw_color);
+    EXPECT_FALSE(meta.as_shot_wb_applied);
+    EXPECT_EQ(meta.black, options.black_level);
+    EXPECT_EQ(meta.linear_max, options.white_level);
+    EXPECT_EQ(meta.model, options.model);
+    // As-shot multipliers are the reciprocal of AsShotNeutral, green at 1.
+    EXPECT_NEAR(meta.cam_mul[0] / meta.cam_mul[1], 1 / options.as_shot_neutral[0], 1e-3);
+    EXPECT_NEAR(meta.cam_mul[2] / meta.cam_mul[1], 1 / options.as_shot_neutral[2], 1e-3);
+    for (int i = 0; i < 9; ++i)
+      EXPECT_NEAR(meta.cam_xyz[i / 3][i % 3], options.color_matrix[i], 1e-4);
+    EXPECT_FALSE(meta.dng_opcode_list2.has_value());
+    EXPECT_FALSE(meta.dng_opcode_list3.has_value());
+    EXPECT_EQ(meta.active_size, (std::array<std::uint32_t, 2>{options.width, options.height}));
+    client.close(opened.handle);
+  }
+}
+
+TEST_F(RealDecoder, MetadataCarriesTheOpcodeListsAsStored) {
+  SyntheticDngOptions options;
+  options.opcode_list2 = test::gain_map_opcode_list(
+      {{.bottom = 48, .right = 64, .points_v = 2, .points_h = 2, .gains = {1.0f, 1.2f, 1.1f, 1.3f}}});
+  options.opcode_list3 = test::warp_rectilinear_opcode_list({{{1.0, -0.05, 0.01, 0, 0, 0}}, 0.5, 0.5});
+  auto opened = open(make_synthetic_dng(options).bytes);
+  EXPECT_EQ(opened.meta.dng_opcode_list2, options.opcode_list2);
+  EXPECT_EQ(opened.meta.dng_opcode_list3, options.opcode_list3);
+}
+
+TEST_F(RealDecoder, DevelopDeliversTheWholeFrameAtTheRequestedMultipliers) {
+  SyntheticDngOptions options;  // flat field: red 1000, green 2000, blue 1500 above black
+  auto opened = open(make_synthetic_dng(options).bytes);
+  const float white = options.white_level - options.black_level;
+
+  struct Case {
+    std::optional<rawd::Multipliers> wb;
+    std::array<float, 3> expected_scale;
+  };
+  const Case cases[] = {
+      {rawd::Multipliers{1, 1, 1, 0}, {1, 1, 1}},
+      {rawd::Multipliers{2, 1, 1.5f, 0}, {2, 1, 1.5f}},
+      {rawd::Multipliers{4, 2, 2, 2}, {2, 1, 1}},
+      // As shot: the reciprocal of AsShotNeutral (0.5, 1, 0.8).
+      {std::nullopt, {2, 1, 1.25f}},
+  };
+  for (const Case &c : cases) {
+    auto developed = client.develop(opened.handle, c.wb);
+    ASSERT_TRUE(developed.ok()) << developed.error().display();
+    const auto &frame = developed.value();
+    ASSERT_EQ(frame.width, options.width);
+    ASSERT_EQ(frame.height, options.height);
+    ASSERT_EQ(frame.pixels.size(), std::size_t{frame.width} * frame.height * 6);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(frame.wb_scale[ch], c.expected_scale[ch], 1e-3);
+    float largest = std::max({c.expected_scale[0], c.expected_scale[1], c.expected_scale[2]});
+    EXPECT_NEAR(frame.gain, largest, 1e-3);
+    // Linear values are the raw level over the white level times the scale.
+    const float raw_level[3] = {1000, 2000, 1500};
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(linear_value(frame, 31, 23, ch), raw_level[ch] / white * c.expected_scale[ch], 2e-3)
+          << "channel " << ch;
+  }
+}
+
+TEST_F(RealDecoder, ThumbnailIsTheEmbeddedJpegAsStored) {
+  auto dng = make_synthetic_dng();
+  auto preview = client.thumbnail(dng.bytes);
+  ASSERT_TRUE(preview.ok()) << preview.error().display();
+  EXPECT_EQ(preview.value(), dng.preview_jpeg);
+}
+
+TEST_F(RealDecoder, GarbageIsAnErrorAndTheDecoderCarriesOn) {
+  std::vector<std::uint8_t> garbage(2048, 0x5A);
+  auto opened = client.open(garbage);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().kind, rawd::RawdError::Kind::Reply);
+  auto thumbnail = client.thumbnail(garbage);
+  ASSERT_FALSE(thumbnail.ok());
+  EXPECT_EQ(thumbnail.error().kind, rawd::RawdError::Kind::Reply);
+
+  // Still the same process: its handles keep working.
+  auto good = open(make_synthetic_dng().bytes);
+  EXPECT_TRUE(client.develop(good.handle, std::nullopt).ok());
+}
+
+TEST_F(RealDecoder, ClosedHandlesAreForgotten) {
+  auto opened = open(make_synthetic_dng().bytes);
+  client.close(opened.handle);
+  auto developed = client.develop(opened.handle, std::nullopt);
+  ASSERT_FALSE(developed.ok());
+  EXPECT_EQ(developed.error().kind, rawd::RawdError::Kind::Reply);
+}
+
+}  // namespace
+}  // namespace vornel

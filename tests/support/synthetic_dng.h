@@ -1,0 +1,82 @@
+#pragma once
+
+// Tiny DNG files made at test time: a 16-bit Bayer mosaic of a scene the test
+// chooses, the colour tags a RAW developer needs, an orientation, an embedded
+// JPEG preview and, when asked, DNG opcode lists (GainMap in OpcodeList2,
+// WarpRectilinear in OpcodeList3).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel::test {
+
+// One GainMap opcode (DNG opcode 9); every number is written big-endian.
+struct GainMapSpec {
+  std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
+  std::uint32_t plane = 0, planes = 1;
+  std::uint32_t row_pitch = 1, col_pitch = 1;
+  std::uint32_t points_v = 2, points_h = 2;
+  double spacing_v = 1, spacing_h = 1;
+  double origin_v = 0, origin_h = 0;
+  std::uint32_t map_planes = 1;
+  std::vector<float> gains;  // points_v × points_h × map_planes, plane fastest
+};
+
+// One WarpRectilinear opcode (DNG opcode 1): per plane kr0..kr3, kt0, kt1,
+// then the optical centre in relative coordinates.
+struct WarpRectilinearSpec {
+  std::vector<std::array<double, 6>> planes{{1, 0, 0, 0, 0, 0}};
+  double center_x = 0.5, center_y = 0.5;
+};
+
+// Opcode lists as a DNG stores them: a count, then each opcode's id,
+// version, flags, parameter size and parameters.
+std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapSpec> &maps);
+std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearSpec &warp);
+
+// Linear sensor values above black for red, green and blue at a pixel.
+using SceneFn = std::function<std::array<std::uint16_t, 3>(std::uint32_t x, std::uint32_t y)>;
+
+struct SyntheticDngOptions {
+  std::uint32_t width = 64;  // of the mosaic; keep both even
+  std::uint32_t height = 48;
+  // The 2 × 2 CFA tile in the TIFF codes (0 red, 1 green, 2 blue), row by row.
+  std::array<std::uint8_t, 4> cfa{0, 1, 1, 2};
+  SceneFn scene = [](std::uint32_t, std::uint32_t) {
+    return std::array<std::uint16_t, 3>{1000, 2000, 1500};
+  };
+  std::uint16_t black_level = 256;
+  std::uint16_t white_level = 16383;
+  std::uint16_t orientation = 1;  // EXIF code
+  std::string make = "Vornel";
+  std::string model = "Synthetic One";
+  // XYZ to camera, rows per camera channel.
+  std::array<float, 9> color_matrix{0.9f, -0.3f, -0.1f, -0.4f, 1.2f, 0.2f, -0.05f, 0.15f, 0.7f};
+  std::array<float, 3> as_shot_neutral{0.5f, 1.0f, 0.8f};
+  float baseline_exposure = 0;
+  // The embedded preview: a JPEG of this size filled with this colour;
+  // width 0 leaves it out.
+  std::uint32_t preview_width = 32;
+  std::uint32_t preview_height = 24;
+  std::array<std::uint8_t, 3> preview_rgb{200, 120, 40};
+  std::optional<std::vector<std::uint8_t>> opcode_list2;
+  std::optional<std::vector<std::uint8_t>> opcode_list3;
+};
+
+struct SyntheticDng {
+  std::vector<std::uint8_t> bytes;         // the whole file
+  std::vector<std::uint8_t> preview_jpeg;  // exactly as embedded; empty without preview
+};
+
+// Builds the DNG in memory (through a temporary file that is removed).
+// Throws std::runtime_error when libtiff or libjpeg refuse.
+SyntheticDng make_synthetic_dng(const SyntheticDngOptions &options = {});
+
+// Writes `bytes` to `path`.
+void write_file(const std::string &path, const std::vector<std::uint8_t> &bytes);
+
+}  // namespace vornel::test
