@@ -46,7 +46,7 @@ class Decoder {
 
   Reply answer(const req::Open &open) {
     auto file = read_file(open.len);
-    if (!file) return error_reply("RAW file too large");
+    if (!file) return error_reply("the RAW file is too large to hold in memory");
     auto opened = rawd::OpenedRaw::open(std::move(*file));
     if (!opened.ok()) return error_reply(opened.error());
     auto raw = std::move(opened.value());
@@ -68,7 +68,7 @@ class Decoder {
 
   Reply answer(const req::Thumbnail &thumbnail) {
     auto file = read_file(thumbnail.len);
-    if (!file) return error_reply("RAW file too large");
+    if (!file) return error_reply("the RAW file is too large to hold in memory");
     auto preview = rawd::extract_preview(*file);
     if (!preview.ok()) return error_reply(preview.error());
     auto &bytes = preview.value();
@@ -84,9 +84,13 @@ class Decoder {
   // its bytes are consumed and dropped.
   std::optional<std::vector<std::uint8_t>> read_file(std::uint64_t len) {
     if (len <= kMaxFileBytes) {
-      std::vector<std::uint8_t> file(static_cast<std::size_t>(len));
-      if (in_.read_exact(file)) broken_input_ = true;
-      return file;
+      try {
+        std::vector<std::uint8_t> file(static_cast<std::size_t>(len));
+        if (in_.read_exact(file)) broken_input_ = true;
+        return file;
+      } catch (const std::bad_alloc &) {
+        // Fall through: drain the bytes so the next request starts in step.
+      }
     }
     std::vector<std::uint8_t> chunk(1 << 20);
     for (std::uint64_t left = len; left > 0 && !broken_input_;) {
