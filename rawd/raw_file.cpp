@@ -95,7 +95,7 @@ raw_proto::RawMeta read_meta(LibRaw &raw, std::span<const std::uint8_t> file) {
   meta.dng_opcode_list3 = std::move(opcodes.list3);
   // Only a 2 × 2 Bayer tile has a pattern; X-Trans and linear DNGs have none.
   if (data.idata.filters >= 1000) {
-    std::array<std::array<std::uint8_t, 2>, 2> pattern{};
+    decltype(meta.cfa_pattern)::value_type pattern;
     for (int row = 0; row < 2; ++row)
       for (int col = 0; col < 2; ++col) pattern[row][col] = static_cast<std::uint8_t>(raw.COLOR(row, col));
     meta.cfa_pattern = pattern;

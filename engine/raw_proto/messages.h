@@ -9,12 +9,24 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace vornel::raw_proto {
 
 inline constexpr std::uint32_t kProtocolVersion = 6;
+
+// A JSON array of exactly N values. It is a std::array in every use; the
+// type of its own lets the strict reader refuse any other length.
+template <class T, std::size_t N>
+struct FixedArray : std::array<T, N> {
+  FixedArray() : std::array<T, N>{} {}
+  FixedArray(const std::array<T, N> &values) : std::array<T, N>(values) {}
+  template <class... U>
+    requires(sizeof...(U) == N && N > 1 && (std::is_convertible_v<U, T> && ...))
+  FixedArray(U... values) : std::array<T, N>{static_cast<T>(values)...} {}
+};
 
 // Everything optional: a camera that says nothing about its lens leaves all
 // of these empty.
@@ -30,7 +42,7 @@ struct LensMeta {
   bool operator==(const LensMeta &) const = default;
 };
 
-using Matrix3 = std::array<std::array<float, 3>, 3>;
+using Matrix3 = FixedArray<FixedArray<float, 3>, 3>;  // rows
 
 struct RawMeta {
   std::uint32_t width = 0;
@@ -38,7 +50,7 @@ struct RawMeta {
   std::uint16_t orientation = 1;  // EXIF numbering
   std::string make;
   std::string model;
-  std::array<float, 4> cam_mul{};
+  FixedArray<float, 4> cam_mul;
   Matrix3 cam_xyz{};
   Matrix3 rgb_cam{};
   std::uint32_t colors = 0;
@@ -52,9 +64,9 @@ struct RawMeta {
   std::optional<std::vector<std::uint8_t>> dng_opcode_list2;
   // Colour index of each cell of the 2 × 2 CFA tile, row by row:
   // 0 red, 1 green, 2 blue, 3 second green.
-  std::optional<std::array<std::array<std::uint8_t, 2>, 2>> cfa_pattern;
-  std::array<std::uint32_t, 2> crop_origin{};
-  std::array<std::uint32_t, 2> active_size{};
+  std::optional<FixedArray<FixedArray<std::uint8_t, 2>, 2>> cfa_pattern;
+  FixedArray<std::uint32_t, 2> crop_origin;  // x, y
+  FixedArray<std::uint32_t, 2> active_size;  // width, height
   bool has_crop_rect = false;
 
   bool operator==(const RawMeta &) const = default;
@@ -95,7 +107,7 @@ struct Developed {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   float gain = 1;
-  std::array<float, 3> wb_scale{1, 1, 1};
+  FixedArray<float, 3> wb_scale{std::array<float, 3>{1, 1, 1}};
   std::uint64_t len = 0;
 };
 struct Thumbnail {

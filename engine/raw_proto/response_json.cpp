@@ -1,155 +1,191 @@
 #include "raw_proto/response_json.h"
 
-#include <nlohmann/json.hpp>
+#include <string>
 
-#include <limits>
-#include <stdexcept>
+#include "ffi/json_reader.h"
 
 namespace vornel::raw_proto {
-namespace {
 
-using nlohmann::json;
+template <class T, std::size_t N>
+bool json_read(json::Reader &r, FixedArray<T, N> &out) {
+  const std::string expected = "an array of length " + std::to_string(N);
+  bool is_array = false;
+  if (!r.open_compound(expected, json::Reader::Accept::Array, is_array)) return false;
+  bool first = true;
+  std::size_t count = 0;
+  bool ok = true;
+  while (ok) {
+    bool has = false;
+    ok = r.next_element(first, has);
+    if (!ok || !has) break;
+    if (count == N) {
+      ok = r.fail("invalid length " + std::to_string(N + 1) + ", expected " + expected);
+      break;
+    }
+    ok = json::read(r, out[count++]);
+  }
+  if (ok && count != N) ok = r.fail("invalid length " + std::to_string(count) + ", expected " + expected);
+  return r.close_compound(true) && ok;
+}
 
-struct ReadError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+template <class F>
+void json_fields(F &f, LensMeta &lens) {
+  f.record("LensMeta");
+  f.field("name", lens.name);
+  f.field("make", lens.make);
+  f.field("id", lens.id);
+  f.field("focal_length", lens.focal_length);
+  f.field("min_focal", lens.min_focal);
+  f.field("max_focal", lens.max_focal);
+  f.field("max_aperture", lens.max_aperture);
+}
+
+// Reads an unsigned 16-bit value, which the reader's declared types lack.
+struct Orientation {
+  std::uint16_t &value;
 };
 
-const json &field(const json &object, const char *name) {
-  auto it = object.find(name);
-  if (it == object.end()) throw ReadError(std::string("missing field `") + name + "`");
-  return *it;
+bool json_read(json::Reader &r, Orientation &out) {
+  std::uint64_t wide = 0;
+  if (!r.unsigned_integer(wide, UINT16_MAX, "u16")) return false;
+  out.value = static_cast<std::uint16_t>(wide);
+  return true;
 }
 
-template <class T>
-T read_uint(const json &value) {
-  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<T>::max())
-    throw ReadError("invalid value: " + value.dump() + ", expected unsigned integer");
-  return static_cast<T>(value.get<std::uint64_t>());
+template <class F>
+void json_fields(F &f, RawMeta &meta) {
+  Orientation orientation{meta.orientation};
+  f.record("RawMeta");
+  f.field("width", meta.width);
+  f.field("height", meta.height);
+  f.field("orientation", orientation);
+  f.field("make", meta.make);
+  f.field("model", meta.model);
+  f.field("cam_mul", meta.cam_mul);
+  f.field("cam_xyz", meta.cam_xyz);
+  f.field("rgb_cam", meta.rgb_cam);
+  f.field("colors", meta.colors);
+  f.field("raw_color", meta.raw_color);
+  f.field("as_shot_wb_applied", meta.as_shot_wb_applied);
+  f.field("black", meta.black);
+  f.field("linear_max", meta.linear_max);
+  f.field("baseline_exposure", meta.baseline_exposure);
+  f.field("lens", meta.lens);
+  f.field("dng_opcode_list3", meta.dng_opcode_list3);
+  f.field("dng_opcode_list2", meta.dng_opcode_list2);
+  f.field("cfa_pattern", meta.cfa_pattern);
+  f.field("crop_origin", meta.crop_origin);
+  f.field("active_size", meta.active_size);
+  f.field("has_crop_rect", meta.has_crop_rect);
 }
 
-float read_float(const json &value) {
-  if (!value.is_number()) throw ReadError("invalid type: " + value.dump() + ", expected f32");
-  return value.get<float>();
+namespace response {
+
+template <class F>
+void json_fields(F &f, Hello &hello) {
+  f.record("variant Response::Hello");
+  f.field("version", hello.version);
 }
 
-template <std::size_t N, class T, class Read>
-std::array<T, N> read_array(const json &value, Read read) {
-  if (!value.is_array() || value.size() != N)
-    throw ReadError("invalid length, expected an array of " + std::to_string(N));
-  std::array<T, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = read(value[i]);
-  return out;
+template <class F>
+void json_fields(F &f, Opened &opened) {
+  f.record("variant Response::Opened");
+  f.field("handle", opened.handle);
+  f.field("meta", opened.meta);
 }
 
-template <class T, class Read>
-std::optional<T> optional_field(const json &object, const char *name, Read read) {
-  auto it = object.find(name);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  return read(*it);
+template <class F>
+void json_fields(F &f, Developed &developed) {
+  f.record("variant Response::Developed");
+  f.field("width", developed.width);
+  f.field("height", developed.height);
+  f.field("gain", developed.gain);
+  f.field("wb_scale", developed.wb_scale);
+  f.field("len", developed.len);
 }
 
-std::string read_string(const json &value) {
-  if (!value.is_string()) throw ReadError("invalid type, expected a string");
-  return value.get<std::string>();
+template <class F>
+void json_fields(F &f, Thumbnail &thumbnail) {
+  f.record("variant Response::Thumbnail");
+  f.field("len", thumbnail.len);
 }
 
-bool read_bool(const json &value) {
-  if (!value.is_boolean()) throw ReadError("invalid type, expected a boolean");
-  return value.get<bool>();
+template <class F>
+void json_fields(F &f, Error &error) {
+  f.record("variant Response::Error");
+  f.field("message", error.message);
 }
 
-std::vector<std::uint8_t> read_bytes(const json &value) {
-  if (!value.is_array()) throw ReadError("invalid type, expected a sequence");
-  std::vector<std::uint8_t> out;
-  for (const auto &item : value) out.push_back(read_uint<std::uint8_t>(item));
-  return out;
-}
+}  // namespace response
 
-Matrix3 read_matrix(const json &value) {
-  return read_array<3, std::array<float, 3>>(
-      value, [](const json &row) { return read_array<3, float>(row, read_float); });
-}
+namespace {
 
-LensMeta read_lens(const json &object) {
-  if (!object.is_object()) throw ReadError("invalid type, expected struct LensMeta");
-  LensMeta lens;
-  lens.name = optional_field<std::string>(object, "name", read_string);
-  lens.make = optional_field<std::string>(object, "make", read_string);
-  lens.id = optional_field<std::uint64_t>(object, "id", read_uint<std::uint64_t>);
-  lens.focal_length = optional_field<float>(object, "focal_length", read_float);
-  lens.min_focal = optional_field<float>(object, "min_focal", read_float);
-  lens.max_focal = optional_field<float>(object, "max_focal", read_float);
-  lens.max_aperture = optional_field<float>(object, "max_aperture", read_float);
-  return lens;
-}
+constexpr std::string_view kVariants[] = {"Hello", "Opened", "Developed", "Thumbnail", "Closed", "Error"};
+constexpr std::size_t kClosed = 4;
 
-RawMeta read_meta(const json &object) {
-  if (!object.is_object()) throw ReadError("invalid type, expected struct RawMeta");
-  RawMeta meta;
-  meta.width = read_uint<std::uint32_t>(field(object, "width"));
-  meta.height = read_uint<std::uint32_t>(field(object, "height"));
-  meta.orientation = read_uint<std::uint16_t>(field(object, "orientation"));
-  meta.make = read_string(field(object, "make"));
-  meta.model = read_string(field(object, "model"));
-  meta.cam_mul = read_array<4, float>(field(object, "cam_mul"), read_float);
-  meta.cam_xyz = read_matrix(field(object, "cam_xyz"));
-  meta.rgb_cam = read_matrix(field(object, "rgb_cam"));
-  meta.colors = read_uint<std::uint32_t>(field(object, "colors"));
-  meta.raw_color = read_bool(field(object, "raw_color"));
-  meta.as_shot_wb_applied = read_bool(field(object, "as_shot_wb_applied"));
-  meta.black = read_uint<std::uint32_t>(field(object, "black"));
-  meta.linear_max = read_uint<std::uint32_t>(field(object, "linear_max"));
-  meta.baseline_exposure = read_float(field(object, "baseline_exposure"));
-  meta.lens = read_lens(field(object, "lens"));
-  meta.dng_opcode_list3 = optional_field<std::vector<std::uint8_t>>(object, "dng_opcode_list3", read_bytes);
-  meta.dng_opcode_list2 = optional_field<std::vector<std::uint8_t>>(object, "dng_opcode_list2", read_bytes);
-  meta.cfa_pattern = optional_field<std::array<std::array<std::uint8_t, 2>, 2>>(
-      object, "cfa_pattern", [](const json &rows) {
-        return read_array<2, std::array<std::uint8_t, 2>>(rows, [](const json &row) {
-          return read_array<2, std::uint8_t>(row, read_uint<std::uint8_t>);
-        });
-      });
-  meta.crop_origin = read_array<2, std::uint32_t>(field(object, "crop_origin"), read_uint<std::uint32_t>);
-  meta.active_size = read_array<2, std::uint32_t>(field(object, "active_size"), read_uint<std::uint32_t>);
-  meta.has_crop_rect = read_bool(field(object, "has_crop_rect"));
-  return meta;
-}
-
-Response read_variant(const std::string &name, const json &body) {
-  if (name == "Closed") {
-    if (!body.is_null()) throw ReadError("invalid type, expected unit variant Response::Closed");
-    return response::Closed{};
+// The reply with the variant at `index` of kVariants, its fields read.
+template <std::size_t I = 0>
+bool read_variant_body(json::Reader &r, std::size_t index, Response &out) {
+  if constexpr (I < std::variant_size_v<Response>) {
+    if (index != I) return read_variant_body<I + 1>(r, index, out);
+    auto &body = out.emplace<I>();
+    if constexpr (I == kClosed)
+      return r.unit();
+    else
+      return json::read(r, body);
+  } else {
+    return false;
   }
-  if (!body.is_object()) throw ReadError("invalid type, expected struct variant Response::" + name);
-  if (name == "Hello") return response::Hello{read_uint<std::uint32_t>(field(body, "version"))};
-  if (name == "Opened")
-    return response::Opened{read_uint<std::uint64_t>(field(body, "handle")),
-                            read_meta(field(body, "meta"))};
-  if (name == "Developed")
-    return response::Developed{read_uint<std::uint32_t>(field(body, "width")),
-                               read_uint<std::uint32_t>(field(body, "height")),
-                               read_float(field(body, "gain")),
-                               read_array<3, float>(field(body, "wb_scale"), read_float),
-                               read_uint<std::uint64_t>(field(body, "len"))};
-  if (name == "Thumbnail") return response::Thumbnail{read_uint<std::uint64_t>(field(body, "len"))};
-  if (name == "Error") return response::Error{read_string(field(body, "message"))};
-  throw ReadError("unknown variant `" + name + "`");
+}
+
+// {"Variant": {...fields}}: exactly one member naming the variant.
+bool read_tagged(json::Reader &r, Response &out) {
+  bool is_array = false;
+  if (!r.open_compound("variant identifier", json::Reader::Accept::Object, is_array)) return false;
+  bool first = true;
+  bool has = false;
+  std::string name;
+  bool ok = r.next_key(first, has, name);
+  if (ok && !has) ok = r.fail("invalid type: map, expected variant identifier");
+  if (ok) {
+    const auto *found = std::find(std::begin(kVariants), std::end(kVariants), name);
+    if (found == std::end(kVariants))
+      ok = r.fail(json::unknown_variant(name, kVariants, std::size(kVariants)));
+    else
+      ok = r.colon() &&
+           read_variant_body(r, static_cast<std::size_t>(found - std::begin(kVariants)), out);
+  }
+  if (ok) {
+    ok = r.next_key(first, has, name);
+    if (ok && has) ok = r.fail("a reply holds exactly one variant");
+  }
+  return r.close_compound(false) && ok;
+}
+
+// "Closed": the one variant without fields may stand as its bare name.
+bool read_unit(json::Reader &r, Response &out) {
+  std::size_t index = 0;
+  if (!r.variant(index, kVariants, std::size(kVariants))) return false;
+  if (index != kClosed)
+    return r.fail("invalid type: unit variant, expected struct variant Response::" +
+                  std::string(kVariants[index]));
+  out = response::Closed{};
+  return true;
+}
+
+bool starts_with_string(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t\n\r");
+  return first != std::string_view::npos && text[first] == '"';
 }
 
 }  // namespace
 
 IoResult<Response> response_from_json(std::string_view text) {
-  try {
-    json value = json::parse(text);
-    if (value.is_string() && value.get<std::string>() == "Closed") return Response{response::Closed{}};
-    if (!value.is_object() || value.size() != 1)
-      return IoError{"invalid type, expected variant identifier"};
-    return read_variant(value.begin().key(), value.begin().value());
-  } catch (const ReadError &error) {
-    return IoError{error.what()};
-  } catch (const json::exception &error) {
-    return IoError{error.what()};
-  }
+  json::Reader r(text);
+  Response reply;
+  bool ok = starts_with_string(text) ? read_unit(r, reply) : read_tagged(r, reply);
+  if (ok && r.end()) return reply;
+  return IoError{r.message()};
 }
 
 }  // namespace vornel::raw_proto

@@ -62,13 +62,13 @@ TEST_F(RealDecoder, MetadataCarriesOrientationPatternAndColour) {
   struct Case {
     std::uint16_t orientation;
     std::array<std::uint8_t, 4> cfa;  // TIFF codes
-    std::array<std::array<std::uint8_t, 2>, 2> expected_pattern;
+    std::array<std::uint8_t, 4> expected_pattern;  // row by row
   };
   const Case cases[] = {
-      {1, {0, 1, 1, 2}, {{{0, 1}, {3, 2}}}},
-      {6, {2, 1, 1, 0}, {{{2, 3}, {1, 0}}}},
-      {8, {1, 0, 2, 1}, {{{1, 0}, {2, 3}}}},
-      {3, {0, 1, 1, 2}, {{{0, 1}, {3, 2}}}},
+      {1, {0, 1, 1, 2}, {0, 1, 3, 2}},
+      {6, {2, 1, 1, 0}, {2, 3, 1, 0}},
+      {8, {1, 0, 2, 1}, {1, 0, 2, 3}},
+      {3, {0, 1, 1, 2}, {0, 1, 3, 2}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.orientation);
@@ -79,7 +79,9 @@ TEST_F(RealDecoder, MetadataCarriesOrientationPatternAndColour) {
     const auto &meta = opened.meta;
     EXPECT_EQ(meta.orientation, c.orientation);
     ASSERT_TRUE(meta.cfa_pattern.has_value());
-    EXPECT_EQ(*meta.cfa_pattern, c.expected_pattern);
+    const auto &pattern = *meta.cfa_pattern;
+    EXPECT_EQ((std::array<std::uint8_t, 4>{pattern[0][0], pattern[0][1], pattern[1][0], pattern[1][1]}),
+              c.expected_pattern);
     EXPECT_EQ(meta.width, options.width);
     EXPECT_EQ(meta.height, options.height);
     EXPECT_EQ(meta.colors, 3u);

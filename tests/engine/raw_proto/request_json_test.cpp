@@ -22,7 +22,7 @@ TEST(RequestJson, EveryRequestIsCompactExternallyTaggedJson) {
       {request::Develop{3, std::array<float, 4>{1, 0.1f, 2.25f, 0}},
        R"({"Develop":{"handle":3,"wb":[1.0,0.1,2.25,0.0]}})"},
       {request::Develop{4, std::array<float, 4>{std::nanf(""), inf, 1e20f, 3e-8f}},
-       R"({"Develop":{"handle":4,"wb":[null,null,1e+20,3e-08]}})"},
+       R"({"Develop":{"handle":4,"wb":[null,null,1e20,3e-8]}})"},
       {request::Thumbnail{12}, R"({"Thumbnail":{"len":12}})"},
       {request::Close{9}, R"({"Close":{"handle":9}})"},
   };

@@ -38,10 +38,11 @@ TEST(ResponseJson, AcceptedForms) {
 }
 
 TEST(ResponseJson, MetadataIsReadInFull) {
+  std::string meta = kMetaRequired;
+  meta.replace(meta.find(R"("lens":{})"), 9, R"("lens":{"name":"24-70","id":12,"focal_length":35,"max_aperture":2.8})");
   auto reply = response_from_json(opened(
-      kMetaRequired +
-      R"(,"has_crop_rect":true,"dng_opcode_list3":[0,0,0,1],"cfa_pattern":[[0,1],[3,2]],)"
-      R"("lens":{"name":"24-70","id":12,"focal_length":35,"max_aperture":2.8})"));
+      meta +
+      R"(,"has_crop_rect":true,"dng_opcode_list3":[0,0,0,1],"cfa_pattern":[[0,1],[3,2]])"));
   ASSERT_TRUE(reply.ok()) << reply.error().message;
   const auto &answer = std::get<response::Opened>(reply.value());
   EXPECT_EQ(answer.handle, 7u);
@@ -67,9 +68,16 @@ TEST(ResponseJson, RefusedForms) {
   };
   const Case cases[] = {
       {opened(kMetaRequired), "missing field `has_crop_rect`"},
+      {opened(kMetaRequired + R"(,"has_crop_rect":false,"lens":{})"), "duplicate field `lens`"},
       {R"({"Error":{}})", "missing field `message`"},
-      {R"({"Bye":{}})", ""},
-      {R"({"Hello":{"version":-1}})", ""},
+      {R"({"Bye":{}})", "unknown variant `Bye`, expected one of `Hello`, `Opened`, `Developed`, "
+                        "`Thumbnail`, `Closed`, `Error`"},
+      {R"({"Hello":{"version":-1}})", "invalid value: integer `-1`, expected u32"},
+      {R"({"Hello":5})", "expected struct variant Response::Hello"},
+      {R"({"Opened":{"handle":1,"meta":[]}})", "invalid length 0, expected struct RawMeta"},
+      {R"({"Opened":{"handle":1,"meta":5}})", "expected struct RawMeta"},
+      {"5", "expected variant identifier"},
+      {R"({"Hello":{"version":6},"Error":{"message":""}})", ""},
       {R"({"Hello":{"version":4294967296}})", ""},
       {R"({"Hello":{"version":6.5}})", ""},
       {R"({"Developed":{"len":24,"width":2,"height":2,"gain":1,"wb_scale":[1,1]}})", ""},
