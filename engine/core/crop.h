@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/crop_state.h"
+#include "core/export_image.h"
+
+namespace vornel::crop {
+
+// The crop made safe to apply: rectangle inside the turned image and at
+// least 1 % of each side, angle within ±45°, keystones finite within ±100,
+// quarter turns modulo 4. Applying it twice changes nothing more.
+CropState clamped(const CropState& crop);
+
+// Turns, mirrors, then straightens, keystones and cuts the rectangle out of a
+// read-back image. Never fails: any crop is sanitised first, and source
+// positions outside the picture repeat its edge pixels.
+RgbF32Image apply_crop(const RgbF32Image& image, const CropState& crop);
+
+}  // namespace vornel::crop
