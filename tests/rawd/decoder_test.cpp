@@ -146,11 +146,42 @@ TEST_F(RealDecoder, DevelopDeliversTheWholeFrameAtTheRequestedMultipliers) {
   }
 }
 
+TEST_F(RealDecoder, EachChannelClipsAtItsScaleOverTheLargestTimesGain) {
+  SyntheticDngOptions options;
+  const auto full = static_cast<std::uint16_t>(options.white_level - options.black_level);
+  options.scene = [full](std::uint32_t, std::uint32_t) { return std::array<std::uint16_t, 3>{full, full, full}; };
+  auto opened = open(make_synthetic_dng(options).bytes);
+  auto developed = client.develop(opened.handle, rawd::Multipliers{2, 1, 1.5f, 0});
+  ASSERT_TRUE(developed.ok()) << developed.error().display();
+  const auto &frame = developed.value();
+  float largest = std::max({frame.wb_scale[0], frame.wb_scale[1], frame.wb_scale[2]});
+  for (int ch = 0; ch < 3; ++ch)
+    EXPECT_NEAR(linear_value(frame, 10, 10, ch), frame.wb_scale[ch] / largest * frame.gain, 1e-3)
+        << "channel " << ch;
+}
+
 TEST_F(RealDecoder, ThumbnailIsTheEmbeddedJpegAsStored) {
   auto dng = make_synthetic_dng();
   auto preview = client.thumbnail(dng.bytes);
   ASSERT_TRUE(preview.ok()) << preview.error().display();
   EXPECT_EQ(preview.value(), dng.preview_jpeg);
+}
+
+TEST_F(RealDecoder, AnUncompressedPreviewComesBackAsPng) {
+  SyntheticDngOptions options;
+  options.preview_is_jpeg = false;
+  options.preview_width = 40;
+  options.preview_height = 30;
+  auto preview = client.thumbnail(make_synthetic_dng(options).bytes);
+  ASSERT_TRUE(preview.ok()) << preview.error().display();
+  const auto &png = preview.value();
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+  auto big_endian = [&png](std::size_t at) {
+    return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | png[at + 2] << 8 | png[at + 3];
+  };
+  EXPECT_EQ(big_endian(16), 40u);  // IHDR width
+  EXPECT_EQ(big_endian(20), 30u);  // IHDR height
 }
 
 TEST_F(RealDecoder, GarbageIsAnErrorAndTheDecoderCarriesOn) {

@@ -115,10 +115,11 @@ void write_preview_directory(TIFF *tif, const SyntheticDngOptions &options,
     require(TIFFWriteRawStrip(tif, 0, jpeg.data(), static_cast<tmsize_t>(jpeg.size())) >= 0,
             "writing the preview");
   } else {
-    // A 1 × 1 uncompressed stand-in keeps the layout of a real DNG.
-    std::uint8_t pixel[3] = {0, 0, 0};
+    std::vector<std::uint8_t> pixels(std::size_t{options.preview_width} * options.preview_height * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = options.preview_rgb[i % 3];
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    require(TIFFWriteEncodedStrip(tif, 0, pixel, 3) >= 0, "writing the preview");
+    require(TIFFWriteEncodedStrip(tif, 0, pixels.data(), static_cast<tmsize_t>(pixels.size())) >= 0,
+            "writing the preview");
   }
   require(TIFFWriteDirectory(tif) == 1, "writing the first directory");
 }
@@ -200,7 +201,7 @@ std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearSpec
 
 SyntheticDng make_synthetic_dng(const SyntheticDngOptions &options) {
   SyntheticDng dng;
-  if (options.preview_width > 0 && options.preview_height > 0)
+  if (options.preview_is_jpeg)
     dng.preview_jpeg = encode_jpeg(options.preview_width, options.preview_height, options.preview_rgb);
 
   char path[] = "/tmp/vornel-synthetic-XXXXXX.dng";

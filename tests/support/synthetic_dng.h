@@ -58,8 +58,9 @@ struct SyntheticDngOptions {
   std::array<float, 9> color_matrix{0.9f, -0.3f, -0.1f, -0.4f, 1.2f, 0.2f, -0.05f, 0.15f, 0.7f};
   std::array<float, 3> as_shot_neutral{0.5f, 1.0f, 0.8f};
   float baseline_exposure = 0;
-  // The embedded preview: a JPEG of this size filled with this colour;
-  // width 0 leaves it out.
+  // The embedded preview, this size and filled with this colour: a JPEG as
+  // cameras store it, or uncompressed 8-bit RGB.
+  bool preview_is_jpeg = true;
   std::uint32_t preview_width = 32;
   std::uint32_t preview_height = 24;
   std::array<std::uint8_t, 3> preview_rgb{200, 120, 40};
@@ -69,7 +70,7 @@ struct SyntheticDngOptions {
 
 struct SyntheticDng {
   std::vector<std::uint8_t> bytes;         // the whole file
-  std::vector<std::uint8_t> preview_jpeg;  // exactly as embedded; empty without preview
+  std::vector<std::uint8_t> preview_jpeg;  // exactly as embedded; empty for an uncompressed one
 };
 
 // Builds the DNG in memory (through a temporary file that is removed).
