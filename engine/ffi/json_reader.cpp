@@ -139,12 +139,9 @@ std::string describe_number(const Number &number) {
 
 std::string unknown_variant(std::string_view found, const std::string_view *names, std::size_t count) {
   std::string out = "unknown variant `" + std::string(found) + "`, expected ";
-  if (count == 0) return out.substr(0, out.size() - std::string_view(", expected ").size()) + ", there are no variants";
-  if (count == 1) return out + "`" + std::string(names[0]) + "`";
-  if (count == 2) return out + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
-  out += "one of ";
+  if (count > 2) out += "one of ";
   for (std::size_t i = 0; i < count; ++i) {
-    if (i) out += ", ";
+    if (i) out += count == 2 ? " or " : ", ";
     out += "`" + std::string(names[i]) + "`";
   }
   return out;

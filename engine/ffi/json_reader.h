@@ -160,8 +160,6 @@ class Reader {
   std::string message() const;
 
  private:
-  friend class ReaderInternals;
-
   std::optional<char> peek_blank();
   std::optional<char> peek() const;
   char next_or_nul();
@@ -223,7 +221,7 @@ struct RecordShape {
 struct MemberReader {
   Reader &r;
   std::string_view key;
-  std::uint64_t &seen;
+  std::vector<bool> &seen;
   std::size_t index = 0;
   bool matched = false;
   bool ok = true;
@@ -234,11 +232,11 @@ struct MemberReader {
     const std::size_t bit = index++;
     if (matched || name != key) return;
     matched = true;
-    if (seen & (std::uint64_t{1} << bit)) {
+    if (seen[bit]) {
       ok = r.fail("duplicate field `" + std::string(name) + "`");
       return;
     }
-    seen |= std::uint64_t{1} << bit;
+    seen[bit] = true;
     ok = r.colon() && read(r, member);
   }
   template <class V>
@@ -250,14 +248,14 @@ struct MemberReader {
 // Names the first required key that was not seen.
 struct MissingCheck {
   Reader &r;
-  std::uint64_t seen;
+  const std::vector<bool> &seen;
   std::size_t index = 0;
   bool ok = true;
 
   void record(std::string_view) {}
   template <class V>
   void field(std::string_view name, V &) {
-    const bool was_seen = seen & (std::uint64_t{1} << index++);
+    const bool was_seen = seen[index++];
     if (ok && !was_seen && !is_optional<V>) ok = r.fail("missing field `" + std::string(name) + "`");
   }
   template <class V>
@@ -314,7 +312,6 @@ template <class T>
 bool read_record(Reader &r, T &out) {
   RecordShape shape;
   json_fields(shape, out);
-  static_assert(sizeof(std::uint64_t) * 8 >= 64, "a record holds at most 64 keys");
   bool is_array = false;
   if (!r.open_compound("struct " + std::string(shape.name), Reader::Accept::ObjectOrArray, is_array)) return false;
   bool ok = true;
@@ -323,7 +320,7 @@ bool read_record(Reader &r, T &out) {
     json_fields(elements, out);
     ok = elements.ok;
   } else {
-    std::uint64_t seen = 0;
+    std::vector<bool> seen(shape.keys);
     bool first = true;
     std::string key;
     while (ok) {
