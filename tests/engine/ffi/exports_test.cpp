@@ -23,6 +23,8 @@ const std::set<std::string> &expected_exports() {
   static const std::set<std::string> names = {
       "vornel_session_create",      "vornel_session_free",      "vornel_free_string",
       "vornel_free_bytes",          "vornel_session_close_photo", "vornel_session_cache_lut",
+      "vornel_capabilities",        "vornel_param_specs",       "vornel_default_recipe",
+      "vornel_preset_list",         "vornel_preset_full",       "vornel_preset_recipe",
   };
   return names;
 }
