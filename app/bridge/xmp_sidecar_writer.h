@@ -1,0 +1,32 @@
+#pragma once
+
+#include "library/library_photo.h"
+#include "library/photo_cull_state.h"
+
+#include <QString>
+
+namespace vornel::bridge {
+
+// Ratings and pick/reject flags stored in XMP, where other photo software sees
+// them: in a sidecar beside a RAW photo, inside every other photo file. Safe
+// to call from any thread; writes to one file are serialised.
+class XmpSidecarWriter {
+ public:
+  XmpSidecarWriter() = delete;
+
+  // Never fails: anything unreadable reads as rating 0 and no flag.
+  static library::PhotoCullState readCullState(const library::LibraryPhoto &photo);
+
+  // True when the marks were stored.
+  static bool write(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+
+  // Where a new sidecar for the photo goes: its name without the last
+  // extension, then ".xmp", in the photo's folder.
+  static QString sidecarPath(const QString &photoPath);
+
+ private:
+  static bool writeSidecar(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+  static bool writeEmbedded(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+};
+
+}  // namespace vornel::bridge

@@ -1,0 +1,144 @@
+#include "bridge/xmp_sidecar_writer.h"
+
+#include "jpeg_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace vornel::bridge {
+namespace {
+
+using library::CullFlag;
+using library::LibraryPhoto;
+using library::PhotoCullState;
+
+QByteArray readFile(const QString &filePath) {
+  QFile file(filePath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &filePath, const QByteArray &bytes) {
+  QFile file(filePath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Metadata another program put there, which a rating write must keep.
+QByteArray withForeignMetadata(const QByteArray &jpeg) {
+  auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()),
+                                         static_cast<long>(jpeg.size()));
+  image->readMetadata();
+  image->exifData()["Exif.Image.Make"] = "Vornel Test Camera";
+  image->xmpData()["Xmp.xmp.CreatorTool"] = "Other";
+  image->xmpData()["Xmp.xmp.Label"] = "Red";
+  image->writeMetadata();
+  Exiv2::BasicIo &io = image->io();
+  io.open();
+  const Exiv2::DataBuf bytes = io.read(io.size());
+  return QByteArray(reinterpret_cast<const char *>(bytes.pData_), bytes.size_);
+}
+
+class XmpEmbeddedMarksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original = withForeignMetadata(test::makeGradientJpeg(64, 48));
+    originalPixels = test::decodeJpegPixels(original);
+    ASSERT_FALSE(originalPixels.empty());
+    writeFile(photoPath(), original);
+  }
+
+  QString photoPath() const { return folder.filePath("IMG_0042.JPG"); }
+  LibraryPhoto photo() const { return LibraryPhoto{QUrl::fromLocalFile(photoPath()), false, std::nullopt}; }
+
+  Exiv2::Image::AutoPtr openStored() const {
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath()).toStdString());
+    image->readMetadata();
+    return image;
+  }
+
+  QStringList folderEntries() const {
+    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  QTemporaryDir folder;
+  QByteArray original;
+  std::vector<std::uint8_t> originalPixels;
+};
+
+TEST_F(XmpEmbeddedMarksTest, MarksGoIntoTheFileAndEverythingElseStays) {
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(3, CullFlag::pick), photo()));
+
+  const auto image = openStored();
+  EXPECT_EQ(image->xmpData()["Xmp.xmp.Rating"].toString(), "3");
+  EXPECT_EQ(image->xmpData()["Xmp.xmp.Label"].toString(), "Pick");
+  EXPECT_EQ(image->xmpData()["Xmp.xmp.CreatorTool"].toString(), "Other");
+  EXPECT_EQ(image->exifData()["Exif.Image.Make"].toString(), "Vornel Test Camera");
+  EXPECT_EQ(test::decodeJpegPixels(readFile(photoPath())), originalPixels);
+  EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), PhotoCullState(3, CullFlag::pick));
+}
+
+TEST_F(XmpEmbeddedMarksTest, NoFlagKeepsTheColourLabel) {
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(1, CullFlag::none), photo()));
+  EXPECT_EQ(openStored()->xmpData()["Xmp.xmp.Label"].toString(), "Red");
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), PhotoCullState(1, CullFlag::none));
+}
+
+TEST_F(XmpEmbeddedMarksTest, RapidWritesKeepThePixelsAndOneWholeState) {
+  // Each write pairs its rating with a matching flag, so a file that mixed two
+  // writes would show.
+  const auto stateFor = [](int i) { return PhotoCullState(i % 6, i % 2 ? CullFlag::pick : CullFlag::reject); };
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 20; ++i)
+    writers.emplace_back([&, i] { EXPECT_TRUE(XmpSidecarWriter::write(stateFor(i), photo())); });
+  for (auto &writer : writers) writer.join();
+
+  const PhotoCullState stored = XmpSidecarWriter::readCullState(photo());
+  EXPECT_EQ(stored.flag, stored.rating % 2 ? CullFlag::pick : CullFlag::reject);
+  EXPECT_EQ(test::decodeJpegPixels(readFile(photoPath())), originalPixels);
+  EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
+
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(XmpSidecarWriter::write(stateFor(i), photo()));
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), stateFor(19));
+  EXPECT_EQ(test::decodeJpegPixels(readFile(photoPath())), originalPixels);
+}
+
+TEST_F(XmpEmbeddedMarksTest, FilesExiv2CannotWriteAnswerFalseAndStayAsTheyWere) {
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"not an image", QByteArray("just some text")},
+      // The start of a HEIF file: an ftyp box with the heic brand.
+      {"HEIF", QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = folder.filePath("photo.heic");
+    writeFile(path, c.bytes);
+    const LibraryPhoto photo{QUrl::fromLocalFile(path), false, std::nullopt};
+    EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState());
+    EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo));
+    EXPECT_EQ(readFile(path), c.bytes);
+    QFile::remove(path);
+    EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
+  }
+}
+
+TEST_F(XmpEmbeddedMarksTest, MissingPhotoReadsUnmarkedAndWritesFalse) {
+  const LibraryPhoto missing{QUrl::fromLocalFile(folder.filePath("gone.jpg")), false, std::nullopt};
+  EXPECT_EQ(XmpSidecarWriter::readCullState(missing), PhotoCullState());
+  EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::none), missing));
+  EXPECT_FALSE(QFile::exists(folder.filePath("gone.jpg")));
+}
+
+}  // namespace
+}  // namespace vornel::bridge
