@@ -1,0 +1,170 @@
+#include "bridge/recipe_sidecar_io.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace vornel::bridge {
+
+namespace {
+
+const QString fingerprintIndexName = QStringLiteral("fingerprints.json");
+constexpr qint64 fingerprintPrefixBytes = 65536;
+
+std::optional<QByteArray> readWholeFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+bool saveFile(const QString &path, const QByteArray &bytes, QString *failure = nullptr) {
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+  if (failure) *failure = file.errorString();
+  return false;
+}
+
+bool isSupportedSchemaVersion(qint64 schemaVersion) {
+  return schemaVersion >= 1 && schemaVersion <= RecipeSidecar::currentSchemaVersion;
+}
+
+enum class ExistingSidecar { none, readable, newerSchema, unreadable };
+
+ExistingSidecar inspectExistingSidecar(const QString &path) {
+  if (!QFileInfo::exists(path)) return ExistingSidecar::none;
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return ExistingSidecar::unreadable;
+  // A newer version may have changed anything but the version number, so
+  // that is judged before the rest of the document.
+  const Json document = Json::parse(bytes->toStdString(), nullptr, false);
+  if (document.is_object()) {
+    const auto version = document.find("schemaVersion");
+    if (version != document.end() && version->is_number() &&
+        version->get<double>() > static_cast<double>(RecipeSidecar::currentSchemaVersion))
+      return ExistingSidecar::newerSchema;
+  }
+  const auto sidecar = decodeRecipeSidecar(*bytes);
+  return sidecar && isSupportedSchemaVersion(sidecar->schemaVersion) ? ExistingSidecar::readable
+                                                                     : ExistingSidecar::unreadable;
+}
+
+// A sidecar that cannot be read may still hold edits someone can rescue, so
+// it is kept under a new name rather than replaced.
+bool moveAside(const QString &path) {
+  const QFileInfo file(path);
+  const QString keptName = file.fileName() + QLatin1String(".unreadable-") +
+                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  if (!QFile::rename(path, file.dir().filePath(keptName))) {
+    logRecipeSidecarProblem(QStringLiteral("save failed — %1 cannot be read and could not be moved aside")
+                                .arg(file.fileName()));
+    return false;
+  }
+  logRecipeSidecarProblem(
+      QStringLiteral("could not read %1; moved it aside as %2").arg(file.fileName(), keptName));
+  return true;
+}
+
+bool makeWayForWrite(const QString &target) {
+  switch (inspectExistingSidecar(target)) {
+    case ExistingSidecar::none:
+    case ExistingSidecar::readable: return true;
+    case ExistingSidecar::newerSchema:
+      logRecipeSidecarProblem(QStringLiteral("save skipped — %1 was written by a newer version of Vornel")
+                                  .arg(QFileInfo(target).fileName()));
+      return false;
+    case ExistingSidecar::unreadable: return moveAside(target);
+  }
+  return false;
+}
+
+void updateFingerprintIndex(const QString &fingerprint, const QString &fileName, const QString &directory) {
+  QMap<QString, QString> index = readFingerprintIndex(directory).value_or(QMap<QString, QString>{});
+  if (index.value(fingerprint) == fileName) return;
+  index.insert(fingerprint, fileName);
+  const Json document = index;
+  // A failed index write leaves the old index; recovery is best effort.
+  saveFile(QDir(directory).filePath(fingerprintIndexName), QByteArray::fromStdString(document.dump()));
+}
+
+}  // namespace
+
+QString recipeSidecarFileName(const QString &photoPath) {
+  const QString standardized = QDir::cleanPath(QFileInfo(photoPath).absoluteFilePath());
+  return QString::fromLatin1(QCryptographicHash::hash(standardized.toUtf8(), QCryptographicHash::Sha256).toHex()) +
+         QLatin1String(".json");
+}
+
+std::optional<QString> contentFingerprint(const QString &filePath) {
+  QFile file(filePath);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const qint64 size = file.size();
+  const QByteArray prefix = file.read(fingerprintPrefixBytes);
+  if (prefix.isEmpty()) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(prefix);
+  hash.addData(QByteArray::number(size));
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+void logRecipeSidecarProblem(const QString &message) {
+  const QByteArray line = "[vornel] recipe-sidecar: " + message.toUtf8() + '\n';
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+}
+
+std::optional<RecipeSidecar> readRecipeSidecarFile(const QString &directory, const QString &fileName) {
+  const auto bytes = readWholeFile(QDir(directory).filePath(fileName));
+  if (!bytes) return std::nullopt;
+  auto sidecar = decodeRecipeSidecar(*bytes);
+  if (!sidecar) {
+    logRecipeSidecarProblem(QStringLiteral("could not decode ") + fileName);
+    return std::nullopt;
+  }
+  if (!isSupportedSchemaVersion(sidecar->schemaVersion)) return std::nullopt;
+  return sidecar;
+}
+
+bool writeRecipeSidecar(RecipeSidecar sidecar, const QString &directory, FingerprintIndexing indexing) {
+  if (!QDir().mkpath(directory)) {
+    logRecipeSidecarProblem(QStringLiteral("save failed — could not create the folder ") + directory);
+    return false;
+  }
+  if (auto fingerprint = contentFingerprint(sidecar.photoPath)) sidecar.contentFingerprint = std::move(fingerprint);
+  const QString fileName = recipeSidecarFileName(sidecar.photoPath);
+  const QString target = QDir(directory).filePath(fileName);
+
+  QString failure;
+  const auto bytes = encodeRecipeSidecar(sidecar, &failure);
+  if (!bytes) {
+    logRecipeSidecarProblem(QStringLiteral("save failed — ") + failure);
+    return false;
+  }
+  if (!makeWayForWrite(target)) return false;
+  if (!saveFile(target, *bytes, &failure)) {
+    logRecipeSidecarProblem(QStringLiteral("save failed — ") + failure);
+    return false;
+  }
+  if (indexing == FingerprintIndexing::update && sidecar.contentFingerprint)
+    updateFingerprintIndex(*sidecar.contentFingerprint, fileName, directory);
+  return true;
+}
+
+std::optional<QMap<QString, QString>> readFingerprintIndex(const QString &directory) {
+  const auto bytes = readWholeFile(QDir(directory).filePath(fingerprintIndexName));
+  if (!bytes) return std::nullopt;
+  return decodeJsonText<QMap<QString, QString>>(std::string_view(bytes->constData(), bytes->size()));
+}
+
+void removeRecipeSidecarFile(const QString &filePath) {
+  QFile file(filePath);
+  if (!file.exists() || file.remove()) return;
+  logRecipeSidecarProblem(QStringLiteral("delete failed — ") + file.errorString());
+}
+
+}  // namespace vornel::bridge

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "bridge/recipe_sidecar.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace vornel::bridge {
+
+// Keeps every photo's recipe sidecar on disk: one file per photo, written
+// half a second after the last of a burst of saves, on a serial worker thread.
+// A fingerprint index finds a photo's edits again after it moved. Lives on the
+// main thread for the whole run; the application flushes it when it quits.
+class RecipeSidecarStore : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int debounceMilliseconds = 500;
+  static constexpr qsizetype maxHistorySteps = 200;
+
+  // Without a folder, "Vornel/recipes" in the application's data folder.
+  explicit RecipeSidecarStore(std::optional<QString> directory = std::nullopt, QObject *parent = nullptr);
+  // Finishes the file work already queued; records still waiting for their
+  // delay are not written.
+  ~RecipeSidecarStore() override;
+
+  static QString defaultDirectory();
+
+  const QString &storageDirectory() const { return directory_; }
+  QUrl fileURL(const QString &photoPath) const;
+
+  // Queues the document for a delayed write. Versions and history stay absent
+  // when not given; only the last 200 history steps are kept.
+  void save(const EditDoc &doc, std::optional<QList<PhotoVersionSidecar>> versions,
+            std::optional<QList<HistoryStepSidecar>> history, std::optional<QDateTime> lastSyncedAt,
+            const QString &photoPath);
+
+  // The photo's sidecar on disk, or the one of the same photo at its earlier
+  // path found through the fingerprint index. Ignores records still waiting.
+  std::optional<RecipeSidecar> load(const QString &photoPath);
+  // Whether the last load found its record through the fingerprint index.
+  bool lastLoadWasRecovered() const { return lastLoadWasRecovered_; }
+
+  // The record waiting to be written for the photo, else load().
+  std::optional<RecipeSidecar> currentSidecar(const QString &photoPath);
+
+  // Every saved record is on disk (or has logged its failure) on return.
+  void flush();
+
+  // Drops the photo's waiting record and removes its file.
+  void deleteSidecar(const QString &photoPath);
+
+  // After the photo file itself changed (a rating written into it), its
+  // sidecar and the index get the new fingerprint, so that the edits are
+  // still found when the photo moves later.
+  void refreshFingerprint(const QString &photoPath);
+
+ private:
+  void writePending(const QString &photoPath);
+  void cancelTimer(const QString &photoPath);
+  std::optional<RecipeSidecar> recoverByFingerprint(const QString &photoPath);
+  void runOnIoThread(std::function<void()> work, Qt::ConnectionType connection = Qt::QueuedConnection);
+
+  QString directory_;
+  QHash<QString, RecipeSidecar> pending_;
+  QHash<QString, QTimer *> workItems_;
+  QThread ioThread_;
+  QObject *ioContext_;  // lives on ioThread_; queued calls to it run in order
+  bool lastLoadWasRecovered_ = false;
+};
+
+}  // namespace vornel::bridge
