@@ -3,15 +3,12 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace vornel {
 namespace {
-
-void store_le(std::uint8_t* at, HalfBits bits) {
-  at[0] = static_cast<std::uint8_t>(bits & 0xff);
-  at[1] = static_cast<std::uint8_t>(bits >> 8);
-}
 
 std::size_t chunk_count(std::size_t bytes, std::size_t chunk) { return (bytes + chunk - 1) / chunk; }
 
@@ -31,13 +28,17 @@ LinearHalfTables LinearHalfTables::build() {
 void convert_linear_half_chunk(const LinearHalfTables& tables, std::span<std::uint8_t> output,
                                std::span<const std::uint8_t> input) {
   const std::size_t pixels = std::min(input.size() / 4, output.size() / 8);
+  // One 64-bit store per pixel: on a little-endian machine the four halves
+  // packed low to high are exactly the texture's R, G, B, A byte order.
+  static_assert(std::endian::native == std::endian::little);
   const std::uint8_t* in = input.data();
   std::uint8_t* out = output.data();
   for (std::size_t k = 0; k < pixels; ++k, in += 4, out += 8) {
-    store_le(out + 0, tables.colour[in[0]]);
-    store_le(out + 2, tables.colour[in[1]]);
-    store_le(out + 4, tables.colour[in[2]]);
-    store_le(out + 6, tables.alpha[in[3]]);
+    const std::uint64_t packed = std::uint64_t{tables.colour[in[0]]} |
+                                 std::uint64_t{tables.colour[in[1]]} << 16 |
+                                 std::uint64_t{tables.colour[in[2]]} << 32 |
+                                 std::uint64_t{tables.alpha[in[3]]} << 48;
+    std::memcpy(out, &packed, sizeof packed);
   }
 }
 
