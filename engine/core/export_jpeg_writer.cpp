@@ -1,25 +1,10 @@
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 #include "core/export_writers.h"
+#include "core/image_jpeg_error.h"
 
 namespace vornel::export_writers {
 namespace {
-
-struct JpegErrorTrap {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void leave_on_error(j_common_ptr cinfo) {
-  auto* trap = reinterpret_cast<JpegErrorTrap*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, trap->message);
-  std::longjmp(trap->jump, 1);
-}
 
 // Only plain C objects live between setjmp and any longjmp, so no destructor is
 // skipped when libjpeg bails out.
@@ -27,8 +12,7 @@ bool compress(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height
               const color::IccBytes& icc, unsigned char** out, unsigned long* out_size,
               JpegErrorTrap* trap) {
   jpeg_compress_struct cinfo;
-  cinfo.err = jpeg_std_error(&trap->manager);
-  trap->manager.error_exit = leave_on_error;
+  cinfo.err = arm_jpeg_error_trap(*trap);
   if (setjmp(trap->jump)) {
     jpeg_destroy_compress(&cinfo);
     return false;

@@ -1,26 +1,11 @@
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 #include "core/image_decoders.h"
+#include "core/image_jpeg_error.h"
 
 namespace vornel::image_decoders {
 namespace {
-
-struct JpegErrorTrap {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void leave_on_error(j_common_ptr cinfo) {
-  auto* trap = reinterpret_cast<JpegErrorTrap*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, trap->message);
-  std::longjmp(trap->jump, 1);
-}
 
 // libjpeg reports fatal errors by longjmp. Each phase below arms its own jump
 // point and keeps nothing but plain C data in its frame, so no destructor is
@@ -31,9 +16,7 @@ struct JpegDecompressor {
 
   JpegDecompressor() {
     std::memset(&cinfo, 0, sizeof cinfo);
-    std::memset(&trap, 0, sizeof trap);
-    cinfo.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = leave_on_error;
+    cinfo.err = arm_jpeg_error_trap(trap);
     jpeg_create_decompress(&cinfo);
   }
   ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo); }
