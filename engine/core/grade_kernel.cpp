@@ -1,0 +1,618 @@
+// The grade kernel, compiled for every SIMD target Highway knows and chosen at
+// run time. One block of pixels of one row at a time travels through all
+// stages in registers; neighbour taps read the float sampling planes with
+// constant offsets, so they are plain row loads except at the image edges.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "core/grade_kernel.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "core/grade_kernel.h"
+#include "core/grade_math-inl.h"
+#include "gpu/half.h"
+#include "gpu/sampler.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace vornel::grade::HWY_NAMESPACE {
+namespace {
+
+constexpr float kMidGrey = 0.21404114f;
+constexpr float kWhiteRegion = 0.3185468f;
+constexpr float kBlackRegion = 0.13286833f;
+constexpr float kToneCentres[4] = {0.6920711f, 0.34191445f, 0.11953843f, 0.019606648f};
+constexpr float kToneWidth = 0.16f;
+constexpr float kPushPullK = 0.25f;
+constexpr float kGrainRefHeight = 1100.0f;
+constexpr float kHalationGain = 1.5f;
+constexpr float kCurveGrey = 0.18f;
+constexpr float kCurveSlope = 1.10f;
+constexpr float kCurveKnee = 0.85f;
+// max(MID_GREY, 1 - MID_GREY): distance from mid grey to the far end of 0..1.
+constexpr float kMidSpan = 1.0f - kMidGrey;
+
+// Mixer bands: (previous, centre, next) centres in degrees.
+constexpr float kBands[8][3] = {{-60, 0, 30},    {0, 30, 60},     {30, 60, 120},   {60, 120, 180},
+                                {120, 180, 240}, {180, 240, 270}, {240, 270, 300}, {270, 300, 360}};
+
+HWY_INLINE Rgb Add3(const Rgb& a, const Rgb& b) { return {hn::Add(a.r, b.r), hn::Add(a.g, b.g), hn::Add(a.b, b.b)}; }
+HWY_INLINE Rgb Sub3(const Rgb& a, const Rgb& b) { return {hn::Sub(a.r, b.r), hn::Sub(a.g, b.g), hn::Sub(a.b, b.b)}; }
+HWY_INLINE Rgb Scale3(const Rgb& a, VF k) { return {hn::Mul(a.r, k), hn::Mul(a.g, k), hn::Mul(a.b, k)}; }
+HWY_INLINE Rgb AddAll(const Rgb& a, VF k) { return {hn::Add(a.r, k), hn::Add(a.g, k), hn::Add(a.b, k)}; }
+// a + b * k
+HWY_INLINE Rgb AddScaled(const Rgb& a, const Rgb& b, VF k) {
+  return {hn::MulAdd(b.r, k, a.r), hn::MulAdd(b.g, k, a.g), hn::MulAdd(b.b, k, a.b)};
+}
+HWY_INLINE Rgb Splat(VF v) { return {v, v, v}; }
+HWY_INLINE Rgb Mix3(const Rgb& a, const Rgb& b, VF t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
+
+// The roll-off of a balanced colour: floors at 0, and above white compresses
+// the peak toward the ceiling and pulls the other channels toward it.
+HWY_INLINE Rgb Rolloff(Rgb p, float shoulder, float width) {
+  const DF d;
+  const VF zero = hn::Zero(d);
+  p = {hn::IfThenElseZero(hn::Gt(p.r, zero), p.r), hn::IfThenElseZero(hn::Gt(p.g, zero), p.g),
+       hn::IfThenElseZero(hn::Gt(p.b, zero), p.b)};
+  const VF peak = hn::Max(p.r, hn::Max(p.g, p.b));
+  const auto above = hn::Gt(peak, K(1.0f));
+  if (hn::AllFalse(d, above)) return p;
+  const VF over = hn::Sub(peak, K(1.0f));
+  const VF compressed = hn::MulAdd(K(shoulder), hn::Sub(K(1.0f), Exp(hn::Mul(over, K(-1.0f / shoulder)))), K(1.0f));
+  const VF x = hn::Mul(over, K(1.0f / width));
+  const VF toward_white = hn::Sub(K(1.0f), Exp(hn::Neg(hn::Mul(x, x))));
+  const VF inv_peak = hn::Div(K(1.0f), hn::IfThenElse(above, peak, K(1.0f)));
+  const auto channel = [&](VF v) {
+    const VF share = hn::Mul(v, inv_peak);
+    const VF rolled = hn::Mul(compressed, hn::MulAdd(toward_white, hn::Sub(K(1.0f), share), share));
+    return hn::IfThenElse(above, rolled, v);
+  };
+  return {channel(p.r), channel(p.g), channel(p.b)};
+}
+
+// One tap's rows for the current output row: the two rows the linear sampler
+// blends (clamped to the image) in each plane, and the horizontal offset.
+struct RowTap {
+  const float* rows[2][3];
+  std::int64_t dx;
+  float fx;
+  float fy;
+};
+
+struct Sampler {
+  const SamplingPlanes& planes;
+  const GradeSetup& s;
+  std::int64_t width;
+
+  RowTap At(const TapOffset& tap, std::uint32_t y) const {
+    const gpu::LinearTaps v = gpu::linear_taps_at_texel(static_cast<double>(y) + tap.dy + tap.fy, planes.height);
+    RowTap out{};
+    const std::int64_t ys[2] = {v.first, v.second};
+    for (int i = 0; i < 2; ++i) {
+      const std::size_t offset = static_cast<std::size_t>(ys[i]) * planes.width;
+      out.rows[i][0] = planes.r.data() + offset;
+      out.rows[i][1] = planes.g.data() + offset;
+      out.rows[i][2] = planes.b.data() + offset;
+    }
+    out.dx = tap.dx;
+    out.fx = tap.fx;
+    out.fy = v.weight;
+    return out;
+  }
+
+  // Lanes x .. x + N - 1 of a row, edge texels repeated beyond the image.
+  HWY_INLINE VF LoadClamped(const float* row, std::int64_t x) const {
+    const DF d;
+    const DI di;
+    if (x >= 0 && x + static_cast<std::int64_t>(hn::Lanes(d)) <= width) return hn::LoadU(d, row + x);
+    const auto index = hn::Min(hn::Max(hn::Iota(di, static_cast<std::int32_t>(x)), hn::Zero(di)),
+                               hn::Set(di, static_cast<std::int32_t>(width - 1)));
+    return hn::GatherIndex(d, row, index);
+  }
+
+  HWY_INLINE VF SampleRow(const float* row, std::int64_t x, float fx) const {
+    const VF first = LoadClamped(row, x);
+    if (fx == 0.0f) return first;
+    return Mix(first, LoadClamped(row, x + 1), K(fx));
+  }
+
+  HWY_INLINE VF SamplePlane(const RowTap& t, int plane, std::int64_t x0) const {
+    const VF top = SampleRow(t.rows[0][plane], x0 + t.dx, t.fx);
+    if (t.fy == 0.0f) return top;
+    return Mix(top, SampleRow(t.rows[1][plane], x0 + t.dx, t.fx), K(t.fy));
+  }
+
+  // src_rgb: the sampled source, balanced and rolled off for RAW scenes.
+  HWY_INLINE Rgb Source(Rgb sampled) const {
+    return s.scene_wb ? Rolloff(sampled, s.rolloff_shoulder, s.rolloff_width) : sampled;
+  }
+
+  HWY_INLINE Rgb Tap(const RowTap& t, std::int64_t x0) const {
+    return Source({SamplePlane(t, 0, x0), SamplePlane(t, 1, x0), SamplePlane(t, 2, x0)});
+  }
+
+  // A tap at per-lane texel columns (aberration): two clamped columns and the
+  // blend weight per lane, on the rows of `t`.
+  HWY_INLINE VF GatherPlane(const RowTap& t, int plane, hn::Vec<DI> first, hn::Vec<DI> second, VF fx) const {
+    const DF d;
+    const auto sample_row = [&](const float* row) {
+      return Mix(hn::GatherIndex(d, row, first), hn::GatherIndex(d, row, second), fx);
+    };
+    const VF top = sample_row(t.rows[0][plane]);
+    if (t.fy == 0.0f) return top;
+    return Mix(top, sample_row(t.rows[1][plane]), K(t.fy));
+  }
+};
+
+template <std::size_t Count>
+struct RowTaps {
+  std::array<RowTap, Count> taps;
+  RowTaps(const Sampler& sampler, const std::array<TapOffset, Count>& offsets, std::uint32_t y) {
+    for (std::size_t i = 0; i < Count; ++i) taps[i] = sampler.At(offsets[i], y);
+  }
+};
+
+HWY_INLINE Rgb Mean4(const Sampler& sampler, const RowTaps<4>& t, std::int64_t x0) {
+  Rgb sum = sampler.Tap(t.taps[0], x0);
+  for (std::size_t i = 1; i < 4; ++i) sum = Add3(sum, sampler.Tap(t.taps[i], x0));
+  return Scale3(sum, K(0.25f));
+}
+
+// 1 at mid grey, falling to 0 at the far end of 0..1.
+HWY_INLINE VF MidtoneWeight(VF luma, float falloff) {
+  return Clamp01(hn::NegMulAdd(hn::Abs(hn::Sub(luma, K(kMidGrey))), K(falloff / kMidSpan), K(1.0f)));
+}
+
+HWY_INLINE VF ValueNoise(VF px, VF py) {
+  const VF ix = hn::Floor(px);
+  const VF iy = hn::Floor(py);
+  const VF fx = hn::Sub(px, ix);
+  const VF fy = hn::Sub(py, iy);
+  const VF wx = hn::Mul(hn::Mul(fx, fx), hn::NegMulAdd(K(2.0f), fx, K(3.0f)));
+  const VF wy = hn::Mul(hn::Mul(fy, fy), hn::NegMulAdd(K(2.0f), fy, K(3.0f)));
+  const VF ix1 = hn::Add(ix, K(1.0f));
+  const VF iy1 = hn::Add(iy, K(1.0f));
+  const auto hash = [](VF x, VF y) { return Hash(x, y, 12.9898f, 78.233f, 43758.5453f); };
+  return Mix(Mix(hash(ix, iy), hash(ix1, iy), wx), Mix(hash(ix, iy1), hash(ix1, iy1), wx), wy);
+}
+
+HWY_INLINE VF Fbm(VF px, VF py) {
+  VF sum = hn::Mul(K(0.5f), ValueNoise(px, py));
+  sum = hn::MulAdd(K(0.25f), ValueNoise(hn::Mul(px, K(2.03f)), hn::Mul(py, K(2.03f))), sum);
+  constexpr float kThirdFrequency = 2.03f * 2.03f;
+  sum = hn::MulAdd(K(0.125f), ValueNoise(hn::Mul(px, K(kThirdFrequency)), hn::Mul(py, K(kThirdFrequency))), sum);
+  return hn::Mul(sum, K(1.0f / 0.875f));
+}
+
+// Colour-mixer weight of one band: 1 at its centre, falling to 0 at the
+// neighbouring centres, so neighbours sum to 1 in between.
+HWY_INLINE VF BandWeight(VF hue_degrees, const float (&band)[3]) {
+  VF delta = hn::Sub(hue_degrees, K(band[1]));
+  delta = hn::IfThenElse(hn::Gt(delta, K(180.0f)), hn::Sub(delta, K(360.0f)), delta);
+  delta = hn::IfThenElse(hn::Lt(delta, K(-180.0f)), hn::Add(delta, K(360.0f)), delta);
+  const VF span = hn::IfThenElse(hn::Lt(delta, hn::Zero(DF())), K(band[1] - band[0]), K(band[2] - band[1]));
+  return hn::Sub(K(1.0f), SmoothstepV(hn::Zero(DF()), span, hn::Abs(delta)));
+}
+
+HWY_INLINE Rgb HslStage(const GradeSetup& s, Rgb c) {
+  const RenderParams& p = s.p;
+  const VF peak = hn::Max(hn::Max(c.r, c.g), hn::Max(c.b, K(1.0f)));
+  const VF inv_peak = hn::Div(K(1.0f), peak);
+  const Rgb display = {LinearToSrgb(Clamp01(hn::Mul(c.r, inv_peak))), LinearToSrgb(Clamp01(hn::Mul(c.g, inv_peak))),
+                       LinearToSrgb(Clamp01(hn::Mul(c.b, inv_peak)))};
+  Hsl hsl = RgbToHsl(display);
+
+  if (s.calibration) {
+    const VF hd = hn::Mul(hsl.h, K(360.0f));
+    VF dr = hn::Abs(hd);
+    dr = hn::Min(dr, hn::Sub(K(360.0f), dr));
+    const VF wr = hn::Max(hn::Zero(DF()), hn::NegMulAdd(dr, K(1.0f / 120.0f), K(1.0f)));
+    const VF wg = hn::Max(hn::Zero(DF()), hn::NegMulAdd(hn::Abs(hn::Sub(hd, K(120.0f))), K(1.0f / 120.0f), K(1.0f)));
+    const VF wb = hn::Max(hn::Zero(DF()), hn::NegMulAdd(hn::Abs(hn::Sub(hd, K(240.0f))), K(1.0f / 120.0f), K(1.0f)));
+    const VF shift = hn::MulAdd(wr, K(p.cal_red_hue), hn::MulAdd(wg, K(p.cal_green_hue), hn::Mul(wb, K(p.cal_blue_hue))));
+    hsl.h = Fract(hn::MulAdd(shift, K(1.0f / 360.0f), hsl.h));
+    const VF gain = hn::Add(K(1.0f), hn::MulAdd(wr, K(p.cal_red_sat),
+                                                hn::MulAdd(wg, K(p.cal_green_sat), hn::Mul(wb, K(p.cal_blue_sat)))));
+    hsl.s = Clamp01(hn::Mul(hsl.s, gain));
+  }
+
+  if (s.mixer_bands != 0) {
+    const VF hm = hn::Mul(hsl.h, K(360.0f));
+    const VF chroma_gate = Smoothstep(0.0f, 0.1f, hsl.s);
+    VF hue_shift = hn::Zero(DF());
+    VF sat_change = hn::Zero(DF());
+    VF lum_change = hn::Zero(DF());
+    for (int band = 0; band < 8; ++band) {
+      if ((s.mixer_bands & (1u << band)) == 0) continue;
+      const VF w = BandWeight(hm, kBands[band]);
+      hue_shift = hn::MulAdd(w, K(p.hsl_hue[band]), hue_shift);
+      sat_change = hn::MulAdd(w, K(p.hsl_sat[band]), sat_change);
+      lum_change = hn::MulAdd(w, K(p.hsl_lum[band]), lum_change);
+    }
+    hsl.h = Fract(hn::MulAdd(hue_shift, K(1.0f / 360.0f), hsl.h));
+    hsl.s = Clamp01(hn::MulAdd(hsl.s, sat_change, hsl.s));
+    hsl.l = Clamp01(hn::MulAdd(hn::Mul(lum_change, K(0.25f)), chroma_gate, hsl.l));
+  }
+
+  if (p.hue != 0.0f) hsl.h = Fract(hn::Add(hsl.h, K(p.hue)));
+  VF sat = hn::Mul(hsl.s, K(p.sat_mul));
+  sat = hn::MulAdd(K(p.vibrance), hn::Sub(K(1.0f), sat), sat);
+  hsl.s = Clamp01(sat);
+
+  const Rgb back = HslToRgb(hsl);
+  return {hn::Mul(SrgbToLinear(back.r), peak), hn::Mul(SrgbToLinear(back.g), peak),
+          hn::Mul(SrgbToLinear(back.b), peak)};
+}
+
+// The colour-grading tints, hsl_to_rgb(hue, 1, 0.5) - 0.5 per wheel.
+struct WheelTints {
+  Rgb shadow, mid, highlight, global;
+};
+
+HWY_INLINE Rgb Tint(float hue_degrees) {
+  const Rgb rgb = HslToRgb({K(hue_degrees / 360.0f), K(1.0f), K(0.5f)});
+  return AddAll(rgb, K(-0.5f));
+}
+
+HWY_INLINE Rgb BaseCurve(Rgb c) {
+  const auto channel = [](VF x) {
+    x = hn::Max(x, hn::Zero(DF()));
+    const VF s = hn::Mul(K(kCurveGrey), Pow(hn::Mul(x, K(1.0f / kCurveGrey)), kCurveSlope));
+    constexpr float kShoulder = 1.0f - kCurveKnee;
+    const VF shoulder = hn::MulAdd(
+        K(kShoulder), hn::Sub(K(1.0f), Exp(hn::Mul(hn::Sub(s, K(kCurveKnee)), K(-1.0f / kShoulder)))), K(kCurveKnee));
+    return hn::IfThenElse(hn::Gt(s, K(kCurveKnee)), shoulder, s);
+  };
+  return {channel(c.r), channel(c.g), channel(c.b)};
+}
+
+void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu::Texture& source,
+                   gpu::Texture& target, std::uint32_t begin, std::uint32_t end) {
+  const DF d;
+  const DI di;
+  const std::size_t lanes = hn::Lanes(d);
+  const RenderParams& p = s.p;
+  const Sampler sampler{planes, s, static_cast<std::int64_t>(planes.width)};
+  const std::int64_t width = planes.width;
+
+  const WheelTints tints{Tint(p.shadow_hue), Tint(p.mid_hue), Tint(p.highlight_hue), Tint(p.global_hue)};
+  const float aspect = s.texel_x > 0.0f ? s.texel_y / s.texel_x : 1.0f;
+  const float grain_scale = kGrainRefHeight / std::max(p.grain_size, 1.0f);
+  const float chroma_cell = 1.0f / std::max(p.grain_size, 1.0f);
+  const float push_pull = std::exp2(kPushPullK * p.push_pull);
+  const float nr_sigma = 0.045f + 0.22f * p.luminance_nr;
+  const float nr_k = 1.0f / (2.0f * nr_sigma * nr_sigma);
+
+  HWY_ALIGN float out_r[hn::MaxLanes(d)];
+  HWY_ALIGN float out_g[hn::MaxLanes(d)];
+  HWY_ALIGN float out_b[hn::MaxLanes(d)];
+  HWY_ALIGN float out_a[hn::MaxLanes(d)];
+
+  for (std::uint32_t y = begin; y < end; ++y) {
+    const RowTap centre = sampler.At({}, y);
+    const RowTaps<8> nr_taps(sampler, s.luminance_nr_taps, y);
+    const RowTaps<8> cnr_taps(sampler, s.color_nr_taps, y);
+    const RowTaps<4> sharpen_taps(sampler, s.sharpen_taps, y);
+    const RowTaps<4> texture_taps(sampler, s.texture_taps, y);
+    const RowTaps<4> clarity_taps(sampler, s.clarity_taps, y);
+    const RowTaps<8> halation_taps(sampler, s.halation_taps, y);
+
+    const float uv_y = (static_cast<float>(y) + 0.5f) * s.texel_y;
+    // Aberration reads red toward the centre and blue away from it; both
+    // rows are fixed for the row, the columns vary per pixel.
+    const float off_y = (uv_y - 0.5f) * p.aberration;
+    const auto shifted_row = [&](float v) {
+      const double position = static_cast<double>(v) * planes.height - 0.5;
+      const double whole = std::floor(position);
+      return sampler.At({0, static_cast<std::int32_t>(whole) - static_cast<std::int32_t>(y), 0.0f,
+                         static_cast<float>(position - whole)},
+                        y);
+    };
+    const RowTap red_row = s.aberration ? shifted_row(uv_y - off_y) : centre;
+    const RowTap blue_row = s.aberration ? shifted_row(uv_y + off_y) : centre;
+    const VF vignette_y = K(std::fabs(uv_y - 0.5f) * 2.0f);
+
+    const HalfBits* alpha_row = source.row<HalfBits>(y);
+    HalfBits* out_row = target.row<HalfBits>(y);
+
+    for (std::int64_t x0 = 0; x0 < width; x0 += static_cast<std::int64_t>(lanes)) {
+      const std::size_t count = std::min<std::size_t>(lanes, static_cast<std::size_t>(width - x0));
+      const VF centre_x = hn::Add(hn::ConvertTo(d, hn::Iota(di, static_cast<std::int32_t>(x0))), K(0.5f));
+      const VF uv_x = hn::Mul(centre_x, K(s.texel_x));
+
+      // 1. Lateral chromatic aberration, or the plain source read.
+      Rgb c = sampler.Tap(centre, x0);
+      VF alpha;
+      if (s.aberration) {
+        const VF off_x = hn::Mul(hn::Sub(uv_x, K(0.5f)), K(p.aberration));
+        const auto columns = [&](VF u) {
+          const VF position = hn::MulAdd(u, K(static_cast<float>(width)), K(-0.5f));
+          const VF whole = hn::Floor(position);
+          const auto last = hn::Set(di, static_cast<std::int32_t>(width - 1));
+          const auto first = hn::ConvertTo(di, whole);
+          return std::array<hn::Vec<DI>, 2>{hn::Min(hn::Max(first, hn::Zero(di)), last),
+                                           hn::Min(hn::Max(hn::Add(first, hn::Set(di, 1)), hn::Zero(di)), last)};
+        };
+        const auto fraction = [&](VF u) {
+          const VF position = hn::MulAdd(u, K(static_cast<float>(width)), K(-0.5f));
+          return hn::Sub(position, hn::Floor(position));
+        };
+        const VF u_red = hn::Sub(uv_x, off_x);
+        const VF u_blue = hn::Add(uv_x, off_x);
+        const auto red_columns = columns(u_red);
+        const auto blue_columns = columns(u_blue);
+        const VF red_fx = fraction(u_red);
+        const VF blue_fx = fraction(u_blue);
+        const auto gather = [&](const RowTap& row, const std::array<hn::Vec<DI>, 2>& cols, VF fx) {
+          return sampler.Source({sampler.GatherPlane(row, 0, cols[0], cols[1], fx),
+                                 sampler.GatherPlane(row, 1, cols[0], cols[1], fx),
+                                 sampler.GatherPlane(row, 2, cols[0], cols[1], fx)});
+        };
+        c.r = gather(red_row, red_columns, red_fx).r;
+        c.b = gather(blue_row, blue_columns, blue_fx).b;
+        alpha = K(1.0f);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) out_a[i] = half_to_float(alpha_row[(x0 + i) * 4 + 3]);
+        alpha = hn::LoadU(d, out_a);
+      }
+
+      // 2. Luminance noise reduction: a luminance-weighted blur of luma only.
+      if (s.luminance_nr) {
+        const VF centre_luma = Luma(c);
+        Rgb sum = c;
+        VF weights = K(1.0f);
+        for (const RowTap& tap : nr_taps.taps) {
+          const Rgb t = sampler.Tap(tap, x0);
+          const VF dl = hn::Sub(Luma(t), centre_luma);
+          const VF w = Exp(hn::Mul(hn::Mul(dl, dl), K(-nr_k)));
+          sum = AddScaled(sum, t, w);
+          weights = hn::Add(weights, w);
+        }
+        const VF shift = hn::Sub(Luma(Scale3(sum, hn::Div(K(1.0f), weights))), centre_luma);
+        c = AddAll(c, hn::Mul(shift, K(p.luminance_nr)));
+      }
+
+      // 3. Colour noise reduction: chroma from a 3 x 3 box, luma kept.
+      if (s.color_nr) {
+        Rgb box = c;
+        for (const RowTap& tap : cnr_taps.taps) box = Add3(box, sampler.Tap(tap, x0));
+        box = Scale3(box, K(1.0f / 9.0f));
+        const Rgb smoothed = AddAll(Sub3(box, Splat(Luma(box))), Luma(c));
+        c = Mix3(c, smoothed, K(p.color_nr));
+      }
+
+      // 4. Dehaze.
+      if (s.dehaze) {
+        const float slope = 1.0f + 0.35f * p.dehaze;
+        const VF vslope = K(slope);
+        const VF offset = K(kMidGrey - 0.03f * p.dehaze);
+        c = {hn::MulAdd(hn::Sub(c.r, K(kMidGrey)), vslope, offset), hn::MulAdd(hn::Sub(c.g, K(kMidGrey)), vslope, offset),
+             hn::MulAdd(hn::Sub(c.b, K(kMidGrey)), vslope, offset)};
+        c = Mix3(Splat(Luma(Sat3(c))), c, vslope);
+      }
+
+      // 5. Sharpening, optionally limited to edges.
+      if (s.sharpen) {
+        const Rgb sx1 = sampler.Tap(sharpen_taps.taps[0], x0);
+        const Rgb sx0 = sampler.Tap(sharpen_taps.taps[1], x0);
+        const Rgb sy1 = sampler.Tap(sharpen_taps.taps[2], x0);
+        const Rgb sy0 = sampler.Tap(sharpen_taps.taps[3], x0);
+        const Rgb blur = Scale3(Add3(Add3(sx1, sx0), Add3(sy1, sy0)), K(0.25f));
+        VF amount = K(4.0f * p.sharpness);
+        if (p.sharpen_masking > 0.0f) {
+          const VF gx = Luma(Sub3(sx1, sx0));
+          const VF gy = Luma(Sub3(sy1, sy0));
+          const VF edge = Smoothstep(0.03f, 0.18f, hn::Sqrt(hn::MulAdd(gx, gx, hn::Mul(gy, gy))));
+          amount = hn::Mul(amount, Mix(K(1.0f), edge, K(p.sharpen_masking)));
+        }
+        c = AddScaled(c, Sub3(c, blur), amount);
+      }
+
+      // 6. Texture.
+      if (s.texture) {
+        c = AddScaled(c, Sub3(c, Mean4(sampler, texture_taps, x0)), K(p.texture_amt * 2.0f));
+      }
+
+      // 7. Clarity, strongest in the midtones.
+      if (s.clarity) {
+        const Rgb mean = Mean4(sampler, clarity_taps, x0);
+        const VF w = MidtoneWeight(Luma(Sat3(c)), 1.0f);
+        c = AddScaled(c, Sub3(c, mean), hn::Mul(K(p.clarity * 1.2f), w));
+      }
+
+      // 8. Exposure and white balance; positive tint is magenta.
+      if (s.exposure_wb) {
+        const float gain = 1.0f + p.exposure;
+        c = {hn::Mul(c.r, K(gain * (1.0f + p.temperature))), hn::Mul(c.g, K(gain * (1.0f - p.tint))),
+             hn::Mul(c.b, K(gain * (1.0f - p.temperature)))};
+      }
+
+      // 9, 10. Shadows and highlights, whites and blacks, from one luminance.
+      if (s.shadows_highlights || s.whites_blacks) {
+        const VF luma = Luma(Sat3(c));
+        VF lift = hn::Zero(d);
+        if (s.shadows_highlights) {
+          lift = hn::MulAdd(K(p.shadows), Smoothstep(kMidGrey, 0.0f, luma), lift);
+          lift = hn::MulAdd(K(p.highlights), Smoothstep(kMidGrey, 1.0f, luma), lift);
+        }
+        if (s.whites_blacks) {
+          lift = hn::MulAdd(K(p.whites), Smoothstep(kWhiteRegion, 1.0f, luma), lift);
+          lift = hn::MulAdd(K(p.blacks), Smoothstep(kBlackRegion, 0.0f, luma), lift);
+        }
+        c = AddAll(c, lift);
+      }
+
+      // 11. Parametric tone curve: four Gaussian bumps over luminance.
+      if (s.tone) {
+        const VF luma = Luma(Sat3(c));
+        const float amounts[4] = {p.tone_highlights, p.tone_lights, p.tone_darks, p.tone_shadows};
+        VF lift = hn::Zero(d);
+        for (int region = 0; region < 4; ++region) {
+          if (amounts[region] == 0.0f) continue;
+          const VF t = hn::Mul(hn::Sub(luma, K(kToneCentres[region])), K(1.0f / kToneWidth));
+          lift = hn::MulAdd(K(amounts[region]), Exp(hn::Neg(hn::Mul(t, t))), lift);
+        }
+        c = AddAll(c, lift);
+      }
+
+      // 12, 13. Contrast and push/pull about mid grey.
+      if (s.contrast || s.push_pull) {
+        const float slope = 1.0f + p.contrast;
+        const auto pivot = [&](VF v, float k) { return hn::MulAdd(hn::Sub(v, K(kMidGrey)), K(k), K(kMidGrey)); };
+        if (s.contrast) c = {pivot(c.r, slope), pivot(c.g, slope), pivot(c.b, slope)};
+        if (s.push_pull) c = {pivot(c.r, push_pull), pivot(c.g, push_pull), pivot(c.b, push_pull)};
+      }
+
+      // 14. Monochrome.
+      if (s.monochrome) c = Mix3(c, Splat(Luma(Sat3(c))), K(p.monochrome));
+
+      // 15. HSL round trip; with every control neutral it only floors at 0.
+      if (s.hsl) {
+        c = HslStage(s, c);
+      } else {
+        c = {hn::Max(c.r, hn::Zero(d)), hn::Max(c.g, hn::Zero(d)), hn::Max(c.b, hn::Zero(d))};
+      }
+
+      // 16. Colour-grading wheels.
+      if (s.wheels) {
+        const VF luma = Luma(Sat3(c));
+        const VF balance = Clamp01(hn::Add(luma, K(0.5f * p.split_balance)));
+        const VF shadow_w = hn::Sub(K(1.0f), balance);
+        const VF mid_w = MidtoneWeight(luma, 1.0f - 0.5f * p.split_blend);
+        c = AddScaled(c, tints.shadow, hn::Mul(shadow_w, K(p.shadow_sat)));
+        c = AddScaled(c, tints.mid, hn::Mul(mid_w, K(p.mid_sat)));
+        c = AddScaled(c, tints.highlight, hn::Mul(balance, K(p.highlight_sat)));
+        VF lift = hn::Mul(shadow_w, K(p.shadow_lum));
+        lift = hn::MulAdd(mid_w, K(p.mid_lum), lift);
+        lift = hn::MulAdd(balance, K(p.highlight_lum), lift);
+        c = AddScaled(c, tints.global, K(p.global_sat));
+        c = AddAll(c, hn::Add(lift, K(p.global_lum)));
+      }
+
+      // 17. Vignette.
+      if (s.vignette) {
+        const VF vx = hn::Mul(hn::Abs(hn::Sub(uv_x, K(0.5f))), K(2.0f));
+        const VF square = hn::Max(vx, vignette_y);
+        const VF round = hn::Mul(hn::Sqrt(hn::MulAdd(vx, vx, hn::Mul(vignette_y, vignette_y))), K(0.70710678f));
+        const VF distance = Mix(square, round, K(p.vignette_roundness));
+        const float half = 0.5f * p.vignette_feather;
+        const VF falloff = Smoothstep(p.vignette_midpoint - half, p.vignette_midpoint + half, distance);
+        c = Scale3(c, hn::NegMulAdd(K(p.vignette), falloff, K(1.0f)));
+      }
+
+      // 18. Halation: a warm glow from bright source pixels around.
+      if (s.halation) {
+        VF glow = hn::Zero(d);
+        for (const RowTap& tap : halation_taps.taps) {
+          glow = hn::Add(glow, hn::Max(hn::Sub(Luma(Sat3(sampler.Tap(tap, x0))), K(kWhiteRegion)), hn::Zero(d)));
+        }
+        const VF amount = hn::Mul(glow, K(0.125f * p.halation * kHalationGain));
+        const Rgb room = Sub3(Splat(K(1.0f)), Sat3(c));
+        c = {hn::MulAdd(amount, room.r, c.r), hn::MulAdd(hn::Mul(amount, K(0.28f)), room.g, c.g),
+             hn::MulAdd(hn::Mul(amount, K(0.12f)), room.b, c.b)};
+      }
+
+      // 19. Film grain, sized against a fixed picture height.
+      if (s.grain) {
+        const VF px = hn::Mul(hn::Mul(uv_x, K(aspect)), K(grain_scale));
+        const VF py = K(uv_y * grain_scale);
+        const VF w = hn::Min(hn::Max(MidtoneWeight(Luma(Sat3(c)), 1.3f), K(0.15f)), K(1.0f));
+        const VF amount = hn::Mul(w, K(p.grain * 2.4f));
+        const VF nr = hn::Sub(Fbm(px, py), K(0.5f));
+        const VF ng = hn::Sub(Fbm(hn::Add(px, K(37.0f)), hn::Add(py, K(17.0f))), K(0.5f));
+        const VF nb = hn::Sub(Fbm(hn::Add(px, K(-23.0f)), hn::Add(py, K(53.0f))), K(0.5f));
+        c = {hn::MulAdd(nr, amount, c.r), hn::MulAdd(ng, amount, c.g), hn::MulAdd(nb, amount, c.b)};
+      }
+
+      // 20. Chroma noise: one random colour per cell of grain_size pixels.
+      if (s.chroma_noise) {
+        const VF cx = hn::Floor(hn::Mul(centre_x, K(chroma_cell)));
+        const VF cy = K(std::floor((static_cast<float>(y) + 0.5f) * chroma_cell));
+        const VF amount = K(p.chroma_noise);
+        c.r = hn::MulAdd(hn::Sub(Hash(cx, cy, 12.9898f, 78.233f, 43758.5453f), K(0.5f)), amount, c.r);
+        c.g = hn::MulAdd(hn::Sub(Hash(cx, cy, 39.3468f, 11.135f, 24634.6345f), K(0.5f)), amount, c.g);
+        c.b = hn::MulAdd(hn::Sub(Hash(cx, cy, 73.156f, 52.235f, 18465.2354f), K(0.5f)), amount, c.b);
+      }
+
+      // 21. Baseline render curve of RAW scenes.
+      if (s.base_curve) c = BaseCurve(c);
+
+      // 22. Display encoding.
+      hn::StoreU(LinearToSrgb(Clamp01(c.r)), d, out_r);
+      hn::StoreU(LinearToSrgb(Clamp01(c.g)), d, out_g);
+      hn::StoreU(LinearToSrgb(Clamp01(c.b)), d, out_b);
+      hn::StoreU(alpha, d, out_a);
+      HalfBits* out = out_row + x0 * 4;
+      for (std::size_t i = 0; i < count; ++i) {
+        out[i * 4 + 0] = float_to_half(out_r[i]);
+        out[i * 4 + 1] = float_to_half(out_g[i]);
+        out[i * 4 + 2] = float_to_half(out_b[i]);
+        out[i * 4 + 3] = float_to_half(out_a[i]);
+      }
+    }
+  }
+}
+
+void BuildSamplingPlanesImpl(const gpu::Texture& source, const GradeUniforms& u, SamplingPlanes& planes,
+                             std::uint32_t begin, std::uint32_t end) {
+  const bool balance = u.scene_wb_on > 0.0f;
+  const std::size_t width = planes.width;
+  for (std::uint32_t y = begin; y < end; ++y) {
+    const HalfBits* in = source.row<HalfBits>(y);
+    float* r = planes.r.data() + y * width;
+    float* g = planes.g.data() + y * width;
+    float* b = planes.b.data() + y * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      const float sr = half_to_float(in[x * 4 + 0]);
+      const float sg = half_to_float(in[x * 4 + 1]);
+      const float sb = half_to_float(in[x * 4 + 2]);
+      if (balance) {
+        r[x] = u.wb[0] * sr + u.wb[1] * sg + u.wb[2] * sb;
+        g[x] = u.wb[4] * sr + u.wb[5] * sg + u.wb[6] * sb;
+        b[x] = u.wb[8] * sr + u.wb[9] * sg + u.wb[10] * sb;
+      } else {
+        r[x] = sr;
+        g[x] = sg;
+        b[x] = sb;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vornel::grade::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "gpu/parallel.h"
+
+namespace vornel::grade {
+
+HWY_EXPORT(GradeRowsImpl);
+HWY_EXPORT(BuildSamplingPlanesImpl);
+
+void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
+                gpu::Texture& target, std::uint32_t begin, std::uint32_t end) {
+  HWY_DYNAMIC_DISPATCH(GradeRowsImpl)(setup, planes, source, target, begin, end);
+}
+
+void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& uniforms, SamplingPlanes& planes) {
+  planes.width = source.width();
+  planes.height = source.height();
+  const std::size_t size = std::size_t{planes.width} * planes.height;
+  planes.r.resize(size);
+  planes.g.resize(size);
+  planes.b.resize(size);
+  gpu::for_each_row_band(planes.height, [&](std::uint32_t begin, std::uint32_t end) {
+    HWY_DYNAMIC_DISPATCH(BuildSamplingPlanesImpl)(source, uniforms, planes, begin, end);
+  });
+}
+
+}  // namespace vornel::grade
+#endif  // HWY_ONCE

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/grade_setup.h"
+#include "core/grade_uniforms.h"
+#include "gpu/texture.h"
+
+namespace vornel::grade {
+
+// The source as the grade kernel samples it: one float plane per channel,
+// rows top to bottom, with the white-balance matrix already applied when it
+// is on. The matrix is linear, so sampling these planes gives the matrix
+// applied to the sampled source, as the shader computes it; the floor and the
+// roll-off, which are not linear, still run on every tap.
+struct SamplingPlanes {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<float> r, g, b;
+};
+
+// Fills `planes` from an Rgba16Float source with the matrix of `uniforms`.
+void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& uniforms, SamplingPlanes& planes);
+
+// Grades rows [begin, end) of `target` (Rgba16Float, the source's size): every
+// stage of the grade in order, sRGB-encoded output with the source's alpha.
+void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
+                gpu::Texture& target, std::uint32_t begin, std::uint32_t end);
+
+}  // namespace vornel::grade

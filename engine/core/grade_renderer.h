@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "core/grade_uniforms.h"
+#include "core/render_params.h"
+#include "core/scene_image.h"
+#include "gpu/device.h"
+#include "gpu/readback.h"
+
+namespace vornel::grade {
+
+// The full-frame grade of one source image into a target of the source's
+// size: every slider of the recipe, and for RAW scenes the white-balance
+// matrix, the highlight roll-off at every source read and the baseline render
+// curve. The output is sRGB-encoded colour in 0..1 with the source's alpha.
+//
+// The changed mark is set by uniform writes and source installs and cleared
+// by `encode`, so a present that changed nothing grades nothing.
+class GradeRenderer {
+ public:
+  explicit GradeRenderer(gpu::Device& device);
+
+  // Installs linear-light half-float RGBA bytes (8 per pixel, rows top to
+  // bottom) of a decoded 8-bit image as "vornel-grade-source": clears the
+  // white-balance matrix and the base curve. Answers the size, or nothing for
+  // a zero size, which also removes the installed source.
+  std::optional<SourceSize> set_linear_image(gpu::Device& device, gpu::Queue& queue, std::uint32_t width,
+                                             std::uint32_t height, std::span<const std::byte> rgba16f);
+  // Installs a developed RAW scene as "vornel-grade-source-scene": keeps the
+  // white-balance matrix and turns the base curve on.
+  std::optional<SourceSize> set_scene_image(gpu::Device& device, gpu::Queue& queue, const raw::SceneImage& scene);
+
+  // Makes a new grade target for the source and sets the changed mark.
+  void install_source(gpu::Device& device, std::uint32_t width, std::uint32_t height, gpu::TextureRef source);
+
+  // Writes the uniform block with these parameters (they become the current
+  // ones), the held matrix, the texel size and the base-curve switch.
+  void write_uniforms(gpu::Queue& queue, const RenderParams& params);
+
+  // Records the grade into the grade target when changed and a source exists;
+  // clears the changed mark.
+  void encode(gpu::CommandEncoder& encoder);
+  // Records the grade into `target` (a texture of the source's size) whenever
+  // a source exists; leaves the mark alone.
+  void encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target);
+
+  // Grades again and answers the grade target as float RGB, or nothing
+  // without a source or when the read-back would exceed the device's limit.
+  std::optional<gpu::RgbReadBack> read_graded(gpu::Device& device, gpu::Queue& queue);
+
+  // The matrix reaches the pass with the next uniform write.
+  void set_scene_wb(const std::optional<WbMatrix>& matrix) { scene_wb_ = matrix; }
+  const std::optional<WbMatrix>& scene_wb() const { return scene_wb_; }
+  const std::optional<RenderParams>& current_params() const { return current_params_; }
+  bool base_curve() const { return base_curve_; }
+
+  void mark_changed() { changed_ = true; }
+  bool changed() const { return changed_; }
+
+  std::optional<SourceSize> source_size() const;
+  // The installed source and grade target; null without a source.
+  const gpu::TextureRef& source() const { return source_; }
+  const gpu::TextureRef& target() const { return target_; }
+  const gpu::BufferRef& uniform_buffer() const { return uniforms_; }
+
+ private:
+  struct SamplingCache;
+
+  std::optional<SourceSize> install_upload(gpu::Device& device, gpu::Queue& queue, const char* label,
+                                           std::uint32_t width, std::uint32_t height,
+                                           std::span<const std::byte> rgba16f);
+  void drop_source();
+  void record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target);
+
+  std::optional<WbMatrix> scene_wb_;
+  gpu::BufferRef uniforms_;
+  std::shared_ptr<SamplingCache> sampling_;
+  gpu::TextureRef source_;
+  gpu::TextureRef target_;
+  std::optional<RenderParams> current_params_;
+  bool base_curve_ = false;
+  bool changed_ = false;
+};
+
+}  // namespace vornel::grade

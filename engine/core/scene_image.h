@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vornel::raw {
+
+// A developed RAW scene: scene-linear RGB, three floats per pixel, rows from
+// the top-left, no padding. Values are not clamped: above 1 is highlight
+// headroom, below 0 comes from the colour matrix.
+struct SceneImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<float> pixels;  // width * height * 3
+};
+
+// Half-float RGBA bytes for the grade source: per whole RGB triple of
+// `pixels`, R, G, B (negative and not-a-number values as 0, values above the
+// half range as infinity) and alpha 1, little-endian.
+std::vector<std::byte> scene_to_rgba16f_bytes(const SceneImage& scene);
+
+}  // namespace vornel::raw
