@@ -3,6 +3,12 @@
 // stages in registers; neighbour taps read the float sampling planes with
 // constant offsets, so they are plain row loads except at the image edges.
 
+// Multiplies and adds are never fused behind our back: the noise hashes turn
+// a difference in the last bit of their argument into a different value, so
+// every SIMD target and every inlining must round exactly alike. Fused
+// multiply-adds are written out where they are wanted.
+#pragma GCC optimize("fp-contract=off")
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "core/grade_kernel.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -169,26 +175,112 @@ HWY_INLINE VF MidtoneWeight(VF luma, float falloff) {
   return Clamp01(hn::NegMulAdd(hn::Abs(hn::Sub(luma, K(kMidGrey))), K(falloff / kMidSpan), K(1.0f)));
 }
 
+HWY_INLINE VF Smooth01(VF f) { return hn::Mul(hn::Mul(f, f), hn::NegMulAdd(K(2.0f), f, K(3.0f))); }
+
+HWY_INLINE VF LatticeHash(VF x, VF y) { return Hash(x, y, 12.9898f, 78.233f, 43758.5453f); }
+
 HWY_INLINE VF ValueNoise(VF px, VF py) {
   const VF ix = hn::Floor(px);
   const VF iy = hn::Floor(py);
-  const VF fx = hn::Sub(px, ix);
-  const VF fy = hn::Sub(py, iy);
-  const VF wx = hn::Mul(hn::Mul(fx, fx), hn::NegMulAdd(K(2.0f), fx, K(3.0f)));
-  const VF wy = hn::Mul(hn::Mul(fy, fy), hn::NegMulAdd(K(2.0f), fy, K(3.0f)));
+  const VF wx = Smooth01(hn::Sub(px, ix));
+  const VF wy = Smooth01(hn::Sub(py, iy));
   const VF ix1 = hn::Add(ix, K(1.0f));
   const VF iy1 = hn::Add(iy, K(1.0f));
-  const auto hash = [](VF x, VF y) { return Hash(x, y, 12.9898f, 78.233f, 43758.5453f); };
-  return Mix(Mix(hash(ix, iy), hash(ix1, iy), wx), Mix(hash(ix, iy1), hash(ix1, iy1), wx), wy);
+  return Mix(Mix(LatticeHash(ix, iy), LatticeHash(ix1, iy), wx), Mix(LatticeHash(ix, iy1), LatticeHash(ix1, iy1), wx),
+             wy);
 }
 
-HWY_INLINE VF Fbm(VF px, VF py) {
-  VF sum = hn::Mul(K(0.5f), ValueNoise(px, py));
-  sum = hn::MulAdd(K(0.25f), ValueNoise(hn::Mul(px, K(2.03f)), hn::Mul(py, K(2.03f))), sum);
-  constexpr float kThirdFrequency = 2.03f * 2.03f;
-  sum = hn::MulAdd(K(0.125f), ValueNoise(hn::Mul(px, K(kThirdFrequency)), hn::Mul(py, K(kThirdFrequency))), sum);
-  return hn::Mul(sum, K(1.0f / 0.875f));
-}
+// The grain's three octaves and, per channel, the offset of its noise field.
+constexpr float kOctaveFrequency[3] = {1.0f, 2.03f, 2.03f * 2.03f};
+constexpr float kOctaveAmplitude[3] = {0.5f, 0.25f, 0.125f};
+constexpr float kGrainOffset[3][2] = {{0.0f, 0.0f}, {37.0f, 17.0f}, {-23.0f, 53.0f}};
+
+// Value noise of one octave of one channel along one row. Every pixel of the
+// row lies between the same two lattice rows, so the lattice hashes blended
+// by the vertical weight are tabulated once per row and a pixel blends two
+// entries. Rows whose lattice is much finer than the pixels (tiny images)
+// evaluate the noise per pixel instead.
+class NoiseRow {
+ public:
+  void Prepare(float py, float first_px, float last_px, std::int64_t width) {
+    py_ = py;
+    const float first = std::floor(first_px);
+    const std::int64_t entries = static_cast<std::int64_t>(std::floor(last_px) - first) + 2;
+    tabulated_ = entries <= 2 * width + 2;
+    if (!tabulated_) return;
+    const DF d;
+    const DI di;
+    first_ = first;
+    last_index_ = static_cast<std::int32_t>(entries);
+    table_.resize(static_cast<std::size_t>(entries) + hn::Lanes(d) + 1);
+    const VF vpy = K(py);
+    const VF iy = hn::Floor(vpy);
+    const VF wy = Smooth01(hn::Sub(vpy, iy));
+    const VF iy1 = hn::Add(iy, K(1.0f));
+    for (std::int64_t k = 0; k < entries; k += static_cast<std::int64_t>(hn::Lanes(d))) {
+      const VF ix = hn::Add(K(first), hn::ConvertTo(d, hn::Iota(di, static_cast<std::int32_t>(k))));
+      hn::StoreU(Mix(LatticeHash(ix, iy), LatticeHash(ix, iy1), wy), d, table_.data() + k);
+    }
+  }
+
+  HWY_INLINE VF At(VF px) const {
+    if (!tabulated_) return ValueNoise(px, K(py_));
+    const DF d;
+    const DI di;
+    const VF ix = hn::Floor(px);
+    const auto index =
+        hn::Min(hn::Max(hn::ConvertTo(di, hn::Sub(ix, K(first_))), hn::Zero(di)), hn::Set(di, last_index_));
+    const VF left = hn::GatherIndex(d, table_.data(), index);
+    const VF right = hn::GatherIndex(d, table_.data(), hn::Add(index, hn::Set(di, 1)));
+    return Mix(left, right, Smooth01(hn::Sub(px, ix)));
+  }
+
+ private:
+  float py_ = 0;
+  float first_ = 0;
+  std::int32_t last_index_ = 0;
+  bool tabulated_ = false;
+  std::vector<float> table_;
+};
+
+// fbm of the grain for the three channels of one row.
+class GrainRow {
+ public:
+  void Prepare(float uv_y, float uv_x_first, float uv_x_last, float aspect, float scale, std::int64_t width) {
+    aspect_ = aspect;
+    scale_ = scale;
+    for (int channel = 0; channel < 3; ++channel) {
+      for (int octave = 0; octave < 3; ++octave) {
+        const float f = kOctaveFrequency[octave];
+        const float py = (uv_y * scale + kGrainOffset[channel][1]) * f;
+        const float first = (uv_x_first * aspect * scale + kGrainOffset[channel][0]) * f;
+        const float last = (uv_x_last * aspect * scale + kGrainOffset[channel][0]) * f;
+        rows_[channel][octave].Prepare(py, first, last, width);
+      }
+    }
+  }
+
+  // fbm(p) - 0.5 per channel at the pixels' uv.x.
+  HWY_INLINE Rgb At(VF uv_x) const {
+    const VF px = hn::Mul(hn::Mul(uv_x, K(aspect_)), K(scale_));
+    VF out[3];
+    for (int channel = 0; channel < 3; ++channel) {
+      const VF pc = hn::Add(px, K(kGrainOffset[channel][0]));
+      VF sum = hn::Zero(DF());
+      for (int octave = 0; octave < 3; ++octave) {
+        const VF noise = rows_[channel][octave].At(hn::Mul(pc, K(kOctaveFrequency[octave])));
+        sum = hn::MulAdd(K(kOctaveAmplitude[octave]), noise, sum);
+      }
+      out[channel] = hn::MulAdd(sum, K(1.0f / 0.875f), K(-0.5f));
+    }
+    return {out[0], out[1], out[2]};
+  }
+
+ private:
+  float aspect_ = 0;
+  float scale_ = 0;
+  NoiseRow rows_[3][3];
+};
 
 // Colour-mixer weight of one band: 1 at its centre, falling to 0 at the
 // neighbouring centres, so neighbours sum to 1 in between.
@@ -272,6 +364,39 @@ HWY_INLINE Rgb BaseCurve(Rgb c) {
   return {channel(c.r), channel(c.g), channel(c.b)};
 }
 
+using DU16 = hn::Rebind<std::uint16_t, DF>;
+using DF16 = hn::Rebind<hwy::float16_t, DF>;
+
+// The alpha of `count` (at most one vector of) Rgba16Float texels.
+HWY_INLINE VF LoadAlpha(const HalfBits* texels, std::size_t count) {
+  const DF d;
+  const DU16 du;
+  hn::Vec<DU16> r, g, b, a;
+  if (count == hn::Lanes(d)) {
+    hn::LoadInterleaved4(du, texels, r, g, b, a);
+  } else {
+    HWY_ALIGN HalfBits padded[hn::MaxLanes(d) * 4] = {};
+    std::copy_n(texels, count * 4, padded);
+    hn::LoadInterleaved4(du, padded, r, g, b, a);
+  }
+  return hn::PromoteTo(d, hn::BitCast(DF16(), a));
+}
+
+// Writes `count` (at most one vector of) Rgba16Float texels.
+HWY_INLINE void StoreRgba16f(const Rgb& c, VF alpha, HalfBits* texels, std::size_t count) {
+  const DF d;
+  const DU16 du;
+  const DF16 dh;
+  const auto half = [&](VF v) { return hn::BitCast(du, hn::DemoteTo(dh, v)); };
+  if (count == hn::Lanes(d)) {
+    hn::StoreInterleaved4(half(c.r), half(c.g), half(c.b), half(alpha), du, texels);
+    return;
+  }
+  HWY_ALIGN HalfBits padded[hn::MaxLanes(d) * 4];
+  hn::StoreInterleaved4(half(c.r), half(c.g), half(c.b), half(alpha), du, padded);
+  std::copy_n(padded, count * 4, texels);
+}
+
 void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu::Texture& source,
                    gpu::Texture& target, std::uint32_t begin, std::uint32_t end) {
   const DF d;
@@ -280,6 +405,9 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
   const RenderParams& p = s.p;
   const Sampler sampler{planes, s, static_cast<std::int64_t>(planes.width)};
   const std::int64_t width = planes.width;
+  const auto lanes_i = static_cast<std::int64_t>(lanes);
+  const auto lane_index = hn::Iota(di, 0);
+  GrainRow grain;
 
   const WheelTints tints{Tint(p.shadow_hue), Tint(p.mid_hue), Tint(p.highlight_hue), Tint(p.global_hue)};
   const float aspect = s.texel_x > 0.0f ? s.texel_y / s.texel_x : 1.0f;
@@ -288,11 +416,6 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
   const float push_pull = std::exp2(kPushPullK * p.push_pull);
   const float nr_sigma = 0.045f + 0.22f * p.luminance_nr;
   const float nr_k = 1.0f / (2.0f * nr_sigma * nr_sigma);
-
-  HWY_ALIGN float out_r[hn::MaxLanes(d)];
-  HWY_ALIGN float out_g[hn::MaxLanes(d)];
-  HWY_ALIGN float out_b[hn::MaxLanes(d)];
-  HWY_ALIGN float out_a[hn::MaxLanes(d)];
 
   for (std::uint32_t y = begin; y < end; ++y) {
     const RowTap centre = sampler.At({}, y);
@@ -317,13 +440,20 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
     const RowTap red_row = s.aberration ? shifted_row(uv_y - off_y) : centre;
     const RowTap blue_row = s.aberration ? shifted_row(uv_y + off_y) : centre;
     const VF vignette_y = K(std::fabs(uv_y - 0.5f) * 2.0f);
+    if (s.grain) {
+      // The last block's lanes run past the row's end; the tables cover them.
+      const std::int64_t last_lane = (width + lanes_i - 1) / lanes_i * lanes_i - 1;
+      grain.Prepare(uv_y, 0.5f * s.texel_x, (static_cast<float>(last_lane) + 0.5f) * s.texel_x, aspect, grain_scale,
+                    width);
+    }
 
     const HalfBits* alpha_row = source.row<HalfBits>(y);
     HalfBits* out_row = target.row<HalfBits>(y);
 
     for (std::int64_t x0 = 0; x0 < width; x0 += static_cast<std::int64_t>(lanes)) {
       const std::size_t count = std::min<std::size_t>(lanes, static_cast<std::size_t>(width - x0));
-      const VF centre_x = hn::Add(hn::ConvertTo(d, hn::Iota(di, static_cast<std::int32_t>(x0))), K(0.5f));
+      const VF centre_x =
+          hn::Add(hn::ConvertTo(d, hn::Add(lane_index, hn::Set(di, static_cast<std::int32_t>(x0)))), K(0.5f));
       const VF uv_x = hn::Mul(centre_x, K(s.texel_x));
 
       // 1. Lateral chromatic aberration, or the plain source read.
@@ -349,17 +479,20 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
         const auto blue_columns = columns(u_blue);
         const VF red_fx = fraction(u_red);
         const VF blue_fx = fraction(u_blue);
-        const auto gather = [&](const RowTap& row, const std::array<hn::Vec<DI>, 2>& cols, VF fx) {
-          return sampler.Source({sampler.GatherPlane(row, 0, cols[0], cols[1], fx),
-                                 sampler.GatherPlane(row, 1, cols[0], cols[1], fx),
-                                 sampler.GatherPlane(row, 2, cols[0], cols[1], fx)});
+        // Without a matrix a tap is the sampled source itself, so only the
+        // channel it gives is read.
+        const auto gather = [&](const RowTap& row, const std::array<hn::Vec<DI>, 2>& cols, VF fx, int plane) {
+          if (!s.scene_wb) return sampler.GatherPlane(row, plane, cols[0], cols[1], fx);
+          const Rgb balanced = sampler.Source({sampler.GatherPlane(row, 0, cols[0], cols[1], fx),
+                                               sampler.GatherPlane(row, 1, cols[0], cols[1], fx),
+                                               sampler.GatherPlane(row, 2, cols[0], cols[1], fx)});
+          return plane == 0 ? balanced.r : balanced.b;
         };
-        c.r = gather(red_row, red_columns, red_fx).r;
-        c.b = gather(blue_row, blue_columns, blue_fx).b;
+        c.r = gather(red_row, red_columns, red_fx, 0);
+        c.b = gather(blue_row, blue_columns, blue_fx, 2);
         alpha = K(1.0f);
       } else {
-        for (std::size_t i = 0; i < count; ++i) out_a[i] = half_to_float(alpha_row[(x0 + i) * 4 + 3]);
-        alpha = hn::LoadU(d, out_a);
+        alpha = LoadAlpha(alpha_row + x0 * 4, count);
       }
 
       // 2. Luminance noise reduction: a luminance-weighted blur of luma only.
@@ -520,14 +653,10 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
 
       // 19. Film grain, sized against a fixed picture height.
       if (s.grain) {
-        const VF px = hn::Mul(hn::Mul(uv_x, K(aspect)), K(grain_scale));
-        const VF py = K(uv_y * grain_scale);
         const VF w = hn::Min(hn::Max(MidtoneWeight(Luma(Sat3(c)), 1.3f), K(0.15f)), K(1.0f));
         const VF amount = hn::Mul(w, K(p.grain * 2.4f));
-        const VF nr = hn::Sub(Fbm(px, py), K(0.5f));
-        const VF ng = hn::Sub(Fbm(hn::Add(px, K(37.0f)), hn::Add(py, K(17.0f))), K(0.5f));
-        const VF nb = hn::Sub(Fbm(hn::Add(px, K(-23.0f)), hn::Add(py, K(53.0f))), K(0.5f));
-        c = {hn::MulAdd(nr, amount, c.r), hn::MulAdd(ng, amount, c.g), hn::MulAdd(nb, amount, c.b)};
+        const Rgb n = grain.At(uv_x);
+        c = AddScaled(c, n, amount);
       }
 
       // 20. Chroma noise: one random colour per cell of grain_size pixels.
@@ -544,17 +673,8 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
       if (s.base_curve) c = BaseCurve(c);
 
       // 22. Display encoding.
-      hn::StoreU(LinearToSrgb(Clamp01(c.r)), d, out_r);
-      hn::StoreU(LinearToSrgb(Clamp01(c.g)), d, out_g);
-      hn::StoreU(LinearToSrgb(Clamp01(c.b)), d, out_b);
-      hn::StoreU(alpha, d, out_a);
-      HalfBits* out = out_row + x0 * 4;
-      for (std::size_t i = 0; i < count; ++i) {
-        out[i * 4 + 0] = float_to_half(out_r[i]);
-        out[i * 4 + 1] = float_to_half(out_g[i]);
-        out[i * 4 + 2] = float_to_half(out_b[i]);
-        out[i * 4 + 3] = float_to_half(out_a[i]);
-      }
+      StoreRgba16f({LinearToSrgb(Clamp01(c.r)), LinearToSrgb(Clamp01(c.g)), LinearToSrgb(Clamp01(c.b))}, alpha,
+                   out_row + x0 * 4, count);
     }
   }
 }

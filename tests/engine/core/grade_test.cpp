@@ -185,18 +185,20 @@ TEST(GradePass, GrainIsTiedToThePictureNotToItsResolution) {
   };
   RenderParams params = neutral_params();
   params.grain = 0.12f;
-  params.grain_size = 1.5f;
+  params.grain_size = 4;
+  // The sizes put the grain lattice both coarser and finer than the pixels.
+  constexpr std::uint32_t kWidth = 200, kHeight = 120;
   GradeHarness small, large;
-  small.install_linear(20, 12, flat(20, 12));
-  large.install_linear(60, 36, flat(60, 36));
+  small.install_linear(kWidth, kHeight, flat(kWidth, kHeight));
+  large.install_linear(3 * kWidth, 3 * kHeight, flat(3 * kWidth, 3 * kHeight));
   const std::vector<float> a = small.graded(params);
   const std::vector<float> b = large.graded(params);
   float spread = 0;
-  for (std::uint32_t y = 0; y < 12; ++y) {
-    for (std::uint32_t x = 0; x < 20; ++x) {
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
       // Pixel (x, y) of the small image and (3x + 1, 3y + 1) of the large share one centre.
-      const std::size_t i = (y * 20 + x) * 3;
-      const std::size_t j = ((3 * y + 1) * 60 + 3 * x + 1) * 3;
+      const std::size_t i = (y * kWidth + x) * 3;
+      const std::size_t j = ((3 * y + 1) * 3 * kWidth + 3 * x + 1) * 3;
       for (int c = 0; c < 3; ++c) ASSERT_NEAR(a[i + c], b[j + c], kOutputTolerance);
       spread = std::max(spread, std::fabs(a[i] - 0.5f));
     }

@@ -1,0 +1,132 @@
+#include "core/grade_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "grade_harness.h"
+
+namespace vornel::grade {
+namespace {
+
+using testing::GradeHarness;
+using testing::neutral_params;
+
+// Encodes and submits; answers what was recorded.
+std::vector<std::string> recorded_by_encode(GradeHarness& h) {
+  gpu::CommandEncoder encoder("test");
+  h.grade.encode(encoder);
+  std::vector<std::string> labels = encoder.pass_labels();
+  h.queue.submit(std::move(encoder).finish());
+  return labels;
+}
+
+TEST(GradeRenderer, ChangedMarkDecidesWhetherEncodeRecords) {
+  GradeHarness h;
+  EXPECT_TRUE(recorded_by_encode(h).empty());  // no source
+  h.install_linear(2, 2, std::vector<float>(16, 0.5f));
+  EXPECT_EQ(recorded_by_encode(h), std::vector<std::string>{"vornel-grade-pass"});
+  EXPECT_TRUE(recorded_by_encode(h).empty());  // nothing changed since
+  h.grade.write_uniforms(h.queue, neutral_params());
+  EXPECT_EQ(recorded_by_encode(h), std::vector<std::string>{"vornel-grade-pass"});
+
+  // Grading into another target ignores the mark and leaves it alone.
+  gpu::TextureRef local = h.device.create_texture(
+      {"vornel-mask-local", 2, 2, 1, gpu::TextureFormat::Rgba16Float, gpu::RenderAttachment});
+  gpu::CommandEncoder encoder("masks");
+  h.grade.encode_to(encoder, local);
+  EXPECT_EQ(encoder.pass_labels(), std::vector<std::string>{"vornel-grade-pass-to"});
+  EXPECT_FALSE(h.grade.changed());
+  h.queue.submit(std::move(encoder).finish());
+  EXPECT_EQ(std::memcmp(local->bytes().data(), h.grade.target()->bytes().data(), local->bytes().size()), 0);
+}
+
+TEST(GradeRenderer, ZeroSizeSourceRemovesTheInstalledOne) {
+  GradeHarness h;
+  h.install_linear(2, 1, std::vector<float>(8, 0.5f));
+  ASSERT_TRUE(h.grade.source());
+  EXPECT_FALSE(h.grade.set_linear_image(h.device, h.queue, 0, 4, {}));
+  EXPECT_FALSE(h.grade.source());
+  EXPECT_FALSE(h.grade.target());
+  EXPECT_FALSE(h.grade.read_graded(h.device, h.queue));
+  EXPECT_FALSE(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 0, {}}));
+}
+
+TEST(GradeRenderer, SourcesAreLabelledByKindAndSized) {
+  GradeHarness h;
+  EXPECT_EQ(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 2, std::vector<float>(18, 0.2f)})->width, 3u);
+  EXPECT_EQ(h.grade.source()->label(), "vornel-grade-source-scene");
+  EXPECT_EQ(h.device.find_texture("vornel-grade-target"), h.grade.target());
+  EXPECT_TRUE(h.grade.base_curve());
+  h.install_linear(1, 1, {0, 0, 0, 1});
+  EXPECT_EQ(h.grade.source()->label(), "vornel-grade-source");
+  EXPECT_FALSE(h.grade.base_curve());
+}
+
+TEST(GradeRenderer, ReadBackRespectsTheDeviceLimit) {
+  gpu::Device small_device(1024);
+  gpu::Queue queue;
+  GradeRenderer grade(small_device);
+  grade.set_linear_image(small_device, queue, 64, 4, testing::rgba16f_bytes(std::vector<float>(64 * 4 * 4, 0.5f)));
+  EXPECT_FALSE(grade.read_graded(small_device, queue));  // 512-byte rows, 2048 bytes
+}
+
+TEST(GradeRenderer, UniformBlockLayout) {
+  GradeHarness h;
+  h.grade.set_scene_wb(WbMatrix{1, 2, 3, 4, 5, 6, 7, 8, 9});
+  h.install_scene(4, 2, std::vector<float>(24, 0.1f));
+  RenderParams p = neutral_params();
+  p.hsl_hue[0] = 11;
+  p.hsl_lum[7] = 12;
+  p.exposure = 13;
+  p.halation = 14;
+  h.grade.write_uniforms(h.queue, p);
+
+  float block[100];
+  std::memcpy(block, h.grade.uniform_buffer()->data(), sizeof block);
+  EXPECT_EQ(block[0], 11);
+  EXPECT_EQ(block[23], 12);
+  const float rows[12] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(block[24 + i], rows[i]);
+  EXPECT_EQ(block[36], 0.25f);  // texel_x
+  EXPECT_EQ(block[37], 0.5f);   // texel_y
+  EXPECT_EQ(block[38], 13);     // exposure
+  EXPECT_EQ(block[91], 14);     // halation
+  EXPECT_EQ(block[92], 1);      // base curve
+  EXPECT_EQ(block[93], 1);      // matrix on
+  EXPECT_EQ(block[94], 1.9f);
+  EXPECT_EQ(block[95], 0.85f);
+  for (int i = 96; i < 100; ++i) EXPECT_EQ(block[i], 0);
+}
+
+TEST(GradeRenderer, MatrixSurvivesASceneAndIsClearedByAnImage) {
+  GradeHarness h;
+  const WbMatrix m{1.5f, 0, 0, 0, 1, 0, 0, 0, 0.5f};
+  h.grade.set_scene_wb(m);
+  h.install_scene(1, 1, {0.1f, 0.1f, 0.1f});
+  EXPECT_EQ(h.grade.scene_wb(), m);
+  h.install_linear(1, 1, {0, 0, 0, 1});
+  EXPECT_FALSE(h.grade.scene_wb());
+  h.grade.write_uniforms(h.queue, neutral_params());
+  float block[100];
+  std::memcpy(block, h.grade.uniform_buffer()->data(), sizeof block);
+  EXPECT_EQ(block[24], 1);  // identity rows
+  EXPECT_EQ(block[29], 1);
+  EXPECT_EQ(block[34], 1);
+  EXPECT_EQ(block[93], 0);
+}
+
+TEST(GradeRenderer, SourceInstallRewritesUniformsForTheNewTexelSize) {
+  GradeHarness h;
+  h.grade.write_uniforms(h.queue, neutral_params());
+  float texel[2];
+  std::memcpy(texel, h.grade.uniform_buffer()->data() + 144, sizeof texel);
+  EXPECT_EQ(texel[0], 0);  // no source yet
+  h.install_linear(8, 2, std::vector<float>(64, 0.5f));
+  std::memcpy(texel, h.grade.uniform_buffer()->data() + 144, sizeof texel);
+  EXPECT_EQ(texel[0], 0.125f);
+  EXPECT_EQ(texel[1], 0.5f);
+}
+
+}  // namespace
+}  // namespace vornel::grade
