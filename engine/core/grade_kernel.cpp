@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "core/grade_kernel.h"
 #include "core/grade_math-inl.h"
@@ -80,6 +81,37 @@ HWY_INLINE Rgb Rolloff(Rgb p, float shoulder, float width) {
     return hn::IfThenElse(above, rolled, v);
   };
   return {channel(p.r), channel(p.g), channel(p.b)};
+}
+
+// Per lane, window[rel]: rel in [0, 2N) picks from the 2N floats at window,
+// by two in-register permutations instead of a gather.
+HWY_INLINE VF WindowLookup(const float* window, hn::Vec<DI> rel) {
+  const DF d;
+  const DI di;
+  const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
+  const auto wrapped = hn::IndicesFromVec(d, hn::And(rel, hn::Set(di, lanes - 1)));
+  const VF low = hn::TableLookupLanes(hn::LoadU(d, window), wrapped);
+  const VF high = hn::TableLookupLanes(hn::LoadU(d, window + lanes), wrapped);
+  return hn::IfThenElse(hn::RebindMask(d, hn::Lt(rel, hn::Set(di, lanes))), low, high);
+}
+
+// Per lane, the linear blend of row[first] and row[first + 1] by fx, where
+// `first` rises along the lanes by about one per lane (columns of a slightly
+// scaled row). Reads a window of the row when the columns fit in one, and
+// gathers edge-clamped columns otherwise.
+HWY_INLINE VF BlendColumns(const float* row, std::int64_t width, hn::Vec<DI> first, VF fx) {
+  const DF d;
+  const DI di;
+  const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
+  const std::int64_t base = hn::GetLane(first);
+  const auto rel = hn::Sub(first, hn::Set(di, static_cast<std::int32_t>(base)));
+  if (base >= 0 && base + 2 * lanes <= width && hn::AllTrue(di, hn::Lt(rel, hn::Set(di, 2 * lanes - 1)))) {
+    return Mix(WindowLookup(row + base, rel), WindowLookup(row + base, hn::Add(rel, hn::Set(di, 1))), fx);
+  }
+  const auto last = hn::Set(di, static_cast<std::int32_t>(width - 1));
+  const auto left = hn::Min(hn::Max(first, hn::Zero(di)), last);
+  const auto right = hn::Min(hn::Max(hn::Add(first, hn::Set(di, 1)), hn::Zero(di)), last);
+  return Mix(hn::GatherIndex(d, row, left), hn::GatherIndex(d, row, right), fx);
 }
 
 // One tap's rows for the current output row: the two rows the linear sampler
@@ -143,16 +175,11 @@ struct Sampler {
     return Source({SamplePlane(t, 0, x0), SamplePlane(t, 1, x0), SamplePlane(t, 2, x0)});
   }
 
-  // A tap at per-lane texel columns (aberration): two clamped columns and the
-  // blend weight per lane, on the rows of `t`.
-  HWY_INLINE VF GatherPlane(const RowTap& t, int plane, hn::Vec<DI> first, hn::Vec<DI> second, VF fx) const {
-    const DF d;
-    const auto sample_row = [&](const float* row) {
-      return Mix(hn::GatherIndex(d, row, first), hn::GatherIndex(d, row, second), fx);
-    };
-    const VF top = sample_row(t.rows[0][plane]);
+  // A tap at per-lane texel columns (aberration), on the rows of `t`.
+  HWY_INLINE VF ColumnsPlane(const RowTap& t, int plane, hn::Vec<DI> first, VF fx) const {
+    const VF top = BlendColumns(t.rows[0][plane], width, first, fx);
     if (t.fy == 0.0f) return top;
-    return Mix(top, sample_row(t.rows[1][plane]), K(t.fy));
+    return Mix(top, BlendColumns(t.rows[1][plane], width, first, fx), K(t.fy));
   }
 };
 
@@ -212,7 +239,8 @@ class NoiseRow {
     const DI di;
     first_ = first;
     last_index_ = static_cast<std::int32_t>(entries);
-    table_.resize(static_cast<std::size_t>(entries) + hn::Lanes(d) + 1);
+    // Room for the lanes of the row's last block and a whole lookup window.
+    table_.resize(static_cast<std::size_t>(entries) + 3 * hn::Lanes(d) + 1);
     const VF vpy = K(py);
     const VF iy = hn::Floor(vpy);
     const VF wy = Smooth01(hn::Sub(vpy, iy));
@@ -225,14 +253,11 @@ class NoiseRow {
 
   HWY_INLINE VF At(VF px) const {
     if (!tabulated_) return ValueNoise(px, K(py_));
-    const DF d;
     const DI di;
     const VF ix = hn::Floor(px);
     const auto index =
         hn::Min(hn::Max(hn::ConvertTo(di, hn::Sub(ix, K(first_))), hn::Zero(di)), hn::Set(di, last_index_));
-    const VF left = hn::GatherIndex(d, table_.data(), index);
-    const VF right = hn::GatherIndex(d, table_.data(), hn::Add(index, hn::Set(di, 1)));
-    return Mix(left, right, Smooth01(hn::Sub(px, ix)));
+    return BlendColumns(table_.data(), static_cast<std::int64_t>(table_.size()), index, Smooth01(hn::Sub(px, ix)));
   }
 
  private:
@@ -288,14 +313,16 @@ HWY_INLINE VF BandWeight(VF hue_degrees, const float (&band)[3]) {
   VF delta = hn::Sub(hue_degrees, K(band[1]));
   delta = hn::IfThenElse(hn::Gt(delta, K(180.0f)), hn::Sub(delta, K(360.0f)), delta);
   delta = hn::IfThenElse(hn::Lt(delta, K(-180.0f)), hn::Add(delta, K(360.0f)), delta);
-  const VF span = hn::IfThenElse(hn::Lt(delta, hn::Zero(DF())), K(band[1] - band[0]), K(band[2] - band[1]));
-  return hn::Sub(K(1.0f), SmoothstepV(hn::Zero(DF()), span, hn::Abs(delta)));
+  const VF inv_span =
+      hn::IfThenElse(hn::Lt(delta, hn::Zero(DF())), K(1.0f / (band[1] - band[0])), K(1.0f / (band[2] - band[1])));
+  const VF t = Clamp01(hn::Mul(hn::Abs(delta), inv_span));
+  return hn::NegMulAdd(hn::Mul(t, t), hn::NegMulAdd(K(2.0f), t, K(3.0f)), K(1.0f));
 }
 
 HWY_INLINE Rgb HslStage(const GradeSetup& s, Rgb c) {
   const RenderParams& p = s.p;
   const VF peak = hn::Max(hn::Max(c.r, c.g), hn::Max(c.b, K(1.0f)));
-  const VF inv_peak = hn::Div(K(1.0f), peak);
+  const VF inv_peak = Reciprocal(peak);
   const Rgb display = {LinearToSrgb(Clamp01(hn::Mul(c.r, inv_peak))), LinearToSrgb(Clamp01(hn::Mul(c.g, inv_peak))),
                        LinearToSrgb(Clamp01(hn::Mul(c.b, inv_peak)))};
   Hsl hsl = RgbToHsl(display);
@@ -461,35 +488,25 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
       VF alpha;
       if (s.aberration) {
         const VF off_x = hn::Mul(hn::Sub(uv_x, K(0.5f)), K(p.aberration));
+        // The column left of each tap and the blend toward the next one.
         const auto columns = [&](VF u) {
           const VF position = hn::MulAdd(u, K(static_cast<float>(width)), K(-0.5f));
           const VF whole = hn::Floor(position);
-          const auto last = hn::Set(di, static_cast<std::int32_t>(width - 1));
-          const auto first = hn::ConvertTo(di, whole);
-          return std::array<hn::Vec<DI>, 2>{hn::Min(hn::Max(first, hn::Zero(di)), last),
-                                           hn::Min(hn::Max(hn::Add(first, hn::Set(di, 1)), hn::Zero(di)), last)};
+          return std::pair{hn::ConvertTo(di, whole), hn::Sub(position, whole)};
         };
-        const auto fraction = [&](VF u) {
-          const VF position = hn::MulAdd(u, K(static_cast<float>(width)), K(-0.5f));
-          return hn::Sub(position, hn::Floor(position));
-        };
-        const VF u_red = hn::Sub(uv_x, off_x);
-        const VF u_blue = hn::Add(uv_x, off_x);
-        const auto red_columns = columns(u_red);
-        const auto blue_columns = columns(u_blue);
-        const VF red_fx = fraction(u_red);
-        const VF blue_fx = fraction(u_blue);
+        const auto [red_first, red_fx] = columns(hn::Sub(uv_x, off_x));
+        const auto [blue_first, blue_fx] = columns(hn::Add(uv_x, off_x));
         // Without a matrix a tap is the sampled source itself, so only the
         // channel it gives is read.
-        const auto gather = [&](const RowTap& row, const std::array<hn::Vec<DI>, 2>& cols, VF fx, int plane) {
-          if (!s.scene_wb) return sampler.GatherPlane(row, plane, cols[0], cols[1], fx);
-          const Rgb balanced = sampler.Source({sampler.GatherPlane(row, 0, cols[0], cols[1], fx),
-                                               sampler.GatherPlane(row, 1, cols[0], cols[1], fx),
-                                               sampler.GatherPlane(row, 2, cols[0], cols[1], fx)});
+        const auto tap = [&](const RowTap& row, hn::Vec<DI> first, VF fx, int plane) {
+          if (!s.scene_wb) return sampler.ColumnsPlane(row, plane, first, fx);
+          const Rgb balanced = sampler.Source({sampler.ColumnsPlane(row, 0, first, fx),
+                                               sampler.ColumnsPlane(row, 1, first, fx),
+                                               sampler.ColumnsPlane(row, 2, first, fx)});
           return plane == 0 ? balanced.r : balanced.b;
         };
-        c.r = gather(red_row, red_columns, red_fx, 0);
-        c.b = gather(blue_row, blue_columns, blue_fx, 2);
+        c.r = tap(red_row, red_first, red_fx, 0);
+        c.b = tap(blue_row, blue_first, blue_fx, 2);
         alpha = K(1.0f);
       } else {
         alpha = LoadAlpha(alpha_row + x0 * 4, count);

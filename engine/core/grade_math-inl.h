@@ -101,6 +101,13 @@ HWY_INLINE VF Sin(VF x) {
   return hn::BitCast(d, hn::Xor(hn::BitCast(di, sine), odd));
 }
 
+// 1 / x to about full float precision: the processor's estimate refined by
+// one Newton step, several times cheaper than a division.
+HWY_INLINE VF Reciprocal(VF x) {
+  const VF estimate = hn::ApproximateReciprocal(x);
+  return hn::Mul(estimate, hn::NegMulAdd(x, estimate, K(2.0f)));
+}
+
 HWY_INLINE VF Fract(VF x) { return hn::Sub(x, hn::Floor(x)); }
 
 HWY_INLINE VF Clamp01(VF x) { return hn::Min(hn::Max(x, hn::Zero(DF())), K(1.0f)); }
@@ -110,11 +117,6 @@ HWY_INLINE VF Mix(VF a, VF b, VF t) { return hn::MulAdd(hn::Sub(b, a), t, a); }
 // t^2 (3 - 2t) with t = clamp((x - e0) / (e1 - e0), 0, 1), also for e0 > e1.
 HWY_INLINE VF Smoothstep(float e0, float e1, VF x) {
   const VF t = Clamp01(hn::Mul(hn::Sub(x, K(e0)), K(1.0f / (e1 - e0))));
-  return hn::Mul(hn::Mul(t, t), hn::NegMulAdd(K(2.0f), t, K(3.0f)));
-}
-
-HWY_INLINE VF SmoothstepV(VF e0, VF e1, VF x) {
-  const VF t = Clamp01(hn::Div(hn::Sub(x, e0), hn::Sub(e1, e0)));
   return hn::Mul(hn::Mul(t, t), hn::NegMulAdd(K(2.0f), t, K(3.0f)));
 }
 
@@ -150,8 +152,8 @@ HWY_INLINE Hsl RgbToHsl(const Rgb& c) {
   const VF safe_span = hn::IfThenElse(grey, K(1.0f), span);
   const VF sum = hn::Add(mx, mn);
   const VF denominator = hn::IfThenElse(hn::Gt(l, K(0.5f)), hn::Sub(K(2.0f), sum), sum);
-  const VF s = hn::Div(span, hn::IfThenElse(grey, K(1.0f), denominator));
-  const VF inv = hn::Div(K(1.0f), safe_span);
+  const VF s = hn::Mul(span, Reciprocal(hn::IfThenElse(grey, K(1.0f), denominator)));
+  const VF inv = Reciprocal(safe_span);
   const VF hue_r = hn::Add(hn::Mul(hn::Sub(c.g, c.b), inv),
                            hn::IfThenElseZero(hn::Lt(c.g, c.b), K(6.0f)));
   const VF hue_g = hn::Add(hn::Mul(hn::Sub(c.b, c.r), inv), K(2.0f));
