@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/grade_renderer.h"
+#include "core/presets.h"
+#include "core/recipe.h"
 #include "core/render_params.h"
 #include "gpu/device.h"
 #include "gpu/half.h"
@@ -22,82 +24,18 @@ using vornel::RenderParams;
 constexpr std::uint32_t kWidth = 6000;
 constexpr std::uint32_t kHeight = 4000;
 
-RenderParams neutral() {
-  RenderParams p;
-  p.sat_mul = 1;
-  p.shadow_hue = 210;
-  p.mid_hue = 120;
-  p.highlight_hue = 45;
-  p.sharpen_radius = 1;
-  p.vignette_midpoint = 0.5f;
-  p.vignette_feather = 0.5f;
-  p.vignette_roundness = 1;
-  p.grain_size = 1;
-  return p;
-}
+RenderParams neutral() { return vornel::recipe_to_render_params({}); }
 
-// The Digicam preset's values mapped to grade units.
-RenderParams digicam() {
-  RenderParams p;
-  p.hsl_hue = {0.6f, -0.57f, -1.56f, 3.9f, 3.12f, -3.12f, 0.78f, -0.78f};
-  p.hsl_sat = {0.034f, 0.025f, 0.017f, 0.076f, 0.093f, 0.11f, 0.034f, 0.042f};
-  p.hsl_lum = {0.013f, 0.039f, 0.013f, -0.026f, -0.039f, -0.065f, -0.013f, 0.013f};
-  p.exposure = 0.0312f;
-  p.contrast = 0.06f;
-  p.push_pull = 0.1f;
-  p.highlights = 0.004f;
-  p.shadows = -0.014f;
-  p.whites = 0.0175f;
-  p.blacks = -0.02f;
-  p.tone_highlights = 0.013f;
-  p.tone_lights = 0.0104f;
-  p.tone_darks = -0.013f;
-  p.tone_shadows = -0.0078f;
-  p.sat_mul = 1.06f;
-  p.vibrance = 0.04f;
-  p.cal_red_hue = 4;
-  p.cal_red_sat = 0.05f;
-  p.cal_green_hue = 8;
-  p.cal_green_sat = 0.06f;
-  p.cal_blue_hue = -10;
-  p.cal_blue_sat = 0.1f;
-  p.shadow_hue = 205;
-  p.shadow_sat = 0.026f;
-  p.shadow_lum = -0.0038f;
-  p.mid_hue = 195;
-  p.mid_sat = 0.01f;
-  p.mid_lum = 0.0026f;
-  p.highlight_hue = 42;
-  p.highlight_sat = 0.0195f;
-  p.highlight_lum = 0.0052f;
-  p.global_hue = 210;
-  p.global_sat = 0.0039f;
-  p.split_balance = -0.052f;
-  p.split_blend = 0.273f;
-  p.sharpness = 0.42f;
-  p.sharpen_radius = 0.75f;
-  p.sharpen_masking = 0.078f;
-  p.texture_amt = 0.052f;
-  p.clarity = 0.05f;
-  p.dehaze = -0.01f;
-  p.vignette = 0.096f;
-  p.vignette_midpoint = 0.58f;
-  p.vignette_feather = 0.64f;
-  p.vignette_roundness = 0.82f;
-  p.grain = 0.0084f;
-  p.grain_size = 1.25f;
-  p.chroma_noise = 0.0288f;
-  p.aberration = 0.0036f;
-  p.halation = 0.04f;
-  return p;
-}
+vornel::Recipe digicam_recipe() { return vornel::presets::preset_by_name("Digicam")->preset.global; }
+
+RenderParams digicam() { return vornel::recipe_to_render_params(digicam_recipe()); }
 
 RenderParams every_stage() {
-  RenderParams p = digicam();
-  p.luminance_nr = 0.5f;
-  p.color_nr = 0.5f;
-  p.dehaze = 0.3f;
-  return p;
+  vornel::Recipe recipe = digicam_recipe();
+  recipe["luminanceNR"] = 0.5f;
+  recipe["colorNR"] = 0.5f;
+  recipe["dehaze"] = 0.3f;
+  return vornel::recipe_to_render_params(recipe);
 }
 
 // A photo-like source: smooth colour gradients with a little noise.

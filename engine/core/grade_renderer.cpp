@@ -6,6 +6,7 @@
 
 #include "core/grade_kernel.h"
 #include "core/grade_setup.h"
+#include "core/image_linear_half.h"
 #include "gpu/parallel.h"
 
 namespace vornel::grade {
@@ -43,6 +44,13 @@ GradeRenderer::GradeRenderer(gpu::Device& device)
 std::optional<SourceSize> GradeRenderer::source_size() const {
   if (!source_) return std::nullopt;
   return SourceSize{source_->width(), source_->height()};
+}
+
+std::optional<SourceSize> GradeRenderer::set_image(gpu::Device& device, gpu::Queue& queue,
+                                                   const LoadedImage& image) {
+  if (image.width == 0 || image.height == 0) return set_linear_image(device, queue, image.width, image.height, {});
+  const std::vector<std::uint8_t> bytes = loaded_image_to_linear_rgba16f_bytes(image);
+  return set_linear_image(device, queue, image.width, image.height, std::as_bytes(std::span{bytes}));
 }
 
 std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device& device, gpu::Queue& queue,

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/grade_uniforms.h"
+#include "core/image_loaded.h"
 #include "core/render_params.h"
 #include "core/scene_image.h"
 #include "gpu/device.h"
@@ -25,10 +26,13 @@ class GradeRenderer {
  public:
   explicit GradeRenderer(gpu::Device& device);
 
-  // Installs linear-light half-float RGBA bytes (8 per pixel, rows top to
-  // bottom) of a decoded 8-bit image as "vornel-grade-source": clears the
-  // white-balance matrix and the base curve. Answers the size, or nothing for
-  // a zero size, which also removes the installed source.
+  // Installs a decoded 8-bit image, converted to linear light, as
+  // "vornel-grade-source": clears the white-balance matrix and the base curve.
+  // Answers the size, or nothing for a zero size, which also removes the
+  // installed source.
+  std::optional<SourceSize> set_image(gpu::Device& device, gpu::Queue& queue, const LoadedImage& image);
+  // The same from linear-light half-float RGBA bytes (8 per pixel, rows top
+  // to bottom).
   std::optional<SourceSize> set_linear_image(gpu::Device& device, gpu::Queue& queue, std::uint32_t width,
                                              std::uint32_t height, std::span<const std::byte> rgba16f);
   // Installs a developed RAW scene as "vornel-grade-source-scene": keeps the

@@ -63,6 +63,19 @@ TEST(GradeRenderer, SourcesAreLabelledByKindAndSized) {
   EXPECT_FALSE(h.grade.base_curve());
 }
 
+TEST(GradeRenderer, DecodedImagesAreGradedFromLinearLight) {
+  GradeHarness h;
+  LoadedImage image;
+  image.width = 2;
+  image.height = 1;
+  image.rgba = {128, 64, 255, 255, 0, 10, 200, 0};
+  EXPECT_EQ(h.grade.set_image(h.device, h.queue, image)->width, 2u);
+  // A neutral grade decodes the sRGB bytes and encodes them again.
+  const std::vector<float> rgba = h.graded_rgba(neutral_params());
+  for (std::size_t i = 0; i < rgba.size(); ++i) EXPECT_NEAR(rgba[i], image.rgba[i] / 255.0f, 2e-3) << i;
+  EXPECT_FALSE(h.grade.set_image(h.device, h.queue, LoadedImage{}));
+}
+
 TEST(GradeRenderer, ReadBackRespectsTheDeviceLimit) {
   gpu::Device small_device(1024);
   gpu::Queue queue;
