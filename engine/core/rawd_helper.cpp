@@ -56,6 +56,10 @@ RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &p
     return start_error("cannot start " + program.string() + ": " + std::strerror(error));
   }
 
+  // Developed frames run to hundreds of megabytes; a larger pipe moves them
+  // in far fewer wake-ups. Where the system refuses, the default serves.
+  ::fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[1], STDIN_FILENO);

@@ -172,10 +172,10 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path &path) {
 
 }  // namespace
 
-std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapSpec> &maps) {
+std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapOpcode> &maps) {
   BigEndianBytes out;
   out.u32(static_cast<std::uint32_t>(maps.size()));
-  for (const GainMapSpec &map : maps) {
+  for (const GainMapOpcode &map : maps) {
     opcode_header(out, kOpcodeGainMap, 76 + 4 * map.gains.size());
     for (std::uint32_t value : {map.top, map.left, map.bottom, map.right, map.plane, map.planes,
                                 map.row_pitch, map.col_pitch, map.points_v, map.points_h})
@@ -187,7 +187,7 @@ std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapSpec> &m
   return out.bytes;
 }
 
-std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearSpec &warp) {
+std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearOpcode &warp) {
   BigEndianBytes out;
   out.u32(1);
   opcode_header(out, kOpcodeWarpRectilinear, 4 + 48 * warp.planes.size() + 16);

@@ -15,7 +15,7 @@
 namespace vornel::test {
 
 // One GainMap opcode (DNG opcode 9); every number is written big-endian.
-struct GainMapSpec {
+struct GainMapOpcode {
   std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
   std::uint32_t plane = 0, planes = 1;
   std::uint32_t row_pitch = 1, col_pitch = 1;
@@ -28,15 +28,15 @@ struct GainMapSpec {
 
 // One WarpRectilinear opcode (DNG opcode 1): per plane kr0..kr3, kt0, kt1,
 // then the optical centre in relative coordinates.
-struct WarpRectilinearSpec {
+struct WarpRectilinearOpcode {
   std::vector<std::array<double, 6>> planes{{1, 0, 0, 0, 0, 0}};
   double center_x = 0.5, center_y = 0.5;
 };
 
 // Opcode lists as a DNG stores them: a count, then each opcode's id,
 // version, flags, parameter size and parameters.
-std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapSpec> &maps);
-std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearSpec &warp);
+std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapOpcode> &maps);
+std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearOpcode &warp);
 
 // Linear sensor values above black for red, green and blue at a pixel.
 using SceneFn = std::function<std::array<std::uint16_t, 3>(std::uint32_t x, std::uint32_t y)>;
