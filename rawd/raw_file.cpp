@@ -178,6 +178,9 @@ Outcome<DevelopedFrame> OpenedRaw::develop(const std::optional<std::array<float,
       *out++ = static_cast<std::uint8_t>(sample >> 8);
     }
   }
+  // The processed image is four times the raw data; the next develop
+  // rebuilds it, so an open file holds only its raw data meanwhile.
+  raw_->free_image();
   return frame;
 }
 
