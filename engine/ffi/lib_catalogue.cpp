@@ -124,19 +124,19 @@ std::string preset_answer(const char* request, Payload&& payload) {
 
 using namespace vornel;
 
-extern "C" VORNEL_EXPORT char* vornel_capabilities(void) {
+extern "C" char* vornel_capabilities(void) {
   return ffi::answer([] { return ffi::bare(ffi::capabilities()); });
 }
 
-extern "C" VORNEL_EXPORT char* vornel_param_specs(void) {
+extern "C" char* vornel_param_specs(void) {
   return ffi::answer([] { return ffi::bare(ffi::param_specs()); });
 }
 
-extern "C" VORNEL_EXPORT char* vornel_default_recipe(void) {
+extern "C" char* vornel_default_recipe(void) {
   return ffi::answer([] { return ffi::bare(default_recipe()); });
 }
 
-extern "C" VORNEL_EXPORT char* vornel_preset_list(void) {
+extern "C" char* vornel_preset_list(void) {
   return ffi::answer([] {
     std::vector<std::string> names;
     for (const presets::BuiltInPresetDef& definition : presets::built_in_presets()) {
@@ -146,11 +146,11 @@ extern "C" VORNEL_EXPORT char* vornel_preset_list(void) {
   });
 }
 
-extern "C" VORNEL_EXPORT char* vornel_preset_full(const char* request) {
+extern "C" char* vornel_preset_full(const char* request) {
   return ffi::answer([&] { return ffi::preset_answer(request, ffi::preset_full); });
 }
 
-extern "C" VORNEL_EXPORT char* vornel_preset_recipe(const char* request) {
+extern "C" char* vornel_preset_recipe(const char* request) {
   return ffi::answer([&] {
     return ffi::preset_answer(request, [](const presets::BuiltInPresetDef& definition) -> const Recipe& {
       return definition.preset.global;
