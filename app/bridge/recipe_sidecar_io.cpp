@@ -1,11 +1,12 @@
 #include "bridge/recipe_sidecar_io.h"
 
+#include "bridge/file_contents.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -15,21 +16,6 @@ namespace {
 
 const QString fingerprintIndexName = QStringLiteral("fingerprints.json");
 constexpr qint64 fingerprintPrefixBytes = 65536;
-
-std::optional<QByteArray> readWholeFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return bytes;
-}
-
-bool saveFile(const QString &path, const QByteArray &bytes, QString *failure = nullptr) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  if (failure) *failure = file.errorString();
-  return false;
-}
 
 bool isSupportedSchemaVersion(qint64 schemaVersion) {
   return schemaVersion >= 1 && schemaVersion <= RecipeSidecar::currentSchemaVersion;
@@ -90,7 +76,7 @@ void updateFingerprintIndex(const QString &fingerprint, const QString &fileName,
   index.insert(fingerprint, fileName);
   const Json document = index;
   // A failed index write leaves the old index; recovery is best effort.
-  saveFile(QDir(directory).filePath(fingerprintIndexName), QByteArray::fromStdString(document.dump()));
+  saveFileAtomically(QDir(directory).filePath(fingerprintIndexName), QByteArray::fromStdString(document.dump()));
 }
 
 }  // namespace
@@ -146,7 +132,7 @@ bool writeRecipeSidecar(RecipeSidecar sidecar, const QString &directory, Fingerp
     return false;
   }
   if (!makeWayForWrite(target)) return false;
-  if (!saveFile(target, *bytes, &failure)) {
+  if (!saveFileAtomically(target, *bytes, &failure)) {
     logRecipeSidecarProblem(QStringLiteral("save failed — ") + failure);
     return false;
   }

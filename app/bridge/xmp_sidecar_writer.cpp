@@ -1,5 +1,6 @@
 #include "bridge/xmp_sidecar_writer.h"
 
+#include "bridge/file_contents.h"
 #include "bridge/photo_file_replacement.h"
 #include "bridge/serialized_file_writes.h"
 #include "bridge/xmp_metadata.h"
@@ -7,9 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -22,19 +21,14 @@ using library::PhotoCullState;
 namespace {
 
 std::optional<QString> readUtf8File(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(bytes);
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return std::nullopt;
+  // A byte-order mark stays in the text so that an edited file keeps it.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(*bytes);
   if (decoder.hasError()) return std::nullopt;
   return text;
-}
-
-bool saveFile(const QString &path, const QByteArray &bytes) {
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 // The existing sidecar's text with the marks set. Attributes in the double-
@@ -94,19 +88,16 @@ bool XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const LibraryPho
     } else {
       text = xmp::createXmpContent(cull, QDateTime::currentDateTime());
     }
-    return text && saveFile(target, text->toUtf8());
+    return text && saveFileAtomically(target, text->toUtf8());
   });
 }
 
 bool XmpSidecarWriter::writeEmbedded(const PhotoCullState &cull, const LibraryPhoto &photo) {
   const QString photoPath = photo.url.toLocalFile();
   return runSerializedWrite(photoPath, [&] {
-    QFile file(photoPath);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray original = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    file.close();
-    const auto rewritten = xmp::withEmbeddedMarks(original, cull);
+    const auto original = readWholeFile(photoPath);
+    if (!original) return false;
+    const auto rewritten = xmp::withEmbeddedMarks(*original, cull);
     return rewritten && replacePhotoFile(photoPath, *rewritten);
   });
 }

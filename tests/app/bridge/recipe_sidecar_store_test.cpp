@@ -4,6 +4,7 @@
 #include "bridge/xmp_sidecar_writer.h"
 #include "jpeg_fixture.h"
 #include "qt_event_loop.h"
+#include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,20 +16,10 @@
 namespace vornel::bridge {
 namespace {
 
+using test::readFile;
+using test::writeFile;
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 EditDoc docWithExposure(double exposure) {
   EditDoc doc;

@@ -1,6 +1,7 @@
 #include "bridge/xmp_sidecar_writer.h"
 
 #include "jpeg_fixture.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,20 +16,11 @@
 namespace vornel::bridge {
 namespace {
 
+using test::readFile;
+using test::writeFile;
 using library::CullFlag;
 using library::LibraryPhoto;
 using library::PhotoCullState;
-
-QByteArray readFile(const QString &filePath) {
-  QFile file(filePath);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &filePath, const QByteArray &bytes) {
-  QFile file(filePath);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Metadata another program put there, which a rating write must keep.
 QByteArray withForeignMetadata(const QByteArray &jpeg) {

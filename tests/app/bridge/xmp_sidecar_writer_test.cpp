@@ -1,5 +1,7 @@
 #include "bridge/xmp_sidecar_writer.h"
 
+#include "test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +13,8 @@
 namespace vornel::bridge {
 namespace {
 
+using test::readFile;
+using test::writeFile;
 using library::CullFlag;
 using library::LibraryPhoto;
 using library::PhotoCullState;
@@ -34,17 +38,6 @@ const char existingSidecar[] =
 class XmpSidecarWriterTest : public ::testing::Test {
  protected:
   QString path(const QString &name) const { return folder.filePath(name); }
-
-  static void writeFile(const QString &filePath, const QByteArray &bytes) {
-    QFile file(filePath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-
-  static QByteArray readFile(const QString &filePath) {
-    QFile file(filePath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
 
   LibraryPhoto rawPhoto(const QString &name, std::optional<QString> sidecarName = std::nullopt) const {
     LibraryPhoto photo{QUrl::fromLocalFile(path(name)), true, std::nullopt};
@@ -91,13 +84,14 @@ TEST_F(XmpSidecarWriterTest, RawPhotoWithoutPairedSidecarGetsANewPacket) {
 }
 
 TEST_F(XmpSidecarWriterTest, ExistingAttributesChangeInPlaceAndNothingElse) {
-  const QString before = QString::fromLatin1(existingSidecar).arg("5", "Pick");
-  writeFile(path("IMG_1.xmp"), before.toUtf8());
+  // Another program's file, with a byte-order mark that must survive too.
+  const QByteArray bom("\xEF\xBB\xBF");
+  writeFile(path("IMG_1.xmp"), bom + QString::fromLatin1(existingSidecar).arg("5", "Pick").toUtf8());
   const LibraryPhoto photo = rawPhoto("IMG_1.NEF", "IMG_1.xmp");
   EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(5, CullFlag::pick));
 
   ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::none), photo));
-  EXPECT_EQ(readFile(path("IMG_1.xmp")), QString::fromLatin1(existingSidecar).arg("2", "").toUtf8());
+  EXPECT_EQ(readFile(path("IMG_1.xmp")), bom + QString::fromLatin1(existingSidecar).arg("2", "").toUtf8());
   EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(2, CullFlag::none));
 }
 
