@@ -98,20 +98,30 @@ RenderResult renderResultFromPayload(const Json &payload, quint64 requestRevisio
 }
 
 PresentResult presentResultFromPayload(const Json &payload, std::optional<quint64> requestRevision) {
-  return {revisionMember(payload).value_or(requestRevision.value_or(0))};
+  const Json &presented = memberOrNull(payload, "presented");
+  return {revisionMember(payload).value_or(requestRevision.value_or(0)),
+          !presented.is_boolean() || presented.get<bool>()};
 }
 
 std::optional<GradedBuffer> gradedBufferFromPayload(const Json &payload, const std::uint8_t *pixels,
                                                     std::size_t length, quint64 requestRevision) {
   const auto width = integerMember(payload, "width");
   const auto height = integerMember(payload, "height");
-  if (!width || !height || pixels == nullptr || length == 0) return std::nullopt;
+  if (!width || !height || *width <= 0 || *height <= 0 || pixels == nullptr) return std::nullopt;
+  // A buffer of another size than the frame would be read past its end (or
+  // shown sheared) by whoever draws it.
+  std::uint64_t expected = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(*width), static_cast<std::uint64_t>(*height), &expected) ||
+      __builtin_mul_overflow(expected, std::uint64_t{4}, &expected) || expected != length)
+    return std::nullopt;
   return GradedBuffer{revisionMember(payload).value_or(requestRevision), *width, *height,
                       QByteArray(reinterpret_cast<const char *>(pixels), static_cast<qsizetype>(length))};
 }
 
 std::optional<QList<PresetPreview>> presetPreviewsFromPayload(const Json &payload) {
-  if (!payload.is_array()) return std::nullopt;
+  if (!payload.is_array() ||
+      !std::all_of(payload.begin(), payload.end(), [](const Json &entry) { return entry.is_object(); }))
+    return std::nullopt;
   QList<PresetPreview> previews;
   for (const Json &entry : payload) {
     const Json &name = memberOrNull(entry, "presetName");

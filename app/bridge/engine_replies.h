@@ -76,6 +76,9 @@ struct RenderResult {
 
 struct PresentResult {
   quint64 revision = 0;
+  // False when the engine answered without showing the frame; the caller then
+  // falls back to a read-back render.
+  bool presented = true;
 };
 
 // 8-bit RGBA, width × height × 4 bytes.
@@ -124,10 +127,11 @@ std::optional<QByteArray> imageFromDataUrl(const Json &value);
 RenderResult renderResultFromPayload(const Json &payload, quint64 requestRevision);
 PresentResult presentResultFromPayload(const Json &payload, std::optional<quint64> requestRevision);
 // Nothing unless the payload has integer width and height and the pixel
-// buffer is not empty; the bytes are copied, the caller releases its buffer.
+// buffer holds exactly width × height × 4 bytes; the bytes are copied, the
+// caller releases its buffer.
 std::optional<GradedBuffer> gradedBufferFromPayload(const Json &payload, const std::uint8_t *pixels,
                                                     std::size_t length, quint64 requestRevision);
-// Nothing unless the payload is an array; one preview per entry.
+// Nothing unless the payload is an array of objects; one preview per entry.
 std::optional<QList<PresetPreview>> presetPreviewsFromPayload(const Json &payload);
 // Nothing without a decodable image.
 std::optional<ThumbnailResult> thumbnailFromPayload(const Json &payload);

@@ -94,6 +94,8 @@ TEST(EngineReplies, BuiltRecordsFallBackWhereAllowed) {
   EXPECT_EQ(presentResultFromPayload(Json::parse(R"({"presented":true})"), std::nullopt).revision, 0u);
   EXPECT_EQ(presentResultFromPayload(Json::parse(R"({"presented":true})"), 12).revision, 12u);
   EXPECT_EQ(presentResultFromPayload(Json::parse(R"({"revision":13})"), 12).revision, 13u);
+  EXPECT_TRUE(presentResultFromPayload(Json::parse(R"({"presented":true})"), 1).presented);
+  EXPECT_FALSE(presentResultFromPayload(Json::parse(R"({"presented":false})"), 1).presented);
 
   const std::uint8_t pixels[8] = {1, 2, 3, 255, 4, 5, 6, 255};
   const auto buffer = gradedBufferFromPayload(Json::parse(R"({"width":2,"height":1})"), pixels, 8, 3);
@@ -102,6 +104,13 @@ TEST(EngineReplies, BuiltRecordsFallBackWhereAllowed) {
   EXPECT_EQ(buffer->rgbaData, QByteArray(reinterpret_cast<const char *>(pixels), 8));
   EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":2,"height":1})"), pixels, 0, 3));
   EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":2})"), pixels, 8, 3));
+  // The buffer must hold the whole frame and nothing more; sizes whose
+  // product overflows never match.
+  EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":2,"height":1})"), pixels, 7, 3));
+  EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":1,"height":1})"), pixels, 8, 3));
+  EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":-2,"height":-1})"), pixels, 8, 3));
+  EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":4611686018427387904,"height":4})"), pixels, 0, 3));
+  EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":4611686018427387904,"height":1})"), pixels, 0, 3));
 
   const auto previews = presetPreviewsFromPayload(Json::parse(
       R"([{"presetName":"Portra","dataUrl":"data:image/png;base64,AAEC","width":120,"height":80},
@@ -113,6 +122,7 @@ TEST(EngineReplies, BuiltRecordsFallBackWhereAllowed) {
   EXPECT_FALSE((*previews)[1].pngData);
   EXPECT_EQ((*previews)[1].width, 0);
   EXPECT_FALSE(presetPreviewsFromPayload(Json::object()));
+  EXPECT_FALSE(presetPreviewsFromPayload(Json::parse(R"([{"presetName":"A"},"B"])")));
 
   EXPECT_FALSE(thumbnailFromPayload(Json::parse(R"({"width":10,"height":10})")));
   const auto thumbnail = thumbnailFromPayload(Json::parse(R"({"dataUrl":"data:image/jpeg;base64,/9j/","width":10})"));

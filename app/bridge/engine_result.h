@@ -1,0 +1,43 @@
+#pragma once
+
+// What an engine request ends with: its result or an EngineError.
+
+#include "bridge/engine_error.h"
+
+#include <QFuture>
+
+#include <utility>
+#include <variant>
+
+namespace vornel::bridge {
+
+// The result of a request that answers nothing but success.
+struct Done {
+  bool operator==(const Done &) const = default;
+};
+
+template <class T>
+class EngineResult {
+ public:
+  EngineResult(T value) : state_(std::move(value)) {}
+  EngineResult(EngineError error) : state_(std::move(error)) {}
+
+  bool ok() const { return std::holds_alternative<T>(state_); }
+  explicit operator bool() const { return ok(); }
+  const T &value() const { return std::get<T>(state_); }
+  T &value() { return std::get<T>(state_); }
+  const T &operator*() const { return value(); }
+  const T *operator->() const { return &value(); }
+  const EngineError &error() const { return std::get<EngineError>(state_); }
+
+ private:
+  std::variant<T, EngineError> state_;
+};
+
+// An asynchronous engine request. Callers take the answer on their own
+// thread with a continuation bound to a context object:
+//   engine.open(path).then(this, [this](EngineResult<PhotoMeta> meta) { … });
+template <class T>
+using EngineFuture = QFuture<EngineResult<T>>;
+
+}  // namespace vornel::bridge

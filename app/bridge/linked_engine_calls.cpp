@@ -1,0 +1,63 @@
+#include "bridge/engine_calls.h"
+
+// The engine library gains its exports one call at a time. Weak references
+// let the application link against a build that does not define every one
+// yet; once the engine defines them all they bind like any other reference.
+#pragma weak vornel_session_attach_surface
+#pragma weak vornel_session_detach_surface
+#pragma weak vornel_session_resize_surface
+#pragma weak vornel_session_present
+#pragma weak vornel_session_open
+#pragma weak vornel_session_open_decoded
+#pragma weak vornel_session_render
+#pragma weak vornel_session_render_rgba
+#pragma weak vornel_session_render_presets
+#pragma weak vornel_session_histogram
+#pragma weak vornel_session_waveform
+#pragma weak vornel_session_sample_pixel
+#pragma weak vornel_session_pick_white_balance
+#pragma weak vornel_session_export
+#pragma weak vornel_session_set_display_profile
+#pragma weak vornel_parse_cube_lut
+#pragma weak vornel_ai_build_request
+#pragma weak vornel_ai_apply_edit
+#pragma weak vornel_thumbnail
+
+namespace vornel::bridge {
+
+const EngineCalls &linkedEngineCalls() {
+  static const EngineCalls calls{
+      vornel_session_create,
+      vornel_session_free,
+      vornel_session_attach_surface,
+      vornel_session_detach_surface,
+      vornel_session_resize_surface,
+      vornel_session_present,
+      vornel_session_open,
+      vornel_session_open_decoded,
+      vornel_session_close_photo,
+      vornel_session_render,
+      vornel_session_render_rgba,
+      vornel_session_render_presets,
+      vornel_session_histogram,
+      vornel_session_waveform,
+      vornel_session_sample_pixel,
+      vornel_session_pick_white_balance,
+      vornel_session_export,
+      vornel_session_set_display_profile,
+      vornel_capabilities,
+      vornel_param_specs,
+      vornel_default_recipe,
+      vornel_preset_list,
+      vornel_preset_full,
+      vornel_parse_cube_lut,
+      vornel_ai_build_request,
+      vornel_ai_apply_edit,
+      vornel_thumbnail,
+      vornel_free_string,
+      vornel_free_bytes,
+  };
+  return calls;
+}
+
+}  // namespace vornel::bridge

@@ -1,0 +1,66 @@
+#include "bridge/shared_engine.h"
+
+#include "bridge/engine_answer.h"
+
+namespace vornel::bridge {
+
+SharedEngine::SharedEngine(const EngineCalls &calls) : calls_(calls) {
+  // One thread that never expires: the engine sees one call at a time, in
+  // the order the requests were queued.
+  worker_.setObjectName(QStringLiteral("com.vornel.engine"));
+  worker_.setMaxThreadCount(1);
+  worker_.setExpiryTimeout(-1);
+  session_ = calls_.session_create();
+}
+
+SharedEngine::~SharedEngine() {
+  // No queued request may reach a freed session.
+  worker_.waitForDone();
+  if (session_ != nullptr) calls_.session_free(session_);
+  attachedLayer_.reset();
+}
+
+EngineFuture<Done> SharedEngine::runVoid(const QString &op, const EncodedJson &request, SessionCall function) {
+  return runSession<Done>(op, request, function,
+                          [op](const std::string &answer) { return doneFromAnswer(op, answer); });
+}
+
+template <class T>
+EngineFuture<T> SharedEngine::runDecode(const QString &op, const EncodedJson &request, SessionCall function) {
+  return runSession<T>(op, request, function,
+                       [op](const std::string &answer) { return decodedFromAnswer<T>(op, answer); });
+}
+
+EngineFuture<HistogramData> SharedEngine::histogram(const HistogramReq &request) {
+  return runDecode<HistogramData>(QStringLiteral("histogram"), JsonCodec::string(request), calls_.session_histogram);
+}
+
+EngineFuture<WaveformData> SharedEngine::waveform(const WaveformReq &request) {
+  return runDecode<WaveformData>(QStringLiteral("waveform"), JsonCodec::string(request), calls_.session_waveform);
+}
+
+EngineFuture<WbData> SharedEngine::pickWhiteBalance(const WbReq &request) {
+  return runDecode<WbData>(QStringLiteral("pickWhiteBalance"), JsonCodec::string(request),
+                           calls_.session_pick_white_balance);
+}
+
+EngineFuture<QList<double>> SharedEngine::samplePixel(const WbReq &request) {
+  const QString op = QStringLiteral("samplePixel");
+  return runSession<QList<double>>(op, JsonCodec::string(request), calls_.session_sample_pixel,
+                                   [op](const std::string &answer) -> EngineResult<QList<double>> {
+                                     auto sample = decodedFromAnswer<SampleData>(op, answer);
+                                     if (!sample) return sample.error();
+                                     return sample->rgb;
+                                   });
+}
+
+EngineFuture<Done> SharedEngine::exportPhoto(const ExportReq &request) {
+  return runVoid(QStringLiteral("export"), JsonCodec::string(request), calls_.session_export);
+}
+
+EngineFuture<Done> SharedEngine::closePhoto(const QString &photoId) {
+  return runVoid(QStringLiteral("closePhoto"), {"{\"photoId\":" + jsonStringLiteral(photoId) + "}", {}},
+                 calls_.session_close_photo);
+}
+
+}  // namespace vornel::bridge

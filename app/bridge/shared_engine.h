@@ -1,0 +1,120 @@
+#pragma once
+
+// The real engine: the one engine session of the application behind the
+// library's C interface. All session work, and the RAW thumbnail call, runs
+// one item at a time on a serial worker ("com.vornel.engine") in submission
+// order; answers are copied and released on that worker, and every failure
+// becomes an EngineError.
+
+#include "bridge/engine_calls.h"
+#include "bridge/ffi_call.h"
+#include "bridge/grading_engine.h"
+#include "bridge/json_codec.h"
+
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace vornel::bridge {
+
+class SharedEngine final : public GradingEngine {
+ public:
+  // Creates the session; a failed creation is final (isReady stays false).
+  explicit SharedEngine(const EngineCalls &calls = linkedEngineCalls());
+  // Waits for every queued request, then frees the session.
+  ~SharedEngine() override;
+
+  SharedEngine(const SharedEngine &) = delete;
+  SharedEngine &operator=(const SharedEngine &) = delete;
+
+  bool isReady() const override { return session_ != nullptr; }
+  std::optional<EngineCapabilities> capabilities() override;
+  std::optional<EngineParamSpecs> paramSpecs() override;
+  QList<PresetInfo> presetList() override;
+  std::optional<CreativeLutM> parseCubeLut(const QString &text) override;
+
+  EngineFuture<PhotoMeta> open(const QString &path) override;
+  EngineFuture<RenderResult> render(const RenderReq &request) override;
+  EngineFuture<PresentResult> present(const PresentReq &request) override;
+  EngineFuture<GradedBuffer> renderRaw(const RenderReq &request) override;
+  EngineFuture<HistogramData> histogram(const HistogramReq &request) override;
+  EngineFuture<WaveformData> waveform(const WaveformReq &request) override;
+  EngineFuture<WbData> pickWhiteBalance(const WbReq &request) override;
+  EngineFuture<QList<double>> samplePixel(const WbReq &request) override;
+  EngineFuture<Done> exportPhoto(const ExportReq &request) override;
+  EngineFuture<Done> closePhoto(const QString &photoId) override;
+  EngineFuture<QList<PresetPreview>> renderPresets(const RenderPresetsReq &request) override;
+  EngineFuture<ThumbnailResult> rawThumbnail(const QString &path, qint64 maxEdge) override;
+
+  EngineFuture<Done> attachSurface(std::shared_ptr<void> layer, quint32 width, quint32 height) override;
+  QFuture<void> detachSurface() override;
+  EngineFuture<Done> resizeSurface(quint32 width, quint32 height) override;
+  EngineFuture<Done> setDisplayProfile(const std::optional<QByteArray> &iccData,
+                                       std::optional<DisplayProofSpace> space) override;
+
+ private:
+  using SessionCall = char *(*)(VornelSession *, const char *);
+
+  template <class T>
+  static EngineFuture<T> failed(EngineError error) {
+    return QtFuture::makeReadyFuture(EngineResult<T>(std::move(error)));
+  }
+
+  // Runs `work` on the worker; its result is the request's. The future is
+  // not tied to the queued task: waiting on it never runs the task on the
+  // waiting thread, out of turn. What the work holds is released before the
+  // caller hears the answer.
+  template <class Work>
+  auto onWorker(Work work) {
+    using Result = std::invoke_result_t<Work &>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    worker_.start([promise, work = std::optional<Work>(std::move(work))]() mutable {
+      if constexpr (std::is_void_v<Result>) {
+        (*work)();
+        work.reset();
+      } else {
+        Result result = (*work)();
+        work.reset();
+        promise->addResult(std::move(result));
+      }
+      promise->finish();
+    });
+    return future;
+  }
+
+  // The common road of a session request: session test and encoding before
+  // anything is queued, the call on the worker, then `interpret` turns the
+  // answer text into the result.
+  template <class T, class Interpret>
+  EngineFuture<T> runSession(const QString &op, const EncodedJson &request, SessionCall function,
+                             Interpret interpret) {
+    if (!isReady()) return failed<T>(EngineError::noSession());
+    if (!request.ok()) return failed<T>(EngineError::engine(request.error));
+    return onWorker([this, op, text = request.text, function, interpret]() -> EngineResult<T> {
+      const auto answer = ffiCall(calls_, text, [&](const char *input) { return function(session_, input); });
+      if (!answer) return EngineError::ffiNull(op);
+      return interpret(*answer);
+    });
+  }
+
+  EngineFuture<Done> runVoid(const QString &op, const EncodedJson &request, SessionCall function);
+  template <class T>
+  EngineFuture<T> runDecode(const QString &op, const EncodedJson &request, SessionCall function);
+  EngineFuture<PhotoMeta> openDecoded(const QString &path);
+
+  const EngineCalls &calls_;
+  VornelSession *session_ = nullptr;
+  // Touched only on the worker, so surface changes are ordered with every
+  // presentation request.
+  std::shared_ptr<void> attachedLayer_;
+  // Declared last: destroyed first, after the destructor has drained it.
+  QThreadPool worker_;
+};
+
+}  // namespace vornel::bridge
