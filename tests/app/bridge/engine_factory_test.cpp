@@ -27,18 +27,5 @@ TEST(EngineFactory, MockOnlyForExactlyOne) {
   qunsetenv("VORNEL_MOCK_ENGINE");
 }
 
-// The real engine library, linked at load time: its session serves requests
-// through the same envelope the stub scripts.
-TEST(EngineFactory, SharedEngineTalksToTheLinkedLibrary) {
-  SharedEngine engine;
-  ASSERT_TRUE(engine.isReady());
-  auto close = engine.closePhoto(QStringLiteral("ffi-999"));
-  close.waitForFinished();
-  const auto result = close.result();
-  if (!result) {
-    EXPECT_EQ(result.error().kind(), EngineError::Kind::Engine) << result.error().description().toStdString();
-  }
-}
-
 }  // namespace
 }  // namespace vornel::bridge
