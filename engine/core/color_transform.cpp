@@ -17,11 +17,6 @@ struct ProfileCloser {
 };
 using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
 
-struct TransformDeleter {
-  void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using TransformHandle = std::unique_ptr<void, TransformDeleter>;
-
 ProfileHandle open_profile(const IccBytes& icc) {
   if (icc.empty()) return nullptr;
   return ProfileHandle(
@@ -52,38 +47,48 @@ cmsUInt32Number lcms_format_of(PixelLayout layout) {
   return TYPE_RGB_FLT;
 }
 
-// Pixels per Little CMS call; one transform object serves every chunk, which is
-// safe because float transforms keep no per-call state (and the cache is off).
 constexpr std::size_t kPixelsPerChunk = 16384;
 
 Expected<std::vector<float>, ColorError> run_transform(std::span<const float> input,
                                                        PixelLayout input_layout,
                                                        const IccBytes& source,
                                                        const IccBytes& destination) {
-  const std::size_t in_channels = channels_of(input_layout);
+  auto transform = PixelTransform::create(input_layout, source, destination);
+  if (!transform) return transform.error();
+  const std::size_t in_channels = transform->input_channels();
   const std::size_t pixels = std::min<std::size_t>(input.size() / in_channels,
                                                    std::numeric_limits<std::uint32_t>::max());
-  ProfileHandle source_profile = open_profile(source);
-  if (!source_profile) return ColorError::invalid();
-  ProfileHandle destination_profile = open_profile(destination);
-  if (!destination_profile) return ColorError::invalid();
-  TransformHandle transform(cmsCreateTransformTHR(
-      nullptr, source_profile.get(), lcms_format_of(input_layout), destination_profile.get(),
-      TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
-      cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
-  if (!transform) return ColorError::transform_failed();
-
   std::vector<float> output(input.size() / in_channels * 3, 0.0f);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, kPixelsPerChunk),
                     [&](const tbb::blocked_range<std::size_t>& range) {
-                      cmsDoTransform(transform.get(), input.data() + range.begin() * in_channels,
-                                     output.data() + range.begin() * 3,
-                                     static_cast<cmsUInt32Number>(range.size()));
+                      transform->apply(input.data() + range.begin() * in_channels,
+                                       output.data() + range.begin() * 3, range.size());
                     });
   return output;
 }
 
 }  // namespace
+
+Expected<PixelTransform, ColorError> PixelTransform::create(PixelLayout input,
+                                                            const IccBytes& source,
+                                                            const IccBytes& destination) {
+  ProfileHandle source_profile = open_profile(source);
+  if (!source_profile) return ColorError::invalid();
+  ProfileHandle destination_profile = open_profile(destination);
+  if (!destination_profile) return ColorError::invalid();
+  // Float transforms keep no per-call state and the one-pixel cache is off,
+  // so one transform serves every worker thread at once.
+  void* handle = cmsCreateTransformTHR(nullptr, source_profile.get(), lcms_format_of(input),
+                                       destination_profile.get(), TYPE_RGB_FLT,
+                                       INTENT_RELATIVE_COLORIMETRIC,
+                                       cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+  if (!handle) return ColorError::transform_failed();
+  return PixelTransform(std::shared_ptr<void>(handle, cmsDeleteTransform), channels_of(input));
+}
+
+void PixelTransform::apply(const float* input, float* rgb, std::size_t pixels) const {
+  cmsDoTransform(handle_.get(), input, rgb, static_cast<cmsUInt32Number>(pixels));
+}
 
 Expected<std::vector<float>, ColorError> transform_rgb_f32(std::span<const float> rgb,
                                                            const ColorProfile& source,

@@ -46,23 +46,41 @@ std::uint8_t alpha_of(const DecodedRaster& raster, std::size_t pixel) {
   }
 }
 
-// Grey or CMYK samples in the units Little CMS's float formats take.
-std::vector<float> samples_for_transform(const DecodedRaster& raster, std::size_t pixels) {
-  const std::size_t channels = is_cmyk(raster.layout) ? 4 : 1;
-  const std::size_t stride = samples_per_pixel(raster.layout);
-  std::vector<float> values(pixels * channels);
-  for_each_pixel_run(pixels, [&](std::size_t i) {
-    const std::uint8_t* in = raster.samples.data() + i * stride;
-    if (is_gray(raster.layout)) {
-      values[i] = in[0] / 255.0f;
-      return;
-    }
-    for (std::size_t c = 0; c < 4; ++c) {
-      const std::uint32_t ink = raster.layout == SampleLayout::CmykInverted ? 255 - in[c] : in[c];
-      values[i * 4 + c] = static_cast<float>(ink) * (100.0f / 255.0f);
-    }
-  });
-  return values;
+// One pixel's grey or CMYK samples in the units Little CMS's float formats take.
+void load_own_space_samples(const DecodedRaster& raster, std::size_t pixel, float* out) {
+  const std::uint8_t* in = raster.samples.data() + pixel * samples_per_pixel(raster.layout);
+  if (is_gray(raster.layout)) {
+    out[0] = in[0] / 255.0f;
+    return;
+  }
+  for (std::size_t c = 0; c < 4; ++c) {
+    const std::uint32_t ink = raster.layout == SampleLayout::CmykInverted ? 255 - in[c] : in[c];
+    out[c] = static_cast<float>(ink) * (100.0f / 255.0f);
+  }
+}
+
+// Runs `pixels` pixels through the transform a run at a time, so no more
+// than one run's floats exist per worker: load(i, samples) writes pixel i's
+// input samples, alpha(i) answers its alpha byte.
+template <class Load, class Alpha>
+std::vector<std::uint8_t> convert_to_rgba8(const color::PixelTransform& transform,
+                                           std::size_t pixels, Load load, Alpha alpha) {
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  const std::size_t channels = transform.input_channels();
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, kPixelsPerJob),
+                    [&](const tbb::blocked_range<std::size_t>& run) {
+                      std::vector<float> samples(run.size() * channels);
+                      std::vector<float> rgb(run.size() * 3);
+                      for (std::size_t k = 0; k < run.size(); ++k)
+                        load(run.begin() + k, samples.data() + k * channels);
+                      transform.apply(samples.data(), rgb.data(), run.size());
+                      for (std::size_t k = 0; k < run.size(); ++k) {
+                        std::uint8_t* out = rgba.data() + (run.begin() + k) * 4;
+                        for (int c = 0; c < 3; ++c) out[c] = quantize_u8(rgb[k * 3 + c]);
+                        out[3] = alpha(run.begin() + k);
+                      }
+                    });
+  return rgba;
 }
 
 }  // namespace
@@ -128,34 +146,31 @@ Expected<std::vector<std::uint8_t>, color::ColorError> raster_to_srgb_rgba8(
                          (space == color::ProfileSpace::Cmyk && is_cmyk(raster.layout));
   if (!own_space) return expand_to_rgba8(raster);
 
-  const std::size_t pixels = std::size_t{raster.width} * raster.height;
   const auto layout = is_cmyk(raster.layout) ? color::PixelLayout::Cmyk : color::PixelLayout::Gray;
-  auto rgb = color::transform_to_srgb_rgb_f32(samples_for_transform(raster, pixels), layout, profile);
-  if (!rgb) return rgb.error();
-  std::vector<std::uint8_t> rgba(pixels * 4);
-  for_each_pixel_run(pixels, [&](std::size_t i) {
-    for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = quantize_u8((*rgb)[i * 3 + c]);
-    rgba[i * 4 + 3] = alpha_of(raster, i);
-  });
-  return rgba;
+  auto transform = color::PixelTransform::create(layout, profile.icc, color::srgb_icc_profile());
+  if (!transform) return transform.error();
+  return convert_to_rgba8(
+      *transform, std::size_t{raster.width} * raster.height,
+      [&](std::size_t i, float* samples) { load_own_space_samples(raster, i, samples); },
+      [&](std::size_t i) { return alpha_of(raster, i); });
 }
 
 Expected<std::vector<std::uint8_t>, color::ColorError> transform_rgba8_to_srgb(
     std::span<const std::uint8_t> rgba, const color::ColorProfile& profile) {
   const std::size_t pixels = rgba.size() / 4;
-  std::vector<float> rgb(pixels * 3);
-  for_each_pixel_run(pixels, [&](std::size_t i) {
-    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c] / 255.0f;
-  });
-  auto converted = color::transform_rgb_f32_to_srgb(rgb, profile);
-  if (!converted) return converted.error();
-  const std::size_t out_pixels = std::min(pixels, converted->size() / 3);
-  std::vector<std::uint8_t> out(out_pixels * 4);
-  for_each_pixel_run(out_pixels, [&](std::size_t i) {
-    for (int c = 0; c < 3; ++c) out[i * 4 + c] = quantize_u8((*converted)[i * 3 + c]);
-    out[i * 4 + 3] = rgba[i * 4 + 3];
-  });
-  return out;
+  // Identical profiles convert nothing, and 8-bit values survive the trip
+  // through floats unchanged.
+  if (profile.icc == color::srgb_icc_profile())
+    return std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + pixels * 4);
+  auto transform =
+      color::PixelTransform::create(color::PixelLayout::Rgb, profile.icc, color::srgb_icc_profile());
+  if (!transform) return transform.error();
+  return convert_to_rgba8(
+      *transform, pixels,
+      [&](std::size_t i, float* rgb) {
+        for (int c = 0; c < 3; ++c) rgb[c] = rgba[i * 4 + c] / 255.0f;
+      },
+      [&](std::size_t i) { return rgba[i * 4 + 3]; });
 }
 
 }  // namespace vornel
