@@ -77,13 +77,6 @@ void attach_by_plane(std::uint32_t index, const GainMap& map,
   }
 }
 
-// Grid cell along one axis: indices i0, i1 and the fraction between them.
-struct Cell {
-  std::uint32_t i0 = 0;
-  std::uint32_t i1 = 0;
-  float fraction = 0.0F;
-};
-
 Cell locate(double position, double origin, double spacing, std::uint32_t points) {
   const double t = (position - origin) / spacing;
   if (!(t > 0.0)) return {};
@@ -100,12 +93,15 @@ float gain_at(const GainMap& map, std::uint32_t i, std::uint32_t j, std::uint32_
   return index < map.gains.size() ? map.gains[index] : 1.0F;
 }
 
-float entry_gain(const GainMap& map, std::uint32_t map_plane, std::uint64_t x, std::uint64_t y,
-                 double u, double v) {
-  const bool has_area = map.bottom > map.top && map.right > map.left;
-  if (has_area && (y < map.top || y >= map.bottom || x < map.left || x >= map.right)) return 1.0F;
-  const Cell row = locate(v, map.map_origin_v, map.map_spacing_v, map.map_points_v);
-  const Cell col = locate(u, map.map_origin_h, map.map_spacing_h, map.map_points_h);
+bool has_area(const GainMap& map) { return map.bottom > map.top && map.right > map.left; }
+
+// A map with an area applies only inside it; one without applies everywhere.
+bool rows_inside(const GainMap& map, std::uint64_t y) { return !has_area(map) || (y >= map.top && y < map.bottom); }
+bool columns_inside(const GainMap& map, std::uint64_t x) {
+  return !has_area(map) || (x >= map.left && x < map.right);
+}
+
+float interpolate(const GainMap& map, std::uint32_t map_plane, const Cell& row, const Cell& col) {
   const float fv = row.fraction;
   const float fh = col.fraction;
   const float top = (1.0F - fh) * gain_at(map, row.i0, col.i0, map_plane) +
@@ -113,6 +109,20 @@ float entry_gain(const GainMap& map, std::uint32_t map_plane, std::uint64_t x, s
   const float bottom = (1.0F - fh) * gain_at(map, row.i1, col.i0, map_plane) +
                        fh * gain_at(map, row.i1, col.i1, map_plane);
   return (1.0F - fv) * top + fv * bottom;
+}
+
+// The gain may lift a value up to the channel's clip level, never past it;
+// fmin/fmax let the other side win where one is NaN.
+float apply_factor(float value, float factor, float cap) { return std::fmin(value * factor, std::fmax(value, cap)); }
+
+Cell row_cell(const ShadingCorrection& c, const GainMap& map, std::uint64_t y) {
+  const double v = (static_cast<double>(y) + 0.5) / c.active_size[1];
+  return locate(v, map.map_origin_v, map.map_spacing_v, map.map_points_v);
+}
+
+Cell column_cell(const ShadingCorrection& c, const GainMap& map, std::uint64_t x) {
+  const double u = (static_cast<double>(x) + 0.5) / c.active_size[0];
+  return locate(u, map.map_origin_h, map.map_spacing_h, map.map_points_h);
 }
 
 }  // namespace
@@ -170,18 +180,57 @@ void shade_pixel(const ShadingCorrection& correction, std::uint32_t x, std::uint
                  std::span<float, 3> rgb, const std::array<float, 3>& cap) {
   const std::uint64_t ax = std::uint64_t{x} + correction.crop_origin[0];
   const std::uint64_t ay = std::uint64_t{y} + correction.crop_origin[1];
-  const double u = (static_cast<double>(ax) + 0.5) / correction.active_size[0];
-  const double v = (static_cast<double>(ay) + 0.5) / correction.active_size[1];
   for (int c = 0; c < 3; ++c) {
     const auto& entries = correction.channel_maps[c];
     if (entries.empty()) continue;
     float sum = 0.0F;
     for (const ChannelMap& entry : entries) {
-      sum += entry_gain(correction.maps[entry.map], entry.map_plane, ax, ay, u, v);
+      const GainMap& map = correction.maps[entry.map];
+      sum += rows_inside(map, ay) && columns_inside(map, ax)
+                 ? interpolate(map, entry.map_plane, row_cell(correction, map, ay), column_cell(correction, map, ax))
+                 : 1.0F;
     }
-    const float factor = sum / static_cast<float>(entries.size());
-    // fmin/fmax: where one side is NaN the other wins.
-    rgb[c] = std::fmin(rgb[c] * factor, std::fmax(rgb[c], cap[c]));
+    rgb[c] = apply_factor(rgb[c], sum / static_cast<float>(entries.size()), cap[c]);
+  }
+}
+
+RowShader::RowShader(const ShadingCorrection& correction, std::uint32_t width)
+    : correction_(correction), width_(width) {
+  const std::size_t maps = correction.maps.size();
+  columns_.resize(maps * width);
+  columns_inside_.resize(maps * width);
+  for (std::size_t m = 0; m < maps; ++m) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint64_t ax = std::uint64_t{x} + correction.crop_origin[0];
+      columns_[m * width + x] = column_cell(correction, correction.maps[m], ax);
+      columns_inside_[m * width + x] = columns_inside(correction.maps[m], ax);
+    }
+  }
+}
+
+void RowShader::shade_row(std::uint32_t y, std::span<float> row, const std::array<float, 3>& cap) const {
+  const ShadingCorrection& c = correction_;
+  const std::uint64_t ay = std::uint64_t{y} + c.crop_origin[1];
+  std::vector<Cell> rows(c.maps.size());
+  std::vector<std::uint8_t> rows_in(c.maps.size());
+  for (std::size_t m = 0; m < c.maps.size(); ++m) {
+    rows[m] = row_cell(c, c.maps[m], ay);
+    rows_in[m] = rows_inside(c.maps[m], ay);
+  }
+  for (std::uint32_t x = 0; x < width_; ++x) {
+    float* pixel = row.data() + std::size_t{x} * 3;
+    for (int ch = 0; ch < 3; ++ch) {
+      const auto& entries = c.channel_maps[ch];
+      if (entries.empty()) continue;
+      float sum = 0.0F;
+      for (const ChannelMap& entry : entries) {
+        const std::size_t column = std::size_t{entry.map} * width_ + x;
+        sum += rows_in[entry.map] && columns_inside_[column]
+                   ? interpolate(c.maps[entry.map], entry.map_plane, rows[entry.map], columns_[column])
+                   : 1.0F;
+      }
+      pixel[ch] = apply_factor(pixel[ch], sum / static_cast<float>(entries.size()), cap[ch]);
+    }
   }
 }
 

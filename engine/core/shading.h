@@ -63,4 +63,28 @@ std::vector<GainMap> parse_gain_maps(std::span<const std::uint8_t> opcode_list2)
 void shade_pixel(const ShadingCorrection& correction, std::uint32_t x, std::uint32_t y,
                  std::span<float, 3> rgb, const std::array<float, 3>& cap);
 
+// Where a position falls in a map's grid along one axis: the two grid
+// indices around it and the fraction between them.
+struct Cell {
+  std::uint32_t i0 = 0;
+  std::uint32_t i1 = 0;
+  float fraction = 0.0F;
+};
+
+// Shades whole rows of a frame exactly as shade_pixel does, with each
+// column's grid cells found once for the frame and each row's once per row.
+class RowShader {
+ public:
+  RowShader(const ShadingCorrection& correction, std::uint32_t width);
+
+  // Row y of the delivered frame: `width` RGB triples, changed in place.
+  void shade_row(std::uint32_t y, std::span<float> row, const std::array<float, 3>& cap) const;
+
+ private:
+  const ShadingCorrection& correction_;
+  std::uint32_t width_;
+  std::vector<Cell> columns_;                // map-major: map × width + x
+  std::vector<std::uint8_t> columns_inside_;  // likewise
+};
+
 }  // namespace vornel::shading

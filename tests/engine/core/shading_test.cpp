@@ -227,3 +227,41 @@ TEST(ShadePixel, GainNeverPushesPastTheClipLevel) {
 
 }  // namespace
 }  // namespace vornel::shading
+
+namespace vornel::shading {
+namespace {
+
+TEST(RowShading, ShadesExactlyAsPixelByPixel) {
+  GainMapParams vignette;
+  vignette.points_v = 3;
+  vignette.points_h = 4;
+  vignette.spacing_v = 0.5;
+  vignette.spacing_h = 1.0 / 3;
+  vignette.planes = 3;
+  vignette.map_planes = 3;
+  vignette.gains.clear();
+  for (int i = 0; i < 36; ++i) vignette.gains.push_back(1.0F + 0.037F * static_cast<float>(i % 11));
+  GainMapParams patch;
+  patch.top = 20;
+  patch.bottom = 30;
+  patch.left = 5;
+  patch.right = 40;
+  patch.plane = 1;
+  patch.gains = {0.5F, 2.0F, 1.25F, 0.75F};
+  const auto c = ShadingCorrection::resolve(list_of({vignette, patch}), std::nullopt, {3, 11}, {48, 40});
+  ASSERT_TRUE(c);
+  const std::uint32_t width = 37;
+  const RowShader rows(*c, width);
+  const std::array<float, 3> cap{0.9F, 0.8F, 1.1F};
+  for (std::uint32_t y = 0; y < 23; ++y) {
+    std::vector<float> row;
+    for (std::uint32_t x = 0; x < width; ++x) row.insert(row.end(), {0.1F * (x % 7), 0.05F * (y % 9), 0.3F});
+    std::vector<float> expected = row;
+    for (std::uint32_t x = 0; x < width; ++x) shade_pixel(*c, x, y, std::span<float, 3>(expected.data() + x * 3, 3), cap);
+    rows.shade_row(y, row, cap);
+    ASSERT_EQ(row, expected) << "row " << y;
+  }
+}
+
+}  // namespace
+}  // namespace vornel::shading
