@@ -203,18 +203,17 @@ double solve_composed_scale(std::span<const RadialCorrection> chain, std::uint32
   return hi;
 }
 
-void warp_pixels_composed(std::span<const float> pixels, std::uint32_t width, std::uint32_t height,
-                          std::span<const RadialCorrection> chain, std::span<float> out) {
+raw::SceneImage warp_scene_composed(const raw::SceneImage& scene, std::span<const RadialCorrection> chain) {
   const std::vector<RadialCorrection> kept = without_identities(chain);
-  if (kept.empty() || width == 0 || height == 0) {
-    std::copy(pixels.begin(), pixels.end(), out.begin());
-    return;
-  }
+  const std::uint32_t width = scene.width;
+  const std::uint32_t height = scene.height;
+  if (kept.empty() || width == 0 || height == 0) return scene;
+  raw::SceneImage out{width, height, std::vector<float>(scene.pixels.size())};
   const double scale = solve_composed_scale(kept, width, height);
   const std::vector<Eval> evals = prepare(kept, width, height, scale);
   const bool per_channel = std::any_of(evals.begin(), evals.end(), [](const Eval& e) { return e.per_channel(); });
-  const float* src = pixels.data();
-  float* dst = out.data();
+  const float* src = scene.pixels.data();
+  float* dst = out.pixels.data();
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height), [&](const tbb::blocked_range<std::uint32_t>& rows) {
     for (std::uint32_t y = rows.begin(); y != rows.end(); ++y) {
       float* row = dst + std::size_t{y} * width * 3;
@@ -235,6 +234,7 @@ void warp_pixels_composed(std::span<const float> pixels, std::uint32_t width, st
       }
     }
   });
+  return out;
 }
 
 }  // namespace vornel::lens

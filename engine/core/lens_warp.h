@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/lens.h"
+#include "core/scene_image.h"
 
 namespace vornel::lens {
 
@@ -37,10 +38,9 @@ class Eval {
 double solve_composed_scale(std::span<const RadialCorrection> chain, std::uint32_t width,
                             std::uint32_t height);
 
-// Resamples `width` × `height` RGB floats through the chain into `out` (same
-// size, fully overwritten). Identity corrections are dropped; with none left
-// the pixels are copied.
-void warp_pixels_composed(std::span<const float> pixels, std::uint32_t width, std::uint32_t height,
-                          std::span<const RadialCorrection> chain, std::span<float> out);
+// The scene resampled through the chain, at the fill scale of its first
+// correction. Identity corrections are dropped; with none left the answer is
+// a copy.
+raw::SceneImage warp_scene_composed(const raw::SceneImage& scene, std::span<const RadialCorrection> chain);
 
 }  // namespace vornel::lens

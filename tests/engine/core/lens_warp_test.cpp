@@ -19,21 +19,21 @@ using test::WarpPlaneParams;
 RadialCorrection poly3(double k1) { return {Aspect{1.5}, Poly3{k1}, 0.5, 0.5, true}; }
 
 // Each channel holds its own horizontal ramp so that sampling positions show.
-std::vector<float> ramp(std::uint32_t w, std::uint32_t h) {
-  std::vector<float> px(std::size_t{w} * h * 3);
+raw::SceneImage ramp(std::uint32_t w, std::uint32_t h) {
+  raw::SceneImage scene{w, h, std::vector<float>(std::size_t{w} * h * 3)};
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
-      for (int c = 0; c < 3; ++c) px[(std::size_t{y} * w + x) * 3 + c] = static_cast<float>(x) + 1000.0F * y;
+      for (int c = 0; c < 3; ++c) scene.pixels[(std::size_t{y} * w + x) * 3 + c] = static_cast<float>(x) + 1000.0F * y;
     }
   }
-  return px;
+  return scene;
 }
 
-std::vector<float> warped(const std::vector<float>& px, std::uint32_t w, std::uint32_t h,
-                          const std::vector<RadialCorrection>& chain) {
-  std::vector<float> out(px.size(), -1.0F);
-  warp_pixels_composed(px, w, h, chain, out);
-  return out;
+std::vector<float> warped(const raw::SceneImage& scene, const std::vector<RadialCorrection>& chain) {
+  const raw::SceneImage out = warp_scene_composed(scene, chain);
+  EXPECT_EQ(out.width, scene.width);
+  EXPECT_EQ(out.height, scene.height);
+  return out.pixels;
 }
 
 TEST(WarpRectilinearReading, TakesTheFirstUsableOpcode) {
@@ -103,14 +103,14 @@ TEST(LensWarpScale, TooStrongACorrectionKeepsItsBorders) {
 }
 
 TEST(LensWarp, IdentityChainCopiesTheScene) {
-  const auto px = ramp(8, 6);
-  EXPECT_EQ(warped(px, 8, 6, {poly3(0.0), RadialCorrection{Corners{}, DngPlane{}, 0.5, 0.5, true}}), px);
-  EXPECT_EQ(warped(px, 8, 6, {}), px);
+  const auto scene = ramp(8, 6);
+  EXPECT_EQ(warped(scene, {poly3(0.0), RadialCorrection{Corners{}, DngPlane{}, 0.5, 0.5, true}}), scene.pixels);
+  EXPECT_EQ(warped(scene, {}), scene.pixels);
 }
 
 TEST(LensWarp, SourcesOutsideTheFrameTakeTheEdgePixel) {
-  const auto px = ramp(30, 20);
-  const auto out = warped(px, 30, 20, {poly3(100.0)});
+  const auto px = ramp(30, 20).pixels;
+  const auto out = warped(ramp(30, 20), {poly3(100.0)});
   EXPECT_EQ(out[0], px[0]);                    // top-left maps far outside: corner value
   const std::size_t last = px.size() - 3;
   EXPECT_EQ(out[last], px[last]);              // bottom-right likewise
@@ -119,8 +119,8 @@ TEST(LensWarp, SourcesOutsideTheFrameTakeTheEdgePixel) {
 TEST(LensWarp, NonFiniteWarpSamplesTheFirstPixelInsteadOfFaulting) {
   WarpPlane broken;
   broken.radial[0] = std::numeric_limits<double>::quiet_NaN();
-  const auto px = ramp(10, 10);
-  const auto out = warped(px, 10, 10, {RadialCorrection{Corners{}, DngPlane{broken}, 0.5, 0.5, true}});
+  const auto px = ramp(10, 10).pixels;
+  const auto out = warped(ramp(10, 10), {RadialCorrection{Corners{}, DngPlane{broken}, 0.5, 0.5, true}});
   for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], px[i % 3]);
 }
 
@@ -129,15 +129,15 @@ TEST(LensWarp, ThreeDngPlanesSampleEachChannelApart) {
   red.radial[0] = 1.02;
   blue.radial[0] = 0.98;
   const RadialCorrection lateral{Corners{}, DngPlanes{{red, WarpPlane{}, blue}}, 0.5, 0.5, true};
-  const auto px = ramp(41, 21);
-  const auto out = warped(px, 41, 21, {lateral});
+  const auto scene = ramp(41, 21);
+  const auto out = warped(scene, {lateral});
   // Right of the centre the ramp rises: red reads farther out, blue nearer in.
   const std::size_t at = (10 * 41 + 35) * 3;
   EXPECT_GT(out[at + 0], out[at + 1]);
   EXPECT_GT(out[at + 1], out[at + 2]);
 
   const RadialCorrection shared{Corners{}, DngPlane{red}, 0.5, 0.5, true};
-  const auto one = warped(px, 41, 21, {shared});
+  const auto one = warped(scene, {shared});
   EXPECT_EQ(one[at + 0], one[at + 1]);
   EXPECT_EQ(one[at + 1], one[at + 2]);
 }
