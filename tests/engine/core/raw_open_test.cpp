@@ -281,5 +281,42 @@ TEST(RawOpenSyntheticDng, RealDecoderDeliversWarpShadingAndOrientation) {
   EXPECT_EQ(opened.value().scene.pixels.size(), std::size_t{photo.width} * photo.height * 3);
 }
 
+TEST(RawOpenSyntheticDng, GreyWorldFollowsTheCastOfTheScene) {
+  rawd::DecoderClient decoder;
+  ASSERT_FALSE(decoder.set_helper_path(test::bin_dir() / "vornel-rawd").has_value());
+  enum class Cast { Neutral, Warm, Cool, TooSaturated };
+  struct Case {
+    std::array<std::uint16_t, 3> scene;  // sensor values of every pixel
+    Cast cast;
+  };
+  // Under the camera's balance (as-shot neutral 0.5, 1, 0.75) the first scene
+  // is grey, warm, cool, or too colourful to count as grey.
+  for (const Case& c : {Case{{1000, 2000, 1500}, Cast::Neutral}, Case{{1100, 2000, 1400}, Cast::Warm},
+                        Case{{1000, 2000, 1600}, Cast::Cool}, Case{{1600, 2000, 1100}, Cast::TooSaturated}}) {
+    test::SyntheticDngOptions options;
+    options.as_shot_neutral = {0.5F, 1.0F, 0.75F};
+    options.scene = [&](std::uint32_t, std::uint32_t) { return c.scene; };
+    const auto opened = decode_raw_full(test::make_synthetic_dng(options).bytes, decoder);
+    ASSERT_TRUE(opened.ok()) << opened.error().display();
+    const RawPhoto& photo = opened.value().photo;
+    EXPECT_EQ(status_word(photo.lens_status), "noMetadata");
+    switch (c.cast) {
+      case Cast::Neutral:
+        EXPECT_NEAR(photo.auto_wb.kelvin, photo.as_shot.kelvin, 100.0F);
+        EXPECT_NEAR(photo.auto_wb.tint, photo.as_shot.tint, 3.0F);
+        break;
+      case Cast::Warm:
+        EXPECT_LT(photo.auto_wb.kelvin, photo.as_shot.kelvin - 300.0F);
+        break;
+      case Cast::Cool:
+        EXPECT_GT(photo.auto_wb.kelvin, photo.as_shot.kelvin + 300.0F);
+        break;
+      case Cast::TooSaturated:
+        EXPECT_EQ(photo.auto_wb, photo.as_shot);
+        break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vornel::raw
