@@ -7,10 +7,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/edit_state.h"
+#include "core/expected.h"
+#include "core/image_loaded.h"
+#include "ffi/call_error.h"
+#include "ffi/ffi_photo.h"
 #include "ffi/photo_record.h"
 #include "ffi/raw_wb_key.h"
 
@@ -62,6 +67,14 @@ class Engine {
 
   // Keeps a parsed LUT under a new id "lut-N" and answers the id.
   std::string cache_lut(edit::CreativeLut lut);
+
+  // Opening (engine_open.cpp). A failed open registers nothing and uses no id.
+  // `path` decides RAW or ordinary by its extension and names the photo; the
+  // bytes are only borrowed.
+  Expected<FfiPhoto, CallError> open_bytes(const std::string &path, std::span<const std::uint8_t> bytes);
+  FfiPhoto open_decoded(const std::string &path, LoadedImage image);
+  FfiPhoto register_photo(const std::string &path, PhotoSource source, std::optional<FfiRawWbMeta> white_balance,
+                          std::optional<std::string> capture_date);
 };
 
 }  // namespace vornel::ffi

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ffi/call_error.h"
 #include "ffi/engine.h"
 #include "ffi/envelope.h"
 #include "ffi/request_text.h"
@@ -75,6 +76,21 @@ char *session_call(VornelSession *session, const char *text, Work &&work) noexce
     if (!request) return err_json(request.error());
     if (session == nullptr) return err_json("null session");
     return with_engine(*session, [&](Engine &engine) { return work(engine, *request); });
+  });
+}
+
+// The same with the call's own checks of the request and its buffers before
+// the session's: `check(request)` answers an Expected of what `work(engine,
+// checked)` takes, or the CallError to answer.
+template <class Request, class Check, class Work>
+char *checked_session_call(VornelSession *session, const char *text, Check &&check, Work &&work) noexcept {
+  return answer([&]() -> std::string {
+    auto request = read_request<Request>(text);
+    if (!request) return err_json(request.error());
+    auto checked = check(*request);
+    if (!checked) return err_json(checked.error().message);
+    if (session == nullptr) return err_json("null session");
+    return with_engine(*session, [&](Engine &engine) { return work(engine, *checked); });
   });
 }
 

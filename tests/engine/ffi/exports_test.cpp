@@ -25,6 +25,7 @@ const std::set<std::string> &expected_exports() {
       "vornel_free_bytes",          "vornel_session_close_photo", "vornel_session_cache_lut",
       "vornel_capabilities",        "vornel_param_specs",       "vornel_default_recipe",
       "vornel_preset_list",         "vornel_preset_full",       "vornel_preset_recipe",
+      "vornel_session_open",        "vornel_session_open_decoded", "vornel_session_open_raw_bytes",
   };
   return names;
 }

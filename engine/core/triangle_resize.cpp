@@ -1,0 +1,116 @@
+#include "core/triangle_resize.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gpu/parallel.h"
+
+namespace vornel {
+
+ReducedSize reduced_size(std::uint32_t width, std::uint32_t height, std::uint32_t long_edge) {
+  const std::uint32_t longer = std::max(width, height);
+  if (longer <= long_edge) return {width, height};
+  const float scale = static_cast<float>(long_edge) / static_cast<float>(longer);
+  auto side = [scale](std::uint32_t length) {
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(static_cast<float>(length) * scale)));
+  };
+  return {side(width), side(height)};
+}
+
+namespace {
+
+// The taps of one output position: the first input index and its weights,
+// normalised to sum 1.
+struct Taps {
+  std::uint32_t first = 0;
+  std::vector<float> weights;
+};
+
+std::vector<Taps> taps_for(std::uint32_t in_length, std::uint32_t out_length) {
+  const float ratio = static_cast<float>(in_length) / static_cast<float>(out_length);
+  const float stretch = std::max(ratio, 1.0f);
+  const float support = stretch;  // the triangle reaches one input step, widened when reducing
+  std::vector<Taps> all(out_length);
+  for (std::uint32_t out = 0; out < out_length; ++out) {
+    const float centre = (static_cast<float>(out) + 0.5f) * ratio;
+    const auto left = static_cast<std::int64_t>(std::clamp<float>(std::floor(centre - support), 0.0f,
+                                                                 static_cast<float>(in_length - 1)));
+    auto right = static_cast<std::int64_t>(std::ceil(centre + support));
+    right = std::clamp<std::int64_t>(right, left + 1, in_length);
+    Taps& taps = all[out];
+    taps.first = static_cast<std::uint32_t>(left);
+    float sum = 0;
+    for (std::int64_t i = left; i < right; ++i) {
+      const float distance = std::fabs((static_cast<float>(i) + 0.5f - centre) / stretch);
+      const float weight = std::max(0.0f, 1.0f - distance);
+      taps.weights.push_back(weight);
+      sum += weight;
+    }
+    if (sum > 0)
+      for (float& w : taps.weights) w /= sum;
+    else
+      taps.weights.assign(taps.weights.size(), 1.0f / static_cast<float>(taps.weights.size()));
+  }
+  return all;
+}
+
+float to_sample(float value, float) { return value; }
+std::uint8_t to_sample(float value, std::uint8_t) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
+}
+
+template <class Sample>
+std::vector<Sample> resize(std::span<const Sample> pixels, std::uint32_t channels, std::uint32_t width,
+                           std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
+  const std::vector<Taps> rows = taps_for(height, new_height);
+  const std::vector<Taps> columns = taps_for(width, new_width);
+  const std::size_t in_stride = std::size_t{width} * channels;
+
+  // Vertical pass into floats at the new height and the old width.
+  std::vector<float> middle(in_stride * new_height);
+  gpu::for_each_row_band(new_height, [&](std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t y = begin; y < end; ++y) {
+      float* out = middle.data() + in_stride * y;
+      const Taps& taps = rows[y];
+      for (std::size_t k = 0; k < taps.weights.size(); ++k) {
+        const Sample* in = pixels.data() + in_stride * (taps.first + k);
+        const float weight = taps.weights[k];
+        for (std::size_t i = 0; i < in_stride; ++i) out[i] += weight * static_cast<float>(in[i]);
+      }
+    }
+  });
+
+  std::vector<Sample> result(std::size_t{new_width} * new_height * channels);
+  gpu::for_each_row_band(new_height, [&](std::uint32_t begin, std::uint32_t end) {
+    std::vector<float> accumulator(channels);
+    for (std::uint32_t y = begin; y < end; ++y) {
+      const float* in = middle.data() + in_stride * y;
+      Sample* out = result.data() + std::size_t{new_width} * channels * y;
+      for (std::uint32_t x = 0; x < new_width; ++x) {
+        std::fill(accumulator.begin(), accumulator.end(), 0.0f);
+        const Taps& taps = columns[x];
+        for (std::size_t k = 0; k < taps.weights.size(); ++k) {
+          const float* pixel = in + std::size_t{taps.first + static_cast<std::uint32_t>(k)} * channels;
+          for (std::uint32_t c = 0; c < channels; ++c) accumulator[c] += taps.weights[k] * pixel[c];
+        }
+        for (std::uint32_t c = 0; c < channels; ++c) out[std::size_t{x} * channels + c] = to_sample(accumulator[c], Sample{});
+      }
+    }
+  });
+  return result;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> triangle_resize(std::span<const std::uint8_t> pixels, std::uint32_t channels,
+                                          std::uint32_t width, std::uint32_t height, std::uint32_t new_width,
+                                          std::uint32_t new_height) {
+  return resize(pixels, channels, width, height, new_width, new_height);
+}
+
+std::vector<float> triangle_resize(std::span<const float> pixels, std::uint32_t channels, std::uint32_t width,
+                                   std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
+  return resize(pixels, channels, width, height, new_width, new_height);
+}
+
+}  // namespace vornel

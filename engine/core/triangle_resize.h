@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vornel {
+
+// The size a reduced working copy gets when its longer side exceeds
+// `long_edge`: scale = long_edge ÷ longer side in single precision, each side
+// rounded half away from zero and at least 1. The same size otherwise.
+struct ReducedSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+ReducedSize reduced_size(std::uint32_t width, std::uint32_t height, std::uint32_t long_edge);
+
+// Resamples interleaved pixels with a separable triangle (linear) filter
+// whose support widens with the reduction, vertical pass first. 8-bit
+// samples are rounded and clamped; float samples are left unclamped.
+std::vector<std::uint8_t> triangle_resize(std::span<const std::uint8_t> pixels, std::uint32_t channels,
+                                          std::uint32_t width, std::uint32_t height, std::uint32_t new_width,
+                                          std::uint32_t new_height);
+std::vector<float> triangle_resize(std::span<const float> pixels, std::uint32_t channels, std::uint32_t width,
+                                   std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height);
+
+}  // namespace vornel

@@ -1,0 +1,72 @@
+#include "ffi/file_read.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vornel::ffi {
+
+std::string os_error_text(int error_number) {
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+}
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+CallError read_error(int error_number) { return {"read error: " + os_error_text(error_number)}; }
+
+}  // namespace
+
+Expected<std::vector<std::uint8_t>, CallError> read_whole_file(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return read_error(errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return read_error(errno);
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxWholeFileBytes) return CallError{"read error: file too large"};
+
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      // A file that grows while it is read, or reports no size (a pipe):
+      // keep reading, within the same limit.
+      if (bytes.size() >= kMaxWholeFileBytes) {
+        std::uint8_t probe = 0;
+        const ssize_t extra = ::read(file.get(), &probe, 1);
+        if (extra == 0) break;
+        if (extra < 0 && errno == EINTR) continue;
+        if (extra < 0) return read_error(errno);
+        return CallError{"read error: file too large"};
+      }
+      bytes.resize(std::min<std::uint64_t>(kMaxWholeFileBytes, std::max<std::size_t>(bytes.size() * 2, 65536)));
+    }
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return read_error(errno);
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace vornel::ffi

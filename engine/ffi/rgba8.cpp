@@ -1,0 +1,28 @@
+#include "ffi/rgba8.h"
+
+#include "gpu/parallel.h"
+
+namespace vornel::ffi {
+
+namespace {
+
+std::uint8_t channel_byte(float value) { return static_cast<std::uint8_t>(unit_level(value, 255)); }
+
+}  // namespace
+
+void to_rgba8(const RgbF32Image& image, std::span<std::uint8_t> out) {
+  gpu::for_each_row_band(image.height, [&](std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t y = begin; y < end; ++y) {
+      const float* in = image.row(y);
+      std::uint8_t* row = out.data() + std::size_t{y} * image.width * 4;
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        row[4 * x] = channel_byte(in[3 * x]);
+        row[4 * x + 1] = channel_byte(in[3 * x + 1]);
+        row[4 * x + 2] = channel_byte(in[3 * x + 2]);
+        row[4 * x + 3] = 255;
+      }
+    }
+  });
+}
+
+}  // namespace vornel::ffi
