@@ -33,6 +33,9 @@ struct HeifFixture {
   bool alpha = false;
   heif_orientation orientation = heif_orientation_normal;
   QByteArray icc{};  // empty: no profile
+  // Colour primaries and transfer written as nclx instead; 0: none.
+  int nclxPrimaries = 0;
+  int nclxTransfer = 0;
 };
 
 // Writes the fixture as a lossless HEVC-coded HEIF file; an empty text
@@ -59,6 +62,17 @@ QString writeHeic(const QString &path, const HeifFixture &fixture) {
     }
   if (!fixture.icc.isEmpty())
     heif_image_set_raw_color_profile(image, "prof", fixture.icc.constData(), std::size_t(fixture.icc.size()));
+  heif_color_profile_nclx *nclx = nullptr;
+  if (fixture.nclxPrimaries != 0) {
+    nclx = heif_nclx_color_profile_alloc();
+    heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(fixture.nclxPrimaries));
+    heif_nclx_color_profile_set_transfer_characteristics(nclx, std::uint16_t(fixture.nclxTransfer));
+    heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
+    nclx->full_range_flag = 1;
+    heif_image_set_nclx_color_profile(image, nclx);
+  }
+  const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclxOwner(
+      nclx, heif_nclx_color_profile_free);
 
   const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
   heif_encoder *encoder = nullptr;
@@ -68,6 +82,9 @@ QString writeHeic(const QString &path, const HeifFixture &fixture) {
   heif_encoder_set_lossless(encoder, 1);
   heif_encoding_options *options = heif_encoding_options_alloc();
   options->image_orientation = fixture.orientation;
+  options->output_nclx_profile = nclx;
+  // Left on, libheif would leave the nclx box out of the file.
+  if (nclx != nullptr) options->macOS_compatibility_workaround_no_nclx_profile = 0;
   const heif_error encoded = heif_context_encode_image(context.get(), image, encoder, options, nullptr);
   heif_encoding_options_free(options);
   if (encoded.code != heif_error_Ok) return {};
@@ -148,17 +165,36 @@ TEST_F(FullImageDecoderTest, AlphaStaysStraight) {
 
 // Display P3 colours are converted into sRGB, not relabelled: a P3 red is
 // more saturated than sRGB can show, so in sRGB it comes out redder still.
+// The space comes as an ICC profile or as nclx primaries and transfer.
 TEST_F(FullImageDecoderTest, DisplayP3IsConvertedToSrgb) {
-  const QString file =
-      writeHeic(path("p3.heic"), {16, 16, [](int, int) { return Rgba{200, 60, 60, 255}; }, false,
-                                  heif_orientation_normal, displayP3Icc()});
-  ASSERT_FALSE(file.isEmpty());
-  const auto image = FullImageDecoder::decodeSRGBA8(file);
+  const auto red = [](int, int) { return Rgba{200, 60, 60, 255}; };
+  struct Case {
+    const char *name;
+    HeifFixture fixture;
+  };
+  const Case cases[] = {
+      {"icc.heic", {16, 16, red, false, heif_orientation_normal, displayP3Icc()}},
+      {"nclx.heic",
+       {16, 16, red, false, heif_orientation_normal, {}, heif_color_primaries_SMPTE_EG_432_1,
+        heif_transfer_characteristic_IEC_61966_2_1}},
+  };
+  for (const Case &c : cases) {
+    const QString file = writeHeic(path(c.name), c.fixture);
+    ASSERT_FALSE(file.isEmpty()) << c.name;
+    const auto image = FullImageDecoder::decodeSRGBA8(file);
+    ASSERT_TRUE(image) << c.name;
+    const Rgba converted = pixelAt(*image, 8, 8);
+    EXPECT_GT(converted.r, 210) << c.name;
+    EXPECT_LT(converted.g, 50) << c.name;
+    EXPECT_EQ(converted.a, 255) << c.name;
+  }
+  // Without any colour information the pixels are taken as sRGB.
+  const QString plain = writeHeic(path("plain.heic"), {16, 16, red});
+  ASSERT_FALSE(plain.isEmpty());
+  const auto image = FullImageDecoder::decodeSRGBA8(plain);
   ASSERT_TRUE(image);
-  const Rgba converted = pixelAt(*image, 8, 8);
-  EXPECT_GT(converted.r, 210);
-  EXPECT_LT(converted.g, 50);
-  EXPECT_EQ(converted.a, 255);
+  EXPECT_NEAR(pixelAt(*image, 8, 8).r, 200, 4);
+  EXPECT_NEAR(pixelAt(*image, 8, 8).g, 60, 4);
 }
 
 TEST_F(FullImageDecoderTest, RefusesWhatItCannotOrMustNotDecode) {
