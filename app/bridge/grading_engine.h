@@ -60,7 +60,7 @@ class GradingEngine {
   virtual EngineFuture<ThumbnailResult> rawThumbnail(const QString &path, qint64 maxEdge) = 0;
 
   // The engine presents into `layer` from a successful attach until the
-  // detach; the engine holds a reference for that span.
+  // detach; the engine keeps a reference to it for that span.
   virtual EngineFuture<Done> attachSurface(std::shared_ptr<void> layer, quint32 width, quint32 height) = 0;
   // Never fails.
   virtual QFuture<void> detachSurface() = 0;

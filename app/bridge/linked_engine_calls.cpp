@@ -7,8 +7,6 @@
 #pragma weak vornel_session_detach_surface
 #pragma weak vornel_session_resize_surface
 #pragma weak vornel_session_present
-#pragma weak vornel_session_open
-#pragma weak vornel_session_open_decoded
 #pragma weak vornel_session_render
 #pragma weak vornel_session_render_rgba
 #pragma weak vornel_session_render_presets

@@ -2,6 +2,12 @@
 
 #include "bridge/shared_engine.h"
 #include "engine_test_support.h"
+#include "support/image_fixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <libheif/heif.h>
 
 namespace vornel::bridge {
 namespace {
@@ -25,6 +31,62 @@ TEST(SharedEngineOnTheLinkedLibrary, SessionAndCatalogue) {
   const QList<PresetInfo> presets = engine.presetList();
   EXPECT_FALSE(presets.isEmpty());
   ASSERT_TRUE(engine.capabilities());
+}
+
+QString writeFile(const QTemporaryDir &dir, const char *name, const test::Bytes &bytes) {
+  QFile file(dir.filePath(QString::fromUtf8(name)));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+  return file.fileName();
+}
+
+// A JPEG is opened by the engine itself, a HEIF file by way of the
+// application's decoder; both become photos the engine can close again.
+TEST(SharedEngineOnTheLinkedLibrary, OpensJpegAndDecodedHeif) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  test::JpegFixture jpeg{.width = 48, .height = 32};
+  jpeg.samples.assign(48 * 32 * 3, 128);
+  const QString jpegPath = writeFile(dir, "grey.jpg", test::make_jpeg(jpeg));
+  ASSERT_FALSE(jpegPath.isEmpty());
+
+  SharedEngine engine;
+  ASSERT_TRUE(engine.isReady());
+  const auto opened = testing::await(engine.open(jpegPath));
+  ASSERT_TRUE(opened) << opened.error().description().toStdString();
+  EXPECT_TRUE(opened->id.startsWith("ffi-")) << opened->id.toStdString();
+  EXPECT_EQ(opened->name, "grey.jpg");
+  EXPECT_EQ(opened->width, 48);
+  EXPECT_EQ(opened->height, 32);
+  EXPECT_FALSE(opened->isRaw);
+  EXPECT_TRUE(testing::await(engine.closePhoto(opened->id)));
+
+  if (!heif_have_encoder_for_format(heif_compression_HEVC))
+    GTEST_SKIP() << "this libheif has no HEVC encoder, so no HEIC fixture can be made";
+  heif_image *image = nullptr;
+  ASSERT_EQ(heif_image_create(24, 16, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code, heif_error_Ok);
+  heif_image_add_plane(image, heif_channel_interleaved, 24, 16, 8);
+  int stride = 0;
+  std::uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  std::fill(plane, plane + stride * 16, std::uint8_t(90));
+  heif_context *context = heif_context_alloc();
+  heif_encoder *encoder = nullptr;
+  heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
+  const QString heifPath = dir.filePath("grey.heif");
+  const bool written =
+      heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+      heif_context_write_to_file(context, QFile::encodeName(heifPath).constData()).code == heif_error_Ok;
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  heif_image_release(image);
+  ASSERT_TRUE(written);
+
+  const auto decoded = testing::await(engine.open(heifPath));
+  ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
+  EXPECT_EQ(decoded->width, 24);
+  EXPECT_EQ(decoded->height, 16);
+  EXPECT_NE(decoded->id, opened->id);
+  EXPECT_TRUE(testing::await(engine.closePhoto(decoded->id)));
 }
 
 }  // namespace
