@@ -26,6 +26,7 @@ const std::set<std::string> &expected_exports() {
       "vornel_capabilities",        "vornel_param_specs",       "vornel_default_recipe",
       "vornel_preset_list",         "vornel_preset_full",       "vornel_preset_recipe",
       "vornel_session_open",        "vornel_session_open_decoded", "vornel_session_open_raw_bytes",
+      "vornel_ai_build_request",    "vornel_ai_apply_edit",     "vornel_parse_cube_lut",
   };
   return names;
 }
