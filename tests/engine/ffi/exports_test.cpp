@@ -27,6 +27,7 @@ const std::set<std::string> &expected_exports() {
       "vornel_preset_list",         "vornel_preset_full",       "vornel_preset_recipe",
       "vornel_session_open",        "vornel_session_open_decoded", "vornel_session_open_raw_bytes",
       "vornel_ai_build_request",    "vornel_ai_apply_edit",     "vornel_parse_cube_lut",
+      "vornel_thumbnail",           "vornel_rawd_set_path",
   };
   return names;
 }
