@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/edit_masks.h"
+
+namespace vornel::edit {
+
+namespace {
+
+struct Point {
+  float x = 0;
+  float y = 0;
+};
+
+// Dab centres along the stroke in pixels: half a radius apart (at least one
+// pixel), so stamping stays proportional to length over radius.
+std::vector<Point> dab_centres(const std::vector<Point>& path, float radius) {
+  if (path.size() == 1) return path;
+  const float spacing = std::max(radius * 0.5f, 1.0f);
+  std::vector<Point> centres;
+  for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+    const Point d{path[k + 1].x - path[k].x, path[k + 1].y - path[k].y};
+    const float length = std::hypot(d.x, d.y);
+    const int steps = std::max(static_cast<int>(std::ceil(std::max(length, 1e-4f) / spacing)), 1);
+    for (int j = 0; j < steps; ++j) {
+      const float f = static_cast<float>(j) / static_cast<float>(steps);
+      centres.push_back({path[k].x + d.x * f, path[k].y + d.y * f});
+    }
+  }
+  centres.push_back(path.back());
+  return centres;
+}
+
+}  // namespace
+
+std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, std::uint32_t height) {
+  std::vector<float> raster(std::size_t{width} * height, 0.0f);
+  if (width == 0 || height == 0) return raster;
+
+  const float short_side = static_cast<float>(std::min(width, height));
+  const float scale_x = static_cast<float>(std::max<std::uint32_t>(width - 1, 1));
+  const float scale_y = static_cast<float>(std::max<std::uint32_t>(height - 1, 1));
+  const auto last_x = static_cast<std::int64_t>(width) - 1;
+  const auto last_y = static_cast<std::int64_t>(height) - 1;
+
+  std::vector<float> buffer;
+  for (const BrushStroke& stroke : brush.strokes) {
+    std::vector<Point> path;
+    for (std::size_t i = 0; i + 1 < stroke.pts.size(); i += 2) {
+      path.push_back({std::clamp(stroke.pts[i], 0.0f, 1.0f) * scale_x, std::clamp(stroke.pts[i + 1], 0.0f, 1.0f) * scale_y});
+    }
+    if (path.empty()) continue;
+
+    const float radius = std::max(std::clamp(stroke.size, 0.02f, 0.6f) * short_side * 0.5f, 0.5f);
+    const float soft = std::clamp(stroke.soft, 0.0f, 1.0f);
+    const std::vector<Point> centres = dab_centres(path, radius);
+
+    float min_x = centres[0].x, max_x = centres[0].x, min_y = centres[0].y, max_y = centres[0].y;
+    for (const Point& c : centres) {
+      min_x = std::min(min_x, c.x);
+      max_x = std::max(max_x, c.x);
+      min_y = std::min(min_y, c.y);
+      max_y = std::max(max_y, c.y);
+    }
+    const auto x0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(min_x - radius)), 0);
+    const auto y0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(min_y - radius)), 0);
+    const auto x1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(max_x + radius)), last_x);
+    const auto y1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(max_y + radius)), last_y);
+    if (x1 < x0 || y1 < y0) continue;
+
+    const auto box_width = static_cast<std::size_t>(x1 - x0 + 1);
+    buffer.assign(box_width * static_cast<std::size_t>(y1 - y0 + 1), 0.0f);
+    const float inner = (1 - soft) * radius;
+    const float fade = radius - inner;
+    const bool hard = std::fabs(inner - radius) < 1e-6f;
+
+    for (const Point& c : centres) {
+      const auto wx0 = std::max(static_cast<std::int64_t>(std::floor(c.x - radius)), x0);
+      const auto wx1 = std::min(static_cast<std::int64_t>(std::ceil(c.x + radius)), x1);
+      const auto wy0 = std::max(static_cast<std::int64_t>(std::floor(c.y - radius)), y0);
+      const auto wy1 = std::min(static_cast<std::int64_t>(std::ceil(c.y + radius)), y1);
+      for (std::int64_t y = wy0; y <= wy1; ++y) {
+        float* row = buffer.data() + static_cast<std::size_t>(y - y0) * box_width;
+        for (std::int64_t x = wx0; x <= wx1; ++x) {
+          const float distance = std::hypot(static_cast<float>(x) - c.x, static_cast<float>(y) - c.y);
+          if (hard) {
+            if (distance < inner) row[x - x0] = 1.0f;
+            continue;
+          }
+          const float t = std::clamp((distance - inner) / fade, 0.0f, 1.0f);
+          const float w = 1 - t * t * (3 - 2 * t);
+          if (w > 0 && w > row[x - x0]) row[x - x0] = w;
+        }
+      }
+    }
+
+    for (std::int64_t y = y0; y <= y1; ++y) {
+      const float* row = buffer.data() + static_cast<std::size_t>(y - y0) * box_width;
+      float* target = raster.data() + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x0);
+      for (std::size_t x = 0; x < box_width; ++x) {
+        const float a = row[x];
+        if (a <= 0) continue;
+        target[x] = stroke.erase ? (1 - a) * target[x] : target[x] + a * (1 - target[x]);
+      }
+    }
+  }
+  return raster;
+}
+
+}  // namespace vornel::edit

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/edit_masks.h"
+#include "core/recipe.h"
+
+namespace vornel::edit {
+namespace {
+
+LocalMask mask_of(MaskKind kind, Recipe delta, std::vector<BrushStroke> strokes = {}) {
+  LocalMask mask;
+  mask.kind = kind;
+  mask.delta = std::move(delta);
+  mask.brush.strokes = std::move(strokes);
+  return mask;
+}
+
+TEST(MaskHasEffect, NeedsAnOffsetAndForBrushesAPaintedPoint) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const BrushStroke painted{{0.5f, 0.5f}, 0.2f, 0.5f, false};
+  const BrushStroke erased{{0.5f, 0.5f}, 0.2f, 0.5f, true};
+  const BrushStroke pointless{{0.5f}, 0.2f, 0.5f, false};
+  struct Case {
+    const char* name;
+    LocalMask mask;
+    bool effect;
+  } cases[] = {
+      {"no offsets", mask_of(MaskKind::Radial, {}), false},
+      {"zero offsets", mask_of(MaskKind::Radial, {{"exposure", 0}, {"contrast", 0}}), false},
+      {"offset exactly 1e-6", mask_of(MaskKind::Linear, {{"exposure", 1e-6f}}), false},
+      {"infinite offset", mask_of(MaskKind::Radial, {{"exposure", inf}}), false},
+      {"radial with an offset", mask_of(MaskKind::Radial, {{"exposure", 0.3f}}), true},
+      {"linear with a negative offset", mask_of(MaskKind::Linear, {{"exposure", -0.3f}}), true},
+      {"brush without strokes", mask_of(MaskKind::Brush, {{"exposure", 0.3f}}), false},
+      {"brush of erase strokes", mask_of(MaskKind::Brush, {{"exposure", 0.3f}}, {erased}), false},
+      {"brush of strokes without a point", mask_of(MaskKind::Brush, {{"exposure", 0.3f}}, {pointless}), false},
+      {"brush with a painted point", mask_of(MaskKind::Brush, {{"exposure", 0.3f}}, {erased, painted}), true},
+      {"painted brush without offsets", mask_of(MaskKind::Brush, {}, {painted}), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mask_has_effect(c.mask), c.effect) << c.name;
+}
+
+TEST(RecipeWithMaskDelta, AddsFiniteOffsetsAndClampsByTheContract) {
+  const LocalMask brighter = mask_of(MaskKind::Radial, {{"exposure", 0.5f},
+                                                        {"contrast", std::numeric_limits<float>::quiet_NaN()},
+                                                        {"notAParameter", 3}});
+  const Recipe low = recipe_with_mask_delta({{"exposure", 0.2f}, {"contrast", 0.4f}}, brighter);
+  EXPECT_FLOAT_EQ(low.at("exposure"), 0.7f);
+  EXPECT_FLOAT_EQ(low.at("contrast"), 0.4f);
+  EXPECT_FALSE(low.contains("notAParameter"));
+  EXPECT_EQ(low.size(), default_recipe().size());
+
+  EXPECT_FLOAT_EQ(recipe_with_mask_delta({{"exposure", 0.8f}}, brighter).at("exposure"), 1.0f);
+  // A key missing from the base starts at 0, not at its default.
+  EXPECT_FLOAT_EQ(recipe_with_mask_delta({}, brighter).at("exposure"), 0.5f);
+}
+
+float at(const std::vector<float>& raster, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+  return raster[std::size_t{y} * width + x];
+}
+
+BrushMask one_dab(float soft, bool erase = false) { return {{{{0.5f, 0.5f}, 0.1f, soft, erase}}}; }
+
+TEST(BrushCoverage, AHardDabCoversExactlyThePixelsInsideItsRadius) {
+  const std::vector<float> raster = brush_coverage(one_dab(0), 101, 101);
+  ASSERT_EQ(raster.size(), 101u * 101u);
+  for (std::uint32_t y = 0; y < 101; ++y) {
+    for (std::uint32_t x = 0; x < 101; ++x) {
+      const float d = std::hypot(static_cast<float>(x) - 50, static_cast<float>(y) - 50);
+      ASSERT_EQ(at(raster, 101, x, y), d < 5.05f ? 1.0f : 0.0f) << x << "," << y;
+    }
+  }
+}
+
+TEST(BrushCoverage, ASoftDabFadesFromItsCentreToItsRadius) {
+  const std::vector<float> raster = brush_coverage(one_dab(1), 101, 101);
+  EXPECT_FLOAT_EQ(at(raster, 101, 50, 50), 1.0f);
+  // Distance 2.525 is half the radius: 1 − smoothstep(0.5) = 0.5.
+  const std::vector<float> offset = brush_coverage({{{{0.5f + 2.525f / 100, 0.5f}, 0.1f, 1, false}}}, 101, 101);
+  EXPECT_NEAR(at(offset, 101, 50, 50), 0.5f, 1e-5);
+  EXPECT_GT(at(raster, 101, 55, 50), 0.0f);  // distance 5, just inside
+  EXPECT_EQ(at(raster, 101, 56, 50), 0.0f);
+  EXPECT_EQ(at(raster, 101, 50, 56), 0.0f);
+}
+
+TEST(BrushCoverage, StrokesCompositeInOrder) {
+  BrushMask paint_then_erase = one_dab(0);
+  paint_then_erase.strokes.push_back(one_dab(0, true).strokes[0]);
+  for (float value : brush_coverage(paint_then_erase, 101, 101)) ASSERT_EQ(value, 0.0f);
+
+  const BrushStroke half{{0.5f + 2.525f / 100, 0.5f}, 0.1f, 1, false};
+  EXPECT_NEAR(at(brush_coverage({{half, half}}, 101, 101), 101, 50, 50), 0.75f, 1e-5);
+}
+
+TEST(BrushCoverage, EdgeSizesAndPoints) {
+  EXPECT_TRUE(brush_coverage(one_dab(0), 0, 10).empty());
+  EXPECT_EQ(brush_coverage({{{{-3, -2}, 0.1f, 0, false}}}, 1, 1), std::vector<float>{1.0f});
+
+  // Size 5 acts as 0.6 (radius 30 on a 101-pixel side), size 0 as 0.02 (radius 1.01).
+  const std::vector<float> wide = brush_coverage({{{{0.5f, 0.5f}, 5, 0, false}}}, 101, 101);
+  EXPECT_EQ(at(wide, 101, 79, 50), 1.0f);
+  EXPECT_EQ(at(wide, 101, 81, 50), 0.0f);
+  const std::vector<float> narrow = brush_coverage({{{{0.5f, 0.5f}, 0, 0, false}}}, 101, 101);
+  EXPECT_EQ(at(narrow, 101, 51, 50), 1.0f);
+  EXPECT_EQ(at(narrow, 101, 52, 50), 0.0f);
+
+  // Points beyond the image are stamped on its edge; a line covers its path.
+  const std::vector<float> line = brush_coverage({{{{-1, 0.5f, 2, 0.5f}, 0.04f, 0, false}}}, 101, 101);
+  for (std::uint32_t x = 0; x < 101; ++x) ASSERT_EQ(at(line, 101, x, 50), 1.0f) << x;
+  EXPECT_EQ(at(line, 101, 50, 45), 0.0f);
+}
+
+}  // namespace
+}  // namespace vornel::edit
