@@ -1,0 +1,25 @@
+#pragma once
+
+#include <algorithm>
+
+// Pass kernels convert half floats per texel; on x86-64 they are compiled
+// twice, once for processors with the half-float and FMA instructions, and
+// the loader picks the one the processor runs.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define VORNEL_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define VORNEL_KERNEL_CLONES
+#endif
+
+namespace vornel {
+
+// The shaders' smoothstep, with coincident edges (within 1e-6) as a hard step
+// at the first edge.
+inline float smoothstep_or_step(float edge0, float edge1, float x) {
+  const float span = edge1 - edge0;
+  if (span < 1e-6f && span > -1e-6f) return x >= edge0 ? 1.0f : 0.0f;
+  const float t = std::clamp((x - edge0) / span, 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+}  // namespace vornel

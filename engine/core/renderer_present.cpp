@@ -1,0 +1,247 @@
+#include "core/renderer_present.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/export_quantize.h"
+#include "core/pass_kernel.h"
+#include "gpu/half.h"
+#include "gpu/parallel.h"
+#include "gpu/sampler.h"
+
+namespace vornel::renderer {
+
+namespace {
+
+float srgb_to_linear(float c) {
+  c = std::max(c, 0.0f);
+  return c < 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float c) {
+  c = std::max(c, 0.0f);
+  return c < 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+float fract(float x) { return x - std::floor(x); }
+
+float hash12(float x, float y) { return fract(std::sin(x * 12.9898f + y * 78.233f) * 43758.5453f); }
+
+// Byte offsets of red, green and blue in a surface pixel.
+struct ChannelOrder {
+  int r, g, b;
+};
+
+ChannelOrder channel_order(SurfaceFormat format) {
+  const bool bgra = format == SurfaceFormat::Bgra8Unorm || format == SurfaceFormat::Bgra8UnormSrgb;
+  return bgra ? ChannelOrder{2, 1, 0} : ChannelOrder{0, 1, 2};
+}
+
+// The display LUT at c by trilinear interpolation; grid point i stands for
+// i / (N − 1), so the identity table maps every colour to itself.
+void sample_display_lut(const float* lut, std::uint32_t n, const float c[3], float out[3]) {
+  std::uint32_t i0[3], i1[3];
+  float f[3];
+  for (int k = 0; k < 3; ++k) {
+    const float p = std::clamp(c[k], 0.0f, 1.0f) * static_cast<float>(n - 1);
+    i0[k] = static_cast<std::uint32_t>(p);
+    i1[k] = std::min(i0[k] + 1, n - 1);
+    f[k] = p - static_cast<float>(i0[k]);
+  }
+  auto at = [&](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return lut + ((std::size_t{b} * n + g) * n + r) * 3;
+  };
+  for (int ch = 0; ch < 3; ++ch) {
+    auto along_red = [&](std::uint32_t g, std::uint32_t b) {
+      const float lo = at(i0[0], g, b)[ch];
+      return lo + (at(i1[0], g, b)[ch] - lo) * f[0];
+    };
+    const float g0 = along_red(i0[1], i0[2]) + (along_red(i1[1], i0[2]) - along_red(i0[1], i0[2])) * f[1];
+    const float g1 = along_red(i0[1], i1[2]) + (along_red(i1[1], i1[2]) - along_red(i0[1], i1[2])) * f[1];
+    out[ch] = g0 + (g1 - g0) * f[2];
+  }
+}
+
+// Where the quad lands in the target, in pixels (y down), and the pixels it
+// covers: a pixel is drawn when its centre lies inside, left and top edges
+// included.
+struct QuadPlacement {
+  float left, top, width, height;
+  std::uint32_t x_begin, x_end, y_begin, y_end;
+};
+
+std::uint32_t first_pixel_at_or_after(float edge, std::uint32_t low, std::uint32_t high) {
+  const float first = std::ceil(edge - 0.5f);
+  return static_cast<std::uint32_t>(std::clamp(first, static_cast<float>(low), static_cast<float>(high)));
+}
+
+QuadPlacement place_quad(const PresentUniforms& u, std::uint32_t tw, std::uint32_t th, const Rect& clip) {
+  QuadPlacement q{};
+  q.left = (u.offset[0] - u.scale[0] + 1) * 0.5f * static_cast<float>(tw);
+  q.width = u.scale[0] * static_cast<float>(tw);
+  q.top = (1 - u.offset[1] - u.scale[1]) * 0.5f * static_cast<float>(th);
+  q.height = u.scale[1] * static_cast<float>(th);
+  const std::uint32_t clip_right = clip.x + clip.width, clip_bottom = clip.y + clip.height;
+  q.x_begin = first_pixel_at_or_after(q.left, clip.x, clip_right);
+  q.x_end = first_pixel_at_or_after(q.left + q.width, clip.x, clip_right);
+  q.y_begin = first_pixel_at_or_after(q.top, clip.y, clip_bottom);
+  q.y_end = first_pixel_at_or_after(q.top + q.height, clip.y, clip_bottom);
+  return q;
+}
+
+struct DrawSetup {
+  QuadPlacement quad;
+  const gpu::Texture* source;
+  const float* lut;
+  std::uint32_t lut_size;
+  const float* dither;
+  bool linear_output;
+  SurfaceTexture target;
+};
+
+// The fragment's colour on the target: the shader's output blended over
+// what the target holds ("source over"), in linear light for sRGB surfaces.
+void write_fragment(const DrawSetup& s, const ChannelOrder& order, const float display[3], float alpha,
+                    std::uint8_t* pixel) {
+  const bool srgb_surface = is_srgb(s.target.format);
+  const int lanes[3] = {order.r, order.g, order.b};
+  if (alpha >= 1.0f && srgb_surface == s.linear_output) {
+    // Decoding in the shader and encoding on write cancel out.
+    for (int ch = 0; ch < 3; ++ch) pixel[lanes[ch]] = quantize_u8(display[ch]);
+    pixel[3] = 255;
+    return;
+  }
+  const float a = std::clamp(alpha, 0.0f, 1.0f);
+  for (int ch = 0; ch < 3; ++ch) {
+    const float shaded = s.linear_output ? srgb_to_linear(display[ch]) : display[ch];
+    const float stored = static_cast<float>(pixel[lanes[ch]]) / 255.0f;
+    const float under = srgb_surface ? srgb_to_linear(stored) : stored;
+    const float blended = shaded * a + under * (1 - a);
+    pixel[lanes[ch]] = quantize_u8(srgb_surface ? linear_to_srgb(blended) : blended);
+  }
+  pixel[3] = quantize_u8(a + static_cast<float>(pixel[3]) / 255.0f * (1 - a));
+}
+
+VORNEL_KERNEL_CLONES
+void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
+  const gpu::Texture& source = *s.source;
+  const ChannelOrder order = channel_order(s.target.format);
+  const double inv_width = 1.0 / s.quad.width, inv_height = 1.0 / s.quad.height;
+  for (std::uint32_t y = begin; y < end; ++y) {
+    const double v = (y + 0.5 - s.quad.top) * inv_height;
+    const gpu::LinearTaps ty = gpu::linear_taps(v, source.height());
+    const HalfBits* row0 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.first));
+    const HalfBits* row1 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.second));
+    auto* out = reinterpret_cast<std::uint8_t*>(s.target.pixels + std::size_t{y} * s.target.stride);
+    const float* dither_row = s.dither + std::size_t{y} * s.target.width;
+    for (std::uint32_t x = s.quad.x_begin; x < s.quad.x_end; ++x) {
+      const double u = (x + 0.5 - s.quad.left) * inv_width;
+      const gpu::LinearTaps tx = gpu::linear_taps(u, source.width());
+      const HalfBits* t00 = row0 + tx.first * 4;
+      const HalfBits* t01 = row0 + tx.second * 4;
+      const HalfBits* t10 = row1 + tx.first * 4;
+      const HalfBits* t11 = row1 + tx.second * 4;
+      float g[4];
+      for (int ch = 0; ch < 4; ++ch) {
+        const float top = half_to_float(t00[ch]) + (half_to_float(t01[ch]) - half_to_float(t00[ch])) * tx.weight;
+        const float bottom = half_to_float(t10[ch]) + (half_to_float(t11[ch]) - half_to_float(t10[ch])) * tx.weight;
+        g[ch] = top + (bottom - top) * ty.weight;
+      }
+      const float t = dither_row[x] * (1.0f / 255.0f);
+      const float dithered[3] = {g[0] + t, g[1] + t, g[2] + t};
+      float display[3];
+      sample_display_lut(s.lut, s.lut_size, dithered, display);
+      write_fragment(s, order, display, g[3], out + std::size_t{x} * 4);
+    }
+  }
+}
+
+}  // namespace
+
+bool is_srgb(SurfaceFormat format) {
+  return format == SurfaceFormat::Bgra8UnormSrgb || format == SurfaceFormat::Rgba8UnormSrgb;
+}
+
+RenderPass::RenderPass(gpu::CommandEncoder& encoder, std::string label, SurfaceTexture target, LoadOp load)
+    : encoder_(encoder), label_(std::move(label)), target_(target), scissor_{0, 0, target.width, target.height} {
+  if (load != LoadOp::Clear || !target.pixels) return;
+  encoder_.record(label_, [target] {
+    for (std::uint32_t y = 0; y < target.height; ++y) {
+      auto* row = reinterpret_cast<std::uint8_t*>(target.pixels + std::size_t{y} * target.stride);
+      for (std::uint32_t x = 0; x < target.width; ++x) {
+        row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
+        row[x * 4 + 3] = 255;
+      }
+    }
+  });
+}
+
+DisplayLutTexture create_display_lut_texture(gpu::Device& device, gpu::Queue& queue, const color::DisplayLut& lut) {
+  const std::uint32_t n = lut.size;
+  DisplayLutTexture made;
+  made.size = n;
+  made.texture = device.create_texture(
+      {"vornel-display-lut", n, n, n, gpu::TextureFormat::Rgba16Float, gpu::CopyDst | gpu::TextureBinding});
+  const std::size_t points = std::size_t{n} * n * n;
+  std::vector<HalfBits> texels(points * 4, 0);
+  for (std::size_t i = 0; i < points; ++i) {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const std::size_t at = i * 3 + ch;
+      if (at < lut.data.size()) texels[i * 4 + ch] = float_to_half(std::max(lut.data[at], 0.0f));
+    }
+    texels[i * 4 + 3] = float_to_half(1.0f);
+  }
+  queue.write_texture(*made.texture, std::as_bytes(std::span{texels}), std::size_t{n} * 8);
+  auto rgb = std::make_shared<std::vector<float>>(points * 3);
+  for (std::size_t i = 0; i < points; ++i) {
+    for (std::size_t ch = 0; ch < 3; ++ch) (*rgb)[i * 3 + ch] = half_to_float(texels[i * 4 + ch]);
+  }
+  made.rgb = std::move(rgb);
+  return made;
+}
+
+PresentPipeline build_present_pipeline(SurfaceFormat format) { return {format, is_srgb(format)}; }
+
+const std::vector<float>& DitherCache::plane(std::uint32_t width, std::uint32_t height) {
+  if (width == width_ && height == height_) return plane_;
+  plane_.resize(std::size_t{width} * height);
+  gpu::for_each_row_band(height, [&](std::uint32_t begin, std::uint32_t end) {
+    for (std::uint32_t y = begin; y < end; ++y) {
+      const float fy = static_cast<float>(y) + 0.5f;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const float fx = static_cast<float>(x) + 0.5f;
+        plane_[std::size_t{y} * width + x] = hash12(fx, fy) + hash12(fx + 17, fy + 17) - 1;
+      }
+    }
+  });
+  width_ = width;
+  height_ = height;
+  return plane_;
+}
+
+void draw_present(RenderPass& pass, const PresentPipeline& pipeline, const PresentBinding& binding,
+                  const std::shared_ptr<DitherCache>& dither) {
+  const SurfaceTexture target = pass.target();
+  // A pipeline built for another format is refused, as GPU validation would.
+  if (!target.pixels || target.format != pipeline.format || !binding.source || !binding.display_lut.rgb ||
+      binding.display_lut.size < 2) {
+    return;
+  }
+  pass.encoder().record(pass.label(), [target, clip = pass.scissor(), pipeline, binding, dither] {
+    const PresentUniforms placement = binding.uniforms->read<PresentUniforms>();
+    const QuadPlacement quad = place_quad(placement, target.width, target.height, clip);
+    if (!(quad.width > 0 && quad.height > 0) || quad.x_begin >= quad.x_end || quad.y_begin >= quad.y_end) return;
+    const DrawSetup setup{quad,
+                          binding.source.get(),
+                          binding.display_lut.rgb->data(),
+                          binding.display_lut.size,
+                          dither->plane(target.width, target.height).data(),
+                          pipeline.linear_output,
+                          target};
+    gpu::for_each_row_band(quad.y_end - quad.y_begin, [&](std::uint32_t begin, std::uint32_t end) {
+      present_rows(setup, quad.y_begin + begin, quad.y_begin + end);
+    });
+  });
+}
+
+}  // namespace vornel::renderer

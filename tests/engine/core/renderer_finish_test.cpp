@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "renderer_harness.h"
+
+namespace vornel::renderer {
+namespace {
+
+using testing::params_with;
+using testing::ramp;
+using testing::RendererHarness;
+
+constexpr std::uint32_t kWidth = 40;
+constexpr std::uint32_t kHeight = 20;
+
+struct FinishHarness : RendererHarness {
+  std::vector<float> plain;
+
+  FinishHarness() {
+    renderer.set_image(device, queue, ramp(kWidth, kHeight));
+    plain = graded(params_with({}));
+  }
+
+  std::vector<float> with_spots(const std::vector<edit::SpotHeal>& spots) {
+    renderer.set_spots(device, queue, spots);
+    return graded(params_with({}));
+  }
+
+  float plain_at(std::uint32_t x, std::uint32_t y, int c) const { return plain[(std::size_t{y} * kWidth + x) * 3 + c]; }
+};
+
+float at(const std::vector<float>& rgb, std::uint32_t x, std::uint32_t y, int c) {
+  return rgb[(std::size_t{y} * kWidth + x) * 3 + c];
+}
+
+TEST(FinishSpots, AFeatherlessSpotCopiesAHardEdgedDisc) {
+  FinishHarness h;
+  // Destination centre (10, 10), source (30, 10), radius 0.25 of the short edge: 5 pixels.
+  const std::vector<float> healed = h.with_spots({{0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0}});
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const float d = std::hypot(x + 0.5f - 10, y + 0.5f - 10);
+      for (int c = 0; c < 3; ++c) {
+        const float expected = d < 5 ? h.plain_at(x + 20, y, c) : h.plain_at(x, y, c);
+        ASSERT_FLOAT_EQ(at(healed, x, y, c), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(FinishSpots, OnlyThirtyTwoSpotsCountAndSelfCopiesTakeNoSlot) {
+  FinishHarness h;
+  // 31 spots that copy one corner pixel onto another, out of the way.
+  std::vector<edit::SpotHeal> spots(31, edit::SpotHeal{0.0f, 0.0f, 0.02f, 0.0f, 0.005f, 0});
+  const edit::SpotHeal visible{0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0};
+  const edit::SpotHeal self_copy{0.5f, 0.5f, 0.5f + 5e-7f, 0.5f, 0.2f, 0.5f};
+
+  std::vector<edit::SpotHeal> thirty_second = spots;
+  thirty_second.insert(thirty_second.begin(), self_copy);
+  thirty_second.push_back(visible);
+  EXPECT_FLOAT_EQ(at(h.with_spots(thirty_second), 10, 10, 0), h.plain_at(30, 10, 0));
+
+  std::vector<edit::SpotHeal> thirty_third = spots;
+  thirty_third.push_back(spots[0]);
+  thirty_third.push_back(visible);
+  EXPECT_FLOAT_EQ(at(h.with_spots(thirty_third), 10, 10, 0), h.plain_at(10, 10, 0));
+}
+
+TEST(FinishSpots, EverySpotReadsTheUnhealedInput) {
+  FinishHarness h;
+  // The second spot's source is the first spot's destination.
+  const std::vector<float> healed =
+      h.with_spots({{0.25f, 0.5f, 0.75f, 0.5f, 0.2f, 0}, {0.5f, 0.5f, 0.25f, 0.5f, 0.2f, 0}});
+  EXPECT_FLOAT_EQ(at(healed, 10, 10, 0), h.plain_at(30, 10, 0));
+  EXPECT_FLOAT_EQ(at(healed, 20, 10, 0), h.plain_at(10, 10, 0));
+}
+
+edit::CreativeLut constant_white_lut(float amount) {
+  return {std::nullopt, 2, std::vector<std::uint8_t>(2 * 2 * 2 * 4, 255), amount};
+}
+
+TEST(FinishLut, TheAmountMixesBetweenTheColourAndTheLook) {
+  FinishHarness h;
+  h.renderer.set_creative_lut(h.device, h.queue, constant_white_lut(0.5f));
+  const std::vector<float> half = h.graded(params_with({}));
+  for (std::size_t i = 0; i < half.size(); ++i) ASSERT_NEAR(half[i], (h.plain[i] + 1) / 2, 1e-3) << i;
+
+  h.renderer.set_creative_lut(h.device, h.queue, constant_white_lut(2));
+  for (float value : h.graded(params_with({}))) ASSERT_EQ(value, 1.0f);
+}
+
+TEST(FinishLut, UnusableTablesLeaveTheFinishInactive) {
+  FinishHarness h;
+  edit::CreativeLut short_data = constant_white_lut(1);
+  short_data.data.pop_back();
+  edit::CreativeLut too_small{std::nullopt, 1, std::vector<std::uint8_t>(4, 255), 1};
+  for (const edit::CreativeLut& lut : {constant_white_lut(0), short_data, too_small,
+                                       constant_white_lut(std::numeric_limits<float>::quiet_NaN())}) {
+    h.renderer.set_creative_lut(h.device, h.queue, lut);
+    EXPECT_FALSE(h.renderer.finish_active());
+  }
+}
+
+TEST(FinishCurve, TheTableMapsEachChannel) {
+  FinishHarness h;
+  edit::Curves inverted;
+  inverted.rgb = {{0, 1}, {1, 0}};
+  h.renderer.set_curve_lut(h.device, h.queue, edit::build_curve_lut(inverted));
+  const std::vector<float> curved = h.graded(params_with({}));
+  for (std::size_t i = 0; i < curved.size(); ++i) {
+    const float index = std::floor(std::clamp(h.plain[i], 0.0f, 1.0f) * 255 + 0.5f);
+    ASSERT_NEAR(curved[i], (255 - index) / 255, 1e-3) << i;
+  }
+}
+
+}  // namespace
+}  // namespace vornel::renderer

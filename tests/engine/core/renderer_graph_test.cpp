@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/edit_masks.h"
+#include "renderer_harness.h"
+
+namespace vornel::renderer {
+namespace {
+
+using testing::params_with;
+using testing::ramp;
+using testing::RendererHarness;
+
+constexpr std::uint32_t kWidth = 24;
+constexpr std::uint32_t kHeight = 16;
+
+float smoothstep01(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+masks::MaskUniform linear_left_to_right() {
+  edit::LocalMask mask;
+  mask.kind = edit::MaskKind::Linear;
+  mask.linear = {0, 0.5f, 1, 0.5f};
+  return masks::mask_uniform(mask);
+}
+
+masks::MaskUniform inverted_hard_disc() {
+  edit::LocalMask mask;
+  mask.radial = {0.5f, 0.5f, 0.3f, 0.3f, 0, 0};
+  mask.inverted = true;
+  return masks::mask_uniform(mask);
+}
+
+edit::BrushMask stroke_across() { return {{{{0.1f, 0.3f, 0.9f, 0.7f}, 0.4f, 0.5f, false}}}; }
+
+masks::MaskUniform brush() {
+  edit::LocalMask mask;
+  mask.kind = edit::MaskKind::Brush;
+  return masks::mask_uniform(mask);
+}
+
+// The weight of each test mask at pixel (x, y), as the blend defines it.
+float weight(std::size_t mask, std::uint32_t x, std::uint32_t y, const std::vector<float>& coverage) {
+  const float u = static_cast<float>(x) / (kWidth - 1), v = static_cast<float>(y) / (kHeight - 1);
+  switch (mask) {
+    case 0: return smoothstep01(u);
+    case 1: return std::hypot((u - 0.5f) / 0.3f, (v - 0.5f) / 0.3f) >= 1 ? 1.0f : 0.0f;
+    default: return coverage[std::size_t{y} * kWidth + x];
+  }
+}
+
+TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
+  const RenderParams global = params_with({{"contrast", 0.2f}});
+  const std::vector<RenderParams> own = {params_with({{"contrast", 0.2f}, {"exposure", 0.6f}}),
+                                         params_with({{"contrast", 0.2f}, {"exposure", -0.5f}}),
+                                         params_with({{"contrast", 0.2f}, {"saturation", -1.0f}})};
+  const std::vector<MaskInput> all = {{own[0], linear_left_to_right(), std::nullopt},
+                                      {own[1], inverted_hard_disc(), std::nullopt},
+                                      {own[2], brush(), stroke_across()}};
+  const std::vector<float> coverage = edit::brush_coverage(stroke_across(), kWidth, kHeight);
+
+  // Each mask's own grade, made alone.
+  RendererHarness reference;
+  reference.renderer.set_image(reference.device, reference.queue, ramp(kWidth, kHeight));
+  const std::vector<float> base = reference.graded(global);
+  std::vector<std::vector<float>> locals;
+  for (const RenderParams& p : own) locals.push_back(reference.graded(p));
+
+  struct Chain {
+    std::size_t masks;
+    bool t0_written, t1_written;
+  } chains[] = {{1, false, false}, {2, true, false}, {3, true, true}};
+  for (const Chain& chain : chains) {
+    SCOPED_TRACE(chain.masks);
+    RendererHarness h;
+    h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+    h.renderer.set_masks(h.device, h.queue, std::span(all).first(chain.masks));
+    h.renderer.set_render_params(h.queue, global);
+    const auto t0 = h.device.find_texture("vornel-mask-t0"), t1 = h.device.find_texture("vornel-mask-t1");
+    const auto out = h.device.find_texture("vornel-mask-out");
+    ASSERT_TRUE(t0 && t1 && out);
+    const std::uint64_t before[3] = {t0->revision(), t1->revision(), out->revision()};
+    EXPECT_EQ(h.renderer.present_source(), out);
+
+    const std::vector<float> composite = h.renderer.read_graded(h.device, h.queue).value().rgb;
+    EXPECT_EQ(t0->revision() != before[0], chain.t0_written);
+    EXPECT_EQ(t1->revision() != before[1], chain.t1_written);
+    EXPECT_NE(out->revision(), before[2]);
+
+    std::vector<float> expected = base;
+    for (std::size_t m = 0; m < chain.masks; ++m) {
+      for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+          const float w = weight(m, x, y, coverage);
+          if (w <= 0) continue;
+          for (std::size_t c = 0; c < 3; ++c) {
+            float& e = expected[(std::size_t{y} * kWidth + x) * 3 + c];
+            e = std::clamp(e + (locals[m][(std::size_t{y} * kWidth + x) * 3 + c] - e) * w, 0.0f, 1.0f);
+          }
+        }
+      }
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(composite[i], expected[i], 2e-3) << i;
+  }
+}
+
+TEST(RenderGraph, MasksBeforeAnySourceGetTheirPlanesWithTheSource) {
+  RendererHarness h;
+  const std::vector<MaskInput> one = {{params_with({{"exposure", 0.5f}}), brush(), stroke_across()}};
+  h.renderer.set_masks(h.device, h.queue, one);
+  EXPECT_FALSE(h.device.find_texture("vornel-mask-out"));
+  EXPECT_FALSE(h.device.find_texture("vornel-mask-coverage"));
+
+  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  EXPECT_TRUE(h.device.find_texture("vornel-mask-out"));
+  h.renderer.set_masks(h.device, h.queue, one);
+  EXPECT_TRUE(h.device.find_texture("vornel-mask-coverage"));
+
+  h.renderer.set_masks(h.device, h.queue, {});
+  EXPECT_FALSE(h.device.find_texture("vornel-mask-out"));
+  EXPECT_EQ(h.renderer.present_source(), h.renderer.grade().target());
+}
+
+TEST(RenderGraph, RepeatedInstallsOfTheSameMasksAndFinishAllocateNothing) {
+  RendererHarness h;
+  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  const std::vector<MaskInput> two = {{params_with({{"exposure", 0.5f}}), brush(), stroke_across()},
+                                      {params_with({{"exposure", -0.5f}}), linear_left_to_right(), std::nullopt}};
+  const std::vector<edit::SpotHeal> spots = {{0.2f, 0.2f, 0.6f, 0.6f, 0.1f, 0.5f}};
+  auto install = [&] {
+    h.renderer.set_spots(h.device, h.queue, spots);
+    h.renderer.set_masks(h.device, h.queue, two);
+    h.renderer.set_render_params(h.queue, params_with({}));
+    h.renderer.submit_graph(h.device, h.queue);
+  };
+  install();
+  const auto coverage = h.device.find_texture("vornel-mask-coverage");
+  const auto finish_target = h.device.find_texture("vornel-finish-target");
+  const auto out = h.device.find_texture("vornel-mask-out");
+  install();
+  EXPECT_EQ(h.device.find_texture("vornel-mask-coverage"), coverage);
+  EXPECT_EQ(h.device.find_texture("vornel-finish-target"), finish_target);
+  EXPECT_EQ(h.device.find_texture("vornel-mask-out"), out);
+}
+
+TEST(RenderGraph, TheFinishBecomesThePresentSourceWhileActive) {
+  RendererHarness h;
+  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  EXPECT_EQ(h.renderer.present_source(), h.renderer.grade().target());
+
+  edit::Curves inverted;
+  inverted.rgb = {{0, 1}, {1, 0}};
+  h.renderer.set_curve_lut(h.device, h.queue, edit::build_curve_lut(inverted));
+  EXPECT_TRUE(h.renderer.finish_active());
+  EXPECT_EQ(h.renderer.present_source(), h.device.find_texture("vornel-finish-target"));
+
+  h.renderer.set_curve_lut(h.device, h.queue, std::nullopt);
+  EXPECT_FALSE(h.renderer.finish_active());
+  EXPECT_EQ(h.renderer.present_source(), h.renderer.grade().target());
+}
+
+TEST(RenderGraph, AZeroSizeSourceFailsAndKeepsThePreviousPresentBinding) {
+  RendererHarness h;
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)));
+  h.renderer.set_render_params(h.queue, params_with({}));
+  testing::Surface surface{kWidth, kHeight, SurfaceFormat::Rgba8Unorm};
+  h.present(surface, {0, 0, 1});
+  const auto bound = h.renderer.present_source();
+  LoadedImage empty;
+  empty.width = 7;
+  const auto refused = h.renderer.set_image(h.device, h.queue, empty);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().width, 7u);
+  EXPECT_EQ(refused.error().height, 0u);
+  EXPECT_EQ(h.renderer.present_source(), bound);
+  EXPECT_EQ(h.renderer.image_size()->width, kWidth);
+
+  surface = {kWidth, kHeight, SurfaceFormat::Rgba8Unorm};
+  h.present(surface, {0, 0, 1});
+  EXPECT_GT(surface.at(kWidth - 1, kHeight - 1, 0), 200);  // the ramp's bright corner is still shown
+}
+
+TEST(RenderGraph, ReadBackWithoutMasksOrFinishGradesTheSourceAgain) {
+  RendererHarness h;
+  EXPECT_FALSE(h.renderer.read_graded(h.device, h.queue));
+  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  const std::vector<float> plain = h.graded(params_with({}));
+  const std::vector<float> brighter = h.graded(params_with({{"exposure", 0.5f}}));
+  EXPECT_GT(brighter[(kWidth / 2) * 3], plain[(kWidth / 2) * 3] + 0.05f);
+}
+
+}  // namespace
+}  // namespace vornel::renderer
