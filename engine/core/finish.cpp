@@ -142,12 +142,17 @@ void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uin
   }
 }
 
-gpu::TextureRef table_texture(gpu::Device& device, gpu::Queue& queue, const char* label, std::uint32_t width,
-                              std::uint32_t height, std::span<const std::uint8_t> bytes) {
-  gpu::TextureRef texture = device.create_texture(
-      {label, width, height, 1, gpu::TextureFormat::Rgba8Unorm, gpu::CopyDst | gpu::TextureBinding});
-  queue.write_texture(*texture, std::as_bytes(bytes), std::size_t{width} * 4);
-  return texture;
+// A table texture of that size holding `bytes`: the current one rewritten
+// when its size fits (renders install the same tables every frame), else a
+// new one.
+gpu::TextureRef table_texture(gpu::Device& device, gpu::Queue& queue, gpu::TextureRef current, const char* label,
+                              std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> bytes) {
+  if (!current || current->label() != label || current->width() != width || current->height() != height) {
+    current = device.create_texture(
+        {label, width, height, 1, gpu::TextureFormat::Rgba8Unorm, gpu::CopyDst | gpu::TextureBinding});
+  }
+  queue.write_texture(*current, std::as_bytes(bytes), std::size_t{width} * 4);
+  return current;
 }
 
 }  // namespace
@@ -159,12 +164,14 @@ gpu::TextureRef dummy_texture(gpu::Device& device) {
 
 EditFinish::EditFinish(gpu::Device& device)
     : uniforms_(device.create_buffer("vornel-finish-uniforms", sizeof(FinishUniforms))),
-      curve_(dummy_texture(device)),
-      lut_(dummy_texture(device)) {}
+      placeholder_(dummy_texture(device)),
+      curve_(placeholder_),
+      lut_(placeholder_) {}
 
 void EditFinish::set_curve_lut(gpu::Device& device, gpu::Queue& queue, const std::optional<edit::CurveTable>& table) {
   curve_installed_ = table.has_value();
-  curve_ = table ? table_texture(device, queue, "vornel-finish-curve-lut", 256, 1, *table) : dummy_texture(device);
+  curve_ = table ? table_texture(device, queue, std::move(curve_), "vornel-finish-curve-lut", 256, 1, *table)
+                 : placeholder_;
 }
 
 void EditFinish::set_creative_lut(gpu::Device& device, gpu::Queue& queue,
@@ -174,12 +181,13 @@ void EditFinish::set_creative_lut(gpu::Device& device, gpu::Queue& queue,
                       lut->data.size() == std::size_t{lut->size} * lut->size * lut->size * 4 && amount > 0;
   lut_installed_ = usable;
   if (!usable) {
-    lut_ = dummy_texture(device);
+    lut_ = placeholder_;
     lut_size_ = 2;
     lut_amount_ = 0;
     return;
   }
-  lut_ = table_texture(device, queue, "vornel-finish-creative-lut", lut->size * lut->size, lut->size, lut->data);
+  lut_ = table_texture(device, queue, std::move(lut_), "vornel-finish-creative-lut", lut->size * lut->size, lut->size,
+                       lut->data);
   lut_size_ = static_cast<float>(lut->size);
   lut_amount_ = amount;
 }

@@ -59,6 +59,7 @@ class EditFinish {
 
  private:
   gpu::BufferRef uniforms_;
+  gpu::TextureRef placeholder_;
   gpu::TextureRef curve_;
   gpu::TextureRef lut_;
   std::array<std::array<float, 4>, kMaxSpots> spots_geom_{};

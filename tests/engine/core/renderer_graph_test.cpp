@@ -130,7 +130,12 @@ TEST(RenderGraph, RepeatedInstallsOfTheSameMasksAndFinishAllocateNothing) {
   const std::vector<MaskInput> two = {{params_with({{"exposure", 0.5f}}), brush(), stroke_across()},
                                       {params_with({{"exposure", -0.5f}}), linear_left_to_right(), std::nullopt}};
   const std::vector<edit::SpotHeal> spots = {{0.2f, 0.2f, 0.6f, 0.6f, 0.1f, 0.5f}};
+  edit::Curves curves;
+  curves.g = {{0, 0.1f}, {1, 1}};
+  const edit::CreativeLut lut{std::nullopt, 2, std::vector<std::uint8_t>(32, 128), 0.5f};
   auto install = [&] {
+    h.renderer.set_curve_lut(h.device, h.queue, edit::build_curve_lut(curves));
+    h.renderer.set_creative_lut(h.device, h.queue, lut);
     h.renderer.set_spots(h.device, h.queue, spots);
     h.renderer.set_masks(h.device, h.queue, two);
     h.renderer.set_render_params(h.queue, params_with({}));
@@ -140,7 +145,12 @@ TEST(RenderGraph, RepeatedInstallsOfTheSameMasksAndFinishAllocateNothing) {
   const auto coverage = h.device.find_texture("vornel-mask-coverage");
   const auto finish_target = h.device.find_texture("vornel-finish-target");
   const auto out = h.device.find_texture("vornel-mask-out");
+  const auto curve = h.device.find_texture("vornel-finish-curve-lut");
+  const auto atlas = h.device.find_texture("vornel-finish-creative-lut");
+  ASSERT_TRUE(coverage && finish_target && out && curve && atlas);
   install();
+  EXPECT_EQ(h.device.find_texture("vornel-finish-curve-lut"), curve);
+  EXPECT_EQ(h.device.find_texture("vornel-finish-creative-lut"), atlas);
   EXPECT_EQ(h.device.find_texture("vornel-mask-coverage"), coverage);
   EXPECT_EQ(h.device.find_texture("vornel-finish-target"), finish_target);
   EXPECT_EQ(h.device.find_texture("vornel-mask-out"), out);

@@ -1,0 +1,130 @@
+// The render graph on a 24 MP source: (a) a full graph run as a render of an
+// open photo makes it every frame (finish state, two masks and the global
+// parameters installed, then the base grade, two mask grades and blends, and
+// the finish); (b) a present of the already graded plane into a 2560 x 1600
+// surface, as a viewport change while panning or zooming draws it.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/edit_curves.h"
+#include "core/presets.h"
+#include "core/recipe.h"
+#include "core/renderer.h"
+#include "core/viewport.h"
+#include "gpu/device.h"
+
+namespace {
+
+using namespace vornel;
+
+constexpr std::uint32_t kWidth = 6000;
+constexpr std::uint32_t kHeight = 4000;
+constexpr std::uint32_t kSurfaceWidth = 2560;
+constexpr std::uint32_t kSurfaceHeight = 1600;
+
+LoadedImage photo() {
+  LoadedImage image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.rgba.resize(std::size_t{kWidth} * kHeight * 4);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      std::uint8_t* p = image.rgba.data() + (std::size_t{y} * kWidth + x) * 4;
+      p[0] = static_cast<std::uint8_t>(x * 255 / kWidth);
+      p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
+      p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+Recipe look() { return presets::preset_by_name("Digicam")->preset.global; }
+
+std::vector<renderer::MaskInput> two_masks(const Recipe& global) {
+  edit::LocalMask radial;
+  radial.radial = {0.4f, 0.5f, 0.3f, 0.4f, 15, 0.6f};
+  radial.delta = {{"exposure", 0.4f}};
+  edit::LocalMask linear;
+  linear.kind = edit::MaskKind::Linear;
+  linear.linear = {0.5f, 0, 0.5f, 0.4f};
+  linear.delta = {{"exposure", -0.3f}, {"saturation", 0.2f}};
+  std::vector<renderer::MaskInput> masks;
+  for (const edit::LocalMask& mask : {radial, linear}) {
+    masks.push_back({recipe_to_render_params(edit::recipe_with_mask_delta(global, mask)), masks::mask_uniform(mask),
+                     std::nullopt});
+  }
+  return masks;
+}
+
+edit::CreativeLut warm_lut() {
+  constexpr std::uint32_t n = 33;
+  edit::CreativeLut lut{std::nullopt, n, std::vector<std::uint8_t>(std::size_t{n} * n * n * 4), 0.8f};
+  for (std::uint32_t g = 0; g < n; ++g)
+    for (std::uint32_t b = 0; b < n; ++b)
+      for (std::uint32_t r = 0; r < n; ++r) {
+        std::uint8_t* t = lut.data.data() + (std::size_t{g} * n * n + b * n + r) * 4;
+        t[0] = static_cast<std::uint8_t>(std::min(255u, r * 255 / (n - 1) + 10));
+        t[1] = static_cast<std::uint8_t>(g * 255 / (n - 1));
+        t[2] = static_cast<std::uint8_t>(b * 235 / (n - 1));
+        t[3] = 255;
+      }
+  return lut;
+}
+
+void full_graph(benchmark::State& state) {
+  gpu::Device device;
+  gpu::Queue queue;
+  renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
+  r.set_image(device, queue, photo());
+  const Recipe global = look();
+  const RenderParams params = recipe_to_render_params(global);
+  const std::vector<renderer::MaskInput> masks = two_masks(global);
+  edit::Curves curves;
+  curves.rgb = {{0, 0.05f}, {0.5f, 0.55f}, {1, 0.95f}};
+  const edit::CurveTable table = edit::build_curve_lut(curves);
+  const edit::CreativeLut lut = warm_lut();
+  const std::vector<edit::SpotHeal> spots = {{0.2f, 0.3f, 0.25f, 0.35f, 0.02f, 0.5f},
+                                             {0.7f, 0.6f, 0.65f, 0.6f, 0.03f, 0.3f}};
+  for (auto _ : state) {
+    r.set_curve_lut(device, queue, table);
+    r.set_creative_lut(device, queue, lut);
+    r.set_spots(device, queue, spots);
+    r.set_masks(device, queue, masks);
+    r.set_render_params(queue, params);
+    r.submit_graph(device, queue);
+  }
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+}
+
+void present_graded(benchmark::State& state) {
+  gpu::Device device;
+  gpu::Queue queue;
+  renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
+  r.set_image(device, queue, photo());
+  r.set_render_params(queue, recipe_to_render_params(look()));
+  r.submit_graph(device, queue);
+  std::vector<std::byte> surface(std::size_t{kSurfaceWidth} * kSurfaceHeight * 4);
+  const renderer::SurfaceTexture target{surface.data(), kSurfaceWidth, kSurfaceHeight, std::size_t{kSurfaceWidth} * 4,
+                                        renderer::SurfaceFormat::Bgra8UnormSrgb};
+  viewport::Viewport placement = viewport::Viewport::fit(kWidth, kHeight, kSurfaceWidth, kSurfaceHeight, 0);
+  for (auto _ : state) {
+    placement.pan_x = placement.pan_x > 10 ? 0 : placement.pan_x + 1;
+    gpu::CommandEncoder encoder("vornel-metal");
+    renderer::RenderPass pass(encoder, "vornel-viewport-present", target, renderer::LoadOp::Clear);
+    r.render(queue, pass, kSurfaceWidth, kSurfaceHeight, placement);
+    queue.submit(std::move(encoder).finish());
+  }
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(kSurfaceWidth) * kSurfaceHeight * 1e-6 * state.iterations(),
+                         benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(full_graph)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(present_graded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
