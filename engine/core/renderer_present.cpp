@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/export_quantize.h"
 #include "core/pass_kernel.h"
 #include "gpu/half.h"
 #include "gpu/parallel.h"
@@ -39,27 +38,43 @@ ChannelOrder channel_order(SurfaceFormat format) {
 
 // The display LUT at c by trilinear interpolation; grid point i stands for
 // i / (N − 1), so the identity table maps every colour to itself.
-void sample_display_lut(const float* lut, std::uint32_t n, const float c[3], float out[3]) {
-  std::uint32_t i0[3], i1[3];
+[[gnu::always_inline]] inline void sample_display_lut(const float* lut, std::uint32_t n, const float c[3],
+                                                      float out[3]) {
+  std::size_t i0[3], step[3];
   float f[3];
+  const std::size_t stride[3] = {3, std::size_t{n} * 3, std::size_t{n} * n * 3};
   for (int k = 0; k < 3; ++k) {
     const float p = std::clamp(c[k], 0.0f, 1.0f) * static_cast<float>(n - 1);
-    i0[k] = static_cast<std::uint32_t>(p);
-    i1[k] = std::min(i0[k] + 1, n - 1);
-    f[k] = p - static_cast<float>(i0[k]);
+    const auto index = std::min(static_cast<std::uint32_t>(p), n - 1);
+    i0[k] = index;
+    step[k] = index + 1 < n ? stride[k] : 0;
+    f[k] = p - static_cast<float>(index);
   }
-  auto at = [&](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return lut + ((std::size_t{b} * n + g) * n + r) * 3;
-  };
+  const float* base = lut + i0[0] * stride[0] + i0[1] * stride[1] + i0[2] * stride[2];
+  const float* c000 = base;
+  const float* c100 = base + step[0];
+  const float* c010 = base + step[1];
+  const float* c110 = c010 + step[0];
+  const float* c001 = base + step[2];
+  const float* c101 = c001 + step[0];
+  const float* c011 = c001 + step[1];
+  const float* c111 = c011 + step[0];
   for (int ch = 0; ch < 3; ++ch) {
-    auto along_red = [&](std::uint32_t g, std::uint32_t b) {
-      const float lo = at(i0[0], g, b)[ch];
-      return lo + (at(i1[0], g, b)[ch] - lo) * f[0];
-    };
-    const float g0 = along_red(i0[1], i0[2]) + (along_red(i1[1], i0[2]) - along_red(i0[1], i0[2])) * f[1];
-    const float g1 = along_red(i0[1], i1[2]) + (along_red(i1[1], i1[2]) - along_red(i0[1], i1[2])) * f[1];
-    out[ch] = g0 + (g1 - g0) * f[2];
+    const float x00 = c000[ch] + (c100[ch] - c000[ch]) * f[0];
+    const float x10 = c010[ch] + (c110[ch] - c010[ch]) * f[0];
+    const float x01 = c001[ch] + (c101[ch] - c001[ch]) * f[0];
+    const float x11 = c011[ch] + (c111[ch] - c011[ch]) * f[0];
+    const float y0 = x00 + (x10 - x00) * f[1];
+    const float y1 = x01 + (x11 - x01) * f[1];
+    out[ch] = y0 + (y1 - y0) * f[2];
   }
+}
+
+// A unit value as a byte, rounded half away from zero (NaN as 0), without a
+// library call per channel.
+[[gnu::always_inline]] inline std::uint8_t unit_to_byte(float value) {
+  const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+  return static_cast<std::uint8_t>(clamped * 255.0f + 0.5f);
 }
 
 // Where the quad lands in the target, in pixels (y down), and the pixels it
@@ -94,6 +109,7 @@ struct DrawSetup {
   const gpu::Texture* source;
   const float* lut;
   std::uint32_t lut_size;
+  bool lut_identity;
   const float* dither;
   bool linear_output;
   SurfaceTexture target;
@@ -101,13 +117,13 @@ struct DrawSetup {
 
 // The fragment's colour on the target: the shader's output blended over
 // what the target holds ("source over"), in linear light for sRGB surfaces.
-void write_fragment(const DrawSetup& s, const ChannelOrder& order, const float display[3], float alpha,
+[[gnu::always_inline]] inline void write_fragment(const DrawSetup& s, const ChannelOrder& order, const float display[3], float alpha,
                     std::uint8_t* pixel) {
   const bool srgb_surface = is_srgb(s.target.format);
   const int lanes[3] = {order.r, order.g, order.b};
   if (alpha >= 1.0f && srgb_surface == s.linear_output) {
     // Decoding in the shader and encoding on write cancel out.
-    for (int ch = 0; ch < 3; ++ch) pixel[lanes[ch]] = quantize_u8(display[ch]);
+    for (int ch = 0; ch < 3; ++ch) pixel[lanes[ch]] = unit_to_byte(display[ch]);
     pixel[3] = 255;
     return;
   }
@@ -117,9 +133,9 @@ void write_fragment(const DrawSetup& s, const ChannelOrder& order, const float d
     const float stored = static_cast<float>(pixel[lanes[ch]]) / 255.0f;
     const float under = srgb_surface ? srgb_to_linear(stored) : stored;
     const float blended = shaded * a + under * (1 - a);
-    pixel[lanes[ch]] = quantize_u8(srgb_surface ? linear_to_srgb(blended) : blended);
+    pixel[lanes[ch]] = unit_to_byte(srgb_surface ? linear_to_srgb(blended) : blended);
   }
-  pixel[3] = quantize_u8(a + static_cast<float>(pixel[3]) / 255.0f * (1 - a));
+  pixel[3] = unit_to_byte(a + static_cast<float>(pixel[3]) / 255.0f * (1 - a));
 }
 
 VORNEL_KERNEL_CLONES
@@ -149,8 +165,8 @@ void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
       }
       const float t = dither_row[x] * (1.0f / 255.0f);
       const float dithered[3] = {g[0] + t, g[1] + t, g[2] + t};
-      float display[3];
-      sample_display_lut(s.lut, s.lut_size, dithered, display);
+      float display[3] = {dithered[0], dithered[1], dithered[2]};
+      if (!s.lut_identity) sample_display_lut(s.lut, s.lut_size, dithered, display);
       write_fragment(s, order, display, g[3], out + std::size_t{x} * 4);
     }
   }
@@ -166,13 +182,15 @@ RenderPass::RenderPass(gpu::CommandEncoder& encoder, std::string label, SurfaceT
     : encoder_(encoder), label_(std::move(label)), target_(target), scissor_{0, 0, target.width, target.height} {
   if (load != LoadOp::Clear || !target.pixels) return;
   encoder_.record(label_, [target] {
-    for (std::uint32_t y = 0; y < target.height; ++y) {
-      auto* row = reinterpret_cast<std::uint8_t*>(target.pixels + std::size_t{y} * target.stride);
-      for (std::uint32_t x = 0; x < target.width; ++x) {
-        row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
-        row[x * 4 + 3] = 255;
+    gpu::for_each_row_band(target.height, [&](std::uint32_t begin, std::uint32_t end) {
+      for (std::uint32_t y = begin; y < end; ++y) {
+        auto* row = reinterpret_cast<std::uint8_t*>(target.pixels + std::size_t{y} * target.stride);
+        for (std::uint32_t x = 0; x < target.width; ++x) {
+          row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
+          row[x * 4 + 3] = 255;
+        }
       }
-    }
+    });
   });
 }
 
@@ -196,6 +214,18 @@ DisplayLutTexture create_display_lut_texture(gpu::Device& device, gpu::Queue& qu
   for (std::size_t i = 0; i < points; ++i) {
     for (std::size_t ch = 0; ch < 3; ++ch) (*rgb)[i * 3 + ch] = half_to_float(texels[i * 4 + ch]);
   }
+  // The identity grid (as half floats hold it) interpolates every colour to
+  // itself, so presents through it skip the filter.
+  made.identity = true;
+  for (std::size_t b = 0; b < n && made.identity; ++b)
+    for (std::size_t g = 0; g < n && made.identity; ++g)
+      for (std::size_t r = 0; r < n && made.identity; ++r) {
+        const float* texel = rgb->data() + ((b * n + g) * n + r) * 3;
+        const float step = 1.0f / static_cast<float>(std::max<std::uint32_t>(n, 2) - 1);
+        made.identity = texel[0] == half_to_float(float_to_half(static_cast<float>(r) * step)) &&
+                        texel[1] == half_to_float(float_to_half(static_cast<float>(g) * step)) &&
+                        texel[2] == half_to_float(float_to_half(static_cast<float>(b) * step));
+      }
   made.rgb = std::move(rgb);
   return made;
 }
@@ -235,6 +265,7 @@ void draw_present(RenderPass& pass, const PresentPipeline& pipeline, const Prese
                           binding.source.get(),
                           binding.display_lut.rgb->data(),
                           binding.display_lut.size,
+                          binding.display_lut.identity,
                           dither->plane(target.width, target.height).data(),
                           pipeline.linear_output,
                           target};

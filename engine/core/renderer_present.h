@@ -73,6 +73,7 @@ struct DisplayLutTexture {
   gpu::TextureRef texture;
   std::shared_ptr<const std::vector<float>> rgb;  // N³ triples read from the texture
   std::uint32_t size = 0;
+  bool identity = false;  // every grid point holds its own coordinates
 };
 
 DisplayLutTexture create_display_lut_texture(gpu::Device& device, gpu::Queue& queue, const color::DisplayLut& lut);

@@ -104,6 +104,29 @@ TEST(PresentDisplayLut, TheIdentityTableReproducesTheInputWithinTheDither) {
   }
 }
 
+TEST(PresentDisplayLut, GridPointsStandForEvenStepsFromZeroToOne) {
+  // A table that halves every colour: sampled with grid point i at i / (N − 1)
+  // it halves exactly between grid points too.
+  color::DisplayLut halving = color::DisplayLut::identity(9);
+  for (float& value : halving.data) value *= 0.5f;
+  const LoadedImage levels = image_of(256, 2, [](std::uint32_t x, std::uint32_t y) {
+    const auto v = static_cast<std::uint8_t>(x);
+    return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v / (y + 1)), 255};
+  });
+  PresentHarness h(levels);
+  h.renderer.set_display_lut(h.device, h.queue, halving);
+  Surface surface{256, 2, SurfaceFormat::Rgba8Unorm};
+  h.present(surface, {0, 0, 1});
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const float half = levels.rgba[(std::size_t{y} * 256 + x) * 4 + c] * 0.5f;
+        ASSERT_LE(std::abs(surface.at(x, y, c) - half), 1.0f) << x << "," << y << " channel " << c;
+      }
+    }
+  }
+}
+
 TEST(PresentDisplayLut, ANewTableIsSampledByTheNextPresent) {
   PresentHarness h(ramp(32, 8));
   color::DisplayLut inverted = color::DisplayLut::identity(5);
