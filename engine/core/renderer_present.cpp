@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/pass_kernel.h"
 #include "gpu/half.h"
@@ -104,6 +105,19 @@ QuadPlacement place_quad(const PresentUniforms& u, std::uint32_t tw, std::uint32
   return q;
 }
 
+// One Rgba16Float texel as four floats: a single conversion instruction on
+// processors with half-float support.
+using Half4 = _Float16 __attribute__((vector_size(8)));
+using Float4 = float __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Float4 load_texel(const HalfBits* texel) {
+  Half4 halves;
+  std::memcpy(&halves, texel, sizeof halves);
+  return __builtin_convertvector(halves, Float4);
+}
+
+[[gnu::always_inline]] inline Float4 lerp(Float4 a, Float4 b, float t) { return a + (b - a) * t; }
+
 struct DrawSetup {
   QuadPlacement quad;
   const gpu::Texture* source;
@@ -153,16 +167,9 @@ void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
     for (std::uint32_t x = s.quad.x_begin; x < s.quad.x_end; ++x) {
       const double u = (x + 0.5 - s.quad.left) * inv_width;
       const gpu::LinearTaps tx = gpu::linear_taps(u, source.width());
-      const HalfBits* t00 = row0 + tx.first * 4;
-      const HalfBits* t01 = row0 + tx.second * 4;
-      const HalfBits* t10 = row1 + tx.first * 4;
-      const HalfBits* t11 = row1 + tx.second * 4;
-      float g[4];
-      for (int ch = 0; ch < 4; ++ch) {
-        const float top = half_to_float(t00[ch]) + (half_to_float(t01[ch]) - half_to_float(t00[ch])) * tx.weight;
-        const float bottom = half_to_float(t10[ch]) + (half_to_float(t11[ch]) - half_to_float(t10[ch])) * tx.weight;
-        g[ch] = top + (bottom - top) * ty.weight;
-      }
+      const Float4 top = lerp(load_texel(row0 + tx.first * 4), load_texel(row0 + tx.second * 4), tx.weight);
+      const Float4 bottom = lerp(load_texel(row1 + tx.first * 4), load_texel(row1 + tx.second * 4), tx.weight);
+      const Float4 g = lerp(top, bottom, ty.weight);
       const float t = dither_row[x] * (1.0f / 255.0f);
       const float dithered[3] = {g[0] + t, g[1] + t, g[2] + t};
       float display[3] = {dithered[0], dithered[1], dithered[2]};
