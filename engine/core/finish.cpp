@@ -65,28 +65,35 @@ FinishSetup make_setup(const FinishUniforms& u) {
 }
 
 // The creative LUT at c by trilinear interpolation between grid points
-// (index k stands for k / (N − 1)).
-void sample_lut(const std::uint8_t* atlas, std::uint32_t n, const float c[3], float out[3]) {
-  std::uint32_t i0[3], i1[3];
+// (index k stands for k / (N − 1)); the atlas holds the point (r, g, b) at
+// row g, column b·N + r.
+[[gnu::always_inline]] inline void sample_lut(const std::uint8_t* atlas, std::uint32_t n, const float c[3],
+                                              float out[3]) {
+  const std::size_t stride[3] = {4, std::size_t{n} * n * 4, std::size_t{n} * 4};  // red, green, blue steps
+  std::size_t offset = 0, step[3];
   float f[3];
   for (int k = 0; k < 3; ++k) {
     const float p = std::clamp(c[k], 0.0f, 1.0f) * static_cast<float>(n - 1);
-    i0[k] = static_cast<std::uint32_t>(p);
-    i1[k] = std::min(i0[k] + 1, n - 1);
-    f[k] = p - static_cast<float>(i0[k]);
+    const auto index = std::min(static_cast<std::uint32_t>(p), n - 1);
+    offset += index * stride[k];
+    step[k] = index + 1 < n ? stride[k] : 0;
+    f[k] = p - static_cast<float>(index);
   }
-  const std::size_t row_texels = std::size_t{n} * n;
-  auto texel = [&](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return atlas + (std::size_t{g} * row_texels + std::size_t{b} * n + r) * 4;
-  };
+  const std::uint8_t* c000 = atlas + offset;
+  const std::uint8_t* c100 = c000 + step[0];
+  const std::uint8_t* c010 = c000 + step[1];
+  const std::uint8_t* c110 = c010 + step[0];
+  const std::uint8_t* c001 = c000 + step[2];
+  const std::uint8_t* c101 = c001 + step[0];
+  const std::uint8_t* c011 = c001 + step[1];
+  const std::uint8_t* c111 = c011 + step[0];
   for (int ch = 0; ch < 3; ++ch) {
-    auto along_red = [&](std::uint32_t g, std::uint32_t b) {
-      const float lo = texel(i0[0], g, b)[ch], hi = texel(i1[0], g, b)[ch];
-      return lo + (hi - lo) * f[0];
-    };
-    const float g0 = along_red(i0[1], i0[2]) + (along_red(i1[1], i0[2]) - along_red(i0[1], i0[2])) * f[1];
-    const float g1 = along_red(i0[1], i1[2]) + (along_red(i1[1], i1[2]) - along_red(i0[1], i1[2])) * f[1];
-    out[ch] = (g0 + (g1 - g0) * f[2]) * kInv255;
+    auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+    const float x00 = lerp(c000[ch], c100[ch], f[0]);
+    const float x10 = lerp(c010[ch], c110[ch], f[0]);
+    const float x01 = lerp(c001[ch], c101[ch], f[0]);
+    const float x11 = lerp(c011[ch], c111[ch], f[0]);
+    out[ch] = lerp(lerp(x00, x10, f[1]), lerp(x01, x11, f[1]), f[2]) * kInv255;
   }
 }
 

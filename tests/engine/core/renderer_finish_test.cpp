@@ -90,6 +90,28 @@ TEST(FinishLut, TheAmountMixesBetweenTheColourAndTheLook) {
   for (float value : h.graded(params_with({}))) ASSERT_EQ(value, 1.0f);
 }
 
+TEST(FinishLut, TheAtlasIsReadRowByGreenAndColumnByBlueThenRed) {
+  // A look that swaps red and blue; linear, so exact between grid points.
+  edit::CreativeLut swap{std::nullopt, 2, std::vector<std::uint8_t>(32), 1};
+  for (std::uint32_t g = 0; g < 2; ++g)
+    for (std::uint32_t b = 0; b < 2; ++b)
+      for (std::uint32_t r = 0; r < 2; ++r) {
+        std::uint8_t* texel = swap.data.data() + (g * 4 + b * 2 + r) * 4;
+        texel[0] = static_cast<std::uint8_t>(b * 255);
+        texel[1] = static_cast<std::uint8_t>(g * 255);
+        texel[2] = static_cast<std::uint8_t>(r * 255);
+        texel[3] = 255;
+      }
+  FinishHarness h;
+  h.renderer.set_creative_lut(h.device, h.queue, swap);
+  const std::vector<float> swapped = h.graded(params_with({}));
+  for (std::size_t i = 0; i < swapped.size(); i += 3) {
+    ASSERT_NEAR(swapped[i], h.plain[i + 2], 1e-3) << i;
+    ASSERT_NEAR(swapped[i + 1], h.plain[i + 1], 1e-3) << i;
+    ASSERT_NEAR(swapped[i + 2], h.plain[i], 1e-3) << i;
+  }
+}
+
 TEST(FinishLut, UnusableTablesLeaveTheFinishInactive) {
   FinishHarness h;
   edit::CreativeLut short_data = constant_white_lut(1);
