@@ -193,6 +193,23 @@ TEST(RenderGraph, AZeroSizeSourceFailsAndKeepsThePreviousPresentBinding) {
   EXPECT_GT(surface.at(kWidth - 1, kHeight - 1, 0), 200);  // the ramp's bright corner is still shown
 }
 
+TEST(RenderGraph, TheSceneBalanceRewritesTheUniformsOnlyWhenItChanges) {
+  RendererHarness h;
+  raw::SceneImage scene{4, 2, std::vector<float>(4 * 2 * 3, 0.5f)};
+  ASSERT_TRUE(h.renderer.set_scene_image(h.device, h.queue, scene));
+  h.renderer.set_scene_wb(h.queue, grade::WbMatrix{2, 0, 0, 0, 1, 0, 0, 0, 1});
+  EXPECT_FALSE(h.renderer.grade().current_params());  // nothing to write before parameters are known
+  const std::vector<float> warm = h.graded(params_with({}));
+  EXPECT_GT(warm[0], warm[2]);
+
+  h.renderer.set_scene_wb(h.queue, grade::WbMatrix{2, 0, 0, 0, 1, 0, 0, 0, 1});
+  EXPECT_FALSE(h.renderer.grade().changed());
+  h.renderer.set_scene_wb(h.queue, std::nullopt);
+  EXPECT_TRUE(h.renderer.grade().changed());
+  const std::vector<float> neutral = h.renderer.read_graded(h.device, h.queue).value().rgb;
+  EXPECT_FLOAT_EQ(neutral[0], neutral[2]);
+}
+
 TEST(RenderGraph, ReadBackWithoutMasksOrFinishGradesTheSourceAgain) {
   RendererHarness h;
   EXPECT_FALSE(h.renderer.read_graded(h.device, h.queue));
