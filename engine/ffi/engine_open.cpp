@@ -1,13 +1,45 @@
 #include "core/image_decode.h"
+#include "core/raw_open.h"
 #include "core/stamp.h"
 #include "ffi/engine.h"
 #include "ffi/photo_path.h"
 
 namespace vornel::ffi {
 
+namespace {
+
+FfiRawWbValue wb_value(const raw::RawWhiteBalance &balance) {
+  const raw::RawWhiteBalance clamped = raw::RawWhiteBalance::clamped(balance.kelvin, balance.tint);
+  return {clamped.kelvin, clamped.tint};
+}
+
+FfiLensMeta lens_report(const raw::LensStatus &status) {
+  FfiLensMeta report;
+  report.status = std::string(raw::status_word(status));
+  if (const auto source = raw::source_word(status)) report.source = std::string(*source);
+  if (const auto *matched = std::get_if<raw::lens_status::Matched>(&status)) {
+    report.lens = matched->lens_name;
+    report.confidence = matched->confidence;
+  }
+  if (const auto *ambiguous = std::get_if<raw::lens_status::Ambiguous>(&status))
+    report.candidates = ambiguous->candidates;
+  return report;
+}
+
+}  // namespace
+
 Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::span<const std::uint8_t> bytes) {
   const std::optional<std::string_view> extension = path_extension(path);
   std::optional<std::string> capture_date = stamp::jpeg_capture_date_stamp_text(bytes);
+  if (extension && raw::is_raw_extension(*extension)) {
+    auto opened = raw::decode_raw_full(bytes);
+    if (!opened.ok()) return CallError{"RAW decode: " + opened.error().display()};
+    raw::RawPhoto &photo = opened.value().photo;
+    FfiRawWbMeta white_balance;
+    white_balance.as_shot = wb_value(photo.as_shot);
+    white_balance.auto_wb = wb_value(photo.auto_wb);
+    return register_photo(path, PhotoSource(std::move(photo)), white_balance, std::move(capture_date));
+  }
   auto image = decode_ldr_image(bytes, extension);
   if (!image) return CallError{"image decode: " + image.error().message()};
   return register_photo(path, PhotoSource(std::move(*image)), std::nullopt, std::move(capture_date));
@@ -26,6 +58,10 @@ FfiPhoto Engine::register_photo(const std::string &path, PhotoSource source,
   answer.height = source_height(source);
   answer.capture_date = std::move(capture_date);
   answer.raw_white_balance = std::move(white_balance);
+  if (const auto *raw_photo = std::get_if<raw::RawPhoto>(&source)) {
+    answer.is_raw = true;
+    answer.lens_correction = lens_report(raw_photo->lens_status);
+  }
   std::optional<PhotoSource> preview = preview_of(source);
   // The id is taken last, once nothing can fail any more.
   answer.id = take_photo_id();

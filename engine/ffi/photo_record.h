@@ -6,11 +6,13 @@
 #include <variant>
 
 #include "core/image_loaded.h"
+#include "core/raw_photo.h"
 
 namespace vornel::ffi {
 
-// The pixels a photo is graded from: a decoded ordinary image.
-using PhotoSource = std::variant<LoadedImage>;
+// The pixels a photo is graded from: an opened RAW, developed when needed,
+// or a decoded ordinary image.
+using PhotoSource = std::variant<raw::RawPhoto, LoadedImage>;
 
 // Ordinary images longer than this on either side also keep a reduced copy
 // for small renders.
