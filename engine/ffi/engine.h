@@ -13,15 +13,19 @@
 
 #include "core/edit_state.h"
 #include "core/expected.h"
+#include "core/export_image.h"
 #include "core/image_loaded.h"
+#include "core/raw_photo.h"
+#include "core/recipe_map.h"
+#include "core/renderer.h"
+#include "core/scene_image.h"
 #include "ffi/call_error.h"
 #include "ffi/ffi_photo.h"
 #include "ffi/photo_record.h"
 #include "ffi/raw_wb_key.h"
-
-namespace vornel::raw {
-struct SceneImage;
-}
+#include "ffi/render_job.h"
+#include "ffi/requests.h"
+#include "gpu/device.h"
 
 namespace vornel::ffi {
 
@@ -41,6 +45,12 @@ struct SceneCacheEntry {
 
 class Engine {
  public:
+  // The GPU stand-in and the renderer every rendering call drives; frames are
+  // presented as 8-bit sRGB BGRA.
+  gpu::Device device;
+  gpu::Queue queue;
+  renderer::ImageRenderer renderer{device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb};
+
   // The activation: which photo's source the renderer holds, and how it was
   // made. Renders compare it to skip work.
   std::optional<std::string> active_photo;
@@ -75,6 +85,35 @@ class Engine {
   FfiPhoto open_decoded(const std::string &path, LoadedImage image);
   FfiPhoto register_photo(const std::string &path, PhotoSource source, std::optional<FfiRawWbMeta> white_balance,
                           std::optional<std::string> capture_date);
+
+  // The render driver (engine_render.cpp).
+
+  // A copy of the edit state whose LUT, when given by id, is the cached one
+  // (at the requested amount); "unknown LUT cache id '…'" otherwise.
+  Expected<std::optional<edit::NativeEditState>, CallError> resolve_edit_state(
+      const std::optional<edit::NativeEditState> &edit_state) const;
+  // Makes the renderer hold the photo's source for this preview flag, white
+  // balance, lens switch and distortion; nothing is uploaded when the
+  // activation already matches. Nothing on success.
+  std::optional<CallError> activate_for(std::string_view photo_id, bool preview, const std::optional<FfiRawWb> &raw_wb,
+                                        bool lens_correction, double manual_distortion);
+  // Curve table, creative LUT and spots from the edit state, or none of them.
+  void sync_gpu_finish(const std::optional<edit::NativeEditState> &edit_state, bool finish);
+  // One grade per mask that changes anything, in mask order.
+  void sync_gpu_masks(const Recipe &recipe, const std::optional<edit::NativeEditState> &edit_state);
+  // Activate, grade, read back, then crop, reduce to the long edge and stamp.
+  Expected<RgbF32Image, CallError> render_full(const RenderJob &job);
+
+ private:
+  // The full-size scene developed for the key, from the one-entry cache or
+  // developed now (and then cached).
+  Expected<std::shared_ptr<const raw::SceneImage>, CallError> developed_scene(const SceneKey &key,
+                                                                             const raw::RawPhoto &photo,
+                                                                             double distortion);
 };
+
+// The white balance a request selects for a RAW photo: "custom" clamped,
+// "auto" the estimate made at open, anything else (or nothing) as shot.
+raw::RawWhiteBalance resolve_raw_wb(const raw::RawPhoto &photo, const std::optional<FfiRawWb> &requested);
 
 }  // namespace vornel::ffi

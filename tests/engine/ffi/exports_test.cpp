@@ -28,6 +28,9 @@ const std::set<std::string> &expected_exports() {
       "vornel_session_open",        "vornel_session_open_decoded", "vornel_session_open_raw_bytes",
       "vornel_ai_build_request",    "vornel_ai_apply_edit",     "vornel_parse_cube_lut",
       "vornel_thumbnail",           "vornel_rawd_set_path",
+      "vornel_session_render",      "vornel_session_render_rgba", "vornel_session_render_presets",
+      "vornel_session_histogram",   "vornel_session_waveform",  "vornel_session_sample_pixel",
+      "vornel_session_pick_white_balance", "vornel_session_export", "vornel_session_set_display_profile",
   };
   return names;
 }

@@ -48,5 +48,42 @@ TEST(RawCalls, ADngOpensAsRawWithItsWhiteBalanceRangeAndLensReport) {
   EXPECT_EQ(broken.rfind(R"({"err":"RAW decode: )", 0), 0u) << broken;
 }
 
+double green_cast(const nlohmann::json &rgb) {
+  return rgb[1].get<double>() - (rgb[0].get<double>() + rgb[2].get<double>()) / 2;
+}
+
+TEST(RawCalls, APickThenARenderMovesAGreenPatchTowardsNeutral) {
+  auto session = test::make_session();
+  // Greener than the as-shot neutral (0.5, 1, 0.8) says grey is.
+  ok_payload(open_raw(session.get(), flat_dng({900, 2400, 1440}), "/p/green.dng"));
+  const char *point = R"("photoId":"ffi-1","x":0.5,"y":0.5)";
+  const auto before = ok_payload(take(vornel_session_sample_pixel(session.get(), (std::string("{") + point + "}").c_str())));
+  ASSERT_GT(green_cast(before["rgb"]), 0.01) << before.dump();
+
+  const auto pick = ok_payload(take(vornel_session_pick_white_balance(session.get(), (std::string("{") + point + "}").c_str())));
+  EXPECT_EQ(pick["mode"], "custom");
+  EXPECT_EQ(pick["kelvin"], pick["temperature"]);
+  const std::string after_request = std::string("{") + point + R"(,"rawWb":{"mode":"custom","kelvin":)" +
+                                    pick["kelvin"].dump() + R"(,"tint":)" + pick["tint"].dump() + "}}";
+  const auto after = ok_payload(take(vornel_session_sample_pixel(session.get(), after_request.c_str())));
+  EXPECT_LT(std::abs(green_cast(after["rgb"])), std::abs(green_cast(before["rgb"]))) << pick.dump() << after.dump();
+}
+
+TEST(RawCalls, SmallRendersOfAWideRawGradeAReducedScene) {
+  test::SyntheticDngOptions options;
+  options.width = 1700;
+  options.height = 48;
+  const auto bytes = test::make_synthetic_dng(options).bytes;
+  auto session = test::make_session();
+  ok_payload(open_raw(session.get(), bytes, "/p/wide.dng"));
+  const auto small = ok_payload(take(vornel_session_render(session.get(), R"({"photoId":"ffi-1","maxEdge":1600})")));
+  EXPECT_EQ(small["width"], 1600);
+  EXPECT_TRUE(session->engine.active_preview);
+  ASSERT_TRUE(session->engine.scene_cache);
+  EXPECT_EQ(session->engine.scene_cache->scene->width, 1700u);  // the cache keeps the full scene
+  const auto full = ok_payload(take(vornel_session_render(session.get(), R"({"photoId":"ffi-1","maxEdge":0})")));
+  EXPECT_EQ(full["width"], 1700);
+}
+
 }  // namespace
 }  // namespace vornel::ffi

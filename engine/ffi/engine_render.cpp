@@ -1,0 +1,178 @@
+// The render driver: which source of a photo the renderer grades, the
+// finish state and masks it grades with, and the read-back's crop, size and
+// stamp.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+
+#include "core/crop.h"
+#include "core/edit_curves.h"
+#include "core/edit_masks.h"
+#include "core/export_resize.h"
+#include "core/masks.h"
+#include "core/raw_develop.h"
+#include "core/recipe.h"
+#include "core/stamp.h"
+#include "core/triangle_resize.h"
+#include "ffi/engine.h"
+
+namespace vornel::ffi {
+
+namespace {
+
+// A finite slider value within ±100; anything else is no distortion.
+double clamped_distortion(double distortion) {
+  return std::isfinite(distortion) ? std::clamp(distortion, -100.0, 100.0) : 0.0;
+}
+
+RawWbKey wb_key(const raw::RawWhiteBalance &balance) {
+  return {static_cast<std::int32_t>(std::lround(static_cast<double>(balance.kelvin) * 100.0)),
+          static_cast<std::int32_t>(std::lround(static_cast<double>(balance.tint) * 100.0))};
+}
+
+// The scene a small render grades: at most kPreviewLongEdge on its longer side.
+raw::SceneImage reduced_scene(const raw::SceneImage &scene) {
+  const ReducedSize size = reduced_size(scene.width, scene.height, kPreviewLongEdge);
+  return {size.width, size.height, triangle_resize(scene.pixels, 3, scene.width, scene.height, size.width, size.height)};
+}
+
+}  // namespace
+
+Expected<std::optional<edit::NativeEditState>, CallError> Engine::resolve_edit_state(
+    const std::optional<edit::NativeEditState> &edit_state) const {
+  if (!edit_state) return std::optional<edit::NativeEditState>();
+  edit::NativeEditState resolved = *edit_state;
+  if (resolved.lut && resolved.lut->lut_id) {
+    const auto cached = lut_cache.find(*resolved.lut->lut_id);
+    if (cached == lut_cache.end()) return CallError{"unknown LUT cache id '" + *resolved.lut->lut_id + "'"};
+    const float amount = resolved.lut->amount;
+    resolved.lut = cached->second;
+    resolved.lut->amount = amount;
+  }
+  return std::optional<edit::NativeEditState>(std::move(resolved));
+}
+
+raw::RawWhiteBalance resolve_raw_wb(const raw::RawPhoto &photo, const std::optional<FfiRawWb> &requested) {
+  if (requested && requested->mode == "custom") return raw::RawWhiteBalance::clamped(requested->kelvin, requested->tint);
+  if (requested && requested->mode == "auto") return photo.auto_wb;
+  return photo.as_shot;
+}
+
+std::optional<CallError> Engine::activate_for(std::string_view photo_id, bool preview,
+                                              const std::optional<FfiRawWb> &raw_wb, bool lens_correction,
+                                              double manual_distortion) {
+  const double distortion = clamped_distortion(manual_distortion);
+  const std::uint64_t distortion_bits = std::bit_cast<std::uint64_t>(distortion);
+  const auto found = photos.find(photo_id);
+  if (found == photos.end()) return CallError{"photo not loaded"};
+  const PhotoRecord &record = found->second;
+  const auto *raw_photo = std::get_if<raw::RawPhoto>(&record.source);
+
+  // The white balance is settled on every activation, so that a new balance
+  // on the GPU road takes effect even when the source stays.
+  std::optional<RawWbKey> key;
+  if (raw_photo) {
+    const raw::RawWhiteBalance chosen = resolve_raw_wb(*raw_photo, raw_wb);
+    if (raw_photo->gpu_wb_ok) {
+      renderer.set_scene_wb(queue, raw::raw_wb_transform(*raw_photo, chosen.kelvin, chosen.tint));
+    } else {
+      renderer.set_scene_wb(queue, std::nullopt);
+      key = wb_key(raw::RawWhiteBalance::clamped(chosen.kelvin, chosen.tint));
+    }
+  }
+
+  if (active_photo == photo_id && active_preview == preview && active_lens == lens_correction &&
+      active_distortion == distortion_bits && active_wb == key)
+    return std::nullopt;
+
+  if (raw_photo) {
+    auto scene = developed_scene(SceneKey{std::string(photo_id), key, lens_correction, distortion_bits}, *raw_photo,
+                                 distortion);
+    if (!scene) return scene.error();
+    const std::shared_ptr<const raw::SceneImage> full = *scene;
+    const raw::SceneImage *upload = full.get();
+    std::optional<raw::SceneImage> reduced;
+    if (preview && std::max(full->width, full->height) > kPreviewLongEdge) {
+      reduced = reduced_scene(*full);
+      upload = &*reduced;
+    }
+    if (!renderer.set_scene_image(device, queue, *upload)) return CallError{"set_scene_image failed"};
+  } else {
+    const PhotoSource &source = preview && record.preview ? *record.preview : record.source;
+    if (!renderer.set_image(device, queue, std::get<LoadedImage>(source))) return CallError{"set_image failed"};
+  }
+
+  active_photo = std::string(photo_id);
+  active_preview = preview;
+  active_lens = lens_correction;
+  active_distortion = distortion_bits;
+  active_wb = key;
+  return std::nullopt;
+}
+
+Expected<std::shared_ptr<const raw::SceneImage>, CallError> Engine::developed_scene(const SceneKey &key,
+                                                                                   const raw::RawPhoto &photo,
+                                                                                   double distortion) {
+  if (scene_cache && scene_cache->key == key) return scene_cache->scene;
+  auto developed =
+      key.wb ? raw::develop_raw_photo_at_wb_with_distortion(
+                   photo, raw::RawWhiteBalance{static_cast<float>(key.wb->kelvin) / 100.0f,
+                                               static_cast<float>(key.wb->tint) / 100.0f},
+                   key.lens, distortion)
+             : raw::develop_raw_photo_with_distortion(photo, key.lens, distortion);
+  if (!developed.ok()) return CallError{"RAW develop: " + developed.error().display()};
+  auto scene = std::make_shared<const raw::SceneImage>(std::move(developed.value()));
+  scene_cache = SceneCacheEntry{key, scene};
+  return std::shared_ptr<const raw::SceneImage>(scene);
+}
+
+void Engine::sync_gpu_finish(const std::optional<edit::NativeEditState> &edit_state, bool finish) {
+  if (finish && edit_state) {
+    if (edit_state->curves.is_identity())
+      renderer.set_curve_lut(device, queue, std::nullopt);
+    else
+      renderer.set_curve_lut(device, queue, edit::build_curve_lut(edit_state->curves));
+    renderer.set_creative_lut(device, queue, edit_state->lut);
+    renderer.set_spots(device, queue, edit_state->spots);
+    return;
+  }
+  renderer.set_curve_lut(device, queue, std::nullopt);
+  renderer.set_creative_lut(device, queue, std::nullopt);
+  renderer.set_spots(device, queue, {});
+}
+
+void Engine::sync_gpu_masks(const Recipe &recipe, const std::optional<edit::NativeEditState> &edit_state) {
+  std::vector<renderer::MaskInput> entries;
+  if (edit_state) {
+    for (const edit::LocalMask &mask : edit_state->masks) {
+      if (!edit::mask_has_effect(mask)) continue;
+      renderer::MaskInput entry;
+      entry.params = recipe_to_render_params(edit::recipe_with_mask_delta(recipe, mask));
+      entry.uniform = masks::mask_uniform(mask);
+      if (mask.kind == edit::MaskKind::Brush) entry.brush = mask.brush;
+      entries.push_back(std::move(entry));
+    }
+  }
+  renderer.set_masks(device, queue, entries);
+}
+
+Expected<RgbF32Image, CallError> Engine::render_full(const RenderJob &job) {
+  const bool preview = job.preview_allowed && job.max_edge >= 1 && job.max_edge <= kPreviewLongEdge;
+  if (auto failed = activate_for(job.photo_id, preview, job.raw_wb, job.lens_correction, job.manual_distortion))
+    return *failed;
+  sync_gpu_finish(job.edit_state, job.finish);
+  sync_gpu_masks(job.recipe, job.edit_state);
+  renderer.set_render_params(queue, recipe_to_render_params(job.recipe));
+  std::optional<RgbF32Image> graded = renderer.read_graded(device, queue);
+  if (!graded) return CallError{"GPU read-back returned None"};
+  RgbF32Image image = job.crop ? crop::apply_crop(*graded, *job.crop) : std::move(*graded);
+  // Resizing answers a copy even when nothing shrinks; a full-size export skips it.
+  if (long_edge_size(image.width, image.height, job.max_edge) != ImageSize{image.width, image.height})
+    image = resize_to_long_edge(image, job.max_edge);
+  if (job.stamp && job.stamp->on) stamp::apply_date_stamp(image, true, job.stamp->text);
+  return image;
+}
+
+}  // namespace vornel::ffi

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/color_profile.h"
+#include "core/image_decode.h"
+#include "ffi/session.h"
+#include "ffi_call_support.h"
+#include "support/test_paths.h"
+
+namespace vornel::ffi {
+namespace {
+
+namespace fs = std::filesystem;
+using test::take;
+
+test::Session session_with_image(const std::string &path = "/p/a.jpg") {
+  auto session = test::make_session();
+  const std::vector<std::uint8_t> pixels(48 * 32 * 4, 150);
+  const std::string request = R"({"path":")" + path + R"(","width":48,"height":32})";
+  take(vornel_session_open_decoded(session.get(), request.c_str(), pixels.data(), pixels.size()));
+  return session;
+}
+
+std::vector<std::uint8_t> contents(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string export_request(const fs::path &path, const std::string &extra = "") {
+  return R"({"photoId":"ffi-1","path":")" + path.string() + "\"" + extra + "}";
+}
+
+bool is_jpeg(const std::vector<std::uint8_t> &bytes) { return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
+
+TEST(ExportCall, TheWordOrExtensionPicksTheFormat) {
+  const auto dir = test::scratch_dir("export_call_formats");
+  auto session = session_with_image();
+  struct Case {
+    const char *file;
+    const char *extra;
+    bool jpeg;
+  };
+  const Case cases[] = {
+      {"a.out", R"(,"format":"PNG16")", true},
+      {"b.out", R"(,"format":"webp")", true},
+      {"noext", "", true},
+      {"c.png", R"(,"format":"jpg")", true},
+      {"d.png", "", false},
+      {"e.out", R"(,"format":"png16")", false},
+  };
+  for (const auto &c : cases) {
+    const auto path = dir / c.file;
+    const std::string answer = take(vornel_session_export(session.get(), export_request(path, c.extra).c_str()));
+    const auto bytes = contents(path);
+    EXPECT_EQ(answer, R"({"ok":{"path":")" + path.string() + R"(","bytes":)" + std::to_string(bytes.size()) + "}}");
+    EXPECT_EQ(is_jpeg(bytes), c.jpeg) << c.file << c.extra;
+  }
+}
+
+TEST(ExportCall, ASixteenBitTiffDecodesWithItsSizeDepthAndProfile) {
+  const auto dir = test::scratch_dir("export_call_tiff");
+  auto session = session_with_image();
+  const auto path = dir / "out.TIFF";
+  take(vornel_session_export(session.get(), export_request(path, R"(,"colorSpace":"adobeRgb","longEdge":24)").c_str()));
+  TIFF *tiff = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tiff, nullptr);
+  std::uint32_t width = 0, height = 0, icc_length = 0;
+  std::uint16_t bits = 0;
+  void *icc = nullptr;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &icc_length, &icc));
+  const std::vector<std::uint8_t> embedded(static_cast<std::uint8_t *>(icc), static_cast<std::uint8_t *>(icc) + icc_length);
+  TIFFClose(tiff);
+  EXPECT_EQ(width, 24u);
+  EXPECT_EQ(height, 16u);
+  EXPECT_EQ(bits, 16);
+  EXPECT_EQ(embedded, color::ColorProfile::adobe_rgb().icc);
+}
+
+TEST(ExportCall, ColourSpaceWordsAreExact) {
+  const auto dir = test::scratch_dir("export_call_spaces");
+  auto session = session_with_image();
+  struct Case {
+    const char *word;
+    color::ColorProfile profile;
+  };
+  const Case cases[] = {{"proPhoto", color::ColorProfile::prophoto_rgb()},
+                        {"prophotoRgb", color::ColorProfile::srgb()},
+                        {"displayP3", color::ColorProfile::display_p3()},
+                        {"srgb", color::ColorProfile::srgb()}};
+  for (const auto &c : cases) {
+    const auto path = dir / (std::string(c.word) + ".png");
+    take(vornel_session_export(session.get(), export_request(path, std::string(R"(,"colorSpace":")") + c.word + "\"").c_str()));
+    auto decoded = decode_ldr_image(contents(path), "png");
+    ASSERT_TRUE(decoded) << c.word;
+    EXPECT_EQ(decoded->width, 48u);
+    EXPECT_EQ(decoded->profile.icc, c.profile.icc) << c.word;
+  }
+}
+
+TEST(ExportCall, FailuresLeaveNoFile) {
+  const auto dir = test::scratch_dir("export_call_failures");
+  const auto source = dir / "photo.jpg";
+  std::ofstream(source) << "original";
+  auto session = session_with_image(source.string());
+  EXPECT_EQ(take(vornel_session_export(session.get(), export_request(dir / "none" / "x.jpg").c_str())),
+            R"x({"err":"No such file or directory (os error 2)"})x");
+  EXPECT_EQ(take(vornel_session_export(session.get(), export_request(source).c_str())),
+            R"({"err":"export target is the source file of an open photo"})");
+  EXPECT_EQ(contents(source), (std::vector<std::uint8_t>{'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'}));
+  EXPECT_EQ(take(vornel_session_export(session.get(), R"({"photoId":"ffi-7","path":"/tmp/x.jpg"})")),
+            R"({"err":"photo not loaded"})");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace vornel::ffi
