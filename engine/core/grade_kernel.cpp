@@ -236,18 +236,33 @@ class NoiseRow {
     tabulated_ = entries <= 2 * width + 2;
     if (!tabulated_) return;
     const DF d;
-    const DI di;
-    first_ = first;
-    last_index_ = static_cast<std::int32_t>(entries);
-    // Room for the lanes of the row's last block and a whole lookup window.
-    table_.resize(static_cast<std::size_t>(entries) + 3 * hn::Lanes(d) + 1);
+    const std::size_t lanes = hn::Lanes(d);
     const VF vpy = K(py);
     const VF iy = hn::Floor(vpy);
     const VF wy = Smooth01(hn::Sub(vpy, iy));
-    const VF iy1 = hn::Add(iy, K(1.0f));
-    for (std::int64_t k = 0; k < entries; k += static_cast<std::int64_t>(hn::Lanes(d))) {
-      const VF ix = hn::Add(K(first), hn::ConvertTo(d, hn::Iota(di, static_cast<std::int32_t>(k))));
-      hn::StoreU(Mix(LatticeHash(ix, iy), LatticeHash(ix, iy1), wy), d, table_.data() + k);
+    const float lattice_row = hn::GetLane(iy);
+    // Rows of one band usually share their lattice rows (the lattice is
+    // coarser than the pixels), so the hashes of the two lattice rows are
+    // kept and only the vertical blend is redone.
+    const bool same_columns = first == first_ && entries == entries_;
+    if (!same_columns || lattice_row != lattice_row_) {
+      const std::size_t size = static_cast<std::size_t>(entries) + 3 * lanes + 1;
+      if (same_columns && lattice_row == lattice_row_ + 1.0f) {
+        std::swap(upper_, lower_);
+      } else {
+        upper_.resize(size);
+        HashRow(first, entries, iy, upper_);
+      }
+      lower_.resize(size);
+      HashRow(first, entries, hn::Add(iy, K(1.0f)), lower_);
+      table_.resize(size);
+      first_ = first;
+      entries_ = entries;
+      lattice_row_ = lattice_row;
+    }
+    last_index_ = static_cast<std::int32_t>(entries);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(entries); k += lanes) {
+      hn::StoreU(Mix(hn::LoadU(d, upper_.data() + k), hn::LoadU(d, lower_.data() + k), wy), d, table_.data() + k);
     }
   }
 
@@ -261,11 +276,23 @@ class NoiseRow {
   }
 
  private:
+  static void HashRow(float first, std::int64_t entries, VF iy, std::vector<float>& out) {
+    const DF d;
+    const DI di;
+    const auto lane_index = hn::Iota(di, 0);
+    for (std::int64_t k = 0; k < entries; k += static_cast<std::int64_t>(hn::Lanes(d))) {
+      const auto column = hn::Add(lane_index, hn::Set(di, static_cast<std::int32_t>(k)));
+      hn::StoreU(LatticeHash(hn::Add(K(first), hn::ConvertTo(d, column)), iy), d, out.data() + k);
+    }
+  }
+
   float py_ = 0;
   float first_ = 0;
+  std::int64_t entries_ = -1;
+  float lattice_row_ = 0;
   std::int32_t last_index_ = 0;
   bool tabulated_ = false;
-  std::vector<float> table_;
+  std::vector<float> upper_, lower_, table_;
 };
 
 // fbm of the grain for the three channels of one row.
@@ -746,7 +773,7 @@ void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& unif
   planes.r.resize(size);
   planes.g.resize(size);
   planes.b.resize(size);
-  gpu::for_each_row_band(planes.height, [&](std::uint32_t begin, std::uint32_t end) {
+  gpu::for_each_row_band(planes.height, 16, [&](std::uint32_t begin, std::uint32_t end) {
     HWY_DYNAMIC_DISPATCH(BuildSamplingPlanesImpl)(source, uniforms, planes, begin, end);
   });
 }

@@ -48,7 +48,7 @@ std::optional<SourceSize> GradeRenderer::source_size() const {
 
 std::optional<SourceSize> GradeRenderer::set_image(gpu::Device& device, gpu::Queue& queue,
                                                    const LoadedImage& image) {
-  if (image.width == 0 || image.height == 0) return set_linear_image(device, queue, image.width, image.height, {});
+  if (image.width == 0 || image.height == 0) return drop_source();
   const std::vector<std::uint8_t> bytes = loaded_image_to_linear_rgba16f_bytes(image);
   return set_linear_image(device, queue, image.width, image.height, std::as_bytes(std::span{bytes}));
 }
@@ -56,6 +56,7 @@ std::optional<SourceSize> GradeRenderer::set_image(gpu::Device& device, gpu::Que
 std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device& device, gpu::Queue& queue,
                                                           std::uint32_t width, std::uint32_t height,
                                                           std::span<const std::byte> rgba16f) {
+  if (width == 0 || height == 0) return drop_source();
   scene_wb_.reset();
   base_curve_ = false;
   return install_upload(device, queue, "vornel-grade-source", width, height, rgba16f);
@@ -63,8 +64,8 @@ std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device& device, g
 
 std::optional<SourceSize> GradeRenderer::set_scene_image(gpu::Device& device, gpu::Queue& queue,
                                                          const raw::SceneImage& scene) {
+  if (scene.width == 0 || scene.height == 0) return drop_source();
   base_curve_ = true;
-  if (scene.width == 0 || scene.height == 0) return install_upload(device, queue, "", scene.width, scene.height, {});
   const std::vector<std::byte> bytes = raw::scene_to_rgba16f_bytes(scene);
   return install_upload(device, queue, "vornel-grade-source-scene", scene.width, scene.height, bytes);
 }
@@ -72,10 +73,6 @@ std::optional<SourceSize> GradeRenderer::set_scene_image(gpu::Device& device, gp
 std::optional<SourceSize> GradeRenderer::install_upload(gpu::Device& device, gpu::Queue& queue, const char* label,
                                                         std::uint32_t width, std::uint32_t height,
                                                         std::span<const std::byte> rgba16f) {
-  if (width == 0 || height == 0) {
-    drop_source();
-    return std::nullopt;
-  }
   gpu::TextureRef source = device.create_texture(
       {label, width, height, 1, gpu::TextureFormat::Rgba16Float, gpu::CopyDst | gpu::TextureBinding});
   queue.write_texture(*source, rgba16f, std::size_t{width} * kBytesPerSourceTexel);
@@ -92,9 +89,10 @@ void GradeRenderer::install_source(gpu::Device& device, std::uint32_t width, std
   changed_ = true;
 }
 
-void GradeRenderer::drop_source() {
+std::nullopt_t GradeRenderer::drop_source() {
   source_.reset();
   target_.reset();
+  return std::nullopt;
 }
 
 void GradeRenderer::write_uniforms(gpu::Queue& queue, const RenderParams& params) {
@@ -124,7 +122,9 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
     const GradeUniforms block = uniforms->read<GradeUniforms>();
     const SamplingPlanes& planes = sampling->ensure(*source, block);
     const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
-    gpu::for_each_row_band(target->height(), [&](std::uint32_t begin, std::uint32_t end) {
+    // Bands of some height let the grain reuse its lattice rows within a band.
+    constexpr std::uint32_t kRowsPerBand = 32;
+    gpu::for_each_row_band(target->height(), kRowsPerBand, [&](std::uint32_t begin, std::uint32_t end) {
       grade_rows(setup, planes, *source, *target, begin, end);
     });
     target->mark_written();

@@ -78,7 +78,9 @@ class GradeRenderer {
   std::optional<SourceSize> install_upload(gpu::Device& device, gpu::Queue& queue, const char* label,
                                            std::uint32_t width, std::uint32_t height,
                                            std::span<const std::byte> rgba16f);
-  void drop_source();
+  // Removes the source and its target (a zero-size install); the matrix and
+  // the base-curve switch stay as they were.
+  std::nullopt_t drop_source();
   void record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target);
 
   std::optional<WbMatrix> scene_wb_;

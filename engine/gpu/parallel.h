@@ -4,15 +4,20 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 namespace vornel::gpu {
 
-// Runs a pass kernel over bands of rows [begin, end) on the thread pool. A band
-// is a few rows so that every worker walks contiguous memory.
+// Runs a pass kernel over bands of rows [begin, end) on the thread pool, each
+// band at most `rows_per_band` rows (the last may be shorter). Workers walk
+// contiguous memory; kernels that prepare per-band state amortise it over
+// the band's rows.
 template <class RowBandKernel>
-void for_each_row_band(std::uint32_t height, RowBandKernel&& kernel) {
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 4),
-                    [&](const tbb::blocked_range<std::uint32_t>& band) { kernel(band.begin(), band.end()); });
+void for_each_row_band(std::uint32_t height, std::uint32_t rows_per_band, RowBandKernel&& kernel) {
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(0, height, rows_per_band),
+      [&](const tbb::blocked_range<std::uint32_t>& band) { kernel(band.begin(), band.end()); },
+      tbb::simple_partitioner());
 }
 
 }  // namespace vornel::gpu

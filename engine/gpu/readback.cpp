@@ -20,7 +20,7 @@ std::optional<RgbReadBack> read_rgba16f(const Device& device, const Texture& tex
 
   RgbReadBack image{std::vector<float>(std::size_t{texture.width()} * texture.height() * 3), texture.width(),
                     texture.height()};
-  for_each_row_band(texture.height(), [&](std::uint32_t begin, std::uint32_t end) {
+  for_each_row_band(texture.height(), 16, [&](std::uint32_t begin, std::uint32_t end) {
     for (std::uint32_t y = begin; y < end; ++y) {
       rgba16f_to_rgb_f32(texture.row<HalfBits>(y), image.pixels.data() + std::size_t{y} * texture.width() * 3,
                          texture.width());

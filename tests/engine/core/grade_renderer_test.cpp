@@ -52,6 +52,16 @@ TEST(GradeRenderer, ZeroSizeSourceRemovesTheInstalledOne) {
   EXPECT_FALSE(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 0, {}}));
 }
 
+TEST(GradeRenderer, ZeroSizeInstallKeepsMatrixAndBaseCurve) {
+  GradeHarness h;
+  const WbMatrix m{2, 0, 0, 0, 1, 0, 0, 0, 1};
+  h.grade.set_scene_wb(m);
+  h.install_scene(1, 1, {0.1f, 0.1f, 0.1f});
+  EXPECT_FALSE(h.grade.set_linear_image(h.device, h.queue, 5, 0, {}));
+  EXPECT_EQ(h.grade.scene_wb(), m);
+  EXPECT_TRUE(h.grade.base_curve());
+}
+
 TEST(GradeRenderer, SourcesAreLabelledByKindAndSized) {
   GradeHarness h;
   EXPECT_EQ(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 2, std::vector<float>(18, 0.2f)})->width, 3u);
