@@ -4,8 +4,10 @@
 // render of an open photo does; the source's sampling planes are built once.
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -54,7 +56,10 @@ std::vector<std::byte> source_bytes() {
   return bytes;
 }
 
-void grade(benchmark::State& state, RenderParams (*params)()) {
+// `threads` 0 uses the whole thread pool.
+void run_grade(benchmark::State& state, RenderParams (*params)(), int threads) {
+  std::optional<tbb::global_control> limit;
+  if (threads > 0) limit.emplace(tbb::global_control::max_allowed_parallelism, threads);
   vornel::gpu::Device device;
   vornel::gpu::Queue queue;
   vornel::grade::GradeRenderer renderer(device);
@@ -70,8 +75,15 @@ void grade(benchmark::State& state, RenderParams (*params)()) {
                                               benchmark::Counter::kIsRate);
 }
 
+void grade(benchmark::State& state, RenderParams (*params)()) { run_grade(state, params, 0); }
+
+// One worker: the throughput of one core, which the pool multiplies when the
+// machine's cores are free.
+void grade_one_thread(benchmark::State& state, RenderParams (*params)()) { run_grade(state, params, 1); }
+
 BENCHMARK_CAPTURE(grade, neutral, neutral)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(grade, digicam, digicam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(grade, every_stage, every_stage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(grade_one_thread, digicam, digicam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 }  // namespace

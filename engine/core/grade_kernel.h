@@ -12,7 +12,7 @@ namespace vornel::grade {
 // The source as the grade kernel samples it: one float plane per channel,
 // rows top to bottom, with the white-balance matrix already applied when it
 // is on. The matrix is linear, so sampling these planes gives the matrix
-// applied to the sampled source, as the shader computes it; the floor and the
+// applied to the sampled source, as the grade defines it; the floor and the
 // roll-off, which are not linear, still run on every tap.
 struct SamplingPlanes {
   std::uint32_t width = 0;

@@ -183,7 +183,7 @@ HWY_INLINE Rgb HslToRgb(const Hsl& c) {
           hn::IfThenElse(grey, c.l, HueToRgb(p, q, hn::Sub(c.h, K(1.0f / 3.0f))))};
 }
 
-// fract(sin(x * kx + y * ky) * scale), the shader's hash; multiplies and adds
+// fract(sin(x * kx + y * ky) * scale), the grade's noise hash; multiplies and adds
 // stay separate for the reason given at Sin.
 HWY_INLINE VF Hash(VF x, VF y, float kx, float ky, float scale) {
   return Fract(hn::Mul(Sin(hn::Add(hn::Mul(x, K(kx)), hn::Mul(y, K(ky)))), K(scale)));

@@ -14,7 +14,7 @@ TapOffset tap_at(double dx_texels, double dy_texels) {
           static_cast<float>(dy_texels - y)};
 }
 
-// Taps given in texture coordinates, as the shader offsets uv, placed in
+// Taps given in texture coordinates, as the grade offsets uv, placed in
 // texels of a width x height source.
 struct UvToTexels {
   std::uint32_t width;
