@@ -20,4 +20,11 @@ void for_each_row_band(std::uint32_t height, std::uint32_t rows_per_band, RowBan
       tbb::simple_partitioner());
 }
 
+// The same with bands of a few rows, for kernels without per-band state.
+template <class RowBandKernel>
+void for_each_row_band(std::uint32_t height, RowBandKernel&& kernel) {
+  constexpr std::uint32_t kRowsPerBand = 8;
+  for_each_row_band(height, kRowsPerBand, kernel);
+}
+
 }  // namespace vornel::gpu
