@@ -16,10 +16,6 @@
 #pragma weak vornel_session_pick_white_balance
 #pragma weak vornel_session_export
 #pragma weak vornel_session_set_display_profile
-#pragma weak vornel_parse_cube_lut
-#pragma weak vornel_ai_build_request
-#pragma weak vornel_ai_apply_edit
-#pragma weak vornel_thumbnail
 
 namespace vornel::bridge {
 
