@@ -29,7 +29,7 @@ RecipeSidecarStore::~RecipeSidecarStore() {
 
 QString RecipeSidecarStore::defaultDirectory() {
   const QString base = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0, QDir::tempPath());
-  return QDir(base).filePath(QStringLiteral("Vornel/recipes"));
+  return QDir(base).filePath(QStringLiteral("recipes"));
 }
 
 QUrl RecipeSidecarStore::fileURL(const QString &photoPath) const {

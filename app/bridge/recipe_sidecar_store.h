@@ -26,7 +26,7 @@ class RecipeSidecarStore : public QObject {
   static constexpr int debounceMilliseconds = 500;
   static constexpr qsizetype maxHistorySteps = 200;
 
-  // Without a folder, "Vornel/recipes" in the application's data folder.
+  // Without a folder, "recipes" in the application's own data folder.
   explicit RecipeSidecarStore(std::optional<QString> directory = std::nullopt, QObject *parent = nullptr);
   // Finishes the file work already queued; records still waiting for their
   // delay are not written.
