@@ -8,6 +8,7 @@
 
 #include "core/rawd.h"
 #include "core/rawd_helper.h"
+#include "support/dng_opcode_builder.h"
 #include "support/synthetic_dng.h"
 #include "support/test_paths.h"
 
@@ -106,7 +107,7 @@ TEST_F(RealDecoder, MetadataCarriesTheOpcodeListsAsStored) {
   SyntheticDngOptions options;
   options.opcode_list2 = test::gain_map_opcode_list(
       {{.bottom = 48, .right = 64, .points_v = 2, .points_h = 2, .gains = {1.0f, 1.2f, 1.1f, 1.3f}}});
-  options.opcode_list3 = test::warp_rectilinear_opcode_list({{{1.0, -0.05, 0.01, 0, 0, 0}}, 0.5, 0.5});
+  options.opcode_list3 = test::warp_rectilinear_opcode_list({{1.0, -0.05, 0.01, 0, 0, 0}}, 0.5, 0.5);
   auto opened = open(make_synthetic_dng(options).bytes);
   EXPECT_EQ(opened.meta.dng_opcode_list2, options.opcode_list2);
   EXPECT_EQ(opened.meta.dng_opcode_list3, options.opcode_list3);

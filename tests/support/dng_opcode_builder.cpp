@@ -55,4 +55,15 @@ std::vector<std::uint8_t> warp_rectilinear_bytes(const std::vector<WarpPlanePara
   return w.bytes();
 }
 
+std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapParams>& maps) {
+  DngOpcodeListBuilder list;
+  for (const GainMapParams& map : maps) list.add(kGainMapId, map.bytes());
+  return list.build();
+}
+
+std::vector<std::uint8_t> warp_rectilinear_opcode_list(const std::vector<WarpPlaneParams>& planes,
+                                                       double cx, double cy) {
+  return DngOpcodeListBuilder{}.add(kWarpRectilinearId, warp_rectilinear_bytes(planes, cx, cy)).build();
+}
+
 }  // namespace vornel::test

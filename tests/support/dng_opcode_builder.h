@@ -55,4 +55,10 @@ std::vector<std::uint8_t> warp_rectilinear_bytes(const std::vector<WarpPlanePara
 inline constexpr std::uint32_t kWarpRectilinearId = 1;
 inline constexpr std::uint32_t kGainMapId = 9;
 
+// Well-formed lists as a DNG stores them: GainMaps (OpcodeList2), or one
+// WarpRectilinear (OpcodeList3).
+std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapParams>& maps);
+std::vector<std::uint8_t> warp_rectilinear_opcode_list(const std::vector<WarpPlaneParams>& planes,
+                                                       double cx = 0.5, double cy = 0.5);
+
 }  // namespace vornel::test

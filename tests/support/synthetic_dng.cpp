@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,30 +17,6 @@ namespace {
 
 constexpr ttag_t kOpcodeList2 = 51009;
 constexpr ttag_t kOpcodeList3 = 51022;
-constexpr std::uint32_t kOpcodeWarpRectilinear = 1;
-constexpr std::uint32_t kOpcodeGainMap = 9;
-constexpr std::uint32_t kOpcodeVersion = 0x01030000;
-
-class BigEndianBytes {
- public:
-  void u32(std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
-  void f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
-  void f64(double value) {
-    auto bits = std::bit_cast<std::uint64_t>(value);
-    u32(static_cast<std::uint32_t>(bits >> 32));
-    u32(static_cast<std::uint32_t>(bits));
-  }
-  std::vector<std::uint8_t> bytes;
-};
-
-void opcode_header(BigEndianBytes &out, std::uint32_t id, std::size_t parameter_bytes) {
-  out.u32(id);
-  out.u32(kOpcodeVersion);
-  out.u32(0);  // flags
-  out.u32(static_cast<std::uint32_t>(parameter_bytes));
-}
 
 std::vector<std::uint8_t> encode_jpeg(std::uint32_t width, std::uint32_t height,
                                       std::array<std::uint8_t, 3> rgb) {
@@ -171,33 +146,6 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path &path) {
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapOpcode> &maps) {
-  BigEndianBytes out;
-  out.u32(static_cast<std::uint32_t>(maps.size()));
-  for (const GainMapOpcode &map : maps) {
-    opcode_header(out, kOpcodeGainMap, 76 + 4 * map.gains.size());
-    for (std::uint32_t value : {map.top, map.left, map.bottom, map.right, map.plane, map.planes,
-                                map.row_pitch, map.col_pitch, map.points_v, map.points_h})
-      out.u32(value);
-    for (double value : {map.spacing_v, map.spacing_h, map.origin_v, map.origin_h}) out.f64(value);
-    out.u32(map.map_planes);
-    for (float gain : map.gains) out.f32(gain);
-  }
-  return out.bytes;
-}
-
-std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearOpcode &warp) {
-  BigEndianBytes out;
-  out.u32(1);
-  opcode_header(out, kOpcodeWarpRectilinear, 4 + 48 * warp.planes.size() + 16);
-  out.u32(static_cast<std::uint32_t>(warp.planes.size()));
-  for (const auto &plane : warp.planes)
-    for (double coefficient : plane) out.f64(coefficient);
-  out.f64(warp.center_x);
-  out.f64(warp.center_y);
-  return out.bytes;
-}
 
 SyntheticDng make_synthetic_dng(const SyntheticDngOptions &options) {
   SyntheticDng dng;

@@ -2,8 +2,8 @@
 
 // Tiny DNG files made at test time: a 16-bit Bayer mosaic of a scene the test
 // chooses, the colour tags a RAW developer needs, an orientation, an embedded
-// JPEG preview and, when asked, DNG opcode lists (GainMap in OpcodeList2,
-// WarpRectilinear in OpcodeList3).
+// JPEG preview and, when asked, DNG opcode lists (OpcodeList2 and OpcodeList3,
+// made with support/dng_opcode_builder.h).
 
 #include <array>
 #include <cstdint>
@@ -13,30 +13,6 @@
 #include <vector>
 
 namespace vornel::test {
-
-// One GainMap opcode (DNG opcode 9); every number is written big-endian.
-struct GainMapOpcode {
-  std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
-  std::uint32_t plane = 0, planes = 1;
-  std::uint32_t row_pitch = 1, col_pitch = 1;
-  std::uint32_t points_v = 2, points_h = 2;
-  double spacing_v = 1, spacing_h = 1;
-  double origin_v = 0, origin_h = 0;
-  std::uint32_t map_planes = 1;
-  std::vector<float> gains;  // points_v × points_h × map_planes, plane fastest
-};
-
-// One WarpRectilinear opcode (DNG opcode 1): per plane kr0..kr3, kt0, kt1,
-// then the optical centre in relative coordinates.
-struct WarpRectilinearOpcode {
-  std::vector<std::array<double, 6>> planes{{1, 0, 0, 0, 0, 0}};
-  double center_x = 0.5, center_y = 0.5;
-};
-
-// Opcode lists as a DNG stores them: a count, then each opcode's id,
-// version, flags, parameter size and parameters.
-std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapOpcode> &maps);
-std::vector<std::uint8_t> warp_rectilinear_opcode_list(const WarpRectilinearOpcode &warp);
 
 // Linear sensor values above black for red, green and blue at a pixel.
 using SceneFn = std::function<std::array<std::uint16_t, 3>(std::uint32_t x, std::uint32_t y)>;

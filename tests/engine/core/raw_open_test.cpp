@@ -56,7 +56,7 @@ TEST(RawOpen, PhotoLensMetaTrimsNamesAndFallsBackToTheDescription) {
 }
 
 std::vector<std::uint8_t> warp_list(const std::vector<test::WarpPlaneParams>& planes) {
-  return test::DngOpcodeListBuilder{}.add(test::kWarpRectilinearId, test::warp_rectilinear_bytes(planes, 0.4, 0.6)).build();
+  return test::warp_rectilinear_opcode_list(planes, 0.4, 0.6);
 }
 
 TEST(RawOpen, TheFilesOwnWarpComesFirst) {
@@ -259,10 +259,8 @@ TEST(RawOpenSyntheticDng, RealDecoderDeliversWarpShadingAndOrientation) {
   options.orientation = 6;
   options.width = 64;
   options.height = 48;
-  test::WarpRectilinearOpcode warp;
-  warp.planes = {{1, -0.02, 0, 0, 0, 0}};
-  options.opcode_list3 = test::warp_rectilinear_opcode_list(warp);
-  test::GainMapOpcode map;
+  options.opcode_list3 = test::warp_rectilinear_opcode_list({{1, -0.02, 0, 0, 0, 0}});
+  test::GainMapParams map;
   map.gains = {1.2F, 1.2F, 1.2F, 1.2F};
   options.opcode_list2 = test::gain_map_opcode_list({map});
   const test::SyntheticDng dng = test::make_synthetic_dng(options);

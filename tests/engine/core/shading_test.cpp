@@ -20,12 +20,6 @@ constexpr std::array<std::uint32_t, 2> kActive{100, 100};
 constexpr std::array<float, 3> kNoCap{1e9F, 1e9F, 1e9F};
 constexpr CfaPattern kRggb{0, 1, 1, 2};
 
-std::vector<std::uint8_t> list_of(const std::vector<GainMapParams>& maps) {
-  DngOpcodeListBuilder builder;
-  for (const GainMapParams& m : maps) builder.add(kGainMapId, m.bytes());
-  return builder.build();
-}
-
 std::array<float, 3> shaded(const ShadingCorrection& c, std::uint32_t x, std::uint32_t y,
                             std::array<float, 3> rgb, const std::array<float, 3>& cap = kNoCap) {
   shade_pixel(c, x, y, rgb, cap);
@@ -76,9 +70,9 @@ TEST(GainMapReading, SkipsUnusableMapsAndKeepsTheRest) {
       {"too few gain bytes", with([](auto& m) { m.gains.pop_back(); }), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_gain_maps(list_of({c.map})).size(), c.kept ? 1U : 0U) << c.what;
+    EXPECT_EQ(parse_gain_maps(test::gain_map_opcode_list({c.map})).size(), c.kept ? 1U : 0U) << c.what;
   }
-  const auto single_row = parse_gain_maps(list_of({cases[0].map}));
+  const auto single_row = parse_gain_maps(test::gain_map_opcode_list({cases[0].map}));
   EXPECT_EQ(single_row[0].map_spacing_v, 1.0);
   EXPECT_EQ(single_row[0].map_origin_v, 0.0);
 }
@@ -91,20 +85,20 @@ TEST(GainMapReading, GainCountIsCheckedInSixtyFourBits) {
   huge.points_h = 65536;
   huge.map_planes = 4;
   huge.gains.clear();
-  EXPECT_TRUE(parse_gain_maps(list_of({huge})).empty());
+  EXPECT_TRUE(parse_gain_maps(test::gain_map_opcode_list({huge})).empty());
   // Just over the limit of 4194304 gains, with parameter bytes to spare.
   GainMapParams over;
   over.points_v = 2049;
   over.points_h = 2048;
   over.gains.assign(2049 * 2048, 1.5F);
-  EXPECT_TRUE(parse_gain_maps(list_of({over})).empty());
+  EXPECT_TRUE(parse_gain_maps(test::gain_map_opcode_list({over})).empty());
 }
 
 TEST(ShadingResolve, IgnoresUnityMapsAndNeedsAnActiveArea) {
   GainMapParams unity;
   unity.gains = {1, 1, 1, 1};
-  EXPECT_FALSE(ShadingCorrection::resolve(list_of({unity}), std::nullopt, kOrigin, kActive));
-  EXPECT_FALSE(ShadingCorrection::resolve(list_of({GainMapParams{}}), std::nullopt, kOrigin, {0, 100}));
+  EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({unity}), std::nullopt, kOrigin, kActive));
+  EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({GainMapParams{}}), std::nullopt, kOrigin, {0, 100}));
   EXPECT_FALSE(ShadingCorrection::resolve({}, std::nullopt, kOrigin, kActive));
 }
 
@@ -120,7 +114,7 @@ TEST(ShadingResolve, PitchTwoMapsFollowTheirCfaCell) {
     m.gains.assign(4, gains[i]);
     maps.push_back(m);
   }
-  const auto c = ShadingCorrection::resolve(list_of(maps), kRggb, kOrigin, kActive);
+  const auto c = ShadingCorrection::resolve(test::gain_map_opcode_list(maps), kRggb, kOrigin, kActive);
   ASSERT_TRUE(c);
   ASSERT_EQ(c->channel_maps[0].size(), 1U);
   ASSERT_EQ(c->channel_maps[1].size(), 2U);
@@ -140,12 +134,12 @@ TEST(ShadingResolve, LayoutsRgbCannotExpressDropTheWholeCorrection) {
   unequal.col_pitch = 2;
   GainMapParams unknown_colour = good;
   unknown_colour.row_pitch = unknown_colour.col_pitch = 2;
-  EXPECT_FALSE(ShadingCorrection::resolve(list_of({good, pitch3}), kRggb, kOrigin, kActive));
-  EXPECT_FALSE(ShadingCorrection::resolve(list_of({good, pitch3}), std::nullopt, kOrigin, kActive));
-  EXPECT_FALSE(ShadingCorrection::resolve(list_of({unequal, good}), kRggb, kOrigin, kActive));
-  EXPECT_FALSE(ShadingCorrection::resolve(list_of({unknown_colour}), CfaPattern{5, 1, 1, 2}, kOrigin,
+  EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({good, pitch3}), kRggb, kOrigin, kActive));
+  EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({good, pitch3}), std::nullopt, kOrigin, kActive));
+  EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({unequal, good}), kRggb, kOrigin, kActive));
+  EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({unknown_colour}), CfaPattern{5, 1, 1, 2}, kOrigin,
                                           kActive));
-  EXPECT_TRUE(ShadingCorrection::resolve(list_of({good}), kRggb, kOrigin, kActive));
+  EXPECT_TRUE(ShadingCorrection::resolve(test::gain_map_opcode_list({good}), kRggb, kOrigin, kActive));
 }
 
 TEST(ShadingResolve, PlaneRuleStopsAtBlue) {
@@ -154,7 +148,7 @@ TEST(ShadingResolve, PlaneRuleStopsAtBlue) {
   m.planes = 2;
   m.map_planes = 2;
   m.gains.assign(8, 1.5F);
-  auto c = ShadingCorrection::resolve(list_of({m}), std::nullopt, kOrigin, kActive);
+  auto c = ShadingCorrection::resolve(test::gain_map_opcode_list({m}), std::nullopt, kOrigin, kActive);
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->channel_maps[0].empty());
   ASSERT_EQ(c->channel_maps[1].size(), 1U);
@@ -162,7 +156,7 @@ TEST(ShadingResolve, PlaneRuleStopsAtBlue) {
   EXPECT_EQ(c->channel_maps[1][0].map_plane, 0U);
   EXPECT_EQ(c->channel_maps[2][0].map_plane, 1U);
   m.planes = 4;
-  c = ShadingCorrection::resolve(list_of({m}), std::nullopt, kOrigin, kActive);
+  c = ShadingCorrection::resolve(test::gain_map_opcode_list({m}), std::nullopt, kOrigin, kActive);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->channel_maps[1].size() + c->channel_maps[2].size(), 2U);
 }
@@ -173,7 +167,7 @@ TEST(ShadePixel, InterpolatesInsideTheGridAndHoldsTheEdges) {
   m.spacing_v = m.spacing_h = 0.5;
   m.origin_v = m.origin_h = 0.25;
   m.gains = {1.0F, 2.0F, 3.0F, 4.0F};
-  const auto c = ShadingCorrection::resolve(list_of({m}), std::nullopt, {10, 20}, {100, 100});
+  const auto c = ShadingCorrection::resolve(test::gain_map_opcode_list({m}), std::nullopt, {10, 20}, {100, 100});
   ASSERT_TRUE(c);
   struct Case {
     std::uint32_t x, y;
@@ -196,7 +190,7 @@ TEST(ShadePixel, AreaLimitsTheMap) {
   m.left = 0;
   m.right = 100;
   m.gains.assign(4, 2.0F);
-  const auto c = ShadingCorrection::resolve(list_of({m}), std::nullopt, kOrigin, kActive);
+  const auto c = ShadingCorrection::resolve(test::gain_map_opcode_list({m}), std::nullopt, kOrigin, kActive);
   ASSERT_TRUE(c);
   EXPECT_FLOAT_EQ(shaded(*c, 5, 15, {0.2F, 0, 0})[0], 0.4F);
   EXPECT_FLOAT_EQ(shaded(*c, 5, 20, {0.2F, 0, 0})[0], 0.2F);
@@ -207,7 +201,7 @@ TEST(ShadePixel, CraftedSpacingSaturatesToTheLastPoint) {
   GainMapParams m;
   m.spacing_v = m.spacing_h = 1e-300;
   m.gains = {1.0F, 1.0F, 1.0F, 3.0F};
-  const auto c = ShadingCorrection::resolve(list_of({m}), std::nullopt, kOrigin, kActive);
+  const auto c = ShadingCorrection::resolve(test::gain_map_opcode_list({m}), std::nullopt, kOrigin, kActive);
   ASSERT_TRUE(c);
   EXPECT_FLOAT_EQ(shaded(*c, 50, 50, {0.1F, 0, 0})[0], 0.3F);
 }
@@ -215,9 +209,9 @@ TEST(ShadePixel, CraftedSpacingSaturatesToTheLastPoint) {
 TEST(ShadePixel, GainNeverPushesPastTheClipLevel) {
   GainMapParams m;
   m.gains.assign(4, 1.5F);
-  const auto up = ShadingCorrection::resolve(list_of({m}), std::nullopt, kOrigin, kActive);
+  const auto up = ShadingCorrection::resolve(test::gain_map_opcode_list({m}), std::nullopt, kOrigin, kActive);
   m.gains.assign(4, 0.5F);
-  const auto down = ShadingCorrection::resolve(list_of({m}), std::nullopt, kOrigin, kActive);
+  const auto down = ShadingCorrection::resolve(test::gain_map_opcode_list({m}), std::nullopt, kOrigin, kActive);
   ASSERT_TRUE(up && down);
   const std::array<float, 3> cap{0.5F, 0.5F, 0.5F};
   EXPECT_FLOAT_EQ(shaded(*up, 1, 1, {0.4F, 0, 0}, cap)[0], 0.5F);
@@ -248,7 +242,7 @@ TEST(RowShading, ShadesExactlyAsPixelByPixel) {
   patch.right = 40;
   patch.plane = 1;
   patch.gains = {0.5F, 2.0F, 1.25F, 0.75F};
-  const auto c = ShadingCorrection::resolve(list_of({vignette, patch}), std::nullopt, {3, 11}, {48, 40});
+  const auto c = ShadingCorrection::resolve(test::gain_map_opcode_list({vignette, patch}), std::nullopt, {3, 11}, {48, 40});
   ASSERT_TRUE(c);
   const std::uint32_t width = 37;
   const RowShader rows(*c, width);
