@@ -22,6 +22,7 @@
 #include "ffi/call_error.h"
 #include "ffi/ffi_photo.h"
 #include "ffi/photo_record.h"
+#include "ffi/present_surface.h"
 #include "ffi/raw_wb_key.h"
 #include "ffi/render_job.h"
 #include "ffi/requests.h"
@@ -61,6 +62,9 @@ class Engine {
 
   // The last RAW develop, kept so that the same activation does not develop again.
   std::optional<SceneCacheEntry> scene_cache;
+
+  // The application's surface, from a successful attach until detach.
+  std::optional<PresentSurface> surface;
 
   std::map<std::string, PhotoRecord, std::less<>> photos;
   std::map<std::string, edit::CreativeLut, std::less<>> lut_cache;

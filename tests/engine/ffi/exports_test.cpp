@@ -31,6 +31,8 @@ const std::set<std::string> &expected_exports() {
       "vornel_session_render",      "vornel_session_render_rgba", "vornel_session_render_presets",
       "vornel_session_histogram",   "vornel_session_waveform",  "vornel_session_sample_pixel",
       "vornel_session_pick_white_balance", "vornel_session_export", "vornel_session_set_display_profile",
+      "vornel_session_attach_surface", "vornel_session_resize_surface", "vornel_session_detach_surface",
+      "vornel_session_present",
   };
   return names;
 }
