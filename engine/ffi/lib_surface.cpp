@@ -19,6 +19,11 @@ extern "C" char *vornel_session_attach_surface(VornelSession *session, void *lay
         if (engine.surface) return err_json("surface already attached; detach it before attaching a new surface");
         auto surface = vornel::ffi::PresentSurface::open(*static_cast<const VornelSurface *>(layer_ptr));
         if (!surface) return err_json(surface.error());
+        // The present pipeline writes linear light for an sRGB surface to
+        // encode and encoded values for a plain one; it outlives the surface.
+        if (engine.renderer.present_format() != surface->renderer_format()) {
+          engine.renderer.set_present_format(surface->renderer_format());
+        }
         if (const std::string refusal = surface->configure(attach.width, attach.height); !refusal.empty()) {
           return err_json(refusal);
         }

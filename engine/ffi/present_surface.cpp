@@ -78,6 +78,15 @@ Expected<PresentSurface, std::string> PresentSurface::open(const VornelSurface &
   return PresentSurface(surface, *format);
 }
 
+renderer::SurfaceFormat PresentSurface::renderer_format() const {
+  switch (format_) {
+    case VORNEL_PIXEL_RGBA8_UNORM_SRGB: return renderer::SurfaceFormat::Rgba8UnormSrgb;
+    case VORNEL_PIXEL_BGRA8_UNORM: return renderer::SurfaceFormat::Bgra8Unorm;
+    case VORNEL_PIXEL_RGBA8_UNORM: return renderer::SurfaceFormat::Rgba8Unorm;
+    default: return renderer::SurfaceFormat::Bgra8UnormSrgb;  // only the four drawable formats are chosen
+  }
+}
+
 const char *PresentSurface::configure_raw(std::uint32_t width, std::uint32_t height) {
   width_ = std::max<std::uint32_t>(width, 1);
   height_ = std::max<std::uint32_t>(height, 1);

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/expected.h"
+#include "core/renderer_present.h"
 #include "vornel_ffi.h"
 
 namespace vornel::ffi {
@@ -61,6 +62,8 @@ class PresentSurface {
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   VornelPixelFormat format() const { return format_; }
+  // The same format as the present pipeline names it.
+  renderer::SurfaceFormat renderer_format() const;
 
  private:
   PresentSurface(const VornelSurface &surface, VornelPixelFormat format) : surface_(&surface), format_(format) {}

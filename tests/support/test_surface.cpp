@@ -65,6 +65,16 @@ void TestSurface::discard(void *context, const VornelDrawable *drawable) {
   self.lent_ = false;
 }
 
+std::vector<std::uint8_t> TestSurface::shown_frame() const {
+  std::vector<std::uint8_t> frame;
+  frame.reserve(std::size_t{shown_width_} * shown_height_ * 4);
+  for (std::uint32_t y = 0; y < shown_height_; ++y) {
+    const std::uint8_t *row = buffers_[front_].data() + y * shown_stride_;
+    frame.insert(frame.end(), row, row + std::size_t{shown_width_} * 4);
+  }
+  return frame;
+}
+
 std::array<std::uint8_t, 4> TestSurface::shown_pixel(std::uint32_t x, std::uint32_t y) const {
   const std::uint8_t *pixel = buffers_[front_].data() + y * shown_stride_ + std::size_t{x} * 4;
   return {pixel[0], pixel[1], pixel[2], pixel[3]};

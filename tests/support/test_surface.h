@@ -41,6 +41,8 @@ class TestSurface {
   // the configured format; empty before the first present.
   std::uint32_t shown_width() const { return shown_width_; }
   std::uint32_t shown_height() const { return shown_height_; }
+  // The shown frame's pixels, rows packed without the stride's padding.
+  std::vector<std::uint8_t> shown_frame() const;
   // The pixel's bytes in memory order (B, G, R, A for the BGRA formats).
   std::array<std::uint8_t, 4> shown_pixel(std::uint32_t x, std::uint32_t y) const;
 
