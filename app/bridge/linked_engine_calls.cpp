@@ -7,15 +7,6 @@
 #pragma weak vornel_session_detach_surface
 #pragma weak vornel_session_resize_surface
 #pragma weak vornel_session_present
-#pragma weak vornel_session_render
-#pragma weak vornel_session_render_rgba
-#pragma weak vornel_session_render_presets
-#pragma weak vornel_session_histogram
-#pragma weak vornel_session_waveform
-#pragma weak vornel_session_sample_pixel
-#pragma weak vornel_session_pick_white_balance
-#pragma weak vornel_session_export
-#pragma weak vornel_session_set_display_profile
 
 namespace vornel::bridge {
 

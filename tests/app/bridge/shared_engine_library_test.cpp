@@ -40,7 +40,7 @@ QString writeFile(const QTemporaryDir &dir, const char *name, const test::Bytes 
   return file.fileName();
 }
 
-// A JPEG is opened by the engine itself, a HEIF file by way of the
+// A JPEG is opened, rendered and read back by the engine itself, a HEIF file by way of the
 // application's decoder; both become photos the engine can close again.
 TEST(SharedEngineOnTheLinkedLibrary, OpensJpegAndDecodedHeif) {
   QTemporaryDir dir;
@@ -59,6 +59,26 @@ TEST(SharedEngineOnTheLinkedLibrary, OpensJpegAndDecodedHeif) {
   EXPECT_EQ(opened->width, 48);
   EXPECT_EQ(opened->height, 32);
   EXPECT_FALSE(opened->isRaw);
+
+  // A neutral render of a mid-grey photo comes back as that grey, both as
+  // a PNG and as raw pixels.
+  RenderReq request;
+  request.photoId = opened->id;
+  request.revision = 7;
+  const auto rendered = testing::await(engine.render(request));
+  ASSERT_TRUE(rendered) << rendered.error().description().toStdString();
+  EXPECT_EQ(rendered->revision, 7u);
+  EXPECT_EQ(rendered->width, 48);
+  EXPECT_EQ(rendered->height, 32);
+  ASSERT_TRUE(rendered->pngData.has_value());
+  EXPECT_TRUE(rendered->pngData->startsWith("\x89PNG"));
+
+  const auto graded = testing::await(engine.renderRaw(request));
+  ASSERT_TRUE(graded) << graded.error().description().toStdString();
+  ASSERT_EQ(graded->rgbaData.size(), 48 * 32 * 4);
+  const auto *pixels = reinterpret_cast<const std::uint8_t *>(graded->rgbaData.constData());
+  for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(pixels[channel], 128, 2) << channel;
+  EXPECT_EQ(pixels[3], 255);
   EXPECT_TRUE(testing::await(engine.closePhoto(opened->id)));
 
   if (!heif_have_encoder_for_format(heif_compression_HEVC))
