@@ -15,10 +15,6 @@
 #include <functional>
 #include <memory>
 
-// The HEVC encoder that writes the fixtures keeps a few allocations for the
-// life of the process; they are its own, not the decoder's.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libx265.so\n"; }
-
 namespace vornel::bridge {
 namespace {
 
