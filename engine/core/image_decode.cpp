@@ -92,10 +92,13 @@ DecodeResult decode_by_signature(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 DecodeResult decode_jpeg(std::span<const std::uint8_t> bytes) {
+  // The profile is judged from the header alone, before any pixel is decoded.
+  auto icc = image_decoders::read_jpeg_icc(bytes);
+  if (!icc) return ImageLoadError::not_supported(icc.error());
+  auto profile = color::profile_from_icc_or_srgb("Embedded JPEG ICC", *icc);
+  if (!profile) return ImageLoadError::invalid_profile(profile.error());
   auto raster = image_decoders::decode_jpeg(bytes);
   if (!raster) return ImageLoadError::not_supported(raster.error());
-  auto profile = color::profile_from_icc_or_srgb("Embedded JPEG ICC", raster->icc);
-  if (!profile) return ImageLoadError::invalid_profile(profile.error());
   auto rgba = raster_to_srgb_rgba8(*raster, *profile);
   if (!rgba) return ImageLoadError::invalid_profile(rgba.error());
   return upright(std::move(*rgba), *raster, std::move(*profile));

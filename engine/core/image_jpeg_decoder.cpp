@@ -72,6 +72,16 @@ Orientation orientation_from_markers(const jpeg_decompress_struct& cinfo) {
 
 std::string message_of(const JpegDecompressor& d) { return d.trap.message; }
 
+Expected<std::optional<color::IccBytes>, std::string> take_icc(JpegDecompressor& d) {
+  JOCTET* icc = nullptr;
+  unsigned int icc_length = 0;
+  if (!read_icc(&d, &icc, &icc_length)) return message_of(d);
+  if (!icc) return std::optional<color::IccBytes>();
+  std::optional<color::IccBytes> bytes = color::IccBytes(icc, icc + icc_length);
+  std::free(icc);
+  return bytes;
+}
+
 }  // namespace
 
 RasterResult decode_jpeg(std::span<const std::uint8_t> bytes) {
@@ -79,13 +89,9 @@ RasterResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   if (!read_header(&d, bytes.data(), bytes.size())) return message_of(d);
 
   DecodedRaster raster;
-  JOCTET* icc = nullptr;
-  unsigned int icc_length = 0;
-  if (!read_icc(&d, &icc, &icc_length)) return message_of(d);
-  if (icc) {
-    raster.icc = color::IccBytes(icc, icc + icc_length);
-    std::free(icc);
-  }
+  auto icc = take_icc(d);
+  if (!icc) return icc.error();
+  raster.icc = std::move(*icc);
   raster.orientation = orientation_from_markers(d.cinfo);
 
   J_COLOR_SPACE out_space = JCS_RGB;
@@ -113,6 +119,13 @@ RasterResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   raster.samples.resize(stride * raster.height);
   if (!read_pixels(&d, raster.samples.data(), stride)) return message_of(d);
   return raster;
+}
+
+Expected<std::optional<color::IccBytes>, std::string> read_jpeg_icc(
+    std::span<const std::uint8_t> bytes) {
+  JpegDecompressor d;
+  if (!read_header(&d, bytes.data(), bytes.size())) return message_of(d);
+  return take_icc(d);
 }
 
 }  // namespace vornel::image_decoders

@@ -1,4 +1,8 @@
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tiffio.h>
+
+#include <algorithm>
 
 #include <bit>
 
@@ -6,6 +10,23 @@
 #include "core/image_tiff_stream.h"
 
 namespace vornel::image_decoders {
+namespace {
+
+void unpremultiply(std::vector<std::uint8_t>& rgba) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, rgba.size() / 4, 16384),
+                    [&](const tbb::blocked_range<std::size_t>& run) {
+                      for (std::size_t i = run.begin(); i < run.end(); ++i) {
+                        std::uint8_t* pixel = rgba.data() + i * 4;
+                        const std::uint32_t alpha = pixel[3];
+                        if (alpha == 0 || alpha == 255) continue;
+                        for (int c = 0; c < 3; ++c)
+                          pixel[c] = static_cast<std::uint8_t>(
+                              std::min<std::uint32_t>(255, (pixel[c] * 255u + alpha / 2) / alpha));
+                      }
+                    });
+}
+
+}  // namespace
 
 RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
   TiffMemoryStream stream;
@@ -48,8 +69,12 @@ RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
   raster.samples.resize(std::size_t{raster.width} * raster.height * 4);
   const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.samples.data()),
                                   raster.width, raster.height);
+  const bool premultiplied_on_read = image.alpha == EXTRASAMPLE_UNASSALPHA;
   TIFFRGBAImageEnd(&image);
   if (!ok) return stream.error.empty() ? std::string("cannot read TIFF pixels") : stream.error;
+  // libtiff hands straight (unassociated) alpha back premultiplied; pixels
+  // here keep straight alpha, as the file had it.
+  if (premultiplied_on_read) unpremultiply(raster.samples);
   // TIFFRGBAImage packs each pixel as A<<24 | B<<16 | G<<8 | R, which on a
   // little-endian machine is already R, G, B, A in memory.
   static_assert(std::endian::native == std::endian::little);

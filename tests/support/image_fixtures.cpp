@@ -160,7 +160,7 @@ Bytes make_tiff(const TiffFixture& f) {
     TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, f.orientation);
     if (f.samples_per_pixel == 4) {
-      const std::uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+      const std::uint16_t extra = f.straight_alpha ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
       TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     if (f.icc)

@@ -47,6 +47,7 @@ struct TiffFixture {
   Bytes samples{};
   std::uint16_t orientation = 1;
   std::optional<Bytes> icc{};
+  bool straight_alpha = false;  // with 4 samples: unassociated rather than premultiplied
 };
 Bytes make_tiff(const TiffFixture& fixture);
 

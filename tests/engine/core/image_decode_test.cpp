@@ -213,6 +213,30 @@ TEST(ImageDecode, PngSampleLayoutsBecomeRgba8) {
   EXPECT_EQ(deep->profile.name, "sRGB");
 }
 
+TEST(ImageDecode, TiffKeepsStraightAlpha) {
+  const Bytes pixel = {200, 100, 20, 128};
+  const DecodeResult straight = decode_ldr_image(
+      test::make_tiff({.width = 1, .height = 1, .samples_per_pixel = 4, .samples = pixel,
+                       .straight_alpha = true}),
+      std::nullopt);
+  ASSERT_TRUE(straight) << straight.error().message();
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(straight->rgba[c], pixel[c], 1) << c;
+}
+
+TEST(ImageDecode, JpegProfileIsJudgedBeforeThePixels) {
+  // Bad profile and a frame too large to decode: the profile speaks first.
+  Bytes jpeg = test::make_jpeg({.width = 8, .height = 8, .samples = solid(192, {1}),
+                                .icc = Bytes(200, 0x33)});
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = 0xEA, jpeg[i + 6] = 0x60, jpeg[i + 7] = 0xEA, jpeg[i + 8] = 0x60;
+      break;
+    }
+  const DecodeResult result = decode_ldr_image(jpeg, "jpg");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "image has an invalid ICC profile: invalid ICC profile");
+}
+
 TEST(ImageDecode, EmbeddedProfilesOfPngWebpAndTiffAreHonoured) {
   const Bytes p3 = color::ColorProfile::display_p3().icc;
   const Bytes rgba = solid(4, {60, 170, 90, 255});
