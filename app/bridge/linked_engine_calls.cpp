@@ -1,13 +1,5 @@
 #include "bridge/engine_calls.h"
 
-// The engine library gains its exports one call at a time. Weak references
-// let the application link against a build that does not define every one
-// yet; once the engine defines them all they bind like any other reference.
-#pragma weak vornel_session_attach_surface
-#pragma weak vornel_session_detach_surface
-#pragma weak vornel_session_resize_surface
-#pragma weak vornel_session_present
-
 namespace vornel::bridge {
 
 const EngineCalls &linkedEngineCalls() {
