@@ -9,8 +9,8 @@ namespace {
 // Only plain C objects live between setjmp and any longjmp, so no destructor is
 // skipped when libjpeg bails out.
 bool compress(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, int quality,
-              const color::IccBytes& icc, unsigned char** out, unsigned long* out_size,
-              JpegErrorTrap* trap) {
+              const color::IccBytes& icc, JpegChroma chroma, unsigned char** out,
+              unsigned long* out_size, JpegErrorTrap* trap) {
   jpeg_compress_struct cinfo;
   cinfo.err = arm_jpeg_error_trap(*trap);
   if (setjmp(trap->jump)) {
@@ -25,8 +25,15 @@ bool compress(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (chroma == JpegChroma::Full) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      cinfo.comp_info[c].h_samp_factor = 1;
+      cinfo.comp_info[c].v_samp_factor = 1;
+    }
+  }
   jpeg_start_compress(&cinfo, TRUE);
-  jpeg_write_icc_profile(&cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
+  if (!icc.empty())
+    jpeg_write_icc_profile(&cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
   const std::size_t stride = std::size_t{width} * 3;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(rgb + cinfo.next_scanline * stride);
@@ -40,11 +47,12 @@ bool compress(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height
 }  // namespace
 
 WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width,
-                       std::uint32_t height, int quality, const color::IccBytes& icc) {
+                       std::uint32_t height, int quality, const color::IccBytes& icc,
+                       JpegChroma chroma) {
   JpegErrorTrap trap{};
   unsigned char* out = nullptr;
   unsigned long out_size = 0;
-  const bool written = compress(rgb8.data(), width, height, quality, icc, &out, &out_size, &trap);
+  const bool written = compress(rgb8.data(), width, height, quality, icc, chroma, &out, &out_size, &trap);
   FileBytes bytes;
   if (written) bytes.assign(out, out + out_size);
   std::free(out);

@@ -16,8 +16,15 @@ using WriteResult = Expected<FileBytes, std::string>;
 
 // Each writer takes interleaved RGB samples, rows from the top without padding,
 // and answers a whole file in memory with the ICC profile embedded.
+
+// Exports halve the chroma as JPEG cameras do; small previews keep it whole,
+// where halving shows.
+enum class JpegChroma { Halved, Full };
+
+// An empty profile writes none.
 WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width,
-                       std::uint32_t height, int quality, const color::IccBytes& icc);
+                       std::uint32_t height, int quality, const color::IccBytes& icc,
+                       JpegChroma chroma = JpegChroma::Halved);
 
 // 8-bit samples, or 16-bit samples already in PNG's big-endian byte order.
 WriteResult write_png(std::span<const std::uint8_t> samples, int bit_depth, std::uint32_t width,

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 #include "core/image_decode.h"
-#include "core/image_jpeg_error.h"
+#include "core/export_writers.h"
 
 namespace vornel::raw {
 namespace {
@@ -26,53 +25,6 @@ std::vector<std::uint8_t> rgb_of(std::span<const std::uint8_t> rgba) {
     rgb[o + 2] = rgba[i + 2];
   }
   return rgb;
-}
-
-// Only plain C objects live between setjmp and any longjmp, so no destructor
-// is skipped when libjpeg bails out. Every component is sampled 1 × 1: small
-// previews lose visibly to halved chroma.
-bool compress_full_chroma(const std::uint8_t *rgb, std::uint32_t width, std::uint32_t height, unsigned char **out,
-                          unsigned long *out_size, JpegErrorTrap *trap) {
-  jpeg_compress_struct cinfo;
-  cinfo.err = arm_jpeg_error_trap(*trap);
-  if (setjmp(trap->jump)) {
-    jpeg_destroy_compress(&cinfo);
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, out, out_size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, kThumbnailQuality, TRUE);
-  for (int c = 0; c < cinfo.num_components; ++c) {
-    cinfo.comp_info[c].h_samp_factor = 1;
-    cinfo.comp_info[c].v_samp_factor = 1;
-  }
-  jpeg_start_compress(&cinfo, TRUE);
-  const std::size_t stride = std::size_t{width} * 3;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb + cinfo.next_scanline * stride);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return true;
-}
-
-Expected<std::vector<std::uint8_t>, std::string> encode_jpeg(std::span<const std::uint8_t> rgb, std::uint32_t width,
-                                                             std::uint32_t height) {
-  JpegErrorTrap trap{};
-  unsigned char *out = nullptr;
-  unsigned long out_size = 0;
-  const bool written = compress_full_chroma(rgb.data(), width, height, &out, &out_size, &trap);
-  std::vector<std::uint8_t> bytes;
-  if (written) bytes.assign(out, out + out_size);
-  std::free(out);
-  if (!written) return "thumbnail JPEG encode failed: " + std::string(trap.message);
-  return bytes;
 }
 
 }  // namespace
@@ -97,8 +49,9 @@ Expected<ThumbnailJpeg, std::string> raw_thumbnail_jpeg(std::span<const std::uin
   if (size.width != image.width || size.height != image.height) {
     rgb = triangle_resize(rgb, 3, image.width, image.height, size.width, size.height);
   }
-  auto jpeg = encode_jpeg(rgb, size.width, size.height);
-  if (!jpeg) return jpeg.error();
+  auto jpeg = export_writers::write_jpeg(rgb, size.width, size.height, kThumbnailQuality, {},
+                                         export_writers::JpegChroma::Full);
+  if (!jpeg) return "thumbnail JPEG encode failed: " + jpeg.error();
   return ThumbnailJpeg{std::move(*jpeg), size.width, size.height};
 }
 
