@@ -8,5 +8,5 @@ cmake --build build/release
 if [ -x build/release/bin/Vornel ]; then
   exec build/release/bin/Vornel "$@"
 fi
-echo "Built the engine (build/release/bin/libvornel_macos_ffi.so) and the RAW decoder;"
+echo "Built the engine (build/release/bin/libvornel_macos_ffi.so), the RAW decoder and the application model library;"
 echo "the Vornel application window is not built yet."
