@@ -1,5 +1,7 @@
 #include "core/export_format.h"
 
+#include "core/path_text.h"
+
 #include <string>
 
 namespace vornel {
@@ -10,15 +12,6 @@ std::string ascii_lower(std::string_view word) {
   for (char& c : lowered)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return lowered;
-}
-
-// The text after the file name's last dot; none for a name without one.
-std::optional<std::string_view> path_extension(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
 }
 
 }  // namespace

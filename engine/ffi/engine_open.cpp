@@ -2,7 +2,7 @@
 #include "core/raw_open.h"
 #include "core/stamp.h"
 #include "ffi/engine.h"
-#include "ffi/photo_path.h"
+#include "core/path_text.h"
 
 namespace vornel::ffi {
 

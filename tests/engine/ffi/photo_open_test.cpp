@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ffi/engine.h"
-#include "ffi/photo_path.h"
+#include "core/path_text.h"
 #include "ffi/session.h"
 #include "ffi_call_support.h"
 #include "support/image_fixtures.h"

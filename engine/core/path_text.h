@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vornel::ffi {
+namespace vornel {
 
 // The last component of a path ("." components and trailing slashes aside);
 // nothing for an empty path, "/" or a path ending in "..".
@@ -13,4 +13,4 @@ std::optional<std::string_view> path_file_name(std::string_view path);
 // ".", only a leading one, or there is no name.
 std::optional<std::string_view> path_extension(std::string_view path);
 
-}  // namespace vornel::ffi
+}  // namespace vornel

@@ -1,6 +1,6 @@
-#include "ffi/photo_path.h"
+#include "core/path_text.h"
 
-namespace vornel::ffi {
+namespace vornel {
 
 std::optional<std::string_view> path_file_name(std::string_view path) {
   std::optional<std::string_view> last;
@@ -24,4 +24,4 @@ std::optional<std::string_view> path_extension(std::string_view path) {
   return name->substr(dot + 1);
 }
 
-}  // namespace vornel::ffi
+}  // namespace vornel
