@@ -83,18 +83,6 @@ HWY_INLINE Rgb Rolloff(Rgb p, float shoulder, float width) {
   return {channel(p.r), channel(p.g), channel(p.b)};
 }
 
-// Per lane, window[rel]: rel in [0, 2N) picks from the 2N floats at window,
-// by two in-register permutations instead of a gather.
-HWY_INLINE VF WindowLookup(const float* window, hn::Vec<DI> rel) {
-  const DF d;
-  const DI di;
-  const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
-  const auto wrapped = hn::IndicesFromVec(d, hn::And(rel, hn::Set(di, lanes - 1)));
-  const VF low = hn::TableLookupLanes(hn::LoadU(d, window), wrapped);
-  const VF high = hn::TableLookupLanes(hn::LoadU(d, window + lanes), wrapped);
-  return hn::IfThenElse(hn::RebindMask(d, hn::Lt(rel, hn::Set(di, lanes))), low, high);
-}
-
 // Per lane, the linear blend of row[first] and row[first + 1] by fx, where
 // `first` rises along the lanes by about one per lane (columns of a slightly
 // scaled row). Reads a window of the row when the columns fit in one, and
@@ -145,25 +133,29 @@ struct Sampler {
   }
 
   // Lanes x .. x + N - 1 of a row, edge texels repeated beyond the image.
-  HWY_INLINE VF LoadClamped(const float* row, std::int64_t x) const {
+  // Blocks whose taps all land inside the row (kInside) skip the clamping.
+  template <bool kInside>
+  HWY_INLINE VF Load(const float* row, std::int64_t x) const {
     const DF d;
+    if (kInside || (x >= 0 && x + static_cast<std::int64_t>(hn::Lanes(d)) <= width)) return hn::LoadU(d, row + x);
     const DI di;
-    if (x >= 0 && x + static_cast<std::int64_t>(hn::Lanes(d)) <= width) return hn::LoadU(d, row + x);
     const auto index = hn::Min(hn::Max(hn::Iota(di, static_cast<std::int32_t>(x)), hn::Zero(di)),
                                hn::Set(di, static_cast<std::int32_t>(width - 1)));
     return hn::GatherIndex(d, row, index);
   }
 
+  template <bool kInside>
   HWY_INLINE VF SampleRow(const float* row, std::int64_t x, float fx) const {
-    const VF first = LoadClamped(row, x);
+    const VF first = Load<kInside>(row, x);
     if (fx == 0.0f) return first;
-    return Mix(first, LoadClamped(row, x + 1), K(fx));
+    return Mix(first, Load<kInside>(row, x + 1), K(fx));
   }
 
+  template <bool kInside>
   HWY_INLINE VF SamplePlane(const RowTap& t, int plane, std::int64_t x0) const {
-    const VF top = SampleRow(t.rows[0][plane], x0 + t.dx, t.fx);
+    const VF top = SampleRow<kInside>(t.rows[0][plane], x0 + t.dx, t.fx);
     if (t.fy == 0.0f) return top;
-    return Mix(top, SampleRow(t.rows[1][plane], x0 + t.dx, t.fx), K(t.fy));
+    return Mix(top, SampleRow<kInside>(t.rows[1][plane], x0 + t.dx, t.fx), K(t.fy));
   }
 
   // src_rgb: the sampled source, balanced and rolled off for RAW scenes.
@@ -171,8 +163,9 @@ struct Sampler {
     return s.scene_wb ? Rolloff(sampled, s.rolloff_shoulder, s.rolloff_width) : sampled;
   }
 
+  template <bool kInside>
   HWY_INLINE Rgb Tap(const RowTap& t, std::int64_t x0) const {
-    return Source({SamplePlane(t, 0, x0), SamplePlane(t, 1, x0), SamplePlane(t, 2, x0)});
+    return Source({SamplePlane<kInside>(t, 0, x0), SamplePlane<kInside>(t, 1, x0), SamplePlane<kInside>(t, 2, x0)});
   }
 
   // A tap at per-lane texel columns (aberration), on the rows of `t`.
@@ -191,10 +184,43 @@ struct RowTaps {
   }
 };
 
+template <bool kInside>
 HWY_INLINE Rgb Mean4(const Sampler& sampler, const RowTaps<4>& t, std::int64_t x0) {
-  Rgb sum = sampler.Tap(t.taps[0], x0);
-  for (std::size_t i = 1; i < 4; ++i) sum = Add3(sum, sampler.Tap(t.taps[i], x0));
+  Rgb sum = sampler.Tap<kInside>(t.taps[0], x0);
+  for (std::size_t i = 1; i < 4; ++i) sum = Add3(sum, sampler.Tap<kInside>(t.taps[i], x0));
   return Scale3(sum, K(0.25f));
+}
+
+// How far left and right of a block its taps read, in texels, the linear
+// sampler's second column included. A block with every tap inside the row
+// reads without clamping.
+struct TapReach {
+  std::int64_t left = 0;
+  std::int64_t right = 0;
+
+  template <std::size_t Count>
+  void Include(const std::array<TapOffset, Count>& taps) {
+    for (const TapOffset& tap : taps) {
+      left = std::min<std::int64_t>(left, tap.dx);
+      right = std::max<std::int64_t>(right, std::int64_t{tap.dx} + 1);
+    }
+  }
+
+  bool Inside(std::int64_t x0, std::int64_t lanes, std::int64_t width) const {
+    return x0 + left >= 0 && x0 + lanes + right <= width;
+  }
+};
+
+// The halation's glow: how far the source around a pixel rises above the
+// white region, summed over the taps. It depends on the source alone, so
+// the grade reads it from a plane made once per source.
+template <bool kInside>
+HWY_INLINE VF Glow(const Sampler& sampler, const RowTaps<8>& taps, std::int64_t x0) {
+  VF glow = hn::Zero(DF());
+  for (const RowTap& tap : taps.taps) {
+    glow = hn::Add(glow, hn::Max(hn::Sub(Luma(Sat3(sampler.Tap<kInside>(tap, x0))), K(kWhiteRegion)), hn::Zero(DF())));
+  }
+  return glow;
 }
 
 // 1 at mid grey, falling to 0 at the far end of 0..1.
@@ -421,6 +447,27 @@ HWY_INLINE Rgb BaseCurve(Rgb c) {
 using DU16 = hn::Rebind<std::uint16_t, DF>;
 using DF16 = hn::Rebind<hwy::float16_t, DF>;
 
+// `count` (at most one vector of) floats; lanes beyond them are zero.
+HWY_INLINE VF LoadFloats(const float* values, std::size_t count) {
+  const DF d;
+  if (count == hn::Lanes(d)) return hn::LoadU(d, values);
+  HWY_ALIGN float padded[hn::MaxLanes(d)] = {};
+  std::copy_n(values, count, padded);
+  return hn::Load(d, padded);
+}
+
+// Writes the first `count` lanes of `v`.
+HWY_INLINE void StoreFloats(VF v, float* values, std::size_t count) {
+  const DF d;
+  if (count == hn::Lanes(d)) {
+    hn::StoreU(v, d, values);
+    return;
+  }
+  HWY_ALIGN float padded[hn::MaxLanes(d)];
+  hn::Store(v, d, padded);
+  std::copy_n(padded, count, values);
+}
+
 // The alpha of `count` (at most one vector of) Rgba16Float texels.
 HWY_INLINE VF LoadAlpha(const HalfBits* texels, std::size_t count) {
   const DF d;
@@ -471,6 +518,13 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
   const float nr_sigma = 0.045f + 0.22f * p.luminance_nr;
   const float nr_k = 1.0f / (2.0f * nr_sigma * nr_sigma);
 
+  TapReach reach;
+  if (s.luminance_nr) reach.Include(s.luminance_nr_taps);
+  if (s.color_nr) reach.Include(s.color_nr_taps);
+  if (s.sharpen) reach.Include(s.sharpen_taps);
+  if (s.texture) reach.Include(s.texture_taps);
+  if (s.clarity) reach.Include(s.clarity_taps);
+
   for (std::uint32_t y = begin; y < end; ++y) {
     const RowTap centre = sampler.At({}, y);
     const RowTaps<8> nr_taps(sampler, s.luminance_nr_taps, y);
@@ -478,7 +532,6 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
     const RowTaps<4> sharpen_taps(sampler, s.sharpen_taps, y);
     const RowTaps<4> texture_taps(sampler, s.texture_taps, y);
     const RowTaps<4> clarity_taps(sampler, s.clarity_taps, y);
-    const RowTaps<8> halation_taps(sampler, s.halation_taps, y);
 
     const float uv_y = (static_cast<float>(y) + 0.5f) * s.texel_y;
     // Aberration reads red toward the centre and blue away from it; both
@@ -502,16 +555,18 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
     }
 
     const HalfBits* alpha_row = source.row<HalfBits>(y);
+    const float* glow_row = s.halation ? planes.glow.data() + std::size_t{y} * planes.width : nullptr;
     HalfBits* out_row = target.row<HalfBits>(y);
 
-    for (std::int64_t x0 = 0; x0 < width; x0 += static_cast<std::int64_t>(lanes)) {
+    const auto grade_block = [&](std::int64_t x0, auto inside) {
+      constexpr bool kInside = decltype(inside)::value;
       const std::size_t count = std::min<std::size_t>(lanes, static_cast<std::size_t>(width - x0));
       const VF centre_x =
           hn::Add(hn::ConvertTo(d, hn::Add(lane_index, hn::Set(di, static_cast<std::int32_t>(x0)))), K(0.5f));
       const VF uv_x = hn::Mul(centre_x, K(s.texel_x));
 
       // 1. Lateral chromatic aberration, or the plain source read.
-      Rgb c = sampler.Tap(centre, x0);
+      Rgb c = sampler.Tap<kInside>(centre, x0);
       VF alpha;
       if (s.aberration) {
         const VF off_x = hn::Mul(hn::Sub(uv_x, K(0.5f)), K(p.aberration));
@@ -545,7 +600,7 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
         Rgb sum = c;
         VF weights = K(1.0f);
         for (const RowTap& tap : nr_taps.taps) {
-          const Rgb t = sampler.Tap(tap, x0);
+          const Rgb t = sampler.Tap<kInside>(tap, x0);
           const VF dl = hn::Sub(Luma(t), centre_luma);
           const VF w = Exp(hn::Mul(hn::Mul(dl, dl), K(-nr_k)));
           sum = AddScaled(sum, t, w);
@@ -558,7 +613,7 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
       // 3. Colour noise reduction: chroma from a 3 x 3 box, luma kept.
       if (s.color_nr) {
         Rgb box = c;
-        for (const RowTap& tap : cnr_taps.taps) box = Add3(box, sampler.Tap(tap, x0));
+        for (const RowTap& tap : cnr_taps.taps) box = Add3(box, sampler.Tap<kInside>(tap, x0));
         box = Scale3(box, K(1.0f / 9.0f));
         const Rgb smoothed = AddAll(Sub3(box, Splat(Luma(box))), Luma(c));
         c = Mix3(c, smoothed, K(p.color_nr));
@@ -576,10 +631,10 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
 
       // 5. Sharpening, optionally limited to edges.
       if (s.sharpen) {
-        const Rgb sx1 = sampler.Tap(sharpen_taps.taps[0], x0);
-        const Rgb sx0 = sampler.Tap(sharpen_taps.taps[1], x0);
-        const Rgb sy1 = sampler.Tap(sharpen_taps.taps[2], x0);
-        const Rgb sy0 = sampler.Tap(sharpen_taps.taps[3], x0);
+        const Rgb sx1 = sampler.Tap<kInside>(sharpen_taps.taps[0], x0);
+        const Rgb sx0 = sampler.Tap<kInside>(sharpen_taps.taps[1], x0);
+        const Rgb sy1 = sampler.Tap<kInside>(sharpen_taps.taps[2], x0);
+        const Rgb sy0 = sampler.Tap<kInside>(sharpen_taps.taps[3], x0);
         const Rgb blur = Scale3(Add3(Add3(sx1, sx0), Add3(sy1, sy0)), K(0.25f));
         VF amount = K(4.0f * p.sharpness);
         if (p.sharpen_masking > 0.0f) {
@@ -593,12 +648,12 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
 
       // 6. Texture.
       if (s.texture) {
-        c = AddScaled(c, Sub3(c, Mean4(sampler, texture_taps, x0)), K(p.texture_amt * 2.0f));
+        c = AddScaled(c, Sub3(c, Mean4<kInside>(sampler, texture_taps, x0)), K(p.texture_amt * 2.0f));
       }
 
       // 7. Clarity, strongest in the midtones.
       if (s.clarity) {
-        const Rgb mean = Mean4(sampler, clarity_taps, x0);
+        const Rgb mean = Mean4<kInside>(sampler, clarity_taps, x0);
         const VF w = MidtoneWeight(Luma(Sat3(c)), 1.0f);
         c = AddScaled(c, Sub3(c, mean), hn::Mul(K(p.clarity * 1.2f), w));
       }
@@ -685,10 +740,7 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
 
       // 18. Halation: a warm glow from bright source pixels around.
       if (s.halation) {
-        VF glow = hn::Zero(d);
-        for (const RowTap& tap : halation_taps.taps) {
-          glow = hn::Add(glow, hn::Max(hn::Sub(Luma(Sat3(sampler.Tap(tap, x0))), K(kWhiteRegion)), hn::Zero(d)));
-        }
+        const VF glow = LoadFloats(glow_row + x0, count);
         const VF amount = hn::Mul(glow, K(0.125f * p.halation * kHalationGain));
         const Rgb room = Sub3(Splat(K(1.0f)), Sat3(c));
         c = {hn::MulAdd(amount, room.r, c.r), hn::MulAdd(hn::Mul(amount, K(0.28f)), room.g, c.g),
@@ -719,6 +771,33 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
       // 22. Display encoding.
       StoreRgba16f({LinearToSrgb(Clamp01(c.r)), LinearToSrgb(Clamp01(c.g)), LinearToSrgb(Clamp01(c.b))}, alpha,
                    out_row + x0 * 4, count);
+    };
+    for (std::int64_t x0 = 0; x0 < width; x0 += lanes_i) {
+      if (reach.Inside(x0, lanes_i, width)) {
+        grade_block(x0, std::true_type{});
+      } else {
+        grade_block(x0, std::false_type{});
+      }
+    }
+  }
+}
+
+void BuildGlowRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, float* glow, std::uint32_t begin,
+                       std::uint32_t end) {
+  const DF d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto lanes_i = static_cast<std::int64_t>(lanes);
+  const std::int64_t width = planes.width;
+  const Sampler sampler{planes, s, width};
+  TapReach reach;
+  reach.Include(s.halation_taps);
+  for (std::uint32_t y = begin; y < end; ++y) {
+    const RowTaps<8> taps(sampler, s.halation_taps, y);
+    float* out = glow + std::size_t{y} * planes.width;
+    for (std::int64_t x0 = 0; x0 < width; x0 += lanes_i) {
+      const VF value = reach.Inside(x0, lanes_i, width) ? Glow<true>(sampler, taps, x0) : Glow<false>(sampler, taps, x0);
+      const std::size_t count = std::min<std::size_t>(lanes, static_cast<std::size_t>(width - x0));
+      StoreFloats(value, out + x0, count);
     }
   }
 }
@@ -760,6 +839,7 @@ namespace vornel::grade {
 
 HWY_EXPORT(GradeRowsImpl);
 HWY_EXPORT(BuildSamplingPlanesImpl);
+HWY_EXPORT(BuildGlowRowsImpl);
 
 void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
                 gpu::Texture& target, std::uint32_t begin, std::uint32_t end) {
@@ -775,6 +855,13 @@ void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& unif
   planes.b.resize(size);
   gpu::for_each_row_band(planes.height, 16, [&](std::uint32_t begin, std::uint32_t end) {
     HWY_DYNAMIC_DISPATCH(BuildSamplingPlanesImpl)(source, uniforms, planes, begin, end);
+  });
+}
+
+void build_glow_plane(const GradeSetup& setup, SamplingPlanes& planes) {
+  planes.glow.resize(std::size_t{planes.width} * planes.height);
+  gpu::for_each_row_band(planes.height, [&](std::uint32_t begin, std::uint32_t end) {
+    HWY_DYNAMIC_DISPATCH(BuildGlowRowsImpl)(setup, planes, planes.glow.data(), begin, end);
   });
 }
 

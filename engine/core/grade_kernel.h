@@ -18,13 +18,21 @@ struct SamplingPlanes {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<float> r, g, b;
+  // The halation's glow per texel (see build_glow_plane); empty until a
+  // grade with halation needs it.
+  std::vector<float> glow;
 };
 
 // Fills `planes` from an Rgba16Float source with the matrix of `uniforms`.
 void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& uniforms, SamplingPlanes& planes);
 
+// Fills `planes.glow` for the halation taps and roll-off of `setup`: the
+// glow reads only the source, so it is made once per source, not per grade.
+void build_glow_plane(const GradeSetup& setup, SamplingPlanes& planes);
+
 // Grades rows [begin, end) of `target` (Rgba16Float, the source's size): every
 // stage of the grade in order, sRGB-encoded output with the source's alpha.
+// With halation on, `planes.glow` must have been built for `setup`.
 void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
                 gpu::Texture& target, std::uint32_t begin, std::uint32_t end);
 

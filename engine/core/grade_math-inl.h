@@ -11,6 +11,8 @@
 
 #include <hwy/highway.h>
 
+#include <cstdint>
+
 HWY_BEFORE_NAMESPACE();
 namespace vornel::grade::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
@@ -126,15 +128,85 @@ HWY_INLINE VF Luma(const Rgb& c) {
 
 HWY_INLINE Rgb Sat3(const Rgb& c) { return {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)}; }
 
+// Per lane, window[rel] for rel in [0, 2N): two in-register permutations
+// instead of a gather.
+HWY_INLINE VF WindowLookup(const float* window, hn::Vec<DI> rel) {
+  const DF d;
+  const DI di;
+  const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
+  const auto wrapped = hn::IndicesFromVec(d, hn::And(rel, hn::Set(di, lanes - 1)));
+  const VF low = hn::TableLookupLanes(hn::LoadU(d, window), wrapped);
+  const VF high = hn::TableLookupLanes(hn::LoadU(d, window + lanes), wrapped);
+  return hn::IfThenElse(hn::RebindMask(d, hn::Lt(rel, hn::Set(di, lanes))), low, high);
+}
+
+// Targets of at least eight lanes look a 16-entry table up in registers.
+constexpr bool kRegisterTables = hn::MaxLanes(DF()) >= 8;
+
+// Per lane, table[index] for index in [0, 16).
+HWY_INLINE VF Lookup16(const float (&table)[16], hn::Vec<DI> index) {
+  const DF d;
+  if constexpr (hn::MaxLanes(d) >= 16) {
+    return hn::TableLookupLanes(hn::LoadU(d, table), hn::IndicesFromVec(d, index));
+  } else {
+    return WindowLookup(table, index);
+  }
+}
+
+// x^y for x in [2^-15, 1] as scale[exponent + 15] * mantissa^y, the mantissa
+// power a degree-5 polynomial in t = 2m - 3 over m in [1, 2): relative error
+// below 2e-6, a third of the cost of Pow. `scale` holds 2^(e y) for
+// e = -15 .. 0; lanes outside the range give garbage that callers mask away.
+HWY_INLINE VF UnitPow(VF x, const float (&scale)[16], const float (&poly)[6]) {
+  const DF d;
+  const DI di;
+  const auto bits = hn::BitCast(di, x);
+  const auto index = hn::Min(hn::Max(hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127 - 15)), hn::Zero(di)),
+                             hn::Set(di, 15));
+  const VF m = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F800000)));
+  const VF t = hn::MulAdd(m, K(2.0f), K(-3.0f));
+  VF p = K(poly[5]);
+  for (int i = 4; i >= 0; --i) p = hn::MulAdd(p, t, K(poly[i]));
+  return hn::Mul(p, Lookup16(scale, index));
+}
+
+// 2^(e / 2.4) and 2^(2.4 e) for e = -15 .. 0.
+constexpr float kEncodeScale[16] = {
+    0.013139007f, 0.017538469f, 0.023411049f, 0.03125f, 0.041713744f, 0.055681169f, 0.074325442f, 0.099212565f,
+    0.13243289f, 0.17677669f, 0.23596857f, 0.31498027f, 0.42044821f, 0.56123102f, 0.74915355f, 1.0f};
+constexpr float kDecodeScale[16] = {
+    1.4551915e-11f, 7.6805472e-11f, 4.053817e-10f, 2.1396174e-09f, 1.1292968e-08f, 5.9604645e-08f,
+    3.1459521e-07f, 1.6604434e-06f, 8.7638728e-06f, 4.6255998e-05f, 0.00024414062f, 0.001288582f,
+    0.0068011764f, 0.035896823f, 0.18946457f, 1.0f};
+// m^(1 / 2.4) and m^2.4 on [1, 2) in t = 2m - 3.
+constexpr float kEncodePoly[6] = {1.18405223f, 0.164453134f, -0.0159650575f, 0.00280293496f, -0.000665921427f,
+                                  0.000163667355f};
+constexpr float kDecodePoly[6] = {2.64617729f, 2.11694264f, 0.493963212f, 0.0219507534f, -0.00112406514f,
+                                  0.0001224343f};
+
+// sRGB encoding of c in [0, 1].
 HWY_INLINE VF LinearToSrgb(VF c) {
   c = hn::Max(c, hn::Zero(DF()));
-  const VF curve = hn::MulAdd(Pow(c, 1.0f / 2.4f), K(1.055f), K(-0.055f));
+  VF power;
+  if constexpr (kRegisterTables) {
+    power = UnitPow(c, kEncodeScale, kEncodePoly);
+  } else {
+    power = Pow(c, 1.0f / 2.4f);
+  }
+  const VF curve = hn::MulAdd(power, K(1.055f), K(-0.055f));
   return hn::IfThenElse(hn::Lt(c, K(0.0031308f)), hn::Mul(c, K(12.92f)), curve);
 }
 
+// Linear light of an sRGB-encoded c in [0, 1].
 HWY_INLINE VF SrgbToLinear(VF c) {
   c = hn::Max(c, hn::Zero(DF()));
-  const VF curve = Pow(hn::Mul(hn::Add(c, K(0.055f)), K(1.0f / 1.055f)), 2.4f);
+  const VF base = hn::Mul(hn::Add(c, K(0.055f)), K(1.0f / 1.055f));
+  VF curve;
+  if constexpr (kRegisterTables) {
+    curve = UnitPow(base, kDecodeScale, kDecodePoly);
+  } else {
+    curve = Pow(base, 2.4f);
+  }
   return hn::IfThenElse(hn::Lt(c, K(0.04045f)), hn::Mul(c, K(1.0f / 12.92f)), curve);
 }
 

@@ -17,21 +17,29 @@ constexpr std::size_t kBytesPerSourceTexel = 8;
 }  // namespace
 
 // The sampling planes of the last graded source, kept while the source and
-// the matrix stay the same (every render of one photo reuses them).
+// the matrix stay the same (every render of one photo reuses them), and the
+// halation glow made from them, kept while the roll-off stays too.
 struct GradeRenderer::SamplingCache {
   std::mutex lock;
   std::uint64_t revision = 0;
   float scene_wb_on = 0;
   std::array<float, 12> wb{};
   SamplingPlanes planes;
+  std::array<float, 2> glow_rolloff{};
 
-  const SamplingPlanes& ensure(const gpu::Texture& source, const GradeUniforms& u) {
+  const SamplingPlanes& ensure(const gpu::Texture& source, const GradeUniforms& u, const GradeSetup& setup) {
     std::lock_guard guard(lock);
     if (revision != source.revision() || scene_wb_on != u.scene_wb_on || (u.scene_wb_on > 0 && wb != u.wb)) {
       build_sampling_planes(source, u, planes);
+      planes.glow.clear();
       revision = source.revision();
       scene_wb_on = u.scene_wb_on;
       wb = u.wb;
+    }
+    const std::array<float, 2> rolloff{setup.rolloff_shoulder, setup.rolloff_width};
+    if (setup.halation && (planes.glow.empty() || (setup.scene_wb && rolloff != glow_rolloff))) {
+      build_glow_plane(setup, planes);
+      glow_rolloff = rolloff;
     }
     return planes;
   }
@@ -120,8 +128,8 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
   }
   encoder.record(label, [source = source_, target, uniforms = uniforms_, sampling = sampling_] {
     const GradeUniforms block = uniforms->read<GradeUniforms>();
-    const SamplingPlanes& planes = sampling->ensure(*source, block);
     const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
+    const SamplingPlanes& planes = sampling->ensure(*source, block, setup);
     // Bands of some height let the grain reuse its lattice rows within a band.
     constexpr std::uint32_t kRowsPerBand = 32;
     gpu::for_each_row_band(target->height(), kRowsPerBand, [&](std::uint32_t begin, std::uint32_t end) {

@@ -2,16 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vornel::grade {
 
 namespace {
 
+// Offsets that are whole texels in exact arithmetic (four texels, say) come
+// out a hair off in float texel sizes. A tap that close to a texel reads it
+// alone: the blend would move the result by a ten-thousandth of the
+// neighbouring difference, finer than a GPU sampler's own weights, and a
+// blended tap costs two to four reads instead of one.
+constexpr double kTexelSnap = 1e-4;
+
+std::pair<std::int32_t, float> texel_and_fraction(double texels) {
+  const double nearest = std::round(texels);
+  if (std::fabs(texels - nearest) < kTexelSnap) return {static_cast<std::int32_t>(nearest), 0.0f};
+  const double whole = std::floor(texels);
+  return {static_cast<std::int32_t>(whole), static_cast<float>(texels - whole)};
+}
+
 TapOffset tap_at(double dx_texels, double dy_texels) {
-  const double x = std::floor(dx_texels);
-  const double y = std::floor(dy_texels);
-  return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<float>(dx_texels - x),
-          static_cast<float>(dy_texels - y)};
+  const auto [x, fx] = texel_and_fraction(dx_texels);
+  const auto [y, fy] = texel_and_fraction(dy_texels);
+  return {x, y, fx, fy};
 }
 
 // Taps given in texture coordinates, as the grade offsets uv, placed in

@@ -151,5 +151,38 @@ TEST(GradeRenderer, SourceInstallRewritesUniformsForTheNewTexelSize) {
   EXPECT_EQ(texel[1], 0.5f);
 }
 
+
+// The halation's glow is kept between grades of one source: a new source or
+// a new matrix must be graded with a glow of its own.
+TEST(GradeRenderer, KeptGlowFollowsTheSourceAndTheMatrix) {
+  constexpr std::uint32_t kWidth = 9, kHeight = 7;
+  const auto scene = [&](std::uint32_t bright_x) {
+    std::vector<float> rgb(std::size_t{kWidth} * kHeight * 3, 0.1f);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (int c = 0; c < 3; ++c) rgb[(y * kWidth + bright_x) * 3 + c] = 2.5f;
+    }
+    return rgb;
+  };
+  RenderParams params = neutral_params();
+  params.halation = 1;
+  const WbMatrix warm{1.4f, 0, 0, 0, 1, 0, 0, 0, 0.6f};
+  const WbMatrix dim{0.3f, 0, 0, 0, 0.3f, 0, 0, 0, 0.3f};
+  const auto fresh = [&](const WbMatrix& matrix, std::uint32_t bright_x) {
+    GradeHarness f;
+    f.grade.set_scene_wb(matrix);
+    f.install_scene(kWidth, kHeight, scene(bright_x));
+    return f.graded(params);
+  };
+
+  GradeHarness h;
+  h.grade.set_scene_wb(warm);
+  h.install_scene(kWidth, kHeight, scene(2));
+  EXPECT_EQ(h.graded(params), fresh(warm, 2));
+  h.install_scene(kWidth, kHeight, scene(6));
+  EXPECT_EQ(h.graded(params), fresh(warm, 6));
+  h.grade.set_scene_wb(dim);
+  EXPECT_EQ(h.graded(params), fresh(dim, 6));
+}
+
 }  // namespace
 }  // namespace vornel::grade
