@@ -1,7 +1,9 @@
 // Throughput of the grade pass on a 24 MP source: (a) a neutral recipe, (b) the
 // Digicam look, (c) every stage on (Digicam plus both noise reductions and
 // dehaze). Each iteration writes the uniforms and runs the pass, as every
-// render of an open photo does; the source's sampling planes are built once.
+// render of an open photo does; the source's sampling planes (and halation
+// glow) are built by a render before the timed ones. `first_grade` times
+// the first render of a new source, which builds them.
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -56,6 +58,18 @@ std::vector<std::byte> source_bytes() {
   return bytes;
 }
 
+void render(vornel::grade::GradeRenderer& renderer, vornel::gpu::Queue& queue, const RenderParams& p) {
+  renderer.write_uniforms(queue, p);
+  vornel::gpu::CommandEncoder encoder("bench");
+  renderer.encode(encoder);
+  queue.submit(std::move(encoder).finish());
+}
+
+void count_pixels(benchmark::State& state) {
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+}
+
 // `threads` 0 uses the whole thread pool.
 void run_grade(benchmark::State& state, RenderParams (*params)(), int threads) {
   std::optional<tbb::global_control> limit;
@@ -65,14 +79,9 @@ void run_grade(benchmark::State& state, RenderParams (*params)(), int threads) {
   vornel::grade::GradeRenderer renderer(device);
   renderer.set_linear_image(device, queue, kWidth, kHeight, source_bytes());
   const RenderParams p = params();
-  for (auto _ : state) {
-    renderer.write_uniforms(queue, p);
-    vornel::gpu::CommandEncoder encoder("bench");
-    renderer.encode(encoder);
-    queue.submit(std::move(encoder).finish());
-  }
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
-                                              benchmark::Counter::kIsRate);
+  render(renderer, queue, p);
+  for (auto _ : state) render(renderer, queue, p);
+  count_pixels(state);
 }
 
 void grade(benchmark::State& state, RenderParams (*params)()) { run_grade(state, params, 0); }
@@ -81,9 +90,25 @@ void grade(benchmark::State& state, RenderParams (*params)()) { run_grade(state,
 // machine's cores are free.
 void grade_one_thread(benchmark::State& state, RenderParams (*params)()) { run_grade(state, params, 1); }
 
+void first_grade(benchmark::State& state) {
+  vornel::gpu::Device device;
+  vornel::gpu::Queue queue;
+  vornel::grade::GradeRenderer renderer(device);
+  const std::vector<std::byte> source = source_bytes();
+  const RenderParams p = digicam();
+  for (auto _ : state) {
+    state.PauseTiming();
+    renderer.set_linear_image(device, queue, kWidth, kHeight, source);
+    state.ResumeTiming();
+    render(renderer, queue, p);
+  }
+  count_pixels(state);
+}
+
 BENCHMARK_CAPTURE(grade, neutral, neutral)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(grade, digicam, digicam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(grade, every_stage, every_stage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(grade_one_thread, digicam, digicam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(first_grade)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -282,23 +282,42 @@ class NoiseRow {
       lower_.resize(size);
       HashRow(first, entries, hn::Add(iy, K(1.0f)), lower_);
       table_.resize(size);
+      steps_.resize(size);
       first_ = first;
       entries_ = entries;
       lattice_row_ = lattice_row;
     }
     last_index_ = static_cast<std::int32_t>(entries);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(entries); k += lanes) {
+    const auto count = static_cast<std::size_t>(entries);
+    for (std::size_t k = 0; k < count; k += lanes) {
       hn::StoreU(Mix(hn::LoadU(d, upper_.data() + k), hn::LoadU(d, lower_.data() + k), wy), d, table_.data() + k);
     }
+    for (std::size_t k = 0; k < count; k += lanes) {
+      hn::StoreU(hn::Sub(hn::LoadU(d, table_.data() + k + 1), hn::LoadU(d, table_.data() + k)), d, steps_.data() + k);
+    }
+    // The lanes of a block span about step * (N - 1) lattice columns; when
+    // their pairs of entries fit in 2N from the first lane's, two register
+    // permutations replace a gather.
+    const float step = (last_px - first_px) / static_cast<float>(std::max<std::int64_t>(width - 1, 1));
+    windowed_ = step * static_cast<float>(lanes - 1) + 3.0f <= static_cast<float>(2 * lanes - 1);
   }
 
+  // The noise at the pixels' lattice x: the row's entry left of each pixel
+  // and the step to the next, blended by the smoothed fraction.
   HWY_INLINE VF At(VF px) const {
     if (!tabulated_) return ValueNoise(px, K(py_));
+    const DF d;
     const DI di;
     const VF ix = hn::Floor(px);
     const auto index =
         hn::Min(hn::Max(hn::ConvertTo(di, hn::Sub(ix, K(first_))), hn::Zero(di)), hn::Set(di, last_index_));
-    return BlendColumns(table_.data(), static_cast<std::int64_t>(table_.size()), index, Smooth01(hn::Sub(px, ix)));
+    const VF weight = Smooth01(hn::Sub(px, ix));
+    if (windowed_) {
+      const std::int32_t base = hn::GetLane(index);
+      const auto rel = hn::Sub(index, hn::Set(di, base));
+      return hn::MulAdd(WindowLookup(steps_.data() + base, rel), weight, WindowLookup(table_.data() + base, rel));
+    }
+    return hn::MulAdd(hn::GatherIndex(d, steps_.data(), index), weight, hn::GatherIndex(d, table_.data(), index));
   }
 
  private:
@@ -318,7 +337,10 @@ class NoiseRow {
   float lattice_row_ = 0;
   std::int32_t last_index_ = 0;
   bool tabulated_ = false;
-  std::vector<float> upper_, lower_, table_;
+  bool windowed_ = false;
+  // table_[i]: the lattice row's entry i blended toward the next lattice row;
+  // steps_[i]: table_[i + 1] - table_[i].
+  std::vector<float> upper_, lower_, table_, steps_;
 };
 
 // fbm of the grain for the three channels of one row.
@@ -508,7 +530,9 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
   const std::int64_t width = planes.width;
   const auto lanes_i = static_cast<std::int64_t>(lanes);
   const auto lane_index = hn::Iota(di, 0);
-  GrainRow grain;
+  // The grain's row tables are a worker's scratch: kept from band to band,
+  // a band starts without allocating (and faulting in) fresh tables.
+  static thread_local GrainRow grain;
 
   const WheelTints tints{Tint(p.shadow_hue), Tint(p.mid_hue), Tint(p.highlight_hue), Tint(p.global_hue)};
   const float aspect = s.texel_x > 0.0f ? s.texel_y / s.texel_x : 1.0f;
