@@ -394,7 +394,65 @@ HWY_INLINE VF BandWeight(VF hue_degrees, const float (&band)[3]) {
   return hn::NegMulAdd(hn::Mul(t, t), hn::NegMulAdd(K(2.0f), t, K(3.0f)), K(1.0f));
 }
 
-HWY_INLINE Rgb HslStage(const GradeSetup& s, Rgb c) {
+// The colour mixer by 30-degree slices of hue. Every band centre sits on a
+// slice edge, so a slice lies between two neighbouring centres, where only
+// those two bands weigh in and their weights sum to 1: per slice, the lower
+// centre, 1 / the distance to the upper one, and per control the lower
+// band's value and the step to the upper band's.
+struct MixerSlices {
+  static constexpr int kSlices = 12;
+  // 16 entries each, as a register table.
+  float start[16]{}, inv_span[16]{};
+  float hue[16]{}, hue_step[16]{}, sat[16]{}, sat_step[16]{}, lum[16]{}, lum_step[16]{};
+
+  explicit MixerSlices(const RenderParams& p) {
+    for (int slice = 0; slice < kSlices; ++slice) {
+      int band = 0;
+      while (kBands[band][2] <= 30.0f * static_cast<float>(slice)) ++band;
+      const int upper = (band + 1) % 8;
+      start[slice] = kBands[band][1];
+      inv_span[slice] = 1.0f / (kBands[band][2] - kBands[band][1]);
+      hue[slice] = p.hsl_hue[band];
+      hue_step[slice] = p.hsl_hue[upper] - p.hsl_hue[band];
+      sat[slice] = p.hsl_sat[band];
+      sat_step[slice] = p.hsl_sat[upper] - p.hsl_sat[band];
+      lum[slice] = p.hsl_lum[band];
+      lum_step[slice] = p.hsl_lum[upper] - p.hsl_lum[band];
+    }
+  }
+};
+
+struct MixerChange {
+  VF hue, sat, lum;
+};
+
+// The mixer's hue shift (degrees), saturation and lightness changes at a hue
+// in degrees.
+HWY_INLINE MixerChange MixerAt(const GradeSetup& s, const MixerSlices& slices, VF hue_degrees) {
+  if constexpr (kRegisterTables) {
+    const DI di;
+    const VF slice = hn::Min(hn::Floor(hn::Mul(hue_degrees, K(1.0f / 30.0f))), K(MixerSlices::kSlices - 1));
+    const auto index = hn::ConvertTo(di, hn::Max(slice, hn::Zero(DF())));
+    const VF t = Clamp01(hn::Mul(hn::Sub(hue_degrees, Lookup16(slices.start, index)), Lookup16(slices.inv_span, index)));
+    const VF upper = Smooth01(t);
+    return {hn::MulAdd(Lookup16(slices.hue_step, index), upper, Lookup16(slices.hue, index)),
+            hn::MulAdd(Lookup16(slices.sat_step, index), upper, Lookup16(slices.sat, index)),
+            hn::MulAdd(Lookup16(slices.lum_step, index), upper, Lookup16(slices.lum, index))};
+  } else {
+    const RenderParams& p = s.p;
+    MixerChange change{hn::Zero(DF()), hn::Zero(DF()), hn::Zero(DF())};
+    for (int band = 0; band < 8; ++band) {
+      if ((s.mixer_bands & (1u << band)) == 0) continue;
+      const VF w = BandWeight(hue_degrees, kBands[band]);
+      change.hue = hn::MulAdd(w, K(p.hsl_hue[band]), change.hue);
+      change.sat = hn::MulAdd(w, K(p.hsl_sat[band]), change.sat);
+      change.lum = hn::MulAdd(w, K(p.hsl_lum[band]), change.lum);
+    }
+    return change;
+  }
+}
+
+HWY_INLINE Rgb HslStage(const GradeSetup& s, const MixerSlices& slices, Rgb c) {
   const RenderParams& p = s.p;
   const VF peak = hn::Max(hn::Max(c.r, c.g), hn::Max(c.b, K(1.0f)));
   const VF inv_peak = Reciprocal(peak);
@@ -417,21 +475,11 @@ HWY_INLINE Rgb HslStage(const GradeSetup& s, Rgb c) {
   }
 
   if (s.mixer_bands != 0) {
-    const VF hm = hn::Mul(hsl.h, K(360.0f));
     const VF chroma_gate = Smoothstep(0.0f, 0.1f, hsl.s);
-    VF hue_shift = hn::Zero(DF());
-    VF sat_change = hn::Zero(DF());
-    VF lum_change = hn::Zero(DF());
-    for (int band = 0; band < 8; ++band) {
-      if ((s.mixer_bands & (1u << band)) == 0) continue;
-      const VF w = BandWeight(hm, kBands[band]);
-      hue_shift = hn::MulAdd(w, K(p.hsl_hue[band]), hue_shift);
-      sat_change = hn::MulAdd(w, K(p.hsl_sat[band]), sat_change);
-      lum_change = hn::MulAdd(w, K(p.hsl_lum[band]), lum_change);
-    }
-    hsl.h = Fract(hn::MulAdd(hue_shift, K(1.0f / 360.0f), hsl.h));
-    hsl.s = Clamp01(hn::MulAdd(hsl.s, sat_change, hsl.s));
-    hsl.l = Clamp01(hn::MulAdd(hn::Mul(lum_change, K(0.25f)), chroma_gate, hsl.l));
+    const MixerChange change = MixerAt(s, slices, hn::Mul(hsl.h, K(360.0f)));
+    hsl.h = Fract(hn::MulAdd(change.hue, K(1.0f / 360.0f), hsl.h));
+    hsl.s = Clamp01(hn::MulAdd(hsl.s, change.sat, hsl.s));
+    hsl.l = Clamp01(hn::MulAdd(hn::Mul(change.lum, K(0.25f)), chroma_gate, hsl.l));
   }
 
   if (p.hue != 0.0f) hsl.h = Fract(hn::Add(hsl.h, K(p.hue)));
@@ -534,6 +582,7 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
   // a band starts without allocating (and faulting in) fresh tables.
   static thread_local GrainRow grain;
 
+  const MixerSlices mixer(p);
   const WheelTints tints{Tint(p.shadow_hue), Tint(p.mid_hue), Tint(p.highlight_hue), Tint(p.global_hue)};
   const float aspect = s.texel_x > 0.0f ? s.texel_y / s.texel_x : 1.0f;
   const float grain_scale = kGrainRefHeight / std::max(p.grain_size, 1.0f);
@@ -730,7 +779,7 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
 
       // 15. HSL round trip; with every control neutral it only floors at 0.
       if (s.hsl) {
-        c = HslStage(s, c);
+        c = HslStage(s, mixer, c);
       } else {
         c = {hn::Max(c.r, hn::Zero(d)), hn::Max(c.g, hn::Zero(d)), hn::Max(c.b, hn::Zero(d))};
       }

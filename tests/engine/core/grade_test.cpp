@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -100,6 +101,44 @@ TEST(GradePass, BandWeightsSplitHalfwayAndAreWholeAtACentre) {
   EXPECT_NEAR(out[4], 40.0f / 60.0f, 3e-3);
   EXPECT_NEAR(out[0], 1.0f, kOutputTolerance);
   EXPECT_NEAR(out[2], 0.0f, kOutputTolerance);
+}
+
+// Display hue in degrees of an sRGB-encoded colour.
+double hue_of(double r, double g, double b) {
+  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  double h = mx == r ? (g - b) / (mx - mn) : mx == g ? (b - r) / (mx - mn) + 2 : (r - g) / (mx - mn) + 4;
+  return std::fmod(h * 60 + 360, 360);
+}
+
+TEST(GradePass, BandHueShiftsBlendBetweenNeighbouringCentresAllRoundTheCircle) {
+  constexpr double kCentres[9] = {0, 30, 60, 120, 180, 240, 270, 300, 360};
+  const std::array<float, 8> shifts = {8, -6, 10, -12, 5, -9, 7, -4};
+  std::vector<float> source;
+  std::vector<double> hues;
+  for (double hue = 0; hue < 360; hue += 7.5) {
+    // Fully saturated at lightness 0.5: the channels are the hue's ramp.
+    const auto channel = [&](double offset) {
+      const double k = std::fmod(offset + hue / 30, 12);
+      return 0.5 - 0.5 * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+    };
+    for (double offset : {0.0, 8.0, 4.0}) source.push_back(srgb_decode(static_cast<float>(channel(offset))));
+    source.push_back(1);
+    hues.push_back(hue);
+  }
+  GradeHarness h;
+  h.install_linear(static_cast<std::uint32_t>(hues.size()), 1, source);
+  RenderParams params = neutral_params();
+  params.hsl_hue = shifts;
+  const std::vector<float> out = h.graded(params);
+  for (std::size_t i = 0; i < hues.size(); ++i) {
+    const int band = static_cast<int>(std::upper_bound(kCentres, kCentres + 9, hues[i]) - kCentres) - 1;
+    const double t = (hues[i] - kCentres[band]) / (kCentres[band + 1] - kCentres[band]);
+    const double upper = t * t * (3 - 2 * t);
+    const double expected = hues[i] + shifts[band] * (1 - upper) + shifts[(band + 1) % 8] * upper;
+    const double graded = hue_of(out[i * 3], out[i * 3 + 1], out[i * 3 + 2]);
+    const double error = std::remainder(graded - expected, 360.0);
+    EXPECT_LT(std::fabs(error), 0.3) << "hue " << hues[i] << " graded " << graded << " expected " << expected;
+  }
 }
 
 TEST(GradePass, BandLightnessMovesColoursButNotGrey) {
