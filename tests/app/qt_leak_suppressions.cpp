@@ -1,4 +1,5 @@
-// Allocations LeakSanitizer reports in this test program that are not ours:
+// Allocations LeakSanitizer reports in the application test programs that are
+// not ours:
 // - the HEVC encoder that writes the HEIC fixtures keeps a few allocations for
 //   the life of the process;
 // - a Qt thread frees its per-thread data only as it finishes exiting, after
