@@ -1,12 +1,11 @@
 #include "bridge/xmp_metadata.h"
 
+#include "bridge/exiv2_setup.h"
 #include "bridge/xmp_packet.h"
 
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
-
-#include <mutex>
 
 namespace vornel::bridge::xmp {
 
@@ -16,25 +15,6 @@ namespace {
 
 const Exiv2::XmpKey ratingKey("Xmp.xmp.Rating");
 const Exiv2::XmpKey labelKey("Xmp.xmp.Label");
-
-// The XMP toolkit keeps process-wide state (its namespace registry); marks
-// are read and written from several threads at once, so it is set up once
-// with a lock that serialises that state.
-void ensureXmpToolkit() {
-  static std::mutex toolkitMutex;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Exiv2::XmpParser::initialize(
-        [](void *mutex, bool lock) {
-          auto *m = static_cast<std::mutex *>(mutex);
-          lock ? m->lock() : m->unlock();
-        },
-        &toolkitMutex);
-    // HEIF photos carry marks written by other software; reading them needs
-    // the container parser, which exiv2 leaves off by default.
-    Exiv2::enableBMFF(true);
-  });
-}
 
 std::optional<QString> textOf(const Exiv2::XmpData &data, const Exiv2::XmpKey &key) {
   const auto found = data.findKey(key);
@@ -58,7 +38,7 @@ void setCullState(Exiv2::XmpData &data, const PhotoCullState &cull) {
 
 PhotoCullState readEmbedded(const QString &photoPath) {
   try {
-    ensureXmpToolkit();
+    ensureExiv2();
     const auto image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath).toStdString());
     image->readMetadata();
     return cullStateOf(image->xmpData());
@@ -69,7 +49,7 @@ PhotoCullState readEmbedded(const QString &photoPath) {
 
 std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
   try {
-    ensureXmpToolkit();
+    ensureExiv2();
     const auto image = Exiv2::ImageFactory::open(
         reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()), static_cast<long>(photoBytes.size()));
     // exiv2 reads HEIF containers but cannot write them.
@@ -95,7 +75,7 @@ std::optional<QString> rewritePacketWithMarks(const QString &packet, const Photo
   if (!packet.contains(QLatin1StringView("http://www.w3.org/1999/02/22-rdf-syntax-ns#")))
     return std::nullopt;
   try {
-    ensureXmpToolkit();
+    ensureExiv2();
     Exiv2::XmpData data;
     if (Exiv2::XmpParser::decode(data, packet.toStdString()) != 0) return std::nullopt;
     setCullState(data, cull);
