@@ -261,7 +261,8 @@ TEST_F(RecipeSidecarStoreTest, AnUneditedPhotoFindsNothingAndWritesNothing) {
 
 TEST_F(RecipeSidecarStoreTest, ARatingWrittenIntoThePhotoDoesNotLoseItsEditsOnAMove) {
   const QString path = editedPhoto("IMG_9.jpg", test::makeGradientJpeg(32, 24), 0.75);
-  const library::LibraryPhoto libraryPhoto{QUrl::fromLocalFile(path), false, std::nullopt};
+  library::LibraryPhoto libraryPhoto;
+  libraryPhoto.url = QUrl::fromLocalFile(path);
   ASSERT_TRUE(XmpSidecarWriter::write(library::PhotoCullState(4, library::CullFlag::pick), libraryPhoto));
   store->refreshFingerprint(path);
   store->flush();

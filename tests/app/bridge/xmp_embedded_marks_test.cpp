@@ -37,6 +37,12 @@ QByteArray withForeignMetadata(const QByteArray &jpeg) {
   return QByteArray(reinterpret_cast<const char *>(bytes.pData_), bytes.size_);
 }
 
+LibraryPhoto photoAt(const QString &path) {
+  LibraryPhoto photo;
+  photo.url = QUrl::fromLocalFile(path);
+  return photo;
+}
+
 class XmpEmbeddedMarksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +53,7 @@ class XmpEmbeddedMarksTest : public ::testing::Test {
   }
 
   QString photoPath() const { return folder.filePath("IMG_0042.JPG"); }
-  LibraryPhoto photo() const { return LibraryPhoto{QUrl::fromLocalFile(photoPath()), false, std::nullopt}; }
+  LibraryPhoto photo() const { return photoAt(photoPath()); }
 
   Exiv2::Image::AutoPtr openStored() const {
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath()).toStdString());
@@ -116,7 +122,7 @@ TEST_F(XmpEmbeddedMarksTest, FilesExiv2CannotWriteAnswerFalseAndStayAsTheyWere) 
     SCOPED_TRACE(c.name);
     const QString path = folder.filePath("photo.heic");
     writeFile(path, c.bytes);
-    const LibraryPhoto photo{QUrl::fromLocalFile(path), false, std::nullopt};
+    const LibraryPhoto photo = photoAt(path);
     EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState());
     EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo));
     EXPECT_EQ(readFile(path), c.bytes);
@@ -126,7 +132,7 @@ TEST_F(XmpEmbeddedMarksTest, FilesExiv2CannotWriteAnswerFalseAndStayAsTheyWere) 
 }
 
 TEST_F(XmpEmbeddedMarksTest, MissingPhotoReadsUnmarkedAndWritesFalse) {
-  const LibraryPhoto missing{QUrl::fromLocalFile(folder.filePath("gone.jpg")), false, std::nullopt};
+  const LibraryPhoto missing = photoAt(folder.filePath("gone.jpg"));
   EXPECT_EQ(XmpSidecarWriter::readCullState(missing), PhotoCullState());
   EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::none), missing));
   EXPECT_FALSE(QFile::exists(folder.filePath("gone.jpg")));

@@ -40,7 +40,9 @@ class XmpSidecarWriterTest : public ::testing::Test {
   QString path(const QString &name) const { return folder.filePath(name); }
 
   LibraryPhoto rawPhoto(const QString &name, std::optional<QString> sidecarName = std::nullopt) const {
-    LibraryPhoto photo{QUrl::fromLocalFile(path(name)), true, std::nullopt};
+    LibraryPhoto photo;
+    photo.url = QUrl::fromLocalFile(path(name));
+    photo.isRaw = true;
     if (sidecarName) photo.pairedSidecarURL = QUrl::fromLocalFile(path(*sidecarName));
     return photo;
   }

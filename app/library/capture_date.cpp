@@ -1,0 +1,70 @@
+#include "library/capture_date.h"
+
+#include "bridge/exiv2_setup.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <exiv2/exiv2.hpp>
+
+#include <mutex>
+
+namespace vornel::library {
+
+namespace {
+
+struct CachedDate {
+  qint64 size = 0;
+  QDateTime modified;
+  std::optional<QDateTime> captureDate;
+};
+
+struct CaptureDateCache {
+  std::mutex mutex;
+  QHash<QString, CachedDate> byPath;
+};
+
+CaptureDateCache &cache() {
+  static CaptureDateCache instance;
+  return instance;
+}
+
+}  // namespace
+
+std::optional<QDateTime> parseExifDateTime(const QString &text) {
+  const QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+  if (!parsed.isValid()) return std::nullopt;
+  return parsed;
+}
+
+std::optional<QDateTime> exifCaptureDate(const QString &path) {
+  try {
+    bridge::ensureExiv2();
+    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    const Exiv2::ExifData &exif = image->exifData();
+    const auto found = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+    if (found == exif.end()) return std::nullopt;
+    return parseExifDateTime(QString::fromStdString(found->toString()));
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+std::optional<QDateTime> cachedCaptureDate(const QString &path, qint64 size, const QDateTime &modified) {
+  CaptureDateCache &shared = cache();
+  {
+    const std::lock_guard lock(shared.mutex);
+    const auto found = shared.byPath.constFind(path);
+    if (found != shared.byPath.cend() && found->size == size && found->modified == modified)
+      return found->captureDate;
+  }
+  // Read outside the lock: two threads may read one file at once, which only
+  // costs a second read.
+  const auto captureDate = exifCaptureDate(path);
+  const std::lock_guard lock(shared.mutex);
+  shared.byPath.insert(path, {size, modified, captureDate});
+  return captureDate;
+}
+
+}  // namespace vornel::library

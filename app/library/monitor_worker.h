@@ -1,0 +1,62 @@
+#pragma once
+
+#include "library/folder_snapshot.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QFileSystemWatcher;
+
+namespace vornel::library {
+
+// The file-system monitor's side on its worker thread: the watches, one
+// snapshot per watched folder, the folders changed since the last batch and
+// both timers. Every member runs on the worker thread.
+class MonitorWorker : public QObject {
+ public:
+  // `report` receives each batch, on the worker thread.
+  MonitorWorker(int latencyMs, int debounceMs, std::function<void(QSet<QString>)> report);
+
+  // Creates what must belong to the worker thread; the first call there.
+  void setUp();
+  void start(const QStringList &roots);
+  void stop();
+
+ private:
+  struct Watched {
+    WatchedFolderRole role;
+    FolderSnapshot snapshot;
+  };
+
+  // Every folder the roots' trees can show, with its level, and the roots'
+  // parents for the roots' own entries.
+  static QHash<QString, WatchedFolderRole> rolesFor(const QStringList &roots);
+  static void addTree(const QString &path, int depth, QHash<QString, WatchedFolderRole> &roles);
+
+  void watch(const QString &path, const WatchedFolderRole &role, FolderSnapshot snapshot);
+  void unwatchTree(const QString &path);
+  void compareDirty();
+  // Watches a subfolder that appeared, with its subtree; each of its folders
+  // that already holds photos (a folder copied in) is collected.
+  void watchNewTree(const QString &path, int depth);
+  void collect(const QString &path);
+  void flush();
+
+  std::function<void(QSet<QString>)> report;
+  QFileSystemWatcher *watcher = nullptr;
+  const int latencyMs;
+  const int debounceMs;
+  QTimer *latencyTimer = nullptr;
+  QTimer *debounceTimer = nullptr;
+  QStringList roots;
+  QHash<QString, Watched> watched;
+  QSet<QString> dirty;
+  QSet<QString> pending;
+};
+
+}  // namespace vornel::library
