@@ -1,0 +1,125 @@
+#include "kit/views/buttons.h"
+
+#include "kit/views/chrome_materials.h"
+#include "kit/views/symbol.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vornel::kit {
+
+AppIconView::AppIconView(int size, QWidget *parent) : QWidget(parent), size_(size) { setFixedSize(size, size); }
+
+QSize AppIconView::sizeHint() const { return QSize(size_, size_); }
+
+void AppIconView::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRect square(0, 0, size_, size_);
+  const QIcon icon = QGuiApplication::windowIcon();
+  if (!icon.isNull()) {
+    icon.paint(&painter, square, Qt::AlignCenter);
+    return;
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(horizontalGradient(Theme::halation(), QRectF(square)));
+  painter.drawEllipse(QRectF(square));
+}
+
+ProviderButton::ProviderButton(const QString &title, QWidget *parent)
+    : PressableButton(parent), hover_(this, 0, [this] { update(); }) {
+  setText(title);
+  setAccessibleName(title);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize ProviderButton::sizeHint() const {
+  const QFontMetricsF metrics(Theme::body());
+  return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + Theme::padContent * 2)),
+               int(std::ceil(metrics.height() + Theme::padCompact * 2)));
+}
+
+void ProviderButton::paintLabel(QPainter &painter, const QRectF &rect) {
+  QPainterPath shape;
+  shape.addRoundedRect(rect, Theme::radius, Theme::radius);
+  painter.fillPath(shape, mixColors(Theme::surfaceRaised(), Theme::surfaceActive(), hover_.value()));
+  // The border is centred on the edge here, unlike the kit's inside strokes.
+  painter.setPen(QPen(withOpacity(Qt::white, Theme::hairlineOpacity), 1));
+  painter.drawRoundedRect(rect, Theme::radius, Theme::radius);
+  painter.setFont(Theme::body());
+  painter.setPen(Theme::textPrimary());
+  painter.drawText(rect.adjusted(Theme::padContent, Theme::padCompact, -Theme::padContent, -Theme::padCompact),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
+
+void ProviderButton::hoverChanged() { hover_.animateTo(isHovering() ? 1 : 0, Motion::press()); }
+
+namespace {
+
+// Paints the fill before the widget paints itself: an event filter sees the
+// paint event first, and painting on the widget is allowed while it is
+// delivered.
+class HoverHighlighter : public QObject {
+ public:
+  HoverHighlighter(QWidget *widget, QColor fill, double radius)
+      : QObject(widget), widget_(widget), fill_(fill), radius_(radius), hover_(this, 0, [widget] { widget->update(); }) {
+    widget->setAttribute(Qt::WA_Hover);
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != widget_) return false;
+    switch (event->type()) {
+      case QEvent::Enter: hover_.animateTo(1, Motion::press()); break;
+      case QEvent::Leave: hover_.animateTo(0, Motion::press()); break;
+      case QEvent::Paint:
+        if (hover_.value() > 0) {
+          QPainter painter(widget_);
+          painter.setRenderHint(QPainter::Antialiasing);
+          QPainterPath shape;
+          shape.addRoundedRect(QRectF(widget_->rect()), radius_, radius_);
+          painter.fillPath(shape, withOpacity(fill_, hover_.value()));
+        }
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget *widget_;
+  QColor fill_;
+  double radius_;
+  AnimatedNumber hover_;
+};
+
+}  // namespace
+
+void hoverHighlight(QWidget *widget, const QColor &fill, double radius) { new HoverHighlighter(widget, fill, radius); }
+
+SymbolButton::SymbolButton(const QString &symbol, const QFont &font, const QColor &tint, QSize frame, QWidget *parent)
+    : QAbstractButton(parent), symbol_(symbol), font_(font), tint_(tint), frame_(frame) {
+  setFixedSize(frame);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void SymbolButton::setTint(const QColor &tint) {
+  tint_ = tint;
+  update();
+}
+
+void SymbolButton::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  const double extent = symbolExtent(font_);
+  const QPointF centre = QRectF(rect()).center();
+  paintSymbol(painter, QRectF(centre.x() - extent / 2, centre.y() - extent / 2, extent, extent), symbol_, tint_);
+}
+
+}  // namespace vornel::kit

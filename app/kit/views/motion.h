@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include <functional>
+#include <optional>
+
+namespace vornel::kit {
+
+// How a change animates: a duration and an easing. Views run it with a
+// QVariantAnimation; a missing motion means the change happens at once.
+struct MotionSpec {
+  int durationMs = 0;
+  QEasingCurve easing{};
+};
+
+// The animation tokens. They read the Reduce Motion setting on every call, so
+// switching it takes effect at the next change without a restart.
+struct Motion {
+  Motion() = delete;
+
+  static std::optional<MotionSpec> press();  // ease-out, 0.12 s
+  static std::optional<MotionSpec> surface();  // spring, response 0.2 s, damping 0.85
+  static std::optional<MotionSpec> reveal();  // spring, response 0.32 s, damping 0.86
+  static std::optional<MotionSpec> celebrate();  // ease-out, 1.0 s
+  static constexpr double surfaceSeconds = 0.2;  // kept under Reduce Motion
+};
+
+// A number that follows its target through a motion, for what a view draws
+// (press scale, hover fill, a card's fade). Without a motion it jumps; a new
+// target stops the running animation and starts from where it is.
+class AnimatedNumber {
+ public:
+  // `changed` runs on every step (a widget's update(), usually).
+  AnimatedNumber(QObject *owner, double initial, std::function<void()> changed);
+  ~AnimatedNumber();
+  AnimatedNumber(const AnimatedNumber &) = delete;
+  AnimatedNumber &operator=(const AnimatedNumber &) = delete;
+
+  void animateTo(double target, const std::optional<MotionSpec> &motion);
+  double value() const { return value_; }
+  double target() const { return target_; }
+
+ private:
+  QObject *owner_;
+  std::function<void()> changed_;
+  QPointer<QVariantAnimation> running_;
+  double value_;
+  double target_;
+};
+
+}  // namespace vornel::kit
