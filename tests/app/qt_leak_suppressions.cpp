@@ -1,5 +1,6 @@
 // Allocations LeakSanitizer reports in the application test programs that are
 // not ours:
+// - fontconfig keeps its configuration, which Qt's font database loads once;
 // - the HEVC encoder that writes the HEIC fixtures keeps a few allocations for
 //   the life of the process;
 // - a Qt thread frees its per-thread data only as it finishes exiting, after
@@ -9,5 +10,6 @@
 //   a leak of an object we allocate is still reported through our frame.
 extern "C" const char *__lsan_default_suppressions() {
   return "leak:libx265.so\n"
-         "leak:libQt6Core.so\n";
+         "leak:libQt6Core.so\n"
+         "leak:libfontconfig.so\n";
 }

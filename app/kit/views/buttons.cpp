@@ -115,8 +115,16 @@ void SymbolButton::setTint(const QColor &tint) {
   update();
 }
 
+void SymbolButton::setOpacity(double opacity) {
+  if (opacity_ == opacity) return;
+  opacity_ = opacity;
+  update();
+}
+
 void SymbolButton::paintEvent(QPaintEvent *) {
+  if (opacity_ <= 0) return;
   QPainter painter(this);
+  painter.setOpacity(opacity_);
   const double extent = symbolExtent(font_);
   const QPointF centre = QRectF(rect()).center();
   paintSymbol(painter, QRectF(centre.x() - extent / 2, centre.y() - extent / 2, extent, extent), symbol_, tint_);

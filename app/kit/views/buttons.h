@@ -52,6 +52,9 @@ class SymbolButton : public QAbstractButton {
 
   QSize sizeHint() const override { return frame_; }
   void setTint(const QColor &tint);
+  // Drawn at this opacity; a button at 0 still takes its place.
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -61,6 +64,7 @@ class SymbolButton : public QAbstractButton {
   QFont font_;
   QColor tint_;
   QSize frame_;
+  double opacity_ = 1;
 };
 
 }  // namespace vornel::kit

@@ -202,12 +202,12 @@ VORNEL_FONT(iconEmptyLg, 52, regular, Design::Default)
 
 #undef VORNEL_FONT
 
-QFont Theme::fraunces(double size, double weight) {
+QFont displayFontOf(QStringView family, double size, double weight) {
   const int pixelSize = std::max(1, int(std::lround(size)));
-  if (QFontDatabase::families().contains(shell::displayTypefaceFamily)) {
+  if (QFontDatabase::families().contains(family.toString())) {
     // Variation axes cannot be set here: the weight goes to the nearest named
     // weight and the optical size is left to the face.
-    QFont font(shell::displayTypefaceFamily);
+    QFont font(family.toString());
     font.setPixelSize(pixelSize);
     font.setWeight(nearestWeight(weight));
     return font;
@@ -219,6 +219,8 @@ QFont Theme::fraunces(double size, double weight) {
   fallback.setWeight(QFont::Medium);
   return fallback;
 }
+
+QFont Theme::fraunces(double size, double weight) { return displayFontOf(shell::displayTypefaceFamily, size, weight); }
 
 namespace {
 

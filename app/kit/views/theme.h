@@ -147,6 +147,10 @@ struct Theme {
   static std::optional<QGradientStops> selectiveHueTrack(QStringView parameterName);
 };
 
+// The display font of `family` when the font database has it (the weight
+// going to the nearest named weight), else a medium serif; `size` in pixels.
+QFont displayFontOf(QStringView family, double size, double weight);
+
 // `color` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
 

@@ -1,0 +1,117 @@
+#include "kit/action_hud_center.h"
+#include "kit/timing.h"
+#include "kit/toast_center.h"
+#include "qt_event_loop.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vornel::kit {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Timers run twice as fast: the HUD clears 450 ms after its last show, a
+// toast leaves after 1.6 s. Checks that something has not happened yet stay
+// far before its timer, so a loaded machine does not fail them.
+class FeedbackChannelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ensureCoreApplication(); }
+
+  AcceleratedTiming fast_{2};
+  ScopedTimingSource scope_{fast_};
+};
+
+TEST_F(FeedbackChannelsTest, HUDKeepsTheLastLineUntilLingeringAfterTheLastShow) {
+  ActionHUDCenter hud;
+  QSignalSpy changes(&hud, &ActionHUDCenter::textChanged);
+  hud.show("Undid · Exposure");
+  test::runEventLoopFor(300);
+  hud.show("Redid · Exposure");
+  test::runEventLoopFor(300);  // the first show's clear would have fired by now
+  EXPECT_EQ(hud.text(), "Redid · Exposure");
+  hud.show("Undid · Exposure");
+  EXPECT_EQ(hud.text(), "Undid · Exposure");
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return !hud.text(); }, 5000));
+  EXPECT_EQ(changes.count(), 4);  // three texts in turn, one clear
+}
+
+TEST_F(FeedbackChannelsTest, HUDShowingTheSameTextAgainNotifiesNobodyAndEmptyTextStillShows) {
+  ActionHUDCenter hud;
+  QSignalSpy changes(&hud, &ActionHUDCenter::textChanged);
+  hud.show("Saved");
+  hud.show("Saved");
+  EXPECT_EQ(changes.count(), 1);
+  hud.show("");
+  EXPECT_EQ(hud.text(), QString(""));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return !hud.text(); }, 5000));
+}
+
+TEST_F(FeedbackChannelsTest, ToastsAreNeverMergedAndEachLeavesOnItsOwnTimer) {
+  ToastCenter toasts;
+  toasts.show("Exported 3 photos");
+  toasts.show("Exported 3 photos");
+  ASSERT_EQ(toasts.items().size(), 2);
+  EXPECT_NE(toasts.items()[0].id, toasts.items()[1].id);
+  EXPECT_EQ(toasts.items()[0].kind, ToastKind::Success);
+
+  QList<QStringList> seen;
+  QObject::connect(&toasts, &ToastCenter::itemsChanged, [&] {
+    QStringList messages;
+    for (const ToastItem &item : toasts.items()) messages.append(item.message);
+    seen.append(messages);
+  });
+  test::runEventLoopFor(300);
+  toasts.show("Third", ToastKind::Warning);
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 10000));
+  // Shown later, left later: the two equal ones went first, one at a time.
+  const QList<QStringList> expected{{"Exported 3 photos", "Exported 3 photos", "Third"},
+                                    {"Exported 3 photos", "Third"},
+                                    {"Third"},
+                                    {}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(FeedbackChannelsTest, DismissRemovesOnlyThatToastAndItsLaterTimerFindsNothing) {
+  ToastCenter toasts;
+  toasts.show("First", ToastKind::Failure);
+  toasts.show("Second");
+  const QUuid first = toasts.items()[0].id;
+  QSignalSpy changes(&toasts, &ToastCenter::itemsChanged);
+  toasts.dismiss(first);
+  ASSERT_EQ(toasts.items().size(), 1);
+  EXPECT_EQ(toasts.items()[0].message, "Second");
+  toasts.dismiss(QUuid::createUuid());  // unknown: nothing changes
+  EXPECT_EQ(toasts.items().size(), 1);
+  EXPECT_EQ(changes.count(), 2);
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 10000));
+}
+
+TEST_F(FeedbackChannelsTest, TimersOfAChannelThatIsGoneDoNothing) {
+  auto toasts = std::make_unique<ToastCenter>();
+  auto hud = std::make_unique<ActionHUDCenter>();
+  toasts->show("Gone soon");
+  hud->show("Gone soon");
+  toasts.reset();
+  hud.reset();
+  test::runEventLoopFor(1800);  // past both timers; a sanitizer would catch a touch
+}
+
+TEST_F(FeedbackChannelsTest, AnEqualListAssignedNotifiesNobody) {
+  ToastCenter toasts;
+  toasts.show("One");
+  QSignalSpy changes(&toasts, &ToastCenter::itemsChanged);
+  toasts.setItems(toasts.items());
+  EXPECT_EQ(changes.count(), 0);
+}
+
+TEST(FeedbackChannelsTimingTest, RealLifetimesAreTheUsersOnes) {
+  EXPECT_EQ(timerIntervalMs(ActionHUDCenter::lingering), 900);
+  EXPECT_EQ(timerIntervalMs(ToastCenter::lifetime), 3200);
+}
+
+}  // namespace
+}  // namespace vornel::kit
