@@ -117,6 +117,9 @@ ParamSlider::ParamSlider(const QString &label, ValueBinding value, ValueRange ra
 
   field_ = new QLineEdit(this);
   field_->setFixedWidth(valueFieldWidth);
+  // Typing starts with a short click, which the scrub filter turns into
+  // focus; a press must not focus the field before a drag can scrub.
+  field_->setFocusPolicy(Qt::NoFocus);
   field_->setFont(Theme::captionMono());
   field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   field_->setFrame(false);
