@@ -142,6 +142,16 @@ void SegmentedWell::refresh() {
   for (qsizetype i = 0; i < segments_.size(); ++i) segments_[i]->setActive(options_[i].value == current);
 }
 
+void SegmentedWell::fillWidth() {
+  auto *row = static_cast<QHBoxLayout *>(layout());
+  row->setSizeConstraint(QLayout::SetDefaultConstraint);
+  for (WellSegment *segment : std::as_const(segments_)) {
+    segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->setStretchFactor(segment, 1);
+  }
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
 QList<QAbstractButton *> SegmentedWell::segments() const {
   return QList<QAbstractButton *>(segments_.begin(), segments_.end());
 }

@@ -38,6 +38,8 @@ class SegmentedWell : public QWidget {
 
   void refresh();
   QList<QAbstractButton *> segments() const;
+  // Spans the width it is given, the segments sharing it equally.
+  void fillWidth();
 
  protected:
   void paintEvent(QPaintEvent *event) override;

@@ -25,10 +25,14 @@ class ClickTarget : public QWidget {
   void mousePressEvent(QMouseEvent *) override { ++clicks; }
 };
 
-class OverlaysTest : public ::testing::Test {
+// Made first, so that the application exists before the window.
+struct WidgetApplication {
+  WidgetApplication() { test::ensureWidgetApplication(); }
+};
+
+class OverlaysTest : public ::testing::Test, private WidgetApplication {
  protected:
   void SetUp() override {
-    test::ensureWidgetApplication();
     test::setAccessibility(true, false, false);  // cards and lines settle at once
     window_.resize(900, 600);
     target_ = new ClickTarget;
