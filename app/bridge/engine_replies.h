@@ -76,8 +76,8 @@ struct RenderResult {
 
 struct PresentResult {
   quint64 revision = 0;
-  // False when the engine answered without showing the frame; the caller then
-  // falls back to a read-back render.
+  // False when the engine answered without showing the frame (nothing to
+  // draw into): the pass ends without effect, neither a success nor a failure.
   bool presented = true;
 };
 

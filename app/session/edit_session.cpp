@@ -1,0 +1,137 @@
+#include "session/edit_session.h"
+
+#include "kit/timing.h"
+#include "session/viewport_physics.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornel::session {
+
+using bridge::EditorDestination;
+
+EditSession::EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::Recipe defaultRecipe,
+                         QObject *parent)
+    : QObject(parent),
+      engine_(std::move(engine)),
+      defaultRecipe_(std::move(defaultRecipe)),
+      viewport_(new ViewportState(this)),
+      analysis_(new AnalysisState(this)),
+      ai_(new AIState(this)) {
+  doc_ = bridge::EditDoc{.recipe = defaultRecipe_}.sanitized(defaultRecipe_);
+  commitTimer_.setSingleShot(true);
+  connect(&commitTimer_, &QTimer::timeout, this, [this] { commit(pendingCommitLabel_, pendingCommitDetail_); });
+  viewportRefineTimer_.setSingleShot(true);
+  connect(&viewportRefineTimer_, &QTimer::timeout, this, [this] { enqueueRender(false, false); });
+  for (auto changed : {&ViewportState::zoomScaleChanged, &ViewportState::panOffsetChanged})
+    connect(viewport_, changed, this, &EditSession::refreshAccessibilityValue);
+  connect(this, &EditSession::photoSizeChanged, this, &EditSession::refreshAccessibilityValue);
+  connect(this, &EditSession::canvasLogicalSizeChanged, this, &EditSession::refreshAccessibilityValue);
+  connect(this, &EditSession::metalSurfaceWidthChanged, this, &EditSession::refreshAccessibilityValue);
+  refreshAccessibilityValue();
+}
+
+EditSession::~EditSession() = default;
+
+void EditSession::bind(SessionLibrary *library) {
+  library_ = library;
+  libraryLifetime_ = library ? library->libraryObject() : nullptr;
+  emit libraryChanged();
+}
+
+SessionLibrary *EditSession::library() const { return libraryLifetime_ ? library_ : nullptr; }
+
+void EditSession::setDoc(const bridge::EditDoc &doc) {
+  assign(doc_, doc.sanitized(defaultRecipe_), &EditSession::docChanged);
+}
+
+void EditSession::assignImage(std::optional<QImage> &field, std::optional<QImage> value,
+                              void (EditSession::*changed)()) {
+  const bool same = field.has_value() == value.has_value() && (!field || field->cacheKey() == value->cacheKey());
+  field = std::move(value);
+  if (!same) emit(this->*changed)();
+}
+
+bool EditSession::suppressFraming() const {
+  const EditorDestination destination = viewport_->destination();
+  return destination == EditorDestination::Crop || destination == EditorDestination::Masks;
+}
+
+bool EditSession::compareAvailable() const { return photoId_ && !suppressFraming(); }
+
+double EditSession::displayInset() const { return ViewportPhysics::computedInset(canvasLogicalSize_); }
+
+double EditSession::backingFactor() const {
+  return metalSurfaceWidth_ >= 2 && canvasLogicalSize_.width() > 1
+             ? double(metalSurfaceWidth_) / canvasLogicalSize_.width()
+             : 1.0;
+}
+
+double EditSession::viewportFitScale() const {
+  if (photoWidth_ < 1 || photoHeight_ < 1) return 1;
+  if (!(canvasLogicalSize_.width() > 1) || !(canvasLogicalSize_.height() > 1)) return 1;
+  const QRectF fitted =
+      ViewportPhysics::fittedImageRect(photoWidth_, photoHeight_, canvasLogicalSize_, displayInset());
+  if (!(fitted.width() > 1)) return 1;
+  const double scale = backingFactor() * fitted.width() / double(photoWidth_);
+  return std::clamp(scale, ViewportPhysics::minZoom, ViewportPhysics::maxZoom);
+}
+
+double EditSession::actualViewportScale() const {
+  const double zoom = viewport_->zoomScale();
+  return zoom > 0 ? zoom * viewportFitScale() : viewportFitScale();
+}
+
+QString EditSession::displayPhotoName() const {
+  return pendingPhotoPath_ ? QFileInfo(*pendingPhotoPath_).fileName() : photoName_;
+}
+
+std::optional<QString> EditSession::displayPhotoPath() const {
+  return pendingPhotoPath_ ? pendingPhotoPath_ : photoPath_;
+}
+
+std::optional<bridge::RawWhiteBalanceM> EditSession::rawWhiteBalance() const {
+  if (!isRaw_) return std::nullopt;
+  bridge::RawWhiteBalanceM value;
+  if (doc_.rawWhiteBalance) {
+    value = *doc_.rawWhiteBalance;
+  } else if (rawWhiteBalanceMeta_) {
+    value = {bridge::RawWhiteBalanceMode::AsShot, rawWhiteBalanceMeta_->asShot.kelvin,
+             rawWhiteBalanceMeta_->asShot.tint};
+  } else {
+    return std::nullopt;
+  }
+  return value.resolved(rawWhiteBalanceMeta_);
+}
+
+bool EditSession::lensPayload() const {
+  return isRaw_ && doc_.lensCorrection && lensCorrectionMeta_ && lensCorrectionMeta_->isMatched();
+}
+
+double EditSession::manualDistortionPayload() const {
+  if (!isRaw_ || !std::isfinite(doc_.manualDistortion)) return 0;
+  return std::clamp(doc_.manualDistortion, -100.0, 100.0);
+}
+
+void EditSession::clearActivePreset() {
+  presetBaseRecipe_.reset();
+  presetBaseCurves_.reset();
+  activePresetTarget_.reset();
+  emit activePresetTargetChanged();
+  assign(presetStrength_, 1.0, &EditSession::presetStrengthChanged);
+  peekBaseDoc_.reset();
+  peekedPreset_.reset();
+  emit peekedPresetChanged();
+}
+
+void EditSession::setBrushSize(double size) { assign(brushSize_, size, &EditSession::brushSizeChanged); }
+void EditSession::setBrushSoft(double softness) { assign(brushSoft_, softness, &EditSession::brushSoftChanged); }
+void EditSession::setBrushErase(bool erase) { assign(brushErase_, erase, &EditSession::brushEraseChanged); }
+void EditSession::setSpotRadius(double radius) { assign(spotRadius_, radius, &EditSession::spotRadiusChanged); }
+void EditSession::setSpotFeather(double feather) {
+  assign(spotFeather_, feather, &EditSession::spotFeatherChanged);
+}
+
+}  // namespace vornel::session

@@ -1,0 +1,339 @@
+#pragma once
+
+// The one Develop controller: the open photo's identity, edit document,
+// undo history and versions; every render of it, presented into the canvas
+// surface or read back; the canvas viewport and the tool shown. Lives on the
+// GUI thread for the whole run; engine answers come back to it there, and an
+// answer that is no longer wanted (older revision, superseded open) is
+// dropped.
+
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
+#include "bridge/edit_doc.h"
+#include "bridge/editor_destination.h"
+#include "bridge/history_step.h"
+#include "bridge/lens_correction_meta.h"
+#include "bridge/photo_version.h"
+#include "bridge/preset_info.h"
+#include "bridge/raw_white_balance.h"
+#include "bridge/recipe_sidecar.h"
+#include "session/analysis_state.h"
+#include "session/canvas_arm.h"
+#include "session/session_library.h"
+#include "session/viewport_state.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vornel::session {
+
+class EditSession : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString canvasAccessibilityValue READ canvasAccessibilityValue NOTIFY canvasAccessibilityValueChanged)
+
+ public:
+  // How long a burst of continuous changes must rest before it becomes one
+  // undo step.
+  static constexpr std::chrono::milliseconds coalescedCommitDelay{450};
+  // How long zoom and pan must rest before the moved frame is graded again.
+  static constexpr std::chrono::milliseconds viewportRefineDelay{140};
+
+  // Calls nothing on the engine.
+  EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::Recipe defaultRecipe,
+              QObject *parent = nullptr);
+  ~EditSession() override;
+
+  void bind(SessionLibrary *library);
+
+  bridge::GradingEngine &engine() const { return *engine_; }
+  const bridge::Recipe &defaultRecipe() const { return defaultRecipe_; }
+  ViewportState &viewport() const { return *viewport_; }
+  AnalysisState &analysis() const { return *analysis_; }
+  AIState &ai() const { return *ai_; }
+
+  // ---- state ----
+  bridge::EditorDestination lastTool() const { return lastTool_; }
+  const std::optional<QString> &photoId() const { return photoId_; }
+  const std::optional<QString> &photoPath() const { return photoPath_; }
+  const QString &photoName() const { return photoName_; }
+  qint64 photoWidth() const { return photoWidth_; }
+  qint64 photoHeight() const { return photoHeight_; }
+  bool isRaw() const { return isRaw_; }
+  const std::optional<bridge::RawWhiteBalanceMetaM> &rawWhiteBalanceMeta() const { return rawWhiteBalanceMeta_; }
+  const std::optional<bridge::LensCorrectionMetaM> &lensCorrectionMeta() const { return lensCorrectionMeta_; }
+  const bridge::EditDoc &doc() const { return doc_; }
+  // Every number is made finite first: the document always has a stored form.
+  void setDoc(const bridge::EditDoc &doc);
+  const QList<bridge::PhotoVersion> &versions() const { return versions_; }
+  const std::optional<QDateTime> &lastSyncedAt() const { return lastSyncedAt_; }
+  const std::optional<QImage> &previewImage() const { return previewImage_; }
+  const std::optional<QImage> &beforePreviewImage() const { return beforePreviewImage_; }
+  const std::optional<QString> &referencePath() const { return referencePath_; }
+  bool usingReadback() const { return usingReadback_; }
+  const std::optional<QImage> &openingPreview() const { return openingPreview_; }
+  const std::optional<QString> &pendingPhotoPath() const { return pendingPhotoPath_; }
+  int openGeneration() const { return openGeneration_; }
+  bool isRendering() const { return isRendering_; }
+  bool metalSurfaceAttached() const { return metalSurfaceAttached_; }
+  quint32 metalSurfaceWidth() const { return metalSurfaceWidth_; }
+  const QList<bridge::HistoryStep> &history() const { return history_; }
+  int historyIndex() const { return historyIndex_; }
+  bool canUndo() const { return canUndo_; }
+  bool canRedo() const { return canRedo_; }
+  const std::optional<bridge::PresetInfo> &activePresetTarget() const { return activePresetTarget_; }
+  double presetStrength() const { return presetStrength_; }
+  const std::optional<bridge::PresetInfo> &peekedPreset() const { return peekedPreset_; }
+  double brushSize() const { return brushSize_; }
+  double brushSoft() const { return brushSoft_; }
+  bool brushErase() const { return brushErase_; }
+  double spotRadius() const { return spotRadius_; }
+  double spotFeather() const { return spotFeather_; }
+  QSizeF canvasLogicalSize() const { return canvasLogicalSize_; }
+
+  // ---- derived values ----
+  bool suppressFraming() const;
+  bool compareAvailable() const;
+  double displayInset() const;
+  // Physical display pixels per image pixel with the whole photo fitted.
+  double viewportFitScale() const;
+  double actualViewportScale() const;
+  double megapixels() const { return double(photoWidth_) * double(photoHeight_) / 1e6; }
+  QString displayPhotoName() const;
+  std::optional<QString> displayPhotoPath() const;
+  bool hasDisplayPhotoIdentity() const { return pendingPhotoPath_ || photoId_; }
+  // What develop requests carry for the RAW white balance and the lens.
+  std::optional<bridge::RawWhiteBalanceM> rawWhiteBalance() const;
+  bool lensPayload() const;
+  double manualDistortionPayload() const;
+  const QString &canvasAccessibilityValue() const { return canvasAccessibilityValue_; }
+
+  // ---- opening ----
+  // Starts an open; the result is its generation.
+  int beginOpen(const QString &path);
+  bool isCurrentOpen(int generation) const { return generation == openGeneration_; }
+  void setOpeningPreview(const QImage &image, int generation);
+  void failOpen(int generation);
+  // Installs an opened photo with its saved edits; the caller checked the
+  // generation.
+  void loadPhoto(const bridge::PhotoMeta &meta, const QString &path, const QString &stampDateText);
+
+  // ---- rendering ----
+  void enqueueRender(bool viewportOnly, bool refreshAnalysis);
+  void scheduleRender() { enqueueRender(false, true); }
+  void scheduleViewportPresent();
+  bridge::PresentReq makePresentReq(const QString &photoId, quint64 revision) const;
+  bridge::PresentReq makeViewportPresentReq(const QString &photoId, quint64 revision) const;
+  bridge::RenderReq makeReadbackReq(const QString &photoId, quint64 revision) const;
+  // The long edge asked of a read-back, from the surface width and the zoom.
+  qint64 readbackEdge() const;
+  static bridge::CropM readbackCrop(const bridge::CropM &crop, bool suppressFraming);
+  // A deep sRGB copy of the pixels; null unless the buffer holds exactly
+  // 4 × width × height bytes.
+  static QImage makeImage(const bridge::GradedBuffer &buffer);
+
+  // ---- surface ----
+  void registerMetalLayer(const std::shared_ptr<void> &layer);
+  void attachMetalSurface(const std::shared_ptr<void> &layer, quint32 physicalWidth, quint32 physicalHeight);
+  void onMetalViewResize(QSizeF physicalSize);
+  void detachMetalSurface();
+
+  // ---- history ----
+  void commit(const QString &label = QStringLiteral("Edit"), const std::optional<QString> &detail = std::nullopt);
+  void commitSoon(const QString &label, const std::optional<QString> &detail);
+  bool hasPendingCommit() const { return commitTimer_.isActive(); }
+  void persist();
+  void undo();
+  void redo();
+  void jumpToHistory(const QString &id);
+  void discardHistory(const QString &afterId);
+  void clearHistory();
+  // Recipe keys changed since the last commit, handed to auto sync.
+  void markDirty(const QString &recipeKey) { autoSyncDirtyKeys_.insert(recipeKey); }
+  void markCurvesDirty() { autoSyncDirtyCurves_ = true; }
+
+  // ---- presets ----
+  void clearActivePreset();
+
+  // ---- tools and viewport ----
+  void go(bridge::EditorDestination destination);
+  void arm(CanvasArm mode);
+  void toggleArm(CanvasArm mode);
+  void togglePresets();
+  void zoomFit();
+  void zoomActual();
+  void zoomIn();
+  void zoomOut();
+  void setZoomScale(double zoomScale);
+  void zoomViewport(double factor, std::optional<QPointF> anchor);
+  void panViewport(QPointF delta, bool rubberBand);
+  void settleViewportPan();
+  void updateCanvasSize(QSizeF size);
+  void setCanvasCursor(std::optional<QPointF> point);
+  void resetViewportForFramingMode();
+  void beginTemporaryActual(std::optional<QPointF> point);
+  void endTemporaryActual();
+
+  void setBrushSize(double size);
+  void setBrushSoft(double softness);
+  void setBrushErase(bool erase);
+  void setSpotRadius(double radius);
+  void setSpotFeather(double feather);
+
+ signals:
+  void libraryChanged();
+  void lastToolChanged();
+  void photoIdChanged();
+  void photoPathChanged();
+  void photoNameChanged();
+  void photoSizeChanged();
+  void isRawChanged();
+  void rawWhiteBalanceMetaChanged();
+  void lensCorrectionMetaChanged();
+  void docChanged();
+  void versionsChanged();
+  void lastSyncedAtChanged();
+  void previewImageChanged();
+  void beforePreviewImageChanged();
+  void referencePathChanged();
+  void usingReadbackChanged();
+  void openingPreviewChanged();
+  void pendingPhotoPathChanged();
+  void openGenerationChanged();
+  void isRenderingChanged();
+  void metalSurfaceAttachedChanged();
+  void metalSurfaceWidthChanged();
+  void historyChanged();
+  void historyIndexChanged();
+  void canUndoChanged();
+  void canRedoChanged();
+  void activePresetTargetChanged();
+  void presetStrengthChanged();
+  void peekedPresetChanged();
+  void brushSizeChanged();
+  void brushSoftChanged();
+  void brushEraseChanged();
+  void spotRadiusChanged();
+  void spotFeatherChanged();
+  void canvasLogicalSizeChanged();
+  void canvasAccessibilityValueChanged();
+
+ private:
+  // The one assignment rule: an equal value is stored without a signal.
+  template <class T>
+  void assign(T &field, const T &value, void (EditSession::*changed)()) {
+    if (field == value) return;
+    field = value;
+    emit(this->*changed)();
+  }
+  // Images compare by identity, not by pixels.
+  void assignImage(std::optional<QImage> &field, std::optional<QImage> value, void (EditSession::*changed)());
+
+  SessionLibrary *library() const;
+
+  void clearOpeningPreview();
+  void clearPendingPhotoPath();
+  void drainRenderQueue();
+  void startPresentPass(bridge::PresentReq request, quint64 revision, bool viewportOnly);
+  void startReadbackPass(bridge::RenderReq request, quint64 revision);
+  void finishRenderPass(const QString &label, std::chrono::steady_clock::time_point t0);
+  void setRenderFailureStatus(const QString &text);
+  // The surface pixels per canvas point; 1 without a surface width.
+  double backingFactor() const;
+
+  void refreshUndoFlags();
+  void installStep(int index);
+  void runPendingCommit();
+  void setHistoryIndex(int index) { assign(historyIndex_, index, &EditSession::historyIndexChanged); }
+
+  QPointF viewportAnchor() const;
+  void applyZoom(double zoomScale, QPointF anchor, bool animated);
+  QPointF constrainedPan(QPointF pan, std::optional<double> zoomScale, bool rubberBand) const;
+  void animateToFit();
+  void refreshAccessibilityValue();
+
+  std::shared_ptr<bridge::GradingEngine> engine_;
+  const bridge::Recipe defaultRecipe_;
+  ViewportState *viewport_;
+  AnalysisState *analysis_;
+  AIState *ai_;
+
+  SessionLibrary *library_ = nullptr;
+  QPointer<QObject> libraryLifetime_;
+
+  bridge::EditorDestination lastTool_ = bridge::EditorDestination::Edit;
+  std::optional<QString> photoId_{};
+  std::optional<QString> photoPath_{};
+  QString photoName_{};
+  qint64 photoWidth_ = 0;
+  qint64 photoHeight_ = 0;
+  bool isRaw_ = false;
+  std::optional<bridge::RawWhiteBalanceMetaM> rawWhiteBalanceMeta_{};
+  std::optional<bridge::LensCorrectionMetaM> lensCorrectionMeta_{};
+  bridge::EditDoc doc_{};
+  QList<bridge::PhotoVersion> versions_{};
+  std::optional<bridge::EditDoc> compareStash_{};
+  std::optional<bridge::EditDoc> sessionStartDoc_{};
+  std::optional<QDateTime> lastSyncedAt_{};
+  std::optional<QImage> previewImage_{};
+  std::optional<QImage> beforePreviewImage_{};
+  std::optional<QString> referencePath_{};
+  bool usingReadback_ = false;
+  std::optional<QImage> openingPreview_{};
+  std::optional<QString> pendingPhotoPath_{};
+  int openGeneration_ = 0;
+  bool openPreviewCleared_ = false;
+  bool isRendering_ = false;
+  bool metalSurfaceAttached_ = false;
+  bool metalPresentDegraded_ = false;
+  bool metalHasGradedFrame_ = false;
+  bool metalAttachInFlight_ = false;
+  std::weak_ptr<void> metalLayerForReattach_{};
+  quint32 metalSurfaceWidth_ = 0;
+  QSizeF canvasLogicalSize_{0, 0};
+  std::optional<QPointF> latestCanvasCursor_{};
+  struct ViewStash {
+    double zoomScale = 0;
+    QPointF panOffset{};
+  };
+  std::optional<ViewStash> temporaryActualStash_{};
+  QList<bridge::HistoryStep> history_{};
+  int historyIndex_ = -1;
+  bool canUndo_ = false;
+  bool canRedo_ = false;
+  quint64 renderRevision_ = 0;
+  bool renderInFlight_ = false;
+  bool renderPending_ = false;
+  bool renderPendingIsViewportOnly_ = false;
+  QTimer viewportRefineTimer_;
+  QTimer commitTimer_;
+  QString pendingCommitLabel_{};
+  std::optional<QString> pendingCommitDetail_{};
+  QSet<QString> autoSyncDirtyKeys_{};
+  bool autoSyncDirtyCurves_ = false;
+  std::optional<bridge::Recipe> presetBaseRecipe_{};
+  std::optional<bridge::CurvesM> presetBaseCurves_{};
+  std::optional<bridge::PresetInfo> activePresetTarget_{};
+  double presetStrength_ = 1.0;
+  std::optional<bridge::EditDoc> peekBaseDoc_{};
+  std::optional<bridge::PresetInfo> peekedPreset_{};
+  double brushSize_ = 0.18;
+  double brushSoft_ = 0.5;
+  bool brushErase_ = false;
+  double spotRadius_ = 0.03;
+  double spotFeather_ = 0.5;
+  QString canvasAccessibilityValue_;
+};
+
+}  // namespace vornel::session

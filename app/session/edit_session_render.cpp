@@ -1,0 +1,188 @@
+#include "bridge/render_log.h"
+#include "bridge/revision.h"
+#include "kit/timing.h"
+#include "session/answer_on.h"
+#include "session/edit_session.h"
+#include "session/viewport_physics.h"
+
+#include <QColorSpace>
+
+#include <cstdio>
+
+namespace vornel::session {
+
+using bridge::EngineResult;
+
+void EditSession::enqueueRender(bool viewportOnly, bool refreshAnalysis) {
+  if (!photoId_) return;
+  ++renderRevision_;
+  renderPending_ = true;
+  renderPendingIsViewportOnly_ = viewportOnly;
+  assign(isRendering_, true, &EditSession::isRenderingChanged);
+  // No measurement follows yet: the session schedules no analysis of its own.
+  Q_UNUSED(refreshAnalysis);
+  drainRenderQueue();
+}
+
+void EditSession::drainRenderQueue() {
+  if (renderInFlight_ || !renderPending_ || !photoId_) return;
+  renderPending_ = false;
+  renderInFlight_ = true;
+  const bool viewportOnly = renderPendingIsViewportOnly_;
+
+  const ViewportState &view = *viewport_;
+  const bool compareMode = view.showBefore() || view.splitFraction() >= 0;
+  const bool referenceCompare = view.showReference() && view.splitFraction() >= 0 && referencePath_ &&
+                                referencePath_ != photoPath_;
+  const bool needsReadback = doc_.requiresReadback(suppressFraming(), compareMode);
+  if (!compareMode) assignImage(beforePreviewImage_, std::nullopt, &EditSession::beforePreviewImageChanged);
+
+  const quint64 revision = renderRevision_;
+  if (metalSurfaceAttached_ && !needsReadback && !referenceCompare && !metalPresentDegraded_) {
+    startPresentPass(viewportOnly ? makeViewportPresentReq(*photoId_, revision) : makePresentReq(*photoId_, revision),
+                     revision, viewportOnly);
+  } else {
+    startReadbackPass(makeReadbackReq(*photoId_, revision), revision);
+  }
+}
+
+void EditSession::startPresentPass(bridge::PresentReq request, quint64 revision, bool viewportOnly) {
+  const auto t0 = kit::timing().now();
+  answerOn(this, engine_->present(request), [this, revision, viewportOnly, t0](EngineResult<bridge::PresentResult> reply) {
+    if (!reply) {
+      const QString description = reply.error().description();
+      qCCritical(bridge::renderLog).noquote()
+          << "Display surface present failed, falling back to read-back:" << description;
+      metalPresentDegraded_ = true;
+      assign(usingReadback_, true, &EditSession::usingReadbackChanged);
+      if (SessionLibrary *library = this->library())
+        library->setStatusMessage(QStringLiteral("Render error: ") + description);
+      enqueueRender(false, true);
+    } else if (reply->presented && reply->revision == bridge::wrappedRevision(revision) &&
+               revision == renderRevision_) {
+      if (!viewportOnly) metalHasGradedFrame_ = true;
+      assign(usingReadback_, false, &EditSession::usingReadbackChanged);
+      clearOpeningPreview();
+    }
+    finishRenderPass(QStringLiteral("present"), t0);
+  });
+}
+
+void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision) {
+  const auto t0 = kit::timing().now();
+  answerOn(this, engine_->renderRaw(request), [this, revision, t0](EngineResult<bridge::GradedBuffer> reply) {
+    if (!reply) {
+      qCCritical(bridge::renderLog).noquote()
+          << "Read-back render failed, holding the last frame:" << reply.error().description();
+    } else if (reply->revision == bridge::wrappedRevision(revision) && revision == renderRevision_) {
+      QImage image = makeImage(*reply);
+      if (image.isNull()) {
+        qCCritical(bridge::renderLog)
+            << "Read-back render returned an empty frame; keeping the last good image visible";
+      } else {
+        assignImage(previewImage_, std::move(image), &EditSession::previewImageChanged);
+        assign(usingReadback_, true, &EditSession::usingReadbackChanged);
+        clearOpeningPreview();
+      }
+    }
+    finishRenderPass(QStringLiteral("readback"), t0);
+  });
+}
+
+void EditSession::finishRenderPass(const QString &label, std::chrono::steady_clock::time_point t0) {
+  const double milliseconds = std::chrono::duration<double, std::milli>(kit::timing().now() - t0).count();
+  analysis_->setLastRenderLatency(RenderLatencySample{label, milliseconds});
+  std::fprintf(stderr, "[vornel] %s: %.1f ms\n", qPrintable(label), milliseconds);
+  renderInFlight_ = false;
+  if (renderPending_)
+    drainRenderQueue();
+  else
+    assign(isRendering_, false, &EditSession::isRenderingChanged);
+}
+
+void EditSession::scheduleViewportPresent() {
+  if (metalSurfaceAttached_ && metalHasGradedFrame_ && !metalPresentDegraded_ && !usingReadback_) {
+    enqueueRender(true, false);
+    viewportRefineTimer_.start(kit::timerIntervalMs(viewportRefineDelay));
+  } else {
+    enqueueRender(false, false);
+  }
+}
+
+bridge::PresentReq EditSession::makeViewportPresentReq(const QString &photoId, quint64 revision) const {
+  bridge::PresentReq request;
+  request.photoId = photoId;
+  const double canvasWidth = canvasLogicalSize_.width();
+  if (canvasWidth > 1) request.pad = double(metalSurfaceWidth_) / canvasWidth * displayInset();
+  const double zoom = viewport_->zoomScale();
+  if (zoom > 0) request.scale = zoom * viewportFitScale();
+  // The engine places the image in surface pixels, like the inset and the
+  // scale; the pan is kept in canvas points.
+  const QPointF pan = viewport_->panOffset();
+  if (!pan.isNull()) {
+    request.panX = pan.x() * backingFactor();
+    request.panY = pan.y() * backingFactor();
+  }
+  request.revision = revision;
+  return request;
+}
+
+bridge::PresentReq EditSession::makePresentReq(const QString &photoId, quint64 revision) const {
+  bridge::PresentReq request = makeViewportPresentReq(photoId, revision);
+  request.recipe = doc_.recipe;
+  request.rawWb = rawWhiteBalance();
+  request.lensCorrection = lensPayload();
+  request.manualDistortion = manualDistortionPayload();
+  const double split = viewport_->splitFraction();
+  if (split >= 0) {
+    const double inset = displayInset();
+    const QRectF imageRect = ViewportPhysics::displayedImageRect(
+        photoWidth_, photoHeight_, canvasLogicalSize_, inset, viewport_->zoomScale(), viewport_->panOffset());
+    request.splitX = ViewportPhysics::splitPhysicalX(split, imageRect, canvasLogicalSize_, metalSurfaceWidth_);
+  }
+  if (viewport_->showBefore()) request.showBefore = true;
+  if (doc_.hasEditState()) request.editState = doc_.editState();
+  return request;
+}
+
+bridge::RenderReq EditSession::makeReadbackReq(const QString &photoId, quint64 revision) const {
+  const bool suppress = suppressFraming();
+  bridge::RenderReq request;
+  request.photoId = photoId;
+  request.recipe = doc_.recipe;
+  request.maxEdge = readbackEdge();
+  request.rawWb = rawWhiteBalance();
+  request.lensCorrection = lensPayload();
+  request.manualDistortion = manualDistortionPayload();
+  request.editState = doc_.editState();
+  request.crop = readbackCrop(doc_.crop, suppress);
+  request.stamp = suppress ? bridge::StampM{.on = false, .text = QString()} : doc_.stamp;
+  request.revision = revision;
+  return request;
+}
+
+qint64 EditSession::readbackEdge() const {
+  const qint64 width = metalSurfaceWidth_ == 0 ? 1600 : qint64(metalSurfaceWidth_);
+  if (viewport_->zoomScale() >= 1) return width > 1024 ? std::min<qint64>(2 * width, 4096) : 2048;
+  return std::clamp<qint64>(width, 1200, 2400);
+}
+
+bridge::CropM EditSession::readbackCrop(const bridge::CropM &crop, bool suppressFraming) {
+  if (!suppressFraming) return crop;
+  return bridge::CropM{.rotateQuarters = crop.rotateQuarters};
+}
+
+QImage EditSession::makeImage(const bridge::GradedBuffer &buffer) {
+  if (buffer.width <= 0 || buffer.height <= 0) return {};
+  const qint64 expected = 4 * qint64(buffer.width) * qint64(buffer.height);
+  if (qint64(buffer.rgbaData.size()) != expected || buffer.width > INT_MAX || buffer.height > INT_MAX) return {};
+  // Read as RGBA and converted, so the copy is opaque whatever the fourth
+  // byte held.
+  const QImage view(reinterpret_cast<const uchar *>(buffer.rgbaData.constData()), int(buffer.width),
+                    int(buffer.height), qsizetype(4 * buffer.width), QImage::Format_RGBA8888);
+  QImage image = view.convertToFormat(QImage::Format_RGBX8888);
+  image.setColorSpace(QColorSpace::SRgb);
+  return image;
+}
+
+}  // namespace vornel::session

@@ -1,0 +1,153 @@
+#include "session/edit_session.h"
+#include "session/viewport_physics.h"
+
+#include <cmath>
+
+namespace vornel::session {
+
+using bridge::EditorDestination;
+
+void EditSession::go(EditorDestination destination) {
+  if (bridge::isTool(destination)) assign(lastTool_, destination, &EditSession::lastToolChanged);
+  const std::optional<EditorDestination> armed = canvasArmDestination(viewport_->arm());
+  if (armed && *armed != destination) viewport_->setArm(CanvasArm::None);
+  viewport_->setDestination(destination);
+}
+
+void EditSession::arm(CanvasArm mode) {
+  if (const std::optional<EditorDestination> destination = canvasArmDestination(mode)) go(*destination);
+  viewport_->setArm(mode);
+}
+
+void EditSession::toggleArm(CanvasArm mode) { arm(viewport_->arm() == mode ? CanvasArm::None : mode); }
+
+void EditSession::togglePresets() {
+  go(viewport_->destination() == EditorDestination::Presets ? lastTool_ : EditorDestination::Presets);
+}
+
+QPointF EditSession::viewportAnchor() const {
+  if (latestCanvasCursor_) return *latestCanvasCursor_;
+  return {canvasLogicalSize_.width() / 2, canvasLogicalSize_.height() / 2};
+}
+
+QPointF EditSession::constrainedPan(QPointF pan, std::optional<double> zoomScale, bool rubberBand) const {
+  const double zoom = zoomScale.value_or(viewport_->zoomScale());
+  const double inset = displayInset();
+  return rubberBand
+             ? ViewportPhysics::rubberBandPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom)
+             : ViewportPhysics::clampPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom);
+}
+
+void EditSession::applyZoom(double zoomScale, QPointF anchor, bool animated) {
+  const double zoom =
+      std::min(std::max(zoomScale, ViewportPhysics::minZoom), ViewportPhysics::maxZoom / viewportFitScale());
+  const double oldZoom = ViewportPhysics::explicitScale(viewport_->zoomScale());
+  const QPointF pan = ViewportPhysics::anchoredPan(oldZoom, zoom, viewport_->panOffset(), anchor, photoWidth_,
+                                                   photoHeight_, canvasLogicalSize_, displayInset());
+  viewport_->setZoomAndPan(zoom, constrainedPan(pan, zoom, false), animated);
+}
+
+void EditSession::animateToFit() { viewport_->setZoomAndPan(0, QPointF(), true); }
+
+void EditSession::zoomFit() {
+  animateToFit();
+  scheduleViewportPresent();
+}
+
+void EditSession::zoomActual() {
+  applyZoom(1 / viewportFitScale(), viewportAnchor(), true);
+  scheduleViewportPresent();
+}
+
+void EditSession::zoomIn() {
+  const double target = std::min(8.0, 2 * actualViewportScale());
+  applyZoom(target / viewportFitScale(), viewportAnchor(), true);
+  scheduleViewportPresent();
+}
+
+void EditSession::zoomOut() {
+  const double actual = actualViewportScale();
+  if (actual <= 1) {
+    animateToFit();
+  } else {
+    applyZoom(std::max(actual / 2, 1.0) / viewportFitScale(), viewportAnchor(), true);
+  }
+  scheduleViewportPresent();
+}
+
+void EditSession::setZoomScale(double zoomScale) {
+  if (!(zoomScale > 0))
+    animateToFit();
+  else
+    applyZoom(zoomScale, viewportAnchor(), false);
+  scheduleViewportPresent();
+}
+
+void EditSession::zoomViewport(double factor, std::optional<QPointF> anchor) {
+  const double zoom = std::min(ViewportPhysics::maxZoom / viewportFitScale(),
+                               std::max(ViewportPhysics::minZoom,
+                                        factor * ViewportPhysics::explicitScale(viewport_->zoomScale())));
+  applyZoom(zoom, anchor.value_or(viewportAnchor()), false);
+  scheduleViewportPresent();
+}
+
+void EditSession::panViewport(QPointF delta, bool rubberBand) {
+  if (!(viewport_->zoomScale() > 0)) return;
+  viewport_->setPanOffset(constrainedPan(viewport_->panOffset() + delta, std::nullopt, rubberBand));
+  scheduleViewportPresent();
+}
+
+void EditSession::settleViewportPan() {
+  const QPointF settled = constrainedPan(viewport_->panOffset(), std::nullopt, false);
+  if (settled == viewport_->panOffset()) return;
+  viewport_->setPanOffset(settled, true);
+  enqueueRender(false, true);
+}
+
+void EditSession::updateCanvasSize(QSizeF size) {
+  assign(canvasLogicalSize_, size, &EditSession::canvasLogicalSizeChanged);
+  settleViewportPan();
+}
+
+void EditSession::setCanvasCursor(std::optional<QPointF> point) { latestCanvasCursor_ = point; }
+
+void EditSession::resetViewportForFramingMode() {
+  if (temporaryActualStash_) {
+    const ViewStash stash = *std::exchange(temporaryActualStash_, std::nullopt);
+    viewport_->setZoomAndPan(stash.zoomScale, stash.panOffset);
+  }
+  animateToFit();
+  scheduleViewportPresent();
+}
+
+void EditSession::beginTemporaryActual(std::optional<QPointF> point) {
+  const double actualZoom = 1 / viewportFitScale();
+  if (temporaryActualStash_ || viewport_->zoomScale() == actualZoom) return;
+  temporaryActualStash_ = ViewStash{viewport_->zoomScale(), viewport_->panOffset()};
+  applyZoom(actualZoom, point.value_or(viewportAnchor()), false);
+  scheduleViewportPresent();
+}
+
+void EditSession::endTemporaryActual() {
+  if (!temporaryActualStash_) return;
+  const ViewStash stash = *std::exchange(temporaryActualStash_, std::nullopt);
+  viewport_->setZoomAndPan(stash.zoomScale, stash.panOffset);
+  scheduleViewportPresent();
+}
+
+void EditSession::refreshAccessibilityValue() {
+  const double zoom = viewport_->zoomScale();
+  QString value;
+  if (!(zoom > 0)) {
+    value = QStringLiteral("Zoom Fit, centered");
+  } else {
+    const QPointF pan = viewport_->panOffset();
+    value = QStringLiteral("Zoom %1 percent, pan %2, %3")
+                .arg(qint64(std::round(actualViewportScale() * 100)))
+                .arg(qint64(std::round(pan.x())))
+                .arg(qint64(std::round(pan.y())));
+  }
+  assign(canvasAccessibilityValue_, value, &EditSession::canvasAccessibilityValueChanged);
+}
+
+}  // namespace vornel::session

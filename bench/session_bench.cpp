@@ -1,0 +1,134 @@
+// The edit session on the real engine: a 24-megapixel JPEG opened until its
+// first frame is presented into a 2560 × 1600 surface, and one undo step
+// recorded on a photo whose history already holds 200 steps with a 64³ LUT.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "bridge/recipe_sidecar_store.h"
+#include "bridge/shared_engine.h"
+#include "session/edit_session.h"
+#include "support/test_surface.h"
+
+namespace {
+
+using namespace vornel;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+QCoreApplication &application() {
+  static int argc = 1;
+  static char name[] = "session-bench";
+  static char *argv[] = {name, nullptr};
+  static QCoreApplication *app = new QCoreApplication(argc, argv);
+  return *app;
+}
+
+QString makeJpeg(const QTemporaryDir &folder) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kHeight; ++y) {
+    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < kWidth; ++x) row[x] = qRgb(x * 255 / kWidth, y * 255 / kHeight, 100);
+  }
+  const QString path = folder.filePath(QStringLiteral("bench-24mp.jpg"));
+  image.save(path, "JPEG", 92);
+  return path;
+}
+
+bool runUntil(const std::function<bool()> &condition) {
+  QDeadlineTimer deadline(60000);
+  while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  return condition();
+}
+
+class BenchLibrary final : public QObject, public session::SessionLibrary {
+ public:
+  explicit BenchLibrary(const QString &folder) : store_(folder) {}
+  QObject *libraryObject() override { return this; }
+  void setStatusMessage(const QString &) override {}
+  void setStatus(const QString &, std::optional<kit::ToastKind>) override {}
+  void showActionHUD(const QString &) override {}
+  bridge::RecipeSidecarStore &recipeStore() override { return store_; }
+  void setEdited(const QString &, bool) override {}
+  std::optional<bridge::RecipeContract> contract() const override { return std::nullopt; }
+  bridge::Recipe defaultRecipe() const override { return {}; }
+  bool autoSyncEnabled() const override { return false; }
+  void autoSyncBroadcast(const QSet<QString> &, bool) override {}
+
+ private:
+  bridge::RecipeSidecarStore store_;
+};
+
+void BM_OpenToFirstPresent(benchmark::State &state) {
+  application();
+  QTemporaryDir folder;
+  const QString path = makeJpeg(folder);
+  auto engine = std::make_shared<bridge::SharedEngine>();
+  const bridge::Recipe defaults = engine->paramSpecs().value().defaultRecipe;
+  session::EditSession session(engine, defaults);
+  test::TestSurface surface;
+  const std::shared_ptr<void> layer(surface.layer(), [](void *) {});
+  session.updateCanvasSize({1280, 800});
+  session.attachMetalSurface(layer, 2560, 1600);
+  runUntil([&] { return session.metalSurfaceAttached(); });
+
+  for (auto _ : state) {
+    const int presents = surface.presents;
+    const int generation = session.beginOpen(path);
+    const bridge::EngineResult<bridge::PhotoMeta> meta = engine->open(path).result();
+    if (!meta.ok() || !session.isCurrentOpen(generation)) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    session.loadPhoto(meta.value(), path, {});
+    if (!runUntil([&] { return surface.presents > presents && !session.isRendering(); })) {
+      state.SkipWithError("no frame presented");
+      break;
+    }
+  }
+  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OpenToFirstPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+void BM_CommitOnLongHistory(benchmark::State &state) {
+  application();
+  QTemporaryDir folder;
+  BenchLibrary library(folder.path());
+  auto engine = std::make_shared<bridge::SharedEngine>();
+  session::EditSession session(engine, {{QStringLiteral("exposure"), 0.0}});
+  session.bind(&library);
+  session.beginOpen(folder.filePath(QStringLiteral("photo.jpg")));
+  session.loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("ffi-bench"), .name = QStringLiteral("photo.jpg"),
+                                      .width = kWidth, .height = kHeight},
+                    folder.filePath(QStringLiteral("photo.jpg")), {});
+  bridge::EditDoc doc = session.doc();
+  doc.lut = bridge::CreativeLutM{.size = 64, .data = QByteArray(64 * 64 * 64 * 4, char(0x7f))};
+  for (int i = 1; i < 200; ++i) {
+    doc.recipe[QStringLiteral("exposure")] = i * 0.01;
+    session.setDoc(doc);
+    session.commit(QStringLiteral("Exposure"));
+  }
+
+  double exposure = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc.recipe[QStringLiteral("exposure")] = (exposure += 0.001);
+    session.setDoc(doc);
+    state.ResumeTiming();
+    session.commit(QStringLiteral("Exposure"));
+    state.PauseTiming();
+    session.undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CommitOnLongHistory)->Unit(benchmark::kMillisecond);
+
+}  // namespace

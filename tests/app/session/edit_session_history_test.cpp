@@ -1,0 +1,168 @@
+#include "session_fixture.h"
+
+namespace vornel::session::test {
+namespace {
+
+using namespace bridge;
+
+class EditSessionHistoryTest : public SessionFixture {
+ protected:
+  void SetUp() override { install(photo(QStringLiteral("ffi-1"))); }
+
+  double exposure() const { return session.doc().recipe.value(QStringLiteral("exposure")); }
+  QStringList labels() const {
+    QStringList out;
+    for (const HistoryStep &step : session.history()) out.append(step.label());
+    return out;
+  }
+  std::optional<RecipeSidecar> savedSidecar() {
+    library.store->flush();
+    return library.store->load(*session.photoPath());
+  }
+};
+
+TEST_F(EditSessionHistoryTest, ABurstOfChangesBecomesOneStepLabelledAsTheLast) {
+  for (int i = 1; i <= 3; ++i) {
+    setExposure(i);
+    session.commitSoon(QStringLiteral("Exposure %1").arg(i), std::nullopt);
+  }
+  EXPECT_EQ(session.history().size(), 1);
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.history().size() == 2; }, 10000));
+  EXPECT_EQ(labels().last(), QStringLiteral("Exposure 3"));
+  EXPECT_EQ(session.history().last().doc.recipe.value(QStringLiteral("exposure")), 3);
+}
+
+TEST_F(EditSessionHistoryTest, TimersKeepTheirRealDurations) {
+  const kit::TimingSource real;
+  const kit::ScopedTimingSource restore(real);
+  EXPECT_EQ(kit::timerIntervalMs(EditSession::coalescedCommitDelay), 450);
+  EXPECT_EQ(kit::timerIntervalMs(EditSession::viewportRefineDelay), 140);
+}
+
+TEST_F(EditSessionHistoryTest, UndoRedoAndNewCommitsCutTheRedoTail) {
+  for (int i = 1; i <= 3; ++i) {
+    setExposure(i);
+    session.commit(QStringLiteral("Exposure"), QStringLiteral("+%1").arg(i));
+  }
+  session.undo();
+  session.undo();
+  EXPECT_EQ(exposure(), 1);
+  EXPECT_TRUE(session.canRedo());
+  EXPECT_EQ(library.hudTexts.last(), QStringLiteral("Undid · Exposure +2"));
+  session.redo();
+  EXPECT_EQ(library.hudTexts.last(), QStringLiteral("Redid · Exposure +2"));
+  EXPECT_EQ(exposure(), 2);
+
+  setExposure(7);
+  session.commit(QStringLiteral("Seven"));
+  EXPECT_EQ(labels(), (QStringList{"Open", "Exposure", "Exposure", "Seven"}));
+  EXPECT_FALSE(session.canRedo());
+
+  const int hud = int(library.hudTexts.size());
+  session.jumpToHistory(session.history()[0].id());
+  EXPECT_EQ(exposure(), 0);
+  session.undo();  // nothing before the first step
+  EXPECT_EQ(library.hudTexts.size(), hud);
+}
+
+TEST_F(EditSessionHistoryTest, AnEqualDocumentRecordsNothingAndDropsItsSyncKeys) {
+  library.autoSync = true;
+  session.markDirty(QStringLiteral("exposure"));
+  session.commit(QStringLiteral("Nothing"));
+  EXPECT_EQ(session.history().size(), 1);
+  setExposure(1);
+  session.commit(QStringLiteral("Exposure"));
+  ASSERT_EQ(library.broadcasts.size(), 1);
+  EXPECT_TRUE(library.broadcasts[0].first.isEmpty());
+}
+
+// A change still waiting to be coalesced is recorded before the history
+// moves, so none of it is lost and undo reverts exactly that change.
+TEST_F(EditSessionHistoryTest, HistoryMovesRecordAPendingChangeFirst) {
+  struct Case {
+    const char *name;
+    std::function<void(EditSession &)> move;
+    double exposureAfter;
+    int steps;
+  };
+  const Case cases[] = {
+      {"undo", [](EditSession &s) { s.undo(); }, 1, 3},
+      {"redo", [](EditSession &s) { s.redo(); }, 2, 3},
+      {"jump", [](EditSession &s) { s.jumpToHistory(s.history()[0].id()); }, 0, 3},
+      {"discard", [](EditSession &s) { s.discardHistory(s.history()[0].id()); }, 0, 1},
+  };
+  for (const Case &c : cases) {
+    install(photo(QStringLiteral("ffi-%1").arg(c.name)), library.folder.filePath(c.name));
+    setExposure(1);
+    session.commit(QStringLiteral("One"));
+    setExposure(2);
+    session.commitSoon(QStringLiteral("Two"), std::nullopt);
+    c.move(session);
+    EXPECT_FALSE(session.hasPendingCommit()) << c.name;
+    EXPECT_EQ(session.history().size(), c.steps) << c.name;
+    EXPECT_EQ(exposure(), c.exposureAfter) << c.name;
+  }
+}
+
+TEST_F(EditSessionHistoryTest, DiscardOnlyCutsStepsAfterAnEarlierOne) {
+  for (int i = 1; i <= 2; ++i) {
+    setExposure(i);
+    session.commit(QStringLiteral("Step %1").arg(i));
+  }
+  session.discardHistory(session.history().last().id());
+  session.discardHistory(QStringLiteral("unknown"));
+  EXPECT_EQ(session.history().size(), 3);
+  session.discardHistory(session.history()[1].id());
+  EXPECT_EQ(labels(), (QStringList{"Open", "Step 1"}));
+  EXPECT_EQ(library.hudTexts.last(), QStringLiteral("Discarded later history · Step 1"));
+  EXPECT_EQ(exposure(), 1);
+}
+
+TEST_F(EditSessionHistoryTest, ClearHistoryLeavesOneSavedBaseline) {
+  setExposure(1);
+  session.commit(QStringLiteral("One"));
+  session.clearHistory();
+  EXPECT_EQ(labels(), QStringList{QStringLiteral("Baseline")});
+  EXPECT_EQ(session.historyIndex(), 0);
+  EXPECT_FALSE(session.canUndo());
+  EXPECT_FALSE(session.canRedo());
+  EXPECT_EQ(library.hudTexts.last(), QStringLiteral("Cleared history"));
+  const auto saved = savedSidecar();
+  ASSERT_TRUE(saved && saved->history);
+  ASSERT_EQ(saved->history->size(), 1);
+  EXPECT_EQ(saved->history->at(0).label, QStringLiteral("Baseline"));
+}
+
+TEST_F(EditSessionHistoryTest, UndoneStateIsWhatTheSidecarKeeps) {
+  setExposure(1);
+  session.commit(QStringLiteral("One"));
+  session.undo();
+  const auto saved = savedSidecar();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->recipe.value(QStringLiteral("exposure")), 0);
+  EXPECT_EQ(saved->history->size(), 2);
+  ASSERT_FALSE(library.edited.isEmpty());
+  EXPECT_EQ(library.edited.last(), qMakePair(*session.photoPath(), false));
+}
+
+TEST_F(EditSessionHistoryTest, DocumentsAlwaysHoldFiniteNumbers) {
+  setExposure(qQNaN());
+  EXPECT_EQ(exposure(), 0);
+  session.commit(QStringLiteral("Nothing to record"));
+  EXPECT_EQ(session.history().size(), 1);
+}
+
+TEST_F(EditSessionHistoryTest, WithoutALibraryStepsStayInMemory) {
+  EditSession alone(engine, defaults());
+  alone.beginOpen(QStringLiteral("/photos/a.jpg"));
+  alone.loadPhoto(photo(QStringLiteral("ffi-9")), QStringLiteral("/photos/a.jpg"), {});
+  bridge::EditDoc doc = alone.doc();
+  doc.recipe[QStringLiteral("exposure")] = 1;
+  alone.setDoc(doc);
+  alone.commit(QStringLiteral("One"));
+  alone.undo();
+  EXPECT_EQ(alone.history().size(), 2);
+}
+
+}  // namespace
+}  // namespace vornel::session::test

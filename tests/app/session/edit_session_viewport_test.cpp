@@ -1,0 +1,146 @@
+#include "session_fixture.h"
+
+namespace vornel::session::test {
+namespace {
+
+using namespace bridge;
+
+class EditSessionViewportTest : public SessionFixture {
+ protected:
+  // A photo whose fit scale on a 1000 × 800 canvas (one pixel per point) is
+  // `fit`: the fitted width is 960 points.
+  void openWithFitScale(double fit) {
+    session.updateCanvasSize({1000, 800});
+    install(photo(QStringLiteral("ffi-1"), qint64(960 / fit), qint64(640 / fit)));
+    ASSERT_DOUBLE_EQ(session.viewportFitScale(), fit);
+  }
+  double zoom() const { return session.viewport().zoomScale(); }
+};
+
+TEST_F(EditSessionViewportTest, FitScaleCountsSurfacePixels) {
+  openWithFitScale(0.25);
+  attach({1000, 800}, 2000, 1600);
+  EXPECT_DOUBLE_EQ(session.viewportFitScale(), 0.5);
+}
+
+TEST_F(EditSessionViewportTest, ZoomStepsOnALargePhoto) {
+  openWithFitScale(0.25);
+  session.zoomIn();
+  EXPECT_DOUBLE_EQ(zoom(), 2);
+  session.zoomActual();
+  EXPECT_DOUBLE_EQ(zoom(), 4);
+  for (int i = 0; i < 10; ++i) session.zoomIn();
+  EXPECT_DOUBLE_EQ(zoom(), 32);
+}
+
+TEST_F(EditSessionViewportTest, ZoomOutOnASmallPhotoStopsAtActualSizeThenFits) {
+  openWithFitScale(2);
+  session.zoomOut();
+  EXPECT_DOUBLE_EQ(zoom(), 0.5);
+  session.zoomOut();
+  EXPECT_DOUBLE_EQ(zoom(), 0);
+}
+
+TEST_F(EditSessionViewportTest, ZoomControlValues) {
+  openWithFitScale(0.25);
+  struct Case {
+    double asked, stored;
+  };
+  const Case cases[] = {{3, 3}, {0, 0}, {2, 2}, {-1, 0}, {0.01, 0.05}, {1000, 32}};
+  for (const Case &c : cases) {
+    session.setZoomScale(c.asked);
+    EXPECT_DOUBLE_EQ(zoom(), c.stored) << c.asked;
+  }
+}
+
+TEST_F(EditSessionViewportTest, ZoomCommandsAreMarkedAsAnimatedButStoredAtOnce) {
+  openWithFitScale(0.25);
+  bool animated = false;
+  QObject::connect(&session.viewport(), &ViewportState::zoomScaleChanged,
+                   [&] { animated = session.viewport().changeIsAnimated(); });
+  session.zoomIn();
+  EXPECT_TRUE(animated);
+  session.setZoomScale(3);
+  EXPECT_FALSE(animated);
+}
+
+TEST_F(EditSessionViewportTest, PanAtFitDoesNothing) {
+  openWithFitScale(0.25);
+  const int passes = engine->passes();
+  session.panViewport({30, 30}, true);
+  EXPECT_EQ(session.viewport().panOffset(), QPointF(0, 0));
+  EXPECT_EQ(engine->passes(), passes);
+}
+
+TEST_F(EditSessionViewportTest, StalePanAtFitSettlesWithOneFullRender) {
+  openWithFitScale(0.25);
+  settleRenders();
+  session.viewport().setZoomAndPan(0, {12, 0});
+  const int passes = engine->passes();
+  session.settleViewportPan();
+  EXPECT_EQ(session.viewport().panOffset(), QPointF(0, 0));
+  EXPECT_EQ(engine->passes(), passes + 1);
+  session.settleViewportPan();
+  EXPECT_EQ(engine->passes(), passes + 1);
+}
+
+TEST_F(EditSessionViewportTest, DragPastTheLimitRubberBandsAndSettlesInside) {
+  openWithFitScale(0.25);
+  session.setZoomScale(2);
+  // At zoom 2 the 960 × 640 fit overhangs the 960 × 760 area by 480 across.
+  session.panViewport({600, 0}, true);
+  const double banded = session.viewport().panOffset().x();
+  EXPECT_GT(banded, 480);
+  EXPECT_LT(banded, 600);
+  session.settleViewportPan();
+  EXPECT_DOUBLE_EQ(session.viewport().panOffset().x(), 480);
+  EXPECT_DOUBLE_EQ(session.viewport().panOffset().y(), 0);
+}
+
+TEST_F(EditSessionViewportTest, ToolsAndArming) {
+  session.go(EditorDestination::Crop);
+  session.togglePresets();
+  EXPECT_EQ(session.viewport().destination(), EditorDestination::Presets);
+  session.togglePresets();
+  EXPECT_EQ(session.viewport().destination(), EditorDestination::Crop);
+
+  session.go(EditorDestination::Edit);
+  session.arm(CanvasArm::MaskColorPick);
+  EXPECT_EQ(session.viewport().destination(), EditorDestination::Masks);
+  EXPECT_TRUE(session.viewport().maskColorPickActive());
+  session.go(EditorDestination::Heal);
+  EXPECT_EQ(session.viewport().arm(), CanvasArm::None);
+
+  session.arm(CanvasArm::WbPick);
+  session.go(EditorDestination::Edit);
+  EXPECT_TRUE(session.viewport().wbPickActive());
+  session.toggleArm(CanvasArm::WbPick);
+  EXPECT_EQ(session.viewport().arm(), CanvasArm::None);
+}
+
+TEST_F(EditSessionViewportTest, TemporaryActualSizeRestoresTheViewUnclamped) {
+  openWithFitScale(0.25);
+  session.viewport().setZoomAndPan(2, {700, 0});  // beyond the limit, as a drag may leave it
+  session.beginTemporaryActual(QPointF(100, 100));
+  EXPECT_DOUBLE_EQ(zoom(), 4);
+  session.beginTemporaryActual(std::nullopt);  // a second hold keeps the first stash
+  session.endTemporaryActual();
+  EXPECT_DOUBLE_EQ(zoom(), 2);
+  EXPECT_EQ(session.viewport().panOffset(), QPointF(700, 0));
+
+  session.setZoomScale(4);
+  session.beginTemporaryActual(std::nullopt);  // already at 100 %
+  session.setZoomScale(3);
+  session.endTemporaryActual();
+  EXPECT_DOUBLE_EQ(zoom(), 3);
+}
+
+TEST_F(EditSessionViewportTest, AccessibilityValueDescribesZoomAndPan) {
+  openWithFitScale(0.25);
+  EXPECT_EQ(session.canvasAccessibilityValue(), QStringLiteral("Zoom Fit, centered"));
+  session.viewport().setZoomAndPan(8, {-35.4, 11.6});
+  EXPECT_EQ(session.canvasAccessibilityValue(), QStringLiteral("Zoom 200 percent, pan -35, 12"));
+}
+
+}  // namespace
+}  // namespace vornel::session::test

@@ -1,0 +1,52 @@
+#pragma once
+
+// A library for the session to report to: it records what the session asks
+// and keeps real recipe sidecars in a temporary folder.
+
+#include "bridge/recipe_sidecar_store.h"
+#include "session/session_library.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vornel::session::test {
+
+class FakeLibrary final : public QObject, public SessionLibrary {
+ public:
+  explicit FakeLibrary(bridge::Recipe defaultRecipe = {});
+
+  QObject *libraryObject() override { return this; }
+  void setStatusMessage(const QString &text) override { statusMessages.append(text); }
+  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override {
+    statuses.append({text, toast});
+  }
+  void showActionHUD(const QString &text) override { hudTexts.append(text); }
+  bridge::RecipeSidecarStore &recipeStore() override { return *store; }
+  void setEdited(const QString &photoPath, bool hasEdits) override { edited.append({photoPath, hasEdits}); }
+  std::optional<bridge::RecipeContract> contract() const override { return std::nullopt; }
+  bridge::Recipe defaultRecipe() const override { return defaultRecipe_; }
+  bool autoSyncEnabled() const override { return autoSync; }
+  void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) override {
+    broadcasts.append({keys, includeCurves});
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<bridge::RecipeSidecarStore> store;
+  bool autoSync = false;
+
+  QStringList statusMessages;
+  QList<QPair<QString, std::optional<kit::ToastKind>>> statuses;
+  QStringList hudTexts;
+  QList<QPair<QString, bool>> edited;
+  QList<QPair<QSet<QString>, bool>> broadcasts;
+
+ private:
+  bridge::Recipe defaultRecipe_;
+};
+
+}  // namespace vornel::session::test
