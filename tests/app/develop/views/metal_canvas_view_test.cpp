@@ -1,0 +1,275 @@
+// The canvas in a real window on the real engine: the photo shows, follows
+// edits and the pixel ratio; keys, drags, pinches and the accessibility
+// texts reach the session.
+
+#include "bridge/shared_engine.h"
+#include "develop/views/metal_canvas_view.h"
+#include "qt_event_loop.h"
+#include "session/edit_session.h"
+#include "support/image_fixtures.h"
+#include "support/synthetic_dng.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace vornel::develop {
+namespace {
+
+using namespace bridge;
+using session::CanvasArm;
+using session::CanvasNudgeDirection;
+using session::EditSession;
+
+constexpr int kWait = 30000;
+
+QApplication &application() {
+  static int argc = 1;
+  static char name[] = "develop-views-tests";
+  static char *argv[] = {name, nullptr};
+  static QApplication *app = new QApplication(argc, argv);
+  return *app;
+}
+
+// 64 × 32: left half red, right half blue.
+QString redBlueJpeg() {
+  vornel::test::JpegFixture jpeg;
+  jpeg.width = 64;
+  jpeg.height = 32;
+  for (std::uint32_t y = 0; y < jpeg.height; ++y)
+    for (std::uint32_t x = 0; x < jpeg.width; ++x)
+      jpeg.samples.insert(jpeg.samples.end(), x < 32 ? std::initializer_list<std::uint8_t>{230, 20, 20}
+                                                     : std::initializer_list<std::uint8_t>{20, 20, 230});
+  const auto path = vornel::test::scratch_dir("develop_canvas") / "red_blue.jpg";
+  vornel::test::write_file(path.string(), vornel::test::make_jpeg(jpeg));
+  return QString::fromStdString(path.string());
+}
+
+class MetalCanvasViewTest : public ::testing::Test {
+ protected:
+  MetalCanvasViewTest() {
+    application();
+    engine = std::make_shared<SharedEngine>();
+    const auto specs = engine->paramSpecs();
+    defaults = specs ? specs->defaultRecipe : Recipe{};
+    session = std::make_unique<EditSession>(engine, defaults);
+    window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    canvas = new MetalCanvasView(*session, window.get());
+    layout->addWidget(canvas);
+    window->resize(400, 300);
+  }
+  ~MetalCanvasViewTest() override {
+    window.reset();
+    session.reset();
+  }
+
+  bool waitUntil(const std::function<bool()> &condition) {
+    return vornel::test::runEventLoopUntil(condition, kWait);
+  }
+
+  void showAndOpen() {
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return session->metalSurfaceAttached(); }));
+    const QString path = redBlueJpeg();
+    session->beginOpen(path);
+    const EngineResult<PhotoMeta> meta = engine->open(path).result();
+    ASSERT_TRUE(meta.ok());
+    session->loadPhoto(meta.value(), path, {});
+    ASSERT_TRUE(waitForFrame());
+  }
+
+  bool waitForFrame() {
+    return waitUntil([&] {
+      bool framed = false;
+      canvas->surface()->withFrame([&](const CanvasSurface::Frame &frame) { framed = frame.pixels != nullptr; });
+      return framed && !session->isRendering();
+    });
+  }
+
+  QColor shownAt(double fx, double fy) {
+    QApplication::processEvents();
+    const QImage shot = canvas->grab().toImage();
+    return shot.pixelColor(int(fx * (shot.width() - 1)), int(fy * (shot.height() - 1)));
+  }
+
+  std::shared_ptr<SharedEngine> engine;
+  Recipe defaults;
+  std::unique_ptr<EditSession> session;
+  std::unique_ptr<QWidget> window;
+  MetalCanvasView *canvas = nullptr;
+};
+
+TEST_F(MetalCanvasViewTest, ShowsThePhotoAndFollowsEdits) {
+  showAndOpen();
+  EXPECT_EQ(canvas->surface()->configuredSize(), canvas->pixelSize());
+  const QColor left = shownAt(0.3, 0.5), right = shownAt(0.7, 0.5), corner = shownAt(0.01, 0.02);
+  EXPECT_GT(left.red(), 150);
+  EXPECT_LT(left.blue(), 100);
+  EXPECT_GT(right.blue(), 150);
+  EXPECT_LT(right.red(), 100);
+  EXPECT_LT(corner.red() + corner.green() + corner.blue(), 40);  // outside the fitted photo
+
+  EditDoc doc = session->doc();
+  doc.recipe[QStringLiteral("saturation")] = -1;
+  session->setDoc(doc);
+  session->scheduleRender();
+  ASSERT_TRUE(waitForFrame());
+  for (const QColor grey : {shownAt(0.3, 0.5), shownAt(0.7, 0.5)}) {
+    EXPECT_LT(std::abs(grey.red() - grey.blue()), 20);
+    EXPECT_LT(std::abs(grey.red() - grey.green()), 20);
+  }
+}
+
+TEST_F(MetalCanvasViewTest, HoldingZShowsActualPixelsUntilReleasedOrFocusLeaves) {
+  showAndOpen();
+  const double actual = 1 / session->viewportFitScale();
+  struct Case {
+    const char *name;
+    Qt::KeyboardModifiers pressModifiers;
+    bool starts;
+  };
+  const Case cases[] = {{"bare", Qt::NoModifier, true},      {"shift", Qt::ShiftModifier, true},
+                        {"ctrl", Qt::ControlModifier, false}, {"alt", Qt::AltModifier, false},
+                        {"meta", Qt::MetaModifier, false}};
+  for (const Case &c : cases) {
+    QTest::keyPress(canvas, Qt::Key_Z, c.pressModifiers);
+    EXPECT_EQ(session->viewport().zoomScale() == actual, c.starts) << c.name;
+    QTest::keyRelease(canvas, Qt::Key_Z, c.pressModifiers);
+    EXPECT_EQ(session->viewport().zoomScale(), 0) << c.name;
+  }
+
+  // Released with Ctrl pressed meanwhile: the hold still ends.
+  QTest::keyPress(canvas, Qt::Key_Z);
+  QTest::keyRelease(canvas, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(session->viewport().zoomScale(), 0);
+
+  QTest::keyPress(canvas, Qt::Key_Z);
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(canvas, &focusOut);
+  EXPECT_EQ(session->viewport().zoomScale(), 0);
+}
+
+TEST_F(MetalCanvasViewTest, EscapeDisarmsThenLeavesTheTool) {
+  window->show();
+  session->arm(CanvasArm::WbPick);
+  QTest::keyClick(canvas, Qt::Key_Escape);
+  EXPECT_EQ(session->viewport().arm(), CanvasArm::None);
+  EXPECT_EQ(session->viewport().destination(), EditorDestination::Edit);
+
+  session->go(EditorDestination::Crop);
+  QTest::keyClick(canvas, Qt::Key_Escape);
+  EXPECT_EQ(session->viewport().destination(), EditorDestination::Edit);
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &escape);
+  EXPECT_FALSE(escape.isAccepted());  // nothing to leave: it goes on to the window
+}
+
+TEST_F(MetalCanvasViewTest, ArrowsGoToTheCanvasOnlyWhileItHasSomethingToMove) {
+  showAndOpen();
+  QAction previous(window.get());
+  previous.setShortcut(Qt::Key_Left);
+  previous.setShortcutContext(Qt::WindowShortcut);
+  window->addAction(&previous);
+  int triggered = 0;
+  QObject::connect(&previous, &QAction::triggered, [&] { ++triggered; });
+  QList<std::pair<CanvasNudgeDirection, Qt::KeyboardModifiers>> nudges;
+  QObject::connect(canvas, &MetalCanvasView::canvasNudge,
+                   [&](CanvasNudgeDirection d, Qt::KeyboardModifiers m) { nudges.append({d, m}); });
+  window->activateWindow();
+  canvas->setFocus();
+
+  QTest::keyClick(canvas, Qt::Key_Left);  // Edit at fit: the menu's
+  EXPECT_EQ(triggered, 1);
+  EXPECT_TRUE(nudges.isEmpty());
+
+  session->go(EditorDestination::Crop);
+  QTest::keyClick(canvas, Qt::Key_Left);
+  EXPECT_EQ(triggered, 1);
+  ASSERT_EQ(nudges.size(), 1);
+
+  session->go(EditorDestination::Edit);
+  session->setZoomScale(2);
+  QTest::keyClick(canvas, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(triggered, 1);
+  ASSERT_EQ(nudges.size(), 2);
+  EXPECT_EQ(nudges[1].first, CanvasNudgeDirection::Left);
+  EXPECT_TRUE(nudges[1].second & Qt::ShiftModifier);
+}
+
+TEST_F(MetalCanvasViewTest, DragPansPinchZoomsAndLeavingClearsTheCursor) {
+  // Small enough that the 64-pixel photo can be zoomed four times past fit.
+  window->resize(100, 80);
+  showAndOpen();
+  session->setZoomScale(4);
+  ASSERT_EQ(session->viewport().zoomScale(), 4);
+  const QPointF before = session->viewport().panOffset();
+  QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(50, 40));
+  QTest::mouseMove(canvas, QPoint(70, 30));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(70, 30));
+  vornel::test::runEventLoopFor(50);
+  EXPECT_EQ(session->viewport().panOffset() - before, QPointF(20, -10));
+
+  const double zoom = session->viewport().zoomScale();
+  for (int i = 0; i < 2; ++i) {
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(50, 40),
+                              QPointF(50, 40), canvas->mapToGlobal(QPointF(50, 40)), 0.1, QPointF());
+    QApplication::sendEvent(canvas, &pinch);
+  }
+  vornel::test::runEventLoopFor(50);
+  EXPECT_NEAR(session->viewport().zoomScale(), zoom * 1.1 * 1.1, 1e-9);  // each event only its own change
+
+  session->go(EditorDestination::Crop);
+  const QPointF held = session->viewport().panOffset();
+  QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(50, 40));
+  QTest::mouseMove(canvas, QPoint(80, 40));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(80, 40));
+  vornel::test::runEventLoopFor(50);
+  EXPECT_EQ(session->viewport().panOffset(), held);
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(canvas, &leave);
+  session->viewport().setZoomAndPan(0, {});
+  session->go(EditorDestination::Edit);
+  session->zoomIn();  // anchored at the canvas centre once the cursor is gone
+  EXPECT_EQ(session->viewport().panOffset(), QPointF(0, 0));
+}
+
+TEST_F(MetalCanvasViewTest, AccessibilityTexts) {
+  window->show();
+  QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(canvas);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Grouping);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Photo canvas"));
+  EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Zoom Fit, centered"));
+  EXPECT_TRUE(accessible->text(QAccessible::Help).contains(QStringLiteral("Ctrl plus and minus zoom")));
+}
+
+TEST_F(MetalCanvasViewTest, TinyCanvasesWaitForARealSize) {
+  window.reset();
+  auto *tiny = new MetalCanvasView(*session);
+  std::unique_ptr<QWidget> owner(tiny);
+  tiny->setMinimumSize(1, 1);
+  tiny->resize(1, 1);
+  tiny->show();
+  vornel::test::runEventLoopFor(100);
+  if (tiny->devicePixelRatioF() == 1) {
+    EXPECT_FALSE(session->metalSurfaceAttached());
+  }
+  tiny->resize(2, 2);
+  ASSERT_TRUE(waitUntil([&] { return session->metalSurfaceAttached(); }));
+  tiny->resize(300, 200);
+  ASSERT_TRUE(waitUntil([&] { return tiny->surface()->configuredSize() == tiny->pixelSize(); }));
+}
+
+}  // namespace
+}  // namespace vornel::develop
