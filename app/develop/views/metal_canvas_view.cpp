@@ -1,6 +1,7 @@
 #include "develop/views/metal_canvas_view.h"
 
 #include "develop/canvas_keys.h"
+#include "develop/views/canvas_painting.h"
 #include "session/edit_session.h"
 
 #include <QAccessible>
@@ -131,17 +132,7 @@ void MetalCanvasView::changeEvent(QEvent *event) {
 
 void MetalCanvasView::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  surface_->withFrame([&](const CanvasSurface::Frame &frame) {
-    if (!frame.pixels || frame.width < 1 || frame.height < 1) {
-      painter.fillRect(rect(), surround);
-      return;
-    }
-    QImage image(frame.pixels, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
-    image.setDevicePixelRatio(devicePixelRatioF());
-    // A frame of another size (during a live resize) is stretched until the
-    // engine draws the next.
-    painter.drawImage(QRectF(rect()), image);
-  });
+  paintSurfaceFrame(painter, QRectF(rect()), *surface_, devicePixelRatioF(), surround);
 }
 
 bool MetalCanvasView::event(QEvent *event) {

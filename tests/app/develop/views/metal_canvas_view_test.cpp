@@ -110,7 +110,7 @@ class MetalCanvasViewTest : public ::testing::Test {
 
 TEST_F(MetalCanvasViewTest, ShowsThePhotoAndFollowsEdits) {
   showAndOpen();
-  EXPECT_EQ(canvas->surface()->configuredSize(), canvas->pixelSize());
+  EXPECT_EQ(canvas->surface()->configuredSize(), canvas->size() * canvas->devicePixelRatioF());
   const QColor left = shownAt(0.3, 0.5), right = shownAt(0.7, 0.5), corner = shownAt(0.01, 0.02);
   EXPECT_GT(left.red(), 150);
   EXPECT_LT(left.blue(), 100);

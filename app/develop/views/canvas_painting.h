@@ -1,0 +1,18 @@
+#pragma once
+
+#include "develop/canvas_surface.h"
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace vornel::develop {
+
+// Paints the frame on screen into `target` with one drawImage straight from
+// the lent buffer (the only copy a frame gets), stretched when its size
+// differs during a live resize; without a frame, fills `surround`.
+void paintSurfaceFrame(QPainter &painter, const QRectF &target, const CanvasSurface &surface, qreal pixelRatio,
+                       const QColor &surround);
+
+}  // namespace vornel::develop
