@@ -1,65 +1,19 @@
 // The engine's session calls as the application makes them, through the C
-// interface: opening a 24-megapixel JPEG, rendering it for the canvas,
-// exporting it at full size and its histogram; opening and exporting a
-// 24-megapixel DNG.
+// interface: opening a 24-megapixel JPEG, rendering it for the canvas (steady
+// and first after the open), reading it back at 2400 pixels, exporting it at
+// full size, its histogram followed by a full present; opening and exporting
+// a 24-megapixel DNG.
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
-#include "core/export_encode.h"
-#include "support/synthetic_dng.h"
-#include "vornel_ffi.h"
+#include "photo_fixtures.h"
+#include "support/test_surface.h"
 
 namespace {
 
-using namespace vornel;
-
-constexpr std::uint32_t kWidth = 6000;
-constexpr std::uint32_t kHeight = 4000;
-constexpr double kMegapixels = kWidth * kHeight / 1e6;
-
-std::filesystem::path bench_dir() {
-  auto dir = std::filesystem::temp_directory_path() / ("vornel-bench-calls-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-// A photo-like 24 MP JPEG: smooth gradients with some texture.
-const std::string& jpeg_path() {
-  static const std::string path = [] {
-    RgbF32Image image = RgbF32Image::blank(kWidth, kHeight);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-      for (std::uint32_t x = 0; x < kWidth; ++x) {
-        float* p = image.row(y) + 3 * x;
-        const float texture = static_cast<float>(((x * 2654435761u) ^ (y * 40503u)) >> 28) / 64.0f;
-        p[0] = static_cast<float>(x) / kWidth * 0.8f + texture;
-        p[1] = static_cast<float>(y) / kHeight * 0.7f + texture;
-        p[2] = 0.3f + texture;
-      }
-    auto bytes = encode_with_options(image, {color::ColorProfile::srgb(), ExportFormat::jpeg(92)});
-    if (!bytes) throw std::runtime_error("fixture JPEG failed");
-    const auto file = bench_dir() / "photo.jpg";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                 static_cast<std::streamsize>(bytes->size()));
-    return file.string();
-  }();
-  return path;
-}
-
-std::string call(char* answer) {
-  std::string text = answer ? answer : "";
-  vornel_free_string(answer);
-  if (text.rfind("{\"ok\":", 0) != 0) throw std::runtime_error(text);
-  return text;
-}
+using namespace vornel::bench;
 
 // A session with the JPEG opened as "ffi-1".
 struct OpenedSession {
@@ -68,7 +22,10 @@ struct OpenedSession {
   ~OpenedSession() { vornel_session_free(session); }
 };
 
-const char* kRecipe = R"("recipe":{"exposure":0.3,"contrast":0.2,"saturation":0.1,"temperature":0.1})";
+// A new slider value each time, as dragging does.
+std::string dragged_recipe(int step) {
+  return R"("recipe":{"exposure":)" + std::to_string(0.01 * (step % 50)) + R"(,"contrast":0.2})";
+}
 
 void BM_OpenJpeg24MP(benchmark::State& state) {
   VornelSession* session = vornel_session_create();
@@ -87,17 +44,49 @@ BENCHMARK(BM_OpenJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 
 void BM_Render24MPAtMaxEdge1800(benchmark::State& state) {
   OpenedSession opened;
-  float exposure = 0;
+  int step = 0;
   for (auto _ : state) {
-    // A new slider value each time, as dragging does.
-    exposure = exposure > 0.5f ? 0.0f : exposure + 0.01f;
-    const std::string request = R"({"photoId":"ffi-1","maxEdge":1800,"recipe":{"exposure":)" +
-                                std::to_string(exposure) + R"(,"contrast":0.2}})";
+    const std::string request = R"({"photoId":"ffi-1","maxEdge":1800,)" + dragged_recipe(++step) + "}";
     call(vornel_session_render(opened.session, request.c_str()));
   }
   state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Render24MPAtMaxEdge1800)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The first render of a photo just opened: its source is uploaded and sampled.
+void BM_Render24MPAtMaxEdge1800FirstAfterOpen(benchmark::State& state) {
+  VornelSession* session = vornel_session_create();
+  const std::string open = "{\"path\":\"" + jpeg_path() + "\"}";
+  std::uint64_t opened = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string id = "ffi-" + std::to_string(++opened);
+    call(vornel_session_open(session, open.c_str()));
+    state.ResumeTiming();
+    call(vornel_session_render(session, (R"({"photoId":")" + id + R"(","maxEdge":1800})").c_str()));
+    state.PauseTiming();
+    call(vornel_session_close_photo(session, (R"({"photoId":")" + id + "\"}").c_str()));
+    state.ResumeTiming();
+  }
+  vornel_session_free(session);
+  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Render24MPAtMaxEdge1800FirstAfterOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The RGBA read-back the application uses for comparisons, at a 2400-pixel long edge.
+void BM_ReadBack24MPAt2400(benchmark::State& state) {
+  OpenedSession opened;
+  int step = 0;
+  for (auto _ : state) {
+    std::uint8_t* pixels = nullptr;
+    std::size_t length = 0;
+    const std::string request = R"({"photoId":"ffi-1","maxEdge":2400,)" + dragged_recipe(++step) + "}";
+    call(vornel_session_render_rgba(opened.session, request.c_str(), &pixels, &length));
+    vornel_free_bytes(pixels, length);
+  }
+  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadBack24MPAt2400)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void export_as(benchmark::State& state, const char* file, const char* format) {
   OpenedSession opened;
@@ -122,26 +111,25 @@ void BM_Histogram24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_Histogram24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-// A 24 MP DNG opened from a file and exported at full size as a JPEG: the
-// open develops once for its white balance, the export develops again.
-const std::string& dng_path() {
-  static const std::string path = [] {
-    test::SyntheticDngOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.scene = [](std::uint32_t x, std::uint32_t y) {
-      auto detail = static_cast<std::uint16_t>(((x / 3) ^ (y / 5)) & 0xff);
-      return std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(x * 2 + detail),
-                                          static_cast<std::uint16_t>(y * 3 + detail),
-                                          static_cast<std::uint16_t>((x + y) + detail)};
-    };
-    const auto file = bench_dir() / "photo.dng";
-    test::write_file(file.string(), test::make_synthetic_dng(options).bytes);
-    return file.string();
-  }();
-  return path;
+// After every render the application asks for a histogram (reduced source),
+// then presents the full-size photo again: only the present is timed.
+void BM_PresentAfterHistogram24MP(benchmark::State& state) {
+  OpenedSession opened;
+  vornel::test::TestSurface surface;
+  call(vornel_session_attach_surface(opened.session, surface.layer(), R"({"width":2560,"height":1600})"));
+  int step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string recipe = dragged_recipe(++step);
+    call(vornel_session_histogram(opened.session, (R"({"photoId":"ffi-1",)" + recipe + "}").c_str()));
+    state.ResumeTiming();
+    call(vornel_session_present(opened.session, (R"({"photoId":"ffi-1","width":0,"height":0,)" + recipe + "}").c_str()));
+  }
+  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
+BENCHMARK(BM_PresentAfterHistogram24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// A 24 MP DNG opened from a file and exported at full size as a JPEG.
 void BM_OpenAndExportDng24MPJpeg(benchmark::State& state) {
   const std::string open = "{\"path\":\"" + dng_path() + "\"}";
   const std::string out = (bench_dir() / "dng.jpg").string();

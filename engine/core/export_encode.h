@@ -8,12 +8,14 @@
 #include "core/export_error.h"
 #include "core/export_format.h"
 #include "core/export_image.h"
+#include "core/export_writers.h"
 
 namespace vornel {
 
 struct EncodeOptions {
   color::ColorProfile profile;  // converted into, and embedded
   ExportFormat format;
+  export_writers::PngCompression png_compression = export_writers::PngCompression::Small;
 };
 
 // The whole file in memory: the image converted from sRGB to the options'

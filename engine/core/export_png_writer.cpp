@@ -30,7 +30,7 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 // Only the sink outlives a longjmp; it is owned by the caller.
 bool compress(const std::uint8_t* samples, int bit_depth, std::uint32_t width,
-              std::uint32_t height, const color::IccBytes& icc, PngSink* sink) {
+              std::uint32_t height, const color::IccBytes& icc, PngCompression compression, PngSink* sink) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, leave_on_error, ignore_warning);
   if (!png) {
@@ -43,6 +43,12 @@ bool compress(const std::uint8_t* samples, int bit_depth, std::uint32_t width,
     return false;
   }
   png_set_write_fn(png, sink, append, flush_nothing);
+  if (compression == PngCompression::Fast) {
+    // One cheap filter and zlib's fastest level: several times faster than
+    // the adaptive filter at the default level, for somewhat larger files.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
+  }
   png_set_IHDR(png, info, width, height, bit_depth, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc.data(),
@@ -59,9 +65,9 @@ bool compress(const std::uint8_t* samples, int bit_depth, std::uint32_t width,
 }  // namespace
 
 WriteResult write_png(std::span<const std::uint8_t> samples, int bit_depth, std::uint32_t width,
-                      std::uint32_t height, const color::IccBytes& icc) {
+                      std::uint32_t height, const color::IccBytes& icc, PngCompression compression) {
   PngSink sink;
-  if (!compress(samples.data(), bit_depth, width, height, icc, &sink))
+  if (!compress(samples.data(), bit_depth, width, height, icc, compression, &sink))
     return std::string(sink.message);
   return std::move(sink.bytes);
 }

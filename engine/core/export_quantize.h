@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 namespace vornel {
@@ -9,7 +8,12 @@ namespace vornel {
 // round half away from zero. No dithering anywhere in the engine.
 inline std::uint32_t quantize_unit(float value, float full_scale) {
   const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;  // NaN fails `> 0`
-  return static_cast<std::uint32_t>(std::round(clamped * full_scale));
+  // std::round without the library call: the fraction of a non-negative
+  // float below 2^24 is exact, so this rounds exactly as round() does, and
+  // loops over samples vectorise.
+  const float scaled = clamped * full_scale;
+  const auto whole = static_cast<std::uint32_t>(scaled);
+  return whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
 }
 
 inline std::uint8_t quantize_u8(float value) {

@@ -1,5 +1,7 @@
 #include "core/export_resize.h"
 
+#include "core/image_buffer.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -61,49 +63,66 @@ FilterBank make_filter_bank(std::uint32_t input_size, std::uint32_t output_size)
   return bank;
 }
 
-RgbF32Image resample_vertically(const RgbF32Image& input, std::uint32_t new_height) {
-  const FilterBank bank = make_filter_bank(input.height, new_height);
-  RgbF32Image output = RgbF32Image::blank(input.width, new_height);
-  const std::size_t row_floats = std::size_t{input.width} * 3;
+void resample_vertically(const ResizeRowReader& rows, std::uint32_t height, std::uint32_t new_height,
+                         std::size_t row_floats, std::vector<float>& output) {
+  const FilterBank bank = make_filter_bank(height, new_height);
+  grow_for_images(output, row_floats * new_height);
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, new_height),
-                    [&](const tbb::blocked_range<std::uint32_t>& rows) {
-                      for (std::uint32_t y = rows.begin(); y < rows.end(); ++y) {
-                        float* out = output.row(y);
+                    [&](const tbb::blocked_range<std::uint32_t>& range) {
+                      for (std::uint32_t y = range.begin(); y < range.end(); ++y) {
+                        float* out = output.data() + row_floats * y;
                         const float* weights = bank.weights.data() + bank.offset[y];
-                        for (std::uint32_t k = 0; k < bank.count[y]; ++k) {
-                          const float* in = input.row(bank.first[y] + k);
-                          const float weight = weights[k];
-                          for (std::size_t x = 0; x < row_floats; ++x) out[x] += weight * in[x];
-                        }
+                        for (std::uint32_t k = 0; k < bank.count[y]; ++k)
+                          rows(bank.first[y] + k, weights[k], out, k == 0);
                       }
                     });
-  return output;
 }
 
-RgbF32Image resample_horizontally_clamped(const RgbF32Image& input, std::uint32_t new_width) {
-  const FilterBank bank = make_filter_bank(input.width, new_width);
-  RgbF32Image output = RgbF32Image::blank(new_width, input.height);
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, input.height),
+using Float4 = float __attribute__((vector_size(16)));
+
+// Output x of a row whose input pixels are `Stride` floats apart (R, G, B
+// first): the taps summed channel by channel in tap order.
+template <std::size_t Stride>
+[[gnu::always_inline]] inline void filter_pixel(const float* taps, const float* weights, std::uint32_t count,
+                                                float* out) {
+  if constexpr (Stride == 4) {
+    // The same sums four channels at a time.
+    Float4 sum{0, 0, 0, 0};
+    for (std::uint32_t k = 0; k < count; ++k) {
+      Float4 tap;
+      __builtin_memcpy(&tap, taps + 4 * k, sizeof tap);
+      sum += weights[k] * tap;
+    }
+    for (int c = 0; c < 3; ++c) out[c] = std::clamp(sum[c], 0.0f, 1.0f);
+  } else {
+    float r = 0, g = 0, b = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      r += weights[k] * taps[Stride * k];
+      g += weights[k] * taps[Stride * k + 1];
+      b += weights[k] * taps[Stride * k + 2];
+    }
+    out[0] = std::clamp(r, 0.0f, 1.0f);
+    out[1] = std::clamp(g, 0.0f, 1.0f);
+    out[2] = std::clamp(b, 0.0f, 1.0f);
+  }
+}
+
+template <std::size_t Stride>
+void resample_horizontally_clamped(const std::vector<float>& input, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t new_width, RgbF32Image& output) {
+  const FilterBank bank = make_filter_bank(width, new_width);
+  reshape(output, new_width, height);
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height),
                     [&](const tbb::blocked_range<std::uint32_t>& rows) {
                       for (std::uint32_t y = rows.begin(); y < rows.end(); ++y) {
-                        const float* in = input.row(y);
+                        const float* in = input.data() + std::size_t{y} * width * Stride;
                         float* out = output.row(y);
                         for (std::uint32_t x = 0; x < new_width; ++x) {
-                          const float* weights = bank.weights.data() + bank.offset[x];
-                          const float* taps = in + std::size_t{bank.first[x]} * 3;
-                          float r = 0, g = 0, b = 0;
-                          for (std::uint32_t k = 0; k < bank.count[x]; ++k) {
-                            r += weights[k] * taps[3 * k];
-                            g += weights[k] * taps[3 * k + 1];
-                            b += weights[k] * taps[3 * k + 2];
-                          }
-                          out[3 * x] = std::clamp(r, 0.0f, 1.0f);
-                          out[3 * x + 1] = std::clamp(g, 0.0f, 1.0f);
-                          out[3 * x + 2] = std::clamp(b, 0.0f, 1.0f);
+                          filter_pixel<Stride>(in + std::size_t{bank.first[x]} * Stride,
+                                               bank.weights.data() + bank.offset[x], bank.count[x], out + 3 * x);
                         }
                       }
                     });
-  return output;
 }
 
 std::uint32_t scaled_side(double scale, std::uint32_t side) {
@@ -122,7 +141,39 @@ ImageSize long_edge_size(std::uint32_t width, std::uint32_t height, std::uint32_
 RgbF32Image resize_to_long_edge(const RgbF32Image& image, std::uint32_t long_edge) {
   const ImageSize size = long_edge_size(image.width, image.height, long_edge);
   if (size.width == image.width && size.height == image.height) return image;
-  return resample_horizontally_clamped(resample_vertically(image, size.height), size.width);
+  std::vector<float> vertical;
+  RgbF32Image resized;
+  resize_into(image, size, vertical, resized);
+  return resized;
+}
+
+void resize_into(const RgbF32Image& image, ImageSize size, std::vector<float>& vertical, RgbF32Image& out) {
+  const std::size_t row_floats = std::size_t{image.width} * 3;
+  const ResizeRowReader rows = [&](std::uint32_t y, float weight, float* row, bool first) {
+    const float* in = image.row(y);
+    if (first) {
+      for (std::size_t x = 0; x < row_floats; ++x) row[x] = weight * in[x];
+    } else {
+      for (std::size_t x = 0; x < row_floats; ++x) row[x] += weight * in[x];
+    }
+  };
+  resize_rows_into(rows, 3, image.width, image.height, size, vertical, out);
+}
+
+void resize_rows_into(const ResizeRowReader& rows, std::size_t channels, std::uint32_t width, std::uint32_t height,
+                      ImageSize size, std::vector<float>& vertical, RgbF32Image& out) {
+  resample_vertically(rows, height, size.height, channels * width, vertical);
+  if (channels == 4) {
+    resample_horizontally_clamped<4>(vertical, width, size.height, size.width, out);
+  } else {
+    resample_horizontally_clamped<3>(vertical, width, size.height, size.width, out);
+  }
+}
+
+void reshape(RgbF32Image& image, std::uint32_t width, std::uint32_t height) {
+  image.width = width;
+  image.height = height;
+  grow_for_images(image.rgb, std::size_t{width} * height * 3);
 }
 
 }  // namespace vornel

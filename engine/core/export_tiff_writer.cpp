@@ -1,11 +1,16 @@
 #include "core/export_writers.h"
 #include "core/image_tiff_stream.h"
+#include "gpu/huge_pages.h"
 
 namespace vornel::export_writers {
 
 WriteResult write_tiff16(std::span<const std::uint16_t> rgb16, std::uint32_t width,
                          std::uint32_t height, const color::IccBytes& icc) {
   FileBytes bytes;
+  // The whole file at once: growing it strip by strip would copy it over and over.
+  constexpr std::size_t kHeaderRoom = 64 * 1024;
+  bytes.reserve(rgb16.size_bytes() + icc.size() + kHeaderRoom);
+  gpu::prefer_huge_pages(bytes.data(), bytes.capacity());
   TiffMemoryStream stream;
   stream.sink = &bytes;
   {

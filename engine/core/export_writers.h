@@ -26,9 +26,14 @@ WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width,
                        std::uint32_t height, int quality, const color::IccBytes& icc,
                        JpegChroma chroma = JpegChroma::Halved);
 
+// Files are compressed well; images that live only a moment (a render
+// handed to the application) are compressed fast.
+enum class PngCompression { Small, Fast };
+
 // 8-bit samples, or 16-bit samples already in PNG's big-endian byte order.
 WriteResult write_png(std::span<const std::uint8_t> samples, int bit_depth, std::uint32_t width,
-                      std::uint32_t height, const color::IccBytes& icc);
+                      std::uint32_t height, const color::IccBytes& icc,
+                      PngCompression compression = PngCompression::Small);
 
 // Native-endian 16-bit samples; uncompressed, no predictor.
 WriteResult write_tiff16(std::span<const std::uint16_t> rgb16, std::uint32_t width,

@@ -256,9 +256,4 @@ void EditFinish::encode(gpu::CommandEncoder& encoder) const {
   });
 }
 
-std::optional<gpu::RgbReadBack> read_rgba16f(const gpu::Device& device, const gpu::TextureRef& texture) {
-  if (!texture) return std::nullopt;
-  return gpu::read_rgba16f(device, *texture);
-}
-
 }  // namespace vornel::finish

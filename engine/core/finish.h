@@ -9,7 +9,6 @@
 #include "core/edit_curves.h"
 #include "core/edit_state.h"
 #include "gpu/device.h"
-#include "gpu/readback.h"
 
 namespace vornel::finish {
 
@@ -78,9 +77,5 @@ class EditFinish {
 
 // A new 1 x 1 placeholder table (all zero), bound where a table is absent.
 gpu::TextureRef dummy_texture(gpu::Device& device);
-
-// An Rgba16Float texture as float RGB, or nothing when it is missing or
-// would exceed the device's read-back limit.
-std::optional<gpu::RgbReadBack> read_rgba16f(const gpu::Device& device, const gpu::TextureRef& texture);
 
 }  // namespace vornel::finish

@@ -46,19 +46,37 @@ struct GradeRenderer::SamplingCache {
 };
 
 GradeRenderer::GradeRenderer(gpu::Device& device)
-    : uniforms_(device.create_buffer("vornel-grade-uniforms", kUniformBufferSize)),
-      sampling_(std::make_shared<SamplingCache>()) {}
+    : uniforms_(device.create_buffer("vornel-grade-uniforms", kUniformBufferSize)) {
+  for (Slot& slot : slots_) slot.sampling = std::make_shared<SamplingCache>();
+}
 
 std::optional<SourceSize> GradeRenderer::source_size() const {
-  if (!source_) return std::nullopt;
-  return SourceSize{source_->width(), source_->height()};
+  const gpu::TextureRef& installed = source();
+  if (!installed) return std::nullopt;
+  return SourceSize{installed->width(), installed->height()};
+}
+
+void GradeRenderer::select_slot(gpu::Queue& queue, std::size_t slot) {
+  if (slot == current_ || slot >= kSlots) return;
+  current_ = slot;
+  changed_ = true;
+  if (source() && current_params_) write_uniforms(queue, *current_params_);
+}
+
+void GradeRenderer::release_slots() {
+  for (Slot& slot : slots_) slot = Slot{nullptr, nullptr, std::make_shared<SamplingCache>(), false};
 }
 
 std::optional<SourceSize> GradeRenderer::set_image(gpu::Device& device, gpu::Queue& queue,
                                                    const LoadedImage& image) {
   if (image.width == 0 || image.height == 0) return drop_source();
-  const std::vector<std::uint8_t> bytes = loaded_image_to_linear_rgba16f_bytes(image);
-  return set_linear_image(device, queue, image.width, image.height, std::as_bytes(std::span{bytes}));
+  scene_wb_.reset();
+  slots_[current_].base_curve = false;
+  gpu::TextureRef source =
+      source_texture(device, "vornel-grade-source", image.width, image.height, gpu::Contents::Undefined);
+  loaded_image_to_linear_rgba16f(image, source->bytes());
+  source->mark_written();
+  return install_uploaded(device, queue, std::move(source));
 }
 
 std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device& device, gpu::Queue& queue,
@@ -66,67 +84,94 @@ std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device& device, g
                                                           std::span<const std::byte> rgba16f) {
   if (width == 0 || height == 0) return drop_source();
   scene_wb_.reset();
-  base_curve_ = false;
-  return install_upload(device, queue, "vornel-grade-source", width, height, rgba16f);
+  slots_[current_].base_curve = false;
+  // A short upload leaves the rows it does not cover zero.
+  gpu::TextureRef source = source_texture(device, "vornel-grade-source", width, height, gpu::Contents::Zeroed);
+  queue.write_texture(*source, rgba16f, std::size_t{width} * kBytesPerSourceTexel);
+  return install_uploaded(device, queue, std::move(source));
 }
 
 std::optional<SourceSize> GradeRenderer::set_scene_image(gpu::Device& device, gpu::Queue& queue,
                                                          const raw::SceneImage& scene) {
   if (scene.width == 0 || scene.height == 0) return drop_source();
-  base_curve_ = true;
-  const std::vector<std::byte> bytes = raw::scene_to_rgba16f_bytes(scene);
-  return install_upload(device, queue, "vornel-grade-source-scene", scene.width, scene.height, bytes);
+  slots_[current_].base_curve = true;
+  gpu::TextureRef source =
+      source_texture(device, "vornel-grade-source-scene", scene.width, scene.height, gpu::Contents::Undefined);
+  raw::scene_to_rgba16f(scene, source->bytes());
+  source->mark_written();
+  return install_uploaded(device, queue, std::move(source));
 }
 
-std::optional<SourceSize> GradeRenderer::install_upload(gpu::Device& device, gpu::Queue& queue, const char* label,
-                                                        std::uint32_t width, std::uint32_t height,
-                                                        std::span<const std::byte> rgba16f) {
-  gpu::TextureRef source = device.create_texture(
-      {label, width, height, 1, gpu::TextureFormat::Rgba16Float, gpu::CopyDst | gpu::TextureBinding});
-  queue.write_texture(*source, rgba16f, std::size_t{width} * kBytesPerSourceTexel);
-  install_source(device, width, height, std::move(source));
+gpu::TextureRef GradeRenderer::source_texture(gpu::Device& device, const char* label, std::uint32_t width,
+                                              std::uint32_t height, gpu::Contents contents) {
+  // The slot's own source is overwritten in place when nothing else holds it,
+  // so installing a source of the same size again allocates nothing.
+  gpu::TextureRef& held = slots_[current_].source;
+  if (held && held.use_count() == 1 && held->label() == label && held->width() == width &&
+      held->height() == height) {
+    gpu::TextureRef reused = std::move(held);
+    if (contents == gpu::Contents::Zeroed) gpu::zero_fill(*reused);
+    return reused;
+  }
+  held.reset();
+  return device.create_texture(
+      {label, width, height, 1, gpu::TextureFormat::Rgba16Float, gpu::CopyDst | gpu::TextureBinding}, contents);
+}
+
+std::optional<SourceSize> GradeRenderer::install_uploaded(gpu::Device& device, gpu::Queue& queue,
+                                                          gpu::TextureRef source) {
+  const SourceSize size{source->width(), source->height()};
+  ++source_uploads_;
+  install_source(device, size.width, size.height, std::move(source));
   if (current_params_) write_uniforms(queue, *current_params_);
-  return SourceSize{width, height};
+  return size;
 }
 
 void GradeRenderer::install_source(gpu::Device& device, std::uint32_t width, std::uint32_t height,
                                    gpu::TextureRef source) {
-  target_ = device.create_texture({"vornel-grade-target", width, height, 1, gpu::TextureFormat::Rgba16Float,
-                                   gpu::CopySrc | gpu::TextureBinding | gpu::RenderAttachment});
-  source_ = std::move(source);
+  Slot& slot = slots_[current_];
+  // Every pixel of the target is graded before it is read, but it starts
+  // black so that nothing undefined can ever reach a surface.
+  if (!slot.target || slot.target->width() != width || slot.target->height() != height) {
+    slot.target.reset();
+    slot.target = device.create_texture({"vornel-grade-target", width, height, 1, gpu::TextureFormat::Rgba16Float,
+                                         gpu::CopySrc | gpu::TextureBinding | gpu::RenderAttachment});
+  }
+  slot.source = std::move(source);
   changed_ = true;
 }
 
 std::nullopt_t GradeRenderer::drop_source() {
-  source_.reset();
-  target_.reset();
+  slots_[current_].source.reset();
+  slots_[current_].target.reset();
   return std::nullopt;
 }
 
 void GradeRenderer::write_uniforms(gpu::Queue& queue, const RenderParams& params) {
   current_params_ = params;
-  const GradeUniforms block = make_grade_uniforms(params, scene_wb_, source_size(), base_curve_);
+  const GradeUniforms block = make_grade_uniforms(params, scene_wb_, source_size(), base_curve());
   queue.write_buffer(*uniforms_, 0, std::as_bytes(std::span{&block, 1}));
   changed_ = true;
 }
 
 void GradeRenderer::encode(gpu::CommandEncoder& encoder) {
-  if (changed_ && source_) record(encoder, "vornel-grade-pass", target_);
+  if (changed_ && source()) record(encoder, "vornel-grade-pass", target());
   changed_ = false;
 }
 
 void GradeRenderer::encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target) {
-  if (source_) record(encoder, "vornel-grade-pass-to", target);
+  if (source()) record(encoder, "vornel-grade-pass-to", target);
 }
 
 void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target) {
   // Targets are made at the source's size; the kernel samples the source at
   // the target's pixel centres by texel offsets, which needs the two to match.
-  if (!target || target->format() != gpu::TextureFormat::Rgba16Float || target->width() != source_->width() ||
-      target->height() != source_->height()) {
+  const Slot& slot = slots_[current_];
+  if (!target || target->format() != gpu::TextureFormat::Rgba16Float || target->width() != slot.source->width() ||
+      target->height() != slot.source->height()) {
     return;
   }
-  encoder.record(label, [source = source_, target, uniforms = uniforms_, sampling = sampling_] {
+  encoder.record(label, [source = slot.source, target, uniforms = uniforms_, sampling = slot.sampling] {
     const GradeUniforms block = uniforms->read<GradeUniforms>();
     const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
     const SamplingPlanes& planes = sampling->ensure(*source, block, setup);
@@ -140,12 +185,12 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
 }
 
 std::optional<gpu::RgbReadBack> GradeRenderer::read_graded(gpu::Device& device, gpu::Queue& queue) {
-  if (!source_ || !gpu::fits_readback(device, *target_)) return std::nullopt;
+  if (!source() || !gpu::fits_readback(device, *target())) return std::nullopt;
   gpu::CommandEncoder encoder("vornel-grade-readback-encoder");
   changed_ = true;
   encode(encoder);
   queue.submit(std::move(encoder).finish());
-  return gpu::read_rgba16f(device, *target_);
+  return gpu::read_rgba16f(device, *target());
 }
 
 }  // namespace vornel::grade

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,8 +23,15 @@ namespace vornel::grade {
 //
 // The changed mark is set by uniform writes and source installs and cleared
 // by `encode`, so a present that changed nothing grades nothing.
+//
+// Sources live in slots: each slot keeps its source, grade target and
+// sampling planes while another slot is in use, so that a session switching
+// between a reduced and a full-size source of one photo uploads and samples
+// each only once. Installs go into the selected slot.
 class GradeRenderer {
  public:
+  static constexpr std::size_t kSlots = 2;
+
   explicit GradeRenderer(gpu::Device& device);
 
   // Installs a decoded 8-bit image, converted to linear light, as
@@ -39,7 +47,19 @@ class GradeRenderer {
   // white-balance matrix and turns the base curve on.
   std::optional<SourceSize> set_scene_image(gpu::Device& device, gpu::Queue& queue, const raw::SceneImage& scene);
 
-  // Makes a new grade target for the source and sets the changed mark.
+  // Makes `slot` (below kSlots) the one graded, installed into and read;
+  // with a source there, the uniforms are written again for its size.
+  void select_slot(gpu::Queue& queue, std::size_t slot);
+  std::size_t slot() const { return current_; }
+  // Whether `slot` holds a source.
+  bool holds_source(std::size_t slot) const { return static_cast<bool>(slots_.at(slot).source); }
+  // Drops the sources, targets and sampling planes of every slot.
+  void release_slots();
+  // How many sources were uploaded since construction.
+  std::uint64_t source_uploads() const { return source_uploads_; }
+
+  // Makes a new grade target for the source and sets the changed mark. A
+  // target of the source's size already held by the slot is reused.
   void install_source(gpu::Device& device, std::uint32_t width, std::uint32_t height, gpu::TextureRef source);
 
   // Writes the uniform block with these parameters (they become the current
@@ -61,23 +81,30 @@ class GradeRenderer {
   void set_scene_wb(const std::optional<WbMatrix>& matrix) { scene_wb_ = matrix; }
   const std::optional<WbMatrix>& scene_wb() const { return scene_wb_; }
   const std::optional<RenderParams>& current_params() const { return current_params_; }
-  bool base_curve() const { return base_curve_; }
+  bool base_curve() const { return slots_[current_].base_curve; }
 
   void mark_changed() { changed_ = true; }
   bool changed() const { return changed_; }
 
   std::optional<SourceSize> source_size() const;
   // The installed source and grade target; null without a source.
-  const gpu::TextureRef& source() const { return source_; }
-  const gpu::TextureRef& target() const { return target_; }
+  const gpu::TextureRef& source() const { return slots_[current_].source; }
+  const gpu::TextureRef& target() const { return slots_[current_].target; }
   const gpu::BufferRef& uniform_buffer() const { return uniforms_; }
 
  private:
   struct SamplingCache;
+  struct Slot {
+    gpu::TextureRef source;
+    gpu::TextureRef target;
+    std::shared_ptr<SamplingCache> sampling;
+    bool base_curve = false;
+  };
 
-  std::optional<SourceSize> install_upload(gpu::Device& device, gpu::Queue& queue, const char* label,
-                                           std::uint32_t width, std::uint32_t height,
-                                           std::span<const std::byte> rgba16f);
+  // A source texture for the selected slot, its own when that fits.
+  gpu::TextureRef source_texture(gpu::Device& device, const char* label, std::uint32_t width, std::uint32_t height,
+                                 gpu::Contents contents);
+  std::optional<SourceSize> install_uploaded(gpu::Device& device, gpu::Queue& queue, gpu::TextureRef source);
   // Removes the source and its target (a zero-size install); the matrix and
   // the base-curve switch stay as they were.
   std::nullopt_t drop_source();
@@ -85,11 +112,10 @@ class GradeRenderer {
 
   std::optional<WbMatrix> scene_wb_;
   gpu::BufferRef uniforms_;
-  std::shared_ptr<SamplingCache> sampling_;
-  gpu::TextureRef source_;
-  gpu::TextureRef target_;
+  std::array<Slot, kSlots> slots_;
+  std::size_t current_ = 0;
   std::optional<RenderParams> current_params_;
-  bool base_curve_ = false;
+  std::uint64_t source_uploads_ = 0;
   bool changed_ = false;
 };
 

@@ -43,8 +43,15 @@ void convert_linear_half_chunk(const LinearHalfTables& tables, std::span<std::ui
 }
 
 std::vector<std::uint8_t> loaded_image_to_linear_rgba16f_bytes(const LoadedImage& image) {
-  const LinearHalfTables tables = LinearHalfTables::build();
   std::vector<std::uint8_t> output(std::size_t{image.width} * image.height * 8, 0);
+  loaded_image_to_linear_rgba16f(image, std::as_writable_bytes(std::span{output}));
+  return output;
+}
+
+void loaded_image_to_linear_rgba16f(const LoadedImage& image, std::span<std::byte> texels) {
+  const LinearHalfTables tables = LinearHalfTables::build();
+  const std::span<std::uint8_t> output(reinterpret_cast<std::uint8_t*>(texels.data()),
+                                       std::min(texels.size(), std::size_t{image.width} * image.height * 8));
   const std::span<const std::uint8_t> input(image.rgba);
   const std::size_t jobs = std::min(chunk_count(input.size(), kLinearHalfInputChunk),
                                     chunk_count(output.size(), kLinearHalfOutputChunk));
@@ -53,11 +60,9 @@ std::vector<std::uint8_t> loaded_image_to_linear_rgba16f_bytes(const LoadedImage
     const std::size_t out_start = k * kLinearHalfOutputChunk;
     convert_linear_half_chunk(
         tables,
-        std::span<std::uint8_t>(output).subspan(
-            out_start, std::min(kLinearHalfOutputChunk, output.size() - out_start)),
+        output.subspan(out_start, std::min(kLinearHalfOutputChunk, output.size() - out_start)),
         input.subspan(in_start, std::min(kLinearHalfInputChunk, input.size() - in_start)));
   });
-  return output;
 }
 
 }  // namespace vornel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,6 +14,8 @@ namespace vornel {
 // The grade source of a decoded image: per pixel four little-endian binary16
 // values R, G, B, A, linear light (alpha stays linear), rows from the top.
 std::vector<std::uint8_t> loaded_image_to_linear_rgba16f_bytes(const LoadedImage& image);
+// The same written into `texels` (8 bytes per pixel of the image), in parallel.
+void loaded_image_to_linear_rgba16f(const LoadedImage& image, std::span<std::byte> texels);
 
 // The two 256-entry code tables every conversion job reads.
 struct LinearHalfTables {

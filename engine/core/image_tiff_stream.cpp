@@ -30,8 +30,14 @@ tmsize_t write_proc(thandle_t handle, void* buffer, tmsize_t size) {
   TiffMemoryStream& stream = stream_of(handle);
   if (!stream.sink || size < 0) return -1;
   const std::uint64_t end = stream.position + static_cast<std::uint64_t>(size);
-  if (end > stream.sink->size()) stream.sink->resize(end);
-  std::memcpy(stream.sink->data() + stream.position, buffer, static_cast<std::size_t>(size));
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (stream.position == stream.sink->size()) {
+    // Appending, as nearly every write does: no zero fill before the copy.
+    stream.sink->insert(stream.sink->end(), bytes, bytes + size);
+  } else {
+    if (end > stream.sink->size()) stream.sink->resize(end);
+    std::memcpy(stream.sink->data() + stream.position, bytes, static_cast<std::size_t>(size));
+  }
   stream.position = end;
   return size;
 }

@@ -36,6 +36,19 @@ Expected<grade::SourceSize, EmptySource> ImageRenderer::after_install(gpu::Devic
   return *installed;
 }
 
+bool ImageRenderer::select_source(gpu::Device& device, gpu::Queue& queue, std::size_t slot) {
+  grade_.select_slot(queue, slot);
+  const std::optional<grade::SourceSize> size = grade_.source_size();
+  if (!size) return false;
+  rebuild_present(device, queue, size->width, size->height);
+  return true;
+}
+
+void ImageRenderer::release_sources() {
+  grade_.release_slots();
+  present_binding_.reset();
+}
+
 void ImageRenderer::set_scene_wb(gpu::Queue& queue, const std::optional<grade::WbMatrix>& matrix) {
   if (grade_.scene_wb() == matrix) return;
   grade_.set_scene_wb(matrix);
@@ -188,14 +201,23 @@ void ImageRenderer::render_in_area_with_scissor(gpu::Queue& queue, RenderPass& p
   draw_present(pass, pipeline_, *present_binding_, dither_);
 }
 
-std::optional<RgbF32Image> ImageRenderer::read_graded(gpu::Device& device, gpu::Queue& queue) {
-  std::optional<gpu::RgbReadBack> read;
+gpu::TextureRef ImageRenderer::graded_output(gpu::Device& device, gpu::Queue& queue) {
   if (masks_.empty() && !finish_.active()) {
-    read = grade_.read_graded(device, queue);
-  } else {
-    submit_graph(device, queue);
-    read = finish::read_rgba16f(device, finish_.active() ? finish_.target() : graded_before_finish());
+    if (!grade_.source()) return nullptr;
+    gpu::CommandEncoder encoder("vornel-grade-readback-encoder");
+    grade_.mark_changed();
+    grade_.encode(encoder);
+    queue.submit(std::move(encoder).finish());
+    return grade_.target();
   }
+  submit_graph(device, queue);
+  return finish_.active() ? finish_.target() : graded_before_finish();
+}
+
+std::optional<RgbF32Image> ImageRenderer::read_graded(gpu::Device& device, gpu::Queue& queue) {
+  const gpu::TextureRef output = graded_output(device, queue);
+  if (!output) return std::nullopt;
+  std::optional<gpu::RgbReadBack> read = gpu::read_rgba16f(device, *output);
   if (!read) return std::nullopt;
   return RgbF32Image{read->width, read->height, std::move(read->pixels)};
 }

@@ -59,6 +59,13 @@ class ImageRenderer {
                                                      const LoadedImage& image);
   Expected<grade::SourceSize, EmptySource> set_scene_image(gpu::Device& device, gpu::Queue& queue,
                                                            const raw::SceneImage& scene);
+  // The grade keeps a source per slot (see GradeRenderer): installs go into
+  // the selected slot. Selecting a slot that holds a source rebuilds the
+  // present binding at its size and answers true; otherwise only the
+  // selection changes.
+  bool select_source(gpu::Device& device, gpu::Queue& queue, std::size_t slot);
+  // Drops every slot's source and the present binding.
+  void release_sources();
   // Nothing happens for the matrix already held; otherwise it is kept and,
   // once parameters are known, the uniforms are written again.
   void set_scene_wb(gpu::Queue& queue, const std::optional<grade::WbMatrix>& matrix);
@@ -88,6 +95,9 @@ class ImageRenderer {
                                    std::uint32_t target_height, Rect area, Rect scissor,
                                    const viewport::Viewport& viewport);
 
+  // Runs the graph and answers the texture its last output is in (the
+  // source's size), or null without a source.
+  gpu::TextureRef graded_output(gpu::Device& device, gpu::Queue& queue);
   // Runs the graph and answers its last output as float RGB.
   std::optional<RgbF32Image> read_graded(gpu::Device& device, gpu::Queue& queue);
 

@@ -16,6 +16,13 @@ void Engine::close_photo(std::string_view photo_id) {
   if (auto found = photos.find(photo_id); found != photos.end()) photos.erase(found);
   if (scene_cache && scene_cache->key.photo_id == photo_id) scene_cache.reset();
   if (active_photo == photo_id) clear_activation();
+  for (const std::optional<ResidentSource> &held : resident)
+    if (held && held->photo_id == photo_id) return release_resident_sources();
+}
+
+void Engine::release_resident_sources() {
+  renderer.release_sources();
+  resident = {};
 }
 
 std::string Engine::cache_lut(edit::CreativeLut lut) {

@@ -3,6 +3,7 @@
 // The whole per-client state of the engine behind one session handle. Only
 // calls holding the session lock touch it (see session.h).
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,9 +40,26 @@ struct SceneKey {
   friend bool operator==(const SceneKey &, const SceneKey &) = default;
 };
 
+// What one of the renderer's source slots was uploaded for.
+struct ResidentSource {
+  std::string photo_id;
+  bool lens = false;
+  std::uint64_t distortion_bits = 0;
+  std::optional<RawWbKey> wb;
+  friend bool operator==(const ResidentSource &, const ResidentSource &) = default;
+};
+
 struct SceneCacheEntry {
   SceneKey key;
   std::shared_ptr<const raw::SceneImage> scene;
+};
+
+// The planes a render reads back into, kept at their size from one render
+// to the next so that a steady stream of renders allocates nothing.
+struct RenderBuffers {
+  RgbF32Image read_back;  // full size, before a crop
+  std::vector<float> vertical;  // between the two passes of a reduction
+  RgbF32Image answer;
 };
 
 class Engine {
@@ -60,6 +78,14 @@ class Engine {
   std::uint64_t active_distortion = 0;  // bit pattern of the double
   std::optional<RawWbKey> active_wb;
 
+  // The reduced and the full-size source of the active photo stay resident
+  // side by side in the renderer's slots (kFullSlot, kPreviewSlot), so that
+  // alternating small renders and full-size work uploads nothing again.
+  // Both go when the photo closes or another photo is activated.
+  static constexpr std::size_t kFullSlot = 0;
+  static constexpr std::size_t kPreviewSlot = 1;
+  std::array<std::optional<ResidentSource>, 2> resident;
+
   // The last RAW develop, kept so that the same activation does not develop again.
   std::optional<SceneCacheEntry> scene_cache;
 
@@ -74,10 +100,12 @@ class Engine {
   // "ffi-N": the counter is read, then advanced; ids are never reused.
   std::string take_photo_id();
 
-  // Drops a photo, its cached scene and, when it is the active one, the activation.
-  // Unknown ids are fine. The renderer keeps whatever it last uploaded.
+  // Drops a photo, its cached scene, its resident sources and, when it is the
+  // active one, the activation. Unknown ids are fine.
   void close_photo(std::string_view photo_id);
   void clear_activation();
+  // Frees both resident sources.
+  void release_resident_sources();
 
   // Keeps a parsed LUT under a new id "lut-N" and answers the id.
   std::string cache_lut(edit::CreativeLut lut);
@@ -106,9 +134,15 @@ class Engine {
   // One grade per mask that changes anything, in mask order.
   void sync_gpu_masks(const Recipe &recipe, const std::optional<edit::NativeEditState> &edit_state);
   // Activate, grade, read back, then crop, reduce to the long edge and stamp.
-  Expected<RgbF32Image, CallError> render_full(const RenderJob &job);
+  // The image answered lives in `render_buffers` until the next render.
+  Expected<const RgbF32Image *, CallError> render_full(const RenderJob &job);
+  RenderBuffers render_buffers;
 
  private:
+  // Uploads the photo's source for the activation into the selected slot:
+  // the developed scene (reduced for previews) or the decoded image.
+  std::optional<CallError> upload_source(const PhotoRecord &record, const ResidentSource &wanted, bool preview,
+                                         double distortion);
   // The full-size scene developed for the key, from the one-entry cache or
   // developed now (and then cached).
   Expected<std::shared_ptr<const raw::SceneImage>, CallError> developed_scene(const SceneKey &key,

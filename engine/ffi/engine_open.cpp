@@ -1,3 +1,6 @@
+#include <bit>
+#include <memory>
+
 #include "core/image_decode.h"
 #include "core/raw_open.h"
 #include "core/stamp.h"
@@ -38,7 +41,15 @@ Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::s
     FfiRawWbMeta white_balance;
     white_balance.as_shot = wb_value(photo.as_shot);
     white_balance.auto_wb = wb_value(photo.auto_wb);
-    return register_photo(path, PhotoSource(std::move(photo)), white_balance, std::move(capture_date));
+    const bool gpu_wb = photo.gpu_wb_ok;
+    FfiPhoto answer = register_photo(path, PhotoSource(std::move(photo)), white_balance, std::move(capture_date));
+    // The open developed the photo at the decoder's balance, without lens
+    // or distortion correction: on the GPU white-balance road that is the
+    // scene every render without corrections grades, so it is not developed again.
+    if (gpu_wb)
+      scene_cache = SceneCacheEntry{SceneKey{answer.id, std::nullopt, false, std::bit_cast<std::uint64_t>(0.0)},
+                                    std::make_shared<const raw::SceneImage>(std::move(opened.value().scene))};
+    return answer;
   }
   auto image = decode_ldr_image(bytes, extension);
   if (!image) return CallError{"image decode: " + image.error().message()};

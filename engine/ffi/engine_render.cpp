@@ -11,12 +11,14 @@
 #include "core/edit_curves.h"
 #include "core/edit_masks.h"
 #include "core/export_resize.h"
+#include "core/graded_readback.h"
 #include "core/masks.h"
 #include "core/raw_develop.h"
 #include "core/recipe.h"
 #include "core/stamp.h"
 #include "core/triangle_resize.h"
 #include "ffi/engine.h"
+#include "gpu/readback.h"
 
 namespace vornel::ffi {
 
@@ -87,9 +89,37 @@ std::optional<CallError> Engine::activate_for(std::string_view photo_id, bool pr
       active_distortion == distortion_bits && active_wb == key)
     return std::nullopt;
 
-  if (raw_photo) {
-    auto scene = developed_scene(SceneKey{std::string(photo_id), key, lens_correction, distortion_bits}, *raw_photo,
-                                 distortion);
+  for (const std::optional<ResidentSource> &held : resident)
+    if (held && held->photo_id != photo_id) {
+      release_resident_sources();
+      break;
+    }
+  const std::size_t slot = preview ? kPreviewSlot : kFullSlot;
+  const ResidentSource wanted{std::string(photo_id), lens_correction, distortion_bits, key};
+  const bool held = resident[slot] == wanted;
+  if (!renderer.select_source(device, queue, slot) || !held) {
+    resident[slot].reset();
+    if (auto failed = upload_source(record, wanted, preview, distortion)) {
+      // The activation before stays the one presented.
+      if (active_photo) renderer.select_source(device, queue, active_preview ? kPreviewSlot : kFullSlot);
+      return failed;
+    }
+    resident[slot] = wanted;
+  }
+
+  active_photo = std::string(photo_id);
+  active_preview = preview;
+  active_lens = lens_correction;
+  active_distortion = distortion_bits;
+  active_wb = key;
+  return std::nullopt;
+}
+
+std::optional<CallError> Engine::upload_source(const PhotoRecord &record, const ResidentSource &wanted, bool preview,
+                                               double distortion) {
+  if (const auto *raw_photo = std::get_if<raw::RawPhoto>(&record.source)) {
+    auto scene = developed_scene(SceneKey{wanted.photo_id, wanted.wb, wanted.lens, wanted.distortion_bits},
+                                 *raw_photo, distortion);
     if (!scene) return scene.error();
     const std::shared_ptr<const raw::SceneImage> full = *scene;
     const raw::SceneImage *upload = full.get();
@@ -99,16 +129,10 @@ std::optional<CallError> Engine::activate_for(std::string_view photo_id, bool pr
       upload = &*reduced;
     }
     if (!renderer.set_scene_image(device, queue, *upload)) return CallError{"set_scene_image failed"};
-  } else {
-    const PhotoSource &source = preview && record.preview ? *record.preview : record.source;
-    if (!renderer.set_image(device, queue, std::get<LoadedImage>(source))) return CallError{"set_image failed"};
+    return std::nullopt;
   }
-
-  active_photo = std::string(photo_id);
-  active_preview = preview;
-  active_lens = lens_correction;
-  active_distortion = distortion_bits;
-  active_wb = key;
+  const PhotoSource &source = preview && record.preview ? *record.preview : record.source;
+  if (!renderer.set_image(device, queue, std::get<LoadedImage>(source))) return CallError{"set_image failed"};
   return std::nullopt;
 }
 
@@ -158,21 +182,36 @@ void Engine::sync_gpu_masks(const Recipe &recipe, const std::optional<edit::Nati
   renderer.set_masks(device, queue, entries);
 }
 
-Expected<RgbF32Image, CallError> Engine::render_full(const RenderJob &job) {
+Expected<const RgbF32Image *, CallError> Engine::render_full(const RenderJob &job) {
   const bool preview = job.preview_allowed && job.max_edge >= 1 && job.max_edge <= kPreviewLongEdge;
   if (auto failed = activate_for(job.photo_id, preview, job.raw_wb, job.lens_correction, job.manual_distortion))
     return *failed;
   sync_gpu_finish(job.edit_state, job.finish);
   sync_gpu_masks(job.recipe, job.edit_state);
   renderer.set_render_params(queue, recipe_to_render_params(job.recipe));
-  std::optional<RgbF32Image> graded = renderer.read_graded(device, queue);
-  if (!graded) return CallError{"GPU read-back returned None"};
-  RgbF32Image image = job.crop ? crop::apply_crop(*graded, *job.crop) : std::move(*graded);
-  // Resizing answers a copy even when nothing shrinks; a full-size export skips it.
-  if (long_edge_size(image.width, image.height, job.max_edge) != ImageSize{image.width, image.height})
-    image = resize_to_long_edge(image, job.max_edge);
-  if (job.stamp && job.stamp->on) stamp::apply_date_stamp(image, true, job.stamp->text);
-  return image;
+  const gpu::TextureRef graded = renderer.graded_output(device, queue);
+  if (!graded || !gpu::fits_readback(device, *graded)) return CallError{"GPU read-back returned None"};
+
+  RenderBuffers &b = render_buffers;
+  if (job.crop) {
+    read_back_rgb(*graded, b.read_back);
+    RgbF32Image cropped = crop::apply_crop(b.read_back, *job.crop);
+    const ImageSize size = long_edge_size(cropped.width, cropped.height, job.max_edge);
+    if (size != ImageSize{cropped.width, cropped.height}) {
+      resize_into(cropped, size, b.vertical, b.answer);
+    } else {
+      b.answer = std::move(cropped);
+    }
+  } else {
+    const ImageSize size = long_edge_size(graded->width(), graded->height(), job.max_edge);
+    if (size != ImageSize{graded->width(), graded->height()}) {
+      read_back_resized(*graded, size, b.vertical, b.answer);
+    } else {
+      read_back_rgb(*graded, b.answer);
+    }
+  }
+  if (job.stamp && job.stamp->on) stamp::apply_date_stamp(b.answer, true, job.stamp->text);
+  return &b.answer;
 }
 
 }  // namespace vornel::ffi

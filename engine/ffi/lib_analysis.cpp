@@ -33,7 +33,7 @@ void json_fields(F &f, WhiteBalancePickAnswer &a) {
 }
 
 // The full-size render the two samplers measure: the request's crop, no stamp.
-Expected<RgbF32Image, CallError> render_for_sampling(Engine &engine, const FfiWbRequest &request, bool preview_allowed) {
+Expected<const RgbF32Image *, CallError> render_for_sampling(Engine &engine, const FfiWbRequest &request, bool preview_allowed) {
   auto job = render_job_for(engine, request);
   if (!job) return job.error();
   job->crop = request.crop;
@@ -46,7 +46,7 @@ std::vector<float> rgb_list(const Rgb &rgb) { return {rgb[0], rgb[1], rgb[2]}; }
 std::string pick_answer(Engine &engine, const FfiWbRequest &request) {
   auto image = render_for_sampling(engine, request, false);
   if (!image) return err_json(image.error().message);
-  auto sample = window_mean(*image, request.x, request.y, kPickRadius);
+  auto sample = window_mean(**image, request.x, request.y, kPickRadius);
   if (!sample) return err_json(sample.error().message);
   // The render succeeded, so the photo is registered.
   const PhotoSource &source = engine.photos.find(request.photo_id)->second.source;
@@ -80,7 +80,7 @@ extern "C" char *vornel_session_histogram(VornelSession *session, const char *re
         job->finish = !scope.pre_curve.value_or(false);
         auto image = engine.render_full(*job);
         if (!image) return err_json(image.error().message);
-        return ok_json(vornel::ffi::histogram(*image));
+        return ok_json(vornel::ffi::histogram(**image));
       });
 }
 
@@ -96,7 +96,7 @@ extern "C" char *vornel_session_waveform(VornelSession *session, const char *req
         job->preview_allowed = true;
         auto image = engine.render_full(*job);
         if (!image) return err_json(image.error().message);
-        auto waveform = vornel::ffi::waveform(*image, scope.mode, scope.cols, scope.levels);
+        auto waveform = vornel::ffi::waveform(**image, scope.mode, scope.cols, scope.levels);
         if (!waveform) return err_json(waveform.error().message);
         return "{\"ok\":" + vornel::ffi::waveform_json(*waveform) + "}";
       });
@@ -107,7 +107,7 @@ extern "C" char *vornel_session_sample_pixel(VornelSession *session, const char 
   return vornel::ffi::session_call<FfiWbRequest>(session, request, [](Engine &engine, const FfiWbRequest &point) {
     auto image = vornel::ffi::render_for_sampling(engine, point, true);
     if (!image) return err_json(image.error().message);
-    auto sample = vornel::ffi::window_mean(*image, point.x, point.y, vornel::ffi::kSampleRadius);
+    auto sample = vornel::ffi::window_mean(**image, point.x, point.y, vornel::ffi::kSampleRadius);
     if (!sample) return err_json(sample.error().message);
     return ok_json(nlohmann::json{{"rgb", vornel::ffi::rgb_list(*sample)}});
   });

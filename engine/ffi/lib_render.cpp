@@ -36,7 +36,7 @@ void json_fields(F &f, FfiPreview &p) {
   f.field("dataUrl", p.data_url);
 }
 
-Expected<RgbF32Image, CallError> render_request(Engine &engine, const FfiRenderRequest &request) {
+Expected<const RgbF32Image *, CallError> render_request(Engine &engine, const FfiRenderRequest &request) {
   auto job = render_job_for(engine, request);
   if (!job) return job.error();
   job->crop = request.crop;
@@ -59,11 +59,12 @@ nlohmann::json preset_item(Engine &engine, const Req &request, const std::string
   job.manual_distortion = request.manual_distortion.value_or(0.0);
   job.max_edge = request.max_edge.value_or(kPresetLongEdge);
   job.preview_allowed = true;
-  auto image = engine.render_full(job);
-  if (!image) return {{"error", image.error().message}, {"presetName", name}};
-  auto url = png_data_url(*image);
+  auto rendered = engine.render_full(job);
+  if (!rendered) return {{"error", rendered.error().message}, {"presetName", name}};
+  const RgbF32Image &image = **rendered;
+  auto url = png_data_url(image);
   if (!url) return {{"error", url.error().message}, {"presetName", name}};
-  return {{"dataUrl", *url}, {"height", image->height}, {"presetName", name}, {"width", image->width}};
+  return {{"dataUrl", *url}, {"height", image.height}, {"presetName", name}, {"width", image.width}};
 }
 
 }  // namespace
@@ -77,12 +78,13 @@ using vornel::ffi::ok_json;
 extern "C" char *vornel_session_render(VornelSession *session, const char *request) {
   return vornel::ffi::session_call<FfiRenderRequest>(
       session, request, [](Engine &engine, const FfiRenderRequest &render) {
-        auto image = vornel::ffi::render_request(engine, render);
-        if (!image) return err_json(image.error().message);
-        auto url = vornel::ffi::png_data_url(*image);
+        auto rendered = vornel::ffi::render_request(engine, render);
+        if (!rendered) return err_json(rendered.error().message);
+        const vornel::RgbF32Image &image = **rendered;
+        auto url = vornel::ffi::png_data_url(image);
         if (!url) return err_json(url.error().message);
-        return ok_json(vornel::ffi::FfiPreview{render.photo_id, render.revision.value_or(0), image->width,
-                                               image->height, std::move(*url)});
+        return ok_json(vornel::ffi::FfiPreview{render.photo_id, render.revision.value_or(0), image.width,
+                                               image.height, std::move(*url)});
       });
 }
 
@@ -92,19 +94,20 @@ extern "C" char *vornel_session_render_rgba(VornelSession *session, const char *
   if (out_rgba == nullptr || out_len == nullptr) return vornel::ffi::to_cptr(err_json("null pointer"));
   return vornel::ffi::session_call<FfiRenderRequest>(
       session, request, [&](Engine &engine, const FfiRenderRequest &render) {
-        auto image = vornel::ffi::render_request(engine, render);
-        if (!image) return err_json(image.error().message);
-        const std::size_t length = image->pixel_count() * 4;
+        auto rendered = vornel::ffi::render_request(engine, render);
+        if (!rendered) return err_json(rendered.error().message);
+        const vornel::RgbF32Image &image = **rendered;
+        const std::size_t length = image.pixel_count() * 4;
         // Released by vornel_free_bytes, which frees with free().
         auto *buffer = static_cast<std::uint8_t *>(std::malloc(length == 0 ? 1 : length));
         if (buffer == nullptr) return err_json("out of memory");
-        vornel::ffi::to_rgba8(*image, std::span<std::uint8_t>(buffer, length));
+        vornel::ffi::to_rgba8(image, std::span<std::uint8_t>(buffer, length));
         std::string answer;
         try {
-          answer = ok_json(nlohmann::json{{"height", image->height},
+          answer = ok_json(nlohmann::json{{"height", image.height},
                                           {"photoId", render.photo_id},
                                           {"revision", render.revision.value_or(0)},
-                                          {"width", image->width}});
+                                          {"width", image.width}});
         } catch (...) {
           std::free(buffer);
           throw;

@@ -6,7 +6,8 @@
 namespace vornel::ffi {
 
 Expected<std::string, CallError> png_data_url(const RgbF32Image& image) {
-  auto png = encode_with_options(image, {color::ColorProfile::srgb(), ExportFormat::png()});
+  auto png = encode_with_options(
+      image, {color::ColorProfile::srgb(), ExportFormat::png(), export_writers::PngCompression::Fast});
   if (!png) return CallError{"encode error: " + png.error().message()};
   return "data:image/png;base64," + base64_encode(*png);
 }

@@ -5,8 +5,8 @@
 
 namespace vornel::gpu {
 
-TextureRef Device::create_texture(TextureDescriptor descriptor) {
-  auto texture = std::make_shared<Texture>(std::move(descriptor));
+TextureRef Device::create_texture(TextureDescriptor descriptor, Contents contents) {
+  auto texture = std::make_shared<Texture>(std::move(descriptor), contents);
   std::erase_if(textures_, [](const std::weak_ptr<Texture>& entry) { return entry.expired(); });
   textures_.push_back(texture);
   return texture;

@@ -26,7 +26,7 @@ class Device {
 
   std::uint64_t max_buffer_size() const { return max_buffer_size_; }
 
-  TextureRef create_texture(TextureDescriptor descriptor);
+  TextureRef create_texture(TextureDescriptor descriptor, Contents contents = Contents::Zeroed);
   BufferRef create_buffer(std::string label, std::size_t size);
 
   // The most recently created texture of that label that is still alive.

@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vornel::gpu {
 
 #if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
@@ -15,6 +19,50 @@ void rgba16f_to_rgb_f32(const HalfBits* rgba, float* rgb, std::size_t pixels) {
   for (std::size_t i = 0; i < pixels; ++i) {
     for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = static_cast<float>(std::bit_cast<_Float16>(rgba[i * 4 + c]));
   }
+}
+
+namespace {
+
+void weighted_halves_portable(const HalfBits* halves, float weight, float* out, std::size_t begin, std::size_t count,
+                              bool first) {
+  for (std::size_t i = begin; i < count; ++i) {
+    const float value = weight * static_cast<float>(std::bit_cast<_Float16>(halves[i]));
+    out[i] = first ? value : out[i] + value;
+  }
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+// Eight at a time with the conversion instruction; the compiler does not
+// vectorise half-float conversions by itself. No FMA, so that the sums are
+// rounded exactly as the portable loop rounds them.
+__attribute__((target("avx,f16c"))) void weighted_halves_f16c(const HalfBits* halves, float weight, float* out,
+                                                                std::size_t count, bool first) {
+  const __m256 w = _mm256_set1_ps(weight);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256 value =
+        _mm256_mul_ps(w, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(halves + i))));
+    _mm256_storeu_ps(out + i, first ? value : _mm256_add_ps(_mm256_loadu_ps(out + i), value));
+  }
+  weighted_halves_portable(halves, weight, out, i, count, first);
+}
+
+bool has_f16c() {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+  }();
+  return supported;
+}
+#endif
+
+}  // namespace
+
+void weighted_halves_to_f32(const HalfBits* halves, float weight, float* out, std::size_t count, bool first) {
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+  if (has_f16c()) return weighted_halves_f16c(halves, weight, out, count, first);
+#endif
+  weighted_halves_portable(halves, weight, out, 0, count, first);
 }
 
 VORNEL_HALF_CLONES

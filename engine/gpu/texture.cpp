@@ -1,7 +1,11 @@
 #include "gpu/texture.h"
 
 #include <atomic>
+#include <cstring>
 #include <utility>
+
+#include "gpu/huge_pages.h"
+#include "gpu/parallel.h"
 
 namespace vornel::gpu {
 
@@ -21,12 +25,27 @@ std::size_t bytes_per_texel(TextureFormat format) {
   return 0;
 }
 
-Texture::Texture(TextureDescriptor descriptor)
+Texture::Texture(TextureDescriptor descriptor, Contents contents)
     : descriptor_(std::move(descriptor)),
       size_(row_bytes() * descriptor_.height * descriptor_.depth),
-      data_(new std::byte[size_]()),
-      revision_(next_revision()) {}
+      data_(new std::byte[size_]),
+      revision_(next_revision()) {
+  prefer_huge_pages(data_.get(), size_);
+  if (contents == Contents::Zeroed) zero_fill(*this);
+}
 
 void Texture::mark_written() { revision_ = next_revision(); }
+
+void zero_fill(Texture& texture) {
+  // In parallel, so that the first touch of a fresh allocation's pages is
+  // shared among the workers.
+  const std::uint32_t rows = texture.height() * texture.depth();
+  std::byte* bytes = texture.bytes().data();
+  const std::size_t row_bytes = texture.row_bytes();
+  for_each_row_band(rows, [&](std::uint32_t begin, std::uint32_t end) {
+    std::memset(bytes + begin * row_bytes, 0, (end - begin) * row_bytes);
+  });
+  texture.mark_written();
+}
 
 }  // namespace vornel::gpu

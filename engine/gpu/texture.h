@@ -31,12 +31,18 @@ struct TextureDescriptor {
   std::uint32_t usage = 0;
 };
 
-// A texture is a zero-filled pixel plane (or a stack of planes for 3D
-// textures): rows top to bottom without padding, so a row holds
-// width * bytes_per_texel bytes. Its label names it in the device's registry.
+// What a new texture holds: zeros, or whatever its memory held, for a
+// texture whose every texel is written before anything reads it (the writer
+// then also touches its pages first, in parallel).
+enum class Contents { Zeroed, Undefined };
+
+// A texture is a pixel plane (or a stack of planes for 3D textures), zero
+// filled unless made Undefined: rows top to bottom without padding, so a row
+// holds width * bytes_per_texel bytes. Its label names it in the device's
+// registry.
 class Texture {
  public:
-  explicit Texture(TextureDescriptor descriptor);
+  explicit Texture(TextureDescriptor descriptor, Contents contents = Contents::Zeroed);
 
   const std::string& label() const { return descriptor_.label; }
   std::uint32_t width() const { return descriptor_.width; }
@@ -74,5 +80,8 @@ class Texture {
 // Textures are shared like GPU objects: a binding keeps alive what it was
 // built with after its owner replaced it. Views are the textures themselves.
 using TextureRef = std::shared_ptr<Texture>;
+
+// Sets every byte of the texture to zero, rows in parallel, and renews its revision.
+void zero_fill(Texture& texture);
 
 }  // namespace vornel::gpu
