@@ -22,6 +22,7 @@
 #include "session/canvas_arm.h"
 #include "session/session_library.h"
 #include "session/viewport_state.h"
+#include "kit/binding.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -166,6 +167,43 @@ class EditSession : public QObject {
   // ---- presets ----
   void clearActivePreset();
 
+  // ---- recipe parameters and resets ----
+  // "temperature" and "tint": edited by the white-balance controls only.
+  static const QSet<QString> &whiteBalanceKeys();
+  // The library's contract, none without a library or before it was read.
+  std::optional<bridge::RecipeContract> contract() const;
+  // One recipe value for a control; each change is a coalesced step
+  // labelled by the contract, with the value in its format as detail.
+  kit::ValueBinding binding(const QString &name, double defaultValue);
+  void resetParam(const QString &name, double value);
+  void setLutAmount(double amount);
+  // The inspector group a parameter shows in.
+  static QString displayGroup(const QString &name, const QString &contractGroup);
+  bool groupIsDirty(const QString &group, const bridge::RecipeContract &contract) const;
+  void resetGroup(const QString &group);
+  bool whiteBalanceIsDirty() const;
+  void resetWhiteBalance();
+  void resetRawWhiteBalance();
+  // Back to the defaults; resetEdit keeps the crop and the masks.
+  void resetEdit();
+  void resetAll();
+  // What step `index` changed against the one before it.
+  QList<bridge::HistoryChange> historyChanges(int index) const;
+
+  // ---- white balance and lens ----
+  bool lensProfileAvailable() const;
+  // A crop, masks or spots, which a change of the lens geometry moves.
+  bool hasAnchoredGeometry() const;
+  void setRawWhiteBalanceMode(bridge::RawWhiteBalanceMode mode);
+  enum class RawWbMember { Kelvin, Tint };
+  // Dragging either value always makes the balance custom.
+  kit::ValueBinding rawWbBinding(RawWbMember member);
+  void setLensCorrection(bool on);
+  void setManualDistortion(double value);
+  // Moves a recipe's relative "temperature" and "tint" into the RAW white
+  // balance of the live document, for presets and AI edits on RAW photos.
+  bridge::Recipe recipeByConvertingRelativeWbToRaw(bridge::Recipe recipe);
+
   // ---- tools and viewport ----
   void go(bridge::EditorDestination destination);
   void arm(CanvasArm mode);
@@ -241,6 +279,11 @@ class EditSession : public QObject {
   void assignImage(std::optional<QImage> &field, std::optional<QImage> value, void (EditSession::*changed)());
 
   SessionLibrary *library() const;
+
+  QString paramLabel(const QString &name) const;
+  std::optional<QString> paramDetail(const QString &name) const;
+  void writeParam(const QString &name, double value, const QString &label, bool clearsPreset);
+  std::optional<bridge::RawWhiteBalanceM> asShotRawWhiteBalance() const;
 
   void clearOpeningPreview();
   void clearPendingPhotoPath();

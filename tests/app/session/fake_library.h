@@ -28,7 +28,7 @@ class FakeLibrary final : public QObject, public SessionLibrary {
   void showActionHUD(const QString &text) override { hudTexts.append(text); }
   bridge::RecipeSidecarStore &recipeStore() override { return *store; }
   void setEdited(const QString &photoPath, bool hasEdits) override { edited.append({photoPath, hasEdits}); }
-  std::optional<bridge::RecipeContract> contract() const override { return std::nullopt; }
+  std::optional<bridge::RecipeContract> contract() const override { return contractValue; }
   bridge::Recipe defaultRecipe() const override { return defaultRecipe_; }
   bool autoSyncEnabled() const override { return autoSync; }
   void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) override {
@@ -38,6 +38,7 @@ class FakeLibrary final : public QObject, public SessionLibrary {
   QTemporaryDir folder;
   std::unique_ptr<bridge::RecipeSidecarStore> store;
   bool autoSync = false;
+  std::optional<bridge::RecipeContract> contractValue;
 
   QStringList statusMessages;
   QList<QPair<QString, std::optional<kit::ToastKind>>> statuses;
