@@ -9,9 +9,10 @@ packages=(
   liblcms2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev
   libpugixml-dev libtbb-dev libhwy-dev
   libraw-dev libraw-bin liblensfun-data-v1
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev qtkeychain-qt6-dev
+  qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev
   libheif-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  bootstrap-icons fonts-ebgaramond desktop-file-utils xdg-utils
   xvfb xauth
 )
 

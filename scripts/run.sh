@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds Vornel in release mode and starts the application.
+# Builds Vornel in release mode, registers it with the desktop for photos,
+# folders and vornel:// links, and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNEL_BUILD_TESTS=OFF
 cmake --build build/release
-if [ -x build/release/bin/Vornel ]; then
-  exec build/release/bin/Vornel "$@"
-fi
-echo "Built the engine (build/release/bin/libvornel_macos_ffi.so), the RAW decoder and the application model library;"
-echo "the Vornel application window is not built yet."
+
+applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$applications"
+install -m 644 build/release/share/applications/com.vornel.Vornel.desktop "$applications/"
+update-desktop-database "$applications" 2>/dev/null || true
+xdg-mime default com.vornel.Vornel.desktop x-scheme-handler/vornel 2>/dev/null || true
+
+exec build/release/bin/vornel "$@"

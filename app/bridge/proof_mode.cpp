@@ -1,7 +1,5 @@
 #include "bridge/proof_mode.h"
 
-#include <QSettings>
-
 namespace vornel::bridge {
 
 namespace {
@@ -58,14 +56,6 @@ QString ProofMode::storageValue() const {
     case Kind::MatchDisplay: return QStringLiteral("matchDisplay");
   }
   return {};
-}
-
-ProofMode loadProofMode(const QSettings &settings) {
-  return ProofMode::fromStorageValue(settings.value(proofModeSettingsKey, QStringLiteral("off")).toString());
-}
-
-void storeProofMode(QSettings &settings, const ProofMode &mode) {
-  settings.setValue(proofModeSettingsKey, mode.storageValue());
 }
 
 }  // namespace vornel::bridge

@@ -5,8 +5,6 @@
 #include <array>
 #include <optional>
 
-class QSettings;
-
 namespace vornel::bridge {
 
 // Colour spaces the engine can proof the display to.
@@ -51,11 +49,5 @@ class ProofMode {
   Kind kind_;
   DisplayProofSpace space_;
 };
-
-// The user-defaults key under which the library keeps the mode.
-inline const QString proofModeSettingsKey = QStringLiteral("vornel.develop.proofMode");
-// Off when nothing is stored.
-ProofMode loadProofMode(const QSettings &settings);
-void storeProofMode(QSettings &settings, const ProofMode &mode);
 
 }  // namespace vornel::bridge

@@ -3,8 +3,6 @@
 #include "bridge/engine_error.h"
 #include "bridge/proof_mode.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 
 namespace vornel::bridge {
 namespace {
@@ -35,15 +33,6 @@ TEST(ProofMode, UnreadableTextIsOff) {
             ProofMode::target(DisplayProofSpace::DisplayP3));
   for (const char *text : {"target:DisplayP3", "target:", "target:proPhoto", "Off", "", "matchdisplay"})
     EXPECT_EQ(ProofMode::fromStorageValue(QString::fromLatin1(text)), ProofMode::off()) << text;
-}
-
-TEST(ProofMode, KeptInSettingsUnderItsKey) {
-  QTemporaryDir dir;
-  QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-  EXPECT_EQ(loadProofMode(settings), ProofMode::off());
-  storeProofMode(settings, ProofMode::target(DisplayProofSpace::AdobeRgb));
-  EXPECT_EQ(settings.value(QStringLiteral("vornel.develop.proofMode")).toString(), QStringLiteral("target:adobeRgb"));
-  EXPECT_EQ(loadProofMode(settings), ProofMode::target(DisplayProofSpace::AdobeRgb));
 }
 
 }  // namespace

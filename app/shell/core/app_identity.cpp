@@ -1,0 +1,13 @@
+#include "shell/core/app_identity.h"
+
+#include <QCoreApplication>
+
+namespace vornel::shell {
+
+void applyAppIdentity() {
+  QCoreApplication::setOrganizationName(QString());
+  QCoreApplication::setOrganizationDomain(QString());
+  QCoreApplication::setApplicationName(appName);
+}
+
+}  // namespace vornel::shell

@@ -1,0 +1,35 @@
+#include "shell/core/app_defaults.h"
+#include "shell/core/app_identity.h"
+#include "shell/models/launch_arguments.h"
+#include "shell/models/single_instance.h"
+#include "shell/views/vornel_app.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+  using namespace vornel::shell;
+  QApplication application(argc, argv);
+  applyAppIdentity();
+  QGuiApplication::setDesktopFileName(appIdentifier);
+
+  // Before anything else: a second launch only hands over its files.
+  const QStringList texts = launchTexts(QCoreApplication::arguments());
+  SingleInstance instance(SingleInstance::standardServerPath());
+  if (!instance.listen()) {
+    if (SingleInstance::forward(SingleInstance::standardServerPath(),
+                                absoluteLaunchTexts(texts, QDir::currentPath()))) {
+      return 0;
+    }
+    std::fputs("vornel: the running Vornel did not answer; try again.\n", stderr);
+    return 1;
+  }
+
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  VornelApp app(AppDefaults::store());
+  app.listenTo(instance);
+  app.launch(texts);
+  return application.exec();
+}

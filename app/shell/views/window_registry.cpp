@@ -1,0 +1,58 @@
+#include "shell/views/window_registry.h"
+
+#include "shell/views/dark_palette.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include <vector>
+
+namespace vornel::shell {
+
+std::span<const WindowRegistry::Scene> WindowRegistry::scenes() {
+  static const std::vector<Scene> scenes{
+      {QStringLiteral("main"), QStringLiteral("Vornel")},
+      {QStringLiteral("about"), QStringLiteral("About Vornel")},
+      {QStringLiteral("shortcuts"), QStringLiteral("Keyboard Shortcuts")},
+      {QStringLiteral("command-palette"), QStringLiteral("Command Palette")},
+      {QStringLiteral("second-display"), QStringLiteral("Photos on Second Display")},
+      {QStringLiteral("settings"), QStringLiteral("Settings")},
+  };
+  return scenes;
+}
+
+QString WindowRegistry::title(const QString &id) {
+  for (const Scene &scene : scenes()) {
+    if (scene.id == id) return scene.title;
+  }
+  return {};
+}
+
+WindowRegistry::WindowRegistry(QObject *parent) : QObject(parent) {}
+
+void WindowRegistry::setFactory(const QString &id, Factory factory) { factories_.insert(id, std::move(factory)); }
+
+QWidget *WindowRegistry::window(const QString &id) const { return windows_.value(id); }
+
+QWidget *WindowRegistry::open(const QString &id) {
+  QWidget *existing = window(id);
+  if (!existing) {
+    const Factory factory = factories_.value(id);
+    if (!factory) return nullptr;
+    existing = factory();
+    if (!existing) return nullptr;
+    existing->setAttribute(Qt::WA_DeleteOnClose);
+    existing->setWindowTitle(title(id));
+    // Every window is dark but Settings, which follows the desktop.
+    existing->setPalette(id == QLatin1String("settings") ? QApplication::style()->standardPalette()
+                                                         : darkPalette());
+    windows_.insert(id, existing);
+    emit opened(id, existing);
+  }
+  existing->show();
+  existing->raise();
+  existing->activateWindow();
+  return existing;
+}
+
+}  // namespace vornel::shell

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "shell/core/app_defaults.h"
+#include "shell/models/focus_context.h"
+#include "shell/views/main_window.h"
+#include "shell/views/vornel_app.h"
+#include "shell/views/window_registry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vornel::shell {
+namespace {
+
+class VornelAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qputenv("VORNEL_MOCK_ENGINE", "1"); }
+  void TearDown() override {
+    for (QWidget *window : QApplication::topLevelWidgets()) delete window;
+  }
+
+  QTemporaryDir dir_;
+  AppDefaults defaults_{dir_.filePath(QStringLiteral("settings.json"))};
+};
+
+TEST_F(VornelAppTest, MainWindowIsTitledVornelAndShowsTheChosenModule) {
+  VornelApp app(defaults_);
+  app.launch({});
+  MainWindow *window = app.mainWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Vornel"));
+  EXPECT_GE(window->centralWidget()->width(), 1100);
+  EXPECT_GE(window->centralWidget()->height(), 680);
+  EXPECT_EQ(defaults_.integer(AppStorageKeys::launchCount), 1);
+
+  QWidget *library = window->findChild<QWidget *>(QStringLiteral("workspace.library"));
+  QWidget *develop = window->findChild<QWidget *>(QStringLiteral("workspace.develop"));
+  ASSERT_TRUE(library && develop);
+  EXPECT_TRUE(library->isVisible());
+  EXPECT_FALSE(develop->isVisible());
+  auto *developView = new QLabel(QStringLiteral("develop view"));
+  window->setWorkspaceView(WorkspaceModule::Develop, developView);
+  window->showModule(WorkspaceModule::Develop);
+  EXPECT_TRUE(develop->isVisible());
+  EXPECT_TRUE(developView->isVisible());
+  EXPECT_FALSE(library->isVisible());
+}
+
+TEST_F(VornelAppTest, OpeningAnOpenWindowRaisesTheSameOne) {
+  VornelApp app(defaults_);
+  int built = 0;
+  app.windows().setFactory(QStringLiteral("about"), [&] {
+    ++built;
+    return new QWidget;
+  });
+  QWidget *first = app.windows().open(QStringLiteral("about"));
+  QWidget *second = app.windows().open(QStringLiteral("about"));
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(first->windowTitle(), QStringLiteral("About Vornel"));
+  EXPECT_EQ(app.windows().open(QStringLiteral("shortcuts")), nullptr);
+
+  QPointer<QWidget> closed = first;
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closed.isNull());
+  EXPECT_NE(app.windows().open(QStringLiteral("about")), nullptr);
+  EXPECT_EQ(built, 2);
+}
+
+TEST_F(VornelAppTest, ClosingTheMainWindowAsksTheQuitHook) {
+  VornelApp app(defaults_);
+  app.launch({});
+  QPointer<MainWindow> window = app.mainWindow();
+  int asked = 0;
+  app.delegate().setConfirmTerminate([&] {
+    ++asked;
+    return TerminateReply::Cancel;
+  });
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window->isVisible());
+
+  app.delegate().setConfirmTerminate([&] {
+    ++asked;
+    return TerminateReply::Now;
+  });
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(asked, 2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(VornelAppTest, LaunchTextsWaitInTheDelegate) {
+  VornelApp app(defaults_);
+  app.launch({QStringLiteral("/photos/a.jpg"), QStringLiteral("vornel://auth/callback")});
+  EXPECT_EQ(app.delegate().drainBufferedOpenURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg"))});
+  EXPECT_EQ(app.delegate().drainBufferedAuthURLs(), QList<QUrl>{QUrl(QStringLiteral("vornel://auth/callback"))});
+}
+
+TEST(FocusContext, FollowsEditableTextWidgets) {
+  QWidget window;
+  auto *line = new QLineEdit(&window);
+  auto *readOnly = new QLineEdit(&window);
+  readOnly->setReadOnly(true);
+  auto *spin = new QSpinBox(&window);
+  auto *custom = new QWidget(&window);
+  custom->setFocusPolicy(Qt::StrongFocus);
+  custom->setProperty("editsText", true);
+  auto *plain = new QWidget(&window);
+  plain->setFocusPolicy(Qt::StrongFocus);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+  plain->setFocus();
+  QCoreApplication::processEvents();
+
+  FocusContext context;
+  EXPECT_FALSE(context.isEditingText());
+  QSignalSpy changes(&context, &FocusContext::isEditingTextChanged);
+  struct Step {
+    QWidget *focus;
+    bool editing;
+  } steps[] = {{line, true}, {plain, false}, {readOnly, false}, {spin, true}, {custom, true}, {plain, false}};
+  for (const Step &step : steps) {
+    step.focus->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(context.isEditingText(), step.editing) << step.focus->metaObject()->className();
+  }
+  EXPECT_EQ(changes.count(), 4);
+}
+
+}  // namespace
+}  // namespace vornel::shell

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// Two real launches of the program in private desktop folders.
+class TwoLaunchesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    for (const char *folder : {"runtime", "config", "data", "cache", "photos"})
+      ASSERT_TRUE(QDir(root_.path()).mkpath(QString::fromLatin1(folder)));
+    QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+    environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+    environment_.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+    environment_.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+    environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment_.insert(QStringLiteral("VORNEL_MOCK_ENGINE"), QStringLiteral("1"));
+    environment_.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("launch.info=true;startup.info=true"));
+  }
+  void TearDown() override {
+    if (first_.state() != QProcess::NotRunning) {
+      first_.kill();
+      first_.waitForFinished(30000);
+    }
+  }
+
+  QString path(const char *name) const { return QDir(root_.path()).filePath(QString::fromLatin1(name)); }
+  QString socketPath() const { return QDir(path("runtime")).filePath(QStringLiteral("com.vornel.Vornel")); }
+
+  void start(QProcess &process, const QStringList &arguments) {
+    process.setProcessEnvironment(environment_);
+    process.setWorkingDirectory(path("photos"));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(VORNEL_BINARY), arguments);
+    ASSERT_TRUE(process.waitForStarted(30000));
+  }
+
+  // Waits (generously: the program may run under sanitizers) for the
+  // process's output to contain the text.
+  bool waitForOutput(QProcess &process, const QByteArray &text) {
+    for (int waited = 0; waited < 60000; waited += 50) {
+      output_ += process.readAll();
+      if (output_.contains(text)) return true;
+      if (process.state() == QProcess::NotRunning) return false;
+      process.waitForReadyRead(50);
+    }
+    return false;
+  }
+
+  qint64 launchCount() const {
+    QFile file(QDir(path("config")).filePath(QStringLiteral("Vornel/settings.json")));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("vornel.launchCount")).toInteger(-1);
+  }
+
+  QTemporaryDir root_;
+  QProcessEnvironment environment_;
+  QProcess first_;
+  QByteArray output_;
+};
+
+TEST_F(TwoLaunchesTest, SecondLaunchHandsItsFileToTheFirstPastAStaleSocket) {
+  // A socket file nobody listens on, as a crashed run leaves it.
+  const QByteArray native = QFile::encodeName(socketPath());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ::close(fd);
+
+  start(first_, {});
+  ASSERT_TRUE(waitForOutput(first_, "main window exposed")) << output_.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launchCount() == 1; }, 60000));
+
+  QProcess second;
+  start(second, {QStringLiteral("shot.jpg")});
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+
+  const QByteArray expected = QUrl::fromLocalFile(QDir(path("photos")).filePath(QStringLiteral("shot.jpg"))).toEncoded();
+  EXPECT_TRUE(waitForOutput(first_, expected)) << output_.toStdString();
+  EXPECT_EQ(launchCount(), 1);
+}
+
+}  // namespace
