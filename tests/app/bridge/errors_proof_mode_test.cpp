@@ -3,6 +3,8 @@
 #include "bridge/engine_error.h"
 #include "bridge/proof_mode.h"
 
+#include <QList>
+
 
 namespace vornel::bridge {
 namespace {
