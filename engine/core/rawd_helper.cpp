@@ -42,7 +42,8 @@ Helper::~Helper() {
 }
 
 RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &program,
-                                                  std::chrono::milliseconds inactivity_limit) {
+                                                  std::chrono::milliseconds inactivity_limit,
+                                                  std::chrono::milliseconds start_limit) {
   // Close-on-exec on our ends keeps them out of the child and out of any
   // other program the host process starts meanwhile.
   int input[2];
@@ -77,12 +78,16 @@ RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &p
     return start_error("cannot start " + path + ": " + std::strerror(spawned));
   }
 
-  std::unique_ptr<Helper> helper(new Helper(pid, input[0], output[0], inactivity_limit));
+  std::unique_ptr<Helper> helper(new Helper(pid, input[0], output[0], start_limit));
   auto hello = helper->call(raw_proto::request::Hello{raw_proto::kProtocolVersion}, {});
   if (!hello.ok()) return start_error("handshake failed: " + hello.error().message);
   const raw_proto::Response &reply = hello.value().reply;
   if (const auto *answer = std::get_if<raw_proto::response::Hello>(&reply)) {
-    if (answer->version == raw_proto::kProtocolVersion) return helper;
+    if (answer->version == raw_proto::kProtocolVersion) {
+      helper->writer_.set_inactivity_limit(inactivity_limit);
+      helper->reader_.set_inactivity_limit(inactivity_limit);
+      return helper;
+    }
     return start_error("the RAW decoder speaks protocol v" + std::to_string(answer->version) +
                        ", this build speaks v" + std::to_string(raw_proto::kProtocolVersion));
   }

@@ -25,11 +25,18 @@ struct Exchange {
 // decoder gives EPIPE, never SIGPIPE), its standard output a pipe, its
 // standard error the engine's. Destroying the helper kills the process,
 // reaps it and closes both ends.
+// How long a starting decoder may take to answer the handshake. Starting is
+// quick, but a sanitizer-built program on a loaded machine can take seconds,
+// and a short exchange limit must not turn that into a failed start.
+inline constexpr std::chrono::milliseconds kStartLimit = std::chrono::seconds(30);
+
 class Helper {
  public:
-  // Starts the program and performs the handshake.
+  // Starts the program and performs the handshake within `start_limit`;
+  // later exchanges fail after `inactivity_limit` without a byte moving.
   static RawdResult<std::unique_ptr<Helper>> start(const std::filesystem::path &program,
-                                                   std::chrono::milliseconds inactivity_limit);
+                                                   std::chrono::milliseconds inactivity_limit,
+                                                   std::chrono::milliseconds start_limit = kStartLimit);
   ~Helper();
   Helper(const Helper &) = delete;
   Helper &operator=(const Helper &) = delete;

@@ -18,10 +18,13 @@ namespace {
 
 IoError system_error(int error) { return IoError{std::strerror(error)}; }
 
+// Limits below a second are written in milliseconds, so that a short limit
+// never reads as "0 s".
 IoError silence(std::chrono::milliseconds limit) {
-  return IoError{"no data from the RAW decoder for " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                 " s"};
+  std::string span = limit < std::chrono::seconds(1)
+                         ? std::to_string(limit.count()) + " ms"
+                         : std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
+  return IoError{"no data from the RAW decoder for " + span};
 }
 
 int poll_ms(std::chrono::milliseconds limit) {

@@ -23,6 +23,7 @@ class FrameWriter {
  public:
   FrameWriter(int socket_fd, std::chrono::milliseconds inactivity_limit);
   std::optional<IoError> write_all(std::span<const std::uint8_t> bytes);
+  void set_inactivity_limit(std::chrono::milliseconds limit) { limit_ = limit; }
 
  private:
   int fd_;
@@ -36,6 +37,7 @@ class FrameReader {
  public:
   FrameReader(int fd, std::chrono::milliseconds inactivity_limit);
   std::optional<IoError> read_exact(std::span<std::uint8_t> out);
+  void set_inactivity_limit(std::chrono::milliseconds limit) { limit_ = limit; }
 
  private:
   // Reads whatever is available into `into` (at least one byte), waiting at

@@ -26,18 +26,20 @@ const std::string kMeta =
 const std::string kOpened = R"(reply {"Opened":{"handle":7,"meta":)" + kMeta + "}}";
 const std::string kThumbnail3 = R"(payload 3 {"Thumbnail":{"len":3}})";
 const std::vector<std::uint8_t> kFile{1, 2, 3, 4};
+constexpr std::chrono::milliseconds kPatientLimit = std::chrono::seconds(30);
 
 class ClientWithFake : public ::testing::Test {
  protected:
-  // A client on the fake decoder with `script`, and an inactivity limit
-  // short enough for a test to wait it out.
+  // A client on the fake decoder with `script`.
   void start_with(const std::vector<std::string> &script) {
     fake.emplace(test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()),
                  script);
     ASSERT_FALSE(client.set_helper_path(fake->program()).has_value());
   }
 
-  rawd::DecoderClient client{std::chrono::milliseconds(300)};
+  // Generous, so that a loaded machine never turns a slow answer into a
+  // failure; a test that waits the limit out makes its own client.
+  rawd::DecoderClient client{kPatientLimit};
   std::optional<FakeDecoder> fake;
 };
 
@@ -59,7 +61,7 @@ TEST_F(ClientWithFake, HandshakeFailuresStopTheProcessAndTheNextCallStartsAgain)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
-    rawd::DecoderClient fresh{std::chrono::milliseconds(300)};
+    rawd::DecoderClient fresh{kPatientLimit};
     FakeDecoder decoder(test::scratch_dir("handshake"), c.script);
     ASSERT_FALSE(fresh.set_helper_path(decoder.program()).has_value());
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -115,7 +117,7 @@ TEST_F(ClientWithFake, OverCeilingLengthsStopTheDecoderWithoutAllocating) {
   };
   for (const std::string &line : cases) {
     SCOPED_TRACE(line);
-    rawd::DecoderClient fresh{std::chrono::milliseconds(300)};
+    rawd::DecoderClient fresh{kPatientLimit};
     FakeDecoder decoder(test::scratch_dir("ceiling"), {hello_reply(), kOpened, line});
     ASSERT_FALSE(fresh.set_helper_path(decoder.program()).has_value());
     auto opened = fresh.open(kFile);
@@ -142,15 +144,18 @@ TEST_F(ClientWithFake, ADevelopedLengthThatMerelyDiffersIsPassedOn) {
   EXPECT_EQ(frame.value().wb_scale, (std::array<float, 3>{2, 1, 1.5f}));
 }
 
-TEST_F(ClientWithFake, ASilentDecoderTimesOutAndIsReplaced) {
-  start_with({hello_reply(), "silent"});
+TEST(ClientLimits, ASilentDecoderTimesOutAndIsReplacedWhileStartingIsNotHurried) {
+  // Only the silence under test is short: the start and handshake keep
+  // their own generous limit.
+  rawd::DecoderClient client{std::chrono::milliseconds(300)};
+  FakeDecoder fake(test::scratch_dir("silent"), {hello_reply(), "silent"});
+  ASSERT_FALSE(client.set_helper_path(fake.program()).has_value());
   auto opened = client.open(kFile);
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error().kind, Kind::Stopped);
-  EXPECT_NE(opened.error().text.find("no data from the RAW decoder"), std::string::npos)
-      << opened.error().text;
+  EXPECT_EQ(opened.error().text, "no data from the RAW decoder for 300 ms");
   EXPECT_FALSE(client.open(kFile).ok());
-  EXPECT_EQ(fake->starts(), 2);
+  EXPECT_EQ(fake.starts(), 2);
 }
 
 TEST_F(ClientWithFake, ADecoderThatDiesMidExchangeIsStoppedAndItsHandlesGoStale) {

@@ -94,7 +94,8 @@ TEST(Framing, APeerThatStaysSilentTimesOut) {
   FrameReader reader(pair.fds[0], 50ms);
   auto reply = read_message(reader);
   ASSERT_FALSE(reply.ok());
-  EXPECT_NE(reply.error().message.find("no data from the RAW decoder"), std::string::npos);
+  // A limit below a second is written in milliseconds, never as "0 s".
+  EXPECT_EQ(reply.error().message, "no data from the RAW decoder for 50 ms");
 }
 
 TEST(Framing, APeerThatStopsReadingTimesOut) {
