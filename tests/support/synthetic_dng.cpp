@@ -61,6 +61,23 @@ void register_opcode_tags(TIFF *tif) {
   require(TIFFMergeFieldInfo(tif, kFields, 2) == 0, "registering the opcode-list tags");
 }
 
+// The luma sampling factors of a JPEG stream (from its start-of-frame
+// marker), which a TIFF directory holding the stream must repeat; 4:2:0, as
+// libjpeg writes by default, when the stream does not say.
+std::array<std::uint16_t, 2> jpeg_luma_sampling(const std::vector<std::uint8_t> &jpeg) {
+  for (std::size_t i = 2; i + 11 < jpeg.size();) {
+    if (jpeg[i] != 0xFF) break;
+    const std::uint8_t marker = jpeg[i + 1];
+    const std::size_t length = std::size_t{jpeg[i + 2]} << 8 | jpeg[i + 3];
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      const std::uint8_t factors = jpeg[i + 11];
+      return {static_cast<std::uint16_t>(factors >> 4), static_cast<std::uint16_t>(factors & 0x0F)};
+    }
+    i += 2 + length;
+  }
+  return {2, 2};
+}
+
 void write_preview_directory(TIFF *tif, const SyntheticDngOptions &options,
                              std::vector<std::uint8_t> &jpeg) {
   std::uint8_t dng_version[4] = {1, 4, 0, 0};
@@ -85,8 +102,13 @@ void write_preview_directory(TIFF *tif, const SyntheticDngOptions &options,
   TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &sub_ifd);
   if (!jpeg.empty()) {
     // The strip holds a whole JPEG stream, as cameras store their previews.
+    // Cameras store these previews as YCbCr JPEGs and say so, so that TIFF
+    // readers decode the strip with the stream's own sampling.
+    const auto sampling = jpeg_luma_sampling(jpeg);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
     TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, sampling[0], sampling[1]);
     require(TIFFWriteRawStrip(tif, 0, jpeg.data(), static_cast<tmsize_t>(jpeg.size())) >= 0,
             "writing the preview");
   } else {
@@ -149,7 +171,9 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path &path) {
 
 SyntheticDng make_synthetic_dng(const SyntheticDngOptions &options) {
   SyntheticDng dng;
-  if (options.preview_is_jpeg)
+  if (options.preview_jpeg_bytes)
+    dng.preview_jpeg = *options.preview_jpeg_bytes;
+  else if (options.preview_is_jpeg)
     dng.preview_jpeg = encode_jpeg(options.preview_width, options.preview_height, options.preview_rgb);
 
   char path[] = "/tmp/vornel-synthetic-XXXXXX.dng";

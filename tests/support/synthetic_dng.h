@@ -40,6 +40,9 @@ struct SyntheticDngOptions {
   std::uint32_t preview_width = 32;
   std::uint32_t preview_height = 24;
   std::array<std::uint8_t, 3> preview_rgb{200, 120, 40};
+  // A JPEG embedded exactly as given in place of the one-colour preview
+  // (preview_width and preview_height must be its size).
+  std::optional<std::vector<std::uint8_t>> preview_jpeg_bytes;
   std::optional<std::vector<std::uint8_t>> opcode_list2;
   std::optional<std::vector<std::uint8_t>> opcode_list3;
 };

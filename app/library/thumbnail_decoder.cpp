@@ -1,0 +1,340 @@
+#include "library/thumbnail_decoder.h"
+
+#include "bridge/full_image_decoder.h"
+#include "bridge/exiv2_setup.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
+
+#include <exiv2/exiv2.hpp>
+#include <libheif/heif.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace vornel::library::ThumbnailDecoder {
+
+namespace {
+
+// A whole file is read only for formats decoded from memory; nothing near
+// this size is a photo the library shows.
+constexpr qint64 maxFileBytes = qint64{1} << 30;
+
+bool tooLarge(qint64 width, qint64 height) {
+  return width <= 0 || height <= 0 || width * height > maxSourcePixels;
+}
+
+QImage boundedImage(QImage image, int maxPixel) {
+  if (image.isNull()) return image;
+  const QSize target = boundedSize(image.size(), maxPixel);
+  if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return image;
+}
+
+// Upright sRGB pixels in a format that draws without conversion.
+QImage finished(QImage image, int maxPixel) {
+  if (image.isNull()) return image;
+  image = boundedImage(std::move(image), maxPixel);
+  const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  if (image.format() != format && image.format() != QImage::Format_Grayscale8) image = image.convertToFormat(format);
+  const QColorSpace space = image.colorSpace();
+  if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+    if (image.format() == QImage::Format_Grayscale8) image = image.convertToFormat(QImage::Format_RGB32);
+    image.convertToColorSpace(QColorSpace::SRgb);
+  }
+  return image;
+}
+
+// Reads at most the size the request needs; JPEGs scale while decoding.
+QImage readScaled(QImageReader &reader, int maxPixel) {
+  const QSize size = reader.size();
+  if (!size.isValid() || tooLarge(size.width(), size.height())) return {};
+  const QSize target = boundedSize(size, maxPixel);
+  if (target != size) reader.setScaledSize(target);
+  QImage image;
+  if (!reader.read(&image)) return {};
+  return image;
+}
+
+QImage readBytes(const QByteArray &bytes, int maxPixel, bool autoTransform) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(autoTransform);
+  return readScaled(reader, maxPixel);
+}
+
+QImage readFile(const QString &path, int maxPixel) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  return readScaled(reader, maxPixel);
+}
+
+std::optional<QByteArray> fileBytes(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (bytes.isEmpty()) return std::nullopt;
+  return bytes;
+}
+
+int orientationOf(const Exiv2::ExifData &exif) {
+  const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+  if (found == exif.end() || found->count() == 0) return 1;
+  return static_cast<int>(found->toLong());
+}
+
+struct EmbeddedPreview {
+  QByteArray bytes;
+  int orientation = 1;
+};
+
+// The smallest embedded preview whose long side covers the request, else the
+// largest; nothing when exiv2 finds none or cannot read the file.
+std::optional<EmbeddedPreview> embeddedPreview(const QString &path, int maxPixel) {
+  try {
+    bridge::ensureExiv2();
+    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    if (image.get() == nullptr) return std::nullopt;
+    image->readMetadata();
+    Exiv2::PreviewManager manager(*image);
+    const Exiv2::PreviewPropertiesList list = manager.getPreviewProperties();
+    if (list.empty()) return std::nullopt;
+    const auto longSide = [](const Exiv2::PreviewProperties &p) { return std::max(p.width_, p.height_); };
+    const Exiv2::PreviewProperties *chosen = nullptr;
+    for (const auto &properties : list) {
+      if (longSide(properties) < static_cast<quint32>(std::max(1, maxPixel))) continue;
+      if (chosen == nullptr || longSide(properties) < longSide(*chosen)) chosen = &properties;
+    }
+    if (chosen == nullptr)
+      chosen = &*std::max_element(list.begin(), list.end(),
+                                  [&](const auto &a, const auto &b) { return longSide(a) < longSide(b); });
+    if (tooLarge(chosen->width_, chosen->height_)) return std::nullopt;
+    const Exiv2::PreviewImage preview = manager.getPreviewImage(*chosen);
+    if (preview.size() == 0) return std::nullopt;
+    return EmbeddedPreview{QByteArray(reinterpret_cast<const char *>(preview.pData()), preview.size()),
+                           orientationOf(image->exifData())};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+QImage decodeEmbedded(const QString &path, int maxPixel) {
+  const auto preview = embeddedPreview(path, maxPixel);
+  if (!preview) return {};
+  return oriented(readBytes(preview->bytes, maxPixel, false), preview->orientation);
+}
+
+int fileOrientation(const QString &path) {
+  try {
+    bridge::ensureExiv2();
+    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    if (image.get() == nullptr) return 1;
+    image->readMetadata();
+    return orientationOf(image->exifData());
+  } catch (...) {
+    return 1;
+  }
+}
+
+std::optional<QByteArray> webpIccProfile(const QByteArray &bytes) {
+  const WebPData data{reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())};
+  WebPDemuxer *demuxer = WebPDemux(&data);
+  if (demuxer == nullptr) return std::nullopt;
+  std::optional<QByteArray> icc;
+  WebPChunkIterator chunk;
+  if (WebPDemuxGetChunk(demuxer, "ICCP", 1, &chunk)) {
+    icc = QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes), static_cast<qsizetype>(chunk.chunk.size));
+    WebPDemuxReleaseChunkIterator(&chunk);
+  }
+  WebPDemuxDelete(demuxer);
+  return icc;
+}
+
+// libwebp scales while decoding, straight into the image's own rows.
+QImage decodeWebp(const QString &path, int maxPixel) {
+  const auto bytes = fileBytes(path);
+  if (!bytes) return {};
+  const auto *data = reinterpret_cast<const std::uint8_t *>(bytes->constData());
+  const auto size = static_cast<size_t>(bytes->size());
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) return {};
+  const QSize source(config.input.width, config.input.height);
+  if (tooLarge(source.width(), source.height())) return {};
+  const QSize target = boundedSize(source, maxPixel);
+  if (target != source) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = target.width();
+    config.options.scaled_height = target.height();
+  }
+  QImage image(target, config.input.has_alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+  if (image.isNull()) return {};
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = image.bits();
+  config.output.u.RGBA.stride = static_cast<int>(image.bytesPerLine());
+  config.output.u.RGBA.size = static_cast<size_t>(image.sizeInBytes());
+  const VP8StatusCode status = WebPDecode(data, size, &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK) return {};
+  if (const auto icc = webpIccProfile(*bytes)) image.setColorSpace(QColorSpace::fromIccProfile(*icc));
+  return oriented(image, fileOrientation(path));
+}
+
+template <class T, auto Release>
+struct Releaser {
+  void operator()(T *object) const { Release(object); }
+};
+using HeifContext = std::unique_ptr<heif_context, Releaser<heif_context, heif_context_free>>;
+using HeifHandle = std::unique_ptr<heif_image_handle, Releaser<const heif_image_handle, heif_image_handle_release>>;
+using HeifImage = std::unique_ptr<heif_image, Releaser<const heif_image, heif_image_release>>;
+
+QImage decodeHeifHandle(const heif_image_handle *handle) {
+  const int width = heif_image_handle_get_width(handle);
+  const int height = heif_image_handle_get_height(handle);
+  if (tooLarge(width, height)) return {};
+  heif_image *raw = nullptr;
+  if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+      heif_error_Ok)
+    return {};
+  const HeifImage decoded(raw);
+  if (heif_image_get_width(decoded.get(), heif_channel_interleaved) != width ||
+      heif_image_get_height(decoded.get(), heif_channel_interleaved) != height)
+    return {};
+  int stride = 0;
+  const std::uint8_t *plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr || stride < width * 4) return {};
+  QImage image(width, height, QImage::Format_RGBA8888);
+  if (image.isNull()) return {};
+  for (int y = 0; y < height; ++y) std::copy_n(plane + qint64{y} * stride, width * 4, image.scanLine(y));
+  const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+  if (iccSize > 0) {
+    QByteArray icc(static_cast<qsizetype>(iccSize), Qt::Uninitialized);
+    if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+      image.setColorSpace(QColorSpace::fromIccProfile(icc));
+  }
+  return image;
+}
+
+// The image's own thumbnail when it is the one to use, else the primary
+// image through the full decoder, which also brings it into sRGB. libheif
+// turns both upright.
+QImage decodeHeif(const QString &path, int maxPixel, Source source) {
+  const HeifContext context(heif_context_alloc());
+  if (!context ||
+      heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
+    return {};
+  heif_image_handle *rawPrimary = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &rawPrimary).code != heif_error_Ok) return {};
+  const HeifHandle primary(rawPrimary);
+  const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
+  std::vector<heif_item_id> ids(static_cast<size_t>(std::max(0, count)));
+  if (count > 0) heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(), count);
+  HeifHandle chosen;
+  int chosenLongSide = 0;
+  for (const heif_item_id id : ids) {
+    heif_image_handle *raw = nullptr;
+    if (heif_image_handle_get_thumbnail(primary.get(), id, &raw).code != heif_error_Ok) continue;
+    HeifHandle thumbnail(raw);
+    const int longSide =
+        std::max(heif_image_handle_get_width(thumbnail.get()), heif_image_handle_get_height(thumbnail.get()));
+    const bool covers = longSide >= std::max(1, maxPixel);
+    const bool chosenCovers = chosen && chosenLongSide >= std::max(1, maxPixel);
+    const bool better = !chosen || (covers && (!chosenCovers || longSide < chosenLongSide)) ||
+                        (!covers && !chosenCovers && longSide > chosenLongSide);
+    if (better) {
+      chosen = std::move(thumbnail);
+      chosenLongSide = longSide;
+    }
+  }
+  const bool useThumbnail =
+      chosen && (source == Source::embeddedFirst || chosenLongSide >= std::max(1, maxPixel));
+  if (useThumbnail) return decodeHeifHandle(chosen.get());
+  const auto full = bridge::FullImageDecoder::decodeSRGBA8(path, maxSourcePixels);
+  if (!full) return {};
+  const QImage view(reinterpret_cast<const uchar *>(full->rgba.constData()), static_cast<int>(full->width),
+                    static_cast<int>(full->height), static_cast<qsizetype>(full->width * 4),
+                    QImage::Format_RGBA8888);
+  // Scaled here, while the decoded buffer is still alive.
+  return boundedImage(view, maxPixel).copy();
+}
+
+QImage decodeRawFallback(const QString &path, int maxPixel, const RawFallback &rawFallback) {
+  if (!rawFallback) return {};
+  const auto jpeg = rawFallback(path, maxPixel);
+  if (!jpeg || jpeg->isEmpty()) return {};
+  return readBytes(*jpeg, maxPixel, true);
+}
+
+enum class Kind { readable, webp, heif, raw };
+
+Kind kindOf(const QString &path) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  if (ext == u"webp") return Kind::webp;
+  if (ext == u"heic" || ext == u"heif" || ext == u"hif") return Kind::heif;
+  static const QStringList readable{"jpg", "jpeg", "jpe", "png", "tif", "tiff", "bmp", "gif"};
+  if (readable.contains(ext)) return Kind::readable;
+  return Kind::raw;
+}
+
+QImage decodeAny(const QString &path, int maxPixel, Source source, const RawFallback &rawFallback) {
+  switch (kindOf(path)) {
+    case Kind::readable:
+      if (source == Source::embeddedFirst) {
+        QImage embedded = decodeEmbedded(path, maxPixel);
+        if (!embedded.isNull()) return embedded;
+      }
+      return readFile(path, maxPixel);
+    case Kind::webp: return decodeWebp(path, maxPixel);
+    case Kind::heif: return decodeHeif(path, maxPixel, source);
+    case Kind::raw: {
+      QImage embedded = decodeEmbedded(path, maxPixel);
+      if (!embedded.isNull()) return embedded;
+      return decodeRawFallback(path, maxPixel, rawFallback);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+QSize boundedSize(QSize size, int maxPixel) {
+  const int limit = std::max(1, maxPixel);
+  const int longSide = std::max(size.width(), size.height());
+  if (longSide <= limit || longSide <= 0) return size;
+  const double scale = double(limit) / longSide;
+  return QSize(std::clamp(qRound(size.width() * scale), 1, limit), std::clamp(qRound(size.height() * scale), 1, limit));
+}
+
+QImage oriented(const QImage &image, int exifOrientation) {
+  switch (exifOrientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return image.mirrored(true, true);
+    case 4: return image.mirrored(false, true);
+    case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return image.transformed(QTransform().rotate(90));
+    case 7: return image.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case 8: return image.transformed(QTransform().rotate(270));
+    default: return image;
+  }
+}
+
+QImage decode(const QString &path, int maxPixel, Source source, const RawFallback &rawFallback) {
+  try {
+    return finished(decodeAny(path, maxPixel, source, rawFallback), maxPixel);
+  } catch (...) {
+    // Decoders below are C libraries and Qt; anything thrown is a file we
+    // cannot show, never a reason to end the caller's thread.
+    return {};
+  }
+}
+
+}  // namespace vornel::library::ThumbnailDecoder
