@@ -248,3 +248,22 @@ TEST(GridCoordinator, PrefetchCoversOneScreenAboveAndBelow) {
 
 }  // namespace
 }  // namespace vornel::library
+
+#include "library/grid_date_text.h"
+
+#include <QLocale>
+
+namespace vornel::library {
+namespace {
+
+TEST(GridDateText, IsTheLocalesMediumDate) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+  EXPECT_EQ(gridDateText(QDateTime(QDate(2024, 3, 14), QTime(0, 0))), QStringLiteral("Mar 14, 2024"));
+  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+  EXPECT_EQ(gridDateText(QDateTime(QDate(2024, 3, 14), QTime(0, 0))), QStringLiteral("14.03.2024"));
+  QLocale::setDefault(previous);
+}
+
+}  // namespace
+}  // namespace vornel::library
