@@ -2,8 +2,8 @@
 
 // File thumbnails for every view: decoded off the GUI thread, several at
 // once, kept in a bounded memory cache keyed by file and requested size.
-// Callers continue on their own thread:
-//   ThumbnailProvider::shared().thumbnail(url, 320).then(this, [this](QImage image) { … });
+// Callers continue on their own thread through a QFutureWatcher they own
+// (a continuation bound to a context object must not outlive it).
 // A null image means the file gave nothing; callers show their placeholder.
 
 #include "bridge/engine_replies.h"

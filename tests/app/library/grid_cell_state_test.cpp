@@ -1,0 +1,141 @@
+#include "library/grid_cell_state.h"
+
+#include "qt_event_loop.h"
+
+#include <QMutex>
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+namespace vornel::library {
+namespace {
+
+LibraryPhoto photoFile(const QString &name) {
+  LibraryPhoto photo;
+  photo.id = "/shoot/" + name;
+  photo.url = QUrl::fromLocalFile(photo.id);
+  photo.filename = name;
+  photo.ext = name.section(u'.', -1).toLower();
+  return photo;
+}
+
+QImage filled(QColor colour) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+// Decodes "/shoot/*" into a grey image; "/shoot/none.*" gives nothing, and
+// "/shoot/late.*" waits until the test lets it go.
+struct Provider {
+  QSemaphore release;
+  ThumbnailProvider provider{ThumbnailProvider::Limits{.threads = 2}, [this](const QString &path, int) {
+                               if (path.contains(u"late")) release.acquire();
+                               return path.contains(u"none") ? QImage() : filled(Qt::gray);
+                             }};
+  ~Provider() {
+    release.release(8);
+    provider.waitForDone();
+  }
+};
+
+class GridCellStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ensureCoreApplication(); }
+  bool settle(const std::function<bool()> &condition) { return test::runEventLoopUntil(condition, 20000); }
+};
+
+TEST_F(GridCellStateTest, FormatAndSoftBadgesShowOnHoverOnly) {
+  Provider files;
+  GridCellState cell(files.provider);
+  struct Case {
+    const char *name;
+    bool showFormatBadge;
+    QString text;
+  };
+  for (const Case &c : {Case{"a.jpg", true, ""}, Case{"a.JPEG", true, ""}, Case{"a.jpe", true, ""},
+                        Case{"a.dng", true, "RAW"}, Case{"a.dng", false, ""}, Case{"a.png", true, "PNG"}}) {
+    SCOPED_TRACE(c.name);
+    cell.prepareForReuse();
+    cell.configure(photoFile(c.name), 160, false, c.showFormatBadge, std::nullopt, {}, false);
+    EXPECT_EQ(cell.formatText(), c.text);
+    EXPECT_FALSE(cell.formatBadgeVisible());
+    cell.setHovering(true);
+    EXPECT_EQ(cell.formatBadgeVisible(), !c.text.isEmpty());
+  }
+  cell.updateState(false, std::nullopt, {}, true);
+  EXPECT_TRUE(cell.softBadgeVisible());
+  cell.setHovering(false);
+  EXPECT_FALSE(cell.softBadgeVisible());
+}
+
+TEST_F(GridCellStateTest, StarsFlagsAndTheRejectDim) {
+  Provider files;
+  GridCellState cell(files.provider);
+  cell.configure(photoFile("a.jpg"), 160, false, true, filled(Qt::red), PhotoCullState(3, CullFlag::reject), false);
+  EXPECT_EQ(cell.starCount(), 3);
+  EXPECT_EQ(cell.flag(), CullFlag::reject);
+  EXPECT_DOUBLE_EQ(cell.thumbOpacity(), 0.4);
+  int stops = 0;
+  QObject::connect(&cell, &GridCellState::fadeStopped, [&] { ++stops; });
+  cell.updateState(false, filled(Qt::red), PhotoCullState(3, CullFlag::none), false);
+  EXPECT_DOUBLE_EQ(cell.thumbOpacity(), 1.0);
+  EXPECT_EQ(stops, 1);
+}
+
+TEST_F(GridCellStateTest, AFileThumbnailFadesInToTheRestingOpacity) {
+  Provider files;
+  GridCellState cell(files.provider);
+  int fades = 0;
+  QObject::connect(&cell, &GridCellState::fadeRequested, [&] { ++fades; });
+  cell.configure(photoFile("a.jpg"), 160, false, true, std::nullopt, PhotoCullState(0, CullFlag::reject), false);
+  EXPECT_TRUE(cell.placeholderVisible());
+  ASSERT_TRUE(settle([&] { return fades == 1; }));
+  EXPECT_FALSE(cell.placeholderVisible());
+  EXPECT_DOUBLE_EQ(cell.thumbOpacity(), 0.0);
+  EXPECT_DOUBLE_EQ(cell.restingOpacity(), 0.4);
+  // The same photo again starts no load.
+  cell.configure(photoFile("a.jpg"), 160, false, true, std::nullopt, PhotoCullState(0, CullFlag::reject), false);
+  test::runEventLoopFor(50);
+  EXPECT_EQ(fades, 1);
+
+  GridCellState empty(files.provider);
+  empty.configure(photoFile("none.jpg"), 160, false, true, std::nullopt, {}, false);
+  test::runEventLoopFor(100);
+  EXPECT_TRUE(empty.placeholderVisible());
+}
+
+TEST_F(GridCellStateTest, AReusedCellNeverShowsTheLateThumbnailOfItsLastPhoto) {
+  Provider files;
+  GridCellState cell(files.provider);
+  cell.configure(photoFile("late.jpg"), 160, false, true, std::nullopt, {}, false);
+  cell.prepareForReuse();
+  cell.configure(photoFile("b.jpg"), 160, false, true, filled(Qt::blue), {}, false);
+  files.release.release();
+  files.provider.waitForDone();
+  test::runEventLoopFor(100);
+  EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(*cell.currentPhotoId(), photoFile("b.jpg").id);
+}
+
+TEST_F(GridCellStateTest, GradedImagesWinOverFileThumbnailsAndGiveWayWhenEvicted) {
+  Provider files;
+  GridCellState cell(files.provider);
+  cell.configure(photoFile("late.jpg"), 160, false, true, std::nullopt, {}, false);
+  // A graded look arriving while the file thumbnail is on its way.
+  cell.updateState(false, filled(Qt::green), {}, false);
+  files.release.release();
+  files.provider.waitForDone();
+  test::runEventLoopFor(100);
+  EXPECT_TRUE(cell.showsGradedImage());
+  EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::green));
+
+  // Evicted: the file thumbnail comes back.
+  cell.updateState(false, std::nullopt, {}, false);
+  ASSERT_TRUE(settle([&] { return !cell.image().isNull(); }));
+  EXPECT_FALSE(cell.showsGradedImage());
+  EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::gray));
+}
+
+}  // namespace
+}  // namespace vornel::library
