@@ -1,0 +1,39 @@
+#pragma once
+
+// What the export sheet reads besides the controller: the photo open in
+// Develop and the pictures it can show without rendering. The library store
+// answers from the edit session, the graded-thumbnail cache and the file
+// thumbnail provider.
+
+#include "library/library_photo.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace vornel::exporting {
+
+struct SheetPhoto {
+  std::optional<QString> id;    // the engine's; none while no photo is open
+  std::optional<QString> path;  // of its file
+  QString name;                 // its file name
+  qint64 width = 0;
+  qint64 height = 0;
+};
+
+class ExportSheetSource {
+ public:
+  virtual ~ExportSheetSource() = default;
+
+  virtual SheetPhoto openPhoto() const = 0;
+  // The open photo's last graded picture, if the session has one.
+  virtual std::optional<QImage> openPhotoPreview() const = 0;
+  // The library photo's graded thumbnail, however old.
+  virtual std::optional<QImage> gradedThumbnail(const library::LibraryPhoto &photo) const = 0;
+  // The file's own thumbnail, at most `maxPixel` on its longer side.
+  virtual QFuture<std::optional<QImage>> fileThumbnail(const QString &path, int maxPixel) = 0;
+};
+
+}  // namespace vornel::exporting

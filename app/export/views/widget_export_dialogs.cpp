@@ -1,0 +1,46 @@
+#include "export/views/widget_export_dialogs.h"
+
+#include "export/views/name_prompt.h"
+
+#include <QFileDialog>
+
+namespace vornel::exporting {
+
+namespace {
+
+std::optional<QString> chosenPath(QFileDialog &dialog) {
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+  return chosen.first();
+}
+
+}  // namespace
+
+std::optional<QString> WidgetExportDialogs::chooseSaveFile(const QString &suggestedName, const QString &nameFilter,
+                                                           const QString &defaultSuffix) {
+  QFileDialog dialog(parent_);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(nameFilter);
+  dialog.setDefaultSuffix(defaultSuffix);
+  dialog.selectFile(suggestedName);
+  return chosenPath(dialog);
+}
+
+std::optional<QString> WidgetExportDialogs::chooseFolder(const QString &message, const QString &acceptLabel) {
+  QFileDialog dialog(parent_, message);
+  // The desktop's own folder dialogs show neither the message nor the label.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setLabelText(QFileDialog::LookIn, message);
+  dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+  return chosenPath(dialog);
+}
+
+std::optional<QString> WidgetExportDialogs::askName(const QString &message, const QString &informativeText,
+                                                    const QString &suggestion, QSize fieldSize) {
+  return NamePrompt::ask(parent_, message, informativeText, suggestion, fieldSize);
+}
+
+}  // namespace vornel::exporting
