@@ -1,0 +1,173 @@
+#include "presets/preset_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vornel::presets {
+
+namespace {
+
+constexpr qsizetype maxNameCharacters = 40;
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+std::optional<QByteArray> encode(const QList<PresetAsset> &assets, int indent, QString *error) {
+  const bridge::Json document = PresetStoreFile{2, assets};
+  // JSON holds no NaN or infinity; written they would silently become null.
+  if (const auto path = bridge::firstNonFinitePath(document)) {
+    if (error) *error = QStringLiteral("the value %1 is not a number").arg(QString::fromStdString(*path));
+    return std::nullopt;
+  }
+  return QByteArray::fromStdString(document.dump(indent));
+}
+
+void reportWriteFailure(const QString &reason) {
+  std::fprintf(stderr, "[vornel] preset-store: save failed — %s\n", reason.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+QString presetNameText(const QString &text) {
+  const QString trimmed = text.trimmed();
+  // Characters as the user sees them: a cut never splits a letter from its
+  // accent or an emoji in two.
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+  qsizetype characters = 0;
+  while (finder.toNextBoundary() >= 0) {
+    if (++characters == maxNameCharacters) return trimmed.left(finder.position());
+  }
+  return trimmed;
+}
+
+QString PresetStore::defaultDirectory() {
+  return QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0, QDir::tempPath());
+}
+
+PresetStore::PresetStore(std::optional<QString> directory, QObject *parent)
+    : QObject(parent), filePath_(QDir(directory.value_or(defaultDirectory())).filePath(QStringLiteral("presets.json"))) {
+  io_.setMaxThreadCount(1);
+  io_.setObjectName(QStringLiteral("com.vornel.preset-store.io"));
+  const QString legacy = QFileInfo(filePath_).dir().filePath(QStringLiteral("looks.json"));
+  if (!QFileInfo::exists(filePath_) && QFileInfo::exists(legacy)) QFile::copy(legacy, filePath_);
+  QFile file(filePath_);
+  if (file.open(QIODevice::ReadOnly)) {
+    if (const auto stored = bridge::decodeJsonText<PresetStoreFile>(file.readAll().toStdString()))
+      assets_ = stored->assets;
+  }
+}
+
+PresetStore::~PresetStore() { io_.waitForDone(); }
+
+void PresetStore::waitForWrites() { io_.waitForDone(); }
+
+PresetAsset *PresetStore::find(const QString &id) {
+  for (PresetAsset &asset : assets_)
+    if (asset.id == id) return &asset;
+  return nullptr;
+}
+
+QString PresetStore::uniqueName(const QString &requested) const {
+  QString base = presetNameText(requested);
+  if (base.isEmpty()) base = QStringLiteral("My Preset");
+  const auto taken = [this](const QString &name) {
+    return std::any_of(assets_.cbegin(), assets_.cend(), [&](const PresetAsset &asset) { return asset.name == name; });
+  };
+  QString candidate = base;
+  for (qint64 n = 2; taken(candidate); ++n) candidate = base + QLatin1Char(' ') + QString::number(n);
+  return candidate;
+}
+
+void PresetStore::changedAndWrite() {
+  emit assetsChanged();
+  io_.start([snapshot = assets_, path = filePath_] {
+    QString error;
+    const auto data = encode(snapshot, -1, &error);
+    if (!data) return reportWriteFailure(error);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return reportWriteFailure(QStringLiteral("no folder for ") + path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
+      reportWriteFailure(file.errorString());
+  });
+}
+
+PresetAsset PresetStore::save(const QString &name, const bridge::Recipe &global, const bridge::CurvesM &curves,
+                              PresetProvenance provenance, const std::optional<QString> &sourcePrompt) {
+  QDateTime now = QDateTime::currentDateTimeUtc();
+  now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+  const PresetAsset asset{newId(), uniqueName(name), provenance, global, curves, now, sourcePrompt, std::nullopt, false};
+  assets_.append(asset);
+  changedAndWrite();
+  return asset;
+}
+
+void PresetStore::remove(const QString &id) {
+  assets_.removeIf([&](const PresetAsset &asset) { return asset.id == id; });
+  changedAndWrite();
+}
+
+void PresetStore::rename(const QString &id, const QString &name) {
+  PresetAsset *asset = find(id);
+  const QString text = presetNameText(name);
+  if (!asset || text.isEmpty()) return;
+  asset->name = text;
+  changedAndWrite();
+}
+
+void PresetStore::update(const QString &id, const bridge::Recipe &global, const bridge::CurvesM &curves) {
+  PresetAsset *asset = find(id);
+  if (!asset) return;
+  asset->global = global;
+  asset->curves = curves;
+  changedAndWrite();
+}
+
+void PresetStore::setFavourite(const QString &id, bool isFavourite) {
+  PresetAsset *asset = find(id);
+  if (!asset) return;
+  asset->isFavourite = isFavourite;
+  changedAndWrite();
+}
+
+void PresetStore::move(const QString &id, const std::optional<QString> &folder) {
+  PresetAsset *asset = find(id);
+  if (!asset) return;
+  const QString text = presetNameText(folder.value_or(QString()));
+  asset->folder = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  changedAndWrite();
+}
+
+std::optional<QByteArray> PresetStore::exportData(const std::optional<QSet<QString>> &ids, QString *error) const {
+  QList<PresetAsset> chosen;
+  for (const PresetAsset &asset : assets_)
+    if (!ids || ids->contains(asset.id)) chosen.append(asset);
+  return encode(chosen, 2, error);
+}
+
+std::optional<QList<PresetAsset>> PresetStore::importData(const QByteArray &data, QString *error) {
+  const auto document = bridge::decodeJsonText<PresetStoreFile>(data.toStdString());
+  if (!document) {
+    if (error) *error = QStringLiteral("the file is not a presets file");
+    return std::nullopt;
+  }
+  QList<PresetAsset> added;
+  for (PresetAsset asset : document->assets) {
+    if (find(asset.id)) continue;
+    asset.name = uniqueName(asset.name);
+    asset.provenance = PresetProvenance::User;
+    assets_.append(asset);
+    added.append(asset);
+  }
+  if (!added.isEmpty()) changedAndWrite();
+  return added;
+}
+
+}  // namespace vornel::presets

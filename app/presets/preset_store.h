@@ -1,0 +1,71 @@
+#pragma once
+
+// The user's saved presets: looks saved from an edit or an AI proposal, and
+// presets imported from an exchange file. The list lives on the GUI thread;
+// every change writes the whole list to "presets.json" on a serial worker.
+
+#include "presets/preset_asset.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+#include <optional>
+
+namespace vornel::presets {
+
+class PresetStore : public QObject {
+  Q_OBJECT
+
+ public:
+  // Without a folder, the application's data folder. Loads at once; a file
+  // that is missing or does not read leaves the list empty, silently.
+  explicit PresetStore(std::optional<QString> directory = std::nullopt, QObject *parent = nullptr);
+  // Waits for the writes already asked for.
+  ~PresetStore() override;
+
+  static QString defaultDirectory();
+
+  const QList<PresetAsset> &assets() const { return assets_; }
+  const QString &filePath() const { return filePath_; }
+
+  PresetAsset save(const QString &name, const bridge::Recipe &global, const bridge::CurvesM &curves,
+                   PresetProvenance provenance, const std::optional<QString> &sourcePrompt);
+  void remove(const QString &id);
+  void rename(const QString &id, const QString &name);
+  void update(const QString &id, const bridge::Recipe &global, const bridge::CurvesM &curves);
+  void setFavourite(const QString &id, bool isFavourite);
+  void move(const QString &id, const std::optional<QString> &folder);
+
+  // The exchange text of the presets with these ids (all without a set), in
+  // list order; nothing, with the reason in `error`, when it cannot be made.
+  std::optional<QByteArray> exportData(const std::optional<QSet<QString>> &ids, QString *error = nullptr) const;
+  // Adds the presets of an exchange text whose ids are new, as the user's;
+  // answers those added, or nothing (with the reason) when the text is no
+  // presets document.
+  std::optional<QList<PresetAsset>> importData(const QByteArray &data, QString *error = nullptr);
+
+  // Every write asked for so far is on disk (or has reported its failure).
+  void waitForWrites();
+
+ signals:
+  void assetsChanged();
+
+ private:
+  PresetAsset *find(const QString &id);
+  QString uniqueName(const QString &requested) const;
+  void changedAndWrite();
+
+  QString filePath_;
+  QList<PresetAsset> assets_;
+  QThreadPool io_;
+};
+
+// Trimmed of white space at both ends and cut to its first 40 characters as
+// the user sees them.
+QString presetNameText(const QString &text);
+
+}  // namespace vornel::presets
