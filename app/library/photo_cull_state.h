@@ -19,6 +19,9 @@ struct PhotoCullState {
   int rating = 0;
   CullFlag flag = CullFlag::none;
 
+  // The state of a photo that has none stored.
+  bool isEmpty() const { return rating == 0 && flag == CullFlag::none; }
+
   friend bool operator==(const PhotoCullState &, const PhotoCullState &) = default;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "library/library_photo.h"
+#include "library/photo_cull_state.h"
+
+namespace vornel::library {
+
+// The photo's marks from its XMP (the sidecar beside a RAW photo, the
+// embedded metadata of any other), read from disk only when the file that
+// holds them changed in size or modification time since the last read of
+// this photo: after a rating write one file is read again, not the library.
+// Safe on several threads at once.
+PhotoCullState readCullStateCached(const LibraryPhoto &photo);
+
+}  // namespace vornel::library

@@ -1,0 +1,59 @@
+#include "library/cull_store.h"
+
+#include "library/cull_state_reading.h"
+#include "library/future_result.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vornel::library {
+
+CullStore::CullStore(Reader reader, QObject *parent)
+    : QObject(parent), reader(reader ? std::move(reader) : Reader(&readCullStateCached)) {}
+
+void CullStore::setStates(const QHash<QString, PhotoCullState> &states) {
+  if (states == states_) return;
+  states_ = states;
+  emit statesChanged();
+}
+
+void CullStore::set(const PhotoCullState &state, const QString &id) {
+  if (state.isEmpty())
+    states_.remove(id);
+  else
+    states_.insert(id, state);
+  setDuringLoad.insert(id);
+  emit statesChanged();
+}
+
+void CullStore::load(const QList<LibraryPhoto> &photos) {
+  const quint64 generation = ++loadGeneration;
+  setDuringLoad.clear();
+  if (photos.isEmpty()) {
+    setStates({});
+    return;
+  }
+  auto reading = QtConcurrent::run([read = reader, photos] {
+    const QList<PhotoCullState> states = QtConcurrent::blockingMapped<QList<PhotoCullState>>(photos, read);
+    QHash<QString, PhotoCullState> byId;
+    for (qsizetype i = 0; i < photos.size(); ++i)
+      if (!states[i].isEmpty()) byId.insert(photos[i].id, states[i]);
+    return byId;
+  });
+  onResult(this, std::move(reading),
+           [this, generation](QHash<QString, PhotoCullState> read) { merge(generation, std::move(read)); });
+}
+
+void CullStore::merge(quint64 generation, QHash<QString, PhotoCullState> read) {
+  if (generation != loadGeneration) return;
+  for (const QString &id : std::as_const(setDuringLoad)) {
+    if (const auto found = states_.constFind(id); found != states_.cend())
+      read.insert(id, *found);
+    else
+      read.remove(id);
+  }
+  states_ = std::move(read);
+  emit statesChanged();
+}
+
+}  // namespace vornel::library

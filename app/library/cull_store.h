@@ -1,0 +1,56 @@
+#pragma once
+
+#include "library/library_photo.h"
+#include "library/photo_cull_state.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace vornel::library {
+
+// Every library photo's rating and flag, by photo id, in memory; the lasting
+// truth is the photos' XMP, which the library store writes when the user
+// rates or flags. Lives on the GUI thread.
+class CullStore : public QObject {
+  Q_OBJECT
+ public:
+  using Reader = std::function<PhotoCullState(const LibraryPhoto &)>;
+
+  // Reads each photo's XMP through `reader` (by default the cached XMP read),
+  // off the GUI thread.
+  explicit CullStore(Reader reader = {}, QObject *parent = nullptr);
+
+  // Only non-empty states are stored.
+  const QHash<QString, PhotoCullState> &states() const { return states_; }
+  // Signals only when the map differs.
+  void setStates(const QHash<QString, PhotoCullState> &states);
+
+  // Rating 0 and no flag for a photo without a stored state.
+  PhotoCullState state(const QString &id) const { return states_.value(id); }
+  // An empty state removes the entry. Always signals.
+  void set(const PhotoCullState &state, const QString &id);
+
+  // Replaces the states by those read from the photos' XMP, in one merge when
+  // the reads are done. Until then the current states stay on show; a state
+  // the user set or cleared meanwhile keeps the user's value, and a newer
+  // load voids this one's result.
+  void load(const QList<LibraryPhoto> &photos);
+
+ signals:
+  void statesChanged();
+
+ private:
+  void merge(quint64 generation, QHash<QString, PhotoCullState> read);
+
+  Reader reader;
+  QHash<QString, PhotoCullState> states_;
+  quint64 loadGeneration = 0;
+  // Ids the user set since the current load began.
+  QSet<QString> setDuringLoad;
+};
+
+}  // namespace vornel::library

@@ -1,0 +1,68 @@
+#include "library/sidecar_scan_store.h"
+
+#include "bridge/recipe_sidecar_io.h"
+#include "library/future_result.h"
+
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vornel::library {
+
+namespace {
+
+// Never writes: a moved photo's sidecar is only found here, and moving it to
+// the photo's new name stays with opening the photo.
+std::optional<bridge::RecipeSidecar> readSidecar(const QString &directory, const QString &photoPath,
+                                                 const std::optional<QMap<QString, QString>> &index) {
+  if (auto own = bridge::readRecipeSidecarFile(directory, bridge::recipeSidecarFileName(photoPath))) return own;
+  if (!index) return std::nullopt;
+  const auto fingerprint = bridge::contentFingerprint(photoPath);
+  if (!fingerprint) return std::nullopt;
+  const auto name = index->constFind(*fingerprint);
+  if (name == index->cend()) return std::nullopt;
+  return bridge::readRecipeSidecarFile(directory, *name);
+}
+
+}  // namespace
+
+void SidecarScanStore::scan(const QList<LibraryPhoto> &photos, const QString &recipeDirectory, Qualifies qualifies) {
+  QStringList selected;
+  for (const LibraryPhoto &photo : photos)
+    if (!claimed.contains(photo.id)) {
+      claimed.insert(photo.id);
+      selected << photo.id;
+    }
+  if (selected.isEmpty()) return;
+  const quint64 startedAt = setSerial;
+  auto scanning = QtConcurrent::run([selected, recipeDirectory, qualifies = std::move(qualifies)] {
+    const auto index = bridge::readFingerprintIndex(recipeDirectory);
+    QSet<QString> found;
+    for (const QString &path : selected)
+      if (const auto sidecar = readSidecar(recipeDirectory, path, index); sidecar && qualifies(*sidecar))
+        found.insert(path);
+    return found;
+  });
+  onResult(this, std::move(scanning), [this, startedAt](const QSet<QString> &found) { merge(startedAt, found); });
+}
+
+void SidecarScanStore::set(const QString &path, bool member) {
+  claimed.insert(path);
+  lastSet.insert(path, ++setSerial);
+  if (member)
+    paths_.insert(path);
+  else
+    paths_.remove(path);
+  emit changed();
+}
+
+void SidecarScanStore::merge(quint64 startedAt, const QSet<QString> &found) {
+  bool added = false;
+  for (const QString &path : found)
+    if (lastSet.value(path, 0) <= startedAt) {
+      paths_.insert(path);
+      added = true;
+    }
+  if (added) emit changed();
+}
+
+}  // namespace vornel::library
