@@ -1,3 +1,4 @@
+#include "account/system_keyring_backend.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_identity.h"
 #include "shell/models/launch_arguments.h"
@@ -28,7 +29,8 @@ int main(int argc, char *argv[]) {
   }
 
   QApplication::setStyle(QStringLiteral("Fusion"));
-  VornelApp app(AppDefaults::store());
+  vornel::account::SystemKeyringBackend keyring;
+  VornelApp app(AppDefaults::store(), keyring);
   app.listenTo(instance);
   app.launch(texts);
   return application.exec();

@@ -8,6 +8,7 @@ void applyAppIdentity() {
   QCoreApplication::setOrganizationName(QString());
   QCoreApplication::setOrganizationDomain(QString());
   QCoreApplication::setApplicationName(appName);
+  QCoreApplication::setApplicationVersion(QStringLiteral(VORNEL_VERSION));
 }
 
 }  // namespace vornel::shell

@@ -1,13 +1,13 @@
 #include "shell/gui/display_typeface.h"
 
-#include <QFontDatabase>
+#include "shell/gui/shell_resources.h"
 
-static void initShellGuiFontResources() { Q_INIT_RESOURCE(shell_gui); }
+#include <QFontDatabase>
 
 namespace vornel::shell {
 
 void registerDisplayTypeface() {
-  initShellGuiFontResources();
+  initShellResources();
   QFontDatabase::addApplicationFont(QStringLiteral(":/vornel/fonts/EBGaramond12-Regular.otf"));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/gui/symbol_icon.h"
 
+#include "shell/gui/shell_resources.h"
+
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -9,8 +11,6 @@
 #include <QSvgRenderer>
 
 #include <memory>
-
-static void initShellGuiResources() { Q_INIT_RESOURCE(shell_gui); }
 
 namespace vornel::shell {
 namespace {
@@ -25,7 +25,7 @@ struct SymbolTable {
 // Reads the table that the build embedded beside the SVGs.
 const SymbolTable &symbolTable() {
   static const SymbolTable table = [] {
-    initShellGuiResources();
+    initShellResources();
     SymbolTable result;
     QFile file(QStringLiteral(":/vornel/icons/symbol_icons.txt"));
     if (!file.open(QIODevice::ReadOnly)) return result;

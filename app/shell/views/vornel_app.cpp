@@ -1,25 +1,43 @@
 #include "shell/views/vornel_app.h"
 
+#include "account/views/account_gate_root.h"
 #include "bridge/engine_factory.h"
 #include "shell/core/app_defaults.h"
 #include "shell/gui/display_typeface.h"
 #include "shell/models/single_instance.h"
+#include "shell/views/about_window.h"
+#include "shell/views/application_menu.h"
 #include "shell/views/main_window.h"
 #include "shell/views/startup_log.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSessionManager>
 
 namespace vornel::shell {
-VornelApp::VornelApp(AppDefaults &defaults, QObject *parent)
-    : QObject(parent), defaults_(defaults), engine_(bridge::EngineFactory::makeEngine()) {
+
+VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, QObject *parent)
+    : QObject(parent),
+      defaults_(defaults),
+      updater_(UpdateChecker::feedFromEnvironment(), QCoreApplication::applicationVersion(), defaults),
+      auth_(keyring, defaults, account::AuthConfig::load(), {}),
+      engine_(bridge::EngineFactory::makeEngine()) {
   windows_.setFactory(QStringLiteral("main"), [this] {
     auto *window = new MainWindow;
+    // The whole window area is the gate until the account lets the user in.
+    window->setCentralWidget(new account::AccountGateRoot(auth_, delegate_, window->takeCentralWidget()));
+    installApplicationMenu(*window->menuBar(), *this);
     window->setCloseGuard([this] { return delegate_.shouldTerminate() == TerminateReply::Now; });
     connect(window, &MainWindow::firstExposed, this, [] { qCInfo(startupLog) << "main window exposed"; });
     return window;
   });
+  windows_.setFactory(QStringLiteral("about"), [this] { return new AboutWindow([this] { checkForUpdates(); }); });
+  connect(&updater_, &UpdateChecker::finished, this, &VornelApp::tell);
+  connect(&updater_, &UpdateChecker::newVersionFound, this, &VornelApp::tell);
   // Closing the main window quits; other windows come and go with it.
   QApplication::setQuitOnLastWindowClosed(false);
   connect(&windows_, &WindowRegistry::opened, this, [](const QString &id, QWidget *window) {
@@ -40,6 +58,21 @@ void VornelApp::launch(const QStringList &texts) {
   defaults_.sync();
   delegate_.openTexts(texts, QDir::currentPath());
   windows_.open(QStringLiteral("main"));
+  updater_.start();
+}
+
+void VornelApp::checkForUpdates() { updater_.checkNow(); }
+
+void VornelApp::tell(const UpdateCheckResult &result) {
+  auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Vornel"), result.message(), QMessageBox::Ok,
+                              mainWindow());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (result.kind == UpdateCheckResult::Kind::Available) {
+    QPushButton *download = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
+    const QUrl page = result.downloadURL;
+    connect(download, &QPushButton::clicked, [page] { QDesktopServices::openUrl(page); });
+  }
+  box->open();
 }
 
 void VornelApp::listenTo(SingleInstance &instance) {

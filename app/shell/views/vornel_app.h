@@ -1,8 +1,10 @@
 #pragma once
 
+#include "account/auth_client.h"
 #include "bridge/grading_engine.h"
 #include "shell/core/app_delegate.h"
 #include "shell/models/focus_context.h"
+#include "shell/models/update_checker.h"
 #include "shell/views/window_registry.h"
 
 #include <QObject>
@@ -19,13 +21,15 @@ class MainWindow;
 class SingleInstance;
 
 // The application object: makes what lives for the whole run (the delegate,
-// the engine, the focus context, the window registry) in that order, opens
-// the main window and routes what the desktop hands over to the delegate.
+// the focus context, the account client, the engine, the window registry)
+// in that order, opens the main window behind the sign-in gate and routes
+// what the desktop hands over to the delegate.
 class VornelApp : public QObject {
   Q_OBJECT
 
  public:
-  VornelApp(AppDefaults &defaults, QObject *parent = nullptr);
+  // The keyring holds the account session (the desktop's in the program).
+  VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, QObject *parent = nullptr);
   ~VornelApp() override;
 
   // Registers the typeface, counts the launch, routes the launch texts and
@@ -36,20 +40,26 @@ class VornelApp : public QObject {
 
   // Quits unless the quit hook cancels.
   void requestQuit();
+  // Asks the update feed and tells the user what it found.
+  void checkForUpdates();
 
   AppDelegate &delegate() { return delegate_; }
   FocusContext &focusContext() { return focusContext_; }
+  account::AuthClient &auth() { return auth_; }
   WindowRegistry &windows() { return windows_; }
   bridge::GradingEngine &engine() { return *engine_; }
   MainWindow *mainWindow() const;
 
  private:
   void commitData(QSessionManager &manager);
+  void tell(const UpdateCheckResult &result);
 
   AppDefaults &defaults_;
   AppDelegate delegate_;
-  std::unique_ptr<bridge::GradingEngine> engine_;
   FocusContext focusContext_;
+  UpdateChecker updater_;
+  account::AuthClient auth_;
+  std::unique_ptr<bridge::GradingEngine> engine_;
   WindowRegistry windows_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../../account/memory_keychain_backend.h"
+#include "account/auth_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/models/focus_context.h"
 #include "shell/views/main_window.h"
@@ -20,17 +22,30 @@ namespace {
 
 class VornelAppTest : public ::testing::Test {
  protected:
-  void SetUp() override { qputenv("VORNEL_MOCK_ENGINE", "1"); }
+  // An account service that cannot be reached and a session verified just
+  // now: the offline grace lets the user into the workspace.
+  void SetUp() override {
+    qputenv("VORNEL_MOCK_ENGINE", "1");
+    qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
+    qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
+    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"),
+                                       QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("u"),
+                                       std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()};
+    account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
+  }
   void TearDown() override {
     for (QWidget *window : QApplication::topLevelWidgets()) delete window;
+    qunsetenv("VORNEL_SUPABASE_URL");
+    qunsetenv("VORNEL_SUPABASE_ANON_KEY");
   }
 
   QTemporaryDir dir_;
   AppDefaults defaults_{dir_.filePath(QStringLiteral("settings.json"))};
+  account::MemoryKeychainBackend keyring_;
 };
 
 TEST_F(VornelAppTest, MainWindowIsTitledVornelAndShowsTheChosenModule) {
-  VornelApp app(defaults_);
+  VornelApp app(defaults_, keyring_);
   app.launch({});
   MainWindow *window = app.mainWindow();
   ASSERT_NE(window, nullptr);
@@ -43,7 +58,7 @@ TEST_F(VornelAppTest, MainWindowIsTitledVornelAndShowsTheChosenModule) {
   QWidget *library = window->findChild<QWidget *>(QStringLiteral("workspace.library"));
   QWidget *develop = window->findChild<QWidget *>(QStringLiteral("workspace.develop"));
   ASSERT_TRUE(library && develop);
-  EXPECT_TRUE(library->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->isVisible(); }, 20000));
   EXPECT_FALSE(develop->isVisible());
   auto *developView = new QLabel(QStringLiteral("develop view"));
   window->setWorkspaceView(WorkspaceModule::Develop, developView);
@@ -53,8 +68,21 @@ TEST_F(VornelAppTest, MainWindowIsTitledVornelAndShowsTheChosenModule) {
   EXPECT_FALSE(library->isVisible());
 }
 
+TEST_F(VornelAppTest, WithoutASessionTheGateCoversTheWindow) {
+  keyring_.items.clear();
+  VornelApp app(defaults_, keyring_);
+  app.launch({});
+  MainWindow *window = app.mainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+  QWidget *gate = window->findChild<QWidget *>(QStringLiteral("account.gate"));
+  ASSERT_NE(gate, nullptr);
+  EXPECT_TRUE(gate->isVisible());
+  EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("workspace.library"))->isVisible());
+  EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("account.gate.provider.apple")), nullptr);
+}
+
 TEST_F(VornelAppTest, OpeningAnOpenWindowRaisesTheSameOne) {
-  VornelApp app(defaults_);
+  VornelApp app(defaults_, keyring_);
   int built = 0;
   app.windows().setFactory(QStringLiteral("about"), [&] {
     ++built;
@@ -76,7 +104,7 @@ TEST_F(VornelAppTest, OpeningAnOpenWindowRaisesTheSameOne) {
 }
 
 TEST_F(VornelAppTest, ClosingTheMainWindowAsksTheQuitHook) {
-  VornelApp app(defaults_);
+  VornelApp app(defaults_, keyring_);
   app.launch({});
   QPointer<MainWindow> window = app.mainWindow();
   int asked = 0;
@@ -98,11 +126,13 @@ TEST_F(VornelAppTest, ClosingTheMainWindowAsksTheQuitHook) {
   EXPECT_TRUE(window.isNull());
 }
 
+// Photos wait for the workspace; the sign-in gate takes the callbacks as
+// soon as the window shows.
 TEST_F(VornelAppTest, LaunchTextsWaitInTheDelegate) {
-  VornelApp app(defaults_);
+  VornelApp app(defaults_, keyring_);
   app.launch({QStringLiteral("/photos/a.jpg"), QStringLiteral("vornel://auth/callback")});
   EXPECT_EQ(app.delegate().drainBufferedOpenURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg"))});
-  EXPECT_EQ(app.delegate().drainBufferedAuthURLs(), QList<QUrl>{QUrl(QStringLiteral("vornel://auth/callback"))});
+  EXPECT_TRUE(app.delegate().drainBufferedAuthURLs().isEmpty());
 }
 
 TEST(FocusContext, FollowsEditableTextWidgets) {
