@@ -39,7 +39,8 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   auto *card = new QFrame(this);
   card->setObjectName(QStringLiteral("account.gate.card"));
   card->setFrameShape(QFrame::StyledPanel);
-  card->setMaximumWidth(300 + 2 * 32);
+  // A fixed width lets the wrapped texts take the height they need.
+  card->setFixedWidth(300 + 2 * 32);
   outer->addWidget(card, 0, Qt::AlignHCenter);
   outer->addStretch(1);
 

@@ -34,7 +34,12 @@ class VornelAppTest : public ::testing::Test {
     account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
   }
   void TearDown() override {
-    for (QWidget *window : QApplication::topLevelWidgets()) delete window;
+    // Menus are top-level widgets owned by their window: delete owners only.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> owners(windows.begin(), windows.end());
+    for (const QPointer<QWidget> &window : owners) {
+      if (window && !window->parent()) delete window.data();
+    }
     qunsetenv("VORNEL_SUPABASE_URL");
     qunsetenv("VORNEL_SUPABASE_ANON_KEY");
   }
