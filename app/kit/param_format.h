@@ -27,7 +27,7 @@ class ParamFormat {
   static ParamFormat degrees() { return ParamFormat(Kind::Degrees); }
   static ParamFormat kelvin() { return ParamFormat(Kind::Kelvin); }
   static ParamFormat exposureEV() { return ParamFormat(Kind::ExposureEV); }
-  // EV for "exposure", otherwise a grade over the spec's name and range.
+  // EV for "exposure", otherwise a grade over the parameter's name and range.
   static ParamFormat forSpec(const bridge::ParamSpec &spec);
 
   Kind kind() const { return kind_; }
