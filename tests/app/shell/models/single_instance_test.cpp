@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/shell/stale_socket.h"
+
 #include "shell/models/launch_arguments.h"
 #include "shell/models/single_instance.h"
 
@@ -11,11 +13,7 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <future>
 
 namespace vornel::shell {
@@ -49,15 +47,7 @@ TEST_F(SingleInstanceTest, SecondInstanceForwardsToTheFirst) {
 }
 
 TEST_F(SingleInstanceTest, StaleSocketIsReplaced) {
-  // A socket file nobody listens on, as a crashed process leaves it.
-  const QByteArray native = QFile::encodeName(path());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ::close(fd);
+  ASSERT_TRUE(vornel::shell::test_support::makeStaleSocket(path()));
   ASSERT_TRUE(QFile::exists(path()));
 
   SingleInstance instance(path());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/shell/stale_socket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -8,11 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
 
 namespace {
 
@@ -76,15 +74,7 @@ class TwoLaunchesTest : public ::testing::Test {
 };
 
 TEST_F(TwoLaunchesTest, SecondLaunchHandsItsFileToTheFirstPastAStaleSocket) {
-  // A socket file nobody listens on, as a crashed run leaves it.
-  const QByteArray native = QFile::encodeName(socketPath());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ::close(fd);
+  ASSERT_TRUE(vornel::shell::test_support::makeStaleSocket(socketPath()));
 
   start(first_, {});
   ASSERT_TRUE(waitForOutput(first_, "main window exposed")) << output_.toStdString();
