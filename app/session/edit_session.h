@@ -82,6 +82,9 @@ class EditSession : public QObject {
   const std::optional<QImage> &previewImage() const { return previewImage_; }
   const std::optional<QImage> &beforePreviewImage() const { return beforePreviewImage_; }
   const std::optional<QString> &referencePath() const { return referencePath_; }
+  const std::optional<QString> &referenceName() const { return referenceName_; }
+  const std::optional<QImage> &referenceImage() const { return referenceImage_; }
+  const std::optional<QString> &referencePhotoId() const { return referencePhotoId_; }
   bool usingReadback() const { return usingReadback_; }
   const std::optional<QImage> &openingPreview() const { return openingPreview_; }
   const std::optional<QString> &pendingPhotoPath() const { return pendingPhotoPath_; }
@@ -143,6 +146,32 @@ class EditSession : public QObject {
   // A deep sRGB copy of the pixels; null unless the buffer holds exactly
   // 4 × width × height bytes.
   static QImage makeImage(const bridge::GradedBuffer &buffer);
+
+  // ---- comparisons ----
+  // What a before image was rendered for: edits of the recipe, curves,
+  // masks or spots leave it unchanged, so a read-back split reuses it.
+  struct BeforeReadbackKey {
+    QString pid;
+    bridge::CropM crop;
+    qint64 edge = 0;
+    bool suppress = false;
+    bool operator==(const BeforeReadbackKey &) const = default;
+  };
+  struct ReferenceReadbackKey {
+    QString path;
+    qint64 edge = 0;
+    bool operator==(const ReferenceReadbackKey &) const = default;
+  };
+  void ensureBeforeReadback(const QString &photoId);
+  void ensureReferenceReadback();
+  void toggleBeforeAfter();
+  void toggleSplit();
+  void setSplitFraction(double fraction);
+  void beginBeforeHold();
+  void endBeforeHold();
+  void setReference(const QString &path);
+  void clearReference();
+  void toggleReferenceCompare();
 
   // ---- surface ----
   void registerMetalLayer(const std::shared_ptr<void> &layer);
@@ -245,6 +274,8 @@ class EditSession : public QObject {
   void previewImageChanged();
   void beforePreviewImageChanged();
   void referencePathChanged();
+  void referenceNameChanged();
+  void referenceImageChanged();
   void usingReadbackChanged();
   void openingPreviewChanged();
   void pendingPhotoPathChanged();
@@ -298,6 +329,11 @@ class EditSession : public QObject {
   void refreshUndoFlags();
   void installStep(int index);
   void runPendingCommit();
+  bridge::RenderReq makeBeforeReq(const BeforeReadbackKey &key) const;
+  bridge::EditDoc referenceDoc(const QString &path) const;
+  void renderReference(const ReferenceReadbackKey &key, bool isRaw, const bridge::EditDoc &doc, quint64 run);
+  void closeReferencePhoto();
+
   void setHistoryIndex(int index) { assign(historyIndex_, index, &EditSession::historyIndexChanged); }
 
   QPointF viewportAnchor() const;
@@ -331,7 +367,20 @@ class EditSession : public QObject {
   std::optional<QDateTime> lastSyncedAt_{};
   std::optional<QImage> previewImage_{};
   std::optional<QImage> beforePreviewImage_{};
+  std::optional<BeforeReadbackKey> beforeReadbackKey_{};
+  std::optional<BeforeReadbackKey> beforeRequestedKey_{};
+  std::optional<BeforeReadbackKey> beforeRenderInFlightKey_{};
   std::optional<QString> referencePath_{};
+  std::optional<QString> referenceName_{};
+  std::optional<QImage> referenceImage_{};
+  std::optional<QString> referencePhotoId_{};
+  std::optional<bridge::RawWhiteBalanceMetaM> referenceRawMeta_{};
+  std::optional<ReferenceReadbackKey> referenceReadbackKey_{};
+  bool referenceRenderInFlight_ = false;
+  // Counts the references chosen or cleared: an open or read-back of an
+  // earlier one touches nothing of the current one's state.
+  quint64 referenceRun_ = 0;
+  std::optional<double> beforeHoldPriorSplitFraction_{};
   bool usingReadback_ = false;
   std::optional<QImage> openingPreview_{};
   std::optional<QString> pendingPhotoPath_{};

@@ -35,13 +35,21 @@ void EditSession::drainRenderQueue() {
   const bool referenceCompare = view.showReference() && view.splitFraction() >= 0 && referencePath_ &&
                                 referencePath_ != photoPath_;
   const bool needsReadback = doc_.requiresReadback(suppressFraming(), compareMode);
-  if (!compareMode) assignImage(beforePreviewImage_, std::nullopt, &EditSession::beforePreviewImageChanged);
+  if (!compareMode) {
+    assignImage(beforePreviewImage_, std::nullopt, &EditSession::beforePreviewImageChanged);
+    beforeReadbackKey_.reset();
+    beforeRequestedKey_.reset();
+  }
 
   const quint64 revision = renderRevision_;
   if (metalSurfaceAttached_ && !needsReadback && !referenceCompare && !metalPresentDegraded_) {
     startPresentPass(viewportOnly ? makeViewportPresentReq(*photoId_, revision) : makePresentReq(*photoId_, revision),
                      revision, viewportOnly);
   } else {
+    if (referenceCompare)
+      ensureReferenceReadback();
+    else if (compareMode)
+      ensureBeforeReadback(*photoId_);
     startReadbackPass(makeReadbackReq(*photoId_, revision), revision);
   }
 }
