@@ -5,6 +5,7 @@
 #include "shell/gui/symbol_icon.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,7 +42,13 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   card->setFrameShape(QFrame::StyledPanel);
   // A fixed width lets the wrapped texts take the height they need.
   card->setFixedWidth(300 + 2 * 32);
-  outer->addWidget(card, 0, Qt::AlignHCenter);
+  // Stretches rather than an alignment centre the card: an aligned item gets
+  // only its size hint, which ignores the height its wrapped texts need.
+  auto *row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(card);
+  row->addStretch(1);
+  outer->addLayout(row);
   outer->addStretch(1);
 
   auto *column = new QVBoxLayout(card);
