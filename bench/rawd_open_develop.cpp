@@ -41,12 +41,12 @@ void BM_RawdOpenDevelop24MP(benchmark::State &state) {
   rawd::DecoderClient client;
   for (auto _ : state) {
     auto opened = client.open(file);
-    if (!opened.ok()) {
+    if (!opened.has_value()) {
       state.SkipWithError(opened.error().display().c_str());
       return;
     }
     auto frame = client.develop(opened.value().handle, std::nullopt);
-    if (!frame.ok()) {
+    if (!frame.has_value()) {
       state.SkipWithError(frame.error().display().c_str());
       return;
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <exception>
 #include <new>
 
 #include "raw_file.h"
@@ -48,7 +49,7 @@ class Decoder {
     auto file = read_file(open.len);
     if (!file) return error_reply("the RAW file is too large to hold in memory");
     auto opened = rawd::OpenedRaw::open(std::move(*file));
-    if (!opened.ok()) return error_reply(opened.error());
+    if (!opened.has_value()) return error_reply(opened.error());
     auto raw = std::move(opened.value());
     std::uint64_t handle = next_handle_++;
     rep::Opened reply{handle, raw->meta()};
@@ -60,7 +61,7 @@ class Decoder {
     auto found = opened_.find(develop.handle);
     if (found == opened_.end()) return error_reply("unknown handle " + std::to_string(develop.handle));
     auto developed = found->second->develop(develop.wb);
-    if (!developed.ok()) return error_reply(developed.error());
+    if (!developed.has_value()) return error_reply(developed.error());
     auto &frame = developed.value();
     rep::Developed reply{frame.width, frame.height, frame.gain, frame.wb_scale, frame.pixels.size()};
     return {reply, std::move(frame.pixels)};
@@ -70,7 +71,7 @@ class Decoder {
     auto file = read_file(thumbnail.len);
     if (!file) return error_reply("the RAW file is too large to hold in memory");
     auto preview = rawd::extract_preview(*file);
-    if (!preview.ok()) return error_reply(preview.error());
+    if (!preview.has_value()) return error_reply(preview.error());
     auto &bytes = preview.value();
     return {rep::Thumbnail{bytes.size()}, std::move(bytes)};
   }
@@ -114,7 +115,7 @@ int main() {
   Decoder decoder(in);
   for (;;) {
     auto incoming = rawd::read_request(in);
-    if (!incoming.ok()) {
+    if (!incoming.has_value()) {
       std::fprintf(stderr, "vornel-rawd: %s\n", incoming.error().message.c_str());
       return 1;
     }
@@ -128,6 +129,10 @@ int main() {
       if (!decoder.serve(std::get<raw_proto::Request>(request))) return 1;
     } catch (const std::bad_alloc &) {
       if (!rawd::write_reply(STDOUT_FILENO, raw_proto::response::Error{"out of memory"}, {})) return 1;
+    } catch (const std::exception &failure) {
+      // Nothing in a file may end the decoder: the request fails, the
+      // decoder carries on with the next one.
+      if (!rawd::write_reply(STDOUT_FILENO, raw_proto::response::Error{failure.what()}, {})) return 1;
     }
   }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "raw_proto/expected.h"
+#include "base/expected.h"
 #include <vector>
 
 #include "raw_proto/messages.h"
@@ -19,7 +19,7 @@ namespace vornel::rawd {
 
 // A result, or the message the decoder answers as its Error reply.
 template <class T>
-using Outcome = raw_proto::Expected<T, std::string>;
+using Outcome = Expected<T, std::string>;
 
 struct DevelopedFrame {
   std::uint32_t width = 0;

@@ -137,7 +137,10 @@ raw_proto::IoResult<std::optional<IncomingRequest>> read_request(raw_proto::Fram
 }
 
 bool write_reply(int fd, const raw_proto::Response &reply, std::span<const std::uint8_t> payload) {
-  std::string text = reply_json(reply).dump();
+  // Camera files carry text in whatever encoding their maker chose (a
+  // Latin-1 make, a stray 0x80): every malformed byte goes out as U+FFFD
+  // rather than failing the reply.
+  std::string text = reply_json(reply).dump(-1, ' ', false, Json::error_handler_t::replace);
   auto prefix = raw_proto::encode_frame_length(static_cast<std::uint32_t>(text.size()));
   std::string frame(prefix.begin(), prefix.end());
   frame += text;

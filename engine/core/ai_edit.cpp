@@ -6,7 +6,7 @@
 
 #include "core/recipe.h"
 #include "core/recipe_contract.h"
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 namespace vornel::ai {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/recipe_map.h"
 
 // Reading the language model's answer and applying the edit it describes.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/color_error.h"
-#include "core/expected.h"
+#include "base/expected.h"
 
 namespace vornel::color {
 

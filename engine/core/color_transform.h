@@ -7,7 +7,7 @@
 
 #include "core/color_error.h"
 #include "core/color_profile.h"
-#include "core/expected.h"
+#include "base/expected.h"
 
 namespace vornel::color {
 

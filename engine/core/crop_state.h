@@ -20,7 +20,7 @@ struct CropState {
   bool flip_vertical = false;
 };
 
-// Key list for the JSON reader (ffi/json_reader.h), in its fixed order.
+// Key list for the JSON reader (json/reader.h), in its fixed order.
 template <class F>
 void json_fields(F &f, CropState &c) {
   f.record("CropState");

@@ -1,8 +1,11 @@
+#include "core/edit_brush.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <vector>
 
-#include "core/edit_masks.h"
 
 namespace vornel::edit {
 
@@ -32,6 +35,54 @@ std::vector<Point> dab_centres(const std::vector<Point>& path, float radius) {
   return centres;
 }
 
+
+// The centres nearest along one row: sites[k] is nearest from starts[k] up
+// to starts[k + 1]. Only centres within `reach` of the row take part, as no
+// other reaches it.
+struct RowEnvelope {
+  std::vector<std::size_t> sites;
+  std::vector<double> starts;
+};
+
+void nearest_centres_along_row(const std::vector<Point>& centres, const std::vector<std::size_t>& by_x, float y,
+                               float reach, RowEnvelope& out) {
+  out.sites.clear();
+  out.starts.clear();
+  for (const std::size_t index : by_x) {
+    const Point& c = centres[index];
+    const double dy = static_cast<double>(y) - c.y;
+    if (std::fabs(dy) > reach) continue;
+    const double height = dy * dy + static_cast<double>(c.x) * c.x;
+    double start = -std::numeric_limits<double>::infinity();
+    bool hidden = false;
+    while (!out.sites.empty()) {
+      const Point& last = centres[out.sites.back()];
+      const double last_dy = static_cast<double>(y) - last.y;
+      const double last_height = last_dy * last_dy + static_cast<double>(last.x) * last.x;
+      if (c.x == last.x) {
+        // Same column: the nearer row wins everywhere.
+        if (dy * dy >= last_dy * last_dy) {
+          hidden = true;
+          break;
+        }
+        out.sites.pop_back();
+        out.starts.pop_back();
+        continue;
+      }
+      const double crossing = (height - last_height) / (2.0 * (static_cast<double>(c.x) - last.x));
+      if (crossing > out.starts.back()) {
+        start = crossing;
+        break;
+      }
+      out.sites.pop_back();
+      out.starts.pop_back();
+    }
+    if (hidden) continue;
+    out.sites.push_back(index);
+    out.starts.push_back(out.sites.size() == 1 ? -std::numeric_limits<double>::infinity() : start);
+  }
+}
+
 }  // namespace
 
 std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, std::uint32_t height) {
@@ -45,6 +96,7 @@ std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, s
   const auto last_y = static_cast<std::int64_t>(height) - 1;
 
   std::vector<float> buffer;
+  RowEnvelope envelope;
   for (const BrushStroke& stroke : brush.strokes) {
     std::vector<Point> path;
     for (std::size_t i = 0; i + 1 < stroke.pts.size(); i += 2) {
@@ -55,6 +107,9 @@ std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, s
     const float radius = std::max(std::clamp(stroke.size, 0.02f, 0.6f) * short_side * 0.5f, 0.5f);
     const float soft = std::clamp(stroke.soft, 0.0f, 1.0f);
     const std::vector<Point> centres = dab_centres(path, radius);
+    std::vector<std::size_t> by_x(centres.size());
+    std::iota(by_x.begin(), by_x.end(), std::size_t{0});
+    std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) { return centres[a].x < centres[b].x; });
 
     float min_x = centres[0].x, max_x = centres[0].x, min_y = centres[0].y, max_y = centres[0].y;
     for (const Point& c : centres) {
@@ -75,23 +130,27 @@ std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, s
     const float fade = radius - inner;
     const bool hard = std::fabs(inner - radius) < 1e-6f;
 
-    for (const Point& c : centres) {
-      const auto wx0 = std::max(static_cast<std::int64_t>(std::floor(c.x - radius)), x0);
-      const auto wx1 = std::min(static_cast<std::int64_t>(std::ceil(c.x + radius)), x1);
-      const auto wy0 = std::max(static_cast<std::int64_t>(std::floor(c.y - radius)), y0);
-      const auto wy1 = std::min(static_cast<std::int64_t>(std::ceil(c.y + radius)), y1);
-      for (std::int64_t y = wy0; y <= wy1; ++y) {
-        float* row = buffer.data() + static_cast<std::size_t>(y - y0) * box_width;
-        for (std::int64_t x = wx0; x <= wx1; ++x) {
-          const float distance = std::hypot(static_cast<float>(x) - c.x, static_cast<float>(y) - c.y);
-          if (hard) {
-            if (distance < inner) row[x - x0] = 1.0f;
-            continue;
-          }
-          const float t = std::clamp((distance - inner) / fade, 0.0f, 1.0f);
-          const float w = 1 - t * t * (3 - 2 * t);
-          if (w > 0 && w > row[x - x0]) row[x - x0] = w;
+    // A dab's weight falls with the distance from its centre and dabs of a
+    // stroke combine by maximum, so a pixel takes the weight of its nearest
+    // centre. Row by row, the nearest centre comes from the lower envelope
+    // of the parabolas (x - cx)^2 + (y - cy)^2: the cost grows with the
+    // centres and the box, not with centres times the brush's area.
+    for (std::int64_t y = y0; y <= y1; ++y) {
+      nearest_centres_along_row(centres, by_x, static_cast<float>(y), radius, envelope);
+      if (envelope.sites.empty()) continue;
+      float* row = buffer.data() + static_cast<std::size_t>(y - y0) * box_width;
+      std::size_t k = 0;
+      for (std::int64_t x = x0; x <= x1; ++x) {
+        while (k + 1 < envelope.sites.size() && envelope.starts[k + 1] <= static_cast<double>(x)) ++k;
+        const Point& c = centres[envelope.sites[k]];
+        const float distance = std::hypot(static_cast<float>(x) - c.x, static_cast<float>(y) - c.y);
+        if (hard) {
+          if (distance < inner) row[x - x0] = 1.0f;
+          continue;
         }
+        const float t = std::clamp((distance - inner) / fade, 0.0f, 1.0f);
+        const float w = 1 - t * t * (3 - 2 * t);
+        if (w > 0) row[x - x0] = w;
       }
     }
 

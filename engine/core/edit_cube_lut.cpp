@@ -9,61 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/quantize.h"
+#include "base/utf8_text.h"
+
 namespace vornel::edit {
 namespace {
-
-// The code point starting at `at` and its length in bytes. The text comes
-// from a JSON string, so it is well-formed UTF-8.
-std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  length = std::min(length, text.size() - at);
-  char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-  return {cp, length};
-}
-
-// Unicode White_Space, as .cube files from any editor may use it.
-bool is_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
-std::string_view trim(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto [cp, length] = decode(text, start);
-    if (!is_space(cp)) break;
-    start += length;
-  }
-  std::size_t end = start;
-  for (std::size_t at = start; at < text.size();) {
-    auto [cp, length] = decode(text, at);
-    at += length;
-    if (!is_space(cp)) end = at;
-  }
-  return text.substr(start, end - start);
-}
-
-std::vector<std::string_view> split_on_space(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t piece_start = 0;
-  bool in_piece = false;
-  for (std::size_t at = 0; at < text.size();) {
-    auto [cp, length] = decode(text, at);
-    if (is_space(cp)) {
-      if (in_piece) pieces.push_back(text.substr(piece_start, at - piece_start));
-      in_piece = false;
-    } else if (!in_piece) {
-      piece_start = at;
-      in_piece = true;
-    }
-    at += length;
-  }
-  if (in_piece) pieces.push_back(text.substr(piece_start));
-  return pieces;
-}
 
 bool starts_with_upper(std::string_view line, std::string_view keyword) {
   if (line.size() < keyword.size()) return false;
@@ -129,11 +79,6 @@ std::optional<float> parse_number(std::string_view piece) {
   return sign * value;
 }
 
-std::uint8_t to_byte(float value) {
-  if (!(value > 0)) return 0;  // NaN and negatives
-  return static_cast<std::uint8_t>(std::round(std::min(value, 1.0f) * 255.0f));
-}
-
 }  // namespace
 
 std::optional<CreativeLut> parse_cube_lut(std::string_view text) {
@@ -149,10 +94,10 @@ std::optional<CreativeLut> parse_cube_lut(std::string_view text) {
     line_start = next;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    line = trim(line);
+    line = text::trim_white_space(line);
     if (line.empty() || line.front() == '#') continue;
     if (starts_with_upper(line, "LUT_3D_SIZE")) {
-      const auto pieces = split_on_space(line);
+      const auto pieces = text::split_on_white_space(line);
       if (pieces.size() < 2) return std::nullopt;
       const auto parsed = parse_size(pieces[1]);
       if (!parsed) return std::nullopt;
@@ -166,7 +111,7 @@ std::optional<CreativeLut> parse_cube_lut(std::string_view text) {
 
     std::array<float, 3> point{};
     std::size_t found = 0;
-    for (auto piece : split_on_space(line)) {
+    for (auto piece : text::split_on_white_space(line)) {
       const auto value = parse_number(piece);
       if (!value) continue;
       point[found++] = *value;
@@ -186,9 +131,9 @@ std::optional<CreativeLut> parse_cube_lut(std::string_view text) {
       for (std::size_t r = 0; r < n; ++r) {
         const auto &point = points[b * n * n + g * n + r];
         std::uint8_t *texel = &lut.data[4 * (g * n * n + b * n + r)];
-        texel[0] = to_byte(point[0]);
-        texel[1] = to_byte(point[1]);
-        texel[2] = to_byte(point[2]);
+        texel[0] = quantize_u8(point[0]);
+        texel[1] = quantize_u8(point[1]);
+        texel[2] = quantize_u8(point[2]);
         texel[3] = 255;
       }
   return lut;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/export_quantize.h"
+#include "base/quantize.h"
 
 namespace vornel::edit {
 

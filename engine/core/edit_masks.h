@@ -16,9 +16,4 @@ bool mask_has_effect(const LocalMask& mask);
 // offset (a key the base lacks starts at 0), clamped by the contract.
 Recipe recipe_with_mask_delta(const Recipe& base, const LocalMask& mask);
 
-// The painted strokes as one weight in 0..1 per pixel, rows from the top.
-// Dabs of one stroke combine by maximum; strokes composite in order, painting
-// as c + a(1 − c) and erasing as c(1 − a).
-std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, std::uint32_t height);
-
 }  // namespace vornel::edit

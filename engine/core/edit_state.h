@@ -116,7 +116,7 @@ struct NativeEditState {
   std::vector<SpotHeal> spots;
 };
 
-// Key lists for the JSON reader (ffi/json_reader.h), in their fixed order.
+// Key lists for the JSON reader (json/reader.h), in their fixed order.
 
 template <class F>
 void json_fields(F &f, CurvePoint &p) {

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "core/color_transform.h"
-#include "core/export_quantize.h"
+#include "base/quantize.h"
 #include "core/export_writers.h"
 #include "gpu/huge_pages.h"
 

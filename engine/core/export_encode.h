@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/color_profile.h"
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/export_error.h"
 #include "core/export_format.h"
 #include "core/export_image.h"

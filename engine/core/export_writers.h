@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/color_profile.h"
-#include "core/expected.h"
+#include "base/expected.h"
 
 namespace vornel::export_writers {
 

@@ -41,8 +41,6 @@ class EditFinish {
   // finite), feather to 0..1 (0.5 when not finite).
   void stage_spots(std::span<const edit::SpotHeal> spots);
 
-  bool curve_installed() const { return curve_installed_; }
-  bool lut_installed() const { return lut_installed_; }
   std::size_t spot_count() const { return spot_count_; }
   bool active() const { return curve_installed_ || lut_installed_ || spot_count_ > 0; }
 

@@ -3,11 +3,9 @@
 // stages in registers; neighbour taps read the float sampling planes with
 // constant offsets, so they are plain row loads except at the image edges.
 
-// Multiplies and adds are never fused behind our back: the noise hashes turn
-// a difference in the last bit of their argument into a different value, so
-// every SIMD target and every inlining must round exactly alike. Fused
-// multiply-adds are written out where they are wanted.
-#pragma GCC optimize("fp-contract=off")
+// Multiplies and adds are never fused behind our back (the build compiles
+// this file with -ffp-contract=off): fused multiply-adds are written out
+// where they are wanted.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "core/grade_kernel.cpp"

@@ -8,7 +8,7 @@
 
 #include "core/color_error.h"
 #include "core/color_profile.h"
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/image_load_error.h"
 #include "core/image_loaded.h"
 

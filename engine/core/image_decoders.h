@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/image_raster.h"
 
 namespace vornel::image_decoders {

@@ -109,8 +109,7 @@ RasterResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   // A progressive file also keeps every DCT coefficient (2 bytes per sample)
   // until the last scan.
   const std::size_t bytes_per_pixel = channels * (d.cinfo.progressive_mode ? 3 : 1);
-  if (!fits_decode_limit(d.cinfo.image_width, d.cinfo.image_height, bytes_per_pixel))
-    return std::string(decode_limit_message());
+  if (auto refused = decode_refusal(d.cinfo.image_width, d.cinfo.image_height, bytes_per_pixel)) return *refused;
   if (!start(&d, out_space)) return message_of(d);
 
   raster.width = d.cinfo.output_width;

@@ -110,8 +110,7 @@ RasterResult decode_png(std::span<const std::uint8_t> bytes) {
   if (!read_header(reader.png, reader.info, &header)) return std::string(source.message);
   // 16-bit samples are scaled while rows are read, so the only pixel buffer
   // is the 8-bit one.
-  if (!fits_decode_limit(header.width, header.height, header.channels_after_transforms))
-    return std::string(decode_limit_message());
+  if (auto refused = decode_refusal(header.width, header.height, header.channels_after_transforms)) return *refused;
 
   DecodedRaster raster;
   raster.width = header.width;

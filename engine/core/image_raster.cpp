@@ -7,7 +7,8 @@
 
 
 #include "core/color_transform.h"
-#include "core/export_quantize.h"
+#include "base/quantize.h"
+#include "core/memory_budget.h"
 #include "core/image_decode.h"
 
 namespace vornel {
@@ -101,11 +102,12 @@ std::size_t samples_per_pixel(SampleLayout layout) {
   return 4;
 }
 
-bool fits_decode_limit(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) {
-  if (width == 0 || height == 0) return true;
+std::optional<std::string> decode_refusal(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel) {
+  if (width == 0 || height == 0) return std::nullopt;
   const std::uint64_t widest = std::max<std::uint64_t>(bytes_per_pixel, 4);
-  if (width > kDecodeMemoryLimit / height) return false;
-  return width * height <= kDecodeMemoryLimit / widest;
+  if (width > kDecodeMemoryLimit / height || width * height > kDecodeMemoryLimit / widest)
+    return "Memory limit exceeded";
+  return memory::refusal(width, height, memory::kImagePeakBytesPerPixel);
 }
 
 std::vector<std::uint8_t> expand_to_rgba8(const DecodedRaster& raster) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/color_profile.h"
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/image_exif.h"
 
 namespace vornel {
@@ -37,12 +37,12 @@ struct DecodedRaster {
 // The most one decode may allocate for pixels.
 inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
 
-// Whether a raster of this size may be decoded: the codec's own buffer
-// (bytes_per_pixel per pixel) and the RGBA8 result must each fit the limit.
-// Checked before any pixel buffer is allocated.
-bool fits_decode_limit(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel);
-
-inline const char* decode_limit_message() { return "Memory limit exceeded"; }
+// Why a raster of this size may not be decoded, checked before any pixel
+// buffer is allocated: "Memory limit exceeded" when the codec's own buffer
+// (bytes_per_pixel per pixel) or the RGBA8 result passes the decode limit,
+// and the memory budget's refusal when renders and exports of the photo
+// would not fit this machine. None when it may.
+std::optional<std::string> decode_refusal(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel);
 
 // The samples as straight RGBA8 taken at face value (as sRGB): grey copied to
 // R, G and B, missing alpha 255, CMYK by the plain ink formula.

@@ -41,8 +41,7 @@ RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
   const std::uint64_t native_bytes_per_pixel = (std::uint64_t{samples} * bits + 7) / 8;
-  if (!fits_decode_limit(width, height, native_bytes_per_pixel))
-    return std::string(decode_limit_message());
+  if (auto refused = decode_refusal(width, height, native_bytes_per_pixel)) return *refused;
 
   DecodedRaster raster;
   std::uint32_t icc_length = 0;

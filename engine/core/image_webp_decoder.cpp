@@ -45,8 +45,7 @@ RasterResult decode_webp(std::span<const std::uint8_t> bytes) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return status_message(status);
   if (features.has_animation) return std::string("animated WebP is not supported");
-  if (!fits_decode_limit(features.width, features.height, 4))
-    return std::string(decode_limit_message());
+  if (auto refused = decode_refusal(features.width, features.height, 4)) return *refused;
 
   DecodedRaster raster;
   raster.width = static_cast<std::uint32_t>(features.width);

@@ -7,13 +7,14 @@
 #include <pugixml.hpp>
 
 #include "core/lens_db_files.h"
+#include "base/utf8_text.h"
 #include "core/lens_text.h"
 
 namespace vornel::lens_db {
 namespace {
 
 using lens_text::parse_number;
-using lens_text::trim_white_space;
+using vornel::text::trim_white_space;
 
 std::optional<double> attr_number(const pugi::xml_node& element, const char* name) {
   const pugi::xml_attribute attr = element.attribute(name);
@@ -96,7 +97,7 @@ class Reader {
          at = read.find(closing, at + 1)) {
       const std::size_t after = at + closing.size();
       // "</lens" must not be taken for "</lensdatabase".
-      if (after < read.size() && (read[after] == '>' || lens_text::is_white_space(static_cast<unsigned char>(read[after])))) {
+      if (after < read.size() && (read[after] == '>' || vornel::text::is_white_space(static_cast<unsigned char>(read[after])))) {
         return true;
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "base/utf8_text.h"
 #include "core/lens_text.h"
 
 namespace vornel::lens_match {
@@ -12,7 +13,7 @@ namespace {
 
 using lens_db::LensProfile;
 using lens_text::normalise;
-using lens_text::trim_white_space;
+using vornel::text::trim_white_space;
 
 constexpr double kMatchScore = 0.75;
 constexpr double kMatchLead = 0.15;
@@ -24,7 +25,7 @@ std::string_view first_word(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   std::size_t end = 0;
   for (std::size_t pos = 0; pos < trimmed.size();) {
-    if (lens_text::is_white_space(lens_text::next_code_point(trimmed, pos))) break;
+    if (vornel::text::is_white_space(vornel::text::next_code_point(trimmed, pos))) break;
     end = pos;
   }
   return trimmed.substr(0, end);
@@ -85,7 +86,7 @@ std::vector<std::string> tokens(std::string_view text) {
   std::string token;
   bool is_number = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = lens_text::next_code_point(text, pos);
+    const char32_t c = vornel::text::next_code_point(text, pos);
     if (c >= '0' && c <= '9') {
       if (!is_number) finish_token(token, false, out);
       token.push_back(static_cast<char>(c));
@@ -94,7 +95,7 @@ std::vector<std::string> tokens(std::string_view text) {
       token.push_back('.');
     } else if (lens_text::is_alphabetic(c) || (c >= 0x80 && lens_text::is_alphanumeric(c))) {
       if (is_number) finish_token(token, true, out);
-      lens_text::append_utf8(token, lens_text::to_lower(c));
+      vornel::text::append_utf8(token, lens_text::to_lower(c));
       is_number = false;
     } else {
       finish_token(token, is_number, out);

@@ -9,18 +9,9 @@
 // compared by their letters and digits only.
 namespace vornel::lens_text {
 
-// Reads one code point of UTF-8 at `pos` and moves past it; a malformed
-// sequence reads as U+FFFD and moves one byte.
-char32_t next_code_point(std::string_view text, std::size_t& pos);
-void append_utf8(std::string& out, char32_t c);
-
-bool is_white_space(char32_t c);  // the Unicode White_Space property
 bool is_alphabetic(char32_t c);
 bool is_alphanumeric(char32_t c);
 char32_t to_lower(char32_t c);
-
-// Without leading and trailing white space.
-std::string_view trim_white_space(std::string_view text);
 
 // Only the alphanumeric characters, lower-cased ("Nikon Z 6_2" → "nikonz62").
 std::string normalise(std::string_view text);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/recipe_map.h"
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 // The built-in presets: named looks carried inside the engine, each a set of
 // recipe values with tone curves, a swatch for the presets drawer and whether

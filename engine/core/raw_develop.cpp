@@ -95,6 +95,7 @@ RawLoadError unsupported(const rawd::RawdError& error) {
     return {RawLoadError::Kind::Unsupported,
             "the RAW decoder stopped on this file, which usually means it is malformed (" + error.text + ")"};
   }
+  if (error.kind == rawd::RawdError::Kind::Lost) return {RawLoadError::Kind::DecoderFailed, error.text};
   return {RawLoadError::Kind::Unsupported, error.text};
 }
 
@@ -160,10 +161,10 @@ RawResult<DevelopedScene> develop(const OpenedRawFile& file, std::optional<Multi
       if (!(std::isfinite(m) && m > 0.0F)) m = 0.0F;
     }
   }
-  auto frame = file.decoder().develop(file.handle(), multipliers);
-  if (!frame.ok()) return unsupported(frame.error());
+  auto frame = file.develop(multipliers);
+  if (!frame.has_value()) return unsupported(frame.error());
   auto scene = develop_frame(frame.value(), settings);
-  if (!scene.ok()) return scene.error();
+  if (!scene.has_value()) return scene.error();
   return DevelopedScene{std::move(scene.value()), frame.value().wb_scale};
 }
 
@@ -178,7 +179,7 @@ RawResult<SceneImage> develop_photo(const RawPhoto& photo, std::optional<Multipl
   settings.shading = photo.shading.get();
   settings.distortion = distortion;
   auto developed = develop(*photo.file, multipliers, settings);
-  if (!developed.ok()) return developed.error();
+  if (!developed.has_value()) return developed.error();
   return std::move(developed.value().scene);
 }
 
@@ -195,7 +196,7 @@ RawResult<SceneImage> develop_raw_photo_at_wb_with_distortion(const RawPhoto& ph
   std::optional<Multipliers> multipliers;
   if (wb) multipliers = coeffs_for_wb(wb->kelvin, wb->tint, matrix3(photo.meta->cam_xyz));
   auto scene = develop_photo(photo, multipliers, lens_correction, distortion);
-  if (scene.ok()) highlight::kSceneRolloff.scene(scene.value().pixels);
+  if (scene.has_value()) highlight::kSceneRolloff.scene(scene.value().pixels);
   return scene;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/highlight.h"
+#include "core/memory_budget.h"
+#include "base/utf8_text.h"
 #include "core/lens_text.h"
 #include "core/raw_develop.h"
 
@@ -17,7 +19,7 @@ constexpr std::size_t kMinGreyPixels = 64;
 constexpr std::size_t kGreyBlockPixels = 4096;
 
 std::optional<std::string> trimmed(std::string_view text) {
-  const std::string_view t = lens_text::trim_white_space(text);
+  const std::string_view t = vornel::text::trim_white_space(text);
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }
@@ -182,13 +184,17 @@ bool gpu_white_balance_ok(const raw_proto::RawMeta& meta) {
   return std::isfinite(det) && std::fabs(det) >= kMinDeterminant;
 }
 
-RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::DecoderClient& decoder) {
+RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::DecoderClient& decoder,
+                                     RawFileSource source) {
   auto opened = decoder.open(bytes);
-  if (!opened.ok()) return unsupported(opened.error());
+  if (!opened.has_value()) return unsupported(opened.error());
   // From here the file is closed in the decoder when its last holder goes,
   // including when this function gives up below.
-  const auto file = std::make_shared<const OpenedRawFile>(decoder, opened.value().handle);
+  const auto file = std::make_shared<const OpenedRawFile>(decoder, opened.value().handle, std::move(source));
   const auto meta = std::make_shared<const raw_proto::RawMeta>(std::move(opened.value().meta));
+  // Refused before the first develop, which would allocate the whole frame.
+  if (auto refused = memory::refusal(meta->width, meta->height, memory::kRawPeakBytesPerPixel))
+    return RawLoadError{RawLoadError::Kind::TooLarge, *refused};
 
   RawPhoto photo;
   photo.file = file;
@@ -211,7 +217,7 @@ RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::
   settings.colour_matrix = colour_matrix(*meta);
   settings.shading = photo.shading.get();
   auto first = develop(*file, std::nullopt, settings);
-  if (!first.ok()) return first.error();
+  if (!first.has_value()) return first.error();
   SceneImage& scene = first.value().scene;
   photo.width = scene.width;
   photo.height = scene.height;

@@ -28,10 +28,12 @@ struct OpenedRaw {
 
 // Opens a RAW file through the decoder: lens decision, shading, as-shot and
 // automatic white balance, the first development and the choice of the GPU
-// white-balance road. The bytes are only borrowed. When the first
-// development fails, the decoder is told to close the file at once.
+// white-balance road. The bytes are only borrowed; `source` gives them again
+// should the file have to be opened in a new decoder process later. When the
+// first development fails, the decoder is told to close the file at once.
 RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes,
-                                     rawd::DecoderClient& decoder = rawd::shared_decoder());
+                                     rawd::DecoderClient& decoder = rawd::shared_decoder(),
+                                     RawFileSource source = {});
 
 // The steps of opening, each on the decoder's metadata or the first scene.
 

@@ -13,11 +13,41 @@ std::optional<std::string_view> source_word(const LensStatus& status) {
   return matched->from_database ? "database" : "dngOpcode";
 }
 
+rawd::DecoderHandle OpenedRawFile::handle() const {
+  std::lock_guard guard(lock_);
+  return handle_;
+}
+
+rawd::RawdResult<rawd::DevelopedFrame> OpenedRawFile::develop(std::optional<rawd::Multipliers> wb) const {
+  using Kind = rawd::RawdError::Kind;
+  const rawd::DecoderHandle first_handle = handle();
+  auto frame = decoder_.develop(first_handle, wb);
+  if (frame.has_value() || !source_) return frame;
+  const Kind kind = frame.error().kind;
+  if (kind != Kind::Stale && kind != Kind::Lost && kind != Kind::Stopped) return frame;
+  auto bytes = source_();
+  if (!bytes) return frame;
+  auto reopened = decoder_.open(*bytes);
+  if (!reopened.has_value()) return frame;
+  {
+    std::lock_guard guard(lock_);
+    // Another thread may have reopened meanwhile; its handle is as good.
+    if (handle_ == first_handle) {
+      handle_ = reopened.value().handle;
+    } else {
+      decoder_.close(reopened.value().handle);
+    }
+  }
+  return decoder_.develop(handle(), wb);
+}
+
 std::string RawLoadError::display() const {
   switch (kind) {
     case Kind::Unsupported: return "unsupported or corrupt RAW file: " + text;
     case Kind::DevelopFailed: return "RAW develop failed: " + text;
     case Kind::NoPixels: return "decoded RAW had no pixels";
+    case Kind::DecoderFailed: return "the RAW decoder stopped unexpectedly: " + text;
+    case Kind::TooLarge: return text;
   }
   return {};
 }

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,7 @@
 #include "core/raw_white_balance.h"
 #include "core/rawd.h"
 #include "core/shading.h"
-#include "raw_proto/expected.h"
+#include "base/expected.h"
 #include "raw_proto/messages.h"
 
 namespace vornel::raw {
@@ -48,33 +50,48 @@ std::optional<std::string_view> source_word(const LensStatus& status);
 
 // The failure of opening or developing a RAW file.
 struct RawLoadError {
-  enum class Kind { Unsupported, DevelopFailed, NoPixels };
+  enum class Kind { Unsupported, DevelopFailed, NoPixels, DecoderFailed, TooLarge };
   Kind kind = Kind::Unsupported;
   std::string text;  // empty for NoPixels
 
   // "unsupported or corrupt RAW file: …", "RAW develop failed: …",
-  // "decoded RAW had no pixels".
+  // "decoded RAW had no pixels", "the RAW decoder stopped unexpectedly: …"
+  // (a failure of the decoder, not of the file), or the memory budget's
+  // refusal as it stands.
   std::string display() const;
 };
 
 template <class T>
-using RawResult = raw_proto::Expected<T, RawLoadError>;
+using RawResult = Expected<T, RawLoadError>;
+
+// The photo's file once more, to open it again in a decoder process that
+// replaced the one it was opened in: read from its path again, or a copy of
+// the bytes it was opened from. None when the file cannot be had.
+using RawFileSource = std::function<std::optional<std::vector<std::uint8_t>>()>;
 
 // A file the decoder holds open for a photo; the last holder to let go
 // tells the decoder to close it.
 class OpenedRawFile {
  public:
-  OpenedRawFile(rawd::DecoderClient& decoder, rawd::DecoderHandle handle) : decoder_(decoder), handle_(handle) {}
-  ~OpenedRawFile() { decoder_.close(handle_); }
+  OpenedRawFile(rawd::DecoderClient& decoder, rawd::DecoderHandle handle, RawFileSource source = {})
+      : decoder_(decoder), source_(std::move(source)), handle_(handle) {}
+  ~OpenedRawFile() { decoder_.close(handle()); }
   OpenedRawFile(const OpenedRawFile&) = delete;
   OpenedRawFile& operator=(const OpenedRawFile&) = delete;
 
-  rawd::DecoderClient& decoder() const { return decoder_; }
-  rawd::DecoderHandle handle() const { return handle_; }
+  rawd::DecoderHandle handle() const;
+
+  // Develops the file. When the decoder that held it was replaced, or it
+  // stopped during this develop, the file is opened once more in a fresh
+  // decoder and developed there: one bad file must not break the others.
+  // The first failure is answered when the file cannot be opened again.
+  rawd::RawdResult<rawd::DevelopedFrame> develop(std::optional<rawd::Multipliers> wb) const;
 
  private:
   rawd::DecoderClient& decoder_;
-  rawd::DecoderHandle handle_;
+  RawFileSource source_;
+  mutable std::mutex lock_;  // guards handle_
+  mutable rawd::DecoderHandle handle_;
 };
 
 // An opened RAW photo: everything but its pixels, which are developed again

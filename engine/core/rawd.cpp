@@ -43,37 +43,48 @@ std::optional<RawdError> DecoderClient::set_helper_path(const std::filesystem::p
 RawdResult<DecoderClient::Answer> DecoderClient::call(const raw_proto::Request &request,
                                                        std::span<const std::uint8_t> payload,
                                                        std::optional<std::uint64_t> generation) {
+  using Cause = raw_proto::IoError::Cause;
   std::lock_guard decoder(decoder_lock_);
   // A process started from here on has a generation above any handle's.
   if (generation && (!helper_ || *generation != generation_))
-    return reply_error(
-        "the RAW decoder was restarted after this file was opened; open the file again");
-  if (!helper_) {
-    std::optional<std::filesystem::path> configured;
-    {
-      std::lock_guard path(path_lock_);
-      configured = configured_path_;
+    return RawdError{RawdError::Kind::Stale,
+                     "the RAW decoder was restarted after this file was opened; open the file again"};
+  // A request that carries its whole file may go to a fresh decoder when the
+  // one it met had gone (died while idle, say): only a second failure is the
+  // caller's. Requests on a handle cannot move to another process.
+  for (int attempt = 1;; ++attempt) {
+    if (!helper_) {
+      std::optional<std::filesystem::path> configured;
+      {
+        std::lock_guard path(path_lock_);
+        configured = configured_path_;
+      }
+      auto program = locate_decoder(process_locate_inputs(std::move(configured)));
+      if (!program.has_value()) return program.error();
+      auto started = Helper::start(program.value(), inactivity_limit_);
+      if (!started.has_value()) return started.error();
+      helper_ = std::move(started.value());
+      ++generation_;
     }
-    auto program = locate_decoder(process_locate_inputs(std::move(configured)));
-    if (!program.ok()) return program.error();
-    auto started = Helper::start(program.value(), inactivity_limit_);
-    if (!started.ok()) return started.error();
-    helper_ = std::move(started.value());
-    ++generation_;
-  }
-  auto exchange = helper_->call(request, payload);
-  if (!exchange.ok()) {
+    auto exchange = helper_->call(request, payload);
+    if (exchange.has_value()) {
+      if (const auto *error = std::get_if<rep::Error>(&exchange.value().reply)) return reply_error(error->message);
+      return Answer{std::move(exchange.value().reply), std::move(exchange.value().payload), generation_};
+    }
     helper_.reset();
-    return RawdError{RawdError::Kind::Stopped, exchange.error().message};
+    const raw_proto::IoError &failure = exchange.error();
+    const bool gone = failure.cause == Cause::Gone || failure.cause == Cause::Unsent;
+    if (gone && !generation && attempt == 1) continue;
+    // A decoder that never took the request, or hung, failed on its own; one
+    // that broke off after reading the file most likely failed on the file.
+    const bool decoder_fault = failure.cause == Cause::Unsent || failure.cause == Cause::Silent;
+    return RawdError{decoder_fault ? RawdError::Kind::Lost : RawdError::Kind::Stopped, failure.message};
   }
-  if (const auto *error = std::get_if<rep::Error>(&exchange.value().reply))
-    return reply_error(error->message);
-  return Answer{std::move(exchange.value().reply), std::move(exchange.value().payload), generation_};
 }
 
 RawdResult<OpenedFile> DecoderClient::open(std::span<const std::uint8_t> file) {
   auto answer = call(req::Open{file.size()}, file, std::nullopt);
-  if (!answer.ok()) return answer.error();
+  if (!answer.has_value()) return answer.error();
   auto *opened = std::get_if<rep::Opened>(&answer.value().reply);
   if (opened == nullptr) return reply_error("unexpected response to Open");
   return OpenedFile{{answer.value().generation, opened->handle}, std::move(opened->meta)};
@@ -85,7 +96,7 @@ RawdResult<DevelopedFrame> DecoderClient::develop(DecoderHandle handle,
     for (float &multiplier : *wb)
       if (!std::isfinite(multiplier) || multiplier < 0) multiplier = 0;
   auto answer = call(req::Develop{handle.id, wb}, {}, handle.generation);
-  if (!answer.ok()) return answer.error();
+  if (!answer.has_value()) return answer.error();
   auto *developed = std::get_if<rep::Developed>(&answer.value().reply);
   if (developed == nullptr) return reply_error("unexpected response to Develop");
   return DevelopedFrame{developed->width, developed->height, developed->gain, developed->wb_scale,
@@ -94,7 +105,7 @@ RawdResult<DevelopedFrame> DecoderClient::develop(DecoderHandle handle,
 
 RawdResult<std::vector<std::uint8_t>> DecoderClient::thumbnail(std::span<const std::uint8_t> file) {
   auto answer = call(req::Thumbnail{file.size()}, file, std::nullopt);
-  if (!answer.ok()) return answer.error();
+  if (!answer.has_value()) return answer.error();
   if (!std::holds_alternative<rep::Thumbnail>(answer.value().reply))
     return reply_error("unexpected response to Thumbnail");
   return std::move(answer.value().payload);

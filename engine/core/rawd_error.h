@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "raw_proto/expected.h"
+#include "base/expected.h"
 
 namespace vornel::rawd {
 
@@ -10,8 +10,10 @@ namespace vornel::rawd {
 struct RawdError {
   enum class Kind {
     Start,    // locating, starting or the handshake failed; refused path changes
-    Stopped,  // an exchange failed on the pipes; the decoder was killed
+    Stopped,  // the decoder broke off while working on the request's file
+    Lost,     // the decoder went away or hung, through no fault of the file
     Reply,    // the decoder answered Error, or a reply of the wrong kind
+    Stale,    // the handle belongs to a decoder process that was replaced
   };
   Kind kind;
   std::string text;
@@ -21,6 +23,6 @@ struct RawdError {
 };
 
 template <class T>
-using RawdResult = raw_proto::Expected<T, RawdError>;
+using RawdResult = Expected<T, RawdError>;
 
 }  // namespace vornel::rawd

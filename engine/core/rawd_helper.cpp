@@ -80,7 +80,7 @@ RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &p
 
   std::unique_ptr<Helper> helper(new Helper(pid, input[0], output[0], start_limit));
   auto hello = helper->call(raw_proto::request::Hello{raw_proto::kProtocolVersion}, {});
-  if (!hello.ok()) return start_error("handshake failed: " + hello.error().message);
+  if (!hello.has_value()) return start_error("handshake failed: " + hello.error().message);
   const raw_proto::Response &reply = hello.value().reply;
   if (const auto *answer = std::get_if<raw_proto::response::Hello>(&reply)) {
     if (answer->version == raw_proto::kProtocolVersion) {
@@ -98,12 +98,15 @@ RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &p
 
 raw_proto::IoResult<Exchange> Helper::call(const raw_proto::Request &request,
                                            std::span<const std::uint8_t> payload) {
-  if (auto failed = raw_proto::write_message(writer_, request, payload)) return *failed;
+  if (auto failed = raw_proto::write_message(writer_, request, payload)) {
+    if (failed->cause == raw_proto::IoError::Cause::Gone) failed->cause = raw_proto::IoError::Cause::Unsent;
+    return *failed;
+  }
   auto reply = raw_proto::read_message(reader_);
-  if (!reply.ok()) return reply.error();
+  if (!reply.has_value()) return reply.error();
   if (auto too_large = raw_proto::payload_ceiling_error(reply.value())) return *too_large;
   auto bytes = raw_proto::read_payload(reader_, raw_proto::payload_length(reply.value()));
-  if (!bytes.ok()) return bytes.error();
+  if (!bytes.has_value()) return bytes.error();
   return Exchange{std::move(reply.value()), std::move(bytes.value())};
 }
 

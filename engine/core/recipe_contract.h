@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 // The recipe contract: every slider parameter with its range and default, the
 // inspector's groups, the colour-mix bands and the slider order per platform.

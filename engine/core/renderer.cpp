@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/edit_brush.h"
+
 namespace vornel::renderer {
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/edit_curves.h"
 #include "core/edit_masks.h"
 #include "core/edit_state.h"
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/export_image.h"
 #include "core/finish.h"
 #include "core/grade_renderer.h"
@@ -107,7 +107,6 @@ class ImageRenderer {
   gpu::TextureRef present_source() const;
   SurfaceFormat present_format() const { return pipeline_.format; }
   bool finish_active() const { return finish_.active(); }
-  std::size_t mask_count() const { return masks_.size(); }
   const grade::GradeRenderer& grade() const { return grade_; }
 
  private:

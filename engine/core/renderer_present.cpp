@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/quantize.h"
 #include "core/pass_kernel.h"
 #include "gpu/half.h"
 #include "gpu/parallel.h"
@@ -71,13 +72,6 @@ ChannelOrder channel_order(SurfaceFormat format) {
   }
 }
 
-// A unit value as a byte, rounded half away from zero (NaN as 0), without a
-// library call per channel.
-[[gnu::always_inline]] inline std::uint8_t unit_to_byte(float value) {
-  const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-  return static_cast<std::uint8_t>(clamped * 255.0f + 0.5f);
-}
-
 // Where the quad lands in the target, in pixels (y down), and the pixels it
 // covers: a pixel is drawn when its centre lies inside, left and top edges
 // included.
@@ -137,7 +131,7 @@ struct DrawSetup {
   const int lanes[3] = {order.r, order.g, order.b};
   if (alpha >= 1.0f && srgb_surface == s.linear_output) {
     // Decoding in the shader and encoding on write cancel out.
-    for (int ch = 0; ch < 3; ++ch) pixel[lanes[ch]] = unit_to_byte(display[ch]);
+    for (int ch = 0; ch < 3; ++ch) pixel[lanes[ch]] = quantize_u8(display[ch]);
     pixel[3] = 255;
     return;
   }
@@ -147,9 +141,9 @@ struct DrawSetup {
     const float stored = static_cast<float>(pixel[lanes[ch]]) / 255.0f;
     const float under = srgb_surface ? srgb_to_linear(stored) : stored;
     const float blended = shaded * a + under * (1 - a);
-    pixel[lanes[ch]] = unit_to_byte(srgb_surface ? linear_to_srgb(blended) : blended);
+    pixel[lanes[ch]] = quantize_u8(srgb_surface ? linear_to_srgb(blended) : blended);
   }
-  pixel[3] = unit_to_byte(a + static_cast<float>(pixel[3]) / 255.0f * (1 - a));
+  pixel[3] = quantize_u8(a + static_cast<float>(pixel[3]) / 255.0f * (1 - a));
 }
 
 VORNEL_KERNEL_CLONES

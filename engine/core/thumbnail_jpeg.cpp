@@ -40,7 +40,7 @@ ReducedSize thumbnail_size(std::uint32_t width, std::uint32_t height, std::uint3
 Expected<ThumbnailJpeg, std::string> raw_thumbnail_jpeg(std::span<const std::uint8_t> file, std::uint32_t long_edge,
                                                         rawd::DecoderClient &decoder) {
   auto preview = decoder.thumbnail(file);
-  if (!preview.ok()) return preview.error().display();
+  if (!preview.has_value()) return preview.error().display();
   auto decoded = decode_ldr_image(preview.value(), std::nullopt);
   if (!decoded) return "embedded preview decode failed: " + decoded.error().message();
   const LoadedImage &image = *decoded;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/rawd.h"
 #include "core/triangle_resize.h"
 

@@ -5,7 +5,8 @@
 
 #include "core/raw_white_balance.h"
 #include "core/recipe.h"
-#include "ffi/json_writer.h"
+#include "json/writer.h"
+#include "base/quantize.h"
 #include "ffi/rgba8.h"
 
 namespace vornel::ffi {
@@ -45,7 +46,7 @@ FfiHistogram histogram(const RgbF32Image &image) {
   Clips clips;
   const float *pixel = image.rgb.data();
   for (std::size_t i = 0; i < image.pixel_count(); ++i, pixel += 3) {
-    const std::uint32_t r = unit_level(pixel[0], 255), g = unit_level(pixel[1], 255), b = unit_level(pixel[2], 255);
+    const std::uint32_t r = quantize_u8(pixel[0]), g = quantize_u8(pixel[1]), b = quantize_u8(pixel[2]);
     ++result.r[r];
     ++result.g[g];
     ++result.b[b];
@@ -85,12 +86,12 @@ Expected<FfiWaveform, CallError> waveform(const RgbF32Image &image, std::string_
     for (std::uint32_t x = 0; x < image.width; ++x, pixel += 3) {
       const std::size_t base = column_base[x];
       for (std::size_t c = 0; c < 3; ++c)
-        if (measured[c]) ++counts[c][base + unit_level(pixel[c], top)];
+        if (measured[c]) ++counts[c][base + quantize_unit(pixel[c], static_cast<float>(top))];
       if (luma_only) {
         const float luma = 0.2126f * pixel[0] + 0.7152f * pixel[1] + 0.0722f * pixel[2];
-        ++counts[3][base + unit_level(luma, top)];
+        ++counts[3][base + quantize_unit(luma, static_cast<float>(top))];
       }
-      clips.count(unit_level(pixel[0], 255), unit_level(pixel[1], 255), unit_level(pixel[2], 255));
+      clips.count(quantize_u8(pixel[0]), quantize_u8(pixel[1]), quantize_u8(pixel[2]));
     }
   }
 
@@ -130,7 +131,7 @@ std::string waveform_json(const FfiWaveform &waveform) {
 Expected<Rgb, CallError> window_mean(const RgbF32Image &image, float x, float y, std::uint32_t radius) {
   if (image.width == 0 || image.height == 0) return empty_image();
   const auto centre = [](float relative, std::uint32_t length) {
-    return static_cast<std::int64_t>(unit_level(relative, length - 1));
+    return static_cast<std::int64_t>(quantize_unit(relative, static_cast<float>(length - 1)));
   };
   const std::int64_t cx = centre(x, image.width), cy = centre(y, image.height);
   const std::int64_t r = radius;

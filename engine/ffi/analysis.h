@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/export_image.h"
 #include "core/recipe_map.h"
 #include "ffi/call_error.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/edit_state.h"
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/export_image.h"
 #include "core/image_loaded.h"
 #include "core/raw_photo.h"
@@ -30,6 +30,11 @@
 #include "gpu/device.h"
 
 namespace vornel::ffi {
+
+// The brush points one request may carry: ten minutes of drawing at 120
+// points a second fit, while a request that would hold its session for
+// minutes of rasterising does not.
+inline constexpr std::size_t kMaxBrushPoints = 100000;
 
 // What a developed RAW scene was made for: reusing it needs all four equal.
 struct SceneKey {
@@ -112,8 +117,9 @@ class Engine {
 
   // Opening (engine_open.cpp). A failed open registers nothing and uses no id.
   // `path` decides RAW or ordinary by its extension and names the photo; the
-  // bytes are only borrowed.
-  Expected<FfiPhoto, CallError> open_bytes(const std::string &path, std::span<const std::uint8_t> bytes);
+  // bytes are only borrowed, and `reread` gives a RAW file's bytes again.
+  Expected<FfiPhoto, CallError> open_bytes(const std::string &path, std::span<const std::uint8_t> bytes,
+                                           raw::RawFileSource reread = {});
   FfiPhoto open_decoded(const std::string &path, LoadedImage image);
   FfiPhoto register_photo(const std::string &path, PhotoSource source, std::optional<FfiRawWbMeta> white_balance,
                           std::optional<std::string> capture_date);

@@ -31,12 +31,13 @@ FfiLensMeta lens_report(const raw::LensStatus &status) {
 
 }  // namespace
 
-Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::span<const std::uint8_t> bytes) {
+Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::span<const std::uint8_t> bytes,
+                                                raw::RawFileSource reread) {
   const std::optional<std::string_view> extension = path_extension(path);
   std::optional<std::string> capture_date = stamp::jpeg_capture_date_stamp_text(bytes);
   if (extension && raw::is_raw_extension(*extension)) {
-    auto opened = raw::decode_raw_full(bytes);
-    if (!opened.ok()) return CallError{"RAW decode: " + opened.error().display()};
+    auto opened = raw::decode_raw_full(bytes, rawd::shared_decoder(), std::move(reread));
+    if (!opened.has_value()) return CallError{"RAW decode: " + opened.error().display()};
     raw::RawPhoto &photo = opened.value().photo;
     FfiRawWbMeta white_balance;
     white_balance.as_shot = wb_value(photo.as_shot);

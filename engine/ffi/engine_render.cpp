@@ -45,6 +45,12 @@ raw::SceneImage reduced_scene(const raw::SceneImage &scene) {
 Expected<std::optional<edit::NativeEditState>, CallError> Engine::resolve_edit_state(
     const std::optional<edit::NativeEditState> &edit_state) const {
   if (!edit_state) return std::optional<edit::NativeEditState>();
+  std::size_t points = 0;
+  for (const edit::LocalMask &mask : edit_state->masks)
+    for (const edit::BrushStroke &stroke : mask.brush.strokes) points += stroke.pts.size() / 2;
+  if (points > kMaxBrushPoints)
+    return CallError{"brush strokes hold " + std::to_string(points) + " points, more than the " +
+                     std::to_string(kMaxBrushPoints) + " a request may carry"};
   edit::NativeEditState resolved = *edit_state;
   if (resolved.lut && resolved.lut->lut_id) {
     const auto cached = lut_cache.find(*resolved.lut->lut_id);
@@ -146,7 +152,7 @@ Expected<std::shared_ptr<const raw::SceneImage>, CallError> Engine::developed_sc
                                                static_cast<float>(key.wb->tint) / 100.0f},
                    key.lens, distortion)
              : raw::develop_raw_photo_with_distortion(photo, key.lens, distortion);
-  if (!developed.ok()) return CallError{"RAW develop: " + developed.error().display()};
+  if (!developed.has_value()) return CallError{"RAW develop: " + developed.error().display()};
   auto scene = std::make_shared<const raw::SceneImage>(std::move(developed.value()));
   scene_cache = SceneCacheEntry{key, scene};
   return std::shared_ptr<const raw::SceneImage>(scene);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ffi/json_writer.h"
+#include "json/writer.h"
 
 namespace vornel::ffi {
 

@@ -42,11 +42,6 @@ std::string folder_of(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string name_of(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // New files get what open(2) would give them: 0666 less the umask.
@@ -91,6 +86,8 @@ Expected<std::uint64_t, CallError> write_export_file(const std::string &path, st
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists) {
     if (S_ISDIR(existing.st_mode)) return os_failure(EISDIR);
+    // Renaming over a pipe or a device would replace it with a file.
+    if (!S_ISREG(existing.st_mode)) return CallError{"export target is not a regular file"};
     for (const std::string &source : protected_files) {
       struct stat photo {};
       if (::stat(source.c_str(), &photo) == 0 && same_file(existing, photo))
@@ -99,7 +96,9 @@ Expected<std::uint64_t, CallError> write_export_file(const std::string &path, st
   }
 
   TemporaryFile temporary;
-  temporary.path = folder_of(target) + "/." + name_of(target) + ".vornel-XXXXXX";
+  // A short name of its own: the target's name may already use the whole
+  // of the folder's name limit.
+  temporary.path = folder_of(target) + "/.vornel-XXXXXX";
   temporary.fd = ::mkstemp(temporary.path.data());
   if (temporary.fd < 0) {
     const int error = errno;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/expected.h"
+#include "base/expected.h"
 #include "ffi/call_error.h"
 
 namespace vornel::ffi {

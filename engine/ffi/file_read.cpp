@@ -32,21 +32,36 @@ class FileDescriptor {
 
 CallError read_error(int error_number) { return {"read error: " + os_error_text(error_number)}; }
 
+CallError not_regular() { return {"read error: not a regular file"}; }
+
 }  // namespace
 
+std::optional<CallError> path_refusal(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return CallError{"invalid path: it holds a NUL character"};
+  return std::nullopt;
+}
+
 Expected<std::vector<std::uint8_t>, CallError> read_whole_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return read_error(errno);
+  if (auto refused = path_refusal(path)) return *refused;
+  // Opening a pipe for reading waits for a writer and a device never ends,
+  // so only a regular file (links followed) is opened at all. The check is
+  // made again on what was opened, should the path change in between; the
+  // open itself does not wait.
   struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return read_error(errno);
+  if (!S_ISREG(info.st_mode)) return not_regular();
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return read_error(errno);
   if (::fstat(file.get(), &info) != 0) return read_error(errno);
+  if (!S_ISREG(info.st_mode)) return not_regular();
   if (static_cast<std::uint64_t>(info.st_size) > kMaxWholeFileBytes) return CallError{"read error: file too large"};
 
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
-      // A file that grows while it is read, or reports no size (a pipe):
-      // keep reading, within the same limit.
+      // A file that grows while it is read: keep reading, within the same
+      // limit.
       if (bytes.size() >= kMaxWholeFileBytes) {
         std::uint8_t probe = 0;
         const ssize_t extra = ::read(file.get(), &probe, 1);

@@ -9,7 +9,7 @@
 #include "core/edit_cube_lut.h"
 #include "core/recipe.h"
 #include "ffi/envelope.h"
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 #include "ffi/request_members.h"
 #include "ffi/request_text.h"
 #include "ffi/requests.h"
@@ -77,14 +77,14 @@ std::string parse_cube(const char *text) {
 
 using namespace vornel;
 
-extern "C" VORNEL_EXPORT char *vornel_ai_build_request(const char *request) {
+extern "C" char *vornel_ai_build_request(const char *request) {
   return ffi::answer([&] { return ffi::build_request(request); });
 }
 
-extern "C" VORNEL_EXPORT char *vornel_ai_apply_edit(const char *request) {
+extern "C" char *vornel_ai_apply_edit(const char *request) {
   return ffi::answer([&] { return ffi::apply_edit(request); });
 }
 
-extern "C" VORNEL_EXPORT char *vornel_parse_cube_lut(const char *request) {
+extern "C" char *vornel_parse_cube_lut(const char *request) {
   return ffi::answer([&] { return ffi::parse_cube(request); });
 }

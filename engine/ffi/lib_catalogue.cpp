@@ -9,7 +9,7 @@
 #include "core/recipe.h"
 #include "core/recipe_contract.h"
 #include "ffi/envelope.h"
-#include "ffi/json_writer.h"
+#include "json/writer.h"
 #include "ffi/request_text.h"
 #include "ffi/session.h"
 #include "vornel_ffi.h"

@@ -3,6 +3,7 @@
 
 #include "core/export_encode.h"
 #include "ffi/export_file.h"
+#include "ffi/file_read.h"
 #include "ffi/render_request.h"
 #include "ffi/session.h"
 #include "vornel_ffi.h"
@@ -36,6 +37,7 @@ std::vector<std::string> photo_files(const Engine &engine) {
 }
 
 std::string export_photo(Engine &engine, const FfiExportRequest &request) {
+  if (auto refused = path_refusal(request.path)) return err_json(refused->message);
   auto job = render_job_for(engine, request);
   if (!job) return err_json(job.error().message);
   job->crop = request.crop;

@@ -28,6 +28,7 @@ Expected<std::string, CallError> path_of(const Json &request, bool allow_empty) 
   if (!request.is_object() || found == request.end() || !found->is_string() ||
       (!allow_empty && found->get_ref<const std::string &>().empty()))
     return CallError{"missing 'path' field"};
+  if (auto refused = vornel::ffi::path_refusal(found->get_ref<const std::string &>())) return *refused;
   return found->get<std::string>();
 }
 
@@ -85,7 +86,14 @@ extern "C" char *vornel_session_open(VornelSession *session, const char *request
       [](Engine &engine, const std::string &path) {
         auto bytes = vornel::ffi::read_whole_file(path);
         if (!bytes) return err_json(bytes.error().message);
-        return opened(engine.open_bytes(path, *bytes));
+        // A RAW file is read again from its path, should a new decoder
+        // process have to open it.
+        auto reread = [path]() -> std::optional<std::vector<std::uint8_t>> {
+          auto again = vornel::ffi::read_whole_file(path);
+          if (!again) return std::nullopt;
+          return std::move(*again);
+        };
+        return opened(engine.open_bytes(path, *bytes, std::move(reread)));
       });
 }
 
@@ -109,6 +117,10 @@ extern "C" char *vornel_session_open_raw_bytes(VornelSession *session, const cha
         return path;
       },
       [&](Engine &engine, const std::string &path) {
-        return opened(engine.open_bytes(path, std::span<const std::uint8_t>(bytes, len)));
+        // The caller's buffer is gone after this call: a new decoder process
+        // can only be given the file from a copy kept with the photo.
+        auto kept = std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + len);
+        auto reread = [kept]() -> std::optional<std::vector<std::uint8_t>> { return *kept; };
+        return opened(engine.open_bytes(path, std::span<const std::uint8_t>(bytes, len), std::move(reread)));
       });
 }

@@ -35,6 +35,7 @@ std::string thumbnail(const char *text) {
   if (!request) return err_json(request.error());
   const std::string *path = text_member(*request, "path");
   if (path == nullptr) return err_json("missing 'path'");
+  if (auto refused = path_refusal(*path)) return err_json(refused->message);
   const std::uint32_t long_edge = u32_member(*request, "maxEdge", kDefaultThumbnailEdge);
   // Read before the type check, so a missing file is reported as missing
   // whatever its name.
@@ -55,6 +56,7 @@ std::string set_decoder_path(const char *text) {
   if (!request) return err_json(request.error());
   const std::string *path = text_member(*request, "path");
   if (path == nullptr || path->empty()) return err_json("missing 'path' field");
+  if (auto refused = path_refusal(*path)) return err_json(refused->message);
   if (const auto refused = rawd::set_helper_path(*path)) return err_json(refused->display());
   return ok_json(Json{{"configured", true}});
 }
@@ -64,10 +66,10 @@ std::string set_decoder_path(const char *text) {
 
 using namespace vornel;
 
-extern "C" VORNEL_EXPORT char *vornel_thumbnail(const char *request) {
+extern "C" char *vornel_thumbnail(const char *request) {
   return ffi::answer([&] { return ffi::thumbnail(request); });
 }
 
-extern "C" VORNEL_EXPORT char *vornel_rawd_set_path(const char *request) {
+extern "C" char *vornel_rawd_set_path(const char *request) {
   return ffi::answer([&] { return ffi::set_decoder_path(request); });
 }

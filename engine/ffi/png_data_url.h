@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/export_image.h"
 #include "ffi/call_error.h"
 

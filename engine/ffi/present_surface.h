@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "core/expected.h"
+#include "base/expected.h"
 #include "core/renderer_present.h"
 #include "vornel_ffi.h"
 

@@ -2,13 +2,9 @@
 
 #include <string_view>
 
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 namespace vornel::ffi {
-
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
 
 // The first checks of every call that takes a request text, in their fixed
 // order: "null pointer", then "invalid utf-8".

@@ -149,7 +149,7 @@ struct FfiDisplayProfileRequest {
   std::optional<std::string> space;
 };
 
-// Key lists for the JSON reader (ffi/json_reader.h). `field` keys must take
+// Key lists for the JSON reader (json/reader.h). `field` keys must take
 // their place in the array form; `defaulted` keys may be left off its end.
 
 template <class F>

@@ -1,14 +1,9 @@
 #include "ffi/rgba8.h"
 
+#include "base/quantize.h"
 #include "gpu/parallel.h"
 
 namespace vornel::ffi {
-
-namespace {
-
-std::uint8_t channel_byte(float value) { return static_cast<std::uint8_t>(unit_level(value, 255)); }
-
-}  // namespace
 
 void to_rgba8(const RgbF32Image& image, std::span<std::uint8_t> out) {
   gpu::for_each_row_band(image.height, [&](std::uint32_t begin, std::uint32_t end) {
@@ -16,9 +11,9 @@ void to_rgba8(const RgbF32Image& image, std::span<std::uint8_t> out) {
       const float* in = image.row(y);
       std::uint8_t* row = out.data() + std::size_t{y} * image.width * 4;
       for (std::uint32_t x = 0; x < image.width; ++x) {
-        row[4 * x] = channel_byte(in[3 * x]);
-        row[4 * x + 1] = channel_byte(in[3 * x + 1]);
-        row[4 * x + 2] = channel_byte(in[3 * x + 2]);
+        row[4 * x] = quantize_u8(in[3 * x]);
+        row[4 * x + 1] = quantize_u8(in[3 * x + 1]);
+        row[4 * x + 2] = quantize_u8(in[3 * x + 2]);
         row[4 * x + 3] = 255;
       }
     }

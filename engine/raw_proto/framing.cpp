@@ -16,7 +16,7 @@
 namespace vornel::raw_proto {
 namespace {
 
-IoError system_error(int error) { return IoError{std::strerror(error)}; }
+IoError system_error(int error) { return IoError{std::strerror(error), IoError::Cause::Gone}; }
 
 // Limits below a second are written in milliseconds, so that a short limit
 // never reads as "0 s".
@@ -24,7 +24,7 @@ IoError silence(std::chrono::milliseconds limit) {
   std::string span = limit < std::chrono::seconds(1)
                          ? std::to_string(limit.count()) + " ms"
                          : std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
-  return IoError{"no data from the RAW decoder for " + span};
+  return IoError{"no data from the RAW decoder for " + span, IoError::Cause::Silent};
 }
 
 int poll_ms(std::chrono::milliseconds limit) {
@@ -51,14 +51,14 @@ FrameWriter::FrameWriter(int socket_fd, std::chrono::milliseconds inactivity_lim
 std::optional<IoError> FrameWriter::write_all(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     auto ready = wait_ready(fd_, POLLOUT, limit_);
-    if (!ready.ok()) return ready.error();
+    if (!ready.has_value()) return ready.error();
     if (!ready.value()) return silence(limit_);
     ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return system_error(errno);
     }
-    if (sent == 0) return IoError{"failed to write whole buffer"};
+    if (sent == 0) return IoError{"failed to write whole buffer", IoError::Cause::Gone};
     bytes = bytes.subspan(static_cast<std::size_t>(sent));
   }
   return std::nullopt;
@@ -70,11 +70,11 @@ FrameReader::FrameReader(int fd, std::chrono::milliseconds inactivity_limit)
 IoResult<std::size_t> FrameReader::read_some(std::span<std::uint8_t> into) {
   for (;;) {
     auto ready = wait_ready(fd_, POLLIN, limit_);
-    if (!ready.ok()) return ready.error();
+    if (!ready.has_value()) return ready.error();
     if (!ready.value()) return silence(limit_);
     ssize_t got = ::read(fd_, into.data(), into.size());
     if (got > 0) return static_cast<std::size_t>(got);
-    if (got == 0) return IoError{"failed to fill whole buffer"};
+    if (got == 0) return IoError{"failed to fill whole buffer", IoError::Cause::Gone};
     if (errno != EINTR && errno != EAGAIN) return system_error(errno);
   }
 }
@@ -92,7 +92,7 @@ std::optional<IoError> FrameReader::read_exact(std::span<std::uint8_t> out) {
     // served from the buffer so that a frame costs few system calls.
     bool direct = out.size() >= buffer_.size();
     auto got = direct ? read_some(out) : read_some(buffer_);
-    if (!got.ok()) return got.error();
+    if (!got.has_value()) return got.error();
     if (direct) {
       out = out.subspan(got.value());
     } else {

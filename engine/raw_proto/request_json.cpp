@@ -1,6 +1,6 @@
 #include "raw_proto/request_json.h"
 
-#include "ffi/json_writer.h"
+#include "json/writer.h"
 
 namespace vornel::raw_proto {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 namespace vornel::raw_proto {
 

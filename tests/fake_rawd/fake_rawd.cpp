@@ -5,12 +5,17 @@
 //   truncate N JSON      answer, send N payload bytes, then exit
 //   length N             send only a frame length of N, then wait
 //   silent               never answer
+//   last JSON            answer with this control message, then exit (a
+//                        decoder that dies while idle)
 //   exit                 exit without answering
+// A line "next-start" ends the lines of one start: the n-th start of the
+// program follows the n-th part (the last part once they run out).
 // Every start and every request's control message is appended to the log
-// file SCRIPT.log. When the script runs out the program exits.
+// file SCRIPT.log. When the script's part runs out the program exits.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,11 +77,27 @@ std::uint64_t announced_len(const std::string &json) {
 
 int main(int argc, char **argv) {
   if (argc != 2) return 2;
-  std::ifstream script(argv[1]);
+  // Earlier starts are counted in the log.
+  int start = 0;
+  {
+    std::ifstream previous(std::string(argv[1]) + ".log");
+    for (std::string entry; std::getline(previous, entry);) start += entry == "start";
+  }
+  std::vector<std::vector<std::string>> parts(1);
+  {
+    std::ifstream script(argv[1]);
+    for (std::string entry; std::getline(script, entry);) {
+      if (entry == "next-start") {
+        parts.emplace_back();
+      } else {
+        parts.back().push_back(entry);
+      }
+    }
+  }
+  const std::vector<std::string> &lines = parts[std::min<std::size_t>(start, parts.size() - 1)];
   std::ofstream log(std::string(argv[1]) + ".log", std::ios::app);
   log << "start" << std::endl;
-  std::string line;
-  while (std::getline(script, line)) {
+  for (const std::string &line : lines) {
     unsigned char prefix[4];
     if (!read_exact(prefix, 4)) return 0;
     std::uint32_t length = prefix[0] | prefix[1] << 8 | prefix[2] << 16 | std::uint32_t{prefix[3]} << 24;
@@ -90,6 +111,9 @@ int main(int argc, char **argv) {
     std::string rest = line.size() > action.size() ? line.substr(action.size() + 1) : "";
     if (action == "reply") {
       write_frame(rest);
+    } else if (action == "last") {
+      write_frame(rest);
+      return 0;
     } else if (action == "payload" || action == "truncate") {
       std::uint64_t count = std::strtoull(rest.c_str(), nullptr, 10);
       write_frame(rest.substr(rest.find(' ') + 1));

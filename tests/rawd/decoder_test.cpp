@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <thread>
 
+#include "core/raw_photo.h"
 #include "core/rawd.h"
 #include "core/rawd_helper.h"
+#include "support/child_processes.h"
 #include "support/dng_opcode_builder.h"
 #include "support/synthetic_dng.h"
 #include "support/test_paths.h"
@@ -26,8 +33,8 @@ class RealDecoder : public ::testing::Test {
 
   rawd::OpenedFile open(const std::vector<std::uint8_t> &file) {
     auto opened = client.open(file);
-    if (!opened.ok()) ADD_FAILURE() << opened.error().display();
-    return opened.ok() ? opened.value() : rawd::OpenedFile{};
+    if (!opened.has_value()) ADD_FAILURE() << opened.error().display();
+    return opened.has_value() ? opened.value() : rawd::OpenedFile{};
   }
 
   rawd::DecoderClient client;
@@ -42,18 +49,18 @@ float linear_value(const rawd::DevelopedFrame &frame, std::uint32_t x, std::uint
 
 TEST(RealDecoderHandshake, AnswersProtocolSixAndHelloAgainAfterGarbage) {
   auto started = rawd::Helper::start(decoder_program(), std::chrono::seconds(30));
-  ASSERT_TRUE(started.ok()) << started.error().display();
+  ASSERT_TRUE(started.has_value()) << started.error().display();
   auto &helper = *started.value();
 
   std::vector<std::uint8_t> garbage(4096);
   std::mt19937 random(7);
   for (auto &byte : garbage) byte = static_cast<std::uint8_t>(random());
   auto opened = helper.call(raw_proto::request::Open{garbage.size()}, garbage);
-  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  ASSERT_TRUE(opened.has_value()) << opened.error().message;
   EXPECT_TRUE(std::holds_alternative<raw_proto::response::Error>(opened.value().reply));
 
   auto hello = helper.call(raw_proto::request::Hello{6}, {});
-  ASSERT_TRUE(hello.ok()) << hello.error().message;
+  ASSERT_TRUE(hello.has_value()) << hello.error().message;
   auto *answer = std::get_if<raw_proto::response::Hello>(&hello.value().reply);
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->version, 6u);
@@ -131,7 +138,7 @@ TEST_F(RealDecoder, DevelopDeliversTheWholeFrameAtTheRequestedMultipliers) {
   };
   for (const Case &c : cases) {
     auto developed = client.develop(opened.handle, c.wb);
-    ASSERT_TRUE(developed.ok()) << developed.error().display();
+    ASSERT_TRUE(developed.has_value()) << developed.error().display();
     const auto &frame = developed.value();
     ASSERT_EQ(frame.width, options.width);
     ASSERT_EQ(frame.height, options.height);
@@ -153,7 +160,7 @@ TEST_F(RealDecoder, EachChannelClipsAtItsScaleOverTheLargestTimesGain) {
   options.scene = [full](std::uint32_t, std::uint32_t) { return std::array<std::uint16_t, 3>{full, full, full}; };
   auto opened = open(make_synthetic_dng(options).bytes);
   auto developed = client.develop(opened.handle, rawd::Multipliers{2, 1, 1.5f, 0});
-  ASSERT_TRUE(developed.ok()) << developed.error().display();
+  ASSERT_TRUE(developed.has_value()) << developed.error().display();
   const auto &frame = developed.value();
   float largest = std::max({frame.wb_scale[0], frame.wb_scale[1], frame.wb_scale[2]});
   for (int ch = 0; ch < 3; ++ch)
@@ -164,7 +171,7 @@ TEST_F(RealDecoder, EachChannelClipsAtItsScaleOverTheLargestTimesGain) {
 TEST_F(RealDecoder, ThumbnailIsTheEmbeddedJpegAsStored) {
   auto dng = make_synthetic_dng();
   auto preview = client.thumbnail(dng.bytes);
-  ASSERT_TRUE(preview.ok()) << preview.error().display();
+  ASSERT_TRUE(preview.has_value()) << preview.error().display();
   EXPECT_EQ(preview.value(), dng.preview_jpeg);
 }
 
@@ -174,7 +181,7 @@ TEST_F(RealDecoder, AnUncompressedPreviewComesBackAsPng) {
   options.preview_width = 40;
   options.preview_height = 30;
   auto preview = client.thumbnail(make_synthetic_dng(options).bytes);
-  ASSERT_TRUE(preview.ok()) << preview.error().display();
+  ASSERT_TRUE(preview.has_value()) << preview.error().display();
   const auto &png = preview.value();
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
@@ -188,22 +195,84 @@ TEST_F(RealDecoder, AnUncompressedPreviewComesBackAsPng) {
 TEST_F(RealDecoder, GarbageIsAnErrorAndTheDecoderCarriesOn) {
   std::vector<std::uint8_t> garbage(2048, 0x5A);
   auto opened = client.open(garbage);
-  ASSERT_FALSE(opened.ok());
+  ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().kind, rawd::RawdError::Kind::Reply);
   auto thumbnail = client.thumbnail(garbage);
-  ASSERT_FALSE(thumbnail.ok());
+  ASSERT_FALSE(thumbnail.has_value());
   EXPECT_EQ(thumbnail.error().kind, rawd::RawdError::Kind::Reply);
 
   // Still the same process: its handles keep working.
   auto good = open(make_synthetic_dng().bytes);
-  EXPECT_TRUE(client.develop(good.handle, std::nullopt).ok());
+  EXPECT_TRUE(client.develop(good.handle, std::nullopt).has_value());
+}
+
+TEST_F(RealDecoder, TextThatIsNotUtf8ArrivesWithReplacementCharacters) {
+  SyntheticDngOptions options;
+  options.make = "Caf\xe9";             // Latin-1, as some cameras write it
+  options.model = "One \x80 Two";       // a stray continuation byte
+  auto opened = open(make_synthetic_dng(options).bytes);
+  EXPECT_EQ(opened.meta.make, "Caf\xef\xbf\xbd");
+  EXPECT_EQ(opened.meta.model, "One \xef\xbf\xbd Two");
+  // The same decoder process answers on: the handle still develops.
+  EXPECT_TRUE(client.develop(opened.handle, std::nullopt).has_value());
+  EXPECT_EQ(open(make_synthetic_dng().bytes).handle.generation, opened.handle.generation);
+}
+
+// Kills this client's decoder process, as a crash or the system would.
+void kill_decoder() {
+  const auto decoders = test::child_processes("vornel-rawd");
+  ASSERT_EQ(decoders.size(), 1u);
+  ASSERT_EQ(::kill(decoders[0], SIGKILL), 0);
+  // Dead, though not yet reaped: the client reaps it when it notices.
+  for (int wait = 0; wait < 1000; ++wait) {
+    std::ifstream stat("/proc/" + std::to_string(decoders[0]) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    if (line.find(") Z") != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FAIL() << "the decoder did not die";
+}
+
+TEST_F(RealDecoder, ADecoderKilledWhileIdleIsReplacedForTheNextFile) {
+  open(make_synthetic_dng().bytes);
+  kill_decoder();
+  auto opened = client.open(make_synthetic_dng().bytes);
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
+  auto preview = client.thumbnail(make_synthetic_dng().bytes);
+  EXPECT_TRUE(preview.has_value()) << preview.error().display();
+}
+
+TEST_F(RealDecoder, AFileOpenedBeforeTheDecoderWasKilledIsOpenedAgainToDevelop) {
+  const auto bytes = make_synthetic_dng().bytes;
+  int reads = 0;
+  raw::OpenedRawFile file(client, open(bytes).handle, [&]() -> std::optional<std::vector<std::uint8_t>> {
+    ++reads;
+    return bytes;
+  });
+  ASSERT_TRUE(file.develop(std::nullopt).has_value());
+  const rawd::DecoderHandle first = file.handle();
+  kill_decoder();
+  for (int develop = 0; develop < 2; ++develop) {
+    auto frame = file.develop(std::nullopt);
+    ASSERT_TRUE(frame.has_value()) << frame.error().display();
+  }
+  EXPECT_EQ(reads, 1);  // one reopen, kept for the develops after it
+  EXPECT_NE(file.handle().generation, first.generation);
+
+  // Without a way to read the file again, the decoder's message stands.
+  raw::OpenedRawFile orphan(client, open(bytes).handle);
+  kill_decoder();
+  auto frame = orphan.develop(std::nullopt);
+  ASSERT_FALSE(frame.has_value());
+  EXPECT_EQ(frame.error().kind, rawd::RawdError::Kind::Lost);
 }
 
 TEST_F(RealDecoder, ClosedHandlesAreForgotten) {
   auto opened = open(make_synthetic_dng().bytes);
   client.close(opened.handle);
   auto developed = client.develop(opened.handle, std::nullopt);
-  ASSERT_FALSE(developed.ok());
+  ASSERT_FALSE(developed.has_value());
   EXPECT_EQ(developed.error().kind, rawd::RawdError::Kind::Reply);
 }
 

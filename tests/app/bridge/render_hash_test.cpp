@@ -10,7 +10,12 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-QString curvesPart() { return QStringLiteral("cv:") + QString::fromStdString(Json(CurvesM::identity).dump()); }
+// The identity curves as the hash spells them: keys sorted, points as
+// doubles. Pinned as text, so that a change in the curves' JSON shows here.
+QString curvesPart() {
+  const QString channel = QStringLiteral(R"([{"x":0.0,"y":0.0},{"x":1.0,"y":1.0}])");
+  return QStringLiteral(R"(cv:{"b":%1,"g":%1,"r":%1,"rgb":%1})").arg(channel);
+}
 
 TEST(NumberText, ShortestDigitsInTheirNotation) {
   struct Case {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "core/edit_brush.h"
 #include "core/edit_masks.h"
 #include "core/recipe.h"
 
@@ -110,6 +116,75 @@ TEST(BrushCoverage, EdgeSizesAndPoints) {
   const std::vector<float> line = brush_coverage({{{{-1, 0.5f, 2, 0.5f}, 0.04f, 0, false}}}, 101, 101);
   for (std::uint32_t x = 0; x < 101; ++x) ASSERT_EQ(at(line, 101, x, 50), 1.0f) << x;
   EXPECT_EQ(at(line, 101, 50, 45), 0.0f);
+}
+
+// The coverage as every dab stamps it, pixel by pixel over the dab's square:
+// the slow and obvious form that the nearest-centre rasterisation must match.
+std::vector<float> stamped_coverage(const BrushMask& brush, std::uint32_t width, std::uint32_t height) {
+  std::vector<float> raster(std::size_t{width} * height, 0.0f);
+  const float short_side = static_cast<float>(std::min(width, height));
+  for (const BrushStroke& stroke : brush.strokes) {
+    std::vector<std::pair<float, float>> path;
+    for (std::size_t i = 0; i + 1 < stroke.pts.size(); i += 2)
+      path.emplace_back(std::clamp(stroke.pts[i], 0.0f, 1.0f) * static_cast<float>(width - 1),
+                        std::clamp(stroke.pts[i + 1], 0.0f, 1.0f) * static_cast<float>(height - 1));
+    const float r = std::max(std::clamp(stroke.size, 0.02f, 0.6f) * short_side * 0.5f, 0.5f);
+    const float spacing = std::max(r * 0.5f, 1.0f);
+    std::vector<std::pair<float, float>> centres;
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+      const float dx = path[k + 1].first - path[k].first, dy = path[k + 1].second - path[k].second;
+      const int steps = std::max(static_cast<int>(std::ceil(std::max(std::hypot(dx, dy), 1e-4f) / spacing)), 1);
+      for (int j = 0; j < steps; ++j) {
+        const float f = static_cast<float>(j) / static_cast<float>(steps);
+        centres.emplace_back(path[k].first + dx * f, path[k].second + dy * f);
+      }
+    }
+    centres.push_back(path.back());
+    const float inner = (1 - std::clamp(stroke.soft, 0.0f, 1.0f)) * r;
+    std::vector<float> buffer(raster.size(), 0.0f);
+    for (const auto& [cx, cy] : centres)
+      for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+          const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+          float w = 0;
+          if (std::fabs(inner - r) < 1e-6f) {
+            w = d < inner ? 1.0f : 0.0f;
+          } else {
+            const float t = std::clamp((d - inner) / (r - inner), 0.0f, 1.0f);
+            w = 1 - t * t * (3 - 2 * t);
+          }
+          float& b = buffer[std::size_t{y} * width + x];
+          b = std::max(b, w);
+        }
+    for (std::size_t i = 0; i < raster.size(); ++i)
+      if (buffer[i] > 0) raster[i] = stroke.erase ? (1 - buffer[i]) * raster[i] : raster[i] + buffer[i] * (1 - raster[i]);
+  }
+  return raster;
+}
+
+TEST(BrushCoverage, LongWanderingStrokesMatchDabByDabStamping) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> step(-0.03f, 0.03f);
+  BrushMask brush;
+  // Hand-drawn strokes: many points far closer together than the dab
+  // spacing, doubling back on themselves; hard and soft, painting and erasing.
+  const std::tuple<float, float, bool> looks[] = {{0.15f, 0.6f, false}, {0.05f, 0.0f, false}, {0.1f, 1.0f, true}};
+  for (const auto& [size, soft, erase] : looks) {
+    BrushStroke stroke{{}, size, soft, erase};
+    float x = 0.5f, y = 0.5f;
+    for (int point = 0; point < 400; ++point) {
+      x = std::clamp(x + step(random), -0.1f, 1.1f);
+      y = std::clamp(y + step(random), -0.1f, 1.1f);
+      stroke.pts.insert(stroke.pts.end(), {x, y});
+    }
+    brush.strokes.push_back(stroke);
+  }
+  constexpr std::uint32_t kWidth = 97, kHeight = 61;
+  const std::vector<float> fast = brush_coverage(brush, kWidth, kHeight);
+  const std::vector<float> stamped = stamped_coverage(brush, kWidth, kHeight);
+  ASSERT_EQ(fast.size(), stamped.size());
+  for (std::size_t i = 0; i < fast.size(); ++i)
+    ASSERT_NEAR(fast[i], stamped[i], 1e-5f) << "pixel " << i % kWidth << "," << i / kWidth;
 }
 
 }  // namespace

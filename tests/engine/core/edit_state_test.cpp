@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/edit_state.h"
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 namespace vornel::edit {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/color_transform.h"
 #include "core/export_encode.h"
 #include "core/export_format.h"
-#include "core/export_quantize.h"
+#include "base/quantize.h"
 #include "support/image_readback.h"
 
 namespace vornel {

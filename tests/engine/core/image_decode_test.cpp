@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "core/color_profile.h"
 #include "core/color_transform.h"
-#include "core/export_quantize.h"
+#include "base/quantize.h"
 #include "core/image_decode.h"
+#include "core/memory_budget.h"
 #include "core/image_raster.h"
 #include "support/image_fixtures.h"
 
@@ -292,9 +296,12 @@ TEST(ImageDecode, MemoryLimitIsCheckedBeforeAllocating) {
       {8193, 8192, 8, false},  {16384, 16384, 1, false}, {0, 999999999, 4, true},
       {1ull << 40, 1ull << 40, 4, false},
   };
+  // A budget far above any of these, so that only the decode limit speaks.
+  memory::set_budget(std::uint64_t{1} << 50);
   for (const Case& c : cases)
-    EXPECT_EQ(fits_decode_limit(c.width, c.height, c.bytes_per_pixel), c.fits)
+    EXPECT_EQ(decode_refusal(c.width, c.height, c.bytes_per_pixel).has_value(), !c.fits)
         << c.width << "x" << c.height << "x" << c.bytes_per_pixel;
+  memory::set_budget(std::nullopt);
 
   // A JPEG whose frame header claims 60000 × 60000 pixels fails on the JPEG
   // path without trying to allocate 10 GB.
@@ -307,6 +314,53 @@ TEST(ImageDecode, MemoryLimitIsCheckedBeforeAllocating) {
   const DecodeResult huge = decode_ldr_image(jpeg, "jpg");
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message(), "image is not a supported JPEG, PNG, or WEBP: Memory limit exceeded");
+}
+
+std::uint32_t png_crc(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Small files that announce 11000 x 11000 pixels of one colour: a lossless
+// WebP and a PNG whose headers were rewritten (the PNG's checksum too), as
+// a hostile sender would.
+Bytes webp_bomb() {
+  Bytes webp = test::make_webp(8, 8, Bytes(8 * 8 * 4, 200), std::nullopt, std::nullopt);
+  const std::string_view tag("VP8L");
+  const auto at = std::search(webp.begin(), webp.end(), tag.begin(), tag.end()) - webp.begin() + 9;
+  const std::uint32_t bits = (11000u - 1) | (11000u - 1) << 14 | std::uint32_t{webp[at + 3] & 0xF0u} << 24;
+  for (int i = 0; i < 4; ++i) webp[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  return webp;
+}
+
+Bytes png_bomb() {
+  Bytes png = test::make_png({.width = 8, .height = 8, .color_type = 2, .samples = Bytes(8 * 8 * 3, 200)});
+  // Signature (8), IHDR length (4), "IHDR" (4), width, height, …, CRC.
+  for (std::size_t field : {16u, 20u})
+    for (int i = 0; i < 4; ++i) png[field + i] = static_cast<std::uint8_t>(11000u >> (8 * (3 - i)));
+  const std::uint32_t crc = png_crc(png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (8 * (3 - i)));
+  return png;
+}
+
+TEST(ImageDecode, PicturesWhoseRendersWouldNotFitTheMachineAreRefusedBeforeDecoding) {
+  memory::set_budget(std::uint64_t{2} << 30);
+  for (const auto& [bytes, extension] : {std::pair{webp_bomb(), "webp"}, std::pair{png_bomb(), "png"}}) {
+    SCOPED_TRACE(extension);
+    const DecodeResult bomb = decode_ldr_image(bytes, extension);
+    ASSERT_FALSE(bomb);
+    const std::string message = bomb.error().message();
+    EXPECT_NE(message.find("image is too large to process here (121 MP needs about 8.2 GB)"), std::string::npos)
+        << message;
+  }
+  // A picture that fits is decoded as ever.
+  EXPECT_TRUE(decode_ldr_image(test::make_webp(8, 8, Bytes(8 * 8 * 4, 200), std::nullopt, std::nullopt), "webp"));
+  memory::set_budget(std::nullopt);
+  EXPECT_GE(memory::budget(), std::uint64_t{1} << 30);
 }
 
 }  // namespace

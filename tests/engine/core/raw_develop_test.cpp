@@ -45,7 +45,7 @@ TEST(RawDevelopFrame, RefusesFramesWithoutTheirPixels) {
   };
   for (const Case& c : cases) {
     const auto result = develop_frame(c.frame, {});
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display(), c.display);
   }
 }
@@ -54,7 +54,7 @@ TEST(RawDevelopFrame, ScalesByGainThenAppliesTheColourMatrix) {
   DevelopSettings settings;
   settings.colour_matrix = Matrix3{{{1, 0.5F, 0}, {0, 1, 0}, {0, 0, 2}}};
   const auto result = develop_frame(frame_of(1, 1, {{65535, 32768, 0}}, 2.0F), settings);
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.has_value());
   const auto& px = result.value().pixels;
   EXPECT_FLOAT_EQ(px[0], 2.0F + 0.5F * 32768 * (2.0F / 65535));
   EXPECT_FLOAT_EQ(px[1], 32768 * (2.0F / 65535));
@@ -82,7 +82,7 @@ TEST(RawDevelopFrame, ShadingStopsAtEachChannelsClipLevel) {
   };
   for (const Case& c : {Case{{2.0F, 1.0F, 1.5F}, {1.0F, 0.5F, 0.75F}}, Case{{0.0F, 1.0F, 1.0F}, {1, 1, 1}}}) {
     const auto result = develop_frame(frame_of(1, 1, {{13107, 13107, 13107}}, 1.0F, c.wb_scale), settings);
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.has_value());
     for (int ch = 0; ch < 3; ++ch) EXPECT_FLOAT_EQ(result.value().pixels[ch], c.cap[ch]) << ch;
   }
 }
@@ -112,7 +112,7 @@ TEST(RawDevelopFrame, OrientationSixTurnsTheFrameClockwise) {
   DevelopSettings settings;
   settings.orientation = orientation_index(6);
   const auto result = develop_frame(frame_of(4, 2, samples, 65535.0F), settings);
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result.value().width, 2U);
   EXPECT_EQ(result.value().height, 4U);
   EXPECT_FLOAT_EQ(result.value().pixels[0], 4.0F);  // the delivered bottom-left pixel
@@ -148,7 +148,7 @@ class DevelopThroughDecoder : public ::testing::Test {
     EXPECT_FALSE(client.set_helper_path(fake->program()).has_value());
     const std::vector<std::uint8_t> bytes{1, 2, 3};
     auto opened = client.open(bytes);
-    EXPECT_TRUE(opened.ok());
+    EXPECT_TRUE(opened.has_value());
     RawPhoto photo;
     photo.file = std::make_shared<const OpenedRawFile>(client, opened.value().handle);
     photo.meta = std::make_shared<const raw_proto::RawMeta>(opened.value().meta);
@@ -169,8 +169,8 @@ class DevelopThroughDecoder : public ::testing::Test {
 
 TEST_F(DevelopThroughDecoder, MultipliersThatCannotScaleAreSentAsZero) {
   RawPhoto photo = open_photo({test::developed_line(1, 1, 1.0F), test::developed_line(1, 1, 1.0F)});
-  ASSERT_TRUE(develop(*photo.file, Multipliers{1.8F, 1.0F, 1.4F, std::nanf("")}, {}).ok());
-  ASSERT_TRUE(develop(*photo.file, Multipliers{-1.0F, 1.0F, INFINITY, 2.0F}, {}).ok());
+  ASSERT_TRUE(develop(*photo.file, Multipliers{1.8F, 1.0F, 1.4F, std::nanf("")}, {}).has_value());
+  ASSERT_TRUE(develop(*photo.file, Multipliers{-1.0F, 1.0F, INFINITY, 2.0F}, {}).has_value());
   const auto sent = requests();
   ASSERT_GE(sent.size(), 4U);
   EXPECT_NE(sent[2].find(R"("wb":[1.8,1.0,1.4,0.0])"), std::string::npos) << sent[2];
@@ -184,7 +184,7 @@ TEST_F(DevelopThroughDecoder, OnlyTheWhiteBalanceRoadRollsHighlightsOff) {
   const auto plain = develop_raw_photo_with_distortion(photo, true, 0.0);
   const auto no_wb = develop_raw_photo_at_wb_with_distortion(photo, std::nullopt, true, 0.0);
   const auto at_wb = develop_raw_photo_at_wb_with_distortion(photo, RawWhiteBalance{5000, 0}, true, 0.0);
-  ASSERT_TRUE(plain.ok() && no_wb.ok() && at_wb.ok());
+  ASSERT_TRUE(plain.has_value() && no_wb.has_value() && at_wb.has_value());
   EXPECT_FLOAT_EQ(plain.value().pixels[0], test::filler_value(3.0F));
   std::vector<float> rolled(3, test::filler_value(3.0F));
   highlight::kSceneRolloff.scene(rolled);

@@ -199,14 +199,14 @@ class OpenThroughDecoder : public ::testing::Test {
 TEST_F(OpenThroughDecoder, DecoderRefusalIsUnsupported) {
   use_script({test::hello_reply(), R"(reply {"Error":{"message":"not a RAW file"}})"});
   const auto opened = decode_raw_full(bytes, client);
-  ASSERT_FALSE(opened.ok());
+  ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().display(), "unsupported or corrupt RAW file: not a RAW file");
 }
 
 TEST_F(OpenThroughDecoder, DecoderStoppingIsExplained) {
   use_script({test::hello_reply(), "exit"});
   const auto opened = decode_raw_full(bytes, client);
-  ASSERT_FALSE(opened.ok());
+  ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().display(),
             "unsupported or corrupt RAW file: the RAW decoder stopped on this file, which usually means it is "
             "malformed (failed to fill whole buffer)");
@@ -216,7 +216,7 @@ TEST_F(OpenThroughDecoder, FailedFirstDevelopmentClosesTheFileOnce) {
   use_script({test::hello_reply(), test::opened_line(test::raw_meta_json(), 41),
               test::developed_line(2, 1, 1.0F, {1, 1, 1}, 11), R"(reply "Closed")"});
   const auto opened = decode_raw_full(bytes, client);
-  ASSERT_FALSE(opened.ok());
+  ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().display(),
             "RAW develop failed: the RAW decoder returned 11 bytes for a 2x1 frame, expected 12");
   EXPECT_EQ(count_of(R"({"Close":{"handle":41}})"), 1U);
@@ -231,7 +231,7 @@ TEST_F(OpenThroughDecoder, OpensWithBalancesShapeAndLensStatus) {
               R"(reply "Closed")"});
   {
     auto opened = decode_raw_full(bytes, client);
-    ASSERT_TRUE(opened.ok()) << opened.error().display();
+    ASSERT_TRUE(opened.has_value()) << opened.error().display();
     const RawPhoto& photo = opened.value().photo;
     EXPECT_EQ(photo.width, 8U);
     EXPECT_EQ(photo.height, 16U);
@@ -266,7 +266,7 @@ TEST(RawOpenSyntheticDng, RealDecoderDeliversWarpShadingAndOrientation) {
   const test::SyntheticDng dng = test::make_synthetic_dng(options);
 
   const auto opened = decode_raw_full(dng.bytes, decoder);
-  ASSERT_TRUE(opened.ok()) << opened.error().display();
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
   const RawPhoto& photo = opened.value().photo;
   EXPECT_LT(photo.width, photo.height);
   EXPECT_EQ(photo.orientation, 5);
@@ -295,7 +295,7 @@ TEST(RawOpenSyntheticDng, GreyWorldFollowsTheCastOfTheScene) {
     options.as_shot_neutral = {0.5F, 1.0F, 0.75F};
     options.scene = [&](std::uint32_t, std::uint32_t) { return c.scene; };
     const auto opened = decode_raw_full(test::make_synthetic_dng(options).bytes, decoder);
-    ASSERT_TRUE(opened.ok()) << opened.error().display();
+    ASSERT_TRUE(opened.has_value()) << opened.error().display();
     const RawPhoto& photo = opened.value().photo;
     EXPECT_EQ(status_word(photo.lens_status), "noMetadata");
     switch (c.cast) {

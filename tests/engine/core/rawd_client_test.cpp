@@ -66,7 +66,7 @@ TEST_F(ClientWithFake, HandshakeFailuresStopTheProcessAndTheNextCallStartsAgain)
     ASSERT_FALSE(fresh.set_helper_path(decoder.program()).has_value());
     for (int attempt = 1; attempt <= 2; ++attempt) {
       auto opened = fresh.open(kFile);
-      ASSERT_FALSE(opened.ok());
+      ASSERT_FALSE(opened.has_value());
       expect_error(opened.error(), Kind::Start, c.text);
       EXPECT_EQ(decoder.starts(), attempt);
     }
@@ -78,11 +78,11 @@ TEST_F(ClientWithFake, HandshakeFailuresStopTheProcessAndTheNextCallStartsAgain)
 TEST_F(ClientWithFake, AnErrorReplyKeepsTheDecoder) {
   start_with({hello_reply(), R"(reply {"Error":{"message":"corrupt file"}})", kThumbnail3});
   auto opened = client.open(kFile);
-  ASSERT_FALSE(opened.ok());
+  ASSERT_FALSE(opened.has_value());
   expect_error(opened.error(), Kind::Reply, "corrupt file");
   EXPECT_EQ(opened.error().display(), "corrupt file");
   auto preview = client.thumbnail(kFile);
-  ASSERT_TRUE(preview.ok());
+  ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview.value(), (std::vector<std::uint8_t>{0xAB, 0xAB, 0xAB}));
   EXPECT_EQ(fake->starts(), 1);
 }
@@ -91,18 +91,18 @@ TEST_F(ClientWithFake, AWrongReplyKindIsRefusedAndTheStreamStaysInStep) {
   start_with({hello_reply(), kThumbnail3, kThumbnail3, R"(reply "Closed")", R"(reply {"Closed":null})",
               kOpened});
   auto opened = client.open(kFile);
-  ASSERT_FALSE(opened.ok());
+  ASSERT_FALSE(opened.has_value());
   expect_error(opened.error(), Kind::Reply, "unexpected response to Open");
   // The payload of the wrong reply was consumed: the next reply reads cleanly.
-  EXPECT_TRUE(client.thumbnail(kFile).ok());
+  EXPECT_TRUE(client.thumbnail(kFile).has_value());
   auto wrong = client.thumbnail(kFile);
-  ASSERT_FALSE(wrong.ok());
+  ASSERT_FALSE(wrong.has_value());
   expect_error(wrong.error(), Kind::Reply, "unexpected response to Thumbnail");
   auto develop = client.develop(rawd::DecoderHandle{1, 7}, std::nullopt);
-  ASSERT_FALSE(develop.ok());
+  ASSERT_FALSE(develop.has_value());
   expect_error(develop.error(), Kind::Reply, "unexpected response to Develop");
   auto good = client.open(kFile);
-  ASSERT_TRUE(good.ok()) << good.error().display();
+  ASSERT_TRUE(good.has_value()) << good.error().display();
   EXPECT_EQ(good.value().handle.id, 7u);
   EXPECT_EQ(good.value().meta.cam_mul[2], 1.5f);
   EXPECT_EQ(fake->starts(), 1);
@@ -121,7 +121,7 @@ TEST_F(ClientWithFake, OverCeilingLengthsStopTheDecoderWithoutAllocating) {
     FakeDecoder decoder(test::scratch_dir("ceiling"), {hello_reply(), kOpened, line});
     ASSERT_FALSE(fresh.set_helper_path(decoder.program()).has_value());
     auto opened = fresh.open(kFile);
-    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(opened.has_value());
     auto failure = line.find("Thumbnail") != std::string::npos
                        ? fresh.thumbnail(kFile).error()
                        : fresh.develop(opened.value().handle, std::nullopt).error();
@@ -136,48 +136,72 @@ TEST_F(ClientWithFake, ADevelopedLengthThatMerelyDiffersIsPassedOn) {
   start_with({hello_reply(), kOpened,
               R"(payload 10 {"Developed":{"width":2,"height":2,"gain":2.5,"wb_scale":[2,1,1.5],"len":10}})"});
   auto opened = client.open(kFile);
-  ASSERT_TRUE(opened.ok());
+  ASSERT_TRUE(opened.has_value());
   auto frame = client.develop(opened.value().handle, std::nullopt);
-  ASSERT_TRUE(frame.ok()) << frame.error().display();
+  ASSERT_TRUE(frame.has_value()) << frame.error().display();
   EXPECT_EQ(frame.value().pixels.size(), 10u);
   EXPECT_EQ(frame.value().gain, 2.5f);
   EXPECT_EQ(frame.value().wb_scale, (std::array<float, 3>{2, 1, 1.5f}));
 }
 
-TEST(ClientLimits, ASilentDecoderTimesOutAndIsReplacedWhileStartingIsNotHurried) {
+TEST(ClientLimits, ASilentDecoderTimesOutAsItsOwnFaultAndIsReplaced) {
   // Only the silence under test is short: the start and handshake keep
-  // their own generous limit.
+  // their own generous limit. A hang is not retried (a second wait would
+  // double it) and is not blamed on the file.
   rawd::DecoderClient client{std::chrono::milliseconds(300)};
   FakeDecoder fake(test::scratch_dir("silent"), {hello_reply(), "silent"});
   ASSERT_FALSE(client.set_helper_path(fake.program()).has_value());
   auto opened = client.open(kFile);
-  ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error().kind, Kind::Stopped);
-  EXPECT_EQ(opened.error().text, "no data from the RAW decoder for 300 ms");
-  EXPECT_FALSE(client.open(kFile).ok());
+  ASSERT_FALSE(opened.has_value());
+  expect_error(opened.error(), Kind::Lost, "no data from the RAW decoder for 300 ms");
+  EXPECT_EQ(opened.error().display(), "the RAW decoder stopped unexpectedly: no data from the RAW decoder for 300 ms");
+  EXPECT_EQ(fake.starts(), 1);
+  EXPECT_FALSE(client.open(kFile).has_value());
   EXPECT_EQ(fake.starts(), 2);
+}
+
+TEST_F(ClientWithFake, ADecoderThatDiedWhileIdleIsReplacedAndTheRequestGoesThrough) {
+  start_with({"last " + hello_reply().substr(6), "next-start", hello_reply(), kOpened, kThumbnail3});
+  auto opened = client.open(kFile);
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
+  EXPECT_EQ(opened.value().handle.id, 7u);
+  EXPECT_TRUE(client.thumbnail(kFile).has_value());
+  EXPECT_EQ(fake->starts(), 2);
+}
+
+TEST_F(ClientWithFake, AFileThatStopsTheDecoderTwiceIsReportedAsMalformed) {
+  // Each start reads the whole request and dies before answering.
+  start_with({hello_reply(), "exit"});
+  for (int call = 0; call < 2; ++call) {
+    auto failed = call == 0 ? client.open(kFile).error() : client.thumbnail(kFile).error();
+    expect_error(failed, Kind::Stopped, "failed to fill whole buffer");
+    EXPECT_EQ(failed.display(),
+              "the RAW decoder stopped responding (the file may be malformed): failed to fill whole buffer");
+  }
+  // Each call met a dead decoder once and tried a fresh one once.
+  EXPECT_EQ(fake->starts(), 4);
 }
 
 TEST_F(ClientWithFake, ADecoderThatDiesMidExchangeIsStoppedAndItsHandlesGoStale) {
   start_with({hello_reply(), kOpened, R"(truncate 4 {"Developed":{"width":2,"height":2,"gain":1,"wb_scale":[1,1,1],"len":24}})"});
   auto opened = client.open(kFile);
-  ASSERT_TRUE(opened.ok());
+  ASSERT_TRUE(opened.has_value());
   auto frame = client.develop(opened.value().handle, std::nullopt);
-  ASSERT_FALSE(frame.ok());
+  ASSERT_FALSE(frame.has_value());
   expect_error(frame.error(), Kind::Stopped, "failed to fill whole buffer");
   EXPECT_EQ(frame.error().display(),
             "the RAW decoder stopped responding (the file may be malformed): failed to fill whole buffer");
 
   // The old handle never reaches a new process: Develop fails, Close is dropped.
   auto again = client.develop(opened.value().handle, std::nullopt);
-  ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error().kind, Kind::Reply);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().kind, Kind::Stale);
   client.close(opened.value().handle);
   EXPECT_EQ(fake->starts(), 1);
 
   // The next open starts a new decoder, whose handles are of a new generation.
   auto reopened = client.open(kFile);
-  ASSERT_TRUE(reopened.ok());
+  ASSERT_TRUE(reopened.has_value());
   EXPECT_EQ(fake->starts(), 2);
   EXPECT_NE(reopened.value().handle, opened.value().handle);
 }
@@ -188,15 +212,18 @@ TEST_F(ClientWithFake, WritingToADeadDecoderFailsWithoutSignal) {
   start_with({hello_reply()});
   std::vector<std::uint8_t> large(16 << 20, 0x11);
   auto opened = client.open(large);
-  ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error().kind, Kind::Stopped);
+  ASSERT_FALSE(opened.has_value());
+  // The decoder never took the file, here or on the one retry: not the
+  // file's fault.
+  EXPECT_EQ(opened.error().kind, Kind::Lost);
+  EXPECT_EQ(fake->starts(), 2);
 }
 
 TEST_F(ClientWithFake, DevelopSendsSanitisedMultipliersOrNull) {
   start_with({hello_reply(), kOpened, R"(reply {"Error":{"message":"x"}})",
               R"(reply {"Error":{"message":"y"}})"});
   auto opened = client.open(kFile);
-  ASSERT_TRUE(opened.ok());
+  ASSERT_TRUE(opened.has_value());
   (void)client.develop(opened.value().handle,
                        rawd::Multipliers{std::nanf(""), -1.0f, 2.0f, 0.5f});
   (void)client.develop(opened.value().handle, std::nullopt);
@@ -218,7 +245,7 @@ TEST_F(ClientWithFake, ThePathIsCheckedFirstAndFixedWhileADecoderRuns) {
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(folder->text, "RAW decoder path " + test::bin_dir().string() + " is not a file");
 
-  ASSERT_TRUE(client.thumbnail(kFile).ok());
+  ASSERT_TRUE(client.thumbnail(kFile).has_value());
   auto running = client.set_helper_path(fake->program());
   ASSERT_TRUE(running.has_value());
   expect_error(*running, Kind::Start, "RAW decoder path cannot change after decoding has started");
@@ -233,7 +260,7 @@ TEST_F(ClientWithFake, AProgramThatCannotRunFailsToStart) {
   std::ofstream(program) << "not a program\n";
   ASSERT_FALSE(client.set_helper_path(program).has_value());
   auto opened = client.open(kFile);
-  ASSERT_FALSE(opened.ok());
+  ASSERT_FALSE(opened.has_value());
   expect_error(opened.error(), Kind::Start, "cannot start " + program.string() + ": Permission denied");
   EXPECT_EQ(opened.error().display(),
             "the RAW decoder could not be started: cannot start " + program.string() +

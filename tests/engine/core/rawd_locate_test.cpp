@@ -45,10 +45,10 @@ TEST_F(Locate, SearchesTheExecutablesFolderAndTwoLevelsAbove) {
     touch(c.folder / "vornel-rawd");
     auto located = rawd::locate_decoder(inputs());
     if (c.found) {
-      ASSERT_TRUE(located.ok()) << located.error().text;
+      ASSERT_TRUE(located.has_value()) << located.error().text;
       EXPECT_EQ(located.value(), c.folder / "vornel-rawd");
     } else {
-      ASSERT_FALSE(located.ok());
+      ASSERT_FALSE(located.has_value());
       EXPECT_EQ(located.error().kind, rawd::RawdError::Kind::Start);
       EXPECT_EQ(located.error().text,
                 "vornel-rawd was not found beside " + executable.string() +
@@ -70,7 +70,7 @@ TEST_F(Locate, TheConfiguredPathWinsAndTheVariableIsNotSecondGuessed) {
     in = inputs();
     in.environment = value;
     auto located = rawd::locate_decoder(in);
-    ASSERT_FALSE(located.ok());
+    ASSERT_FALSE(located.has_value());
     EXPECT_EQ(located.error().text, "VORNEL_RAWD points at " + value + ", which is not a file");
   }
   in = inputs();
@@ -82,7 +82,7 @@ TEST_F(Locate, AnUnknownExecutableIsReported) {
   rawd::LocateInputs in;
   in.executable_error = "No such file or directory";
   auto located = rawd::locate_decoder(in);
-  ASSERT_FALSE(located.ok());
+  ASSERT_FALSE(located.has_value());
   EXPECT_EQ(located.error().text, "cannot locate the running executable: No such file or directory");
 }
 

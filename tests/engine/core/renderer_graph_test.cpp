@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/edit_brush.h"
 #include "core/edit_masks.h"
 #include "renderer_harness.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/ai_prompt.h"
 #include "core/recipe.h"
-#include "ffi/json_writer.h"
+#include "json/writer.h"
 #include "vornel_ffi.h"
 
 namespace {

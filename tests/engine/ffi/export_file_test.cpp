@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,31 @@ TEST(ExportFile, AFolderInThePathsPlaceIsLeftAlone) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message, "Is a directory (os error 21)");
   EXPECT_EQ(entries(dir), std::vector<fs::path>{"out.tif"});
+}
+
+TEST(ExportFile, APipeOrDeviceInThePathsPlaceIsLeftAlone) {
+  const auto dir = test::scratch_dir("export_file_fifo");
+  const auto fifo = dir / "out.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("out.jpg", dir / "link.jpg");
+  for (const auto &target : {fifo, dir / "link.jpg"}) {
+    auto written = write_export_file(target.string(), payload, {});
+    ASSERT_FALSE(written) << target;
+    EXPECT_EQ(written.error().message, "export target is not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(entries(dir).size(), 2u);
+}
+
+TEST(ExportFile, ANameAtTheFoldersLimitIsWritten) {
+  const auto dir = test::scratch_dir("export_file_long_name");
+  for (const std::size_t length : {241u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".jpg";
+    auto written = write_export_file((dir / name).string(), payload, {});
+    ASSERT_TRUE(written) << length << ": " << written.error().message;
+    EXPECT_EQ(contents(dir / name), std::string("\1\2\3\4\5"));
+  }
+  EXPECT_EQ(entries(dir).size(), 2u);  // no temporary left behind
 }
 
 }  // namespace

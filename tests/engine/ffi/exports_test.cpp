@@ -72,7 +72,6 @@ class LoadedEngine : public ::testing::Test {
     create = symbol<decltype(&vornel_session_create)>("vornel_session_create");
     free_session = symbol<decltype(&vornel_session_free)>("vornel_session_free");
     free_string = symbol<decltype(&vornel_free_string)>("vornel_free_string");
-    free_bytes = symbol<decltype(&vornel_free_bytes)>("vornel_free_bytes");
     close_photo = symbol<decltype(&vornel_session_close_photo)>("vornel_session_close_photo");
     cache_lut = symbol<decltype(&vornel_session_cache_lut)>("vornel_session_cache_lut");
   }
@@ -97,7 +96,6 @@ class LoadedEngine : public ::testing::Test {
   decltype(&vornel_session_create) create = nullptr;
   decltype(&vornel_session_free) free_session = nullptr;
   decltype(&vornel_free_string) free_string = nullptr;
-  decltype(&vornel_free_bytes) free_bytes = nullptr;
   decltype(&vornel_session_close_photo) close_photo = nullptr;
   decltype(&vornel_session_cache_lut) cache_lut = nullptr;
 
@@ -148,12 +146,6 @@ TEST_F(LoadedEngine, CachesLutsUnderFreshIds) {
   EXPECT_EQ(take(cache_lut(session, R"({"text":7})")),
             R"({"err":"invalid type: integer `7`, expected a string at line 1 column 9"})");
   free_session(session);
-}
-
-TEST_F(LoadedEngine, ReleasesIgnoreNothingToRelease) {
-  free_string(nullptr);
-  free_bytes(nullptr, 16);
-  free_session(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -65,8 +66,29 @@ TEST(PhotoOpen, FailuresAnswerTheirMessageAndUseNoId) {
   EXPECT_EQ(take(vornel_session_open(nullptr, R"({"path":"/x"})")), R"({"err":"null session"})");
   EXPECT_EQ(open_path(session.get(), (dir / "missing.jpg").string()),
             R"x({"err":"read error: No such file or directory (os error 2)"})x");
-  EXPECT_EQ(open_path(session.get(), dir.string()), R"x({"err":"read error: Is a directory (os error 21)"})x");
+  EXPECT_EQ(open_path(session.get(), dir.string()), R"x({"err":"read error: not a regular file"})x");
   EXPECT_EQ(open_path(session.get(), junk.string()).rfind(R"({"err":"image decode: )", 0), 0u);
+  EXPECT_EQ(session->engine.next_photo_number, 1u);
+}
+
+TEST(PhotoOpen, OnlyRegularFilesAreOpenedAndThePathIsReadWhole) {
+  auto session = test::make_session();
+  const auto dir = test::scratch_dir("photo_open_irregular");
+  const auto fifo = dir / "x.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "y.png");
+  std::filesystem::create_symlink("x.jpg", dir / "link.jpg");
+  // None of these may block or read: a pipe without a writer, an endless
+  // device, a folder, and a link to the pipe.
+  for (const auto &path : {fifo.string(), std::string("/dev/zero"), (dir / "y.png").string(), (dir / "link.jpg").string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(open_path(session.get(), path), R"({"err":"read error: not a regular file"})");
+  }
+  // A NUL would cut the path short: "a.jpg" would be read and taken for RAW.
+  write_file(dir / "a.jpg", {1, 2, 3});
+  const std::string cut = R"({"path":")" + (dir / "a.jpg").string() + R"(\u0000.dng"})";
+  EXPECT_EQ(take(vornel_session_open(session.get(), cut.c_str())),
+            R"({"err":"invalid path: it holds a NUL character"})");
   EXPECT_EQ(session->engine.next_photo_number, 1u);
 }
 

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "ffi/session.h"
 #include "ffi_call_support.h"
+#include "support/child_processes.h"
+#include "support/fake_decoder.h"
+#include "support/image_fixtures.h"
 #include "support/synthetic_dng.h"
+#include "support/test_paths.h"
 
 namespace vornel::ffi {
 namespace {
@@ -30,6 +40,43 @@ nlohmann::json ok_payload(const std::string &answer) {
   auto parsed = nlohmann::json::parse(answer);
   EXPECT_TRUE(parsed.contains("ok")) << answer;
   return parsed.value("ok", nlohmann::json());
+}
+
+TEST(RawCalls, AStoppedDecoderHoldsUpNoOtherSessionsOrdinaryPhotos) {
+  // The first decoder takes the file and then never answers, as a stopped
+  // process would; once it is killed, its replacement refuses the file.
+  const auto folder = test::scratch_dir("stopped_decoder");
+  test::FakeDecoder fake(folder, {test::hello_reply(), "silent", "next-start", test::hello_reply(),
+                                  R"(reply {"Error":{"message":"refused"}})"});
+  const std::string path_request = R"({"path":")" + fake.program().string() + "\"}";
+  ASSERT_EQ(take(vornel_rawd_set_path(path_request.c_str())), R"({"ok":{"configured":true}})");
+
+  auto raw_session = test::make_session();
+  std::string raw_answer;
+  std::thread waiting([&] { raw_answer = open_raw(raw_session.get(), flat_dng({1000, 2000, 1600}), "/p/a.dng"); });
+  const auto took_the_file = [&] {
+    const auto log = fake.log();
+    return std::any_of(log.begin(), log.end(), [](const std::string &line) { return line.find("Open") != std::string::npos; });
+  };
+  for (int wait = 0; wait < 3000 && !took_the_file(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(took_the_file());
+
+  // Meanwhile another session opens and renders an ordinary photo.
+  const auto jpeg = folder / "b.jpg";
+  const auto bytes = test::make_jpeg({.width = 8, .height = 6, .samples = test::Bytes(8 * 6 * 3, 128)});
+  std::ofstream(jpeg, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  auto other = test::make_session();
+  const std::string open_request = R"({"path":")" + jpeg.string() + "\"}";
+  ok_payload(take(vornel_session_open(other.get(), open_request.c_str())));
+  const auto rendered = ok_payload(take(vornel_session_render(other.get(), R"({"photoId":"ffi-1"})")));
+  EXPECT_EQ(rendered["width"], 8);
+
+  const auto decoders = test::child_processes("vornel-fake-rawd");
+  ASSERT_EQ(decoders.size(), 1u);
+  ::kill(decoders[0], SIGKILL);
+  waiting.join();
+  EXPECT_EQ(raw_answer, R"({"err":"RAW decode: unsupported or corrupt RAW file: refused"})");
 }
 
 TEST(RawCalls, ADngOpensAsRawWithItsWhiteBalanceRangeAndLensReport) {

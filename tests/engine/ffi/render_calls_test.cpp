@@ -55,6 +55,24 @@ TEST(RenderCall, UsesThePreviewUpTo1600PixelsOnly) {
   }
 }
 
+TEST(RenderCall, BrushPointsAreBoundedPerRequest) {
+  auto session = session_with_image(16, 12);
+  // Two strokes that together pass the bound by one point.
+  const auto request = [](std::size_t points) {
+    std::string stroke = R"({"size":0.1,"pts":[)";
+    for (std::size_t i = 0; i < points; ++i) stroke += i == 0 ? "0.5,0.5" : ",0.5,0.5";
+    stroke += "]}";
+    return R"({"photoId":"ffi-1","maxEdge":0,"editState":{"masks":[{"kind":"brush","delta":{"exposure":0.5},)"
+           R"("brush":{"strokes":[)" + stroke + "," + stroke + "]}}]}}";
+  };
+  const std::size_t half = kMaxBrushPoints / 2;
+  EXPECT_EQ(ok_payload(take(vornel_session_render(session.get(), request(half).c_str())))["width"], 16);
+  std::string over = request(half);
+  over.replace(over.find("0.5,0.5"), 7, "0.5,0.5,0.5,0.5");
+  EXPECT_EQ(take(vornel_session_render(session.get(), over.c_str())),
+            R"({"err":"brush strokes hold 100001 points, more than the 100000 a request may carry"})");
+}
+
 TEST(RenderCall, RenderFailuresAnswerTheDriversText) {
   auto session = session_with_image(8, 8);
   EXPECT_EQ(take(vornel_session_render(session.get(), R"({"photoId":"ffi-2"})")), R"({"err":"photo not loaded"})");

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 #include "ffi/requests.h"
 
 namespace vornel::ffi {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -77,6 +78,9 @@ TEST_F(ThumbnailCall, RefusalsInTheirOrder) {
   const fs::path huge = folder_ / "huge.dng";
   vornel::test::write_file(huge.string(), {0});
   fs::resize_file(huge, (std::uintmax_t{2} << 30) + 1);
+  // A pipe nobody writes to: opening it for reading would wait for ever.
+  const fs::path fifo = folder_ / "x.dng";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string request;
     const char *answer;
@@ -87,7 +91,9 @@ TEST_F(ThumbnailCall, RefusalsInTheirOrder) {
       {"{\"path\":\"\xff\"}", R"({"err":"invalid utf-8"})"},
       {"{\"path\":", R"({"err":"EOF while parsing a value at line 1 column 8"})"},
       {request_for(folder_ / "missing.jpg"), R"x({"err":"read error: No such file or directory (os error 2)"})x"},
-      {request_for(folder_), R"x({"err":"read error: Is a directory (os error 21)"})x"},
+      {request_for(folder_), R"({"err":"read error: not a regular file"})"},
+      {request_for(fifo), R"({"err":"read error: not a regular file"})"},
+      {R"({"path":"a.dng\u0000.dng"})", R"({"err":"invalid path: it holds a NUL character"})"},
       {request_for(jpg), R"({"err":"vornel_thumbnail: only RAW files supported; use ImageIO for JPEG/PNG"})"},
       {request_for(huge), R"({"err":"read error: file too large"})"},
   };

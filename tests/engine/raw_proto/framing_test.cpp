@@ -54,13 +54,13 @@ TEST(Framing, RepliesAndPayloadsAreReadBackToBack) {
   put(pair.fds[1], frame(R"({"Thumbnail":{"len":20000}})") + big + frame(R"("Closed")"));
   FrameReader reader(pair.fds[0], 1s);
   auto reply = read_message(reader);
-  ASSERT_TRUE(reply.ok()) << reply.error().message;
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
   ASSERT_EQ(payload_length(reply.value()), 20000u);
   auto payload = read_payload(reader, 20000);
-  ASSERT_TRUE(payload.ok());
+  ASSERT_TRUE(payload.has_value());
   EXPECT_EQ(std::string(payload.value().begin(), payload.value().end()), big);
   auto closed = read_message(reader);
-  ASSERT_TRUE(closed.ok()) << closed.error().message;
+  ASSERT_TRUE(closed.has_value()) << closed.error().message;
   EXPECT_TRUE(std::holds_alternative<response::Closed>(closed.value()));
   EXPECT_TRUE(read_payload(reader, 0).value().empty());
 }
@@ -83,7 +83,7 @@ TEST(Framing, ReadFailures) {
     pair.close_end(1);
     FrameReader reader(pair.fds[0], 1s);
     auto reply = read_message(reader);
-    ASSERT_FALSE(reply.ok());
+    ASSERT_FALSE(reply.has_value());
     EXPECT_NE(reply.error().message.find(c.message_part), std::string::npos) << reply.error().message;
     EXPECT_FALSE(reply.error().message.empty());
   }
@@ -93,7 +93,7 @@ TEST(Framing, APeerThatStaysSilentTimesOut) {
   SocketPair pair;
   FrameReader reader(pair.fds[0], 50ms);
   auto reply = read_message(reader);
-  ASSERT_FALSE(reply.ok());
+  ASSERT_FALSE(reply.has_value());
   // A limit below a second is written in milliseconds, never as "0 s".
   EXPECT_EQ(reply.error().message, "no data from the RAW decoder for 50 ms");
 }

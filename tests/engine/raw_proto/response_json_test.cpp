@@ -32,7 +32,7 @@ TEST(ResponseJson, AcceptedForms) {
   };
   for (const Case &c : cases) {
     auto reply = response_from_json(c.json);
-    ASSERT_TRUE(reply.ok()) << c.json << ": " << reply.error().message;
+    ASSERT_TRUE(reply.has_value()) << c.json << ": " << reply.error().message;
     EXPECT_EQ(reply.value().index(), c.variant) << c.json;
   }
 }
@@ -43,7 +43,7 @@ TEST(ResponseJson, MetadataIsReadInFull) {
   auto reply = response_from_json(opened(
       meta +
       R"(,"has_crop_rect":true,"dng_opcode_list3":[0,0,0,1],"cfa_pattern":[[0,1],[3,2]])"));
-  ASSERT_TRUE(reply.ok()) << reply.error().message;
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
   const auto &answer = std::get<response::Opened>(reply.value());
   EXPECT_EQ(answer.handle, 7u);
   EXPECT_EQ(answer.meta.orientation, 6);
@@ -88,7 +88,7 @@ TEST(ResponseJson, RefusedForms) {
   };
   for (const Case &c : cases) {
     auto reply = response_from_json(c.json);
-    ASSERT_FALSE(reply.ok()) << c.json;
+    ASSERT_FALSE(reply.has_value()) << c.json;
     EXPECT_FALSE(reply.error().message.empty());
     EXPECT_NE(reply.error().message.find(c.message_part), std::string::npos)
         << c.json << ": " << reply.error().message;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 namespace vornel::json {
 namespace {
@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"7", "invalid type: integer `7`, expected struct Sample at line 1 column 1"},
         MessageCase{R"({"id":"a"} x)", "trailing characters at line 1 column 12"},
         MessageCase{R"({"id":"a",})", "trailing comma at line 1 column 11"},
+        // Inside a skipped member the same check holds.
+        MessageCase{R"({"id":"a","x":[1,]})", "trailing comma at line 1 column 18"},
+        MessageCase{R"({"id":"a","x":{"k":1,}})", "trailing comma at line 1 column 22"},
         MessageCase{R"({"id":"a")", "EOF while parsing an object at line 1 column 9"},
         MessageCase{R"({"id":"a)", "EOF while parsing a string at line 1 column 8"},
         MessageCase{R"({"id" "a"})", "expected `:` at line 1 column 7"},

@@ -1,11 +1,12 @@
-#include "ffi/json_reader.h"
+#include "json/reader.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "ffi/json_number.h"
+#include "base/utf8_text.h"
+#include "json/number.h"
 
 namespace vornel::json {
 namespace {
@@ -38,24 +39,6 @@ std::string_view syntax_text(Syntax code) {
 }
 
 bool is_digit(std::optional<char> c) { return c && *c >= '0' && *c <= '9'; }
-
-void append_utf8(std::string &out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // The found text of a message: in double quotes, with backslash escapes for
 // quotes, backslashes and characters that do not print.
@@ -332,7 +315,7 @@ bool Reader::escape(std::string *out) {
       if (!out) return true;
       if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_here(Syntax::LoneLeadingSurrogateInHexEscape);
       if (unit < 0xD800 || unit > 0xDBFF) {
-        append_utf8(*out, unit);
+        text::append_utf8(*out, unit);
         return true;
       }
       for (char expected : {'\\', 'u'}) {
@@ -342,7 +325,7 @@ bool Reader::escape(std::string *out) {
       std::uint16_t low = 0;
       if (!hex4(low)) return false;
       if (low < 0xDC00 || low > 0xDFFF) return fail_here(Syntax::LoneLeadingSurrogateInHexEscape);
-      append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (low - 0xDC00u));
+      text::append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (low - 0xDC00u));
       return true;
     }
     default: return fail_here(Syntax::InvalidEscape);
@@ -641,6 +624,7 @@ bool Reader::skip() {
         return fail_peek(current == '[' ? Syntax::EofWhileParsingList : Syntax::EofWhileParsingObject);
       if (*next == ',' && accept_comma) {
         ++pos_;
+        if (!no_trailing_comma(current == '[' ? ']' : '}')) return false;
         break;
       }
       const bool closes = (*next == ']' && current == '[') || (*next == '}' && current == '{');
@@ -684,6 +668,13 @@ bool Reader::open_compound(std::string_view expected, Accept accept, bool &is_ar
   return true;
 }
 
+// After a member's comma, the compound's closing bracket is a trailing
+// comma, whether the members are read or skipped.
+bool Reader::no_trailing_comma(char close) {
+  const auto c = peek_blank();
+  return !(c && *c == close) || fail_peek(Syntax::TrailingComma);
+}
+
 bool Reader::next_key(bool &first, bool &has, std::string &key) {
   has = false;
   auto c = peek_blank();
@@ -691,6 +682,7 @@ bool Reader::next_key(bool &first, bool &has, std::string &key) {
   if (*c == '}') return true;
   if (*c == ',' && !first) {
     ++pos_;
+    if (!no_trailing_comma('}')) return false;
     c = peek_blank();
   } else if (first) {
     first = false;
@@ -698,7 +690,6 @@ bool Reader::next_key(bool &first, bool &has, std::string &key) {
     return fail_peek(Syntax::ExpectedObjectCommaOrEnd);
   }
   if (!c) return fail_peek(Syntax::EofWhileParsingValue);
-  if (*c == '}') return fail_peek(Syntax::TrailingComma);
   if (*c != '"') return fail_peek(Syntax::KeyMustBeAString);
   ++pos_;
   if (!string_body(&key)) return false;
@@ -721,6 +712,7 @@ bool Reader::next_element(bool &first, bool &has) {
   if (*c == ']') return true;
   if (*c == ',' && !first) {
     ++pos_;
+    if (!no_trailing_comma(']')) return false;
     c = peek_blank();
   } else if (first) {
     first = false;
@@ -728,7 +720,6 @@ bool Reader::next_element(bool &first, bool &has) {
     return fail_peek(Syntax::ExpectedListCommaOrEnd);
   }
   if (!c) return fail_peek(Syntax::EofWhileParsingValue);
-  if (*c == ']') return fail_peek(Syntax::TrailingComma);
   has = true;
   return true;
 }

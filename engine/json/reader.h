@@ -53,36 +53,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ffi/json_traits.h"
+#include "base/expected.h"
+#include "json/traits.h"
 
 namespace vornel::json {
 
 // The answer of a read: the value, or the reader's message.
 template <class T>
-class [[nodiscard]] ReadResult {
- public:
-  ReadResult(T value) : value_(std::move(value)) {}
-  static ReadResult failure(std::string message) {
-    ReadResult result;
-    result.error_ = std::move(message);
-    return result;
-  }
-
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  T &value() { return *value_; }
-  const T &value() const { return *value_; }
-  T &operator*() { return *value_; }
-  const T &operator*() const { return *value_; }
-  T *operator->() { return &*value_; }
-  const T *operator->() const { return &*value_; }
-  const std::string &error() const { return error_; }
-
- private:
-  ReadResult() = default;
-  std::optional<T> value_;
-  std::string error_;
-};
+using ReadResult = Expected<T, std::string>;
 
 // A number as the text wrote it: an integer when written without fraction or
 // exponent and within 64 bits, otherwise a double.
@@ -166,6 +144,7 @@ class Reader {
   bool fail_at(Syntax code, std::size_t position);
   bool fail_here(Syntax code) { return fail_at(code, pos_); }
   bool fail_peek(Syntax code);
+  bool no_trailing_comma(char close);
   void fix_position();
   bool ident(std::string_view rest);
   bool number(bool positive, Number &out, bool skipping);

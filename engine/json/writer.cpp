@@ -1,8 +1,8 @@
-#include "ffi/json_writer.h"
+#include "json/writer.h"
 
 #include <cmath>
 
-#include "ffi/json_number.h"
+#include "json/number.h"
 
 namespace vornel::json {
 

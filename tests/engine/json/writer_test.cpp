@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "ffi/json_writer.h"
+#include "json/writer.h"
 
 namespace vornel::json {
 namespace {

@@ -10,7 +10,7 @@
 //   std::string text = w.take();          // {"lutId":"lut-1"}
 //
 //   w.record(lut);                        // a record declared for the reader
-//                                         // (json_reader.h) is written field by
+//                                         // (json/reader.h) is written field by
 //                                         // field in its declared order; its
 //                                         // floats as single precision
 //   w.value(nlohmann::json{...});         // a generic value: members sorted
@@ -32,7 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ffi/json_traits.h"
+#include "json/traits.h"
 
 namespace vornel::json {
 
@@ -64,7 +64,7 @@ class Writer {
   // A generic value: object members in key order, every float as a double.
   void value(const nlohmann::json &value);
 
-  // A declared record, field by field in declaration order (see json_record.h).
+  // A declared record, field by field in declaration order (see json/reader.h).
   template <class T>
   void record(const T &value);
 

@@ -1,4 +1,4 @@
-#include "ffi/json_number.h"
+#include "json/number.h"
 
 #include <charconv>
 #include <cstdlib>
