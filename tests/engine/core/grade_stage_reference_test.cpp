@@ -103,13 +103,17 @@ double band_w(double h, double previous, double centre, double next) {
 // The noise hashes turn the last bit of their argument into a different
 // value, so the argument is formed in single precision as the shader forms
 // it; `near_wrap` is raised when the answer lies so close to a wrap of fract
-// that single-precision sine could land on its other side.
+// that a single-precision sine could land on its other side. That margin
+// grows with the argument, so the cases keep the noise lattice small.
 struct Hashing {
   bool near_wrap = false;
   double hash(double x, double y, float kx, float ky, double scale) {
     const float argument = static_cast<float>(x) * kx + static_cast<float>(y) * ky;
     const double value = fract(std::sin(static_cast<double>(argument)) * scale);
-    if (value < 0.02 || value > 0.98) near_wrap = true;
+    // Single-precision sine loses about 1e-6 of its argument per thousand,
+    // which the hash's scale multiplies by 4e4: beyond a few thousand the
+    // answer is no longer known to two decimals.
+    if (value < 0.01 || value > 0.99 || std::fabs(argument) > 2000.0f) near_wrap = true;
     return value;
   }
   double vnoise(double px, double py) {
@@ -159,13 +163,14 @@ struct Patch {
 
 struct Reference {
   Rgb srgb;
-  bool comparable = true;
+  // Per channel: false where a noise hash sat too near a wrap to be sure of.
+  std::array<bool, 3> comparable{true, true, true};
 };
 
 // fs_main for the pixel (x, y) of an 8-bit-style source (no scene balance).
 Reference reference_pixel(const Patch& src, const RenderParams& p, bool base_curve, std::uint32_t x,
                          std::uint32_t y) {
-  Hashing hashing;
+  std::array<Hashing, 3> hashing;  // per channel
   const double tx = 1.0 / src.width, ty = 1.0 / src.height;
   const double u = (x + 0.5) * tx, v = (y + 0.5) * ty;
   // A tap `ox`, `oy` texels from the pixel.
@@ -331,15 +336,17 @@ Reference reference_pixel(const Patch& src, const RenderParams& p, bool base_cur
     const double scale = 1100.0 / std::max<double>(p.grain_size, 1);
     const double px = u * aspect * scale, py = v * scale;
     const double w = std::clamp(1 - (std::abs(luma(sat3(c)) - kMidGrey) / kMidSpan) * 1.3, 0.15, 1.0);
-    const Rgb n{hashing.fbm(px, py) - 0.5, hashing.fbm(px + 37, py + 17) - 0.5, hashing.fbm(px - 23, py + 53) - 0.5};
+    const Rgb n{hashing[0].fbm(px, py) - 0.5, hashing[1].fbm(px + 37, py + 17) - 0.5,
+                hashing[2].fbm(px - 23, py + 53) - 0.5};
     c = c + n * (p.grain * w * 2.4);
   }
   // 20. Chroma noise.
   if (p.chroma_noise > 0) {
     const double cx = std::floor((x + 0.5) / std::max<double>(p.grain_size, 1));
     const double cy = std::floor((y + 0.5) / std::max<double>(p.grain_size, 1));
-    const Rgb n{hashing.hash(cx, cy, 12.9898f, 78.233f, 43758.5453), hashing.hash(cx, cy, 39.3468f, 11.135f, 24634.6345),
-                hashing.hash(cx, cy, 73.156f, 52.235f, 18465.2354)};
+    const Rgb n{hashing[0].hash(cx, cy, 12.9898f, 78.233f, 43758.5453),
+                hashing[1].hash(cx, cy, 39.3468f, 11.135f, 24634.6345),
+                hashing[2].hash(cx, cy, 73.156f, 52.235f, 18465.2354)};
     c = c + (n + -0.5) * p.chroma_noise;
   }
   // 21. RAW baseline render.
@@ -354,7 +361,8 @@ Reference reference_pixel(const Patch& src, const RenderParams& p, bool base_cur
   }
   // 22. Output.
   const Rgb out = sat3(c);
-  return {{linear_to_srgb(out.r), linear_to_srgb(out.g), linear_to_srgb(out.b)}, !hashing.near_wrap};
+  return {{linear_to_srgb(out.r), linear_to_srgb(out.g), linear_to_srgb(out.b)},
+          {!hashing[0].near_wrap, !hashing[1].near_wrap, !hashing[2].near_wrap}};
 }
 
 // A 12 x 10 patch of smooth gradients with a few sharp edges and values
@@ -432,7 +440,7 @@ TEST(GradeStageReference, EachStageMatchesItsFormula) {
        }},
       {"vignette round", [](RenderParams& p) { p.vignette = -0.4f, p.vignette_roundness = 1.0f; }},
       {"halation", [](RenderParams& p) { p.halation = 0.8f; }},
-      {"grain", [](RenderParams& p) { p.grain = 0.1f, p.grain_size = 150.0f; }},
+      {"grain", [](RenderParams& p) { p.grain = 0.1f, p.grain_size = 400.0f; }},
       {"chroma noise", [](RenderParams& p) { p.chroma_noise = 0.2f, p.grain_size = 2.0f; }},
       {"baseline render curve", [](RenderParams& p) { p.exposure = 0.8f; }, true},
   };
@@ -456,16 +464,17 @@ TEST(GradeStageReference, EachStageMatchesItsFormula) {
     for (std::uint32_t y = 0; y < patch.height; ++y) {
       for (std::uint32_t x = 0; x < patch.width; ++x) {
         const Reference expected = reference_pixel(patch, params, c.base_curve, x, y);
-        if (!expected.comparable) continue;
-        ++compared;
         const float* got = &out[(std::size_t{y} * patch.width + x) * 3];
-        EXPECT_NEAR(got[0], expected.srgb.r, kTolerance) << "red at " << x << "," << y;
-        EXPECT_NEAR(got[1], expected.srgb.g, kTolerance) << "green at " << x << "," << y;
-        EXPECT_NEAR(got[2], expected.srgb.b, kTolerance) << "blue at " << x << "," << y;
+        const double want[3] = {expected.srgb.r, expected.srgb.g, expected.srgb.b};
+        for (int channel = 0; channel < 3; ++channel) {
+          if (!expected.comparable[channel]) continue;
+          ++compared;
+          EXPECT_NEAR(got[channel], want[channel], kTolerance) << "channel " << channel << " at " << x << "," << y;
+        }
       }
     }
-    // Only noise hashes that sit on a wrap are left out, never most pixels.
-    EXPECT_GT(compared, static_cast<int>(patch.width * patch.height) / 2);
+    // Only values whose noise hash sits on a wrap are left out, never most.
+    EXPECT_GT(compared, static_cast<int>(patch.width * patch.height * 3) / 4);
   }
 }
 

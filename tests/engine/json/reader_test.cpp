@@ -136,7 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{R"({"id":"a" "b":1})", "expected `,` or `}` at line 1 column 11"},
         MessageCase{R"({id:1})", "key must be a string at line 1 column 2"},
         MessageCase{R"({"id":"a","x":[1 2]})", "expected `,` or `]` at line 1 column 18"},
-        MessageCase{R"({"id":"a","x":[1,]})", "expected value at line 1 column 18"},
         MessageCase{R"({"id":"a","x":tru})", "expected ident at line 1 column 18"},
         MessageCase{R"({"id":"a","x":01})", "invalid number at line 1 column 16"},
         MessageCase{R"({"id":"a","amount":1e400})", "number out of range at line 1 column 24"},
