@@ -260,12 +260,12 @@ TEST_F(RealDecoder, AFileOpenedBeforeTheDecoderWasKilledIsOpenedAgainToDevelop) 
   EXPECT_EQ(reads, 1);  // one reopen, kept for the develops after it
   EXPECT_NE(file.handle().generation, first.generation);
 
-  // Without a way to read the file again, the decoder's message stands.
+  // Without a way to read the file again, the decoder's own failure stands.
   raw::OpenedRawFile orphan(client, open(bytes).handle);
   kill_decoder();
   auto frame = orphan.develop(std::nullopt);
   ASSERT_FALSE(frame.has_value());
-  EXPECT_EQ(frame.error().kind, rawd::RawdError::Kind::Lost);
+  EXPECT_NE(frame.error().display().find("the RAW decoder stopped"), std::string::npos) << frame.error().display();
 }
 
 TEST_F(RealDecoder, ClosedHandlesAreForgotten) {
