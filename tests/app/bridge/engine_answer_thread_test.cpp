@@ -40,7 +40,9 @@ TEST(EngineAnswers, ArriveOnTheCallersThread) {
         answeredOn = QThread::currentThread();
         loop.quit();
       });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  // Only a safety net: the answer ends the loop at once, and a loaded
+  // machine running sanitizer builds can take seconds to deliver it.
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
   loop.exec();
   EXPECT_EQ(answeredOn, QThread::currentThread());
   EXPECT_NE(workedOn, QThread::currentThread());
