@@ -85,7 +85,9 @@ TEST_F(RenderDriverCache, AnyModeButCustomAndAutoIsTheWhiteBalanceAsShot) {
 
 TEST_F(RenderDriverCache, TheGpuRoadDevelopsOnceWhateverTheWhiteBalance) {
   open_raw(false);
-  EXPECT_EQ(activation_develops(custom(5000)), 1);
+  // The open's development is the scene that every balance is graded from.
+  EXPECT_EQ(develops(), 1);
+  EXPECT_EQ(activation_develops(custom(5000)), 0);
   EXPECT_EQ(activation_develops(custom(3000, 40)), 0);
   EXPECT_EQ(activation_develops(FfiRawWb{"auto", 0, 0}), 0);
   EXPECT_EQ(activation_develops(std::nullopt), 0);
