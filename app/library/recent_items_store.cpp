@@ -1,0 +1,11 @@
+#include "library/recent_items_store.h"
+
+#include "shell/core/app_storage_keys.h"
+
+namespace vornel::library {
+
+RecentItemsStore::RecentItemsStore(shell::AppDefaults &defaults, SecurityScopedBookmarks::Policy policy,
+                                   std::unique_ptr<BookmarkAccess> access)
+    : bookmarks_(defaults, policy, shell::AppStorageKeys::recentItemBookmarks, std::move(access)) {}
+
+}  // namespace vornel::library
