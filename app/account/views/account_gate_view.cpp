@@ -1,12 +1,14 @@
 #include "account/views/account_gate_view.h"
 
 #include "account/auth_client.h"
-#include "shell/gui/display_typeface.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/views/buttons.h"
+#include "kit/views/chrome_materials.h"
+#include "kit/views/theme.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,14 +21,37 @@ const QString signInSentence = QStringLiteral(
     "— free during early access; paid plans come later.");
 
 // Texts that can come from outside are never read as markup.
-QLabel *plainLabel(QWidget *parent, const QString &objectName) {
+QLabel *plainLabel(QWidget *parent, const QString &objectName, const QFont &font, const QColor &colour) {
   auto *label = new QLabel(parent);
   label->setObjectName(objectName);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignHCenter);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
   return label;
 }
+
+// The card behind the gate's content: the surface colour in a rounded
+// rectangle with a hairline edge.
+class GateCard : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, kit::Theme::panelRadius, kit::Theme::panelRadius);
+    painter.fillPath(shape, kit::Theme::surface());
+    kit::strokeInsideBorder(painter, bounds, kit::Theme::panelRadius,
+                            kit::withOpacity(Qt::white, kit::Theme::hairlineOpacity));
+  }
+};
 
 }  // namespace
 
@@ -34,12 +59,14 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   setObjectName(QStringLiteral("account.gate"));
   setMinimumSize(420, 420);
   setAutoFillBackground(true);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, kit::Theme::windowBg());
+  setPalette(background);
 
   auto *outer = new QVBoxLayout(this);
   outer->addStretch(1);
-  auto *card = new QFrame(this);
+  auto *card = new GateCard(this);
   card->setObjectName(QStringLiteral("account.gate.card"));
-  card->setFrameShape(QFrame::StyledPanel);
   // A fixed width lets the wrapped texts take the height they need.
   card->setFixedWidth(300 + 2 * 32);
   // Stretches rather than an alignment centre the card: an aligned item gets
@@ -55,12 +82,11 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   column->setContentsMargins(32, 32, 32, 32);
   column->setSpacing(18);
 
-  auto *title = plainLabel(card, QStringLiteral("account.gate.title"));
+  column->addWidget(new kit::AppIconView(72, card), 0, Qt::AlignHCenter);
+  auto *title = plainLabel(card, QStringLiteral("account.gate.title"), kit::Theme::fraunces(22),
+                           kit::Theme::textPrimary());
   title->setText(QStringLiteral("Welcome to Vornel"));
-  QFont titleFont(shell::displayTypefaceFamily);
-  titleFont.setPointSizeF(22);
-  title->setFont(titleFont);
-  status_ = plainLabel(card, QStringLiteral("account.gate.status"));
+  status_ = plainLabel(card, QStringLiteral("account.gate.status"), kit::Theme::body(), kit::Theme::textSecondary());
   auto *heading = new QVBoxLayout;
   heading->setSpacing(7);
   heading->addWidget(title);
@@ -70,21 +96,28 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   providers_ = new QWidget(card);
   auto *providerColumn = new QVBoxLayout(providers_);
   providerColumn->setContentsMargins(0, 0, 0, 0);
-  notConfigured_ = plainLabel(providers_, QStringLiteral("account.gate.notConfigured"));
+  providerColumn->setSpacing(int(kit::Theme::padCompact));
+  notConfigured_ = plainLabel(providers_, QStringLiteral("account.gate.notConfigured"), kit::Theme::body(),
+                              kit::Theme::textTertiary());
+  notConfigured_->setContentsMargins(0, 6, 0, 6);
   notConfigured_->setText(QStringLiteral("Sign-in isn't configured in this build."));
   providerColumn->addWidget(notConfigured_);
+  auto *buttonColumn = new QVBoxLayout;
+  buttonColumn->setSpacing(int(kit::Theme::padInner));
   for (const AuthProvider provider : allAuthProviders) {
-    auto *button = new QPushButton(shell::symbolIcon(authProviderSystemImage(provider)),
-                                   QStringLiteral("Continue with ") + authProviderDisplayName(provider), providers_);
+    auto *button = new kit::ProviderButton(QStringLiteral("Continue with ") + authProviderDisplayName(provider),
+                                           authProviderSystemImage(provider), providers_);
     button->setObjectName(QStringLiteral("account.gate.provider.") + authProviderRawValue(provider));
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 12px;"));
-    connect(button, &QPushButton::clicked, this, [this, provider] { auth_.signIn(provider); });
-    providerColumn->addWidget(button);
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QAbstractButton::clicked, this, [this, provider] { auth_.signIn(provider); });
+    buttonColumn->addWidget(button);
+    providerButtons_.append(button);
   }
-  error_ = plainLabel(providers_, QStringLiteral("account.gate.error"));
-  error_->setStyleSheet(QStringLiteral("color: #E5484D;"));
+  providerColumn->addLayout(buttonColumn);
+  error_ = plainLabel(providers_, QStringLiteral("account.gate.error"), kit::Theme::caption(), kit::Theme::danger());
   providerColumn->addWidget(error_);
-  note_ = plainLabel(providers_, QStringLiteral("account.gate.note"));
+  note_ = plainLabel(providers_, QStringLiteral("account.gate.note"), kit::Theme::footnote(),
+                     kit::Theme::textTertiary());
   note_->setText(QStringLiteral("A browser window opens to finish signing in."));
   providerColumn->addWidget(note_);
   column->addWidget(providers_);
@@ -100,6 +133,11 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   retry_ = new QPushButton(QStringLiteral("Retry"), card);
   retry_->setObjectName(QStringLiteral("account.gate.retry"));
   retry_->setFlat(true);
+  retry_->setFont(kit::Theme::footnote());
+  QPalette retryText = retry_->palette();
+  retryText.setColor(QPalette::ButtonText, kit::Theme::textSecondary());
+  retry_->setPalette(retryText);
+  kit::hoverHighlight(retry_);
   connect(retry_, &QPushButton::clicked, this, [this] { auth_.verifyAppAccessAtLaunch(); });
   column->addWidget(retry_, 0, Qt::AlignHCenter);
 
@@ -118,7 +156,7 @@ void AccountGateView::refresh() {
 
   const bool configured = auth_.isConfigured();
   notConfigured_->setVisible(!configured);
-  for (QPushButton *button : providers_->findChildren<QPushButton *>()) button->setVisible(configured);
+  for (QWidget *button : providerButtons_) button->setVisible(configured);
   error_->setVisible(configured && auth_.lastError().has_value());
   error_->setText(auth_.lastError().value_or(QString()));
   note_->setVisible(configured);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -26,6 +27,7 @@ class AccountGateView : public QWidget {
   AuthClient &auth_;
   QLabel *status_;
   QWidget *providers_;
+  QList<QWidget *> providerButtons_;
   QLabel *notConfigured_;
   QLabel *error_;
   QLabel *note_;

@@ -32,8 +32,8 @@ void AppIconView::paintEvent(QPaintEvent *) {
   painter.drawEllipse(QRectF(square));
 }
 
-ProviderButton::ProviderButton(const QString &title, QWidget *parent)
-    : PressableButton(parent), hover_(this, 0, [this] { update(); }) {
+ProviderButton::ProviderButton(const QString &title, const QString &symbol, QWidget *parent)
+    : PressableButton(parent), symbol_(symbol), hover_(this, 0, [this] { update(); }) {
   setText(title);
   setAccessibleName(title);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -41,7 +41,8 @@ ProviderButton::ProviderButton(const QString &title, QWidget *parent)
 
 QSize ProviderButton::sizeHint() const {
   const QFontMetricsF metrics(Theme::body());
-  return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + Theme::padContent * 2)),
+  const double symbolWidth = symbol_.isEmpty() ? 0 : symbolExtent(Theme::body()) + Theme::padInner;
+  return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + symbolWidth + Theme::padContent * 2)),
                int(std::ceil(metrics.height() + Theme::padCompact * 2)));
 }
 
@@ -52,10 +53,16 @@ void ProviderButton::paintLabel(QPainter &painter, const QRectF &rect) {
   // The border is centred on the edge here, unlike the kit's inside strokes.
   painter.setPen(QPen(withOpacity(Qt::white, Theme::hairlineOpacity), 1));
   painter.drawRoundedRect(rect, Theme::radius, Theme::radius);
+  QRectF label = rect.adjusted(Theme::padContent, Theme::padCompact, -Theme::padContent, -Theme::padCompact);
+  if (!symbol_.isEmpty()) {
+    const double extent = symbolExtent(Theme::body());
+    paintSymbol(painter, QRectF(label.left(), label.center().y() - extent / 2, extent, extent), symbol_,
+                Theme::textPrimary());
+    label.setLeft(label.left() + extent + Theme::padInner);
+  }
   painter.setFont(Theme::body());
   painter.setPen(Theme::textPrimary());
-  painter.drawText(rect.adjusted(Theme::padContent, Theme::padCompact, -Theme::padContent, -Theme::padCompact),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+  painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
 void ProviderButton::hoverChanged() { hover_.animateTo(isHovering() ? 1 : 0, Motion::press()); }

@@ -24,12 +24,13 @@ class AppIconView : public QWidget {
   int size_;
 };
 
-// The full-width card button of the sign-in screen's provider list.
+// The full-width card button of the sign-in screen's provider list: the
+// provider's symbol (when given) and title, aligned to the leading edge.
 class ProviderButton : public PressableButton {
   Q_OBJECT
 
  public:
-  explicit ProviderButton(const QString &title, QWidget *parent = nullptr);
+  explicit ProviderButton(const QString &title, const QString &symbol = {}, QWidget *parent = nullptr);
   QSize sizeHint() const override;
 
  protected:
@@ -37,6 +38,7 @@ class ProviderButton : public PressableButton {
   void hoverChanged() override;
 
  private:
+  QString symbol_;
   AnimatedNumber hover_;
 };
 

@@ -8,6 +8,7 @@
 #include "shell/views/vornel_app.h"
 #include "shell/views/window_registry.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +139,35 @@ TEST_F(VornelAppTest, LaunchTextsWaitInTheDelegate) {
   app.launch({QStringLiteral("/photos/a.jpg"), QStringLiteral("vornel://auth/callback")});
   EXPECT_EQ(app.delegate().drainBufferedOpenURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg"))});
   EXPECT_TRUE(app.delegate().drainBufferedAuthURLs().isEmpty());
+}
+
+// The account item names the signed-in user, signs out and leaves the menu
+// with the session.
+TEST_F(VornelAppTest, AccountItemSignsOutAndLeavesWithTheSession) {
+  const struct {
+    std::optional<QString> email;
+    QString title;
+  } cases[] = {{QStringLiteral("a@b.c"), QStringLiteral("Sign Out (a@b.c)")}, {std::nullopt, QStringLiteral("Sign Out")}};
+  for (const auto &c : cases) {
+    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"),
+                                       QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("u"), c.email,
+                                       QStringLiteral("google"), QDateTime::currentDateTimeUtc()};
+    account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
+    VornelApp app(defaults_, keyring_);
+    app.launch({});
+    MainWindow *window = app.mainWindow();
+    QAction *item = window->findChild<QAction *>(QStringLiteral("menu.vornel.signOut"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(item->text(), c.title);
+    item->trigger();
+    EXPECT_FALSE(app.auth().isSignedIn());
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_FALSE(keyring_.items.contains({account::Keychain::service(), QStringLiteral("session")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(QStringLiteral("account.gate"))->isVisible(); },
+                                10000));
+    delete window;
+  }
 }
 
 TEST(FocusContext, FollowsEditableTextWidgets) {
