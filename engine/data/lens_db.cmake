@@ -1,6 +1,6 @@
 # The lens database: Lensfun's XML files as Debian installs them
 # (liblensfun-data-v1), embedded unchanged and read in this order. Their
-# licence and attribution are in lensfun-ATTRIBUTION.md beside this file.
+# licence and attribution are in THIRD_PARTY_NOTICES.md at the top of the tree.
 # Debian's set has no mil-hasselblad.xml and no om-system.xml.
 set(lensfun_dir /usr/share/lensfun/version_1)
 set(lensfun_files

@@ -90,24 +90,32 @@ AboutWindow::AboutWindow(std::function<void()> onCheckForUpdates, QWidget *paren
   acknowledgements->setFlat(true);
   connect(acknowledgements, &QPushButton::clicked, this, &AboutWindow::showNotices);
   column->addWidget(acknowledgements, 0, Qt::AlignHCenter);
-  column->addWidget(centred(QStringLiteral("Made for photographers who develop their own pictures."), this,
-                            QStringLiteral("about.footnote")));
+  QLabel *footnote = centred(QStringLiteral("Made for photographers who develop their own pictures."), this,
+                             QStringLiteral("about.footnote"));
+  footnote->setWordWrap(true);
+  column->addWidget(footnote);
 }
 
 void AboutWindow::showNotices() {
-  QDialog sheet(this);
-  sheet.setObjectName(QStringLiteral("about.notices"));
-  sheet.setWindowTitle(QStringLiteral("Acknowledgements"));
-  sheet.resize(620, 520);
-  auto *column = new QVBoxLayout(&sheet);
-  auto *text = new QPlainTextEdit(noticesText(QStringLiteral(":/vornel/THIRD_PARTY_NOTICES.md")), &sheet);
+  auto *sheet = new QDialog(this);
+  sheet->setObjectName(QStringLiteral("about.notices"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->setWindowTitle(QStringLiteral("Acknowledgements"));
+  sheet->resize(620, 520);
+  auto *column = new QVBoxLayout(sheet);
+  // Plain text: the notices are read as written, markup and all.
+  auto *text = new QPlainTextEdit(noticesText(QStringLiteral(":/vornel/THIRD_PARTY_NOTICES.md")), sheet);
+  text->setObjectName(QStringLiteral("about.notices.text"));
   text->setReadOnly(true);
-  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &sheet);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Done"));
-  connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, sheet);
+  QPushButton *done = buttons->button(QDialogButtonBox::Ok);
+  done->setText(QStringLiteral("Done"));
+  done->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
   column->addWidget(text);
   column->addWidget(buttons);
-  sheet.exec();
+  sheet->open();
 }
 
 }  // namespace vornel::shell

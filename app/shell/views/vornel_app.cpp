@@ -8,6 +8,7 @@
 #include "shell/views/about_window.h"
 #include "shell/views/application_menu.h"
 #include "shell/views/main_window.h"
+#include "shell/views/settings_window.h"
 #include "shell/views/startup_log.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, Q
     return window;
   });
   windows_.setFactory(QStringLiteral("about"), [this] { return new AboutWindow([this] { checkForUpdates(); }); });
+  // No library store is focused yet: display matching stays off.
+  windows_.setFactory(QStringLiteral("settings"), [this] { return new SettingsWindow(auth_, defaults_, nullptr); });
   connect(&updater_, &UpdateChecker::finished, this, &VornelApp::tell);
   connect(&updater_, &UpdateChecker::newVersionFound, this, &VornelApp::tell);
   // Closing the main window quits; other windows come and go with it.

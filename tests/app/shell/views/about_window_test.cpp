@@ -2,9 +2,13 @@
 
 #include "shell/views/about_window.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace vornel::shell {
 namespace {
@@ -34,6 +38,25 @@ TEST(AboutWindow, UpdateButtonOnlyWithAnAction) {
   ASSERT_NE(check, nullptr);
   check->click();
   EXPECT_EQ(checks, 1);
+}
+
+TEST(AboutWindow, NoticesShowAsWrittenAndReturnClosesThem) {
+  AboutWindow about({});
+  about.show();
+  about.findChild<QPushButton *>(QStringLiteral("about.acknowledgements"))->click();
+  QPointer<QDialog> sheet = about.findChild<QDialog *>(QStringLiteral("about.notices"));
+  ASSERT_TRUE(sheet);
+  const QString shown = sheet->findChild<QPlainTextEdit *>(QStringLiteral("about.notices.text"))->toPlainText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("# Third-party notices")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("| Little CMS 2 |")));
+  for (const char *component : {"Qt 6", "LibRaw", "libjpeg-turbo", "libpng", "libtiff", "libwebp", "libheif", "exiv2",
+                                "oneTBB", "Highway", "pugixml", "nlohmann-json", "QtKeychain", "Lensfun",
+                                "Bootstrap Icons", "EB Garamond"}) {
+    EXPECT_TRUE(shown.contains(QString::fromLatin1(component))) << component;
+  }
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  QTest::keyClick(sheet, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "shell/views/settings_window.h"
+
+#include "shell/gui/symbol_icon.h"
+#include "shell/views/account_settings_tab.h"
+#include "shell/views/color_settings_tab.h"
+#include "shell/views/export_settings_tab.h"
+#include "shell/views/general_settings_tab.h"
+
+namespace vornel::shell {
+
+SettingsWindow::SettingsWindow(account::AuthClient &auth, AppDefaults &defaults, ProofModeLibrary *library,
+                               QWidget *parent)
+    : QTabWidget(parent) {
+  setObjectName(QStringLiteral("settings"));
+  setDocumentMode(true);
+  const QColor tint = palette().color(QPalette::WindowText);
+  addTab(new GeneralSettingsTab(defaults), symbolIcon(QStringLiteral("gear"), tint), QStringLiteral("General"));
+  addTab(new ColorSettingsTab(defaults, library), symbolIcon(QStringLiteral("swatchpalette"), tint),
+         QStringLiteral("Colour Management"));
+  addTab(new ExportSettingsTab(defaults), symbolIcon(QStringLiteral("square.and.arrow.up"), tint),
+         QStringLiteral("Export"));
+  addTab(new AccountSettingsTab(auth, defaults), symbolIcon(QStringLiteral("person.crop.circle"), tint),
+         QStringLiteral("Account"));
+  setFixedSize(minimumSizeHint().expandedTo(sizeHint()));
+}
+
+}  // namespace vornel::shell
