@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/mount_table_watch.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -11,7 +13,6 @@
 
 namespace vornel::library {
 
-class MountTableWatch;
 class MonitorWorker;
 
 // Watches the library roots and tells its owner, in debounced batches on the

@@ -4,7 +4,6 @@
 #include "library/file_system_monitor.h"
 #include "library/folder_listing.h"
 #include "library/future_result.h"
-#include "library/mount_table_watch.h"
 #include "library/security_scoped_bookmarks.h"
 
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vornel::library {
 
@@ -208,9 +208,13 @@ void FolderModel::setRoots(const QList<FolderItem> &roots) {
 }
 
 void FolderModel::setPhotos(const QList<LibraryPhoto> &photos) {
-  if (photos == photos_) return;
-  photos_ = photos;
-  emit photosChanged();
+  const bool changed = photos != photos_;
+  // Freeing ten thousand photos keeps the GUI thread for milliseconds, so
+  // the list dropped here is freed on the pool. An equal new list is taken
+  // all the same: the scan's result then never holds the last reference
+  // either, and observers see equal values.
+  QThreadPool::globalInstance()->start([dropped = std::exchange(photos_, photos)]() mutable { dropped = {}; });
+  if (changed) emit photosChanged();
 }
 
 void FolderModel::setEnumerating(bool enumerating) {

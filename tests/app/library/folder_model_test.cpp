@@ -410,6 +410,25 @@ TEST_F(FolderModelTest, InAllPhotosModeAPhotoAddedAnywhereIsListed) {
   EXPECT_TRUE(model->isShowingAllPhotos());
 }
 
+TEST_F(FolderModelTest, ARebuildThatFindsNothingNewChangesNothing) {
+  photo("P/a/one.jpg");
+  makeModel();
+  model->addRoot(url("P"));
+  ASSERT_TRUE(rootsAre({"P"}));
+  model->showAllPhotos();
+  ASSERT_TRUE(waitFor([&] { return loaded.size() == 1; }));
+  int photosChanges = 0;
+  QObject::connect(model.get(), &FolderModel::photosChanged, [&] { ++photosChanges; });
+  const int rootsBefore = rootsChanges;
+  emit mounts->changed();
+  // The rescan that follows the rebuild is still told to the store.
+  ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }));
+  EXPECT_EQ(loaded[1], loaded[0]);
+  EXPECT_EQ(photosChanges, 0);
+  EXPECT_EQ(rootsChanges, rootsBefore);
+  EXPECT_EQ(photoNames(), QStringList{"one.jpg"});
+}
+
 TEST_F(FolderModelTest, InOneFolderModeOnlyPhotosOfThatFolderAreListed) {
   photo("P/a/one.jpg");
   folder("P/a/sub");
