@@ -2,8 +2,9 @@
 // photo files: starting to watch it (on the worker, and what the start costs
 // the GUI thread), and a burst of 500 new photos in one folder with 50
 // renames in another, reported as one batch after the latency and the
-// debounce. Counters in milliseconds; the heartbeat counter is the worst
-// lateness of a 16 ms timer on the GUI thread during the burst.
+// debounce. Counters in milliseconds, besides the number of watches the tree
+// takes; the heartbeat counter is the worst lateness of a 16 ms timer on the
+// GUI thread during the burst.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,18 @@ const QTemporaryDir &tree() {
   return *dir;
 }
 
+// The inotify watches this process holds, as the kernel lists them.
+int inotifyWatches() {
+  int watches = 0;
+  const QDir fds(QStringLiteral("/proc/self/fdinfo"));
+  for (const QString &fd : fds.entryList(QDir::Files)) {
+    QFile info(fds.filePath(fd));
+    if (!info.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray &line : info.readAll().split('\n')) watches += line.startsWith("inotify wd:");
+  }
+  return watches;
+}
+
 void BM_MonitorStart(benchmark::State &state) {
   vornel::bench::application();
   const QString root = tree().path();
@@ -48,6 +61,7 @@ void BM_MonitorStart(benchmark::State &state) {
     monitor->waitForWorker();
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     state.PauseTiming();
+    state.counters["watches"] = inotifyWatches();
     monitor.reset();
     state.ResumeTiming();
   }
