@@ -1,5 +1,7 @@
 #include "shell/views/main_window.h"
 
+#include "shell/models/sidebar_column.h"
+
 #include <QCloseEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -22,18 +24,27 @@ QWidget *makeSlot(QWidget *parent, const QString &name) {
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("main"));
-  auto *central = new QWidget(this);
-  central->setMinimumSize(minimumContentSize);
-  auto *column = new QVBoxLayout(central);
+  workspace_ = new QWidget(this);
+  workspace_->setObjectName(QStringLiteral("workspace"));
+  workspace_->setMinimumSize(minimumContentSize);
+  auto *column = new QVBoxLayout(workspace_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  toolbarSlot_ = makeSlot(central, QStringLiteral("workspace.toolbarSlot"));
-  splitter_ = new QSplitter(Qt::Horizontal, central);
-  splitter_->setChildrenCollapsible(false);
-  sidebarSlot_ = makeSlot(splitter_, QStringLiteral("workspace.sidebarSlot"));
+  toolbarSlot_ = makeSlot(workspace_, QStringLiteral("workspace.toolbarSlot"));
+  splitter_ = new QSplitter(Qt::Horizontal, workspace_);
+  splitter_->setObjectName(QStringLiteral("workspace.split"));
+  sidebarSlot_ = new QStackedWidget(splitter_);
+  sidebarSlot_->setObjectName(QStringLiteral("workspace.sidebarSlot"));
+  sidebarSlot_->setMinimumWidth(SidebarGeometry::minWidth);
+  sidebarSlot_->setMaximumWidth(SidebarGeometry::maxWidth);
+  librarySidebar_ = makeSlot(sidebarSlot_, QStringLiteral("workspace.sidebar.library"));
+  developSidebar_ = makeSlot(sidebarSlot_, QStringLiteral("workspace.sidebar.develop"));
+  sidebarSlot_->addWidget(librarySidebar_);
+  sidebarSlot_->addWidget(developSidebar_);
   sidebarSlot_->hide();
   detail_ = new QStackedWidget(splitter_);
+  detail_->setMinimumWidth(detailMinimumWidth);
   libraryArea_ = makeSlot(detail_, QStringLiteral("workspace.library"));
   developArea_ = makeSlot(detail_, QStringLiteral("workspace.develop"));
   detail_->addWidget(libraryArea_);
@@ -41,36 +52,57 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
   splitter_->addWidget(sidebarSlot_);
   splitter_->addWidget(detail_);
   splitter_->setStretchFactor(1, 1);
-  filmstripSlot_ = makeSlot(central, QStringLiteral("workspace.filmstripSlot"));
+  // The user may drag the sidebar shut; the detail column never goes.
+  splitter_->setCollapsible(0, true);
+  splitter_->setCollapsible(1, false);
+  filmstripSlot_ = makeSlot(workspace_, QStringLiteral("workspace.filmstripSlot"));
 
   column->addWidget(toolbarSlot_);
   column->addWidget(splitter_, 1);
   column->addWidget(filmstripSlot_);
-  toolbarSlot_->hide();
-  filmstripSlot_->hide();
-  setCentralWidget(central);
+  setCentralWidget(workspace_);
   showModule(WorkspaceModule::Library);
+  applySlotVisibility();
 }
 
-void MainWindow::fillSlot(QWidget *slot, QWidget *content, bool hideWhenEmpty) {
+void MainWindow::fillSlot(QWidget *slot, QWidget *content) {
   QLayout *layout = slot->layout();
   while (QLayoutItem *item = layout->takeAt(0)) {
     if (QWidget *old = item->widget()) old->deleteLater();
     delete item;
   }
   if (content) layout->addWidget(content);
-  if (hideWhenEmpty) slot->setVisible(content != nullptr);
+  applySlotVisibility();
 }
 
-void MainWindow::setToolbar(QWidget *toolbar) { fillSlot(toolbarSlot_, toolbar, true); }
-
-void MainWindow::setSidebar(QWidget *sidebar) { fillSlot(sidebarSlot_, sidebar, true); }
-
-void MainWindow::setFilmstrip(QWidget *filmstrip) { fillSlot(filmstripSlot_, filmstrip, true); }
-
-void MainWindow::setWorkspaceView(WorkspaceModule module, QWidget *view) {
-  fillSlot(workspaceArea(module), view, false);
+void MainWindow::applySlotVisibility() {
+  toolbarSlot_->setVisible(toolbarVisible_ && toolbarSlot_->layout()->count() > 0);
+  filmstripSlot_->setVisible(filmstripVisible_ && filmstripSlot_->layout()->count() > 0);
 }
+
+void MainWindow::setToolbar(QWidget *toolbar) { fillSlot(toolbarSlot_, toolbar); }
+
+void MainWindow::setSidebar(WorkspaceModule module, QWidget *sidebar) {
+  fillSlot(module == WorkspaceModule::Library ? librarySidebar_ : developSidebar_, sidebar);
+}
+
+bool MainWindow::hasSidebar(WorkspaceModule module) const {
+  return (module == WorkspaceModule::Library ? librarySidebar_ : developSidebar_)->layout()->count() > 0;
+}
+
+void MainWindow::setFilmstrip(QWidget *filmstrip) { fillSlot(filmstripSlot_, filmstrip); }
+
+void MainWindow::setToolbarVisible(bool visible) {
+  toolbarVisible_ = visible;
+  applySlotVisibility();
+}
+
+void MainWindow::setFilmstripVisible(bool visible) {
+  filmstripVisible_ = visible;
+  applySlotVisibility();
+}
+
+void MainWindow::setWorkspaceView(WorkspaceModule module, QWidget *view) { fillSlot(workspaceArea(module), view); }
 
 QWidget *MainWindow::workspaceArea(WorkspaceModule module) const {
   return module == WorkspaceModule::Library ? libraryArea_ : developArea_;
@@ -79,6 +111,7 @@ QWidget *MainWindow::workspaceArea(WorkspaceModule module) const {
 void MainWindow::showModule(WorkspaceModule module) {
   module_ = module;
   detail_->setCurrentWidget(workspaceArea(module));
+  sidebarSlot_->setCurrentWidget(module == WorkspaceModule::Library ? librarySidebar_ : developSidebar_);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

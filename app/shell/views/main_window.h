@@ -3,6 +3,7 @@
 #include "shell/core/workspace_module.h"
 
 #include <QMainWindow>
+#include <QStackedWidget>
 
 #include <functional>
 
@@ -13,9 +14,10 @@ class QVBoxLayout;
 namespace vornel::shell {
 
 // The main window's frame: a toolbar slot, a splitter of the sidebar and
-// the detail column, and a filmstrip slot. The detail column holds the
-// Library and Develop workspaces ("workspace.library", "workspace.develop")
-// and shows the one of the current module. Other parts fill the slots.
+// the detail column, and a filmstrip slot. The sidebar column and the detail
+// column each hold one page per module ("workspace.library",
+// "workspace.develop") and show the one of the current module. The root
+// view fills the slots and decides what shows.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -25,9 +27,23 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget *parent = nullptr);
 
   void setToolbar(QWidget *toolbar);
-  void setSidebar(QWidget *sidebar);
+  // The Library module's sidebar.
+  void setSidebar(QWidget *sidebar) { setSidebar(WorkspaceModule::Library, sidebar); }
+  void setSidebar(WorkspaceModule module, QWidget *sidebar);
   void setWorkspaceView(WorkspaceModule module, QWidget *view);
   void setFilmstrip(QWidget *filmstrip);
+
+  // A slot without content stays hidden whatever is asked.
+  void setToolbarVisible(bool visible);
+  void setFilmstripVisible(bool visible);
+  bool hasSidebar(WorkspaceModule module) const;
+
+  // Everything under the menu bar; the sign-in gate holds it while it covers
+  // the window.
+  QWidget *workspace() const { return workspace_; }
+  // The sidebar column (index 0) beside the detail column (index 1).
+  QSplitter *splitter() const { return splitter_; }
+  QWidget *sidebarColumn() const { return sidebarSlot_; }
 
   void showModule(WorkspaceModule module);
   WorkspaceModule module() const { return module_; }
@@ -46,16 +62,21 @@ class MainWindow : public QMainWindow {
   void showEvent(QShowEvent *event) override;
 
  private:
-  // The toolbar, sidebar and filmstrip slots take no room while empty.
-  void fillSlot(QWidget *slot, QWidget *content, bool hideWhenEmpty);
+  void fillSlot(QWidget *slot, QWidget *content);
+  void applySlotVisibility();
 
+  QWidget *workspace_;
   QWidget *toolbarSlot_;
   QSplitter *splitter_;
-  QWidget *sidebarSlot_;
+  QStackedWidget *sidebarSlot_;
+  QWidget *librarySidebar_;
+  QWidget *developSidebar_;
   QStackedWidget *detail_;
   QWidget *libraryArea_;
   QWidget *developArea_;
   QWidget *filmstripSlot_;
+  bool toolbarVisible_ = true;
+  bool filmstripVisible_ = false;
   WorkspaceModule module_ = WorkspaceModule::Library;
   std::function<bool()> closeGuard_;
   bool exposed_ = false;

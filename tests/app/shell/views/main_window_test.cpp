@@ -203,3 +203,39 @@ TEST(FocusContext, FollowsEditableTextWidgets) {
 
 }  // namespace
 }  // namespace vornel::shell
+
+namespace vornel::shell {
+namespace {
+
+TEST(MainWindowSlots, EmptySlotsStayHiddenAndEachModuleKeepsItsSidebar) {
+  MainWindow window;
+  window.show();
+  QWidget *toolbarSlot = window.findChild<QWidget *>(QStringLiteral("workspace.toolbarSlot"));
+  QWidget *filmstripSlot = window.findChild<QWidget *>(QStringLiteral("workspace.filmstripSlot"));
+  window.setFilmstripVisible(true);
+  EXPECT_FALSE(toolbarSlot->isVisible());
+  EXPECT_FALSE(filmstripSlot->isVisible());
+
+  window.setToolbar(new QLabel(QStringLiteral("toolbar")));
+  window.setFilmstrip(new QLabel(QStringLiteral("filmstrip")));
+  EXPECT_TRUE(toolbarSlot->isVisible());
+  EXPECT_TRUE(filmstripSlot->isVisible());
+  window.setToolbarVisible(false);
+  window.setFilmstripVisible(false);
+  EXPECT_FALSE(toolbarSlot->isVisible());
+  EXPECT_FALSE(filmstripSlot->isVisible());
+
+  EXPECT_FALSE(window.hasSidebar(WorkspaceModule::Develop));
+  auto *librarySidebar = new QLabel(QStringLiteral("library sidebar"));
+  auto *developSidebar = new QLabel(QStringLiteral("develop panel"));
+  window.setSidebar(librarySidebar);
+  window.setSidebar(WorkspaceModule::Develop, developSidebar);
+  window.sidebarColumn()->show();
+  EXPECT_TRUE(librarySidebar->isVisible());
+  window.showModule(WorkspaceModule::Develop);
+  EXPECT_TRUE(developSidebar->isVisible());
+  EXPECT_FALSE(librarySidebar->isVisible());
+}
+
+}  // namespace
+}  // namespace vornel::shell
