@@ -71,6 +71,10 @@ QString lowerExtension(const QString &fileName) {
   return dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
 }
 
-QString standardPath(const QString &path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)); }
+QString standardPath(const QString &path) {
+  // Scans standardise every photo's path; asking for the working folder is
+  // a system call, and the paths are absolute already.
+  return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
 
 }  // namespace vornel::library
