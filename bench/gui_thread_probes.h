@@ -17,6 +17,13 @@
 
 namespace vornel::bench {
 
+// The CPU time the calling thread has run so far, in nanoseconds.
+inline std::int64_t threadCpuNow() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 // The application object of a benchmark program: it takes the CPU time of
 // every event it delivers on the GUI thread, so the longest one is what a
 // result costs the window at worst (CPU time, so that a loaded machine's
@@ -36,13 +43,6 @@ class TimedApplication : public QCoreApplication {
   }
 
   std::int64_t longestEventNs = 0;
-
- private:
-  static std::int64_t threadCpuNow() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-  }
 };
 
 inline TimedApplication &application() {

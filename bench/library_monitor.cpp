@@ -1,6 +1,6 @@
 // The file-system monitor over the generated tree of 100 folders and 10,000
-// photo files: starting to watch it (on the worker, and what the start costs
-// the GUI thread), and a burst of 500 new photos in one folder with 50
+// photo files: starting to watch it (on the worker, and the CPU time the
+// start costs the GUI thread), and a burst of 500 new photos in one folder with 50
 // renames in another, reported as one batch after the latency and the
 // debounce. Counters in milliseconds, besides the number of watches the tree
 // takes; the heartbeat counter is the worst lateness of a 16 ms timer on the
@@ -48,7 +48,7 @@ int inotifyWatches() {
 void BM_MonitorStart(benchmark::State &state) {
   vornel::bench::application();
   const QString root = tree().path();
-  qint64 worstGuiNs = 0;
+  std::int64_t worstGuiNs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto monitor = std::make_unique<FileSystemMonitor>();
@@ -56,8 +56,10 @@ void BM_MonitorStart(benchmark::State &state) {
     state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
+    // CPU time, so that a loaded machine's preemption does not count.
+    const std::int64_t guiBefore = vornel::bench::threadCpuNow();
     monitor->start({root});
-    worstGuiNs = std::max(worstGuiNs, clock.nsecsElapsed());
+    worstGuiNs = std::max(worstGuiNs, vornel::bench::threadCpuNow() - guiBefore);
     monitor->waitForWorker();
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     state.PauseTiming();
