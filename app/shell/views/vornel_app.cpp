@@ -2,6 +2,9 @@
 
 #include "account/views/account_gate_root.h"
 #include "bridge/engine_factory.h"
+#include "library/views/display_screen_profile.h"
+#include "library/views/file_dialog_open_panel.h"
+#include "library/views/workspace_file_revealer.h"
 #include "shell/core/app_defaults.h"
 #include "shell/gui/display_typeface.h"
 #include "shell/models/single_instance.h"
@@ -21,12 +24,27 @@
 
 namespace vornel::shell {
 
+namespace {
+
+// What the library store reaches of the desktop.
+library::LibraryStore::Seams desktopSeams() {
+  library::LibraryStore::Seams seams;
+  seams.fileRevealer = std::make_shared<library::WorkspaceFileRevealer>();
+  seams.openPanel = std::make_shared<library::FileDialogOpenPanel>();
+  seams.screen = std::make_shared<library::DisplayScreenProfile>();
+  return seams;
+}
+
+}  // namespace
+
 VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, QObject *parent)
     : QObject(parent),
       defaults_(defaults),
       updater_(UpdateChecker::feedFromEnvironment(), QCoreApplication::applicationVersion(), defaults),
       auth_(keyring, defaults, account::AuthConfig::load(), {}),
-      engine_(bridge::EngineFactory::makeEngine()) {
+      library_(std::make_unique<library::LibraryStore>(
+          std::shared_ptr<bridge::GradingEngine>(bridge::EngineFactory::makeEngine()), auth_, defaults,
+          desktopSeams())) {
   windows_.setFactory(QStringLiteral("main"), [this] {
     auto *window = new MainWindow;
     // The whole window area is the gate until the account lets the user in.

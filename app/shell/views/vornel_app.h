@@ -2,6 +2,7 @@
 
 #include "account/auth_client.h"
 #include "bridge/grading_engine.h"
+#include "library/store/library_store.h"
 #include "shell/core/app_delegate.h"
 #include "shell/models/focus_context.h"
 #include "shell/models/update_checker.h"
@@ -21,8 +22,8 @@ class MainWindow;
 class SingleInstance;
 
 // The application object: makes what lives for the whole run (the delegate,
-// the focus context, the account client, the engine, the window registry)
-// in that order, opens the main window behind the sign-in gate and routes
+// the focus context, the account client, the library store with its engine,
+// the window registry) in that order, opens the main window behind the sign-in gate and routes
 // what the desktop hands over to the delegate.
 class VornelApp : public QObject {
   Q_OBJECT
@@ -47,7 +48,7 @@ class VornelApp : public QObject {
   FocusContext &focusContext() { return focusContext_; }
   account::AuthClient &auth() { return auth_; }
   WindowRegistry &windows() { return windows_; }
-  bridge::GradingEngine &engine() { return *engine_; }
+  library::LibraryStore &library() { return *library_; }
   MainWindow *mainWindow() const;
 
  private:
@@ -59,7 +60,7 @@ class VornelApp : public QObject {
   FocusContext focusContext_;
   UpdateChecker updater_;
   account::AuthClient auth_;
-  std::unique_ptr<bridge::GradingEngine> engine_;
+  std::unique_ptr<library::LibraryStore> library_;
   WindowRegistry windows_;
 };
 

@@ -9,8 +9,8 @@ using namespace bridge;
 namespace {
 
 template <class T>
-EngineFuture<T> unsupported() {
-  return QtFuture::makeReadyFuture(EngineResult<T>(EngineError::engine(QStringLiteral("not scripted"))));
+EngineFuture<T> unsupported(const QString &message = QStringLiteral("not scripted")) {
+  return QtFuture::makeReadyFuture(EngineResult<T>(EngineError::engine(message)));
 }
 
 template <class Request, class Reply>
@@ -56,8 +56,10 @@ EngineFuture<Done> ScriptedEngine::resizeSurface(quint32 width, quint32 height) 
   return hold(resizes, QSize(int(width), int(height)));
 }
 
-EngineFuture<Done> ScriptedEngine::setDisplayProfile(const std::optional<QByteArray> &,
-                                                     std::optional<DisplayProofSpace>) {
+EngineFuture<Done> ScriptedEngine::setDisplayProfile(const std::optional<QByteArray> &iccData,
+                                                     std::optional<DisplayProofSpace> space) {
+  displayProfiles.append(DisplayProfileRequest{iccData, space});
+  if (displayProfileFailure) return unsupported<Done>(*displayProfileFailure);
   return QtFuture::makeReadyFuture(EngineResult<Done>(Done{}));
 }
 

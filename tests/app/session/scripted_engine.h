@@ -37,6 +37,11 @@ class HeldCall {
   std::shared_ptr<QPromise<bridge::EngineResult<Reply>>> promise_;
 };
 
+struct DisplayProfileRequest {
+  std::optional<QByteArray> iccData;
+  std::optional<bridge::DisplayProofSpace> space;
+};
+
 struct AttachRequest {
   std::shared_ptr<void> layer;
   quint32 width = 0;
@@ -45,7 +50,7 @@ struct AttachRequest {
 
 class ScriptedEngine final : public bridge::GradingEngine {
  public:
-  bool isReady() const override { return true; }
+  bool isReady() const override { return ready; }
   std::optional<bridge::EngineCapabilities> capabilities() override { return std::nullopt; }
   std::optional<bridge::EngineParamSpecs> paramSpecs() override { return std::nullopt; }
   QList<bridge::PresetInfo> presetList() override { return {}; }
@@ -78,6 +83,10 @@ class ScriptedEngine final : public bridge::GradingEngine {
   QList<HeldCall<QSize, bridge::Done>> resizes;
   QStringList closed;
   int detaches = 0;
+  bool ready = true;
+  // Display profiles are answered at once: done, or this failure.
+  QList<DisplayProfileRequest> displayProfiles;
+  std::optional<QString> displayProfileFailure;
 
   // Every render pass (present or read-back) in the order it was asked for.
   int passes() const { return int(presents.size() + readbacks.size()); }

@@ -1,0 +1,321 @@
+#pragma once
+
+// The application's one library controller. It owns the engine's edit
+// session and every library-side store, keeps the status line, the proof
+// mode, the grid's visible order and the one photo selection, and opens
+// photos in Develop. Views, menus and commands read it and call it. Lives on
+// the GUI thread for the whole run.
+
+#include "account/auth_client.h"
+#include "account/entitlements.h"
+#include "bridge/grading_engine.h"
+#include "bridge/preset_info.h"
+#include "bridge/proof_mode.h"
+#include "bridge/recipe_contract.h"
+#include "bridge/recipe_sidecar_store.h"
+#include "export/controller/export_controller.h"
+#include "export/controller/export_library.h"
+#include "kit/action_hud_center.h"
+#include "kit/toast_center.h"
+#include "library/cull_store.h"
+#include "library/day_group.h"
+#include "library/edited_state_store.h"
+#include "library/file_revealing.h"
+#include "library/file_system_monitor.h"
+#include "library/folder_model.h"
+#include "library/graded_thumb_cache.h"
+#include "library/grid_filter.h"
+#include "library/grid_selection_mode.h"
+#include "library/grid_sort.h"
+#include "library/recent_items_store.h"
+#include "library/security_scoped_bookmarks.h"
+#include "library/sharpness_store.h"
+#include "library/store/library_batch_transaction.h"
+#include "library/store/photo_open_panel.h"
+#include "library/store/screen_profile_source.h"
+#include "library/store/visible_order.h"
+#include "library/synced_today_store.h"
+#include "library/thumbnail_provider.h"
+#include "presets/preset_store.h"
+#include "session/edit_session.h"
+#include "session/session_library.h"
+#include "shell/core/sidebar_route.h"
+#include "shell/core/workspace_module.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace vornel::shell {
+class AppDefaults;
+}
+
+namespace vornel::library {
+
+class LibraryStore : public QObject, public session::SessionLibrary, public exporting::ExportLibrary {
+  Q_OBJECT
+
+ public:
+  // What the application hands in beside the engine, the account client and
+  // the settings; tests put their own stand-ins here.
+  struct Seams {
+    std::shared_ptr<FileRevealing> fileRevealer;
+    std::shared_ptr<PhotoOpenPanel> openPanel;
+    // Without one the display offers no profile.
+    std::shared_ptr<ScreenProfileSource> screen;
+    // The process-wide provider when none.
+    ThumbnailProvider *thumbnails = nullptr;
+    // The stores' default folders when none.
+    std::optional<QString> recipeDirectory;
+    std::optional<QString> presetDirectory;
+    // The folder model's monitor and disk work; the real ones when empty.
+    FolderModel::Setup folderSetup;
+    // How the recent items reach their entries; by file permissions when none.
+    SecurityScopedBookmarks::Policy recentItemsPolicy = SecurityScopedBookmarks::Policy::allowPlainFallback;
+    std::unique_ptr<BookmarkAccess> recentItemsAccess;
+  };
+
+  static constexpr std::chrono::seconds transientStatusLifetime{4};
+  static constexpr int openingPreviewPixels = 1600;
+
+  LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
+               shell::AppDefaults &defaults, Seams seams, QObject *parent = nullptr);
+  ~LibraryStore() override;
+
+  // ---- members ----
+  bridge::GradingEngine &engine() override { return *engine_; }
+  std::optional<bridge::RecipeContract> contract() const override { return contract_; }
+  const QList<bridge::PresetInfo> &presets() const { return presets_; }
+  bridge::Recipe defaultRecipe() const override { return defaultRecipe_; }
+  const QString &statusMessage() const { return statusMessage_; }
+  kit::ToastCenter &toasts() { return toasts_; }
+  kit::ActionHUDCenter &actionHUD() { return actionHUD_; }
+  FolderModel &folders() { return *folders_; }
+  bridge::RecipeSidecarStore &recipeStore() override { return recipeStore_; }
+  presets::PresetStore &presetStore() { return presetStore_; }
+  GradedThumbCache &gradedThumbCache() { return gradedThumbCache_; }
+  account::AuthClient &auth() { return auth_; }
+  account::Entitlements &entitlements() { return entitlements_; }
+  int focusAIRequestToken() const { return focusAIRequestToken_; }
+  const bridge::ProofMode &proofMode() const { return proofMode_; }
+  CullStore &cullStore() { return cullStore_; }
+  SharpnessStore &sharpnessStore() { return sharpnessStore_; }
+  EditedStateStore &editedStateStore() { return editedStateStore_; }
+  SyncedTodayStore &syncedTodayStore() { return syncedTodayStore_; }
+  RecentItemsStore &recentItems() { return *recentItems_; }
+  shell::WorkspaceModule module() const { return module_; }
+  const std::optional<shell::SidebarRoute> &sidebarSelection() const { return sidebarSelection_; }
+  int probeTick() const { return probeTick_; }
+  int sidebarToggleRequest() const { return sidebarToggleRequest_; }
+  const std::optional<QString> &gridSelection() const { return gridSelection_; }
+  const QSet<QString> &gridSelections() const { return gridSelections_; }
+  const QList<LibraryBatchTransaction> &libraryBatchHistory() const { return libraryBatchHistory_; }
+  int libraryBatchHistoryIndex() const { return libraryBatchHistoryIndex_; }
+  bool autoSyncEnabled() const override { return autoSyncEnabled_; }
+  GridFilter gridFilter() const { return gridFilter_; }
+  GridSort gridSort() const { return gridSort_; }
+  GridSortDirection gridSortDirection() const { return gridSortDirection_; }
+  int gridMinimumRating() const { return gridMinimumRating_; }
+  bool autoAdvance() const { return autoAdvance_; }
+  session::EditSession &session() { return *session_; }
+  const session::EditSession &session() const { return *session_; }
+  exporting::ExportController &exportController() { return exportController_; }
+  shell::AppDefaults &defaults() { return defaults_; }
+  ThumbnailProvider &thumbnails() { return thumbnails_; }
+  const std::optional<bridge::EditDoc> &previousDevelopDoc() const { return previousDevelopDoc_; }
+
+  void setModule(shell::WorkspaceModule module);
+  void setGridFilter(GridFilter filter);
+  void setGridSort(GridSort sort);
+  void setGridSortDirection(GridSortDirection direction);
+  // Clamped to 0…5.
+  void setGridMinimumRating(int rating);
+  void setAutoAdvance(bool on);
+  // Saves the mode and hands its profile to the engine when it changed.
+  void setProofMode(const bridge::ProofMode &mode);
+  // The library's undo history; batch operations record into it.
+  void setLibraryBatchHistory(const QList<LibraryBatchTransaction> &history, int index);
+
+  bool canUndoLibraryBatch() const { return libraryBatchHistoryIndex_ > 0; }
+  bool canRedoLibraryBatch() const { return libraryBatchHistoryIndex_ < libraryBatchHistory_.size(); }
+  QString libraryUndoTitle() const;
+  QString libraryRedoTitle() const;
+
+  // ---- status line ----
+  // The status line for 4 s and, with a kind, the same text as a toast.
+  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override;
+  void setTransient(const QString &text);
+  // Kept until replaced; cancels no clear that is pending.
+  void setStatusMessage(const QString &text) override;
+  void showActionHUD(const QString &text) override { actionHUD_.show(text); }
+
+  // ---- counters and self-check hooks ----
+  void requestSidebarToggle();
+  void requestAIFocus();
+  void toggleModuleForProbe();
+  void pokeForProbe();
+
+  // ---- background scoring, started by the grid ----
+  void ensureSharpnessScored();
+  void ensureEditedStateScored();
+  void ensureSyncedTodayScored();
+
+  // ---- visible order ----
+  // The photos the grid shows, grouped by day; computed once per change of
+  // what it reads. Copies are shared, so taking one costs nothing.
+  QList<DayGroup> filteredPhotosByDay() const;
+  // The same photos as one list: previous and next everywhere.
+  QList<LibraryPhoto> navigationPhotos() const;
+  // How often the visible order was computed; for measurements.
+  quint64 visibleOrderComputations() const { return visibleOrderComputations_; }
+
+  // ---- selection and sidebar ----
+  void handleGridSelect(const QString &photoId, GridSelectionMode mode);
+  void activatePhotoCommandContext(const QString &primaryPath, const QSet<QString> &targets);
+  // A new route applies itself through handleSidebarSelection.
+  void setSidebarSelection(const std::optional<shell::SidebarRoute> &route);
+  void handleSidebarSelection(const std::optional<shell::SidebarRoute> &route);
+  // Single-photo commands act on this: the open photo in Develop, else the
+  // focused grid photo.
+  std::optional<QString> contextPhotoPath() const;
+  void selectAllGrid();
+  void deselectAllGrid();
+  // The selected photos in the folder model's order.
+  QList<LibraryPhoto> selectedGridPhotos() const;
+  void advanceGridSelection();
+
+  // ---- opening ----
+  void openFile(const QUrl &url);
+  void open(const LibraryPhoto &photo) { openFile(photo.url); }
+  // Reports a missing file instead of opening it.
+  void openInDevelop(const QString &path);
+  void openAdjacent(int offset);
+  void openPhoto();
+  void openRecent(const QUrl &url);
+
+  // ---- drops ----
+  // True when a photo opened or a folder was added.
+  bool handleDrop(const QList<QUrl> &urls);
+
+  // ---- what the edit session and the export controller ask ----
+  QObject *libraryObject() override { return this; }
+  void setEdited(const QString &photoPath, bool hasEdits) override { editedStateStore_.set(photoPath, hasEdits); }
+  void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) override;
+  void revealFile(const QString &path) override;
+  QFuture<exporting::ExportFailure> exportOpenPhoto(const QString &targetPath,
+                                                    const exporting::ExportOptionsM &options) override;
+  void commitOpenPhoto(const QString &label) override { session_->commit(label); }
+
+ signals:
+  void contractChanged();
+  void presetsChanged();
+  void defaultRecipeChanged();
+  void statusMessageChanged();
+  void focusAIRequestTokenChanged();
+  void proofModeChanged();
+  void moduleChanged();
+  void sidebarSelectionChanged();
+  void probeTickChanged();
+  void sidebarToggleRequestChanged();
+  void gridSelectionChanged();
+  void gridSelectionsChanged();
+  void libraryBatchHistoryChanged();
+  void libraryBatchHistoryIndexChanged();
+  void autoSyncEnabledChanged();
+  void gridFilterChanged();
+  void gridSortChanged();
+  void gridSortDirectionChanged();
+  void gridMinimumRatingChanged();
+  void autoAdvanceChanged();
+  void previousDevelopDocChanged();
+  // The visible order may read differently now.
+  void visibleOrderChanged();
+
+ private:
+  // The export controller's view of the photo open in Develop; reached only
+  // through its interface, beside the open panel's openPhoto().
+  std::optional<exporting::OpenPhoto> openPhoto() const override;
+
+  template <class T>
+  bool assign(T &field, const T &value, void (LibraryStore::*changed)()) {
+    if (field == value) return false;
+    field = value;
+    emit(this->*changed)();
+    return true;
+  }
+
+  void installObservers();
+  void pushProofMode();
+  void setGridSelection(const std::optional<QString> &id);
+  void setGridSelections(const QSet<QString> &ids);
+  void selectOnly(const QString &id);
+  void preheatAdjacentRawPreviews(const QString &path);
+  void showOpeningPreview(const QUrl &url, int generation);
+  void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer);
+
+  // Visible order upkeep.
+  VisibleOrderSettings visibleOrderSettings() const;
+  void photosChanged();
+  void invalidateVisibleOrder();
+  void ensureVisibleOrder() const;
+
+  // 1–4: the engine, the channels and the stores made first.
+  std::shared_ptr<bridge::GradingEngine> engine_;
+  std::optional<bridge::RecipeContract> contract_;
+  QList<bridge::PresetInfo> presets_;
+  bridge::Recipe defaultRecipe_;
+  QString statusMessage_ = QStringLiteral("Open a photo to begin");
+  kit::ToastCenter toasts_;
+  kit::ActionHUDCenter actionHUD_;
+  std::unique_ptr<FolderModel> folders_;
+  bridge::RecipeSidecarStore recipeStore_;
+  presets::PresetStore presetStore_;
+  GradedThumbCache gradedThumbCache_;
+  account::AuthClient &auth_;
+  account::Entitlements entitlements_;
+  int focusAIRequestToken_ = 0;
+  bridge::ProofMode proofMode_ = bridge::ProofMode::off();
+  CullStore cullStore_;
+  SharpnessStore sharpnessStore_;
+  EditedStateStore editedStateStore_;
+  SyncedTodayStore syncedTodayStore_;
+  std::unique_ptr<RecentItemsStore> recentItems_;
+  shell::WorkspaceModule module_ = shell::WorkspaceModule::Library;
+  std::optional<shell::SidebarRoute> sidebarSelection_;
+  int probeTick_ = 0;
+  int sidebarToggleRequest_ = 0;
+  std::optional<QString> gridSelection_;
+  QSet<QString> gridSelections_;
+  QList<LibraryBatchTransaction> libraryBatchHistory_;
+  int libraryBatchHistoryIndex_ = 0;
+  bool autoSyncEnabled_ = false;
+  GridFilter gridFilter_ = GridFilter::all;
+  GridSort gridSort_ = GridSort::captureTime;
+  GridSortDirection gridSortDirection_ = GridSortDirection::descending;
+  int gridMinimumRating_ = 0;
+  bool autoAdvance_ = false;
+  std::unique_ptr<session::EditSession> session_;
+  exporting::ExportController exportController_;
+  shell::AppDefaults &defaults_;
+  std::shared_ptr<FileRevealing> fileRevealer_;
+  QTimer statusClear_;
+  std::optional<bridge::EditDoc> previousDevelopDoc_;
+
+  std::shared_ptr<PhotoOpenPanel> openPanel_;
+  std::shared_ptr<ScreenProfileSource> screen_;
+  ThumbnailProvider &thumbnails_;
+
+  // The visible order, kept until an input it read changes.
+  mutable std::optional<PhotoOrderKeys> orderKeys_;
+  mutable std::optional<QList<DayGroup>> visibleByDay_;
+  mutable std::optional<QList<LibraryPhoto>> visibleFlat_;
+  mutable quint64 visibleOrderComputations_ = 0;
+};
+
+}  // namespace vornel::library

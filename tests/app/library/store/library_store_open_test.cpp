@@ -1,0 +1,187 @@
+#include "store_fixture.h"
+
+#include <QFileInfo>
+
+namespace vornel::library::test {
+namespace {
+
+bridge::PhotoMeta meta(const QString &id, bool isRaw = false) {
+  return bridge::PhotoMeta{.id = id, .name = id, .width = 600, .height = 400, .isRaw = isRaw};
+}
+
+class LibraryStoreOpenTest : public StoreFixture {
+ protected:
+  void SetUp() override { makeStore(); }
+
+  // The engine's open call for this file, the latest one asked.
+  const auto &openCall(const QString &fileName) {
+    for (qsizetype i = engine->opens.size() - 1; i >= 0; --i) {
+      if (QFileInfo(engine->opens[i].request).fileName() == fileName) return engine->opens[i];
+    }
+    ADD_FAILURE() << "no open of " << fileName.toStdString();
+    return engine->opens.first();
+  }
+};
+
+TEST_F(LibraryStoreOpenTest, OnlyTheLatestOpenLoadsAndAStaleOneIsClosed) {
+  const LibraryPhoto a = photo("a.jpg", 10);
+  const LibraryPhoto b = photo("b.jpg", 9);
+  store->open(a);
+  store->open(b);
+  EXPECT_EQ(store->module(), shell::WorkspaceModule::Develop);
+  EXPECT_EQ(store->statusMessage(), "Opening…");
+
+  openCall("b.jpg").answer(meta("engine-b"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == b.id; }));
+  openCall("a.jpg").answer(meta("engine-a"));
+  ASSERT_TRUE(waitFor([&] { return engine->closed.contains("engine-a"); }));
+  EXPECT_EQ(store->session().photoPath(), b.id);
+  EXPECT_EQ(store->session().photoId(), "engine-b");
+  EXPECT_EQ(store->gridSelections(), QSet<QString>{b.id});
+  EXPECT_EQ(store->gridSelection(), b.id);
+  EXPECT_EQ(store->statusMessage(), "");
+  EXPECT_FALSE(engine->closed.contains("engine-b"));
+}
+
+TEST_F(LibraryStoreOpenTest, OnlyTheCurrentOpensFailureIsReported) {
+  store->open(photo("a.jpg", 10));
+  store->open(photo("b.jpg", 9));
+  openCall("a.jpg").fail("stale");
+  vornel::test::runEventLoopFor(20);
+  EXPECT_EQ(store->statusMessage(), "Opening…");
+  EXPECT_TRUE(store->toasts().items().isEmpty());
+
+  openCall("b.jpg").fail("unreadable");
+  const QString expected = QStringLiteral("Open failed: ") + bridge::EngineError::engine("unreadable").description();
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == expected; }));
+  ASSERT_EQ(store->toasts().items().size(), 1);
+  EXPECT_EQ(store->toasts().items().first().kind, kit::ToastKind::Failure);
+  EXPECT_FALSE(store->session().pendingPhotoPath());
+  EXPECT_EQ(store->module(), shell::WorkspaceModule::Develop);
+}
+
+TEST_F(LibraryStoreOpenTest, ReopeningCommitsAndKeepsThePreviousDocument) {
+  const LibraryPhoto a = photo("a.jpg", 10);
+  store->open(a);
+  openCall("a.jpg").answer(meta("engine-a"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoId() == "engine-a"; }));
+  EXPECT_FALSE(store->previousDevelopDoc());
+  bridge::EditDoc doc = store->session().doc();
+  doc.recipe["exposure"] = 0.5;
+  store->session().setDoc(doc);
+  store->open(a);
+  ASSERT_TRUE(store->previousDevelopDoc());
+  EXPECT_EQ(store->previousDevelopDoc()->recipe.value("exposure"), 0.5);
+  EXPECT_EQ(store->session().history().last().label(), "Edit");
+}
+
+TEST_F(LibraryStoreOpenTest, AdjacentOpensStayInsideTheList) {
+  QList<LibraryPhoto> photos{photo("p0.jpg", 12), photo("p1.jpg", 11), photo("p2.jpg", 10)};
+  listPhotos(photos);
+  // Nothing open: the first photo, whatever the offset.
+  store->openAdjacent(-1);
+  ASSERT_EQ(engine->opens.size(), 1);
+  EXPECT_EQ(engine->opens.last().request, photos[0].id);
+  engine->opens.last().answer(meta("e0"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == photos[0].id; }));
+
+  store->openAdjacent(-1);
+  EXPECT_EQ(engine->opens.size(), 1);
+  store->openAdjacent(2);
+  ASSERT_EQ(engine->opens.size(), 2);
+  EXPECT_EQ(engine->opens.last().request, photos[2].id);
+  engine->opens.last().answer(meta("e2"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == photos[2].id; }));
+  store->setModule(shell::WorkspaceModule::Library);
+  store->openAdjacent(1);
+  EXPECT_EQ(engine->opens.size(), 2);
+  EXPECT_EQ(store->module(), shell::WorkspaceModule::Library);
+}
+
+TEST_F(LibraryStoreOpenTest, MissingFilesAndLostAccessAreReported) {
+  store->openInDevelop(dir.filePath("library/IMG_1.jpg"));
+  EXPECT_EQ(store->statusMessage(), "Couldn’t find IMG_1.jpg");
+  EXPECT_EQ(store->module(), shell::WorkspaceModule::Library);
+  EXPECT_TRUE(engine->opens.isEmpty());
+
+  const LibraryPhoto there = photo("there.jpg", 10, true);
+  store->openInDevelop(there.id);
+  ASSERT_EQ(engine->opens.size(), 1);
+  EXPECT_EQ(engine->opens.first().request, there.id);
+
+  store.reset();
+  refuseRecentAccess = true;
+  makeStore();
+  store->openRecent(QUrl::fromLocalFile(dir.filePath("library/x.jpg")));
+  EXPECT_EQ(store->statusMessage(), "Vornel lost access to x.jpg — reselect it to restore access");
+  EXPECT_EQ(store->toasts().items().size(), 1);
+}
+
+TEST_F(LibraryStoreOpenTest, TheOpenPanelAndRecentItemsOpenTheirFile) {
+  const LibraryPhoto chosen = photo("chosen.jpg", 10, true);
+  store->openPhoto();
+  EXPECT_TRUE(engine->opens.isEmpty());
+  openPanel->choice = chosen.url;
+  store->openPhoto();
+  ASSERT_EQ(engine->opens.size(), 1);
+  EXPECT_EQ(store->recentItems().items().first(), chosen.url);
+  store->openRecent(chosen.url);
+  EXPECT_EQ(engine->opens.size(), 2);
+}
+
+TEST_F(LibraryStoreOpenTest, ARawOpenShowsItsPreviewUntilThePhotoLoads) {
+  const LibraryPhoto raw = photo("a.dng", 10);
+  store->open(raw);
+  ASSERT_TRUE(waitFor([&] { return store->session().openingPreview().has_value(); }));
+  EXPECT_EQ(recorder.requests(), QStringList{"a.dng@1600"});
+
+  // A preview that arrives after the photo loaded is not shown.
+  const LibraryPhoto late = photo("late.dng", 9);
+  recorder.hold("late.dng");
+  store->open(late);
+  openCall("late.dng").answer(meta("engine-late", true));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == late.id; }));
+  recorder.release();
+  provider->waitForDone();
+  vornel::test::runEventLoopFor(20);
+  EXPECT_FALSE(store->session().openingPreview());
+
+  // A JPEG asks for no preview.
+  const qsizetype asked = recorder.requests().size();
+  store->open(photo("c.jpg", 8));
+  vornel::test::runEventLoopFor(20);
+  EXPECT_EQ(recorder.requests().size(), asked);
+}
+
+TEST_F(LibraryStoreOpenTest, ASuccessfulOpenPreheatsTheRawNeighbours) {
+  const QList<LibraryPhoto> photos{photo("n0.dng", 20), photo("n1.jpg", 19), photo("n2.arw", 18),
+                                   photo("open.jpg", 17), photo("n4.nef", 16), photo("n5.dng", 15),
+                                   photo("n6.dng", 14)};
+  listPhotos(photos);
+  store->open(photos[3]);
+  openCall("open.jpg").answer(meta("engine-open"));
+  ASSERT_TRUE(waitFor([&] { return recorder.requests().size() == 3; }));
+  provider->waitForDone();
+  vornel::test::runEventLoopFor(20);
+  EXPECT_EQ(recorder.requests(), (QStringList{"n2.arw@1600", "n4.nef@1600", "n5.dng@1600"}));
+
+  // The neighbour's preview comes from the cache, at once.
+  store->open(photos[4]);
+  EXPECT_TRUE(waitFor([&] { return store->session().openingPreview().has_value(); }));
+  EXPECT_EQ(recorder.requests().size(), 3);
+}
+
+TEST_F(LibraryStoreOpenTest, PreheatAtTheListsStartLooksOnlyAfter) {
+  const QList<LibraryPhoto> photos{photo("first.dng", 20), photo("r1.dng", 19), photo("r2.dng", 18),
+                                   photo("r3.dng", 17)};
+  listPhotos(photos);
+  store->open(photos[0]);
+  openCall("first.dng").answer(meta("engine-first", true));
+  ASSERT_TRUE(waitFor([&] { return recorder.requests().size() == 3; }));
+  provider->waitForDone();
+  vornel::test::runEventLoopFor(20);
+  EXPECT_EQ(recorder.requests(), (QStringList{"first.dng@1600", "r1.dng@1600", "r2.dng@1600"}));
+}
+
+}  // namespace
+}  // namespace vornel::library::test

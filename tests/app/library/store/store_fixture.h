@@ -1,0 +1,100 @@
+#pragma once
+
+#include "library/store/library_store.h"
+#include "memory_keychain_backend.h"
+#include "qt_event_loop.h"
+#include "scripted_engine.h"
+#include "shell/core/app_defaults.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vornel::library::test {
+
+using session::test::ScriptedEngine;
+
+// The display's profile, as the test sets it.
+class FakeScreen final : public ScreenProfileSource {
+ public:
+  std::optional<QByteArray> screenProfile() const override { return profile; }
+  std::optional<QByteArray> profile = QByteArray("icc-profile-bytes");
+};
+
+class RecordingRevealer final : public FileRevealing {
+ public:
+  void reveal(const QString &path) override { revealed.append(path); }
+  QStringList revealed;
+};
+
+class ScriptedOpenPanel final : public PhotoOpenPanel {
+ public:
+  std::optional<QUrl> choosePhoto() override { return choice; }
+  std::optional<QUrl> choice;
+};
+
+// A bookmark access the test can refuse.
+class RefusingAccess final : public BookmarkAccess {
+ public:
+  bool start(const QUrl &) override { return false; }
+};
+
+// Records every decode the provider runs, in order, and can hold the decodes
+// of chosen files until released.
+class ThumbnailRecorder {
+ public:
+  ThumbnailProvider::Decoder decoder();
+  QStringList requests() const;
+  // Decodes of file names in `held` wait until release().
+  void hold(const QString &fileName) { held_ = fileName; }
+  void release() { gate_.release(1000); }
+
+ private:
+  mutable QMutex mutex_;
+  QStringList requests_;
+  QString held_;
+  QSemaphore gate_;
+};
+
+// A store over a scripted engine, a temporary settings file, a temporary
+// recipe and preset folder, scripted folder scans and a thumbnail provider
+// with a recording decoder.
+class StoreFixture : public ::testing::Test {
+ protected:
+  StoreFixture();
+  ~StoreFixture() override;
+
+  // Makes the store; settings written before it are read at creation.
+  void makeStore();
+  // Lists these photos in the folder model as its all-photos scan, and
+  // waits until they are listed.
+  void listPhotos(const QList<LibraryPhoto> &photos);
+  // A photo file in the temporary folder, taken on 1 March 2024 at `hour`;
+  // the file itself exists when `create` is set.
+  LibraryPhoto photo(const QString &name, int hour, bool create = false);
+  // Runs the loop until the condition holds (generously, for loaded machines).
+  static bool waitFor(const std::function<bool()> &condition);
+
+  QTemporaryDir dir;
+  std::unique_ptr<shell::AppDefaults> defaults;
+  account::MemoryKeychainBackend keyring;
+  std::unique_ptr<account::AuthClient> auth;
+  std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+  ThumbnailRecorder recorder;
+  std::unique_ptr<ThumbnailProvider> provider;
+  std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
+  std::shared_ptr<RecordingRevealer> revealer = std::make_shared<RecordingRevealer>();
+  std::shared_ptr<ScriptedOpenPanel> openPanel = std::make_shared<ScriptedOpenPanel>();
+  // Set before makeStore() to make the recent items refuse access.
+  bool refuseRecentAccess = false;
+  std::unique_ptr<LibraryStore> store;
+
+ private:
+  std::shared_ptr<QList<LibraryPhoto>> scanned_ = std::make_shared<QList<LibraryPhoto>>();
+};
+
+}  // namespace vornel::library::test
