@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 namespace vornel::library::test {
 
@@ -43,6 +44,10 @@ StoreFixture::~StoreFixture() {
   recorder.release();
   store.reset();
   provider->waitForDone();
+  // The folder scans and mark reads run on the global pool; the test's
+  // application object is never destroyed, so nothing else waits for them
+  // before the process's static data goes away.
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 void StoreFixture::makeStore() {
