@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,8 @@ class VornelAppTest : public ::testing::Test {
   // An account service that cannot be reached and a session verified just
   // now: the offline grace lets the user into the workspace.
   void SetUp() override {
+    // The library store's sidecars and presets go to the test folders.
+    QStandardPaths::setTestModeEnabled(true);
     qputenv("VORNEL_MOCK_ENGINE", "1");
     qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
     qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
