@@ -1,0 +1,423 @@
+#include "library/views/library_grid.h"
+
+#include "kit/views/motion.h"
+#include "kit/views/symbol.h"
+#include "kit/views/theme.h"
+#include "library/grid_date_text.h"
+#include "library/views/library_grid_accessible.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace vornel::library {
+
+using kit::Theme;
+
+namespace {
+
+// The cell's parts in cell coordinates, y down, for a w × (t + 20) cell.
+struct CellLayout {
+  QRectF thumb, filename, placeholder, format, soft, flag, stars;
+
+  explicit CellLayout(const QRectF &cell) {
+    const double w = cell.width();
+    const double h = cell.height();
+    const double th = std::max(h - GridGeometry::filenameStrip, 0.0);
+    const QPointF o = cell.topLeft();
+    thumb = QRectF(o, QSizeF(w, th));
+    filename = QRectF(o + QPointF(2, h - 16), QSizeF(std::max(w - 4, 0.0), 16));
+    placeholder = QRectF(o + QPointF((w - 26) / 2, (th - 26) / 2), QSizeF(26, 26));
+    format = QRectF(o + QPointF(w - 31, th - 15), QSizeF(28, 11));
+    soft = QRectF(o + QPointF(w - 31, 4), QSizeF(28, 11));
+    flag = QRectF(o + QPointF(4, 4), QSizeF(14, 14));
+    stars = QRectF(o + QPointF(4, th - 13), QSizeF(50, 9));
+  }
+};
+
+QFont systemFont(double pixels, bool bold) {
+  QFont font;
+  font.setPixelSize(int(pixels));
+  font.setBold(bold);
+  return font;
+}
+
+void paintBadge(QPainter &painter, const QRectF &rect, const QString &text, const QColor &fill,
+                const QColor &ink) {
+  QPainterPath path;
+  path.addRoundedRect(rect, 2, 2);
+  painter.fillPath(path, fill);
+  painter.setPen(ink);
+  painter.setFont(systemFont(7, true));
+  painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+QColor flagTint(CullFlag flag) { return flag == CullFlag::reject ? Theme::danger() : Theme::success(); }
+
+}  // namespace
+
+LibraryGrid::LibraryGrid(ThumbnailProvider &provider, QWidget *parent)
+    : QAbstractScrollArea(parent), provider_(provider) {
+  installLibraryGridAccessibility();
+  setObjectName(QStringLiteral("library.grid"));
+  setFocusPolicy(Qt::StrongFocus);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setMouseTracking(true);
+  viewport()->setAutoFillBackground(false);
+  verticalScrollBar()->setSingleStep(24);
+  coordinator_.scrollToItem = [this](GridIndexPath path) { scrollToItem(path); };
+}
+
+LibraryGrid::~LibraryGrid() = default;
+
+void LibraryGrid::apply(GridInputs inputs, bool force) {
+  coordinator_.setViewportWidth(viewport()->width());
+  const GridApplyResult result = coordinator_.apply(std::move(inputs), force);
+  geometry_ = coordinator_.geometry();
+  updateScrollRange();
+  if (result.reload) {
+    layoutCells(true);
+    emit reloaded();
+  } else {
+    const GridInputs &in = coordinator_.inputs();
+    for (Cell *cell : std::as_const(live_)) {
+      const QString id = *cell->state->currentPhotoId();
+      const auto graded = in.gradedThumbs.constFind(id);
+      cell->state->updateState(in.selectedIds.contains(id),
+                               graded == in.gradedThumbs.cend() ? std::nullopt : std::optional<QImage>(*graded),
+                               coordinator_.cullState(id), coordinator_.isSoftFlag(id));
+    }
+    layoutCells(false);
+  }
+  viewport()->update();
+}
+
+QList<LibraryGrid::VisibleCell> LibraryGrid::visibleCells() const {
+  const double top = verticalScrollBar()->value();
+  QList<VisibleCell> cells;
+  for (const GridIndexPath path : geometry_.itemsIn(visibleContentRect())) {
+    const LibraryPhoto *photo = coordinator_.photo(path);
+    if (!photo) continue;
+    const Cell *cell = live_.value(photo->id);
+    if (!cell) continue;
+    cells.append({path, geometry_.itemRect(path).translated(0, -top), cell->state.get()});
+  }
+  return cells;
+}
+
+QString LibraryGrid::headerDateText(const DayGroup &group) { return gridDateText(group.day); }
+
+QString LibraryGrid::headerCountText(const DayGroup &group) { return QString::number(group.photos.size()); }
+
+QRectF LibraryGrid::visibleContentRect() const {
+  return QRectF(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
+}
+
+void LibraryGrid::updateScrollRange() {
+  const int range = std::max(0, int(std::ceil(geometry_.contentHeight())) - viewport()->height());
+  verticalScrollBar()->setRange(0, range);
+  verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void LibraryGrid::layoutCells(bool reconfigure) {
+  QHash<QString, Cell *> previous;
+  previous.swap(live_);
+  for (const GridIndexPath path : geometry_.itemsIn(visibleContentRect())) {
+    const LibraryPhoto *photo = coordinator_.photo(path);
+    if (!photo) continue;
+    Cell *cell = previous.take(photo->id);
+    const bool fresh = cell == nullptr;
+    if (fresh) cell = &takeFreeCell();
+    cell->path = path;
+    live_.insert(photo->id, cell);
+    if (fresh || reconfigure) configure(*cell);
+  }
+  for (Cell *cell : std::as_const(previous)) {
+    cell->state->prepareForReuse();
+    cell->pixmap = QPixmap();
+    pool_.append(cell);
+  }
+  prefetchAround();
+}
+
+void LibraryGrid::configure(Cell &cell) {
+  const GridInputs &in = coordinator_.inputs();
+  const LibraryPhoto &photo = *coordinator_.photo(cell.path);
+  const auto graded = in.gradedThumbs.constFind(photo.id);
+  cell.state->configure(photo, in.thumbSize, in.selectedIds.contains(photo.id), in.showFormatBadge,
+                        graded == in.gradedThumbs.cend() ? std::nullopt : std::optional<QImage>(*graded),
+                        coordinator_.cullState(photo.id), coordinator_.isSoftFlag(photo.id));
+  cell.state->setHovering(hoveredId_ == photo.id);
+}
+
+LibraryGrid::Cell &LibraryGrid::takeFreeCell() {
+  if (!pool_.isEmpty()) return *pool_.takeLast();
+  auto cell = std::make_unique<Cell>();
+  cell->state = std::make_unique<GridCellState>(provider_);
+  cell->fade = std::make_unique<QVariantAnimation>();
+  Cell *raw = cell.get();
+  GridCellState *state = raw->state.get();
+  connect(state, &GridCellState::changed, viewport(), qOverload<>(&QWidget::update));
+  connect(state, &GridCellState::fadeRequested, this, [raw, state] {
+    raw->fade->stop();
+    raw->fade->setStartValue(0.0);
+    raw->fade->setEndValue(state->restingOpacity());
+    raw->fade->setDuration(int(kit::Motion::surfaceSeconds * 1000));
+    raw->fade->start();
+  });
+  connect(state, &GridCellState::fadeStopped, this, [raw] { raw->fade->stop(); });
+  connect(raw->fade.get(), &QVariantAnimation::valueChanged, this,
+          [state](const QVariant &value) { state->setThumbOpacity(value.toDouble()); });
+  cells_.push_back(std::move(cell));
+  return *raw;
+}
+
+void LibraryGrid::prefetchAround() {
+  const QRectF visible = visibleContentRect();
+  if (visible == lastPrefetchRect_ || coordinator_.inputs().dayGroups.isEmpty()) return;
+  lastPrefetchRect_ = visible;
+  const QList<QUrl> files = coordinator_.prefetchFiles(visible);
+  if (!files.isEmpty()) provider_.prefetch(files, coordinator_.thumbnailPixels());
+}
+
+void LibraryGrid::scrollToItem(GridIndexPath path) {
+  geometry_ = coordinator_.geometry();
+  updateScrollRange();
+  const QRectF rect = geometry_.itemRect(path);
+  QScrollBar *bar = verticalScrollBar();
+  if (rect.top() < bar->value()) {
+    bar->setValue(int(std::floor(rect.top())));
+  } else if (rect.bottom() > bar->value() + viewport()->height()) {
+    bar->setValue(int(std::ceil(rect.bottom())) - viewport()->height());
+  }
+}
+
+std::optional<GridIndexPath> LibraryGrid::itemAt(QPoint viewportPoint) const {
+  return geometry_.itemAt(QPointF(viewportPoint) + QPointF(0, verticalScrollBar()->value()));
+}
+
+void LibraryGrid::setHovered(std::optional<QString> photoId) {
+  if (hoveredId_ == photoId) return;
+  if (hoveredId_) {
+    if (Cell *cell = live_.value(*hoveredId_)) cell->state->setHovering(false);
+  }
+  hoveredId_ = std::move(photoId);
+  if (hoveredId_) {
+    if (Cell *cell = live_.value(*hoveredId_)) cell->state->setHovering(true);
+  }
+}
+
+// ---- events ----
+
+bool LibraryGrid::event(QEvent *event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // With photos, the bare arrows (with or without Shift), Return and Enter
+    // are the grid's; anything with Ctrl, Alt or Meta stays the menus'.
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers others =
+        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool gridKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+                         key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (gridKey && others == Qt::NoModifier && !coordinator_.flatIndexPaths().isEmpty()) {
+      event->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void LibraryGrid::keyPressEvent(QKeyEvent *event) {
+  std::optional<GridKey> key;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = GridKey::open; break;
+    case Qt::Key_Left: key = GridKey::left; break;
+    case Qt::Key_Right: key = GridKey::right; break;
+    case Qt::Key_Up: key = GridKey::up; break;
+    case Qt::Key_Down: key = GridKey::down; break;
+    default: break;
+  }
+  if (key && coordinator_.handleKeyDown(*key, event->modifiers())) {
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void LibraryGrid::mousePressEvent(QMouseEvent *event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton) return;
+  if (const std::optional<GridIndexPath> path = itemAt(event->position().toPoint())) {
+    coordinator_.click(*path, event->modifiers());
+  }
+}
+
+void LibraryGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton) return;
+  const std::optional<GridIndexPath> path = itemAt(event->position().toPoint());
+  if (!path) return;
+  // The photo opens first; the second click then selects as any click does.
+  if (const LibraryPhoto *photo = coordinator_.photo(*path)) {
+    const LibraryPhoto opened = *photo;
+    coordinator_.onOpen(opened);
+  }
+  coordinator_.click(*path, event->modifiers());
+}
+
+void LibraryGrid::mouseMoveEvent(QMouseEvent *event) {
+  std::optional<QString> hovered;
+  if (isActiveWindow()) {
+    if (const std::optional<GridIndexPath> path = itemAt(event->position().toPoint())) {
+      if (const LibraryPhoto *photo = coordinator_.photo(*path)) hovered = photo->id;
+    }
+  }
+  setHovered(hovered);
+  QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void LibraryGrid::leaveEvent(QEvent *event) {
+  setHovered(std::nullopt);
+  QAbstractScrollArea::leaveEvent(event);
+}
+
+void LibraryGrid::changeEvent(QEvent *event) {
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) setHovered(std::nullopt);
+  QAbstractScrollArea::changeEvent(event);
+}
+
+void LibraryGrid::contextMenuEvent(QContextMenuEvent *event) {
+  // Mouse requests come through the viewport in its coordinates; keyboard
+  // ones reach the grid itself.
+  const QPoint at =
+      event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapFrom(this, event->pos()) : event->pos();
+  const std::optional<GridIndexPath> path = itemAt(at);
+  if (!path) return;
+  const std::optional<GridContextTargets> targets = coordinator_.contextTargets(*path);
+  if (targets && onContextMenu) onContextMenu(*targets, event->globalPos());
+}
+
+void LibraryGrid::resizeEvent(QResizeEvent *event) {
+  QAbstractScrollArea::resizeEvent(event);
+  coordinator_.setViewportWidth(viewport()->width());
+  const int columns = geometry_.columns();
+  geometry_ = coordinator_.geometry();
+  updateScrollRange();
+  layoutCells(false);
+  if (columns != geometry_.columns()) viewport()->update();
+}
+
+void LibraryGrid::scrollContentsBy(int, int) {
+  layoutCells(false);
+  viewport()->update();
+}
+
+// ---- painting ----
+
+void LibraryGrid::paintEvent(QPaintEvent *event) {
+  QPainter painter(viewport());
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(event->rect(), Theme::windowBg());
+  const double top = verticalScrollBar()->value();
+  const QRectF visible = visibleContentRect();
+  const QList<DayGroup> &groups = coordinator_.inputs().dayGroups;
+  for (const int section : geometry_.sectionsIn(visible)) {
+    if (section >= groups.size()) continue;
+    const QRectF header = geometry_.headerRect(section).translated(0, -top);
+    painter.fillRect(header, Theme::windowBg());
+    const QFont dateFont = systemFont(10, true);
+    const QString date = headerDateText(groups[section]);
+    const double dateWidth = QFontMetricsF(dateFont).horizontalAdvance(date);
+    painter.setFont(dateFont);
+    painter.setPen(Theme::textTertiary());
+    painter.drawText(QRectF(header.left() + 8, header.top(), dateWidth + 1, header.height()), Qt::AlignVCenter,
+                     date);
+    painter.setFont(systemFont(10, false));
+    painter.setPen(Theme::textDisabled());
+    painter.drawText(QRectF(header.left() + 8 + dateWidth + 6, header.top(), header.width(), header.height()),
+                     Qt::AlignVCenter, headerCountText(groups[section]));
+  }
+  for (Cell *cell : std::as_const(live_)) {
+    const QRectF rect = geometry_.itemRect(cell->path).translated(0, -top);
+    if (rect.intersects(event->rect())) paintCell(painter, *cell, rect);
+  }
+}
+
+const QPixmap &LibraryGrid::pixmapFor(Cell &cell, const QRectF &thumbArea) {
+  const QImage &image = cell.state->image();
+  if (cell.pixmapImageKey != image.cacheKey() || cell.pixmapSize != thumbArea.size() ||
+      cell.pixmap.devicePixelRatio() != devicePixelRatioF()) {
+    const double ratio = devicePixelRatioF();
+    const QSize device = (thumbArea.size() * ratio).toSize();
+    QImage scaled = image.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    cell.pixmap = QPixmap::fromImage(std::move(scaled));
+    cell.pixmap.setDevicePixelRatio(ratio);
+    cell.pixmapImageKey = image.cacheKey();
+    cell.pixmapSize = thumbArea.size();
+  }
+  return cell.pixmap;
+}
+
+void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
+  const GridCellState &state = *cell.state;
+  const CellLayout parts(rect);
+  painter.save();
+  if (state.isHovering()) {
+    QPainterPath shadow;
+    shadow.addRoundedRect(rect.translated(0, 2), Theme::radius, Theme::radius);
+    painter.fillPath(shadow, kit::withOpacity(Theme::shadowCard(), 0.5));
+    QPainterPath raised;
+    raised.addRoundedRect(rect, Theme::radius, Theme::radius);
+    painter.fillPath(raised, kit::withOpacity(Theme::surfaceRaised(), 0.55));
+  }
+
+  QPainterPath thumbClip;
+  thumbClip.addRoundedRect(parts.thumb, 4, 4);
+  painter.fillPath(thumbClip, Theme::surface());
+  if (!state.image().isNull()) {
+    const QPixmap &pixmap = pixmapFor(cell, parts.thumb.size() == QSizeF() ? rect : parts.thumb);
+    const QSizeF shown = pixmap.deviceIndependentSize();
+    const QRectF target(parts.thumb.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
+    painter.save();
+    painter.setClipPath(thumbClip);
+    painter.setOpacity(state.thumbOpacity());
+    painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), pixmap.size()));
+    painter.restore();
+  } else if (state.placeholderVisible()) {
+    kit::paintSymbol(painter, parts.placeholder, QStringLiteral("photo"), Theme::textDisabled());
+  }
+
+  if (state.selectionRingVisible()) {
+    painter.setPen(QPen(Theme::accent(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(parts.thumb.adjusted(1, 1, -1, -1), 4, 4);
+  }
+  if (state.formatBadgeVisible()) {
+    paintBadge(painter, parts.format, state.formatText(), kit::withOpacity(Theme::windowBg(), 0.78), Qt::white);
+  }
+  if (state.softBadgeVisible()) {
+    paintBadge(painter, parts.soft, QStringLiteral("SOFT"), kit::withOpacity(Theme::warn(), 0.9), Theme::windowBg());
+  }
+  if (const std::optional<QString> symbol = systemImage(state.flag())) {
+    kit::paintSymbol(painter, parts.flag, *symbol, flagTint(state.flag()));
+  }
+  for (int i = 0; i < state.starCount(); ++i) {
+    kit::paintSymbol(painter, QRectF(parts.stars.left() + i * 10, parts.stars.top(), 9, 9), QStringLiteral("star.fill"),
+                     Theme::warn());
+  }
+  if (state.filenameVisible()) {
+    const QFont font = systemFont(10, false);
+    painter.setFont(font);
+    painter.setPen(Theme::textTertiary());
+    const QString text = QFontMetricsF(font).elidedText(state.filename(), Qt::ElideMiddle, parts.filename.width());
+    painter.drawText(parts.filename, Qt::AlignCenter, text);
+  }
+  painter.restore();
+}
+
+}  // namespace vornel::library

@@ -1,0 +1,237 @@
+#include "library/views/library_grid.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The application object comes from the folder's global test environment.
+
+namespace vornel::library {
+namespace {
+
+LibraryPhoto photo(int day, int index) {
+  LibraryPhoto p;
+  p.filename = QStringLiteral("IMG_%1_%2.%3").arg(day).arg(index).arg(index % 3 == 0 ? "dng" : "jpg");
+  p.id = QStringLiteral("/lib/") + p.filename;
+  p.url = QUrl::fromLocalFile(p.id);
+  p.ext = p.filename.section(u'.', -1);
+  p.isRaw = p.ext == QLatin1String("dng");
+  p.captureDate = QDateTime(QDate(2024, 3, day), QTime(12, 0));
+  p.fileModified = *p.captureDate;
+  return p;
+}
+
+// Two days: 12 photos on 14 March, 7 on 13 March.
+QList<DayGroup> days() {
+  QList<DayGroup> groups{{QDateTime(QDate(2024, 3, 14), QTime(0, 0)), {}},
+                         {QDateTime(QDate(2024, 3, 13), QTime(0, 0)), {}}};
+  for (int i = 0; i < 12; ++i) groups[0].photos << photo(14, i);
+  for (int i = 0; i < 7; ++i) groups[1].photos << photo(13, i);
+  return groups;
+}
+
+struct Selection {
+  QString id;
+  GridSelectionMode mode;
+  bool operator==(const Selection &) const = default;
+};
+
+class LibraryGridTest : public ::testing::Test {
+ protected:
+  LibraryGridTest() : provider(limits(), [](const QString &, int) {
+      QImage image(8, 6, QImage::Format_RGB32);
+      image.fill(Qt::gray);
+      return image;
+    }) {
+    grid = std::make_unique<LibraryGrid>(provider);
+    grid->resize(1000 + grid->verticalScrollBar()->sizeHint().width(), 600);
+    grid->coordinator().onSelect = [this](const QString &id, GridSelectionMode mode) {
+      selections.append({id, mode});
+    };
+    grid->coordinator().onOpen = [this](const LibraryPhoto &p) { opened.append(p.id); };
+    QObject::connect(grid.get(), &LibraryGrid::reloaded, [this] { ++reloads; });
+    grid->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+  }
+  ~LibraryGridTest() override {
+    grid.reset();
+    provider.waitForDone();
+  }
+
+  static ThumbnailProvider::Limits limits() {
+    ThumbnailProvider::Limits l;
+    l.threads = 1;
+    return l;
+  }
+
+  GridInputs inputs(QList<DayGroup> groups = days()) const {
+    GridInputs in;
+    in.dayGroups = std::move(groups);
+    return in;
+  }
+
+  QPoint centreOf(int section, int item) const {
+    const QList<LibraryGrid::VisibleCell> cells = grid->visibleCells();
+    for (const LibraryGrid::VisibleCell &cell : cells) {
+      if (cell.path == GridIndexPath{section, item}) return cell.rect.center().toPoint();
+    }
+    ADD_FAILURE() << "no visible cell " << section << "," << item;
+    return {};
+  }
+
+  ThumbnailProvider provider;
+  std::unique_ptr<LibraryGrid> grid;
+  QList<Selection> selections;
+  QStringList opened;
+  int reloads = 0;
+};
+
+TEST_F(LibraryGridTest, ClicksReportTheirModesAndADoubleClickOpensFirst) {
+  grid->apply(inputs(), true);
+  const QString second = days()[0].photos[1].id;
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    GridSelectionMode mode;
+  };
+  const Case cases[] = {{Qt::NoModifier, GridSelectionMode::replace},
+                        {Qt::ControlModifier, GridSelectionMode::additive},
+                        {Qt::ShiftModifier, GridSelectionMode::range},
+                        {Qt::ControlModifier | Qt::ShiftModifier, GridSelectionMode::additive}};
+  for (const Case &c : cases) {
+    selections.clear();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, c.modifiers, centreOf(0, 1));
+    EXPECT_EQ(selections, (QList<Selection>{{second, c.mode}}));
+  }
+  selections.clear();
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(0, 1));
+  EXPECT_EQ(opened, QStringList{second});
+  ASSERT_FALSE(selections.isEmpty());
+  EXPECT_EQ(selections.last(), (Selection{second, GridSelectionMode::replace}));
+}
+
+TEST_F(LibraryGridTest, TheGridClaimsItsKeysOnlyWithPhotos) {
+  const auto claimed = [&](int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
+    QApplication::sendEvent(grid.get(), &override);
+    return override.isAccepted();
+  };
+  grid->apply(inputs({}), true);
+  EXPECT_FALSE(claimed(Qt::Key_Left, Qt::NoModifier));
+  EXPECT_FALSE(claimed(Qt::Key_Return, Qt::NoModifier));
+
+  grid->apply(inputs(), false);
+  EXPECT_TRUE(claimed(Qt::Key_Left, Qt::NoModifier));
+  EXPECT_TRUE(claimed(Qt::Key_Down, Qt::ShiftModifier));
+  EXPECT_TRUE(claimed(Qt::Key_Return, Qt::NoModifier));
+  EXPECT_TRUE(claimed(Qt::Key_Enter, Qt::KeypadModifier));
+  EXPECT_FALSE(claimed(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier));
+  EXPECT_FALSE(claimed(Qt::Key_A, Qt::NoModifier));
+
+  grid->setFocus();
+  QTest::keyClick(grid.get(), Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(selections.size(), 1);
+  EXPECT_EQ(selections[0], (Selection{days()[0].photos[1].id, GridSelectionMode::range}));
+  QTest::keyClick(grid.get(), Qt::Key_Return);
+  EXPECT_EQ(opened, QStringList{days()[0].photos[1].id});
+}
+
+TEST_F(LibraryGridTest, RightClicksTargetTheSelectionOrTheClickedPhoto) {
+  GridInputs in = inputs();
+  const QList<LibraryPhoto> first = in.dayGroups[0].photos;
+  in.selectedIds = {first[0].id, first[1].id};
+  in.focusedId = first[0].id;
+  grid->apply(in, true);
+  QList<GridContextTargets> menus;
+  grid->onContextMenu = [&](const GridContextTargets &targets, const QPoint &) { menus.append(targets); };
+
+  const auto rightClick = [&](QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+  };
+  rightClick(centreOf(0, 1));
+  ASSERT_EQ(menus.size(), 1);
+  EXPECT_EQ(menus[0].targets, (QSet<QString>{first[0].id, first[1].id}));
+  EXPECT_EQ(menus[0].primaryPath, first[1].id);
+  EXPECT_TRUE(selections.isEmpty());
+
+  rightClick(centreOf(0, 4));
+  ASSERT_EQ(menus.size(), 2);
+  EXPECT_EQ(menus[1].targets, QSet<QString>{first[4].id});
+  EXPECT_EQ(selections, (QList<Selection>{{first[4].id, GridSelectionMode::replace}}));
+}
+
+TEST_F(LibraryGridTest, CullChangesRefreshInPlaceAndLayoutChangesReload) {
+  grid->resize(grid->width(), 300);
+  grid->apply(inputs(), true);
+  EXPECT_EQ(reloads, 1);
+  grid->verticalScrollBar()->setValue(120);
+  const int scrolled = grid->verticalScrollBar()->value();
+
+  GridInputs in = inputs();
+  const QString id = in.dayGroups[0].photos[8].id;
+  in.cullStates.insert(id, PhotoCullState(3, CullFlag::reject));
+  grid->apply(in, false);
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
+  const GridCellState *state = nullptr;
+  for (const auto &cell : grid->visibleCells())
+    if (cell.state->currentPhotoId() == id) state = cell.state;
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->starCount(), 3);
+  EXPECT_DOUBLE_EQ(state->thumbOpacity(), GridCellState::rejectDim);
+
+  in.thumbSize = 200;
+  grid->apply(in, false);
+  EXPECT_EQ(reloads, 2);
+  EXPECT_EQ(grid->visibleCells().first().rect.size(), QSizeF(200, 220));
+
+  in.showSharpnessBadge = true;
+  grid->apply(in, false);
+  EXPECT_EQ(reloads, 3);
+  EXPECT_EQ(grid->visibleCells().first().rect.size(), QSizeF(200, 220));
+
+  // The same photos split over days differently.
+  QList<DayGroup> split = days();
+  split[1].photos.prepend(split[0].photos.takeLast());
+  in.dayGroups = split;
+  grid->apply(in, false);
+  EXPECT_EQ(reloads, 4);
+}
+
+TEST_F(LibraryGridTest, HeadersShowTheMediumDateAndABareCount) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QList<DayGroup> groups = days();
+  EXPECT_EQ(LibraryGrid::headerDateText(groups[0]), "Mar 14, 2024");
+  EXPECT_EQ(LibraryGrid::headerCountText(groups[0]), "12");
+  const DayGroup single{groups[1].day, {groups[1].photos.first()}};
+  EXPECT_EQ(LibraryGrid::headerCountText(single), "1");
+  QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(LibraryGridTest, TheAccessibleListNamesTheVisibleCellsAndTheirSelection) {
+  GridInputs in = inputs();
+  const QString selected = in.dayGroups[0].photos[2].id;
+  in.selectedIds = {selected};
+  grid->apply(in, true);
+  QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid.get());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  const QList<LibraryGrid::VisibleCell> cells = grid->visibleCells();
+  ASSERT_EQ(list->childCount(), cells.size());
+  ASSERT_GT(cells.size(), 3);
+  for (int i = 0; i < list->childCount(); ++i) {
+    QAccessibleInterface *child = list->child(i);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->text(QAccessible::Name), cells[i].state->filename());
+    EXPECT_EQ(child->state().selected, cells[i].state->currentPhotoId() == selected) << i;
+    EXPECT_EQ(list->indexOfChild(child), i);
+  }
+}
+
+}  // namespace
+}  // namespace vornel::library
