@@ -350,12 +350,25 @@ void LibraryGrid::paintEvent(QPaintEvent *event) {
 
 const QPixmap &LibraryGrid::pixmapFor(Cell &cell, const QRectF &thumbArea) {
   const QImage &image = cell.state->image();
+  const double ratio = devicePixelRatioF();
   if (cell.pixmapImageKey != image.cacheKey() || cell.pixmapSize != thumbArea.size() ||
-      cell.pixmap.devicePixelRatio() != devicePixelRatioF()) {
-    const double ratio = devicePixelRatioF();
+      cell.pixmap.devicePixelRatio() != ratio) {
+    // Scaled and clipped to the area's rounded corners once, so a paint is
+    // one plain copy.
     const QSize device = (thumbArea.size() * ratio).toSize();
-    QImage scaled = image.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    cell.pixmap = QPixmap::fromImage(std::move(scaled));
+    const QImage scaled = image.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage rounded(scaled.size(), QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    {
+      QPainter painter(&rounded);
+      painter.setRenderHint(QPainter::Antialiasing);
+      const QPointF offset((scaled.width() - device.width()) / 2.0, (scaled.height() - device.height()) / 2.0);
+      QPainterPath corners;
+      corners.addRoundedRect(QRectF(offset, QSizeF(device)), 4 * ratio, 4 * ratio);
+      painter.setClipPath(corners);
+      painter.drawImage(0, 0, scaled);
+    }
+    cell.pixmap = QPixmap::fromImage(std::move(rounded));
     cell.pixmap.setDevicePixelRatio(ratio);
     cell.pixmapImageKey = image.cacheKey();
     cell.pixmapSize = thumbArea.size();
@@ -380,14 +393,11 @@ void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
   thumbClip.addRoundedRect(parts.thumb, 4, 4);
   painter.fillPath(thumbClip, Theme::surface());
   if (!state.image().isNull()) {
-    const QPixmap &pixmap = pixmapFor(cell, parts.thumb.size() == QSizeF() ? rect : parts.thumb);
+    const QPixmap &pixmap = pixmapFor(cell, parts.thumb);
     const QSizeF shown = pixmap.deviceIndependentSize();
-    const QRectF target(parts.thumb.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
-    painter.save();
-    painter.setClipPath(thumbClip);
     painter.setOpacity(state.thumbOpacity());
-    painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), pixmap.size()));
-    painter.restore();
+    painter.drawPixmap(parts.thumb.center() - QPointF(shown.width() / 2, shown.height() / 2), pixmap);
+    painter.setOpacity(1);
   } else if (state.placeholderVisible()) {
     kit::paintSymbol(painter, parts.placeholder, QStringLiteral("photo"), Theme::textDisabled());
   }
