@@ -11,6 +11,7 @@
 #include "shell/views/about_window.h"
 #include "shell/views/application_menu.h"
 #include "shell/views/main_window.h"
+#include "shell/views/root_view.h"
 #include "shell/views/settings_window.h"
 #include "shell/views/startup_log.h"
 
@@ -47,6 +48,7 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, Q
           desktopSeams())) {
   windows_.setFactory(QStringLiteral("main"), [this] {
     auto *window = new MainWindow;
+    new RootView(*window, *library_, delegate_, focusContext_, defaults_);
     // The whole window area is the gate until the account lets the user in.
     window->setCentralWidget(new account::AccountGateRoot(auth_, delegate_, window->takeCentralWidget()));
     installApplicationMenu(*window->menuBar(), *this);

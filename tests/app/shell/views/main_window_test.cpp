@@ -135,13 +135,14 @@ TEST_F(VornelAppTest, ClosingTheMainWindowAsksTheQuitHook) {
   EXPECT_TRUE(window.isNull());
 }
 
-// Photos wait for the workspace; the sign-in gate takes the callbacks as
-// soon as the window shows.
-TEST_F(VornelAppTest, LaunchTextsWaitInTheDelegate) {
+// The sign-in gate takes the callbacks as soon as the window shows; photos
+// wait until the workspace shows and takes them.
+TEST_F(VornelAppTest, LaunchTextsWaitForTheViewThatTakesThem) {
   VornelApp app(defaults_, keyring_);
   app.launch({QStringLiteral("/photos/a.jpg"), QStringLiteral("vornel://auth/callback")});
-  EXPECT_EQ(app.delegate().drainBufferedOpenURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg"))});
   EXPECT_TRUE(app.delegate().drainBufferedAuthURLs().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.mainWindow()->workspace()->isVisible(); }, 20000));
+  EXPECT_TRUE(app.delegate().drainBufferedOpenURLs().isEmpty());
 }
 
 // The account item names the signed-in user, signs out and leaves the menu

@@ -1,0 +1,138 @@
+#include "shell/views/root_view.h"
+
+#include "kit/views/accessibility_settings.h"
+#include "kit/views/action_hud_overlay.h"
+#include "kit/views/toast_overlay.h"
+#include "kit/views/window_configurator.h"
+#include "library/store/library_store.h"
+#include "shell/core/app_defaults.h"
+#include "shell/models/focus_context.h"
+#include "shell/models/inspector_width_migration.h"
+#include "shell/models/openable_urls.h"
+#include "shell/views/launch_cover.h"
+#include "shell/views/main_window.h"
+#include "shell/views/presentation_bridge.h"
+#include "shell/views/presentation_window.h"
+#include "shell/views/sidebar_column_control.h"
+#include "shell/views/workspace_slots.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vornel::shell {
+namespace {
+
+void configureMainWindow(MainWindow &window) {
+  const kit::AccessibilitySettings settings = kit::accessibilitySettings();
+  kit::configureWindow(&window, {settings.reduceTransparency || settings.increaseContrast}, QStringLiteral("main"));
+}
+
+}  // namespace
+
+RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelegate &delegate, FocusContext &focus,
+                   AppDefaults &defaults)
+    : QObject(&window),
+      window_(window),
+      library_(library),
+      delegate_(delegate),
+      focus_(focus),
+      defaults_(defaults),
+      sidebarState_(defaults),
+      column_(new SidebarColumnControl(window.splitter(), this)),
+      workspace_(window.workspace()) {
+  fillWorkspaceSlots(window, library);
+  QWidget *workspace = window.workspace();
+  new kit::ToastOverlay(&library.toasts(), workspace);
+  new kit::ActionHUDOverlay(&library.actionHUD(), workspace);
+  cover_ = LaunchCover::coverIfMotion(workspace);
+  configureMainWindow(window);
+
+  session::ViewportState &viewport = library.session().viewport();
+  presentationWindow_ = std::make_unique<WidgetPresentationWindow>(
+      &window, [window = &window_](bool visible) { window->setToolbarVisible(visible); });
+  presentation_ = std::make_unique<PresentationBridge>(
+      kit::Binding<bool>{[&viewport] { return viewport.presentation(); },
+                         [&viewport](bool on) { viewport.setPresentation(on); }},
+      [this] { return presentationWindow_.get(); });
+  connect(&viewport, &session::ViewportState::presentationChanged, presentation_.get(), &PresentationBridge::update);
+
+  connect(column_, &SidebarColumnControl::userToggled, this,
+          [this](bool shown) { sidebarState_.record(modes(), shown); });
+  connect(&sidebarState_, &SidebarColumnState::changed, this, &RootView::scheduleLayout);
+  connect(&library, &library::LibraryStore::moduleChanged, this, &RootView::scheduleLayout);
+  connect(&library, &library::LibraryStore::probeTickChanged, this, &RootView::scheduleLayout);
+  connect(&library, &library::LibraryStore::sidebarToggleRequestChanged, this, &RootView::toggleSidebar);
+  connect(&viewport, &session::ViewportState::canvasOnlyChanged, this, &RootView::scheduleLayout);
+  connect(&viewport, &session::ViewportState::presentationChanged, this, &RootView::scheduleLayout);
+  connect(&defaults, &AppDefaults::changed, this, [this](const QString &key) {
+    if (key == AppStorageKeys::filmstripShown) scheduleLayout();
+    if (key == AppStorageKeys::reduceTransparency || key == AppStorageKeys::increaseContrast) {
+      configureMainWindow(window_);
+    }
+  });
+  connect(&delegate, &AppDelegate::openURLs, this, &RootView::openHandedOverFiles);
+  workspace->installEventFilter(this);
+}
+
+RootView::~RootView() = default;
+
+WorkspaceModes RootView::modes() const {
+  const session::ViewportState &viewport = library_.session().viewport();
+  return {library_.module(), viewport.canvasOnly(), viewport.presentation()};
+}
+
+bool RootView::sidebarColumnShown() const { return column_->isShown(); }
+
+QWidget *RootView::launchCover() const { return cover_; }
+
+bool RootView::eventFilter(QObject *watched, QEvent *event) {
+  // A window brought back from being minimised is no new appearance.
+  if (watched == workspace_ && event->type() == QEvent::Show && !event->spontaneous()) appear();
+  return false;
+}
+
+void RootView::appear() {
+  migrateInspectorWidth(defaults_);
+  layOut();
+  openHandedOverFiles();
+  delegate_.setConfirmTerminate(
+      [this] { return confirmQuit(library_.exportController().isExporting(), &window_); });
+  if (cover_) cover_->dissolve();
+}
+
+void RootView::scheduleLayout() {
+  if (layoutQueued_) return;
+  layoutQueued_ = true;
+  QMetaObject::invokeMethod(this, &RootView::layOut, Qt::QueuedConnection);
+}
+
+void RootView::layOut() {
+  layoutQueued_ = false;
+  const WorkspaceModes current = modes();
+  window_.showModule(current.module);
+  column_->setShown(sidebarState_.columnShown(current) && window_.hasSidebar(current.module));
+  window_.setFilmstripVisible(filmstripVisible(current, defaults_.truth(AppStorageKeys::filmstripShown)));
+}
+
+void RootView::toggleSidebar() { sidebarState_.toggle(library_.module()); }
+
+void RootView::openHandedOverFiles() {
+  const QList<QUrl> files = openableFileURLs(delegate_.drainBufferedOpenURLs());
+  if (!files.isEmpty()) library_.handleDrop(files);
+}
+
+TerminateReply RootView::confirmQuit(bool isExporting, QWidget *parent) {
+  if (!isExporting) return TerminateReply::Now;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vornel"), QStringLiteral("An export is still running"),
+                  QMessageBox::NoButton, parent);
+  box.setInformativeText(QStringLiteral("Quitting now will stop it before it finishes. Quit anyway?"));
+  QPushButton *quit = box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+  QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(quit);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == quit ? TerminateReply::Now : TerminateReply::Cancel;
+}
+
+}  // namespace vornel::shell

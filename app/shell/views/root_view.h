@@ -1,0 +1,79 @@
+#pragma once
+
+#include "shell/core/app_delegate.h"
+#include "shell/models/sidebar_column.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace vornel::library {
+class LibraryStore;
+}
+
+namespace vornel::shell {
+
+class AppDefaults;
+class FocusContext;
+class LaunchCover;
+class MainWindow;
+class PresentationBridge;
+class SidebarColumnControl;
+class WidgetPresentationWindow;
+
+// The main window's workspace: fills its slots with the library's views,
+// shows the module's detail and sidebar, keeps the sidebar column and the
+// filmstrip in step with the module, canvas-only mode, presentation and the
+// user's toggles, floats the toasts, the action HUD and the launch cover over
+// everything, opens the photos the desktop handed over, and guards quitting
+// while an export runs. It holds no document state: everything comes from
+// the library store and its edit session.
+class RootView : public QObject {
+  Q_OBJECT
+
+ public:
+  RootView(MainWindow &window, library::LibraryStore &library, AppDelegate &delegate, FocusContext &focus,
+           AppDefaults &defaults);
+  ~RootView() override;
+
+  WorkspaceModes modes() const;
+  SidebarColumnState &sidebarState() { return sidebarState_; }
+  bool sidebarColumnShown() const;
+  PresentationBridge &presentationBridge() { return *presentation_; }
+  // Null once dissolved, or when motion is reduced.
+  QWidget *launchCover() const;
+
+  // The answer to quitting: at once without a running export, else the
+  // user's, asked in a warning over `parent`.
+  static TerminateReply confirmQuit(bool isExporting, QWidget *parent);
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void appear();
+  // The column rule and the module: once per event-loop turn however many
+  // changes asked for it.
+  void scheduleLayout();
+  void layOut();
+  void openHandedOverFiles();
+  void toggleSidebar();
+  void publishFocus();
+
+  MainWindow &window_;
+  library::LibraryStore &library_;
+  AppDelegate &delegate_;
+  FocusContext &focus_;
+  AppDefaults &defaults_;
+  SidebarColumnState sidebarState_;
+  SidebarColumnControl *column_;
+  // Compared only: the window may be half destroyed when its events come.
+  const QObject *workspace_;
+  std::unique_ptr<WidgetPresentationWindow> presentationWindow_;
+  std::unique_ptr<PresentationBridge> presentation_;
+  QPointer<LaunchCover> cover_;
+  bool layoutQueued_ = false;
+};
+
+}  // namespace vornel::shell

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "../../account/memory_keychain_backend.h"
+#include "account/auth_session.h"
+#include "library/store/library_store.h"
+#include "shell/core/app_defaults.h"
+#include "shell/views/main_window.h"
+#include "shell/views/presentation_bridge.h"
+#include "shell/views/root_view.h"
+#include "shell/views/vornel_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace vornel::shell {
+namespace {
+
+// The real application, signed in (the offline grace of a session verified
+// just now), over a mock engine and settings in a temporary file that the
+// whole program reads.
+class RootViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("VORNEL_MOCK_ENGINE", "1");
+    qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
+    qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
+    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"),
+                                       QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("u"),
+                                       std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()};
+    account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
+    AppDefaults::setStore(std::make_unique<AppDefaults>(dir_.filePath(QStringLiteral("settings.json"))));
+    // Layout changes jump, unless a test asks for motion.
+    defaults().setValue(AppStorageKeys::reduceMotion, true);
+  }
+  void TearDown() override {
+    app_.reset();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> owners(windows.begin(), windows.end());
+    for (const QPointer<QWidget> &window : owners) {
+      if (window && !window->parent()) delete window.data();
+    }
+    qunsetenv("VORNEL_SUPABASE_URL");
+    qunsetenv("VORNEL_SUPABASE_ANON_KEY");
+  }
+
+  static AppDefaults &defaults() { return AppDefaults::store(); }
+
+  // Launches with these texts, the sidebars filled with stand-ins.
+  MainWindow &launch(const QStringList &texts = {}) {
+    app_ = std::make_unique<VornelApp>(defaults(), keyring_);
+    app_->launch(texts);
+    MainWindow *window = app_->mainWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->workspace()->isVisible(); }, 20000));
+    window->setSidebar(WorkspaceModule::Library, new QLabel(QStringLiteral("library sidebar")));
+    window->setSidebar(WorkspaceModule::Develop, new QLabel(QStringLiteral("develop panel")));
+    relayout();
+    return *window;
+  }
+  library::LibraryStore &library() { return app_->library(); }
+  session::ViewportState &viewport() { return library().session().viewport(); }
+  RootView &root() { return *app_->mainWindow()->findChild<RootView *>(); }
+  bool columnShown() {
+    QCoreApplication::processEvents();
+    return app_->mainWindow()->sidebarColumn()->isVisible();
+  }
+  void relayout() {
+    library().pokeForProbe();
+    QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir dir_;
+  account::MemoryKeychainBackend keyring_;
+  std::unique_ptr<VornelApp> app_;
+};
+
+TEST_F(RootViewTest, FirstLaunchShowsTheLibrarySidebarAndNotDevelops) {
+  launch();
+  EXPECT_TRUE(columnShown());
+  library().setModule(WorkspaceModule::Develop);
+  EXPECT_FALSE(columnShown());
+  EXPECT_TRUE(app_->mainWindow()->workspaceArea(WorkspaceModule::Develop)->isVisible());
+  library().setModule(WorkspaceModule::Library);
+  EXPECT_TRUE(columnShown());
+}
+
+TEST_F(RootViewTest, CanvasOnlyAndPresentationHideTheColumnAndLeaveTheFlagsAlone) {
+  defaults().setValue(AppStorageKeys::developSidebarOpen, true);
+  defaults().setValue(AppStorageKeys::filmstripShown, true);
+  MainWindow &window = launch();
+  window.setFilmstrip(new QLabel(QStringLiteral("filmstrip")));
+  QWidget *filmstrip = window.findChild<QWidget *>(QStringLiteral("workspace.filmstripSlot"));
+  library().setModule(WorkspaceModule::Develop);
+  EXPECT_TRUE(columnShown());
+  EXPECT_TRUE(filmstrip->isVisible());
+  for (auto mode : {&session::ViewportState::setCanvasOnly, &session::ViewportState::setPresentation}) {
+    (viewport().*mode)(true);
+    EXPECT_FALSE(columnShown());
+    EXPECT_FALSE(filmstrip->isVisible());
+    // A toggle meanwhile is the user's and is kept for later.
+    (viewport().*mode)(false);
+    EXPECT_TRUE(columnShown());
+    EXPECT_TRUE(filmstrip->isVisible());
+  }
+  EXPECT_TRUE(defaults().truth(AppStorageKeys::developSidebarOpen));
+  EXPECT_TRUE(root().sidebarState().isOpen(WorkspaceModule::Library));
+}
+
+TEST_F(RootViewTest, TheSidebarCommandFlipsTheShownModulesSidebar) {
+  launch();
+  library().requestSidebarToggle();
+  EXPECT_FALSE(columnShown());
+  library().setModule(WorkspaceModule::Develop);
+  library().requestSidebarToggle();
+  EXPECT_TRUE(columnShown());
+  EXPECT_TRUE(defaults().truth(AppStorageKeys::developSidebarOpen));
+  library().setModule(WorkspaceModule::Library);
+  EXPECT_FALSE(columnShown());
+}
+
+TEST_F(RootViewTest, TheColumnSlidesWithTheSurfaceMotion) {
+  defaults().setValue(AppStorageKeys::reduceMotion, false);
+  MainWindow &window = launch();
+  QWidget *column = window.sidebarColumn();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() > 0; }, 10000));
+  const int openWidth = column->width();
+  library().requestSidebarToggle();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(column->isVisible());  // still sliding
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !column->isVisible(); }, 10000));
+  EXPECT_EQ(column->minimumWidth(), SidebarGeometry::minWidth);
+  library().requestSidebarToggle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() == openWidth; }, 10000));
+}
+
+TEST_F(RootViewTest, DraggingTheColumnShutInDevelopLastsToTheNextLaunch) {
+  defaults().setValue(AppStorageKeys::developSidebarOpen, true);
+  MainWindow &window = launch();
+  library().setModule(WorkspaceModule::Develop);
+  ASSERT_TRUE(columnShown());
+  QSplitterHandle *handle = window.splitter()->handle(1);
+  const QPoint grip = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip - QPoint(400, 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(400, 0));
+  EXPECT_EQ(window.splitter()->sizes().value(0), 0);
+  EXPECT_FALSE(defaults().truth(AppStorageKeys::developSidebarOpen));
+  EXPECT_FALSE(root().sidebarColumnShown());
+}
+
+TEST_F(RootViewTest, TheColumnsKeepTheirLimits) {
+  MainWindow &window = launch();
+  window.resize(2400, 900);
+  QCoreApplication::processEvents();
+  QSplitter *split = window.splitter();
+  split->setSizes({1000, 1400});
+  EXPECT_EQ(split->widget(0)->width(), 320);
+  split->setSizes({100, 2300});
+  EXPECT_EQ(split->widget(0)->width(), 180);
+  EXPECT_GE(split->widget(1)->minimumWidth(), 720);
+  EXPECT_GE(window.workspace()->minimumWidth(), 1100);
+  EXPECT_GE(window.workspace()->minimumHeight(), 680);
+}
+
+TEST_F(RootViewTest, HandedOverFilesOpenOnceAndWebAddressesNever) {
+  QTemporaryDir photos;
+  const QString folder = QDir(photos.path()).canonicalPath();
+  launch({QStringLiteral("https://example.com/home"), folder});
+  auto isRoot = [&](const QString &path) {
+    for (const library::FolderItem &root : library().folders().roots())
+      if (root.url == QUrl::fromLocalFile(path)) return true;
+    return false;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRoot(folder); }, 10000));
+  EXPECT_FALSE(isRoot(QStringLiteral("/home")));
+  EXPECT_TRUE(app_->delegate().drainBufferedOpenURLs().isEmpty());
+  EXPECT_EQ(library().statusMessage(), QStringLiteral("Added folder to library"));
+
+  // A later one comes through the delegate's announcement.
+  QTemporaryDir more;
+  const QString second = QDir(more.path()).canonicalPath();
+  app_->delegate().openTexts({QStringLiteral("https://example.com/tmp"), second}, QDir::currentPath());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRoot(second); }, 10000));
+  EXPECT_FALSE(isRoot(QStringLiteral("/tmp")));
+}
+
+TEST_F(RootViewTest, PresentationFillsTheScreenWithoutToolbarOrSidebarUntilEscape) {
+  MainWindow &window = launch();
+  window.setToolbar(new QLabel(QStringLiteral("toolbar")));
+  QWidget *toolbar = window.findChild<QWidget *>(QStringLiteral("workspace.toolbarSlot"));
+  library().setModule(WorkspaceModule::Develop);
+  viewport().setPresentation(true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.isFullScreen() && !root().presentationBridge().fullscreenTransitionInFlight(); }, 10000));
+  EXPECT_FALSE(toolbar->isVisible());
+  EXPECT_FALSE(columnShown());
+  window.activateWindow();
+  QTest::keyClick(window.workspaceArea(WorkspaceModule::Develop), Qt::Key_Escape);
+  EXPECT_FALSE(viewport().presentation());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toolbar->isVisible(); }, 10000));
+}
+
+TEST_F(RootViewTest, TheLaunchCoverDissolvesAndIsNeverMadeUnderReduceMotion) {
+  launch();
+  EXPECT_EQ(root().launchCover(), nullptr);
+  app_.reset();
+
+  defaults().setValue(AppStorageKeys::reduceMotion, false);
+  launch();
+  QPointer<QWidget> cover = root().launchCover();
+  ASSERT_NE(cover, nullptr);
+  EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cover.isNull(); }, 10000));
+}
+
+// Runs `act` on the alert once it is up.
+void answerAlert(const std::function<void(QMessageBox &)> &act) {
+  QTimer::singleShot(0, [act] {
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), 10000);
+    act(*qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+  });
+}
+
+TEST(QuitConfirmation, AsksOnlyWhileAnExportRuns) {
+  EXPECT_EQ(RootView::confirmQuit(false, nullptr), TerminateReply::Now);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  struct Case {
+    std::function<void(QMessageBox &)> answer;
+    TerminateReply expected;
+  } cases[] = {
+      {[](QMessageBox &box) {
+         EXPECT_EQ(box.icon(), QMessageBox::Warning);
+         EXPECT_EQ(box.text(), QStringLiteral("An export is still running"));
+         EXPECT_EQ(box.informativeText(), QStringLiteral("Quitting now will stop it before it finishes. Quit anyway?"));
+         ASSERT_EQ(box.buttons().size(), 2);
+         EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Quit"));
+         QTest::keyClick(&box, Qt::Key_Return);
+       },
+       TerminateReply::Now},
+      {[](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Escape); }, TerminateReply::Cancel},
+      {[](QMessageBox &box) {
+         for (QAbstractButton *button : box.buttons())
+           if (button->text() == QStringLiteral("Cancel")) button->click();
+       },
+       TerminateReply::Cancel},
+  };
+  for (const Case &c : cases) {
+    answerAlert(c.answer);
+    EXPECT_EQ(RootView::confirmQuit(true, nullptr), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vornel::shell
