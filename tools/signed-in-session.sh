@@ -88,7 +88,7 @@ if [ -z "${VORNEL_SESSION_INNER:-}" ]; then
   command -v xdotool >/dev/null || needed+=(xdotool)
   command -v dbus-run-session >/dev/null || needed+=(dbus-daemon)
   # The program reaches the Secret Service through libsecret, loaded at run time.
-  ldconfig -p | grep -q 'libsecret-1\.so\.0' || needed+=(libsecret-1-0)
+  ldconfig -p | grep 'libsecret-1\.so\.0' >/dev/null || needed+=(libsecret-1-0)
   if ((${#needed[@]})); then
     [ "$(id -u)" -eq 0 ] || { echo "signed-in-session: install ${needed[*]} first" >&2; exit 1; }
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${needed[@]}" >&2
@@ -156,7 +156,7 @@ ln -sf "$tools/browser_stand_in.sh" "$logs/bin/xdg-open"
 export PATH=$logs/bin:$PATH BROWSER=$logs/bin/xdg-open
 export VORNEL_CALLBACK_PROGRAM=$program VORNEL_BROWSER_LOG=$logs/browser.log
 
-session_stored() { secret-tool search --all server "$keychain_service" 2>&1 | grep -q '^attribute\.user = session$'; }
+session_stored() { secret-tool search --all server "$keychain_service" 2>&1 | grep '^attribute\.user = session$' >/dev/null; }
 
 sign_in() {
   echo "signed-in-session: signing in with $provider…" >&2

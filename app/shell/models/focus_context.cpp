@@ -1,5 +1,7 @@
 #include "shell/models/focus_context.h"
 
+#include "session/edit_session.h"
+
 #include <QGuiApplication>
 #include <QVariant>
 
@@ -15,6 +17,16 @@ void FocusContext::refresh() {
   if (editing == editingText_) return;
   editingText_ = editing;
   emit isEditingTextChanged(editing);
+}
+
+session::EditSession *FocusContext::editSession() const {
+  return static_cast<session::EditSession *>(editSession_.data());
+}
+
+void FocusContext::setEditSession(session::EditSession *session) {
+  if (session == editSession()) return;
+  editSession_ = session;
+  emit editSessionChanged();
 }
 
 // The widget classes are named rather than linked, so that this model needs

@@ -1,5 +1,6 @@
 #include "shell/views/application_menu.h"
 
+#include "shell/core/menu_titles.h"
 #include "shell/gui/key_sequence.h"
 #include "shell/views/vornel_app.h"
 
@@ -19,8 +20,7 @@ void installApplicationMenu(QMenuBar &bar, VornelApp &app) {
   QAction *signOut = menu->addAction(QString(), &auth, [&auth] { auth.signOut(); });
   signOut->setObjectName(QStringLiteral("menu.vornel.signOut"));
   const auto updateAccountItem = [signOut, &auth] {
-    const std::optional<QString> email = auth.userEmail();
-    signOut->setText(email ? QStringLiteral("Sign Out (%1)").arg(*email) : QStringLiteral("Sign Out"));
+    signOut->setText(signOutTitle(auth.userEmail()));
     signOut->setVisible(auth.isSignedIn());
   };
   QObject::connect(&auth, &account::AuthClient::sessionChanged, signOut, updateAccountItem);

@@ -109,9 +109,11 @@ QWidget *MainWindow::workspaceArea(WorkspaceModule module) const {
 }
 
 void MainWindow::showModule(WorkspaceModule module) {
+  const bool changed = module != module_;
   module_ = module;
   detail_->setCurrentWidget(workspaceArea(module));
   sidebarSlot_->setCurrentWidget(module == WorkspaceModule::Library ? librarySidebar_ : developSidebar_);
+  if (changed) emit moduleChanged(module);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

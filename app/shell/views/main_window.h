@@ -55,6 +55,7 @@ class MainWindow : public QMainWindow {
  signals:
   // Once, when the window is first on screen.
   void firstExposed();
+  void moduleChanged(WorkspaceModule module);
 
  protected:
   void closeEvent(QCloseEvent *event) override;

@@ -5,12 +5,14 @@
 #include "library/views/display_screen_profile.h"
 #include "library/views/file_dialog_open_panel.h"
 #include "library/views/workspace_file_revealer.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/gui/display_typeface.h"
 #include "shell/models/single_instance.h"
 #include "shell/views/about_window.h"
-#include "shell/views/application_menu.h"
+#include "shell/views/command_palette.h"
 #include "shell/views/main_window.h"
+#include "shell/views/menu_bar.h"
 #include "shell/views/root_view.h"
 #include "shell/views/settings_window.h"
 #include "shell/views/startup_log.h"
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QWindow>
 
 namespace vornel::shell {
 
@@ -51,14 +54,31 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, Q
     new RootView(*window, *library_, delegate_, focusContext_, defaults_);
     // The whole window area is the gate until the account lets the user in.
     window->setCentralWidget(new account::AccountGateRoot(auth_, delegate_, window->takeCentralWidget()));
-    installApplicationMenu(*window->menuBar(), *this);
+    installMenuBar(*window->menuBar(), *this, *window);
+    connect(window, &MainWindow::moduleChanged, &menuState_, &MenuState::scheduleRefresh);
     window->setCloseGuard([this] { return delegate_.shouldTerminate() == TerminateReply::Now; });
     connect(window, &MainWindow::firstExposed, this, [] { qCInfo(startupLog) << "main window exposed"; });
     return window;
   });
   windows_.setFactory(QStringLiteral("about"), [this] { return new AboutWindow([this] { checkForUpdates(); }); });
+  windows_.setFactory(QStringLiteral("command-palette"), [this] {
+    return new CommandPalette([this] { return mainWindow() ? mainWindow()->menuBar() : nullptr; },
+                              [this] { menuState_.refreshNow(true); });
+  });
   // No library store is focused yet: display matching stays off.
   windows_.setFactory(QStringLiteral("settings"), [this] { return new SettingsWindow(auth_, defaults_, nullptr); });
+  // The menus follow what they read: the focus, the session's history.
+  menuState_.refreshOn(qApp, &QGuiApplication::focusWindowChanged);
+  menuState_.refreshOn(&focusContext_, &FocusContext::isEditingTextChanged);
+  connect(&focusContext_, &FocusContext::editSessionChanged, this, [this] {
+    for (const QMetaObject::Connection &connection : std::exchange(sessionConnections_, {})) disconnect(connection);
+    if (session::EditSession *session = focusContext_.editSession()) {
+      sessionConnections_ = {
+          connect(session, &session::EditSession::canUndoChanged, &menuState_, &MenuState::scheduleRefresh),
+          connect(session, &session::EditSession::canRedoChanged, &menuState_, &MenuState::scheduleRefresh)};
+    }
+    menuState_.scheduleRefresh();
+  });
   connect(&updater_, &UpdateChecker::finished, this, &VornelApp::tell);
   connect(&updater_, &UpdateChecker::newVersionFound, this, &VornelApp::tell);
   // Closing the main window quits; other windows come and go with it.

@@ -6,6 +6,7 @@
 #include "shell/core/app_delegate.h"
 #include "shell/models/focus_context.h"
 #include "shell/models/update_checker.h"
+#include "shell/views/menu_state.h"
 #include "shell/views/window_registry.h"
 
 #include <QObject>
@@ -23,8 +24,9 @@ class SingleInstance;
 
 // The application object: makes what lives for the whole run (the delegate,
 // the focus context, the account client, the library store with its engine,
-// the window registry) in that order, opens the main window behind the sign-in gate and routes
-// what the desktop hands over to the delegate.
+// the window registry, the menu state) in that order, opens the main window
+// behind the sign-in gate and routes what the desktop hands over to the
+// delegate.
 class VornelApp : public QObject {
   Q_OBJECT
 
@@ -49,6 +51,7 @@ class VornelApp : public QObject {
   account::AuthClient &auth() { return auth_; }
   WindowRegistry &windows() { return windows_; }
   library::LibraryStore &library() { return *library_; }
+  MenuState &menuState() { return menuState_; }
   MainWindow *mainWindow() const;
 
  private:
@@ -62,6 +65,8 @@ class VornelApp : public QObject {
   account::AuthClient auth_;
   std::unique_ptr<library::LibraryStore> library_;
   WindowRegistry windows_;
+  MenuState menuState_;
+  QList<QMetaObject::Connection> sessionConnections_;
 };
 
 }  // namespace vornel::shell

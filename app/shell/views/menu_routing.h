@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace vornel::session {
+class EditSession;
+}
+
+namespace vornel::shell {
+
+class MainWindow;
+class VornelApp;
+
+// What the menus act on: the main window's edit session and workspace while
+// the main window (or the palette over it) is the active window; nothing
+// while another window is.
+struct FocusedValues {
+  QPointer<session::EditSession> session;
+  MainWindow *window = nullptr;
+  bool editingText = false;
+};
+FocusedValues focusedValues(VornelApp &app, MainWindow &window);
+
+// Runs the action on the focused edit session, after bringing Develop to
+// the front; nothing without a session.
+void withFocusedSession(const FocusedValues &focused, const std::function<void(session::EditSession &)> &action);
+
+// Undo or Redo as the menu offers it: in the Library module the library's
+// batch history, whose steps arrive with the library store (so "Undo",
+// disabled, until then); otherwise the edit session's history, without
+// changing the module.
+struct UndoRoute {
+  QString title;
+  bool enabled = false;
+  std::function<void()> run;
+};
+UndoRoute undoRoute(const FocusedValues &focused, bool redo);
+
+// Select All Photos and Select None stand aside while text is edited, and
+// have no grid to act on while no library store is focused.
+bool gridDisabled(const FocusedValues &focused);
+
+}  // namespace vornel::shell
