@@ -1,5 +1,6 @@
 #include "shell/views/menu_routing.h"
 
+#include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "shell/views/main_window.h"
 #include "shell/views/vornel_app.h"
@@ -12,18 +13,18 @@ FocusedValues focusedValues(VornelApp &app, MainWindow &window) {
   const QWidget *active = QApplication::activeWindow();
   const bool key = active == &window || (active && active->objectName() == QLatin1String("command-palette"));
   if (!key) return {};
-  return {app.focusContext().editSession(), &window, app.focusContext().isEditingText()};
+  return {app.focusContext().editSession(), &window, &app.library(), app.focusContext().isEditingText()};
 }
 
 void withFocusedSession(const FocusedValues &focused, const std::function<void(session::EditSession &)> &action) {
   if (!focused.session) return;
-  if (focused.window) focused.window->showModule(WorkspaceModule::Develop);
+  if (focused.library) focused.library->setModule(WorkspaceModule::Develop);
   action(*focused.session);
 }
 
 UndoRoute undoRoute(const FocusedValues &focused, bool redo) {
   const QString title = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
-  if (focused.window && focused.window->module() == WorkspaceModule::Library) return {title, false, {}};
+  if (focused.library && focused.library->module() == WorkspaceModule::Library) return {title, false, {}};
   session::EditSession *session = focused.session;
   if (!session) return {title, false, {}};
   const QPointer<session::EditSession> target = session;

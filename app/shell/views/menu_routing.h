@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace vornel::library {
+class LibraryStore;
+}
+
 namespace vornel::session {
 class EditSession;
 }
@@ -20,6 +24,8 @@ class VornelApp;
 struct FocusedValues {
   QPointer<session::EditSession> session;
   MainWindow *window = nullptr;
+  // Its module is the workspace's.
+  library::LibraryStore *library = nullptr;
   bool editingText = false;
 };
 FocusedValues focusedValues(VornelApp &app, MainWindow &window);

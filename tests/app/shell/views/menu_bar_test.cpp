@@ -107,7 +107,7 @@ TEST_F(MenuBarTest, TheBarHoldsTheFourMenusAndNoShortcutTwice) {
 TEST_F(MenuBarTest, WithAnotherWindowActiveFileAndEditStandAside) {
   const std::unique_ptr<session::EditSession> session = editedSession();
   app_->focusContext().setEditSession(session.get());
-  window_->showModule(WorkspaceModule::Develop);
+  app_->library().setModule(WorkspaceModule::Develop);
   app_->menuState().refreshNow(true);
   EXPECT_TRUE(action("menu.edit.undo")->isEnabled());
 
@@ -135,32 +135,32 @@ TEST_F(MenuBarTest, UndoFollowsTheSessionInDevelopOnly) {
   app_->focusContext().setEditSession(session.get());
   QAction *undo = action("menu.edit.undo");
 
-  window_->showModule(WorkspaceModule::Library);
+  app_->library().setModule(WorkspaceModule::Library);
   app_->menuState().refreshNow(true);
   EXPECT_EQ(undo->text(), "Undo");
   EXPECT_FALSE(undo->isEnabled());
   undo->trigger();
   EXPECT_TRUE(session->canUndo());
 
-  window_->showModule(WorkspaceModule::Develop);
+  app_->library().setModule(WorkspaceModule::Develop);
   ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
   undo->trigger();
   EXPECT_FALSE(session->canUndo());
-  EXPECT_EQ(window_->module(), WorkspaceModule::Develop);
+  EXPECT_EQ(app_->library().module(), WorkspaceModule::Develop);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !undo->isEnabled(); }, 5000));
   EXPECT_TRUE(action("menu.edit.redo")->isEnabled());
 }
 
 TEST_F(MenuBarTest, ASessionActionFromLibraryBringsDevelopForward) {
   const std::unique_ptr<session::EditSession> session = editedSession();
-  window_->showModule(WorkspaceModule::Library);
+  app_->library().setModule(WorkspaceModule::Library);
   int ran = 0;
   withFocusedSession(focusedValues(*app_, *window_), [&](session::EditSession &) { ++ran; });
   EXPECT_EQ(ran, 0);
   app_->focusContext().setEditSession(session.get());
   withFocusedSession(focusedValues(*app_, *window_), [&](session::EditSession &target) {
     EXPECT_EQ(&target, session.get());
-    EXPECT_EQ(window_->module(), WorkspaceModule::Develop);
+    EXPECT_EQ(app_->library().module(), WorkspaceModule::Develop);
     ++ran;
   });
   EXPECT_EQ(ran, 1);
@@ -172,7 +172,7 @@ TEST_F(MenuBarTest, TypingInAFieldKeepsUndoAndSelectionForTheField) {
   app_->focusContext().setEditSession(session.get());
   auto *field = new QLineEdit;
   window_->setWorkspaceView(WorkspaceModule::Develop, field);
-  window_->showModule(WorkspaceModule::Develop);
+  app_->library().setModule(WorkspaceModule::Develop);
   field->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
   app_->menuState().refreshNow(true);
