@@ -2,10 +2,13 @@
 // open photo makes it every frame (finish state, two masks and the global
 // parameters installed, then the base grade, two mask grades and blends, and
 // the finish); (b) a present of the already graded plane into a 2560 x 1600
-// surface, as a viewport change while panning or zooming draws it.
+// surface, as a viewport change while panning or zooming draws it; (c) a
+// render of the grade alone and (d) the same with one brush mask of a long
+// hand-drawn stroke (8000 points), whose coverage is rasterised every render.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -124,7 +127,48 @@ void present_graded(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
+// A wandering stroke of `points` points across the frame, as a hand draws.
+edit::BrushMask long_stroke(std::size_t points) {
+  edit::BrushStroke stroke;
+  stroke.size = 0.05f;
+  for (std::size_t i = 0; i < points; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(points);
+    stroke.pts.push_back(0.5f + 0.4f * std::sin(6.2831853f * 3 * t) * (1 - 0.5f * t));
+    stroke.pts.push_back(0.5f + 0.4f * std::cos(6.2831853f * 2 * t));
+  }
+  return edit::BrushMask{{stroke}};
+}
+
+void render_with_masks(benchmark::State& state, const std::vector<renderer::MaskInput>& masks) {
+  gpu::Device device;
+  gpu::Queue queue;
+  renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
+  r.set_image(device, queue, photo());
+  const RenderParams params = recipe_to_render_params(look());
+  for (auto _ : state) {
+    r.set_masks(device, queue, masks);
+    r.set_render_params(queue, params);
+    r.submit_graph(device, queue);
+  }
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+}
+
+void render_without_mask(benchmark::State& state) { render_with_masks(state, {}); }
+
+void render_with_8000_point_brush(benchmark::State& state) {
+  edit::LocalMask brush;
+  brush.kind = edit::MaskKind::Brush;
+  brush.brush = long_stroke(8000);
+  brush.delta = {{"exposure", 0.5f}};
+  const Recipe global = look();
+  render_with_masks(state, {{recipe_to_render_params(edit::recipe_with_mask_delta(global, brush)),
+                             masks::mask_uniform(brush), brush.brush}});
+}
+
 BENCHMARK(full_graph)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(present_graded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(render_without_mask)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(render_with_8000_point_brush)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

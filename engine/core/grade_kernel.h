@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/grade_scratch.h"
 #include "core/grade_setup.h"
 #include "core/grade_uniforms.h"
 #include "gpu/texture.h"
@@ -32,8 +33,9 @@ void build_glow_plane(const GradeSetup& setup, SamplingPlanes& planes);
 
 // Grades rows [begin, end) of `target` (Rgba16Float, the source's size): every
 // stage of the grade in order, sRGB-encoded output with the source's alpha.
-// With halation on, `planes.glow` must have been built for `setup`.
+// With halation on, `planes.glow` must have been built for `setup`. The
+// caller's `scratch` is this call's alone while it runs.
 void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
-                gpu::Texture& target, std::uint32_t begin, std::uint32_t end);
+                gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch);
 
 }  // namespace vornel::grade

@@ -122,11 +122,25 @@ HWY_INLINE VF Smoothstep(float e0, float e1, VF x) {
   return hn::Mul(hn::Mul(t, t), hn::NegMulAdd(K(2.0f), t, K(3.0f)));
 }
 
+// f^2 (3 - 2f), the smooth blend weight of f in 0..1.
+HWY_INLINE VF Smooth01(VF f) { return hn::Mul(hn::Mul(f, f), hn::NegMulAdd(K(2.0f), f, K(3.0f))); }
+
 HWY_INLINE VF Luma(const Rgb& c) {
   return hn::MulAdd(c.r, K(0.2126f), hn::MulAdd(c.g, K(0.7152f), hn::Mul(c.b, K(0.0722f))));
 }
 
 HWY_INLINE Rgb Sat3(const Rgb& c) { return {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)}; }
+
+HWY_INLINE Rgb Add3(const Rgb& a, const Rgb& b) { return {hn::Add(a.r, b.r), hn::Add(a.g, b.g), hn::Add(a.b, b.b)}; }
+HWY_INLINE Rgb Sub3(const Rgb& a, const Rgb& b) { return {hn::Sub(a.r, b.r), hn::Sub(a.g, b.g), hn::Sub(a.b, b.b)}; }
+HWY_INLINE Rgb Scale3(const Rgb& a, VF k) { return {hn::Mul(a.r, k), hn::Mul(a.g, k), hn::Mul(a.b, k)}; }
+HWY_INLINE Rgb AddAll(const Rgb& a, VF k) { return {hn::Add(a.r, k), hn::Add(a.g, k), hn::Add(a.b, k)}; }
+// a + b * k
+HWY_INLINE Rgb AddScaled(const Rgb& a, const Rgb& b, VF k) {
+  return {hn::MulAdd(b.r, k, a.r), hn::MulAdd(b.g, k, a.g), hn::MulAdd(b.b, k, a.b)};
+}
+HWY_INLINE Rgb Splat(VF v) { return {v, v, v}; }
+HWY_INLINE Rgb Mix3(const Rgb& a, const Rgb& b, VF t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
 
 // Per lane, window[rel] for rel in [0, 2N): two in-register permutations
 // instead of a gather.

@@ -8,6 +8,7 @@
 #include "core/grade_setup.h"
 #include "core/image_linear_half.h"
 #include "gpu/parallel.h"
+#include "gpu/scratch_pool.h"
 
 namespace vornel::grade {
 
@@ -46,7 +47,8 @@ struct GradeRenderer::SamplingCache {
 };
 
 GradeRenderer::GradeRenderer(gpu::Device& device)
-    : uniforms_(device.create_buffer("vornel-grade-uniforms", kUniformBufferSize)) {
+    : uniforms_(device.create_buffer("vornel-grade-uniforms", kUniformBufferSize)),
+      scratch_(std::make_shared<gpu::ScratchPool<GradeScratch>>()) {
   for (Slot& slot : slots_) slot.sampling = std::make_shared<SamplingCache>();
 }
 
@@ -171,14 +173,16 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
       target->height() != slot.source->height()) {
     return;
   }
-  encoder.record(label, [source = slot.source, target, uniforms = uniforms_, sampling = slot.sampling] {
+  encoder.record(label, [source = slot.source, target, uniforms = uniforms_, sampling = slot.sampling,
+                         scratch = scratch_] {
     const GradeUniforms block = uniforms->read<GradeUniforms>();
     const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
     const SamplingPlanes& planes = sampling->ensure(*source, block, setup);
     // Bands of some height let the grain reuse its lattice rows within a band.
     constexpr std::uint32_t kRowsPerBand = 32;
     gpu::for_each_row_band(target->height(), kRowsPerBand, [&](std::uint32_t begin, std::uint32_t end) {
-      grade_rows(setup, planes, *source, *target, begin, end);
+      const auto lease = scratch->lease();
+      grade_rows(setup, planes, *source, *target, begin, end, *lease);
     });
     target->mark_written();
   });

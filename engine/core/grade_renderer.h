@@ -7,12 +7,14 @@
 #include <optional>
 #include <span>
 
+#include "core/grade_scratch.h"
 #include "core/grade_uniforms.h"
 #include "core/image_loaded.h"
 #include "core/render_params.h"
 #include "core/scene_image.h"
 #include "gpu/device.h"
 #include "gpu/readback.h"
+#include "gpu/scratch_pool.h"
 
 namespace vornel::grade {
 
@@ -112,6 +114,8 @@ class GradeRenderer {
 
   std::optional<WbMatrix> scene_wb_;
   gpu::BufferRef uniforms_;
+  // The workers' scratch for grading bands, shared with recorded passes.
+  std::shared_ptr<gpu::ScratchPool<GradeScratch>> scratch_;
   std::array<Slot, kSlots> slots_;
   std::size_t current_ = 0;
   std::optional<RenderParams> current_params_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/overloaded.h"
 #include "core/raw_dng_opcodes.h"
 
 namespace vornel::lens {
@@ -9,11 +10,6 @@ namespace {
 
 constexpr std::uint32_t kWarpRectilinearId = 1;
 constexpr std::uint64_t kPlaneSize = 48;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 }  // namespace
 

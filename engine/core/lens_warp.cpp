@@ -7,13 +7,10 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "base/overloaded.h"
+
 namespace vornel::lens {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 double normalising_radius(const RadialCorrection& c, double w, double h, double cx, double cy) {
   const double r = std::visit(
