@@ -82,7 +82,7 @@ void full_graph(benchmark::State& state) {
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
-  r.set_image(device, queue, photo());
+  if (!r.set_image(device, queue, photo()).has_value()) return state.SkipWithError("the photo did not install");
   const Recipe global = look();
   const RenderParams params = recipe_to_render_params(global);
   const std::vector<renderer::MaskInput> masks = two_masks(global);
@@ -108,7 +108,7 @@ void present_graded(benchmark::State& state) {
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
-  r.set_image(device, queue, photo());
+  if (!r.set_image(device, queue, photo()).has_value()) return state.SkipWithError("the photo did not install");
   r.set_render_params(queue, recipe_to_render_params(look()));
   r.submit_graph(device, queue);
   std::vector<std::byte> surface(std::size_t{kSurfaceWidth} * kSurfaceHeight * 4);
@@ -143,7 +143,7 @@ void render_with_masks(benchmark::State& state, const std::vector<renderer::Mask
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
-  r.set_image(device, queue, photo());
+  if (!r.set_image(device, queue, photo()).has_value()) return state.SkipWithError("the photo did not install");
   const RenderParams params = recipe_to_render_params(look());
   for (auto _ : state) {
     r.set_masks(device, queue, masks);
