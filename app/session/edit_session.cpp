@@ -61,6 +61,11 @@ bool EditSession::suppressFraming() const {
 
 bool EditSession::compareAvailable() const { return photoId_ && !suppressFraming(); }
 
+bool EditSession::referenceCompareActive() const {
+  return viewport_->showReference() && viewport_->splitFraction() >= 0 && referenceImage_ && referencePath_ &&
+         referencePath_ != photoPath_;
+}
+
 double EditSession::displayInset() const { return ViewportPhysics::computedInset(canvasLogicalSize_); }
 
 double EditSession::backingFactor() const {

@@ -109,6 +109,9 @@ class EditSession : public QObject {
   // ---- derived values ----
   bool suppressFraming() const;
   bool compareAvailable() const;
+  // The split compares the reference photo: shown, split on, its image in,
+  // and not the open photo itself.
+  bool referenceCompareActive() const;
   double displayInset() const;
   // Physical display pixels per image pixel with the whole photo fitted.
   double viewportFitScale() const;

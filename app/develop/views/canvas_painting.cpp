@@ -18,4 +18,16 @@ void paintSurfaceFrame(QPainter &painter, const QRectF &target, const CanvasSurf
   });
 }
 
+void paintReadbackArrangement(QPainter &painter, const QRectF &target, const QList<ReadbackDraw> &draws,
+                              const ReadbackFrames &frames, const QColor &surround) {
+  painter.fillRect(target, surround);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (const ReadbackDraw &draw : draws) {
+    painter.save();
+    painter.setClipRect(draw.clip ? draw.clip->translated(target.topLeft()) : target);
+    painter.drawImage(draw.target.translated(target.topLeft()), frames.image(draw.source));
+    painter.restore();
+  }
+}
+
 }  // namespace vornel::develop

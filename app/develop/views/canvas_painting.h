@@ -1,6 +1,7 @@
 #pragma once
 
 #include "develop/canvas_surface.h"
+#include "develop/readback_arrangement.h"
 
 #include <QColor>
 #include <QRectF>
@@ -14,5 +15,10 @@ namespace vornel::develop {
 // differs during a live resize; without a frame, fills `surround`.
 void paintSurfaceFrame(QPainter &painter, const QRectF &target, const CanvasSurface &surface, qreal pixelRatio,
                        const QColor &surround);
+
+// Fills `target` with `surround`, then draws the read-back images as
+// arranged, each clipped to its part of the canvas.
+void paintReadbackArrangement(QPainter &painter, const QRectF &target, const QList<ReadbackDraw> &draws,
+                              const ReadbackFrames &frames, const QColor &surround);
 
 }  // namespace vornel::develop

@@ -1,12 +1,20 @@
 #include "develop/views/metal_canvas_view.h"
 
+#include "develop/canvas_drag.h"
+#include "develop/canvas_geometry.h"
 #include "develop/canvas_keys.h"
+#include "develop/readback_arrangement.h"
 #include "develop/views/canvas_painting.h"
+#include "kit/views/overlay_host.h"
 #include "session/edit_session.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QTimer>
@@ -47,13 +55,23 @@ QAccessibleInterface *canvasAccessibleFactory(const QString &className, QObject 
   return nullptr;
 }
 
-// The colour around the photo before the first frame arrives.
-const QColor surround(0, 0, 0);
+// The dropped items the library takes: local files and folders, in drag
+// order.
+QList<QUrl> localFileUrls(const QMimeData *mime) {
+  QList<QUrl> files;
+  if (!mime || !mime->hasUrls()) return files;
+  for (const QUrl &url : mime->urls()) {
+    if (url.isLocalFile()) files.append(url);
+  }
+  return files;
+}
 
 }  // namespace
 
 MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
-    : QWidget(parent), session_(session), surface_(std::make_shared<CanvasSurface>()) {
+    : QWidget(parent), session_(session), surface_(std::make_shared<CanvasSurface>()),
+      drag_(new CanvasDrag(session, [this] { return currentDisplayedImageRect(session_, QSizeF(size())); }, this)),
+      readback_(new ReadbackFrames(session, this)) {
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(canvasAccessibleFactory);
     return true;
@@ -64,6 +82,7 @@ MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_AcceptTouchEvents);
+  setAcceptDrops(true);
   layer_ = CanvasSurface::layer(surface_);
   session_.registerMetalLayer(layer_);
   connect(surface_.get(), &CanvasSurface::frameReady, this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
@@ -72,6 +91,87 @@ MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
     QAccessibleValueChangeEvent change(this, session_.canvasAccessibilityValue());
     QAccessible::updateAccessibility(&change);
   });
+  connect(&session_, &session::EditSession::photoIdChanged, this, &MetalCanvasView::onPhotoIdChanged);
+  // What the read-back picture depends on; a presented frame arrives through
+  // the surface instead.
+  const auto repaint = [this] { update(); };
+  connect(&session_, &session::EditSession::usingReadbackChanged, this, repaint);
+  connect(&session_, &session::EditSession::photoSizeChanged, this, repaint);
+  connect(&session_, &session::EditSession::referencePathChanged, this, repaint);
+  connect(readback_, &ReadbackFrames::changed, this, repaint);
+  const session::ViewportState &view = session_.viewport();
+  for (auto changed : {&session::ViewportState::zoomScaleChanged, &session::ViewportState::panOffsetChanged,
+                       &session::ViewportState::showBeforeChanged, &session::ViewportState::splitFractionChanged,
+                       &session::ViewportState::showReferenceChanged})
+    connect(&view, changed, this, repaint);
+  hadPhoto_ = session_.photoId().has_value();
+}
+
+void MetalCanvasView::onPhotoIdChanged() {
+  const bool hasPhoto = session_.photoId().has_value();
+  if (hasPhoto && !hadPhoto_) session_.scheduleRender();
+  hadPhoto_ = hasPhoto;
+  update();
+}
+
+void MetalCanvasView::setSurround(const QColor &surround) {
+  if (surround_ == surround) return;
+  surround_ = surround;
+  update();
+}
+
+void MetalCanvasView::setLayer(CanvasLayer layer, QWidget *widget) {
+  QPointer<QWidget> &slot = layers_[layer];
+  if (slot == widget) return;
+  if (slot) slot->deleteLater();
+  slot = widget;
+  if (!widget) return;
+  widget->setParent(this);
+  kit::coverParent(widget);
+  // Hover over a layer still moves the loupe and the canvas cursor.
+  widget->setMouseTracking(true);
+  widget->installEventFilter(this);
+  restackLayers();
+  // A layer that hid itself (nothing to show yet) stays hidden.
+  if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) widget->show();
+}
+
+QWidget *MetalCanvasView::layer(CanvasLayer layer) const {
+  const auto found = layers_.find(layer);
+  return found == layers_.end() ? nullptr : found->second.data();
+}
+
+void MetalCanvasView::restackLayers() {
+  for (CanvasLayer layer : allCanvasLayers) {
+    if (QWidget *widget = this->layer(layer)) widget->raise();
+  }
+}
+
+bool MetalCanvasView::eventFilter(QObject *watched, QEvent *event) {
+  auto *widget = qobject_cast<QWidget *>(watched);
+  if (widget && widget->parentWidget() == this) {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        pointerAt(widget->mapTo(this, static_cast<QMouseEvent *>(event)->position()));
+        break;
+      case QEvent::Leave:
+        if (!pointerStaysOver()) pointerAt(std::nullopt);
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool MetalCanvasView::pointerStaysOver() const {
+  const QWidget *under = QApplication::widgetAt(QCursor::pos());
+  return under && under != this && isAncestorOf(under);
+}
+
+void MetalCanvasView::pointerAt(std::optional<QPointF> point) {
+  session_.setCanvasCursor(point);
+  emit hovered(point);
 }
 
 MetalCanvasView::~MetalCanvasView() { session_.detachMetalSurface(); }
@@ -132,7 +232,21 @@ void MetalCanvasView::changeEvent(QEvent *event) {
 
 void MetalCanvasView::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  paintSurfaceFrame(painter, QRectF(rect()), *surface_, devicePixelRatioF(), surround);
+  const QRectF bounds(rect());
+  if (!session_.photoId()) {
+    painter.fillRect(bounds, surround_);
+  } else if (session_.usingReadback()) {
+    // Laid over the attached surface, which keeps its frames meanwhile.
+    paintReadbackArrangement(painter, bounds, readbackArrangement(session_, *readback_, bounds.size()), *readback_,
+                             surround_);
+  } else {
+    // The engine fills around the photo with black; the surround chosen for
+    // the canvas shows there instead.
+    painter.fillRect(bounds, surround_);
+    const QRectF photo = currentDisplayedImageRect(session_, bounds.size());
+    if (isUsableImageRect(photo)) painter.setClipRect(photo.toAlignedRect());
+    paintSurfaceFrame(painter, bounds, *surface_, devicePixelRatioF(), surround_);
+  }
 }
 
 bool MetalCanvasView::event(QEvent *event) {
@@ -206,22 +320,38 @@ std::optional<QPointF> MetalCanvasView::cursor() const {
 bool MetalCanvasView::gesturesAllowed() const { return session_.viewport().destination() != EditorDestination::Crop; }
 
 void MetalCanvasView::mousePressEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && drag_->claimsPress()) {
+    drag_->press(event->position());
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::LeftButton && gesturesAllowed()) dragLast_ = event->position();
   QWidget::mousePressEvent(event);
 }
 
 void MetalCanvasView::mouseMoveEvent(QMouseEvent *event) {
+  if (drag_->isActive()) {
+    drag_->move(event->position());
+    pointerAt(event->position());
+    return;
+  }
   if (dragLast_ && (event->buttons() & Qt::LeftButton) && gesturesAllowed()) {
     const QPointF delta = event->position() - *dragLast_;
     dragLast_ = event->position();
     session_.setCanvasCursor(event->position());
     QTimer::singleShot(0, this, [this, delta] { session_.panViewport(delta, true); });
+    emit hovered(event->position());
     return;
   }
-  session_.setCanvasCursor(event->position());
+  pointerAt(event->position());
 }
 
 void MetalCanvasView::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && drag_->isActive()) {
+    drag_->release(event->position());
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::LeftButton && dragLast_) {
     const QPointF delta = gesturesAllowed() ? event->position() - *dragLast_ : QPointF();
     dragLast_.reset();
@@ -234,8 +364,39 @@ void MetalCanvasView::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void MetalCanvasView::leaveEvent(QEvent *event) {
-  session_.setCanvasCursor(std::nullopt);
+  // Entering a layer leaves the canvas too; the layer's moves carry on.
+  if (!pointerStaysOver()) pointerAt(std::nullopt);
   QWidget::leaveEvent(event);
+}
+
+void MetalCanvasView::setDragTarget(bool hovering) {
+  if (dragTarget_ == hovering) return;
+  dragTarget_ = hovering;
+  emit dragTargetChanged(hovering);
+}
+
+void MetalCanvasView::dragEnterEvent(QDragEnterEvent *event) {
+  if (localFileUrls(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  setDragTarget(true);
+}
+
+void MetalCanvasView::dragLeaveEvent(QDragLeaveEvent *event) {
+  setDragTarget(false);
+  QWidget::dragLeaveEvent(event);
+}
+
+void MetalCanvasView::dropEvent(QDropEvent *event) {
+  setDragTarget(false);
+  const QList<QUrl> files = localFileUrls(event->mimeData());
+  if (!files.isEmpty() && library_.handleDrop && library_.handleDrop(files)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
 }
 
 void MetalCanvasView::wheelEvent(QWheelEvent *event) {

@@ -3,6 +3,8 @@
 // texts reach the session.
 
 #include "bridge/shared_engine.h"
+#include "develop_test_app.h"
+#include "develop/readback_arrangement.h"
 #include "develop/views/metal_canvas_view.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
@@ -30,13 +32,6 @@ using session::EditSession;
 
 constexpr int kWait = 30000;
 
-QApplication &application() {
-  static int argc = 1;
-  static char name[] = "develop-views-tests";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
-}
 
 // 64 × 32: left half red, right half blue.
 QString redBlueJpeg() {
@@ -55,7 +50,7 @@ QString redBlueJpeg() {
 class MetalCanvasViewTest : public ::testing::Test {
  protected:
   MetalCanvasViewTest() {
-    application();
+    test::ensureDevelopApplication();
     engine = std::make_shared<SharedEngine>();
     const auto specs = engine->paramSpecs();
     defaults = specs ? specs->defaultRecipe : Recipe{};
@@ -116,7 +111,7 @@ TEST_F(MetalCanvasViewTest, ShowsThePhotoAndFollowsEdits) {
   EXPECT_LT(left.blue(), 100);
   EXPECT_GT(right.blue(), 150);
   EXPECT_LT(right.red(), 100);
-  EXPECT_LT(corner.red() + corner.green() + corner.blue(), 40);  // outside the fitted photo
+  EXPECT_EQ(corner, QColor(0x0e, 0x0e, 0x0e));  // the surround outside the fitted photo
 
   EditDoc doc = session->doc();
   doc.recipe[QStringLiteral("saturation")] = -1;
@@ -269,6 +264,41 @@ TEST_F(MetalCanvasViewTest, TinyCanvasesWaitForARealSize) {
   ASSERT_TRUE(waitUntil([&] { return session->metalSurfaceAttached(); }));
   tiny->resize(300, 200);
   ASSERT_TRUE(waitUntil([&] { return tiny->surface()->configuredSize() == tiny->pixelSize(); }));
+}
+
+}  // namespace
+}  // namespace vornel::develop
+
+namespace vornel::develop {
+namespace {
+
+TEST_F(MetalCanvasViewTest, ReadBackShowsTheEditedImageFittedInTheSurround) {
+  showAndOpen();
+  canvas->setSurround(QColor(0x1c, 0x1c, 0x1c));
+  // The middle square of the photo: red on the left, blue on the right. A
+  // crop outside the Crop tool is read back.
+  EditDoc doc = session->doc();
+  doc.crop.x = 0.25;
+  doc.crop.w = 0.5;
+  session->setDoc(doc);
+  session->scheduleRender();
+  ASSERT_TRUE(waitUntil([&] { return session->usingReadback() && session->previewImage() && !session->isRendering(); }));
+  QApplication::processEvents();
+  // 400 × 300 less the 16-point inset: the square is 268 wide from x 66.
+  const QImage shot = canvas->grab().toImage();
+  const QColor left = shot.pixelColor(100, 150), right = shot.pixelColor(300, 150);
+  EXPECT_GT(left.red(), 150);
+  EXPECT_LT(left.blue(), 100);
+  EXPECT_GT(right.blue(), 150);
+  EXPECT_LT(right.red(), 100);
+  for (const QPoint surround : {QPoint(30, 150), QPoint(370, 150), QPoint(5, 5)})
+    EXPECT_EQ(shot.pixelColor(surround), QColor(0x1c, 0x1c, 0x1c)) << surround.x();
+}
+
+TEST(ReadbackImageRectTest, FitsInsideTheInsetThenZoomsAboutTheCentreAndPans) {
+  EXPECT_EQ(readbackImageRect({200, 100}, {400, 300}, 16, 0, {}), QRectF(16, 58, 368, 184));
+  EXPECT_EQ(readbackImageRect({200, 100}, {400, 300}, 16, 2, {10, -20}), QRectF(-158, -54, 736, 368));
+  EXPECT_TRUE(readbackImageRect({0, 100}, {400, 300}, 16, 0, {}).isEmpty());
 }
 
 }  // namespace

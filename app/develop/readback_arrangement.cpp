@@ -1,0 +1,79 @@
+#include "develop/readback_arrangement.h"
+
+#include "develop/canvas_geometry.h"
+#include "session/edit_session.h"
+
+#include <algorithm>
+
+namespace vornel::develop {
+
+QRectF readbackImageRect(QSizeF imageSize, QSizeF canvasSize, double inset, double zoomScale, QPointF panOffset) {
+  if (imageSize.width() <= 0 || imageSize.height() <= 0) return {};
+  const QSizeF area(std::max(canvasSize.width() - 2 * inset, 0.0), std::max(canvasSize.height() - 2 * inset, 0.0));
+  const QSizeF fitted = imageSize.scaled(area, Qt::KeepAspectRatio);
+  const double scale = zoomScale > 0 ? zoomScale : 1;
+  const QSizeF shown = fitted * scale;
+  const QPointF centre = QPointF(canvasSize.width() / 2, canvasSize.height() / 2) + panOffset;
+  return {centre - QPointF(shown.width() / 2, shown.height() / 2), shown};
+}
+
+ReadbackFrames::ReadbackFrames(const session::EditSession &session, QObject *parent) : QObject(parent) {
+  using session::EditSession;
+  const auto follow = [this, &session](QImage &slot, const std::optional<QImage> &(EditSession::*read)() const) {
+    take(slot, (session.*read)());
+    return [this, &session, &slot, read] {
+      take(slot, (session.*read)());
+      emit changed();
+    };
+  };
+  connect(&session, &EditSession::previewImageChanged, this, follow(after_, &EditSession::previewImage));
+  connect(&session, &EditSession::beforePreviewImageChanged, this,
+          follow(before_, &EditSession::beforePreviewImage));
+  connect(&session, &EditSession::referenceImageChanged, this, follow(reference_, &EditSession::referenceImage));
+}
+
+void ReadbackFrames::take(QImage &slot, const std::optional<QImage> &image) {
+  // Read-back frames are opaque: RGB32 draws without blending or a
+  // conversion at each paint.
+  slot = image ? image->convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+const QImage &ReadbackFrames::image(ReadbackSource source) const {
+  switch (source) {
+    case ReadbackSource::Before:
+      return before_;
+    case ReadbackSource::Reference:
+      return reference_;
+    case ReadbackSource::After:
+      break;
+  }
+  return after_;
+}
+
+QList<ReadbackDraw> readbackArrangement(const session::EditSession &session, const ReadbackFrames &frames,
+                                        QSizeF canvasSize) {
+  const session::ViewportState &view = session.viewport();
+  const double inset = session.displayInset();
+  QList<ReadbackDraw> draws;
+  const auto add = [&](ReadbackSource source, std::optional<QRectF> clip = std::nullopt) {
+    const QImage &image = frames.image(source);
+    if (image.isNull()) return;
+    draws.append({source, readbackImageRect(image.deviceIndependentSize(), canvasSize, inset, view.zoomScale(),
+                                            view.panOffset()),
+                  clip});
+  };
+  const ReadbackSource before =
+      frames.image(ReadbackSource::Before).isNull() ? ReadbackSource::After : ReadbackSource::Before;
+  if (view.showBefore()) {
+    add(before);
+  } else if (view.splitFraction() >= 0) {
+    add(session.referenceCompareActive() ? ReadbackSource::Reference : before);
+    const double s = splitLogicalX(session, canvasSize);
+    add(ReadbackSource::After, QRectF(s, 0, std::max(0.0, canvasSize.width() - s), canvasSize.height()));
+  } else {
+    add(ReadbackSource::After);
+  }
+  return draws;
+}
+
+}  // namespace vornel::develop

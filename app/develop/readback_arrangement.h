@@ -1,0 +1,66 @@
+#pragma once
+
+// What the Develop canvas draws while the edit session renders by read-back:
+// the edited image fitted, zoomed and panned as the photo would be; the
+// before image alone while it is held; and with the split on, the compared
+// image (the reference, else the before image, else the edited one again)
+// left of the divider under the edited image right of it. The images are
+// kept in the paint format, converted once when each arrives.
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+
+namespace vornel::session {
+class EditSession;
+}
+
+namespace vornel::develop {
+
+enum class ReadbackSource { After, Before, Reference };
+
+struct ReadbackDraw {
+  ReadbackSource source;
+  // Where the whole image goes, in canvas points.
+  QRectF target;
+  // Only this part of the canvas shows it; none: all of it.
+  std::optional<QRectF> clip;
+  bool operator==(const ReadbackDraw &) const = default;
+};
+
+// An image of `imageSize` fitted inside the canvas less `inset`, scaled
+// about its centre by the zoom (1 when 0 or less) and moved by the pan.
+QRectF readbackImageRect(QSizeF imageSize, QSizeF canvasSize, double inset, double zoomScale, QPointF panOffset);
+
+// The session's read-back images in the paint format.
+class ReadbackFrames : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ReadbackFrames(const session::EditSession &session, QObject *parent = nullptr);
+
+  // Null when the session has no such image.
+  const QImage &image(ReadbackSource source) const;
+
+ signals:
+  void changed();
+
+ private:
+  void take(QImage &slot, const std::optional<QImage> &image);
+
+  QImage after_;
+  QImage before_;
+  QImage reference_;
+};
+
+// The draws, back to front, for the current state; images that are absent
+// are left out, so the surround shows there.
+QList<ReadbackDraw> readbackArrangement(const session::EditSession &session, const ReadbackFrames &frames,
+                                        QSizeF canvasSize);
+
+}  // namespace vornel::develop

@@ -1,0 +1,257 @@
+#include "develop/views/develop_view.h"
+
+#include "develop/canvas_drag.h"
+#include "develop/destination_change.h"
+#include "develop/views/canvas_cue_borders.h"
+#include "develop/views/develop_empty_state.h"
+#include "develop/views/develop_tool_rail.h"
+#include "develop/views/inspector_host.h"
+#include "develop/views/inspector_resize_handle.h"
+#include "develop/views/metal_canvas_view.h"
+#include "develop/views/opening_preview_layer.h"
+#include "kit/views/canvas_surround.h"
+#include "kit/views/motion.h"
+#include "kit/views/theme.h"
+#include "session/edit_session.h"
+#include "shell/core/app_defaults.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vornel::develop {
+
+using shell::AppDefaults;
+namespace Keys = shell::AppStorageKeys;
+
+namespace {
+
+// The line between the canvas and the bench.
+class Hairline : public QWidget {
+ public:
+  explicit Hairline(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), kit::withOpacity(Qt::white, kit::Theme::hairlineOpacity));
+  }
+};
+
+QVBoxLayout *bareColumn(QWidget *widget) {
+  auto *column = new QVBoxLayout(widget);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
+}
+
+}  // namespace
+
+DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions library, QWidget *parent)
+    : QWidget(parent), session_(session) {
+  setObjectName(QStringLiteral("develop.view"));
+  // The docked inspector and the rail are translucent over the window colour.
+  QPalette window = palette();
+  window.setColor(QPalette::Window, kit::Theme::windowBg());
+  setPalette(window);
+  setAutoFillBackground(true);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  column_ = new QWidget(this);
+  column_->setObjectName(QStringLiteral("develop.canvasColumn"));
+  QPalette stage = column_->palette();
+  stage.setColor(QPalette::Window, kit::Theme::stage());
+  column_->setPalette(stage);
+  column_->setAutoFillBackground(true);
+  QVBoxLayout *stack = bareColumn(column_);
+  canvas_ = new MetalCanvasView(session_, column_);
+  canvas_->setMinimumWidth(minimumCanvasWidth);
+  canvas_->setLibraryActions(library);
+  stack->addWidget(canvas_, 1);
+  divider_ = new Hairline(column_);
+  divider_->setObjectName(QStringLiteral("develop.benchDivider"));
+  stack->addWidget(divider_);
+  benchSlot_ = new QWidget(column_);
+  benchSlot_->setObjectName(QStringLiteral("develop.bench"));
+  bareColumn(benchSlot_);
+  stack->addWidget(benchSlot_);
+  row->addWidget(column_, 1);
+
+  dockedSlot_ = new QWidget(this);
+  dockedSlot_->setObjectName(QStringLiteral("develop.dockedInspector"));
+  bareColumn(dockedSlot_);
+  row->addWidget(dockedSlot_);
+  auto *handle = new InspectorResizeHandle(
+      [] { return AppDefaults::store().number(Keys::inspectorWidth); }, this);
+  inspector_ = new InspectorHost(session_, handle);
+  rail_ = new DevelopToolRail(session_, this);
+  row->addWidget(rail_);
+
+  auto *empty = new DevelopEmptyState(library.openPhoto);
+  canvas_->setLayer(CanvasLayer::EmptyState, empty);
+  const auto followPhoto = [this, empty] { empty->setVisible(!session_.photoId()); };
+  connect(&session_, &session::EditSession::photoIdChanged, empty, followPhoto);
+  followPhoto();
+  canvas_->setLayer(CanvasLayer::OpeningPreview, new OpeningPreviewLayer(session_, *canvas_));
+  canvas_->setLayer(CanvasLayer::CueBorders, new CanvasCueBorders(session_, *canvas_));
+
+  connect(handle, &InspectorResizeHandle::liveWidthChanged, this, [this](std::optional<double> width) {
+    liveInspectorWidth_ = width;
+    arrange();
+  });
+  connect(handle, &InspectorResizeHandle::widthChosen, this,
+          [](double width) { AppDefaults::store().setValue(Keys::inspectorWidth, width); });
+  connect(&AppDefaults::store(), &AppDefaults::changed, this, &DevelopView::onSettingChanged);
+
+  session::ViewportState &view = session_.viewport();
+  const auto chromeChanged = [this] {
+    arrange();
+    canvas_->setSurround(effectiveSurround());
+  };
+  connect(&view, &session::ViewportState::canvasOnlyChanged, this, chromeChanged);
+  connect(&view, &session::ViewportState::presentationChanged, this, chromeChanged);
+  connect(&view, &session::ViewportState::destinationChanged, this,
+          [this] { applyDestinationChange(session_, session_.viewport().destination()); });
+
+  const CanvasDrag &drag = canvas_->canvasDrag();
+  connect(&drag, &CanvasDrag::whiteBalancePickRequested, this, &DevelopView::whiteBalancePickRequested);
+  connect(&drag, &CanvasDrag::curveTargetDragged, this, &DevelopView::curveTargetDragged);
+  connect(&drag, &CanvasDrag::curveTargetDragEnded, this, &DevelopView::curveTargetDragEnded);
+
+  connect(&session_, &session::EditSession::photoPathChanged, this, &DevelopView::bindWindowFilePath);
+  // The window is known only once the view is placed in it.
+  QTimer::singleShot(0, this, &DevelopView::bindWindowFilePath);
+
+  canvas_->installEventFilter(this);
+  canvas_->setSurround(effectiveSurround());
+  arrange();
+}
+
+void DevelopView::setBench(QWidget *bench) {
+  if (bench_ == bench) return;
+  if (bench_) bench_->deleteLater();
+  bench_ = bench;
+  if (bench) benchSlot_->layout()->addWidget(bench);
+  arrange();
+}
+
+void DevelopView::setInspectorPanel(QWidget *panel) { inspector_->setPanel(panel); }
+void DevelopView::setPresetsDrawer(QWidget *drawer) { inspector_->setPresetsDrawer(drawer); }
+void DevelopView::setCanvasLayer(CanvasLayer layer, QWidget *widget) { canvas_->setLayer(layer, widget); }
+
+bool DevelopView::chromeHidden() const {
+  const session::ViewportState &view = session_.viewport();
+  return view.canvasOnly() || view.presentation();
+}
+
+InspectorPresentation DevelopView::presentation() const {
+  return resolveInspectorPresentation(AppDefaults::store().text(Keys::inspectorPresentation));
+}
+
+double DevelopView::displayedInspectorWidth() const {
+  if (liveInspectorWidth_) return *liveInspectorWidth_;
+  return InspectorGeometry::clampedWidth(AppDefaults::store().number(Keys::inspectorWidth));
+}
+
+QColor DevelopView::effectiveSurround() const {
+  if (session_.viewport().presentation()) return kit::color(kit::CanvasSurround::NearBlack);
+  return kit::color(kit::canvasSurroundFromRawValue(AppDefaults::store().text(Keys::canvasSurround))
+                        .value_or(kit::CanvasSurround::Dim));
+}
+
+void DevelopView::onSettingChanged(const QString &key) {
+  if (key == Keys::inspectorWidth || key == Keys::inspectorPresentation) arrange();
+  if (key == Keys::canvasSurround) canvas_->setSurround(effectiveSurround());
+}
+
+void DevelopView::arrange() {
+  const bool hidden = chromeHidden();
+  divider_->setVisible(!hidden);
+  benchSlot_->setVisible(!hidden && bench_);
+  rail_->setVisible(!hidden);
+  inspector_->setFixedWidth(int(std::lround(displayedInspectorWidth())));
+  if (hidden) {
+    inspector_->hide();
+    dockedSlot_->hide();
+    inspectorShownFloating_.reset();
+    return;
+  }
+  const bool floating = presentation() == InspectorPresentation::Floating;
+  if (floating) {
+    if (inspector_->parentWidget() != column_) inspector_->setParent(column_);
+    dockedSlot_->hide();
+    placeFloatingInspector();
+    inspector_->raise();
+  } else {
+    if (inspector_->parentWidget() != dockedSlot_) {
+      inspector_->setParent(dockedSlot_);
+      dockedSlot_->layout()->addWidget(inspector_);
+    }
+    dockedSlot_->show();
+  }
+  inspector_->setFloating(floating);
+  inspector_->show();
+  if (inspectorShownFloating_ != floating) {
+    inspectorShownFloating_ = floating;
+    enter(inspector_);
+  }
+}
+
+void DevelopView::placeFloatingInspector() {
+  if (inspector_->parentWidget() != column_) return;
+  const QRect area = canvas_->geometry();
+  const int width = inspector_->width();
+  inspector_->setGeometry(area.x() + area.width() - floatingInset - width, area.y() + floatingInset, width,
+                          std::max(0, area.height() - 2 * floatingInset));
+}
+
+void DevelopView::enter(QWidget *widget) {
+  const std::optional<kit::MotionSpec> motion = kit::Motion::surface();
+  if (!motion || !isVisible()) return;
+  // After the layout has placed it: from its trailing side to its place,
+  // fading in; the opacity effect exists only meanwhile.
+  QTimer::singleShot(0, widget, [widget, motion = *motion] {
+    const QPoint place = widget->pos();
+    auto *fade = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(fade);
+    auto *group = new QParallelAnimationGroup(widget);
+    auto *move = new QPropertyAnimation(widget, "pos", group);
+    move->setStartValue(place + QPoint(widget->width(), 0));
+    move->setEndValue(place);
+    auto *opacity = new QPropertyAnimation(fade, "opacity", group);
+    opacity->setStartValue(0.0);
+    opacity->setEndValue(1.0);
+    for (QPropertyAnimation *animation : {move, opacity}) {
+      animation->setDuration(motion.durationMs);
+      animation->setEasingCurve(motion.easing);
+    }
+    QObject::connect(group, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+  });
+}
+
+void DevelopView::bindWindowFilePath() {
+  window()->setWindowFilePath(session_.photoPath().value_or(QString()));
+}
+
+bool DevelopView::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == canvas_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    placeFloatingInspector();
+  return QWidget::eventFilter(watched, event);
+}
+
+void DevelopView::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  bindWindowFilePath();
+}
+
+}  // namespace vornel::develop

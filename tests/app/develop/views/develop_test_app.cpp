@@ -1,0 +1,26 @@
+#include "develop_test_app.h"
+
+#include "shell/core/app_defaults.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vornel::develop::test {
+
+void ensureDevelopApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "develop-views-tests";
+  static char *argv[] = {name, nullptr};
+  // Kept for the whole process: destroying it among the static destructors
+  // would race Qt's own globals.
+  static QApplication *application = new QApplication(argc, argv);
+  (void)application;
+  static QTemporaryDir *settingsDir = new QTemporaryDir;
+  shell::AppDefaults::setStore(std::make_unique<shell::AppDefaults>(settingsDir->filePath("settings.json")));
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
+}
+
+}  // namespace vornel::develop::test

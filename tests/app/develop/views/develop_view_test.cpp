@@ -1,0 +1,338 @@
+// The Develop workspace offscreen on the mock engine: layout and the
+// inspector handle, the surround, the rail, tool changes, the window's file
+// path, the armed canvas drag, cue borders, drops and the empty state.
+
+#include "bridge/mock_engine.h"
+#include "develop/canvas_geometry.h"
+#include "develop/views/canvas_cue_borders.h"
+#include "develop/views/develop_tool_rail.h"
+#include "develop/views/develop_view.h"
+#include "develop/views/inspector_host.h"
+#include "develop/views/inspector_resize_handle.h"
+#include "develop/views/metal_canvas_view.h"
+#include "develop_test_app.h"
+#include "kit/views/theme.h"
+#include "qt_event_loop.h"
+#include "session/edit_session.h"
+#include "shell/core/app_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace vornel::develop {
+namespace {
+
+using bridge::EditorDestination;
+using session::CanvasArm;
+using shell::AppDefaults;
+namespace Keys = shell::AppStorageKeys;
+
+class DevelopViewTest : public ::testing::Test {
+ protected:
+  DevelopViewTest() {
+    test::ensureDevelopApplication();
+    for (const QString &key : {Keys::inspectorWidth, Keys::inspectorPresentation, Keys::canvasSurround})
+      store().remove(key);
+    DevelopLibraryActions actions;
+    actions.openPhoto = [this] { ++openPhotoCalls; };
+    actions.handleDrop = [this](const QList<QUrl> &urls) {
+      drops.append(urls);
+      return dropAnswer;
+    };
+    window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new DevelopView(session, actions, window.get());
+    layout->addWidget(view);
+    window->resize(1200, 800);
+    window->show();
+    settle();
+  }
+  ~DevelopViewTest() override { window.reset(); }
+
+  static AppDefaults &store() { return AppDefaults::store(); }
+  static void settle() { vornel::test::runEventLoopFor(30); }
+
+  void open(const QString &path) {
+    session.beginOpen(path);
+    session.loadPhoto(engine->open(path).result().value(), path, {});
+    settle();
+  }
+
+  QRect inView(QWidget *widget) const { return QRect(widget->mapTo(view, QPoint()), widget->size()); }
+  MetalCanvasView *canvas() const { return view->canvas(); }
+  QColor canvasPixel(QPoint at) const { return canvas()->grab().toImage().pixelColor(at); }
+
+  std::shared_ptr<bridge::MockEngine> engine = std::make_shared<bridge::MockEngine>();
+  session::EditSession session{engine, {}};
+  int openPhotoCalls = 0;
+  QList<QList<QUrl>> drops;
+  bool dropAnswer = true;
+  std::unique_ptr<QWidget> window;
+  DevelopView *view = nullptr;
+};
+
+TEST_F(DevelopViewTest, InspectorDocksBesideTheCanvasOrFloatsOverIt) {
+  const int railWidth = int(InspectorGeometry::railWidth);
+  const QRect rail = inView(view->toolRail());
+  EXPECT_EQ(rail.width(), railWidth);
+  EXPECT_EQ(rail.right(), view->width() - 1);
+
+  // Docked: the canvas column, the inspector at its stored width, the rail.
+  QRect inspector = inView(view->inspector());
+  EXPECT_EQ(inspector.width(), 208);
+  EXPECT_EQ(inspector.right() + 1, rail.left());
+  EXPECT_EQ(inView(view->canvasColumn()).right() + 1, inspector.left());
+
+  struct Case {
+    const char *stored;
+    bool floats;
+  };
+  for (const Case c : {Case{"floating", true}, {"Floating", false}, {"docked", false}}) {
+    store().setValue(Keys::inspectorPresentation, QString::fromLatin1(c.stored));
+    settle();
+    inspector = inView(view->inspector());
+    const QRect area = inView(canvas());
+    EXPECT_EQ(inView(view->toolRail()), rail) << c.stored;
+    if (c.floats) {
+      EXPECT_EQ(view->inspector()->parentWidget(), view->canvasColumn()) << c.stored;
+      EXPECT_EQ(inspector, QRect(area.right() + 1 - 12 - 208, area.top() + 12, 208, area.height() - 24))
+          << c.stored;
+      EXPECT_EQ(inView(view->canvasColumn()).width(), view->width() - railWidth) << c.stored;
+    } else {
+      EXPECT_EQ(inspector.right() + 1, rail.left()) << c.stored;
+      EXPECT_EQ(inspector.width(), 208) << c.stored;
+    }
+  }
+}
+
+TEST_F(DevelopViewTest, CanvasOnlyAndPresentationHideTheChrome) {
+  const auto chrome = [&] {
+    return QList<QWidget *>{view->inspector(), view->toolRail(),
+                            view->findChild<QWidget *>(QStringLiteral("develop.benchDivider"))};
+  };
+  for (const bool presentation : {false, true}) {
+    for (const bool floating : {false, true}) {
+      store().setValue(Keys::inspectorPresentation, floating ? QStringLiteral("floating") : QStringLiteral("docked"));
+      if (presentation) session.viewport().setPresentation(true); else session.viewport().setCanvasOnly(true);
+      settle();
+      for (QWidget *widget : chrome()) EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
+      EXPECT_EQ(view->canvasColumn()->width(), view->width());
+      session.viewport().setPresentation(false);
+      session.viewport().setCanvasOnly(false);
+      settle();
+      for (QWidget *widget : chrome()) EXPECT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+      EXPECT_EQ(view->inspector()->isFloating(), floating);
+    }
+  }
+}
+
+TEST_F(DevelopViewTest, HandleShowsTheLiveWidthAndStoresItOnceAtRelease) {
+  InspectorResizeHandle *handle = view->inspector()->resizeHandle();
+  EXPECT_EQ(handle->toolTip(), QStringLiteral("Drag to resize inspector"));
+  EXPECT_EQ(handle->width(), 8);
+  struct Case {
+    double stored;
+    int dx;
+    double live;
+  };
+  for (const Case c : {Case{208, -50, 258}, {208, 100, 196}, {500, 0, 420}}) {
+    store().setValue(Keys::inspectorWidth, c.stored);
+    settle();
+    QSignalSpy writes(&store(), &AppDefaults::changed);
+    const QPoint start = handle->rect().center();
+    const QPoint startGlobal = handle->mapToGlobal(start);
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    if (c.dx != 0) QTest::mouseMove(handle, start + QPoint(c.dx, 0));
+    settle();
+    EXPECT_EQ(view->displayedInspectorWidth(), c.live) << c.dx;
+    EXPECT_EQ(view->inspector()->width(), int(c.live)) << c.dx;
+    EXPECT_EQ(store().number(Keys::inspectorWidth), c.stored) << c.dx;
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(startGlobal + QPoint(c.dx, 0)));
+    EXPECT_EQ(store().number(Keys::inspectorWidth), c.live) << c.dx;
+    EXPECT_EQ(writes.count(), 1) << c.dx;
+  }
+}
+
+TEST_F(DevelopViewTest, SurroundFollowsTheSettingAndPresentation) {
+  struct Case {
+    const char *stored;
+    bool presentation;
+    const char *shown;
+  };
+  for (const Case c : {Case{"mid", false, "1c1c1c"}, {"bogus", false, "0e0e0e"}, {"nearBlack", false, "080808"},
+                       {"mid", true, "080808"}}) {
+    store().setValue(Keys::canvasSurround, QString::fromLatin1(c.stored));
+    session.viewport().setPresentation(c.presentation);
+    settle();
+    EXPECT_EQ(canvasPixel({3, 3}), kit::hexColor(QString::fromLatin1(c.shown))) << c.stored;
+  }
+  session.viewport().setPresentation(false);
+}
+
+TEST_F(DevelopViewTest, ToolChangesResetTheViewportAndTheWindowFollowsThePhoto) {
+  EXPECT_TRUE(window->windowFilePath().isEmpty());
+  open(QStringLiteral("/photos/first.jpg"));
+  EXPECT_EQ(window->windowFilePath(), QStringLiteral("/photos/first.jpg"));
+  session.setZoomScale(2);
+  session.viewport().setSplitFraction(0.3);
+  session.go(EditorDestination::Masks);
+  EXPECT_EQ(session.viewport().zoomScale(), 2);
+  EXPECT_EQ(session.viewport().splitFraction(), -1);
+  session.go(EditorDestination::Crop);
+  EXPECT_EQ(session.viewport().zoomScale(), 0);
+  open(QStringLiteral("/photos/second.jpg"));
+  EXPECT_EQ(window->windowFilePath(), QStringLiteral("/photos/second.jpg"));
+}
+
+TEST_F(DevelopViewTest, RailSwitchesToolsOnceAPhotoIsOpen) {
+  const QList<RailButton *> buttons = view->toolRail()->buttons();
+  ASSERT_EQ(buttons.size(), 5);
+  const QStringList titles{"Edit", "Crop", "Masks", "Heal", "Presets"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(buttons[i]->text(), titles[i]);
+  EXPECT_EQ(buttons[1]->toolTip(), QStringLiteral("Crop (C)"));
+  EXPECT_EQ(buttons[4]->toolTip(), QStringLiteral("Presets (Ctrl+Alt+P)"));
+  EXPECT_EQ(buttons[0]->y(), 8);  // top-aligned
+  EXPECT_GT(buttons[4]->y() - buttons[3]->geometry().bottom(), 4 + 4);  // the divider between
+
+  // No photo: every button is greyed out and ignores clicks and hovering.
+  for (RailButton *button : buttons) {
+    EXPECT_FALSE(button->isEnabled());
+    const QColor resting = button->foreground();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(button->foreground(), resting);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(session.viewport().destination(), EditorDestination::Edit);
+
+  open(QStringLiteral("/photos/a.jpg"));
+  for (RailButton *button : buttons) EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(buttons[0]->isActive());
+  QTest::mouseClick(buttons[3], Qt::LeftButton);
+  EXPECT_EQ(session.viewport().destination(), EditorDestination::Heal);
+  EXPECT_TRUE(buttons[3]->isActive());
+  EXPECT_FALSE(buttons[0]->isActive());
+  EXPECT_EQ(buttons[3]->foreground(), kit::Theme::accent());
+  QTest::mouseClick(buttons[4], Qt::LeftButton);
+  EXPECT_EQ(session.viewport().destination(), EditorDestination::Presets);
+  QTest::mouseClick(buttons[4], Qt::LeftButton);
+  EXPECT_EQ(session.viewport().destination(), EditorDestination::Heal);
+}
+
+TEST_F(DevelopViewTest, ArmedCanvasDragPicksOrAdjustsAndNeverPans) {
+  open(QStringLiteral("/photos/a.jpg"));
+  QSignalSpy picks(view, &DevelopView::whiteBalancePickRequested);
+  QSignalSpy curve(view, &DevelopView::curveTargetDragged);
+  QSignalSpy ends(view, &DevelopView::curveTargetDragEnded);
+  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  ASSERT_TRUE(isUsableImageRect(photo));
+
+  session.arm(CanvasArm::WbPick);
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(2, int(photo.center().y())));
+  ASSERT_EQ(picks.size(), 1);
+  EXPECT_NEAR(picks[0][0].toPointF().x(), 0, 1e-9);
+  EXPECT_NEAR(picks[0][0].toPointF().y(), (int(photo.center().y()) - photo.top()) / photo.height(), 1e-9);
+  EXPECT_EQ(session.viewport().arm(), CanvasArm::None);
+
+  session.setZoomScale(2);
+  settle();
+  const QPointF pan = session.viewport().panOffset();
+  const QRectF zoomed = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  session.arm(CanvasArm::CurveTarget);
+  const QPoint start = canvas()->rect().center();
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(canvas(), start - QPoint(0, 100));
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start - QPoint(0, 100));
+  settle();
+  ASSERT_EQ(curve.size(), 2);
+  EXPECT_DOUBLE_EQ(curve[1][1].toDouble(), 100 / zoomed.height());
+  EXPECT_EQ(ends.size(), 1);
+  EXPECT_EQ(session.viewport().panOffset(), pan);
+  EXPECT_EQ(session.viewport().arm(), CanvasArm::CurveTarget);
+}
+
+TEST_F(DevelopViewTest, CueBordersShowEveryArmedModeAndTheDropHighlight) {
+  auto *cues = canvas()->findChild<CanvasCueBorders *>();
+  ASSERT_NE(cues, nullptr);
+  EXPECT_TRUE(cues->shownCues().isEmpty());
+  const QColor surround = kit::hexColor(u"0e0e0e");
+  const int middle = canvas()->height() / 2;
+  EXPECT_EQ(canvasPixel({6, middle}), surround);
+
+  session.arm(CanvasArm::WbPick);
+  settle();
+  EXPECT_EQ(cues->shownCues(), QList<QColor>{kit::Theme::wbPickCue()});
+  const QColor cue = canvasPixel({6, middle});
+  EXPECT_NE(cue, surround);
+  EXPECT_GT(cue.blue(), cue.red() + 60);  // cyan over the dark surround
+  EXPECT_EQ(canvasPixel({9, middle}), surround);  // 2 wide, centred 6 in
+
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/photos/b.jpg"))});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas(), &enter);
+  EXPECT_EQ(cues->shownCues(), (QList<QColor>{kit::Theme::accent(), kit::Theme::wbPickCue()}));
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(canvas(), &leave);
+
+  for (const auto &[arm, color] : {std::pair{CanvasArm::MaskColorPick, kit::Theme::wbPickCue()},
+                                   std::pair{CanvasArm::CurveTarget, kit::Theme::curveTargetCue()}}) {
+    session.arm(arm);
+    EXPECT_EQ(cues->shownCues(), QList<QColor>{color});
+  }
+}
+
+TEST_F(DevelopViewTest, DropsHandLocalFilesToTheLibraryInOneCall) {
+  const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/photos/trip"));
+  const QUrl photo = QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg"));
+  QMimeData mime;
+  mime.setUrls({folder, QUrl(QStringLiteral("https://example.com/b.jpg")), photo});
+  for (const bool answer : {true, false}) {
+    dropAnswer = answer;
+    drops.clear();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(canvas()->isDragTarget());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas(), &drop);
+    EXPECT_EQ(drops, (QList<QList<QUrl>>{{folder, photo}})) << answer;
+    EXPECT_EQ(drop.isAccepted(), answer);
+    EXPECT_FALSE(canvas()->isDragTarget());
+  }
+
+  QMimeData remoteOnly;
+  remoteOnly.setUrls({QUrl(QStringLiteral("https://example.com/b.jpg"))});
+  QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &remoteOnly, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  EXPECT_FALSE(canvas()->isDragTarget());
+}
+
+TEST_F(DevelopViewTest, EmptyStateOffersOpenPhotoUntilAPhotoIsOpen) {
+  auto *empty = canvas()->layer(CanvasLayer::EmptyState);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_EQ(empty->findChild<QLabel *>(QStringLiteral("develop.emptyState.title"))->text(),
+            QStringLiteral("Open a photo to begin"));
+  EXPECT_EQ(empty->findChild<QLabel *>(QStringLiteral("develop.emptyState.description"))->text(),
+            QStringLiteral("Drop a photo here or choose Open Photo."));
+  auto *button = empty->findChild<QPushButton *>(QStringLiteral("develop.emptyState.openPhoto"));
+  EXPECT_EQ(button->text(), QStringLiteral("Open Photo"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(openPhotoCalls, 1);
+  open(QStringLiteral("/photos/a.jpg"));
+  EXPECT_FALSE(empty->isVisible());
+}
+
+}  // namespace
+}  // namespace vornel::develop
