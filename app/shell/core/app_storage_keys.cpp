@@ -50,6 +50,8 @@ std::span<const StorageKey> storageKeyTable() {
       {reduceMotion, T::Truth, false},
       {reduceTransparency, T::Truth, false},
       {increaseContrast, T::Truth, false},
+      {windowFrameMain, T::Data, {}},
+      {windowFrameSecondDisplay, T::Data, {}},
       {updateNotifiedVersion, T::Text, {}},
   };
   return table;

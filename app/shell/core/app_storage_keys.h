@@ -50,6 +50,11 @@ inline const QString reduceMotion = QStringLiteral("vornel.accessibility.reduceM
 inline const QString reduceTransparency = QStringLiteral("vornel.accessibility.reduceTransparency");
 inline const QString increaseContrast = QStringLiteral("vornel.accessibility.increaseContrast");
 
+// Where the main window and the second display's window were last, as saved
+// window geometry.
+inline const QString windowFrameMain = QStringLiteral("vornel.window.frame.main");
+inline const QString windowFrameSecondDisplay = QStringLiteral("vornel.window.frame.second-display");
+
 // The newest version a scheduled update check has told the user about.
 inline const QString updateNotifiedVersion = QStringLiteral("vornel.update.notifiedVersion");
 

@@ -1,6 +1,8 @@
+#include "kit/badges.h"
 #include "kit/views/chip.h"
 #include "kit/views/chrome_materials.h"
 #include "kit/views/theme.h"
+#include "shell/gui/symbol_icon.h"
 #include "widget_test_env.h"
 
 #include <QPainter>
@@ -114,6 +116,23 @@ TEST_F(ControlsTest, HudMaterialTurnsOpaqueWithABorderUnderTheAccessibilitySetti
     if (c.border) EXPECT_TRUE(test::near(edge, *c.border, 6)) << edge.name().toStdString();
     else EXPECT_TRUE(test::near(edge, material));
   }
+}
+
+}  // namespace
+}  // namespace vornel::kit
+
+namespace vornel::kit {
+namespace {
+
+// A badge whose symbol the icon table lacks would draw as an empty square.
+TEST(BadgeSymbols, EveryBadgeSymbolIsInTheIconTable) {
+  test::ensureWidgetApplication();
+  const QStringList table = shell::symbolNames();
+  QStringList symbols;
+  for (const PresetCategory category : allPresetCategories) symbols.append(badgeSymbol(category));
+  for (const SourceFormat format : allSourceFormats) symbols.append(badgeSymbol(format));
+  for (const EditState state : allEditStates) symbols.append(badgeSymbol(state));
+  for (const QString &symbol : symbols) EXPECT_TRUE(table.contains(symbol)) << symbol.toStdString();
 }
 
 }  // namespace

@@ -155,6 +155,8 @@ TEST(AppStorageKeys, SectionKeysAndTheTable) {
     seen.insert(row.key);
   }
   EXPECT_EQ(findStorageKey(QStringLiteral("vornel.section.expanded.Detail"))->type, StorageType::Truth);
+  for (const char *frame : {"vornel.window.frame.main", "vornel.window.frame.second-display"})
+    EXPECT_EQ(findStorageKey(QString::fromLatin1(frame))->type, StorageType::Data) << frame;
   EXPECT_FALSE(findStorageKey(QStringLiteral("vornel.nothing")).has_value());
 }
 
