@@ -1,6 +1,7 @@
 // One 2560 × 1600 canvas frame: lent to the engine's side through the
 // canvas surface (acquire, fill, present) and painted by the canvas's paint
-// code into a target of the same size.
+// code into a target of the same size; and the read-back picture painted at
+// that size, alone and split against the before image.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "develop/canvas_surface.h"
+#include "develop/readback_arrangement.h"
 #include "develop/views/canvas_painting.h"
 
 namespace {
@@ -18,6 +20,11 @@ using namespace vornel;
 
 constexpr int kWidth = 2560;
 constexpr int kHeight = 1600;
+
+void countMegapixels(benchmark::State &state) {
+  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
 
 void BM_CanvasFramePaint(benchmark::State &state) {
   const auto surface = std::make_shared<develop::CanvasSurface>();
@@ -39,9 +46,38 @@ void BM_CanvasFramePaint(benchmark::State &state) {
     painter.end();
     benchmark::DoNotOptimize(target.constBits());
   }
-  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  countMegapixels(state);
 }
 BENCHMARK(BM_CanvasFramePaint)->Unit(benchmark::kMillisecond);
+
+// The read-back picture as the session hands it over: a 3:2 frame read back
+// at the canvas's long edge, in the session's RGBX format. Argument 1 turns
+// the split on at the middle, with the before image left of it.
+void BM_ReadbackArrangementPaint(benchmark::State &state) {
+  const bool split = state.range(0) == 1;
+  const QSizeF canvas(kWidth, kHeight);
+  QImage frame(kWidth, kWidth * 2 / 3, QImage::Format_RGBX8888);
+  frame.fill(QColor(180, 120, 60));
+  develop::ReadbackFrames frames;
+  frames.set(develop::ReadbackSource::After, frame);
+  frames.set(develop::ReadbackSource::Before, frame);
+  const QRectF placed = develop::readbackImageRect(frame.size(), canvas, 40, 0, {});
+  QList<develop::ReadbackDraw> draws;
+  if (split) {
+    draws.append({develop::ReadbackSource::Before, placed, std::nullopt});
+    draws.append({develop::ReadbackSource::After, placed, QRectF(kWidth / 2.0, 0, kWidth / 2.0, kHeight)});
+  } else {
+    draws.append({develop::ReadbackSource::After, placed, std::nullopt});
+  }
+  QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&target);
+    develop::paintReadbackArrangement(painter, QRectF(QPointF(), canvas), draws, frames, QColor(14, 14, 14));
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  countMegapixels(state);
+}
+BENCHMARK(BM_ReadbackArrangementPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,25 +17,28 @@ QRectF readbackImageRect(QSizeF imageSize, QSizeF canvasSize, double inset, doub
   return {centre - QPointF(shown.width() / 2, shown.height() / 2), shown};
 }
 
-ReadbackFrames::ReadbackFrames(const session::EditSession &session, QObject *parent) : QObject(parent) {
+void ReadbackFrames::follow(const session::EditSession &session) {
   using session::EditSession;
-  const auto follow = [this, &session](QImage &slot, const std::optional<QImage> &(EditSession::*read)() const) {
-    take(slot, (session.*read)());
-    return [this, &session, &slot, read] {
-      take(slot, (session.*read)());
-      emit changed();
-    };
+  const auto follow = [this, &session](ReadbackSource source,
+                                       const std::optional<QImage> &(EditSession::*read)() const) {
+    set(source, (session.*read)());
+    return [this, &session, source, read] { set(source, (session.*read)()); };
   };
-  connect(&session, &EditSession::previewImageChanged, this, follow(after_, &EditSession::previewImage));
+  connect(&session, &EditSession::previewImageChanged, this, follow(ReadbackSource::After, &EditSession::previewImage));
   connect(&session, &EditSession::beforePreviewImageChanged, this,
-          follow(before_, &EditSession::beforePreviewImage));
-  connect(&session, &EditSession::referenceImageChanged, this, follow(reference_, &EditSession::referenceImage));
+          follow(ReadbackSource::Before, &EditSession::beforePreviewImage));
+  connect(&session, &EditSession::referenceImageChanged, this,
+          follow(ReadbackSource::Reference, &EditSession::referenceImage));
 }
 
-void ReadbackFrames::take(QImage &slot, const std::optional<QImage> &image) {
+void ReadbackFrames::set(ReadbackSource source, const std::optional<QImage> &image) {
+  QImage &slot = source == ReadbackSource::Before      ? before_
+                 : source == ReadbackSource::Reference ? reference_
+                                                       : after_;
   // Read-back frames are opaque: RGB32 draws without blending or a
   // conversion at each paint.
   slot = image ? image->convertToFormat(QImage::Format_RGB32) : QImage();
+  emit changed();
 }
 
 const QImage &ReadbackFrames::image(ReadbackSource source) const {

@@ -42,17 +42,18 @@ class ReadbackFrames : public QObject {
   Q_OBJECT
 
  public:
-  explicit ReadbackFrames(const session::EditSession &session, QObject *parent = nullptr);
+  explicit ReadbackFrames(QObject *parent = nullptr) : QObject(parent) {}
 
-  // Null when the session has no such image.
+  // Keeps the session's images from now on.
+  void follow(const session::EditSession &session);
+  void set(ReadbackSource source, const std::optional<QImage> &image);
+  // Null when there is no such image.
   const QImage &image(ReadbackSource source) const;
 
  signals:
   void changed();
 
  private:
-  void take(QImage &slot, const std::optional<QImage> &image);
-
   QImage after_;
   QImage before_;
   QImage reference_;

@@ -71,7 +71,7 @@ QList<QUrl> localFileUrls(const QMimeData *mime) {
 MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
     : QWidget(parent), session_(session), surface_(std::make_shared<CanvasSurface>()),
       drag_(new CanvasDrag(session, [this] { return currentDisplayedImageRect(session_, QSizeF(size())); }, this)),
-      readback_(new ReadbackFrames(session, this)) {
+      readback_(new ReadbackFrames(this)) {
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(canvasAccessibleFactory);
     return true;
@@ -83,6 +83,7 @@ MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
   setMouseTracking(true);
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAcceptDrops(true);
+  readback_->follow(session_);
   layer_ = CanvasSurface::layer(surface_);
   session_.registerMetalLayer(layer_);
   connect(surface_.get(), &CanvasSurface::frameReady, this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
