@@ -16,11 +16,8 @@
 #include "shell/core/app_defaults.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -215,27 +212,10 @@ void DevelopView::placeFloatingInspector() {
 }
 
 void DevelopView::enter(QWidget *widget) {
-  const std::optional<kit::MotionSpec> motion = kit::Motion::surface();
-  if (!motion || !isVisible()) return;
-  // After the layout has placed it: from its trailing side to its place,
-  // fading in; the opacity effect exists only meanwhile.
-  QTimer::singleShot(0, widget, [widget, motion = *motion] {
-    const QPoint place = widget->pos();
-    auto *fade = new QGraphicsOpacityEffect(widget);
-    widget->setGraphicsEffect(fade);
-    auto *group = new QParallelAnimationGroup(widget);
-    auto *move = new QPropertyAnimation(widget, "pos", group);
-    move->setStartValue(place + QPoint(widget->width(), 0));
-    move->setEndValue(place);
-    auto *opacity = new QPropertyAnimation(fade, "opacity", group);
-    opacity->setStartValue(0.0);
-    opacity->setEndValue(1.0);
-    for (QPropertyAnimation *animation : {move, opacity}) {
-      animation->setDuration(motion.durationMs);
-      animation->setEasingCurve(motion.easing);
-    }
-    QObject::connect(group, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+  if (!isVisible()) return;
+  // After the layout has placed it: in from its trailing side.
+  QTimer::singleShot(0, widget, [widget] {
+    kit::enterWithMotion(widget, QPoint(widget->width(), 0), kit::Motion::surface());
   });
 }
 

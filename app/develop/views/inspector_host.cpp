@@ -3,6 +3,7 @@
 #include "develop/views/inspector_resize_handle.h"
 #include "kit/views/accessibility_settings.h"
 #include "kit/views/chrome_materials.h"
+#include "kit/views/motion.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 
@@ -54,9 +55,11 @@ QWidget *InspectorHost::shownContent() const {
 
 void InspectorHost::refresh() {
   QWidget *shown = shownContent();
+  const bool swapped = shown && shown->isHidden() && isVisible();
   for (QWidget *content : {panel_.data(), drawer_.data()}) {
     if (content) content->setVisible(content == shown);
   }
+  if (swapped) kit::enterWithMotion(shown, {}, kit::Motion::surface());
 }
 
 void InspectorHost::setFloating(bool floating) {

@@ -2,7 +2,11 @@
 
 #include "kit/views/accessibility_settings.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QVariantAnimation>
+#include <QWidget>
 
 #include <cmath>
 #include <numbers>
@@ -90,6 +94,30 @@ void AnimatedNumber::animateTo(double target, const std::optional<MotionSpec> &m
   });
   running_ = animation;
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion) {
+  if (!widget || !motion) return;
+  const QPoint place = widget->pos();
+  auto *fade = new QGraphicsOpacityEffect(widget);
+  widget->setGraphicsEffect(fade);
+  auto *group = new QParallelAnimationGroup(widget);
+  auto *opacity = new QPropertyAnimation(fade, "opacity", group);
+  opacity->setStartValue(0.0);
+  opacity->setEndValue(1.0);
+  QList<QPropertyAnimation *> animations{opacity};
+  if (!offset.isNull()) {
+    auto *move = new QPropertyAnimation(widget, "pos", group);
+    move->setStartValue(place + offset);
+    move->setEndValue(place);
+    animations.append(move);
+  }
+  for (QPropertyAnimation *animation : animations) {
+    animation->setDuration(motion->durationMs);
+    animation->setEasingCurve(motion->easing);
+  }
+  QObject::connect(group, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace vornel::kit

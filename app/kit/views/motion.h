@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QEasingCurve>
+#include <QPoint>
 #include <QPointer>
 #include <QVariantAnimation>
+
+class QWidget;
 
 #include <functional>
 #include <optional>
@@ -50,5 +53,10 @@ class AnimatedNumber {
   double value_;
   double target_;
 };
+
+// Brings `widget` in through the motion: it fades in while moving from its
+// place plus `offset` to its place (read when called). The opacity effect
+// it needs exists only meanwhile. Without a motion nothing happens.
+void enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion);
 
 }  // namespace vornel::kit

@@ -1,6 +1,7 @@
 #include "kit/views/buttons.h"
 #include "kit/views/param_slider.h"
 #include "kit/views/theme.h"
+#include "shell/models/focus_context.h"
 #include "widget_test_env.h"
 
 #include <QAccessible>
@@ -114,9 +115,12 @@ TEST_F(ParamSliderTest, TypedTextCommitsOnReturnAndOnlyEditsCommitOnLeaving) {
   EXPECT_EQ(field->text(), "+26");
 
   // Focus in and out without typing: the rounded text is not written back.
+  // While the field has focus, bare-key menu shortcuts step aside.
   QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_TRUE(field->hasFocus());
+  EXPECT_TRUE(shell::FocusContext::editsText(QApplication::focusWidget()));
   slider->track()->setFocus();
+  EXPECT_FALSE(shell::FocusContext::editsText(QApplication::focusWidget()));
   EXPECT_EQ(owner_.writes, 0);
   EXPECT_EQ(owner_.value, 0.256);
 
