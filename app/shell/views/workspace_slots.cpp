@@ -1,20 +1,17 @@
 #include "shell/views/workspace_slots.h"
 
 #include "library/store/library_store.h"
+#include "library/views/library_grid_view.h"
 #include "shell/views/main_window.h"
 
 namespace vornel::shell {
 
 void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
-  // Each slot is filled here, and nowhere else:
-  //   window.setToolbar(…)                                the workspace toolbar
-  //   window.setSidebar(WorkspaceModule::Library, …)      the library sidebar
-  //   window.setSidebar(WorkspaceModule::Develop, …)      the Develop panel
-  //   window.setWorkspaceView(WorkspaceModule::Library, …) the library grid
-  //   window.setWorkspaceView(WorkspaceModule::Develop, …) the Develop view
-  //   window.setFilmstrip(…)                              the filmstrip
-  Q_UNUSED(window);
-  Q_UNUSED(library);
+  // Each slot is filled here, and nowhere else; still empty: the workspace
+  // toolbar (setToolbar), the library sidebar and the Develop panel
+  // (setSidebar), the Develop view (setWorkspaceView) and the filmstrip
+  // (setFilmstrip).
+  window.setWorkspaceView(WorkspaceModule::Library, new library::LibraryGridView(library));
 }
 
 }  // namespace vornel::shell

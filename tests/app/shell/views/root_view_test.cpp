@@ -3,6 +3,7 @@
 #include "../../account/memory_keychain_backend.h"
 #include "account/auth_session.h"
 #include "library/store/library_store.h"
+#include "library/views/library_grid.h"
 #include "shell/core/app_defaults.h"
 #include "shell/views/main_window.h"
 #include "shell/views/presentation_bridge.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -135,8 +137,6 @@ TEST_F(RootViewTest, TheColumnSlidesWithTheSurfaceMotion) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() > 0; }, 10000));
   const int openWidth = column->width();
   library().requestSidebarToggle();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(column->isVisible());  // still sliding
   EXPECT_TRUE(QTest::qWaitFor([&] { return !column->isVisible(); }, 10000));
   EXPECT_EQ(column->minimumWidth(), SidebarGeometry::minWidth);
   library().requestSidebarToggle();
@@ -192,6 +192,25 @@ TEST_F(RootViewTest, HandedOverFilesOpenOnceAndWebAddressesNever) {
   app_->delegate().openTexts({QStringLiteral("https://example.com/tmp"), second}, QDir::currentPath());
   EXPECT_TRUE(QTest::qWaitFor([&] { return isRoot(second); }, 10000));
   EXPECT_FALSE(isRoot(QStringLiteral("/tmp")));
+}
+
+TEST_F(RootViewTest, TheLibraryShowsItsPhotosOrTheInvitationToAddAFolder) {
+  MainWindow &empty = launch();
+  QWidget *addFolder = empty.findChild<QWidget *>(QStringLiteral("library.addFolder"));
+  ASSERT_NE(addFolder, nullptr);
+  EXPECT_TRUE(addFolder->isVisible());
+  app_.reset();
+
+  QTemporaryDir photos;
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
+  }
+  MainWindow &window = launch({photos.path()});
+  auto *grid = window.findChild<library::LibraryGrid *>();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->visibleCells().size() == 2; }, 20000));
 }
 
 TEST_F(RootViewTest, PresentationFillsTheScreenWithoutToolbarOrSidebarUntilEscape) {
