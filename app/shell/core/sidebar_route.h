@@ -35,7 +35,10 @@ class SidebarRoute {
 
  private:
   using Value = std::variant<AllPhotos, Folder, SmartCollection>;
-  explicit SidebarRoute(Value value) : value_(std::move(value)) {}
+  // Built in place: moving a whole variant trips GCC's maybe-uninitialized
+  // warning.
+  template <class Alternative>
+  explicit SidebarRoute(Alternative alternative) : value_(std::in_place_type<Alternative>, std::move(alternative)) {}
 
   Value value_;
 
