@@ -1,16 +1,23 @@
 #include "shell/views/workspace_slots.h"
 
 #include "library/store/library_store.h"
+#include "library/views/add_folder_dialog.h"
 #include "library/views/library_grid_view.h"
 #include "shell/views/main_window.h"
+#include "workspace/views/sidebar_view.h"
+#include "workspace/views/workspace_toolbar.h"
 
 namespace vornel::shell {
 
 void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
-  // Each slot is filled here, and nowhere else; still empty: the workspace
-  // toolbar (setToolbar), the library sidebar and the Develop panel
-  // (setSidebar), the Develop view (setWorkspaceView) and the filmstrip
+  // Each slot is filled here, and nowhere else; still empty: the Develop
+  // panel (setSidebar), the Develop view (setWorkspaceView) and the filmstrip
   // (setFilmstrip).
+  // One add-folder dialog, modal to the window, for the toolbar's and the
+  // sidebar's add buttons.
+  const auto addFolderPanel = std::make_shared<library::AddFolderDialog>(&window);
+  window.setToolbar(new workspace::WorkspaceToolbar(library, addFolderPanel));
+  window.setSidebar(WorkspaceModule::Library, new workspace::SidebarView(library, addFolderPanel));
   window.setWorkspaceView(WorkspaceModule::Library, new library::LibraryGridView(library));
 }
 
