@@ -1,5 +1,6 @@
 #include "shell/views/workspace_slots.h"
 
+#include "develop/views/develop_view.h"
 #include "library/store/library_store.h"
 #include "library/views/add_folder_dialog.h"
 #include "library/views/library_grid_view.h"
@@ -11,14 +12,17 @@ namespace vornel::shell {
 
 void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   // Each slot is filled here, and nowhere else; still empty: the Develop
-  // panel (setSidebar), the Develop view (setWorkspaceView) and the filmstrip
-  // (setFilmstrip).
+  // panel (setSidebar) and the filmstrip (setFilmstrip).
   // One add-folder dialog, modal to the window, for the toolbar's and the
   // sidebar's add buttons.
   const auto addFolderPanel = std::make_shared<library::AddFolderDialog>(&window);
   window.setToolbar(new workspace::WorkspaceToolbar(library, addFolderPanel));
   window.setSidebar(WorkspaceModule::Library, new workspace::SidebarView(library, addFolderPanel));
   window.setWorkspaceView(WorkspaceModule::Library, new library::LibraryGridView(library));
+  const develop::DevelopLibraryActions developActions{
+      [&library] { library.openPhoto(); },
+      [&library](const QList<QUrl> &urls) { return library.handleDrop(urls); }};
+  window.setWorkspaceView(WorkspaceModule::Develop, new develop::DevelopView(library.session(), developActions));
 }
 
 }  // namespace vornel::shell
