@@ -89,7 +89,10 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, Q
   connect(qApp, &QGuiApplication::commitDataRequest, this, &VornelApp::commitData);
 }
 
-VornelApp::~VornelApp() = default;
+// The main window's views hold the library store and its edit session (the
+// canvas detaches its surface from the session as it goes), so the window
+// closes before the store does.
+VornelApp::~VornelApp() { delete mainWindow(); }
 
 MainWindow *VornelApp::mainWindow() const {
   return qobject_cast<MainWindow *>(windows_.window(QStringLiteral("main")));
