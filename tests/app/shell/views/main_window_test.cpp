@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../../account/memory_keychain_backend.h"
-#include "account/auth_session.h"
+#include "signed_in_app.h"
 #include "shell/core/app_defaults.h"
 #include "shell/models/focus_context.h"
 #include "shell/views/main_window.h"
@@ -24,29 +24,8 @@ namespace {
 
 class VornelAppTest : public ::testing::Test {
  protected:
-  // An account service that cannot be reached and a session verified just
-  // now: the offline grace lets the user into the workspace.
-  void SetUp() override {
-    // The library store's sidecars and presets go to the test folders.
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("VORNEL_MOCK_ENGINE", "1");
-    qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
-    qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
-    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"),
-                                       QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("u"),
-                                       std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()};
-    account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
-  }
-  void TearDown() override {
-    // Menus are top-level widgets owned by their window: delete owners only.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    QList<QPointer<QWidget>> owners(windows.begin(), windows.end());
-    for (const QPointer<QWidget> &window : owners) {
-      if (window && !window->parent()) delete window.data();
-    }
-    qunsetenv("VORNEL_SUPABASE_URL");
-    qunsetenv("VORNEL_SUPABASE_ANON_KEY");
-  }
+  void SetUp() override { test::prepareSignedInApp(keyring_); }
+  void TearDown() override { test::closeSignedInApp(); }
 
   QTemporaryDir dir_;
   AppDefaults defaults_{dir_.filePath(QStringLiteral("settings.json"))};

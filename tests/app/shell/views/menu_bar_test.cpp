@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../../account/memory_keychain_backend.h"
-#include "account/auth_session.h"
+#include "signed_in_app.h"
 #include "bridge/mock_engine.h"
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
@@ -26,13 +26,7 @@ namespace {
 class MenuBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qputenv("VORNEL_MOCK_ENGINE", "1");
-    qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
-    qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"), now.addSecs(3600),
-                                       QStringLiteral("u"), std::nullopt, std::nullopt, now};
-    account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
+    test::prepareSignedInApp(keyring_);
     app_ = std::make_unique<VornelApp>(defaults_, keyring_);
     app_->launch({});
     window_ = app_->mainWindow();
@@ -41,14 +35,8 @@ class MenuBarTest : public ::testing::Test {
   }
   void TearDown() override {
     app_->focusContext().setEditSession(nullptr);
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    QList<QPointer<QWidget>> owners(windows.begin(), windows.end());
-    for (const QPointer<QWidget> &window : owners) {
-      if (window && !window->parent()) delete window.data();
-    }
+    test::closeSignedInApp();
     app_.reset();
-    qunsetenv("VORNEL_SUPABASE_URL");
-    qunsetenv("VORNEL_SUPABASE_ANON_KEY");
   }
 
   static void activate(QWidget *window) {

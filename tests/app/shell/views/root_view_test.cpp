@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../../account/memory_keychain_backend.h"
-#include "account/auth_session.h"
+#include "signed_in_app.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
 #include "shell/core/app_defaults.h"
@@ -32,27 +32,14 @@ namespace {
 class RootViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("VORNEL_MOCK_ENGINE", "1");
-    qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
-    qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
-    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"),
-                                       QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("u"),
-                                       std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()};
-    account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
+    test::prepareSignedInApp(keyring_);
     AppDefaults::setStore(std::make_unique<AppDefaults>(dir_.filePath(QStringLiteral("settings.json"))));
     // Layout changes jump, unless a test asks for motion.
     defaults().setValue(AppStorageKeys::reduceMotion, true);
   }
   void TearDown() override {
     app_.reset();
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    QList<QPointer<QWidget>> owners(windows.begin(), windows.end());
-    for (const QPointer<QWidget> &window : owners) {
-      if (window && !window->parent()) delete window.data();
-    }
-    qunsetenv("VORNEL_SUPABASE_URL");
-    qunsetenv("VORNEL_SUPABASE_ANON_KEY");
+    test::closeSignedInApp();
   }
 
   static AppDefaults &defaults() { return AppDefaults::store(); }
