@@ -43,7 +43,7 @@ const Files &files() {
     f->source = f->dir.filePath("source.jpg");
     write(f->source, vornel::test::make_jpeg(source));
 
-    const Bytes profile(3144, 7);  // the size of a typical display profile
+    const Bytes profile = vornel::test::gray_gamma_profile(2.2);  // any well-formed profile
     vornel::test::JpegFixture jpeg{.width = width, .height = height, .icc = profile, .quality = 92};
     jpeg.samples.resize(std::size_t(width) * height * 3);
     for (std::size_t i = 0; i < jpeg.samples.size(); ++i) jpeg.samples[i] = std::uint8_t((i * 7) ^ (i >> 9));
