@@ -94,7 +94,6 @@ WorkspaceToolbar::WorkspaceToolbar(library::LibraryStore &store, std::shared_ptr
         QStringLiteral("Flag photo"));
   flag->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   flag->setPopupMode(QToolButton::InstantPopup);
-  flag->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto *flags = new QMenu(flag);
   const std::array<std::tuple<QString, QString, CullFlag>, 3> items{{
       {QStringLiteral("Pick"), QStringLiteral("flag.fill"), CullFlag::pick},
