@@ -69,15 +69,16 @@ struct Grid {
   }
 };
 
-Grid &grid() {
-  static int argc = 3;
-  static char name[] = "library_grid";
-  static char platform[] = "-platform";
-  static char offscreen[] = "offscreen";
-  static char *argv[] = {name, platform, offscreen, nullptr};
-  static QApplication application(argc, argv);
-  static Grid instance;
+// Made by the first benchmark, destroyed by main() while the application and
+// its animation timers still stand: cells own running fade animations.
+std::unique_ptr<Grid> &gridInstance() {
+  static std::unique_ptr<Grid> instance;
   return instance;
+}
+
+Grid &grid() {
+  if (!gridInstance()) gridInstance() = std::make_unique<Grid>();
+  return *gridInstance();
 }
 
 void BM_ApplyAfterRatingChange(benchmark::State &state) {
@@ -133,3 +134,13 @@ void BM_ScrollOneScreenCached(benchmark::State &state) {
 BENCHMARK(BM_ScrollOneScreenCached)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  gridInstance().reset();
+  benchmark::Shutdown();
+  return 0;
+}
