@@ -117,15 +117,17 @@ BENCHMARK(BM_PaintViewport)->Unit(benchmark::kMillisecond);
 void BM_ScrollOneScreenCached(benchmark::State &state) {
   Grid &g = grid();
   QScrollBar *bar = g.grid->verticalScrollBar();
-  // Warm the provider's cache for the screens the loop visits.
-  for (int screen = 0; screen < 4; ++screen) {
+  // Warm the provider's cache for the screens the loop visits: three screens
+  // of 144 cells stay within its 512 entries, four would not.
+  constexpr int kScreens = 3;
+  for (int screen = 0; screen < kScreens; ++screen) {
     bar->setValue(screen * 1440);
     g.settle();
   }
   QImage target(g.grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   int screen = 0;
   for (auto _ : state) {
-    bar->setValue((++screen % 4) * 1440);
+    bar->setValue((++screen % kScreens) * 1440);
     QApplication::processEvents();
     QPainter painter(&target);
     g.grid->viewport()->render(&painter);

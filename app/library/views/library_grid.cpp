@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -58,6 +59,35 @@ void paintBadge(QPainter &painter, const QRectF &rect, const QString &text, cons
 }
 
 QColor flagTint(CullFlag flag) { return flag == CullFlag::reject ? Theme::danger() : Theme::success(); }
+
+// The thumbnail scaled into the cell's thumbnail area and clipped to its
+// rounded corners, so that a paint is one plain copy. A whole screen of cells
+// arrives at once when the grid jumps, so this is one textured fill. Bilinear
+// filtering is close enough to a box filter down to the half size the
+// provider's double-density thumbnails give on a plain screen; only a larger
+// source is first reduced by the slower box filter.
+QPixmap roundedThumbnail(const QImage &image, const QSize &device, double ratio) {
+  const QSize shown = image.size().scaled(device, Qt::KeepAspectRatio);
+  const QImage source = image.width() > 5 * shown.width() / 2 || image.height() > 5 * shown.height() / 2
+                            ? image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            : image;
+  QImage rounded(shown, QImage::Format_ARGB32_Premultiplied);
+  rounded.fill(Qt::transparent);
+  {
+    QPainter painter(&rounded);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    QBrush texture(source);
+    texture.setTransform(
+        QTransform::fromScale(double(shown.width()) / source.width(), double(shown.height()) / source.height()));
+    painter.setBrush(texture);
+    const QPointF offset((shown.width() - device.width()) / 2.0, (shown.height() - device.height()) / 2.0);
+    painter.drawRoundedRect(QRectF(offset, QSizeF(device)), 4 * ratio, 4 * ratio);
+  }
+  QPixmap pixmap = QPixmap::fromImage(std::move(rounded));
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
 
 }  // namespace
 
@@ -351,29 +381,40 @@ void LibraryGrid::paintEvent(QPaintEvent *event) {
 const QPixmap &LibraryGrid::pixmapFor(Cell &cell, const QRectF &thumbArea) {
   const QImage &image = cell.state->image();
   const double ratio = devicePixelRatioF();
-  if (cell.pixmapImageKey != image.cacheKey() || cell.pixmapSize != thumbArea.size() ||
-      cell.pixmap.devicePixelRatio() != ratio) {
-    // Scaled and clipped to the area's rounded corners once, so a paint is
-    // one plain copy.
-    const QSize device = (thumbArea.size() * ratio).toSize();
-    const QImage scaled = image.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImage rounded(scaled.size(), QImage::Format_ARGB32_Premultiplied);
-    rounded.fill(Qt::transparent);
-    {
-      QPainter painter(&rounded);
-      painter.setRenderHint(QPainter::Antialiasing);
-      const QPointF offset((scaled.width() - device.width()) / 2.0, (scaled.height() - device.height()) / 2.0);
-      QPainterPath corners;
-      corners.addRoundedRect(QRectF(offset, QSizeF(device)), 4 * ratio, 4 * ratio);
-      painter.setClipPath(corners);
-      painter.drawImage(0, 0, scaled);
-    }
-    cell.pixmap = QPixmap::fromImage(std::move(rounded));
-    cell.pixmap.setDevicePixelRatio(ratio);
-    cell.pixmapImageKey = image.cacheKey();
-    cell.pixmapSize = thumbArea.size();
+  if (cell.pixmapImageKey == image.cacheKey() && cell.pixmapSize == thumbArea.size() &&
+      cell.pixmap.devicePixelRatio() == ratio)
+    return cell.pixmap;
+  // Cells are reused as the grid scrolls; the shared cache keeps the pixmaps
+  // of screens scrolled past, so scrolling back is a plain copy again.
+  const QString key = QStringLiteral("vornel.grid.%1.%2x%3@%4")
+                          .arg(image.cacheKey())
+                          .arg(thumbArea.width())
+                          .arg(thumbArea.height())
+                          .arg(ratio);
+  if (!QPixmapCache::find(key, &cell.pixmap)) {
+    cell.pixmap = roundedThumbnail(image, (thumbArea.size() * ratio).toSize(), ratio);
+    QPixmapCache::insert(key, cell.pixmap);
   }
+  cell.pixmapImageKey = image.cacheKey();
+  cell.pixmapSize = thumbArea.size();
   return cell.pixmap;
+}
+
+const QPixmap &LibraryGrid::thumbBackdrop(const QSizeF &thumbArea) {
+  const double ratio = devicePixelRatioF();
+  if (backdrop_.deviceIndependentSize() != thumbArea || backdrop_.devicePixelRatio() != ratio) {
+    QPixmap backdrop((thumbArea * ratio).toSize());
+    backdrop.setDevicePixelRatio(ratio);
+    backdrop.fill(Qt::transparent);
+    QPainter painter(&backdrop);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(QPointF(), thumbArea), 4, 4);
+    painter.fillPath(square, Theme::surface());
+    painter.end();
+    backdrop_ = backdrop;
+  }
+  return backdrop_;
 }
 
 void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
@@ -389,9 +430,7 @@ void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
     painter.fillPath(raised, kit::withOpacity(Theme::surfaceRaised(), 0.55));
   }
 
-  QPainterPath thumbClip;
-  thumbClip.addRoundedRect(parts.thumb, 4, 4);
-  painter.fillPath(thumbClip, Theme::surface());
+  painter.drawPixmap(parts.thumb.topLeft(), thumbBackdrop(parts.thumb.size()));
   if (!state.image().isNull()) {
     const QPixmap &pixmap = pixmapFor(cell, parts.thumb);
     const QSizeF shown = pixmap.deviceIndependentSize();

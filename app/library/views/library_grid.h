@@ -93,6 +93,7 @@ class LibraryGrid : public QAbstractScrollArea {
   void setHovered(std::optional<QString> photoId);
   void paintCell(QPainter &painter, Cell &cell, const QRectF &rect);
   const QPixmap &pixmapFor(Cell &cell, const QRectF &thumbArea);
+  const QPixmap &thumbBackdrop(const QSizeF &thumbArea);
 
   ThumbnailProvider &provider_;
   GridCoordinator coordinator_;
@@ -103,6 +104,8 @@ class LibraryGrid : public QAbstractScrollArea {
   QList<Cell *> pool_;
   std::optional<QString> hoveredId_;
   QRectF lastPrefetchRect_;
+  // The rounded square behind every thumbnail, drawn once per size.
+  QPixmap backdrop_;
 };
 
 }  // namespace vornel::library
