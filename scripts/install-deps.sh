@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   bootstrap-icons fonts-ebgaramond desktop-file-utils xdg-utils
   xvfb xauth
+  dbus gnome-keyring
 )
 
 missing=()

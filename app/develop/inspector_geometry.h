@@ -44,6 +44,11 @@ double migratedStoredWidth(double stored);
 double draggedWidth(double start, double translation);
 }  // namespace InspectorGeometry
 
+// Object names the layout self-check finds the Develop chrome by.
+namespace DevelopAccessibilityIdentifiers {
+inline const QString toolRail = QStringLiteral("vornel.develop.toolRail");
+}  // namespace DevelopAccessibilityIdentifiers
+
 namespace ToolbarZoomMapping {
 // The slider position (0 fit, 0.08…1 from fit size to 800 %) of a zoom
 // relative to the fit, with the fit scale in physical pixels per image pixel.

@@ -105,7 +105,7 @@ void RailButton::paintLabel(QPainter &painter, const QRectF &rect) {
 
 DevelopToolRail::DevelopToolRail(session::EditSession &session, QWidget *parent)
     : QWidget(parent), session_(session) {
-  setObjectName(QStringLiteral("vornel.develop.toolRail"));
+  setObjectName(DevelopAccessibilityIdentifiers::toolRail);
   setAccessibleName(QStringLiteral("Tools"));
   setFixedWidth(int(InspectorGeometry::railWidth));
   auto *column = new QVBoxLayout(this);
@@ -115,7 +115,7 @@ DevelopToolRail::DevelopToolRail(session::EditSession &session, QWidget *parent)
     const QString shortcut = shell::shortcutLabel(command.shortcut);
     auto *button = new RailButton(command.icon, command.title,
                                   shortcut.isEmpty() ? std::nullopt : std::optional<QString>(shortcut), this);
-    button->setObjectName(QStringLiteral("vornel.develop.toolRail.") + command.id);
+    button->setObjectName(DevelopAccessibilityIdentifiers::toolRail + QLatin1Char('.') + command.id);
     connect(button, &QAbstractButton::clicked, this, action);
     column->addWidget(button);
     buttons_.append(button);

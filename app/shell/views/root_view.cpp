@@ -14,6 +14,7 @@
 #include "shell/views/presentation_bridge.h"
 #include "shell/views/presentation_window.h"
 #include "shell/views/sidebar_column_control.h"
+#include "shell/views/ui_probe.h"
 #include "shell/views/workspace_slots.h"
 
 #include <QEvent>
@@ -98,6 +99,7 @@ void RootView::appear() {
   openHandedOverFiles();
   delegate_.setConfirmTerminate(
       [this] { return confirmQuit(library_.exportController().isExporting(), &window_); });
+  UIProbe::startIfRequested(library_, &window_);
   if (cover_) cover_->dissolve();
 }
 
