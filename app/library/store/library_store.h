@@ -15,6 +15,7 @@
 #include "bridge/recipe_sidecar_store.h"
 #include "export/controller/export_controller.h"
 #include "export/controller/export_library.h"
+#include "export/controller/export_target.h"
 #include "kit/action_hud_center.h"
 #include "kit/toast_center.h"
 #include "library/cull_store.h"
@@ -198,6 +199,22 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void openAdjacent(int offset);
   void openPhoto();
   void openRecent(const QUrl &url);
+
+  // ---- export ----
+  // With an explicit set of paths, those of the library's photos; otherwise
+  // in Develop a selection of several photos or else the open photo, and in
+  // either module the grid's selection. None when nothing fits.
+  std::optional<exporting::ExportTarget> resolveExportTarget(
+      const std::optional<QSet<QString>> &explicitSelection) const;
+  // Whether resolving without an explicit set finds a target.
+  bool canPresentExport() const;
+  // The single-photo or the batch export sheet for the target.
+  void presentExport(const std::optional<QSet<QString>> &explicitSelection = std::nullopt);
+  // Starts exporting the target with the preset's options, without a sheet.
+  void exportWithPreset(const exporting::ExportPreset &preset,
+                        const std::optional<QSet<QString>> &explicitSelection = std::nullopt);
+  // The same with the last applied preset, while it is still saved.
+  void exportWithLastPreset();
 
   // ---- drops ----
   // True when a photo opened or a folder was added.

@@ -81,7 +81,8 @@ QString probeFailureLine(const QString &message) {
 std::variant<QRectF, QString> checkSingleExport(const ProbeTree &tree, const QString &step, const QRectF &window) {
   const QList<const ProbeElement *> exports = allElements(tree, Toolbar::exportButton);
   if (exports.size() != 1) {
-    return bracketed(step) + QStringLiteral("expected exactly one visible Export control, found %1").arg(exports.size());
+    return bracketed(step) +
+           QStringLiteral("expected exactly one visible Export control, found %1").arg(exports.size());
   }
   if (!exports.front()->frame) return bracketed(step) + QStringLiteral("Export control has no resolvable frame");
   const QRectF frame = *exports.front()->frame;
@@ -152,7 +153,8 @@ std::optional<QString> checkDevelopCluster(const ProbeTree &tree) {
 std::optional<QString> checkToolRailSeated(const ProbeTree &tree, const QString &step, const QRectF &window) {
   const QList<const ProbeElement *> rails = allElements(tree, toolRail);
   if (rails.size() != 1) {
-    return bracketed(step) + QStringLiteral("expected exactly one visible Develop tool rail, found %1").arg(rails.size());
+    return bracketed(step) +
+           QStringLiteral("expected exactly one visible Develop tool rail, found %1").arg(rails.size());
   }
   if (!rails.front()->frame) return bracketed(step) + QStringLiteral("Develop tool rail has no resolvable frame");
   const QRectF rail = *rails.front()->frame;
@@ -186,8 +188,9 @@ std::optional<QString> ProbeRun::check(const ProbeStep &step, const ProbeTree &t
 QString ProbeRun::passOutput() const {
   return QStringLiteral("VORNEL_UI_PROBE: geometry — Export anchor maxX ") + probeNumber(anchor_.value_or(0)) +
          QStringLiteral("; window ") + probeRect(window_) +
-         QStringLiteral("\nVORNEL_UI_PROBE: PASS — Export stays pinned, the Develop tool rail stays seated, and no "
-                        "application-title fallback appears across workspace transitions\n");
+         QStringLiteral(
+             "\nVORNEL_UI_PROBE: PASS — Export stays pinned, the Develop tool rail stays seated, and no "
+             "application-title fallback appears across workspace transitions\n");
 }
 
 }  // namespace vornel::shell

@@ -6,10 +6,15 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <memory>
 
 class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
+
+namespace vornel::library {
+class AddFolderPanel;
+}
 
 namespace vornel::shell {
 
@@ -49,6 +54,11 @@ class MainWindow : public QMainWindow {
   WorkspaceModule module() const { return module_; }
   QWidget *workspaceArea(WorkspaceModule module) const;
 
+  // The window's one add-folder dialog, for every button and menu item that
+  // adds folders.
+  void setAddFolderPanel(std::shared_ptr<library::AddFolderPanel> panel) { addFolderPanel_ = std::move(panel); }
+  const std::shared_ptr<library::AddFolderPanel> &addFolderPanel() const { return addFolderPanel_; }
+
   // Asked before the window closes; false keeps it open.
   void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
 
@@ -80,6 +90,7 @@ class MainWindow : public QMainWindow {
   bool filmstripVisible_ = false;
   WorkspaceModule module_ = WorkspaceModule::Library;
   std::function<bool()> closeGuard_;
+  std::shared_ptr<library::AddFolderPanel> addFolderPanel_;
   bool exposed_ = false;
 };
 

@@ -1,51 +1,131 @@
 #include "shell/views/menu_bar.h"
 
+#include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "shell/core/menu_titles.h"
 #include "shell/gui/key_sequence.h"
 #include "shell/views/application_menu.h"
 #include "shell/views/main_window.h"
-#include "shell/views/menu_routing.h"
+#include "shell/views/menu_items.h"
+#include "shell/views/view_menu.h"
 #include "shell/views/vornel_app.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace vornel::shell {
 namespace {
 
-QAction *item(QMenu *menu, const QString &name, const QString &title, QKeySequence shortcut = {}) {
-  QAction *action = menu->addAction(title);
-  action->setObjectName(name);
-  action->setShortcut(shortcut);
-  action->setShortcutContext(Qt::WindowShortcut);
-  return action;
+bool canExport(const FocusedValues &focused) { return focused.library->canPresentExport(); }
+
+// One item per recent URL, then "Clear Menu"; read only as the menu opens,
+// since resolving the entries touches the disk.
+void fillOpenRecent(QMenu &menu, const QList<QUrl> &urls, VornelApp &app, MainWindow &window) {
+  menu.clear();
+  menu.menuAction()->setEnabled(!urls.isEmpty());
+  if (urls.isEmpty()) return;
+  const QString home = QDir::homePath();
+  for (const QUrl &url : urls) {
+    QAction *entry = menu.addAction(url.fileName());
+    entry->setToolTip(recentItemHelp(url.toLocalFile(), home));
+    entry->setStatusTip(entry->toolTip());
+    QObject::connect(entry, &QAction::triggered, &app, [&app, &window, url] {
+      withFocusedLibrary(focusedValues(app, window),
+                         [&url](library::LibraryStore &library) { library.openRecent(url); });
+    });
+  }
+  menu.addSeparator();
+  QAction *clear = menu.addAction(QStringLiteral("Clear Menu"));
+  QObject::connect(clear, &QAction::triggered, &app, [&app, &window] {
+    withFocusedLibrary(focusedValues(app, window),
+                       [](library::LibraryStore &library) { library.recentItems().clear(); });
+    app.menuState().refreshNow(true);
+  });
 }
 
-// Items that act on the focused library store. None is focused before the
-// library store exists, so they stand disabled and their submenus empty.
-void installFileMenu(QMenuBar &bar) {
+void fillExportPresets(QMenu &menu, const QList<exporting::ExportPreset> &presets, VornelApp &app, MainWindow &window) {
+  menu.clear();
+  for (const exporting::ExportPreset &preset : presets) {
+    QAction *entry = menu.addAction(preset.name);
+    QObject::connect(entry, &QAction::triggered, &app, [&app, &window, id = preset.id] {
+      const FocusedValues focused = focusedValues(app, window);
+      if (!focused.library || !canExport(focused)) return;
+      for (const exporting::ExportPreset &current : focused.library->exportController().presets()) {
+        if (current.id == id) focused.library->exportWithPreset(current);
+      }
+    });
+  }
+}
+
+void installFileMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   QMenu *file = bar.addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("menu.file"));
+  MenuState &state = app.menuState();
+  state.watch(file);
   const ShortcutModifiers command = ShortcutModifier::Command;
-  const QList<QAction *> items{
-      item(file, QStringLiteral("menu.file.openPhoto"), QStringLiteral("Open Photo…"), keySequence(Qt::Key_O, command)),
-      item(file, QStringLiteral("menu.file.addFolder"), QStringLiteral("Add Folder to Library…"),
-           keySequence(Qt::Key_O, command | ShortcutModifier::Shift)),
-  };
+
+  bindLibraryItem(menuItem(file, QStringLiteral("menu.file.openPhoto"), QStringLiteral("Open Photo…"),
+                           {keySequence(Qt::Key_O, command)}),
+                  app, window, always, [](library::LibraryStore &library) { library.openPhoto(); });
+  bindLibraryItem(menuItem(file, QStringLiteral("menu.file.addFolder"), QStringLiteral("Add Folder to Library…"),
+                           {keySequence(Qt::Key_O, command | ShortcutModifier::Shift)}),
+                  app, window, always, [&window](library::LibraryStore &library) {
+                    if (window.addFolderPanel()) library.folders().presentAddRootPanel(*window.addFolderPanel());
+                  });
   QMenu *recent = file->addMenu(QStringLiteral("Open Recent"));
   recent->setObjectName(QStringLiteral("menu.file.openRecent"));
+  recent->setToolTipsVisible(true);
+  recent->menuAction()->setEnabled(false);
+  state.add([recent, &app, &window](bool opening) {
+    const FocusedValues focused = focusedValues(app, window);
+    if (!focused.library) {
+      fillOpenRecent(*recent, {}, app, window);
+    } else if (opening) {
+      fillOpenRecent(*recent, focused.library->recentItems().items(), app, window);
+    }
+  });
   file->addSeparator();
-  QAction *exportItem = item(file, QStringLiteral("menu.file.export"), QStringLiteral("Export…"),
-                             keySequence(Qt::Key_E, command | ShortcutModifier::Shift));
+
+  bindLibraryItem(menuItem(file, QStringLiteral("menu.file.export"), QStringLiteral("Export…"),
+                           {keySequence(Qt::Key_E, command | ShortcutModifier::Shift)}),
+                  app, window, canExport, [](library::LibraryStore &library) { library.presentExport(); });
   QMenu *presets = file->addMenu(QStringLiteral("Export with Preset"));
   presets->setObjectName(QStringLiteral("menu.file.exportWithPreset"));
-  QAction *lastPreset = item(file, QStringLiteral("menu.file.exportWithLastPreset"), exportLastPresetTitle(std::nullopt),
-                             keySequence(Qt::Key_E, command | ShortcutModifier::Option));
-  for (QAction *action : items + QList<QAction *>{recent->menuAction(), exportItem, presets->menuAction(), lastPreset}) {
-    action->setEnabled(false);
-  }
+  state.add([presets, &app, &window](bool opening) {
+    const FocusedValues focused = focusedValues(app, window);
+    if (!focused.library) {
+      fillExportPresets(*presets, {}, app, window);
+      presets->menuAction()->setEnabled(false);
+      return;
+    }
+    const QList<exporting::ExportPreset> &saved = focused.library->exportController().presets();
+    if (opening) fillExportPresets(*presets, saved, app, window);
+    presets->menuAction()->setEnabled(!saved.isEmpty() && canExport(focused));
+  });
+  const auto lastPreset = [](const FocusedValues &focused) {
+    return focused.library ? focused.library->exportController().lastPreset() : std::nullopt;
+  };
+  QAction *last = menuItem(file, QStringLiteral("menu.file.exportWithLastPreset"), exportLastPresetTitle(std::nullopt),
+                           {keySequence(Qt::Key_E, command | ShortcutModifier::Option)});
+  state.add([last, lastPreset, &app, &window](bool) {
+    const std::optional<exporting::ExportPreset> preset = lastPreset(focusedValues(app, window));
+    last->setText(exportLastPresetTitle(preset ? std::optional(preset->name) : std::nullopt));
+  });
+  bindLibraryItem(
+      last, app, window,
+      [lastPreset](const FocusedValues &focused) { return lastPreset(focused) && canExport(focused); },
+      [](library::LibraryStore &library) { library.exportWithLastPreset(); });
+
+  // Whatever the items read; the menus' own opening and the focus are
+  // watched by the application.
+  library::LibraryStore &library = app.library();
+  state.refreshOn(&library, &library::LibraryStore::gridSelectionsChanged);
+  state.refreshOn(&library, &library::LibraryStore::moduleChanged);
+  state.refreshOn(&library.folders(), &library::FolderModel::photosChanged);
+  state.refreshOn(&library.session(), &session::EditSession::photoIdChanged);
+  state.refreshOn(&library.exportController(), &exporting::ExportController::changed);
 }
 
 void installEditMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
@@ -63,7 +143,7 @@ void installEditMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
                {QStringLiteral("menu.edit.redo"), QStringLiteral("Redo"),
                 keySequence(Qt::Key_Z, command | ShortcutModifier::Shift), true}};
   for (const auto &step : steps) {
-    QAction *action = item(edit, step.name, step.title, step.shortcut);
+    QAction *action = menuItem(edit, step.name, step.title, {step.shortcut});
     const bool redo = step.redo;
     state.add([action, redo, &app, &window](bool) {
       const UndoRoute route = undoRoute(focusedValues(app, window), redo);
@@ -76,23 +156,25 @@ void installEditMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
     });
   }
   edit->addSeparator();
-  // Both act on the focused library's grid: disabled while gridDisabled.
-  for (QAction *action : {item(edit, QStringLiteral("menu.edit.selectAll"), QStringLiteral("Select All Photos"),
-                               keySequence(Qt::Key_A, command)),
-                          item(edit, QStringLiteral("menu.edit.selectNone"), QStringLiteral("Select None"),
-                               keySequence(Qt::Key_D, command))}) {
-    state.add([action, &app, &window](bool) { action->setEnabled(!gridDisabled(focusedValues(app, window))); });
-  }
+  const MenuRule grid = [](const FocusedValues &focused) { return !gridDisabled(focused); };
+  bindLibraryItem(menuItem(edit, QStringLiteral("menu.edit.selectAll"), QStringLiteral("Select All Photos"),
+                           {keySequence(Qt::Key_A, command)}),
+                  app, window, grid, [](library::LibraryStore &library) { library.selectAllGrid(); });
+  bindLibraryItem(menuItem(edit, QStringLiteral("menu.edit.selectNone"), QStringLiteral("Select None"),
+                           {keySequence(Qt::Key_D, command)}),
+                  app, window, grid, [](library::LibraryStore &library) { library.deselectAllGrid(); });
 }
 
 void installHelpMenu(QMenuBar &bar, VornelApp &app) {
   QMenu *help = bar.addMenu(QStringLiteral("Help"));
   help->setObjectName(QStringLiteral("menu.help"));
-  QAction *palette = item(help, QStringLiteral("menu.help.commandPalette"), QStringLiteral("Command Palette…"),
-                          keySequence(Qt::Key_P, ShortcutModifier::Command | ShortcutModifier::Shift));
-  QObject::connect(palette, &QAction::triggered, &app, [&app] { app.windows().open(QStringLiteral("command-palette")); });
-  QAction *shortcuts = item(help, QStringLiteral("menu.help.keyboardShortcuts"), QStringLiteral("Vornel Keyboard Shortcuts"),
-                            keySequence(Qt::Key_Slash, ShortcutModifier::Command));
+  QAction *palette = menuItem(help, QStringLiteral("menu.help.commandPalette"), QStringLiteral("Command Palette…"),
+                              {keySequence(Qt::Key_P, ShortcutModifier::Command | ShortcutModifier::Shift)});
+  QObject::connect(palette, &QAction::triggered, &app,
+                   [&app] { app.windows().open(QStringLiteral("command-palette")); });
+  QAction *shortcuts =
+      menuItem(help, QStringLiteral("menu.help.keyboardShortcuts"), QStringLiteral("Vornel Keyboard Shortcuts"),
+               {keySequence(Qt::Key_Slash, ShortcutModifier::Command)});
   QObject::connect(shortcuts, &QAction::triggered, &app, [&app] { app.windows().open(QStringLiteral("shortcuts")); });
 }
 
@@ -100,8 +182,9 @@ void installHelpMenu(QMenuBar &bar, VornelApp &app) {
 
 void installMenuBar(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   installApplicationMenu(bar, app);
-  installFileMenu(bar);
+  installFileMenu(bar, app, window);
   installEditMenu(bar, app, window);
+  installViewMenu(bar, app, window);
   installHelpMenu(bar, app);
 }
 

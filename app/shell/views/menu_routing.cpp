@@ -16,6 +16,10 @@ FocusedValues focusedValues(VornelApp &app, MainWindow &window) {
   return {app.focusContext().editSession(), &window, &app.library(), app.focusContext().isEditingText()};
 }
 
+void withFocusedLibrary(const FocusedValues &focused, const std::function<void(library::LibraryStore &)> &action) {
+  if (focused.library) action(*focused.library);
+}
+
 void withFocusedSession(const FocusedValues &focused, const std::function<void(session::EditSession &)> &action) {
   if (!focused.session) return;
   if (focused.library) focused.library->setModule(WorkspaceModule::Develop);
@@ -34,6 +38,8 @@ UndoRoute undoRoute(const FocusedValues &focused, bool redo) {
           }};
 }
 
-bool gridDisabled(const FocusedValues &) { return true; }
+bool gridDisabled(const FocusedValues &focused) {
+  return !focused.library || focused.library->folders().photos().isEmpty() || focused.editingText;
+}
 
 }  // namespace vornel::shell

@@ -30,6 +30,9 @@ struct FocusedValues {
 };
 FocusedValues focusedValues(VornelApp &app, MainWindow &window);
 
+// Runs the action on the focused library store; nothing without one.
+void withFocusedLibrary(const FocusedValues &focused, const std::function<void(library::LibraryStore &)> &action);
+
 // Runs the action on the focused edit session, after bringing Develop to
 // the front; nothing without a session.
 void withFocusedSession(const FocusedValues &focused, const std::function<void(session::EditSession &)> &action);
@@ -46,7 +49,8 @@ struct UndoRoute {
 UndoRoute undoRoute(const FocusedValues &focused, bool redo);
 
 // Select All Photos and Select None stand aside while text is edited, and
-// have no grid to act on while no library store is focused.
+// have nothing to act on while no library store is focused or its folders
+// hold no photos.
 bool gridDisabled(const FocusedValues &focused);
 
 }  // namespace vornel::shell

@@ -94,6 +94,7 @@ bool RootView::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void RootView::appear() {
+  publishFocus();
   migrateInspectorWidth(defaults_);
   layOut();
   openHandedOverFiles();
@@ -116,6 +117,9 @@ void RootView::layOut() {
   column_->setShown(sidebarState_.columnShown(current) && window_.hasSidebar(current.module));
   window_.setFilmstripVisible(filmstripVisible(current, defaults_.truth(AppStorageKeys::filmstripShown)));
 }
+
+// The menus act on the window's edit session.
+void RootView::publishFocus() { focus_.setEditSession(&library_.session()); }
 
 void RootView::toggleSidebar() { sidebarState_.toggle(library_.module()); }
 

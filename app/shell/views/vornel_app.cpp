@@ -28,10 +28,7 @@
 
 namespace vornel::shell {
 
-namespace {
-
-// What the library store reaches of the desktop.
-library::LibraryStore::Seams desktopSeams() {
+library::LibraryStore::Seams VornelApp::desktopSeams() {
   library::LibraryStore::Seams seams;
   seams.fileRevealer = std::make_shared<library::WorkspaceFileRevealer>();
   seams.openPanel = std::make_shared<library::FileDialogOpenPanel>();
@@ -39,16 +36,15 @@ library::LibraryStore::Seams desktopSeams() {
   return seams;
 }
 
-}  // namespace
-
-VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, QObject *parent)
+VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, library::LibraryStore::Seams seams,
+                     QObject *parent)
     : QObject(parent),
       defaults_(defaults),
       updater_(UpdateChecker::feedFromEnvironment(), QCoreApplication::applicationVersion(), defaults),
       auth_(keyring, defaults, account::AuthConfig::load(), {}),
       library_(std::make_unique<library::LibraryStore>(
           std::shared_ptr<bridge::GradingEngine>(bridge::EngineFactory::makeEngine()), auth_, defaults,
-          desktopSeams())) {
+          std::move(seams))) {
   windows_.setFactory(QStringLiteral("main"), [this] {
     auto *window = new MainWindow;
     new RootView(*window, *library_, delegate_, focusContext_, defaults_);

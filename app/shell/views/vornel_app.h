@@ -31,9 +31,14 @@ class VornelApp : public QObject {
   Q_OBJECT
 
  public:
-  // The keyring holds the account session (the desktop's in the program).
-  VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, QObject *parent = nullptr);
+  // The keyring holds the account session (the desktop's in the program);
+  // the seams are what the library store reaches of the desktop.
+  VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring,
+            library::LibraryStore::Seams seams = desktopSeams(), QObject *parent = nullptr);
   ~VornelApp() override;
+
+  // The desktop's file dialogs, file manager and display profile.
+  static library::LibraryStore::Seams desktopSeams();
 
   // Registers the typeface, counts the launch, routes the launch texts and
   // shows the main window in front.

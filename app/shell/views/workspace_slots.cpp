@@ -14,8 +14,9 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   // Each slot is filled here, and nowhere else; still empty: the Develop
   // panel (setSidebar) and the filmstrip (setFilmstrip).
   // One add-folder dialog, modal to the window, for the toolbar's and the
-  // sidebar's add buttons.
+  // sidebar's add buttons and the File menu.
   const auto addFolderPanel = std::make_shared<library::AddFolderDialog>(&window);
+  window.setAddFolderPanel(addFolderPanel);
   window.setToolbar(new workspace::WorkspaceToolbar(library, addFolderPanel));
   window.setSidebar(WorkspaceModule::Library, new workspace::SidebarView(library, addFolderPanel));
   window.setWorkspaceView(WorkspaceModule::Library, new library::LibraryGridView(library));

@@ -1,6 +1,5 @@
 #include "workspace/views/workspace_toolbar.h"
 
-#include "export/controller/export_target.h"
 #include "library/add_folder_panel.h"
 #include "library/store/library_store.h"
 #include "session/viewport_state.h"
@@ -108,14 +107,7 @@ WorkspaceToolbar::WorkspaceToolbar(library::LibraryStore &store, std::shared_ptr
   export_ = new QToolButton;
   dress(export_, ToolbarAccessibilityIdentifiers::exportButton, QStringLiteral("Export"),
         QStringLiteral("square.and.arrow.up"), {});
-  connect(export_, &QToolButton::clicked, this, [this] {
-    exporting::ExportContext context;
-    context.libraryPhotos = store_.folders().photos();
-    context.selectedPhotos = store_.selectedGridPhotos();
-    context.inDevelop = store_.module() == WorkspaceModule::Develop;
-    context.photoOpen = store_.session().photoId().has_value();
-    exporting::presentExport(store_.exportController(), exporting::resolveExportTarget(context, std::nullopt));
-  });
+  connect(export_, &QToolButton::clicked, this, [this] { store_.presentExport(); });
   // Nothing may follow Export: it anchors the trailing edge.
   exportAction_ = addItem(export_);
 

@@ -51,7 +51,8 @@ TEST(UIProbeOutput, NumbersAndRectanglesReadBackWithAFraction) {
   struct Case {
     double value;
     const char *text;
-  } cases[] = {{72, "72.0"}, {54, "54.0"}, {-3, "-3.0"}, {0, "0.0"}, {72.5, "72.5"}, {0.1, "0.1"}, {1908.25, "1908.25"}};
+  } cases[] = {{72, "72.0"},   {54, "54.0"}, {-3, "-3.0"},        {0, "0.0"},
+               {72.5, "72.5"}, {0.1, "0.1"}, {1908.25, "1908.25"}};
   for (const Case &c : cases) EXPECT_EQ(probeNumber(c.value), QString::fromLatin1(c.text)) << c.value;
   EXPECT_EQ(probeRect(window), QStringLiteral("(0.0, 0.0, 1920.0, 1200.0)"));
   EXPECT_EQ(probeFailureLine(probeNoWindowFailure()),
@@ -67,16 +68,13 @@ TEST(UIProbeChecks, EachRuleAtItsLimits) {
   } cases[] = {
       {"the seated layout", [](ProbeTree &) {}, std::nullopt},
       {"Export gap of 72.0", [](ProbeTree &t) { exportControl(t).frame = QRectF(1788, 8, 60, 28); }, std::nullopt},
-      {"Export gap of 72.5",
-       [](ProbeTree &t) { exportControl(t).frame = QRectF(1787.5, 8, 60, 28); },
+      {"Export gap of 72.5", [](ProbeTree &t) { exportControl(t).frame = QRectF(1787.5, 8, 60, 28); },
        QStringLiteral("[develop-docked] Export is not pinned to the window trailing edge: gap 72.5pt outside "
                       "0...72.0pt (export (1787.5, 8.0, 60.0, 28.0), window (0.0, 0.0, 1920.0, 1200.0))")},
-      {"Export past the trailing edge",
-       [](ProbeTree &t) { exportControl(t).frame = QRectF(1870, 8, 60, 28); },
+      {"Export past the trailing edge", [](ProbeTree &t) { exportControl(t).frame = QRectF(1870, 8, 60, 28); },
        QStringLiteral("[develop-docked] Export is not pinned to the window trailing edge: gap -10.0pt outside "
                       "0...72.0pt (export (1870.0, 8.0, 60.0, 28.0), window (0.0, 0.0, 1920.0, 1200.0))")},
-      {"zero-size Export",
-       [](ProbeTree &t) { exportControl(t).frame = QRectF(1900, 8, 0.5, 28); },
+      {"zero-size Export", [](ProbeTree &t) { exportControl(t).frame = QRectF(1900, 8, 0.5, 28); },
        QStringLiteral("[develop-docked] Export control is zero-size (not hittable): (1900.0, 8.0, 0.5, 28.0)")},
       {"Export without a frame", [](ProbeTree &t) { exportControl(t).frame.reset(); },
        QStringLiteral("[develop-docked] Export control has no resolvable frame")},
@@ -84,10 +82,9 @@ TEST(UIProbeChecks, EachRuleAtItsLimits) {
        QStringLiteral("[develop-docked] expected exactly one visible Export control, found 2")},
       {"no Export control", [](ProbeTree &t) { exportControl(t).identifier.clear(); },
        QStringLiteral("[develop-docked] expected exactly one visible Export control, found 0")},
-      {"band distance of exactly 12",
-       [](ProbeTree &t) { exportControl(t).frame = QRectF(1848, 20, 60, 28); }, std::nullopt},
-      {"band distance of 12.5",
-       [](ProbeTree &t) { exportControl(t).frame = QRectF(1848, 20.5, 60, 28); },
+      {"band distance of exactly 12", [](ProbeTree &t) { exportControl(t).frame = QRectF(1848, 20, 60, 28); },
+       std::nullopt},
+      {"band distance of 12.5", [](ProbeTree &t) { exportControl(t).frame = QRectF(1848, 20.5, 60, 28); },
        QStringLiteral("[develop-docked] Export is NOT in the top-bar band: Export midY 34.5 vs switcher midY 22.0 "
                       "(Δ12.5) — laid out but not visibly presented. Export frame (1848.0, 20.5, 60.0, 28.0)")},
       {"no switcher", [](ProbeTree &t) { find(t, QStringLiteral("workspace.toolbar.module-switcher")).frame.reset(); },
@@ -103,15 +100,15 @@ TEST(UIProbeChecks, EachRuleAtItsLimits) {
       {"\"Vornel\" below the band",
        [](ProbeTree &t) { t.append(staticText(QStringLiteral("Vornel"), QRectF(900, 36.5, 80, 20))); }, std::nullopt},
       {"\"Vornel Pro\" inside the band",
-       [](ProbeTree &t) { t.append(staticText(QStringLiteral("Vornel Pro"), QRectF(900, 10, 80, 20))); },
-       std::nullopt},
+       [](ProbeTree &t) { t.append(staticText(QStringLiteral("Vornel Pro"), QRectF(900, 10, 80, 20))); }, std::nullopt},
       {"\"Vornel\" on a button, not a static text",
        [](ProbeTree &t) {
          t.append(staticText(QStringLiteral("Vornel"), QRectF(900, 10, 80, 20)));
          t.back().staticText = false;
        },
        std::nullopt},
-      {"flag control missing", [](ProbeTree &t) { find(t, QStringLiteral("workspace.toolbar.flag")).identifier.clear(); },
+      {"flag control missing",
+       [](ProbeTree &t) { find(t, QStringLiteral("workspace.toolbar.flag")).identifier.clear(); },
        QStringLiteral("[develop-cluster] action control 'workspace.toolbar.flag' missing from the tree in Develop")},
       {"split trailing Export",
        [](ProbeTree &t) { find(t, QStringLiteral("workspace.toolbar.split")).frame = QRectF(1848, 8, 60, 28); },

@@ -48,9 +48,13 @@ int main(int argc, char *argv[]) {
   if (arguments.size() != 3) return fail("usage: vornel_ui_probe_session VORNEL OFFSCREEN_CONFIG");
 
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  const vornel::account::AuthSession session{QStringLiteral("probe-access"), QStringLiteral("probe-refresh"),
-                                             now.addSecs(3600), QStringLiteral("probe-user"),
-                                             QStringLiteral("probe@example.com"), std::nullopt, now};
+  const vornel::account::AuthSession session{QStringLiteral("probe-access"),
+                                             QStringLiteral("probe-refresh"),
+                                             now.addSecs(3600),
+                                             QStringLiteral("probe-user"),
+                                             QStringLiteral("probe@example.com"),
+                                             std::nullopt,
+                                             now};
   vornel::account::SystemKeyringBackend keyring;
   if (!vornel::account::Keychain(keyring).set(session.toJson(), QStringLiteral("session"))) {
     return fail("the session could not be stored in the keyring");

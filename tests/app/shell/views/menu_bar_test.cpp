@@ -3,6 +3,8 @@
 #include "../../account/memory_keychain_backend.h"
 #include "signed_in_app.h"
 #include "bridge/mock_engine.h"
+#include "library/add_folder_panel.h"
+#include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/menu_titles.h"
@@ -12,6 +14,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +37,8 @@ class MenuBarTest : public ::testing::Test {
     window_ = app_->mainWindow();
     ASSERT_NE(window_, nullptr);
     activate(window_);
+    // Past the sign-in gate: the workspace has published its edit session.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->workspace()->isVisible(); }, 20000));
   }
   void TearDown() override {
     app_->focusContext().setEditSession(nullptr);
@@ -50,15 +57,28 @@ class MenuBarTest : public ::testing::Test {
     return found;
   }
   QMenu *menu(const char *name) const { return window_->menuBar()->findChild<QMenu *>(QString::fromLatin1(name)); }
+  bool enabled(const char *name) {
+    app_->menuState().refreshNow(true);
+    if (QMenu *submenu = menu(name)) return submenu->menuAction()->isEnabled();
+    return action(name)->isEnabled();
+  }
+  QStringList titles(const char *submenu) {
+    QStringList texts;
+    for (QAction *entry : menu(submenu)->actions())
+      texts.append(entry->isSeparator() ? QStringLiteral("—") : entry->text());
+    return texts;
+  }
+
   // A session with one step to undo.
   std::unique_ptr<session::EditSession> editedSession() {
     auto session = std::make_unique<session::EditSession>(std::make_shared<bridge::MockEngine>(),
                                                           bridge::Recipe{{QStringLiteral("exposure"), 0.0}});
     const QString path = dir_.filePath(QStringLiteral("a.jpg"));
     session->beginOpen(path);
-    session->loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("a"), .name = QStringLiteral("a.jpg"), .width = 600,
-                                         .height = 400, .isRaw = false},
-                       path, QStringLiteral("2026 5 6"));
+    session->loadPhoto(
+        bridge::PhotoMeta{
+            .id = QStringLiteral("a"), .name = QStringLiteral("a.jpg"), .width = 600, .height = 400, .isRaw = false},
+        path, QStringLiteral("2026 5 6"));
     bridge::EditDoc doc = session->doc();
     doc.recipe[QStringLiteral("exposure")] = 0.5;
     session->setDoc(doc);
@@ -77,15 +97,15 @@ class MenuBarTest : public ::testing::Test {
 TEST_F(MenuBarTest, TheBarHoldsTheFourMenusAndNoShortcutTwice) {
   QStringList menus;
   for (QAction *top : window_->menuBar()->actions()) menus.append(top->text());
-  EXPECT_EQ(menus, (QStringList{"Vornel", "File", "Edit", "Help"}));
+  EXPECT_EQ(menus, (QStringList{"Vornel", "File", "Edit", "View", "Help"}));
 
   QHash<QKeySequence, QString> seen;
   std::function<void(const QMenu &)> walk = [&](const QMenu &menu) {
     for (QAction *item : menu.actions()) {
       if (item->menu()) walk(*item->menu());
       if (item->shortcut().isEmpty()) continue;
-      EXPECT_FALSE(seen.contains(item->shortcut())) << item->text().toStdString() << " and "
-                                                     << seen.value(item->shortcut()).toStdString();
+      EXPECT_FALSE(seen.contains(item->shortcut()))
+          << item->text().toStdString() << " and " << seen.value(item->shortcut()).toStdString();
       seen.insert(item->shortcut(), item->text());
     }
   };
@@ -102,9 +122,9 @@ TEST_F(MenuBarTest, WithAnotherWindowActiveFileAndEditStandAside) {
   QWidget *about = app_->windows().open(QStringLiteral("about"));
   activate(about);
   app_->menuState().refreshNow(true);
-  for (const char *name : {"menu.file.openPhoto", "menu.file.addFolder", "menu.file.export",
-                           "menu.file.exportWithLastPreset", "menu.edit.undo", "menu.edit.redo",
-                           "menu.edit.selectAll", "menu.edit.selectNone"}) {
+  for (const char *name :
+       {"menu.file.openPhoto", "menu.file.addFolder", "menu.file.export", "menu.file.exportWithLastPreset",
+        "menu.edit.undo", "menu.edit.redo", "menu.edit.selectAll", "menu.edit.selectNone"}) {
     EXPECT_FALSE(action(name)->isEnabled()) << name;
   }
   EXPECT_EQ(action("menu.file.exportWithLastPreset")->text(), "Export with Last Preset");
@@ -142,6 +162,7 @@ TEST_F(MenuBarTest, UndoFollowsTheSessionInDevelopOnly) {
 TEST_F(MenuBarTest, ASessionActionFromLibraryBringsDevelopForward) {
   const std::unique_ptr<session::EditSession> session = editedSession();
   app_->library().setModule(WorkspaceModule::Library);
+  app_->focusContext().setEditSession(nullptr);
   int ran = 0;
   withFocusedSession(focusedValues(*app_, *window_), [&](session::EditSession &) { ++ran; });
   EXPECT_EQ(ran, 0);
@@ -175,6 +196,258 @@ TEST_F(MenuBarTest, TypingInAFieldKeepsUndoAndSelectionForTheField) {
   QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(field->text(), "abc");
   EXPECT_FALSE(session->canRedo());
+}
+
+// A folder of two photos in the library; the first selected in the grid.
+class LibraryMenuTest : public MenuBarTest {
+ protected:
+  void SetUp() override {
+    MenuBarTest::SetUp();
+    for (const char *name : {"a.jpg", "b.jpg"}) {
+      QImage image(64, 48, QImage::Format_RGB32);
+      image.fill(Qt::darkCyan);
+      ASSERT_TRUE(image.save(photos_.filePath(QString::fromLatin1(name))));
+    }
+    folder_ = QDir(photos_.path()).canonicalPath();
+    ASSERT_TRUE(library().handleDrop({QUrl::fromLocalFile(folder_)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 20000));
+  }
+  library::LibraryStore &library() { return app_->library(); }
+  void selectFirstPhoto() {
+    library().handleGridSelect(library().folders().photos().front().id, library::GridSelectionMode::replace);
+  }
+  // Opens the photo in Develop and waits for it.
+  void open(const library::LibraryPhoto &photo) {
+    library().open(photo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photo.id; }, 20000));
+  }
+  QTemporaryDir photos_;
+  QString folder_;
+};
+
+TEST_F(LibraryMenuTest, TypingLeavesTheBareKeysToTheField) {
+  open(library().navigationPhotos().front());
+  library().setModule(WorkspaceModule::Develop);
+  const std::optional<QString> photo = library().session().photoPath();
+  const double split = library().session().viewport().splitFraction();
+  auto *field = new QLineEdit;
+  window_->setWorkspaceView(WorkspaceModule::Develop, field);
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
+  for (const char *name : {"menu.view.library", "menu.view.develop", "menu.view.showBefore", "menu.view.split",
+                           "menu.view.referenceCompare", "menu.view.filmstrip", "menu.view.presentation",
+                           "menu.view.previousPhotoInDevelop", "menu.view.nextPhotoInDevelop"}) {
+    EXPECT_FALSE(enabled(name)) << name;
+  }
+  for (const char *name : {"menu.view.zoomFit", "menu.view.zoomActual", "menu.view.zoomIn", "menu.view.zoomOut",
+                           "menu.view.previousPhoto", "menu.view.nextPhoto"}) {
+    EXPECT_TRUE(enabled(name)) << name;
+  }
+  QTest::keyClicks(field, QStringLiteral("gdy/\\"));
+  QTest::keyClick(field, 'F', Qt::ShiftModifier);
+  QTest::keyClick(field, Qt::Key_Left);
+  QTest::keyClick(field, Qt::Key_Right);
+  EXPECT_EQ(field->text(), QStringLiteral("gdy/\\F"));
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+  EXPECT_EQ(library().session().photoPath(), photo);
+  EXPECT_EQ(library().session().viewport().splitFraction(), split);
+  EXPECT_FALSE(library().session().viewport().presentation());
+  EXPECT_FALSE(defaults_.truth(AppStorageKeys::filmstripShown));
+}
+
+TEST_F(LibraryMenuTest, ZoomFromLibraryBringsDevelopForward) {
+  open(library().navigationPhotos().front());
+  library().setModule(WorkspaceModule::Library);
+  ASSERT_TRUE(enabled("menu.view.zoomActual"));
+  action("menu.view.zoomActual")->trigger();
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+  EXPECT_GT(library().session().viewport().zoomScale(), 0);
+  library().setModule(WorkspaceModule::Library);
+  ASSERT_TRUE(enabled("menu.view.zoomFit"));
+  action("menu.view.zoomFit")->trigger();
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().viewport().zoomScale() == 0; }, 10000));
+}
+
+TEST_F(LibraryMenuTest, ComparisonItemsFollowTheSession) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  open(photos.front());
+  session::EditSession &session = library().session();
+  EXPECT_FALSE(enabled("menu.view.referenceCompare"));
+  EXPECT_FALSE(enabled("menu.view.clearReference"));
+  session.setReference(photos.back().id);
+  EXPECT_TRUE(enabled("menu.view.referenceCompare"));
+  EXPECT_TRUE(enabled("menu.view.clearReference"));
+  action("menu.view.clearReference")->trigger();
+  EXPECT_FALSE(session.referencePath().has_value());
+  EXPECT_FALSE(enabled("menu.view.clearReference"));
+
+  for (const auto &[fraction, checked] : {std::pair{0.0, true}, std::pair{-1.0, false}, std::pair{0.5, true}}) {
+    session.viewport().setSplitFraction(fraction);
+    app_->menuState().refreshNow();
+    EXPECT_EQ(action("menu.view.split")->isChecked(), checked) << fraction;
+  }
+}
+
+TEST_F(LibraryMenuTest, NextPhotoStartsAtTheFirstAndStopsAtTheLast) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  ASSERT_FALSE(library().session().photoPath().has_value());
+  ASSERT_TRUE(enabled("menu.view.nextPhoto"));
+  action("menu.view.nextPhoto")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos.front().id; }, 20000));
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+
+  open(photos.back());
+  action("menu.view.nextPhoto")->trigger();
+  QTest::qWait(200);
+  EXPECT_EQ(library().session().photoPath(), photos.back().id);
+  // The bare arrow steps back in Develop.
+  ASSERT_TRUE(enabled("menu.view.previousPhotoInDevelop"));
+  QTest::keyClick(window_, Qt::Key_Left);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos.front().id; }, 20000));
+}
+
+TEST_F(LibraryMenuTest, ExportItemsNeedATargetAndTheLastPresetStillSaved) {
+  exporting::ExportController &exports = library().exportController();
+  const exporting::ExportPreset web = exports.savePreset(QStringLiteral("Web"));
+  exports.savePreset(QStringLiteral("Print"));
+  exports.applyPreset(web);
+  // Nothing selected in the library: no target.
+  for (const char *name : {"menu.file.export", "menu.file.exportWithPreset", "menu.file.exportWithLastPreset"}) {
+    EXPECT_FALSE(enabled(name)) << name;
+  }
+  EXPECT_EQ(action("menu.file.exportWithLastPreset")->text(), QStringLiteral("Export with \u201CWeb\u201D"));
+
+  selectFirstPhoto();
+  for (const char *name : {"menu.file.export", "menu.file.exportWithPreset", "menu.file.exportWithLastPreset"}) {
+    EXPECT_TRUE(enabled(name)) << name;
+  }
+  EXPECT_EQ(titles("menu.file.exportWithPreset"), (QStringList{"Web", "Print"}));
+  action("menu.file.export")->trigger();
+  EXPECT_EQ(exports.presentation().kind, exporting::ExportController::Presentation::Kind::Batch);
+  ASSERT_EQ(exports.presentation().photos.size(), 1);
+  EXPECT_EQ(exports.presentation().photos.front().id, library().folders().photos().front().id);
+
+  exports.deletePreset(web);
+  EXPECT_FALSE(enabled("menu.file.exportWithLastPreset"));
+  EXPECT_EQ(action("menu.file.exportWithLastPreset")->text(), QStringLiteral("Export with Last Preset"));
+  EXPECT_EQ(titles("menu.file.exportWithPreset"), (QStringList{"Print"}));
+}
+
+TEST_F(LibraryMenuTest, OpenRecentListsTheRecentItemsUntilCleared) {
+  library().recentItems().clear();
+  EXPECT_FALSE(enabled("menu.file.openRecent"));
+  EXPECT_TRUE(titles("menu.file.openRecent").isEmpty());
+
+  library().recentItems().record(QUrl::fromLocalFile(folder_));
+  EXPECT_TRUE(enabled("menu.file.openRecent"));
+  EXPECT_EQ(titles("menu.file.openRecent"), (QStringList{QFileInfo(folder_).fileName(), "—", "Clear Menu"}));
+  EXPECT_EQ(menu("menu.file.openRecent")->actions().front()->toolTip(), recentItemHelp(folder_, QDir::homePath()));
+
+  menu("menu.file.openRecent")->actions().back()->trigger();
+  EXPECT_TRUE(library().recentItems().items().isEmpty());
+  EXPECT_FALSE(menu("menu.file.openRecent")->menuAction()->isEnabled());
+}
+
+// The folder chooser answers with a second folder.
+class ChosenFolder : public library::AddFolderPanel {
+ public:
+  explicit ChosenFolder(QString path) : path_(std::move(path)) {}
+  std::optional<QList<QUrl>> chooseFolders() override { return QList<QUrl>{QUrl::fromLocalFile(path_)}; }
+  void showWarning(const QString &, const QString &) override {}
+
+ private:
+  QString path_;
+};
+
+TEST_F(LibraryMenuTest, AddFolderUsesTheWindowsChooser) {
+  QTemporaryDir more;
+  const QString second = QDir(more.path()).canonicalPath();
+  window_->setAddFolderPanel(std::make_shared<ChosenFolder>(second));
+  ASSERT_TRUE(enabled("menu.file.addFolder"));
+  action("menu.file.addFolder")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return library().folders().roots().size() == 2; }, 10000));
+}
+
+TEST_F(LibraryMenuTest, SelectAllAndNoneActOnTheGrid) {
+  ASSERT_TRUE(enabled("menu.edit.selectAll"));
+  action("menu.edit.selectAll")->trigger();
+  EXPECT_EQ(library().gridSelections().size(), 2);
+  ASSERT_TRUE(enabled("menu.edit.selectNone"));
+  action("menu.edit.selectNone")->trigger();
+  EXPECT_TRUE(library().gridSelections().isEmpty());
+}
+
+TEST_F(MenuBarTest, SelectAllWaitsForPhotos) {
+  EXPECT_TRUE(app_->library().folders().photos().isEmpty());
+  app_->menuState().refreshNow(true);
+  EXPECT_FALSE(action("menu.edit.selectAll")->isEnabled());
+  EXPECT_FALSE(action("menu.edit.selectNone")->isEnabled());
+}
+
+TEST_F(MenuBarTest, ProofPickersAndInspectorItems) {
+  EXPECT_EQ(titles("menu.view.proof"),
+            (QStringList{"Off", "Match Display", "—", "sRGB", "Display P3", "Adobe RGB", "ProPhoto RGB"}));
+  const auto checkedIn = [&](const char *submenu) {
+    app_->menuState().refreshNow(true);
+    QStringList checked;
+    for (QAction *entry : menu(submenu)->actions())
+      if (entry->isChecked()) checked.append(entry->text());
+    return checked;
+  };
+  EXPECT_EQ(checkedIn("menu.view.proof"), QStringList{"Off"});
+  for (int i = 0; i < 2; ++i) menu("menu.view.proof")->actions()[1]->trigger();
+  EXPECT_EQ(checkedIn("menu.view.proof"), QStringList{"Match Display"});
+  EXPECT_EQ(app_->library().proofMode(), bridge::ProofMode::matchDisplay());
+
+  EXPECT_EQ(titles("menu.view.filter"), (QStringList{"All", "Picks", "Rejects", "Unflagged", "Rated"}));
+  EXPECT_EQ(titles("menu.view.sortBy"), (QStringList{"Date", "Rating", "Name", "Sharpness"}));
+  EXPECT_EQ(titles("menu.view.minimumRating"), (QStringList{"Any Rating", "\u2605 \u2265 1", "\u2605 \u2265 2",
+                                                            "\u2605 \u2265 3", "\u2605 \u2265 4", "\u2605 \u2265 5"}));
+  menu("menu.view.minimumRating")->actions()[3]->trigger();
+  EXPECT_EQ(app_->library().gridMinimumRating(), 3);
+  EXPECT_EQ(checkedIn("menu.view.minimumRating"), QStringList{"\u2605 \u2265 3"});
+
+  // Library: the filmstrip and the inspector are Develop's.
+  app_->library().setModule(WorkspaceModule::Library);
+  defaults_.setValue(AppStorageKeys::filmstripShown, true);
+  app_->menuState().refreshNow(true);
+  EXPECT_FALSE(action("menu.view.filmstrip")->isEnabled());
+  EXPECT_FALSE(action("menu.view.floatInspector")->isEnabled());
+  app_->library().setModule(WorkspaceModule::Develop);
+  for (const char *stored : {"Floating", "docked", ""}) {
+    defaults_.setValue(AppStorageKeys::inspectorPresentation, QString::fromLatin1(stored));
+    app_->menuState().refreshNow(true);
+    EXPECT_FALSE(action("menu.view.floatInspector")->isChecked()) << stored;
+  }
+  ASSERT_TRUE(action("menu.view.floatInspector")->isEnabled());
+  action("menu.view.floatInspector")->trigger();
+  EXPECT_EQ(defaults_.text(AppStorageKeys::inspectorPresentation), "floating");
+
+  // No library focused: the pickers show their first choice and drop new ones.
+  activate(app_->windows().open(QStringLiteral("about")));
+  EXPECT_EQ(checkedIn("menu.view.minimumRating"), QStringList{"Any Rating"});
+  EXPECT_EQ(checkedIn("menu.view.proof"), QStringList{});
+  EXPECT_FALSE(menu("menu.view.proof")->menuAction()->isEnabled());
+  menu("menu.view.minimumRating")->actions()[2]->trigger();
+  EXPECT_EQ(app_->library().gridMinimumRating(), 3);
+}
+
+TEST(MenuTitles, RecentItemsShowTheHomeFolderAsATilde) {
+  const struct {
+    const char *path, *home, *help;
+  } cases[] = {
+      {"/home/ann/Pictures/Trip", "/home/ann", "~/Pictures/Trip"},
+      {"/home/ann", "/home/ann", "~"},
+      {"/home/anna/Trip", "/home/ann", "/home/anna/Trip"},
+      {"/srv/photos", "/home/ann/", "/srv/photos"},
+      {"/home/ann/Trip", "/home/ann/", "~/Trip"},
+      {"/srv/photos", "/", "/srv/photos"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(recentItemHelp(QString::fromUtf8(c.path), QString::fromUtf8(c.home)), QString::fromUtf8(c.help))
+        << c.path;
+  }
 }
 
 TEST(MenuTitles, ExportAndAccountItems) {

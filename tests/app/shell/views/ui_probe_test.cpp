@@ -73,8 +73,8 @@ const InspectorBefore inspectorsBefore[] = {
 
 void storeInspector(const InspectorBefore &before) {
   AppDefaults &defaults = AppDefaults::store();
-  for (const auto &[key, value] : {std::pair{Keys::inspectorPresentation, before.presentation},
-                                   std::pair{Keys::inspectorWidth, before.width}}) {
+  for (const auto &[key, value] :
+       {std::pair{Keys::inspectorPresentation, before.presentation}, std::pair{Keys::inspectorWidth, before.width}}) {
     if (value.isValid()) {
       defaults.setValue(key, value);
     } else {
@@ -164,8 +164,8 @@ TEST_F(UIProbeTest, QuittingMidRunPutsTheInspectorSettingsBack) {
   launch();
   storeInspector(inspectorsBefore[0]);
   auto *probe = new UIProbe(app_->library(), app_->mainWindow(), quick, [](const UIProbe::Outcome &) {});
-  ASSERT_TRUE(QTest::qWaitFor([] { return AppDefaults::store().object(Keys::inspectorWidth) == QVariant(208.0); },
-                              20000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return AppDefaults::store().object(Keys::inspectorWidth) == QVariant(208.0); }, 20000));
   delete probe;
   expectInspector(inspectorsBefore[0]);
 }
