@@ -186,6 +186,9 @@ void installMenuBar(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   installEditMenu(bar, app, window);
   installViewMenu(bar, app, window);
   installHelpMenu(bar, app);
+  // The menus open as windows of their own: they take the window's colours
+  // rather than the desktop's.
+  for (QMenu *menu : bar.findChildren<QMenu *>()) menu->setAttribute(Qt::WA_WindowPropagation);
 }
 
 }  // namespace vornel::shell

@@ -112,6 +112,15 @@ TEST_F(MenuBarTest, TheBarHoldsTheFourMenusAndNoShortcutTwice) {
   for (QAction *top : window_->menuBar()->actions()) walk(*top->menu());
 }
 
+TEST_F(MenuBarTest, MenusWearTheWindowsColours) {
+  const QColor window = window_->palette().color(QPalette::Window);
+  ASSERT_LT(window.lightness(), 64);
+  for (const char *name : {"menu.file", "menu.view", "menu.view.proof", "menu.file.openRecent"}) {
+    ASSERT_NE(menu(name), nullptr) << name;
+    EXPECT_EQ(menu(name)->palette().color(QPalette::Window), window) << name;
+  }
+}
+
 TEST_F(MenuBarTest, WithAnotherWindowActiveFileAndEditStandAside) {
   const std::unique_ptr<session::EditSession> session = editedSession();
   app_->focusContext().setEditSession(session.get());
