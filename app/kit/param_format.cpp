@@ -1,6 +1,7 @@
 #include "kit/param_format.h"
 
 #include "bridge/recipe_contract.h"
+#include "kit/whole_number.h"
 
 #include <QLocale>
 
@@ -12,10 +13,6 @@ namespace vornel::kit {
 namespace {
 
 constexpr QChar minusSign(0x2212);
-
-// Rounded to a whole number, halves away from zero; bounded so that any
-// finite value converts.
-qint64 rounded(double value) { return std::llround(std::clamp(value, -1e15, 1e15)); }
 
 // A whole number with the sign rule of hues and percentages: a minus sign
 // below zero, a plus only when the range reaches below zero.
@@ -72,7 +69,7 @@ QString ParamFormat::string(double value) const {
     case Kind::Signed: return QString::asprintf("%+.2f", value);
     case Kind::Decimal: return QString::asprintf("%.2f", value);
     case Kind::Degrees: return QString::asprintf("%.1f°", value);
-    case Kind::Kelvin: return QLocale().toString(rounded(value)) + QStringLiteral(" K");
+    case Kind::Kelvin: return QLocale().toString(roundedWhole(value)) + QStringLiteral(" K");
     case Kind::ExposureEV: {
       if (!(value > -1)) return minusSign + QStringLiteral("∞ EV");
       const double ev = std::log2(value + 1);
@@ -81,11 +78,11 @@ QString ParamFormat::string(double value) const {
     }
     case Kind::Grade:
       switch (gradeRule()) {
-        case GradeRule::HueLike: return signedWhole(rounded(value), min_) + u'°';
+        case GradeRule::HueLike: return signedWhole(roundedWhole(value), min_) + u'°';
         case GradeRule::Monochrome:
-          return value >= 0.995 ? QStringLiteral("On") : QString::number(rounded(value * 100));
+          return value >= 0.995 ? QStringLiteral("On") : QString::number(roundedWhole(value * 100));
         case GradeRule::Plain: return QString::asprintf("%.1f", value);
-        case GradeRule::Percent: return signedWhole(rounded(value * 100), min_);
+        case GradeRule::Percent: return signedWhole(roundedWhole(value * 100), min_);
       }
   }
   return {};
