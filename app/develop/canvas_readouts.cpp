@@ -1,9 +1,9 @@
 #include "develop/canvas_readouts.h"
 
+#include <algorithm>
+
 #include "develop/canvas_geometry.h"
 #include "session/edit_session.h"
-
-#include <algorithm>
 
 namespace vornel::develop {
 
@@ -42,8 +42,8 @@ void CanvasReadouts::hover(std::optional<QPointF> canvasPoint, QSizeF canvasSize
   }
   wbPreview_.clear();
   const bool loupeAllowed = view.destination() != bridge::EditorDestination::Crop &&
-                            view.destination() != bridge::EditorDestination::Masks &&
-                            !view.curveTargetActive() && view.splitFraction() < 0;
+                            view.destination() != bridge::EditorDestination::Masks && !view.curveTargetActive() &&
+                            view.splitFraction() < 0;
   if (overImage && loupeAllowed) {
     loupe_.sample(clampedNormalizedPoint(*canvasPoint, image));
   } else {
@@ -52,8 +52,8 @@ void CanvasReadouts::hover(std::optional<QPointF> canvasPoint, QSizeF canvasSize
 }
 
 QRectF readoutAnchorFrame(const QRectF &displayedImage, QSizeF canvasSize) {
-  const bool fillsCanvas = displayedImage.width() > 0.7 * canvasSize.width() &&
-                           displayedImage.height() > 0.7 * canvasSize.height();
+  const bool fillsCanvas =
+      displayedImage.width() > 0.7 * canvasSize.width() && displayedImage.height() > 0.7 * canvasSize.height();
   const QRectF anchor = fillsCanvas ? displayedImage : QRectF(QPointF(0, 0), canvasSize);
   const QSizeF size(std::max(anchor.width(), 1.0), std::max(anchor.height(), 1.0));
   QRectF frame(QPointF(0, 0), size);

@@ -1,12 +1,11 @@
 #include "develop/inspector_sections.h"
 
+#include <QHash>
+#include <cmath>
+
 #include "develop/inspector_params.h"
 #include "kit/badges.h"
 #include "session/edit_session.h"
-
-#include <QHash>
-
-#include <cmath>
 
 namespace vornel::develop {
 
@@ -33,9 +32,8 @@ bool InspectorSection::operator==(const InspectorSection &other) const {
 }
 
 const QStringList &soloSectionTitles() {
-  static const QStringList titles{QStringLiteral("Scope"),       QStringLiteral("Light"),
-                                  QStringLiteral("Color"),       QStringLiteral("Effects"),
-                                  QStringLiteral("Detail"),      QStringLiteral("Optics"),
+  static const QStringList titles{QStringLiteral("Scope"),        QStringLiteral("Light"),     QStringLiteral("Color"),
+                                  QStringLiteral("Effects"),      QStringLiteral("Detail"),    QStringLiteral("Optics"),
                                   QStringLiteral("Creative LUT"), QStringLiteral("Date Stamp")};
   return titles;
 }
@@ -72,22 +70,28 @@ QList<InspectorSection> inspectorSections(const InspectorSectionFacts &facts, co
   if (filmStock) effectsSection.title = facts.selectedPreset;
 
   QList<InspectorSection> sections;
-  sections.append({Kind::Scope, QStringLiteral("Scope"), QStringLiteral("Scope"), false, false,
-                   idOf(QStringLiteral("Scope")), std::nullopt, {}});
+  sections.append({Kind::Scope,
+                   QStringLiteral("Scope"),
+                   QStringLiteral("Scope"),
+                   false,
+                   false,
+                   idOf(QStringLiteral("Scope")),
+                   std::nullopt,
+                   {}});
   if (filmStock) sections.append(effectsSection);
 
-  InspectorSection light = groupSection(Kind::Light, QStringLiteral("Light"), true,
-                                        curveTouched || dirty(QStringLiteral("Light")));
-  light.nested.append(nestedSection(Kind::ToneCurve, QStringLiteral("Tone Curve"), QStringLiteral("Curve"), curveTouched));
+  InspectorSection light =
+      groupSection(Kind::Light, QStringLiteral("Light"), true, curveTouched || dirty(QStringLiteral("Light")));
+  light.nested.append(
+      nestedSection(Kind::ToneCurve, QStringLiteral("Tone Curve"), QStringLiteral("Curve"), curveTouched));
   sections.append(light);
 
   const QString colorMix = QStringLiteral("Color Mix");
   const QString grading = QStringLiteral("Grading");
   const QString calibration = QStringLiteral("Calibration");
-  InspectorSection color = groupSection(
-      Kind::Color, QStringLiteral("Color"), true,
-      dirty(QStringLiteral("Color")) || facts.whiteBalanceIsDirty || dirty(grading) || dirty(colorMix) ||
-          dirty(calibration));
+  InspectorSection color = groupSection(Kind::Color, QStringLiteral("Color"), true,
+                                        dirty(QStringLiteral("Color")) || facts.whiteBalanceIsDirty || dirty(grading) ||
+                                            dirty(colorMix) || dirty(calibration));
   if (hasParams(colorMix)) color.nested.append(nestedSection(Kind::ColorMix, colorMix, colorMix, dirty(colorMix)));
   if (hasParams(grading)) color.nested.append(nestedSection(Kind::Grading, grading, grading, dirty(grading)));
   if (hasParams(calibration))
@@ -99,8 +103,14 @@ QList<InspectorSection> inspectorSections(const InspectorSectionFacts &facts, co
   if (hasParams(detail)) sections.append(groupSection(Kind::Detail, detail, false, dirty(detail)));
   if (facts.isRaw) {
     const bool lensTouched = facts.lensCorrection || std::abs(facts.manualDistortion) > 1e-6;
-    sections.append({Kind::Optics, QStringLiteral("Optics"), QStringLiteral("Optics"), false, lensTouched,
-                     idOf(QStringLiteral("Lens")), std::nullopt, {}});
+    sections.append({Kind::Optics,
+                     QStringLiteral("Optics"),
+                     QStringLiteral("Optics"),
+                     false,
+                     lensTouched,
+                     idOf(QStringLiteral("Lens")),
+                     std::nullopt,
+                     {}});
   }
   for (const auto &[kind, title] : {std::pair{Kind::CreativeLut, QStringLiteral("Creative LUT")},
                                     std::pair{Kind::DateStamp, QStringLiteral("Date Stamp")}})

@@ -1,12 +1,11 @@
 #include "develop/readout_texts.h"
 
-#include "kit/param_format.h"
-#include "kit/whole_number.h"
-
 #include <QtGlobal>
-
 #include <algorithm>
 #include <cmath>
+
+#include "kit/param_format.h"
+#include "kit/whole_number.h"
 
 namespace vornel::develop {
 
@@ -42,8 +41,9 @@ QString wbPreviewText(const bridge::WbData &preview, bool isRaw) {
     return kit::ParamFormat::kelvin().string(*preview.kelvin) + separator +
            QString::number(kit::roundedWhole(preview.tint));
   }
-  return QStringLiteral("Temp ") + kit::ParamFormat::grade(QStringLiteral("temperature"), -1, 1).string(preview.temperature) +
-         separator + kit::ParamFormat::grade(QStringLiteral("tint"), -1, 1).string(preview.tint);
+  return QStringLiteral("Temp ") +
+         kit::ParamFormat::grade(QStringLiteral("temperature"), -1, 1).string(preview.temperature) + separator +
+         kit::ParamFormat::grade(QStringLiteral("tint"), -1, 1).string(preview.tint);
 }
 
 QString latencyText(double milliseconds) { return QString::asprintf("%.1f ms", milliseconds); }

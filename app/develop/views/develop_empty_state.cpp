@@ -1,10 +1,9 @@
 #include "develop/views/develop_empty_state.h"
 
-#include "kit/views/symbol.h"
+#include "develop/views/themed_label.h"
 #include "kit/views/theme.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,50 +11,21 @@ namespace vornel::develop {
 
 using kit::Theme;
 
-namespace {
-
-class SymbolLabel : public QWidget {
- public:
-  SymbolLabel(const QString &symbol, QWidget *parent) : QWidget(parent), symbol_(symbol) {
-    const int side = int(kit::symbolExtent(Theme::iconEmptyLg()));
-    setFixedSize(side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    kit::paintSymbol(painter, QRectF(rect()), symbol_, Theme::textTertiary());
-  }
-
- private:
-  QString symbol_;
-};
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
-}  // namespace
-
 DevelopEmptyState::DevelopEmptyState(std::function<void()> openPhoto, QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("develop.emptyState"));
   setAttribute(Qt::WA_NoSystemBackground);
   auto *column = new QVBoxLayout(this);
   column->setSpacing(8);
   column->addStretch(1);
-  column->addWidget(new SymbolLabel(QStringLiteral("photo.badge.plus"), this), 0, Qt::AlignHCenter);
+  column->addWidget(symbolLabel(QStringLiteral("photo.badge.plus"), Theme::iconEmptyLg(), Theme::textTertiary(), this),
+                    0, Qt::AlignHCenter);
   column->addSpacing(4);
-  auto *title = textLabel(QStringLiteral("Open a photo to begin"), Theme::titleLarge(), Theme::textPrimary(), this);
+  auto *title = themedLabel(QStringLiteral("Open a photo to begin"), Theme::titleLarge(), Theme::textPrimary(), this,
+                            Qt::AlignCenter);
   title->setObjectName(QStringLiteral("develop.emptyState.title"));
   column->addWidget(title);
-  auto *description = textLabel(QStringLiteral("Drop a photo here or choose Open Photo."), Theme::body(),
-                                Theme::textSecondary(), this);
+  auto *description = themedLabel(QStringLiteral("Drop a photo here or choose Open Photo."), Theme::body(),
+                                  Theme::textSecondary(), this, Qt::AlignCenter);
   description->setObjectName(QStringLiteral("develop.emptyState.description"));
   column->addWidget(description);
   column->addSpacing(6);

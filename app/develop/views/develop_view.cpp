@@ -1,6 +1,9 @@
 #include "develop/views/develop_view.h"
 
 #include "develop/canvas_drag.h"
+#include "develop/canvas_readouts.h"
+#include "develop/readout_texts.h"
+#include "develop/views/canvas_readout_layers.h"
 #include "develop/destination_change.h"
 #include "develop/views/canvas_cue_borders.h"
 #include "develop/views/develop_empty_state.h"
@@ -52,7 +55,10 @@ QVBoxLayout *bareColumn(QWidget *widget) {
 }  // namespace
 
 DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions library, QWidget *parent)
-    : QWidget(parent), session_(session) {
+    : QWidget(parent),
+      session_(session),
+      readouts_(new CanvasReadouts(session, this)),
+      latencyHudEnabled_(latencyHudEnabledInEnvironment()) {
   setObjectName(QStringLiteral("develop.view"));
   // The docked inspector and the rail are translucent over the window colour.
   QPalette window = palette();
@@ -100,6 +106,11 @@ DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions li
   followPhoto();
   canvas_->setLayer(CanvasLayer::OpeningPreview, new OpeningPreviewLayer(session_, *canvas_));
   canvas_->setLayer(CanvasLayer::CueBorders, new CanvasCueBorders(session_, *canvas_));
+  canvas_->setLayer(CanvasLayer::LoupeReadout, new LoupeReadoutLayer(session_, *readouts_));
+  canvas_->setLayer(CanvasLayer::WbPreviewReadout, new WbPreviewReadoutLayer(session_, *readouts_));
+  if (latencyHudEnabled_) canvas_->setLayer(CanvasLayer::LatencyHud, new LatencyHudLayer(session_));
+  connect(canvas_, &MetalCanvasView::hovered, readouts_,
+          [this](std::optional<QPointF> point) { readouts_->hover(point, QSizeF(canvas_->size())); });
 
   connect(handle, &InspectorResizeHandle::liveWidthChanged, this, [this](std::optional<double> width) {
     liveInspectorWidth_ = width;

@@ -24,6 +24,7 @@ class EditSession;
 
 namespace vornel::develop {
 
+class CanvasReadouts;
 class DevelopToolRail;
 class InspectorHost;
 class MetalCanvasView;
@@ -41,6 +42,12 @@ class DevelopView : public QWidget {
   DevelopToolRail *toolRail() const { return rail_; }
   InspectorHost *inspector() const { return inspector_; }
   QWidget *canvasColumn() const { return column_; }
+  // The loupe and white-balance preview under the pointer; their samples
+  // are requested through it.
+  CanvasReadouts &readouts() const { return *readouts_; }
+  // The render-latency display, switched on for this view's lifetime when
+  // it was made.
+  bool latencyHudEnabled() const { return latencyHudEnabled_; }
 
   // The parts other pieces fill.
   void setBench(QWidget *bench);
@@ -83,6 +90,8 @@ class DevelopView : public QWidget {
   QWidget *dockedSlot_;
   InspectorHost *inspector_;
   DevelopToolRail *rail_;
+  CanvasReadouts *readouts_;
+  const bool latencyHudEnabled_;
   std::optional<double> liveInspectorWidth_;
   // What was arranged last, so only a change moves the inspector.
   std::optional<bool> inspectorShownFloating_;

@@ -1,17 +1,17 @@
 // The pointer readouts' pumps and the hover rules that feed them, on a real
 // session over the mock engine, with requests the test answers by hand.
 
-#include "bridge/mock_engine.h"
-#include "develop/canvas_geometry.h"
 #include "develop/canvas_readouts.h"
-#include "qt_event_loop.h"
-#include "session/edit_session.h"
 
 #include <gtest/gtest.h>
 
 #include <QPromise>
-
 #include <memory>
+
+#include "bridge/mock_engine.h"
+#include "develop/canvas_geometry.h"
+#include "qt_event_loop.h"
+#include "session/edit_session.h"
 
 namespace vornel::develop {
 namespace {

@@ -1,13 +1,14 @@
 // The inspector's section list: order, titles, keys, defaults, markers and
 // resets, from facts the test chooses and from a real session.
 
-#include "bridge/mock_engine.h"
 #include "develop/inspector_sections.h"
+
+#include <gtest/gtest.h>
+
+#include "bridge/mock_engine.h"
 #include "fake_library.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
-
-#include <gtest/gtest.h>
 
 namespace vornel::develop {
 namespace {
@@ -93,8 +94,8 @@ TEST(InspectorSectionsTest, OpticsShowsForRawAndMarksLensEdits) {
     bool lensCorrection;
     double distortion;
     bool touched;
-  } cases[] = {{false, 0, false}, {false, 1e-6, false}, {false, -1e-6, false}, {false, 2e-6, true},
-               {false, -2e-6, true}, {true, 0, true}};
+  } cases[] = {{false, 0, false},   {false, 1e-6, false}, {false, -1e-6, false},
+               {false, 2e-6, true}, {false, -2e-6, true}, {true, 0, true}};
   for (const auto &c : cases) {
     InspectorSectionFacts facts;
     facts.isRaw = true;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
-
 #include <cmath>
 #include <limits>
 
@@ -28,7 +27,8 @@ TEST(ReadoutTextsTest, LoupeRowsShowOddValuesWithoutStopping) {
       {{1.2, 0, -0.1}, {"R", "306", "120%"}, {"B", "-26", "-10%"}},
       {{nan, 0, inf}, {"R", "  \u2014", "  \u2014"}, {"B", "  \u2014", "  \u2014"}},
       {{0.3}, {"R", " 77", " 30%"}, {"B", "  0", "  0%"}},
-      {{1e300, 0, -1e300}, {"R", "1000000000000000", "1000000000000000%"},
+      {{1e300, 0, -1e300},
+       {"R", "1000000000000000", "1000000000000000%"},
        {"B", "-1000000000000000", "-1000000000000000%"}},
   };
   for (const auto &c : cases) {
@@ -66,8 +66,8 @@ TEST(ReadoutTextsTest, LatencyFigureAndItsColourRule) {
 
 TEST(ReadoutTextsTest, LatencyDisplayIsOnOnlyForExactlyOne) {
   const std::pair<std::optional<QByteArray>, bool> cases[] = {
-      {QByteArray("1"), true},     {QByteArray("true"), false}, {QByteArray("01"), false},
-      {QByteArray("1 "), false},   {QByteArray(""), false},     {std::nullopt, false},
+      {QByteArray("1"), true},   {QByteArray("true"), false}, {QByteArray("01"), false},
+      {QByteArray("1 "), false}, {QByteArray(""), false},     {std::nullopt, false},
   };
   for (const auto &[value, on] : cases) EXPECT_EQ(latencyHudEnabled(value), on) << value.value_or("(unset)").data();
   qputenv("VORNEL_LATENCY_HUD", "1");
