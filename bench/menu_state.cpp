@@ -10,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -93,6 +95,10 @@ struct App {
     shell::MainWindow *window = app->mainWindow();
     window->activateWindow();
     if (!runUntil([&] { return QApplication::activeWindow() == window; })) std::abort();
+    // The menus see the library: what is timed is the focused path.
+    app->menuState().refreshNow(true);
+    const QAction *selectAll = window->menuBar()->findChild<QAction *>(QStringLiteral("menu.edit.selectAll"));
+    if (!selectAll || !selectAll->isEnabled()) std::abort();
   }
 };
 

@@ -200,6 +200,15 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void openPhoto();
   void openRecent(const QUrl &url);
 
+  // ---- culling and files ----
+  // Sets the given parts of the cull state on every selected grid photo when
+  // several are selected, else on the context photo; then moves on when
+  // auto-advance is on (the next photo opens in Develop, the grid selection
+  // moves in Library; after a cull of several only in Library).
+  void setCullForContext(std::optional<int> rating, std::optional<CullFlag> flag);
+  // Shows the context photo in the file manager, or reports it missing.
+  void revealContextInFinder();
+
   // ---- export ----
   // With an explicit set of paths, those of the library's photos; otherwise
   // in Develop a selection of several photos or else the open photo, and in

@@ -7,6 +7,7 @@
 #include "shell/views/application_menu.h"
 #include "shell/views/main_window.h"
 #include "shell/views/menu_items.h"
+#include "shell/views/photo_menu.h"
 #include "shell/views/view_menu.h"
 #include "shell/views/vornel_app.h"
 
@@ -185,6 +186,7 @@ void installMenuBar(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   installFileMenu(bar, app, window);
   installEditMenu(bar, app, window);
   installViewMenu(bar, app, window);
+  installPhotoMenu(bar, app, window);
   installHelpMenu(bar, app);
   // The menus open as windows of their own: they take the window's colours
   // rather than the desktop's.

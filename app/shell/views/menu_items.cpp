@@ -74,4 +74,8 @@ bool developArrowDisabled(const FocusedValues &focused) {
   return !(photoOpen(focused) && notTyping(focused) && developShown(focused));
 }
 
+bool cullDisabled(const FocusedValues &focused) {
+  return !focused.library || !focused.library->contextPhotoPath() || focused.editingText;
+}
+
 }  // namespace vornel::shell

@@ -42,5 +42,8 @@ bool developShown(const FocusedValues &focused);
 // The bare arrows step photos only in Develop with a photo open and no text
 // being edited.
 bool developArrowDisabled(const FocusedValues &focused);
+// Flags and ratings need a focused library with a context photo, and stand
+// aside while text is edited.
+bool cullDisabled(const FocusedValues &focused);
 
 }  // namespace vornel::shell

@@ -4,7 +4,6 @@
 #include "library/store/library_store.h"
 #include "session/viewport_state.h"
 #include "shell/gui/symbol_icon.h"
-#include "workspace/context_flag.h"
 #include "workspace/toolbar_identifiers.h"
 #include "workspace/toolbar_texts.h"
 #include "workspace/views/before_toolbar_button.h"
@@ -45,8 +44,8 @@ void dress(QToolButton *button, const QString &objectName, const QString &label,
 
 }  // namespace
 
-WorkspaceToolbar::WorkspaceToolbar(library::LibraryStore &store, std::shared_ptr<library::AddFolderPanel> addFolderPanel,
-                                   QWidget *parent)
+WorkspaceToolbar::WorkspaceToolbar(library::LibraryStore &store,
+                                   std::shared_ptr<library::AddFolderPanel> addFolderPanel, QWidget *parent)
     : QToolBar(parent), store_(store), addFolderPanel_(std::move(addFolderPanel)) {
   setMovable(false);
   setFloatable(false);
@@ -73,8 +72,7 @@ WorkspaceToolbar::WorkspaceToolbar(library::LibraryStore &store, std::shared_ptr
   auto *addFolder = new QToolButton;
   dress(addFolder, QStringLiteral("workspace.toolbar.add-folder"), QStringLiteral("Add Folder"),
         QStringLiteral("folder.badge.plus"), QStringLiteral("Add a folder to the library"));
-  connect(addFolder, &QToolButton::clicked, this,
-          [this] { store_.folders().presentAddRootPanel(*addFolderPanel_); });
+  connect(addFolder, &QToolButton::clicked, this, [this] { store_.folders().presentAddRootPanel(*addFolderPanel_); });
   addFolder_ = addItem(addFolder);
 
   auto *before = new BeforeToolbarButton(session);
@@ -100,7 +98,8 @@ WorkspaceToolbar::WorkspaceToolbar(library::LibraryStore &store, std::shared_ptr
       {QStringLiteral("Unflag"), QStringLiteral("flag.slash"), CullFlag::none},
   }};
   for (const auto &[title, symbol, flag] : items)
-    flags->addAction(shell::symbolIcon(symbol), title, this, [this, flag = flag] { setFlagForContext(store_, flag); });
+    flags->addAction(shell::symbolIcon(symbol), title, this,
+                     [this, flag = flag] { store_.setCullForContext(std::nullopt, flag); });
   flag->setMenu(flags);
   flag_ = addItem(flag);
   developOnly_.append(flag_);

@@ -97,7 +97,7 @@ class MenuBarTest : public ::testing::Test {
 TEST_F(MenuBarTest, TheBarHoldsTheFourMenusAndNoShortcutTwice) {
   QStringList menus;
   for (QAction *top : window_->menuBar()->actions()) menus.append(top->text());
-  EXPECT_EQ(menus, (QStringList{"Vornel", "File", "Edit", "View", "Help"}));
+  EXPECT_EQ(menus, (QStringList{"Vornel", "File", "Edit", "View", "Photo", "Help"}));
 
   QHash<QKeySequence, QString> seen;
   std::function<void(const QMenu &)> walk = [&](const QMenu &menu) {
@@ -212,14 +212,14 @@ class LibraryMenuTest : public MenuBarTest {
  protected:
   void SetUp() override {
     MenuBarTest::SetUp();
-    for (const char *name : {"a.jpg", "b.jpg"}) {
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
       QImage image(64, 48, QImage::Format_RGB32);
       image.fill(Qt::darkCyan);
       ASSERT_TRUE(image.save(photos_.filePath(QString::fromLatin1(name))));
     }
     folder_ = QDir(photos_.path()).canonicalPath();
     ASSERT_TRUE(library().handleDrop({QUrl::fromLocalFile(folder_)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 4; }, 20000));
   }
   library::LibraryStore &library() { return app_->library(); }
   void selectFirstPhoto() {
@@ -262,6 +262,63 @@ TEST_F(LibraryMenuTest, TypingLeavesTheBareKeysToTheField) {
   EXPECT_EQ(library().session().viewport().splitFraction(), split);
   EXPECT_FALSE(library().session().viewport().presentation());
   EXPECT_FALSE(defaults_.truth(AppStorageKeys::filmstripShown));
+}
+
+TEST_F(LibraryMenuTest, ACullOfSeveralPhotosMovesTheSelectionOnInLibrary) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  library().handleGridSelect(photos[0].id, library::GridSelectionMode::replace);
+  library().handleGridSelect(photos[1].id, library::GridSelectionMode::additive);
+  library().handleGridSelect(photos[2].id, library::GridSelectionMode::additive);
+  library().handleGridSelect(photos[0].id, library::GridSelectionMode::additive);
+  library().handleGridSelect(photos[0].id, library::GridSelectionMode::additive);
+  ASSERT_EQ(library().gridSelections().size(), 3);
+  ASSERT_EQ(library().gridSelection(), photos[0].id);
+  ASSERT_TRUE(enabled("menu.photo.autoAdvance"));
+  action("menu.photo.autoAdvance")->trigger();
+  EXPECT_TRUE(library().autoAdvance());
+  ASSERT_TRUE(enabled("menu.photo.reject"));
+  action("menu.photo.reject")->trigger();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(library().cullStore().state(photos[i].id).flag, library::CullFlag::reject) << i;
+  EXPECT_EQ(library().cullStore().state(photos[3].id).flag, library::CullFlag::none);
+  EXPECT_EQ(library().gridSelections(), QSet<QString>{photos[1].id});
+}
+
+TEST_F(LibraryMenuTest, RatingKeysInDevelopRateAndAdvanceUntilTheLastPhoto) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  library().setAutoAdvance(true);
+  open(photos[2]);
+  library().cullStore().set(library::PhotoCullState(1, library::CullFlag::pick), photos[2].id);
+  window_->activateWindow();
+  app_->menuState().refreshNow();
+  QTest::keyClick(window_, Qt::Key_3);
+  EXPECT_EQ(library().cullStore().state(photos[2].id), library::PhotoCullState(3, library::CullFlag::pick));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[3].id; }, 20000));
+  app_->menuState().refreshNow();
+  QTest::keyClick(window_, Qt::Key_U);
+  QTest::qWait(200);
+  EXPECT_EQ(library().session().photoPath(), photos[3].id);
+  library().cullStore().set(library::PhotoCullState(4, library::CullFlag::reject), photos[3].id);
+  action("menu.photo.rating0")->trigger();
+  EXPECT_EQ(library().cullStore().state(photos[3].id), library::PhotoCullState(0, library::CullFlag::reject));
+  library().cullStore().set(library::PhotoCullState(4, library::CullFlag::reject), photos[3].id);
+  action("menu.photo.unflag")->trigger();
+  EXPECT_EQ(library().cullStore().state(photos[3].id), library::PhotoCullState(4, library::CullFlag::none));
+}
+
+TEST_F(LibraryMenuTest, CullKeysGoToAFieldBeingEdited) {
+  open(library().navigationPhotos().front());
+  auto *field = new QLineEdit;
+  window_->setWorkspaceView(WorkspaceModule::Develop, field);
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
+  for (const char *name :
+       {"menu.photo.pick", "menu.photo.reject", "menu.photo.unflag", "menu.photo.rating3", "menu.photo.rating0"}) {
+    EXPECT_FALSE(enabled(name)) << name;
+  }
+  EXPECT_TRUE(enabled("menu.photo.reveal"));
+  QTest::keyClicks(field, QStringLiteral("pxu30"));
+  EXPECT_EQ(field->text(), QStringLiteral("pxu30"));
+  EXPECT_TRUE(library().cullStore().state(library().navigationPhotos().front().id).isEmpty());
 }
 
 TEST_F(LibraryMenuTest, ZoomFromLibraryBringsDevelopForward) {
@@ -313,7 +370,7 @@ TEST_F(LibraryMenuTest, NextPhotoStartsAtTheFirstAndStopsAtTheLast) {
   // The bare arrow steps back in Develop.
   ASSERT_TRUE(enabled("menu.view.previousPhotoInDevelop"));
   QTest::keyClick(window_, Qt::Key_Left);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos.front().id; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[photos.size() - 2].id; }, 20000));
 }
 
 TEST_F(LibraryMenuTest, ExportItemsNeedATargetAndTheLastPresetStillSaved) {
@@ -381,7 +438,7 @@ TEST_F(LibraryMenuTest, AddFolderUsesTheWindowsChooser) {
 TEST_F(LibraryMenuTest, SelectAllAndNoneActOnTheGrid) {
   ASSERT_TRUE(enabled("menu.edit.selectAll"));
   action("menu.edit.selectAll")->trigger();
-  EXPECT_EQ(library().gridSelections().size(), 2);
+  EXPECT_EQ(library().gridSelections().size(), 4);
   ASSERT_TRUE(enabled("menu.edit.selectNone"));
   action("menu.edit.selectNone")->trigger();
   EXPECT_TRUE(library().gridSelections().isEmpty());
@@ -435,6 +492,9 @@ TEST_F(MenuBarTest, ProofPickersAndInspectorItems) {
 
   // No library focused: the pickers show their first choice and drop new ones.
   activate(app_->windows().open(QStringLiteral("about")));
+  for (const char *name : {"menu.photo.pick", "menu.photo.rating5", "menu.photo.autoAdvance", "menu.photo.reveal"}) {
+    EXPECT_FALSE(enabled(name)) << name;
+  }
   EXPECT_EQ(checkedIn("menu.view.minimumRating"), QStringList{"Any Rating"});
   EXPECT_EQ(checkedIn("menu.view.proof"), QStringList{});
   EXPECT_FALSE(menu("menu.view.proof")->menuAction()->isEnabled());
