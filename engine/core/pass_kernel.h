@@ -2,14 +2,7 @@
 
 #include <algorithm>
 
-// Pass kernels convert half floats per texel; on x86-64 they are compiled
-// twice, once for processors with the half-float and FMA instructions, and
-// the loader picks the one the processor runs.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define VORNEL_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define VORNEL_KERNEL_CLONES
-#endif
+#include "gpu/cpu_dispatch.h"
 
 namespace vornel {
 

@@ -7,6 +7,7 @@
 #include "base/quantize.h"
 #include "core/pass_kernel.h"
 #include "gpu/half.h"
+#include "gpu/half_kernel.h"
 #include "gpu/parallel.h"
 #include "gpu/sampler.h"
 
@@ -99,16 +100,23 @@ QuadPlacement place_quad(const PresentUniforms& u, std::uint32_t tw, std::uint32
   return q;
 }
 
+using Float4 = float __attribute__((vector_size(16)));
+
 // One Rgba16Float texel as four floats: a single conversion instruction on
 // processors with half-float support.
+#if defined(VORNEL_HAS_FLOAT16)
 using Half4 = _Float16 __attribute__((vector_size(8)));
-using Float4 = float __attribute__((vector_size(16)));
 
 [[gnu::always_inline]] inline Float4 load_texel(const HalfBits* texel) {
   Half4 halves;
   std::memcpy(&halves, texel, sizeof halves);
   return __builtin_convertvector(halves, Float4);
 }
+#else
+[[gnu::always_inline]] inline Float4 load_texel(const HalfBits* texel) {
+  return Float4{widen_half(texel[0]), widen_half(texel[1]), widen_half(texel[2]), widen_half(texel[3])};
+}
+#endif
 
 [[gnu::always_inline]] inline Float4 lerp(Float4 a, Float4 b, float t) { return a + (b - a) * t; }
 

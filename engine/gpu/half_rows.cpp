@@ -1,6 +1,7 @@
 #include "gpu/half_rows.h"
 
-#include <bit>
+#include "gpu/cpu_dispatch.h"
+#include "gpu/half_kernel.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -8,16 +9,10 @@
 
 namespace vornel::gpu {
 
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define VORNEL_HALF_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define VORNEL_HALF_CLONES
-#endif
-
-VORNEL_HALF_CLONES
+VORNEL_KERNEL_CLONES
 void rgba16f_to_rgb_f32(const HalfBits* rgba, float* rgb, std::size_t pixels) {
   for (std::size_t i = 0; i < pixels; ++i) {
-    for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = static_cast<float>(std::bit_cast<_Float16>(rgba[i * 4 + c]));
+    for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = widen_half(rgba[i * 4 + c]);
   }
 }
 
@@ -26,12 +21,12 @@ namespace {
 void weighted_halves_portable(const HalfBits* halves, float weight, float* out, std::size_t begin, std::size_t count,
                               bool first) {
   for (std::size_t i = begin; i < count; ++i) {
-    const float value = weight * static_cast<float>(std::bit_cast<_Float16>(halves[i]));
+    const float value = weight * widen_half(halves[i]);
     out[i] = first ? value : out[i] + value;
   }
 }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(VORNEL_CPU_DISPATCH)
 // Eight at a time with the conversion instruction; the compiler does not
 // vectorise half-float conversions by itself. No FMA, so that the sums are
 // rounded exactly as the portable loop rounds them.
@@ -59,19 +54,19 @@ bool has_f16c() {
 }  // namespace
 
 void weighted_halves_to_f32(const HalfBits* halves, float weight, float* out, std::size_t count, bool first) {
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(VORNEL_CPU_DISPATCH)
   if (has_f16c()) return weighted_halves_f16c(halves, weight, out, count, first);
 #endif
   weighted_halves_portable(halves, weight, out, 0, count, first);
 }
 
-VORNEL_HALF_CLONES
+VORNEL_KERNEL_CLONES
 void rgb_f32_to_opaque_rgba16f(const float* rgb, HalfBits* rgba, std::size_t pixels) {
   constexpr HalfBits kOne = 0x3C00;
   for (std::size_t i = 0; i < pixels; ++i) {
     for (std::size_t c = 0; c < 3; ++c) {
       const float value = rgb[i * 3 + c];
-      rgba[i * 4 + c] = std::bit_cast<HalfBits>(static_cast<_Float16>(value > 0.0f ? value : 0.0f));
+      rgba[i * 4 + c] = narrow_to_half(value > 0.0f ? value : 0.0f);
     }
     rgba[i * 4 + 3] = kOne;
   }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "gpu/half.h"
+#include "gpu/half_kernel.h"
 
 namespace vornel {
 namespace {
@@ -74,6 +76,31 @@ TEST(Half, WhatNoHalfHoldsBecomesInfinityZeroOrNaN) {
   const HalfBits nan = float_to_half(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(nan & 0x7c00u, 0x7c00u);
   EXPECT_NE(nan & 0x03ffu, 0u);
+}
+
+// Builds without a compiler half type convert by hand in the row kernels;
+// both must give the same bits, NaN payloads included, or a picture would
+// depend on the compiler that built it.
+TEST(Half, HandConversionsGiveTheCompilersBits) {
+#if defined(VORNEL_HAS_FLOAT16)
+  for (std::uint32_t bits = 0; bits <= 0xffffu; ++bits) {
+    const auto half = static_cast<HalfBits>(bits);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(widen_half_by_hand(half)), std::bit_cast<std::uint32_t>(widen_half(half)))
+        << bits;
+    // The neighbours of each half's value cross every rounding boundary.
+    const float value = widen_half(half);
+    for (const float f : {value, std::nextafter(value, INFINITY), std::nextafter(value, -INFINITY)}) {
+      ASSERT_EQ(narrow_to_half_by_hand(f), narrow_to_half(f)) << std::bit_cast<std::uint32_t>(f);
+    }
+  }
+  // A spread of every float exponent and mantissa, NaN payloads included.
+  for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 4093) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    ASSERT_EQ(narrow_to_half_by_hand(f), narrow_to_half(f)) << bits;
+  }
+#else
+  GTEST_SKIP() << "this compiler has no half type to compare with";
+#endif
 }
 
 }  // namespace
