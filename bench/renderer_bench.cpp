@@ -4,7 +4,9 @@
 // the finish); (b) a present of the already graded plane into a 2560 x 1600
 // surface, as a viewport change while panning or zooming draws it; (c) a
 // render of the grade alone and (d) the same with one brush mask of a long
-// hand-drawn stroke (8000 points), whose coverage is rasterised every render.
+// hand-drawn stroke (8000 points): once as renders after slider changes make
+// it (the coverage painted once and kept), once with the stroke changing
+// before every render, as while painting (the coverage painted every render).
 
 #include <benchmark/benchmark.h>
 
@@ -139,14 +141,16 @@ edit::BrushMask long_stroke(std::size_t points) {
   return edit::BrushMask{{stroke}};
 }
 
-void render_with_masks(benchmark::State& state, const std::vector<renderer::MaskInput>& masks) {
+// Renders with each of `mask_sets` in turn.
+void render_with_masks(benchmark::State& state, const std::vector<std::vector<renderer::MaskInput>>& mask_sets) {
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
   if (!r.set_image(device, queue, photo()).has_value()) return state.SkipWithError("the photo did not install");
   const RenderParams params = recipe_to_render_params(look());
+  std::size_t turn = 0;
   for (auto _ : state) {
-    r.set_masks(device, queue, masks);
+    r.set_masks(device, queue, mask_sets[turn++ % mask_sets.size()]);
     r.set_render_params(queue, params);
     r.submit_graph(device, queue);
   }
@@ -154,21 +158,27 @@ void render_with_masks(benchmark::State& state, const std::vector<renderer::Mask
                                               benchmark::Counter::kIsRate);
 }
 
-void render_without_mask(benchmark::State& state) { render_with_masks(state, {}); }
+void render_without_mask(benchmark::State& state) { render_with_masks(state, {std::vector<renderer::MaskInput>{}}); }
 
-void render_with_8000_point_brush(benchmark::State& state) {
+std::vector<renderer::MaskInput> brush_of(std::size_t points) {
   edit::LocalMask brush;
   brush.kind = edit::MaskKind::Brush;
-  brush.brush = long_stroke(8000);
+  brush.brush = long_stroke(points);
   brush.delta = {{"exposure", 0.5f}};
-  const Recipe global = look();
-  render_with_masks(state, {{recipe_to_render_params(edit::recipe_with_mask_delta(global, brush)),
-                             masks::mask_uniform(brush), brush.brush}});
+  return {{recipe_to_render_params(edit::recipe_with_mask_delta(look(), brush)), masks::mask_uniform(brush),
+           brush.brush}};
+}
+
+void render_with_8000_point_brush(benchmark::State& state) { render_with_masks(state, {brush_of(8000)}); }
+
+void render_with_8000_point_brush_repainted(benchmark::State& state) {
+  render_with_masks(state, {brush_of(8000), brush_of(8001)});
 }
 
 BENCHMARK(full_graph)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(present_graded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(render_without_mask)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(render_with_8000_point_brush)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(render_with_8000_point_brush_repainted)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

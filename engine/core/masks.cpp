@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/edit_brush.h"
 #include "core/pass_kernel.h"
 #include "gpu/half.h"
 #include "gpu/parallel.h"
@@ -169,13 +170,16 @@ void MaskBlend::ensure(gpu::Device& device, std::uint32_t width, std::uint32_t h
                      make_plane(device, "vornel-mask-out", width, height)};
 }
 
-gpu::TextureRef MaskBlend::make_coverage(gpu::Device& device, gpu::Queue& queue, std::span<const float> coverage,
-                                         std::uint32_t width, std::uint32_t height, gpu::TextureRef reuse) const {
+gpu::TextureRef MaskBlend::make_coverage(gpu::Device& device, const edit::BrushMask& brush, std::uint32_t width,
+                                         std::uint32_t height, gpu::TextureRef reuse) const {
   if (!reuse || reuse->width() != width || reuse->height() != height) {
     reuse = device.create_texture(
-        {"vornel-mask-coverage", width, height, 1, gpu::TextureFormat::R32Float, gpu::CopyDst | gpu::TextureBinding});
+        {"vornel-mask-coverage", width, height, 1, gpu::TextureFormat::R32Float, gpu::CopyDst | gpu::TextureBinding},
+        gpu::Contents::Undefined);
   }
-  queue.write_texture(*reuse, std::as_bytes(coverage), std::size_t{width} * sizeof(float));
+  edit::brush_coverage_into(brush, width, height,
+                            {reinterpret_cast<float*>(reuse->bytes().data()), std::size_t{width} * height});
+  reuse->mark_written();
   return reuse;
 }
 

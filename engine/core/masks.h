@@ -48,10 +48,11 @@ class MaskBlend {
   void release_scratch() { scratch_.reset(); }
   const std::optional<Scratch>& scratch() const { return scratch_; }
 
-  // The brush weights as the R32Float texture "vornel-mask-coverage". Writes
-  // into `reuse` instead when it is a coverage texture of this size.
-  gpu::TextureRef make_coverage(gpu::Device& device, gpu::Queue& queue, std::span<const float> coverage,
-                                std::uint32_t width, std::uint32_t height, gpu::TextureRef reuse = nullptr) const;
+  // The brush's weights as the R32Float texture "vornel-mask-coverage",
+  // painted straight into it. Paints into `reuse` instead when it is a
+  // coverage texture of this size.
+  gpu::TextureRef make_coverage(gpu::Device& device, const edit::BrushMask& brush, std::uint32_t width,
+                                std::uint32_t height, gpu::TextureRef reuse = nullptr) const;
 
   // The 1 x 1 coverage of weight 0 that radial and linear masks bind.
   const gpu::TextureRef& dummy_coverage() const { return dummy_coverage_; }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/edit_brush.h"
-
 namespace vornel::renderer {
 
 namespace {
@@ -74,9 +72,15 @@ void ImageRenderer::set_masks(gpu::Device& device, gpu::Queue& queue, std::span<
     const MaskInput& input = masks[i];
     MaskEntry entry = i < previous.size() ? std::move(previous[i]) : MaskEntry{};
     if (input.brush && size) {
-      const std::vector<float> coverage = edit::brush_coverage(*input.brush, size->width, size->height);
-      entry.coverage = mask_blend_.make_coverage(device, queue, coverage, size->width, size->height,
-                                                 std::move(entry.coverage));
+      // A render after a slider change paints nothing: a long stroke over
+      // a large photo costs as much to paint as the mask's grade.
+      const bool painted = entry.coverage && entry.coverage->width() == size->width &&
+                           entry.coverage->height() == size->height && entry.painted == *input.brush;
+      if (!painted) {
+        entry.coverage = mask_blend_.make_coverage(device, *input.brush, size->width, size->height,
+                                                   std::move(entry.coverage));
+        entry.painted = *input.brush;
+      }
     } else {
       entry.coverage.reset();
     }

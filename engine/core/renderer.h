@@ -112,6 +112,7 @@ class ImageRenderer {
  private:
   struct MaskEntry {
     gpu::TextureRef coverage;  // brush masks only
+    edit::BrushMask painted;   // what `coverage` holds
     gpu::BufferRef uniform;
     RenderParams params;
   };

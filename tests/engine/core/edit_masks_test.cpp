@@ -118,6 +118,14 @@ TEST(BrushCoverage, EdgeSizesAndPoints) {
   EXPECT_EQ(at(line, 101, 50, 45), 0.0f);
 }
 
+// Textures the coverage is painted into are not cleared first.
+TEST(BrushCoverage, PaintingIntoARasterOverwritesWhatItHeld) {
+  const BrushMask brush = one_dab(0.5f);
+  std::vector<float> raster(101 * 61, std::nanf(""));
+  brush_coverage_into(brush, 101, 61, raster);
+  EXPECT_EQ(raster, brush_coverage(brush, 101, 61));
+}
+
 // The coverage as every dab stamps it, pixel by pixel over the dab's square:
 // the slow and obvious form that the nearest-centre rasterisation must match.
 std::vector<float> stamped_coverage(const BrushMask& brush, std::uint32_t width, std::uint32_t height) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/edit_brush.h"
@@ -155,6 +156,37 @@ TEST(RenderGraph, RepeatedInstallsOfTheSameMasksAndFinishAllocateNothing) {
   EXPECT_EQ(h.device.find_texture("vornel-mask-coverage"), coverage);
   EXPECT_EQ(h.device.find_texture("vornel-finish-target"), finish_target);
   EXPECT_EQ(h.device.find_texture("vornel-mask-out"), out);
+}
+
+// The coverage is kept from one render to the next and painted again only
+// when what it depends on changes: the strokes or the source's size.
+TEST(RenderGraph, ABrushIsPaintedAgainOnlyWhenItsStrokesOrTheSourceSizeChange) {
+  RendererHarness h;
+  const edit::BrushMask other = {{{{0.8f, 0.1f, 0.2f, 0.9f}, 0.3f, 0.2f, false}}};
+  auto install = [&](const edit::BrushMask& strokes) {
+    h.renderer.set_masks(h.device, h.queue, std::vector<MaskInput>{{params_with({{"exposure", 0.5f}}), brush(), strokes}});
+    return h.device.find_texture("vornel-mask-coverage");
+  };
+  auto holds = [](const gpu::TextureRef& texture, const edit::BrushMask& strokes) {
+    const std::vector<float> expected = edit::brush_coverage(strokes, texture->width(), texture->height());
+    const auto* texels = reinterpret_cast<const float*>(texture->bytes().data());
+    return std::equal(expected.begin(), expected.end(), texels);
+  };
+  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  const gpu::TextureRef first = install(stroke_across());
+  ASSERT_TRUE(first);
+  const std::uint64_t painted = first->revision();
+  EXPECT_TRUE(holds(first, stroke_across()));
+  EXPECT_EQ(install(stroke_across())->revision(), painted);
+
+  const gpu::TextureRef changed = install(other);
+  EXPECT_NE(changed->revision(), painted);
+  EXPECT_TRUE(holds(changed, other));
+
+  h.renderer.set_image(h.device, h.queue, ramp(kWidth * 2, kHeight));
+  const gpu::TextureRef resized = install(other);
+  ASSERT_EQ(resized->width(), kWidth * 2);
+  EXPECT_TRUE(holds(resized, other));
 }
 
 TEST(RenderGraph, TheFinishBecomesThePresentSourceWhileActive) {
