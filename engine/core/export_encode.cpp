@@ -1,11 +1,14 @@
 #include "core/export_encode.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "core/color_transform.h"
 #include "base/quantize.h"
@@ -14,6 +17,9 @@
 
 namespace vornel {
 namespace {
+
+// Values per band of rows: enough work to share out, little scratch.
+constexpr std::size_t kValuesPerBand = 1 << 16;
 
 // Samples in memory whose pages the parallel quantiser touches first: a
 // zero-filled vector would be written twice, the first time on one thread.
@@ -24,14 +30,36 @@ struct Samples {
   operator std::span<const Sample>() const { return {data.get(), size}; }
 };
 
+// The picture's samples in the export's profile, quantised: row bands are
+// read from the source, converted and quantised in parallel, so that no float
+// copy of the whole picture is made, and the workers that fill the samples'
+// pages touch them first.
 template <class Sample, class Convert>
-Samples<Sample> quantize_all(std::span<const float> values, Convert convert) {
-  Samples<Sample> samples{std::unique_ptr<Sample[]>(new Sample[values.size()]), values.size()};
-  gpu::prefer_huge_pages(samples.data.get(), values.size() * sizeof(Sample));
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, values.size(), 1 << 16),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i < range.end(); ++i)
-                        samples.data[i] = convert(values[i]);
+Samples<Sample> quantize_rows(std::uint32_t width, std::uint32_t height, const RgbRowSource& rows,
+                              const color::PixelTransform* transform, Convert convert) {
+  const std::size_t row_values = std::size_t{width} * 3;
+  const std::size_t count = row_values * height;
+  Samples<Sample> samples{std::unique_ptr<Sample[]>(new Sample[count]), count};
+  gpu::prefer_huge_pages(samples.data.get(), count * sizeof(Sample));
+  const auto band_rows = static_cast<std::uint32_t>(std::max<std::size_t>(kValuesPerBand / row_values, 1));
+  // Each worker keeps its band buffers from one band to the next.
+  struct Scratch {
+    std::vector<float> rows, converted;
+  };
+  tbb::enumerable_thread_specific<Scratch> scratches;
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, band_rows),
+                    [&](const tbb::blocked_range<std::uint32_t>& band) {
+                      const std::size_t values = row_values * band.size();
+                      Scratch& scratch = scratches.local();
+                      if (scratch.rows.size() < values) scratch.rows.resize(values);
+                      const float* source = rows(band.begin(), band.end(), scratch.rows.data());
+                      if (transform) {
+                        if (scratch.converted.size() < values) scratch.converted.resize(values);
+                        transform->apply(source, scratch.converted.data(), values / 3);
+                        source = scratch.converted.data();
+                      }
+                      Sample* out = samples.data.get() + row_values * band.begin();
+                      for (std::size_t i = 0; i < values; ++i) out[i] = convert(source[i]);
                     });
   return samples;
 }
@@ -56,47 +84,54 @@ Samples<std::uint8_t> big_endian_bytes(const Samples<std::uint16_t>& samples) {
 constexpr auto kToU8 = [](float value) { return quantize_u8(value); };
 constexpr auto kToU16 = [](float value) { return quantize_u16(value); };
 
-export_writers::WriteResult write(std::span<const float> values, const RgbF32Image& image,
-                                  const EncodeOptions& options) {
+export_writers::WriteResult write(std::uint32_t width, std::uint32_t height, const RgbRowSource& rows,
+                                  const color::PixelTransform* transform, const EncodeOptions& options) {
   const color::IccBytes& icc = options.profile.icc;
   switch (options.format.kind) {
     case ExportFormat::Kind::Jpeg: {
       const int quality = std::clamp<int>(options.format.jpeg_quality, 1, 100);
-      return export_writers::write_jpeg(quantize_all<std::uint8_t>(values, kToU8),
-                                        image.width, image.height, quality, icc);
+      return export_writers::write_jpeg(quantize_rows<std::uint8_t>(width, height, rows, transform, kToU8), width,
+                                        height, quality, icc);
     }
     case ExportFormat::Kind::Png:
-      return export_writers::write_png(quantize_all<std::uint8_t>(values, kToU8), 8,
-                                       image.width, image.height, icc, options.png_compression);
+      return export_writers::write_png(quantize_rows<std::uint8_t>(width, height, rows, transform, kToU8), 8, width,
+                                       height, icc, options.png_compression);
     case ExportFormat::Kind::Png16:
       return export_writers::write_png(
-          big_endian_bytes(quantize_all<std::uint16_t>(values, kToU16)), 16, image.width,
-          image.height, icc, options.png_compression);
+          big_endian_bytes(quantize_rows<std::uint16_t>(width, height, rows, transform, kToU16)), 16, width, height,
+          icc, options.png_compression);
     case ExportFormat::Kind::Tiff:
-      return export_writers::write_tiff16(quantize_all<std::uint16_t>(values, kToU16),
-                                          image.width, image.height, icc);
+      return export_writers::write_tiff16(quantize_rows<std::uint16_t>(width, height, rows, transform, kToU16),
+                                          width, height, icc);
   }
   return std::string("unknown export format");
 }
 
 }  // namespace
 
-Expected<std::vector<std::uint8_t>, ExportError> encode_with_options(const RgbF32Image& image,
-                                                                     const EncodeOptions& options) {
-  if (image.width == 0 || image.height == 0) return ExportError::zero_dimensions();
-  const std::size_t expected = image.pixel_count() * 3;
-  if (image.rgb.size() != expected)
-    return ExportError::wrong_buffer_size(image.rgb.size(), expected, image.width, image.height);
-  // sRGB images into sRGB need no conversion, and no copy.
-  std::vector<float> converted;
+Expected<std::vector<std::uint8_t>, ExportError> encode_rows(std::uint32_t width, std::uint32_t height,
+                                                             const RgbRowSource& rows, const EncodeOptions& options) {
+  if (width == 0 || height == 0) return ExportError::zero_dimensions();
+  // sRGB pictures into sRGB need no conversion.
+  std::optional<color::PixelTransform> transform;
   if (options.profile.icc != color::ColorProfile::srgb().icc) {
-    auto transformed = color::transform_srgb_to_profile_rgb_f32(image.rgb, options.profile);
-    if (!transformed) return ExportError::profile_failed(transformed.error());
-    converted = std::move(*transformed);
+    auto made = color::PixelTransform::create(color::PixelLayout::Rgb, color::ColorProfile::srgb().icc,
+                                              options.profile.icc);
+    if (!made) return ExportError::profile_failed(made.error());
+    transform = std::move(*made);
   }
-  auto file = write(converted.empty() ? std::span<const float>(image.rgb) : converted, image, options);
+  auto file = write(width, height, rows, transform ? &*transform : nullptr, options);
   if (!file) return ExportError::encoder_failed(file.error());
   return std::move(*file);
+}
+
+Expected<std::vector<std::uint8_t>, ExportError> encode_with_options(const RgbF32Image& image,
+                                                                     const EncodeOptions& options) {
+  const std::size_t expected = image.pixel_count() * 3;
+  if (expected != 0 && image.rgb.size() != expected)
+    return ExportError::wrong_buffer_size(image.rgb.size(), expected, image.width, image.height);
+  const RgbRowSource rows = [&](std::uint32_t begin, std::uint32_t, float*) { return image.row(begin); };
+  return encode_rows(image.width, image.height, rows, options);
 }
 
 }  // namespace vornel

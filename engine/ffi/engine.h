@@ -14,6 +14,7 @@
 
 #include "core/edit_state.h"
 #include "base/expected.h"
+#include "core/export_encode.h"
 #include "core/export_image.h"
 #include "core/image_loaded.h"
 #include "core/raw_photo.h"
@@ -142,9 +143,15 @@ class Engine {
   // Activate, grade, read back, then crop, reduce to the long edge and stamp.
   // The image answered lives in `render_buffers` until the next render.
   Expected<const RgbF32Image *, CallError> render_full(const RenderJob &job);
+  // The same picture encoded as an export file.
+  Expected<std::vector<std::uint8_t>, CallError> encode_full(const RenderJob &job, const EncodeOptions &options);
   RenderBuffers render_buffers;
 
  private:
+  // Activate and grade: the graded plane, ready to read back.
+  Expected<gpu::TextureRef, CallError> graded_for(const RenderJob &job);
+  // The graded plane cropped, reduced to the long edge and stamped.
+  Expected<const RgbF32Image *, CallError> read_back(const RenderJob &job, const gpu::Texture &graded);
   // Uploads the photo's source for the activation into the selected slot:
   // the developed scene (reduced for previews) or the decoded image.
   std::optional<CallError> upload_source(const PhotoRecord &record, const ResidentSource &wanted, bool preview,

@@ -10,6 +10,7 @@
 #include "core/crop.h"
 #include "core/edit_curves.h"
 #include "core/edit_masks.h"
+#include "core/export_encode.h"
 #include "core/export_resize.h"
 #include "core/graded_readback.h"
 #include "core/masks.h"
@@ -18,6 +19,7 @@
 #include "core/stamp.h"
 #include "core/triangle_resize.h"
 #include "ffi/engine.h"
+#include "gpu/half_rows.h"
 #include "gpu/readback.h"
 
 namespace vornel::ffi {
@@ -188,19 +190,56 @@ void Engine::sync_gpu_masks(const Recipe &recipe, const std::optional<edit::Nati
   renderer.set_masks(device, queue, entries);
 }
 
-Expected<const RgbF32Image *, CallError> Engine::render_full(const RenderJob &job) {
+Expected<gpu::TextureRef, CallError> Engine::graded_for(const RenderJob &job) {
   const bool preview = job.preview_allowed && job.max_edge >= 1 && job.max_edge <= kPreviewLongEdge;
   if (auto failed = activate_for(job.photo_id, preview, job.raw_wb, job.lens_correction, job.manual_distortion))
     return *failed;
   sync_gpu_finish(job.edit_state, job.finish);
   sync_gpu_masks(job.recipe, job.edit_state);
   renderer.set_render_params(queue, recipe_to_render_params(job.recipe));
-  const gpu::TextureRef graded = renderer.graded_output(device, queue);
+  gpu::TextureRef graded = renderer.graded_output(device, queue);
   if (!graded || !gpu::fits_readback(device, *graded)) return CallError{"GPU read-back returned None"};
+  return graded;
+}
 
+Expected<std::vector<std::uint8_t>, CallError> Engine::encode_full(const RenderJob &job, const EncodeOptions &options) {
+  auto graded_or = graded_for(job);
+  if (!graded_or) return graded_or.error();
+  const gpu::Texture &graded = **graded_or;
+  const auto answer = [](Expected<std::vector<std::uint8_t>, ExportError> encoded)
+      -> Expected<std::vector<std::uint8_t>, CallError> {
+    if (!encoded) return CallError{encoded.error().message()};
+    return std::move(*encoded);
+  };
+  const bool whole = !job.crop && !(job.stamp && job.stamp->on) &&
+                     long_edge_size(graded.width(), graded.height(), job.max_edge) ==
+                         ImageSize{graded.width(), graded.height()};
+  if (!whole) {
+    auto image = read_back(job, graded);
+    if (!image) return image.error();
+    return answer(encode_with_options(**image, options));
+  }
+  // The whole graded plane is encoded straight from its half floats, band by
+  // band: no float copy of a full-size picture is made.
+  const RgbRowSource rows = [&](std::uint32_t begin, std::uint32_t end, float *scratch) {
+    for (std::uint32_t y = begin; y < end; ++y)
+      gpu::rgba16f_to_rgb_f32(graded.row<HalfBits>(y), scratch + std::size_t{y - begin} * graded.width() * 3,
+                              graded.width());
+    return static_cast<const float *>(scratch);
+  };
+  return answer(encode_rows(graded.width(), graded.height(), rows, options));
+}
+
+Expected<const RgbF32Image *, CallError> Engine::render_full(const RenderJob &job) {
+  auto graded = graded_for(job);
+  if (!graded) return graded.error();
+  return read_back(job, **graded);
+}
+
+Expected<const RgbF32Image *, CallError> Engine::read_back(const RenderJob &job, const gpu::Texture &graded) {
   RenderBuffers &b = render_buffers;
   if (job.crop) {
-    read_back_rgb(*graded, b.read_back);
+    read_back_rgb(graded, b.read_back);
     RgbF32Image cropped = crop::apply_crop(b.read_back, *job.crop);
     const ImageSize size = long_edge_size(cropped.width, cropped.height, job.max_edge);
     if (size != ImageSize{cropped.width, cropped.height}) {
@@ -209,11 +248,11 @@ Expected<const RgbF32Image *, CallError> Engine::render_full(const RenderJob &jo
       b.answer = std::move(cropped);
     }
   } else {
-    const ImageSize size = long_edge_size(graded->width(), graded->height(), job.max_edge);
-    if (size != ImageSize{graded->width(), graded->height()}) {
-      read_back_resized(*graded, size, b.vertical, b.answer);
+    const ImageSize size = long_edge_size(graded.width(), graded.height(), job.max_edge);
+    if (size != ImageSize{graded.width(), graded.height()}) {
+      read_back_resized(graded, size, b.vertical, b.answer);
     } else {
-      read_back_rgb(*graded, b.answer);
+      read_back_rgb(graded, b.answer);
     }
   }
   if (job.stamp && job.stamp->on) stamp::apply_date_stamp(b.answer, true, job.stamp->text);

@@ -43,11 +43,9 @@ std::string export_photo(Engine &engine, const FfiExportRequest &request) {
   job->crop = request.crop;
   job->stamp = request.stamp;
   job->max_edge = request.long_edge.value_or(0);
-  auto image = engine.render_full(*job);
-  if (!image) return err_json(image.error().message);
   const ExportFormat format = export_format_for_request(request.format, request.path, request.jpeg_quality);
-  auto encoded = encode_with_options(**image, {export_profile(request.color_space), format});
-  if (!encoded) return err_json(encoded.error().message());
+  auto encoded = engine.encode_full(*job, {export_profile(request.color_space), format});
+  if (!encoded) return err_json(encoded.error().message);
   auto written = write_export_file(request.path, *encoded, photo_files(engine));
   if (!written) return err_json(written.error().message);
   return ok_json(FfiExportAnswer{request.path, *written});

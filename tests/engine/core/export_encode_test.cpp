@@ -136,6 +136,22 @@ TEST(ExportEncode, ConvertsIntoTheChosenSpaceAndEmbedsItsProfile) {
   }
 }
 
+// Pictures are converted and quantised in bands of rows on several workers;
+// the samples must be those of converting the whole picture at once.
+TEST(ExportEncode, BandsOfALargePictureConvertAsTheWholeDoes) {
+  RgbF32Image image = RgbF32Image::blank(300, 220);
+  for (std::size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = static_cast<float>((i * 37) % 1000) / 900.0f;
+  const color::ColorProfile adobe = color::ColorProfile::adobe_rgb();
+  auto tiff = encode_with_options(image, {adobe, ExportFormat::tiff()});
+  ASSERT_TRUE(tiff);
+  auto back = test::read_back_tiff(*tiff);
+  ASSERT_TRUE(back);
+  auto expected = color::transform_srgb_to_profile_rgb_f32(image.rgb, adobe);
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(back->samples.size(), expected->size());
+  for (std::size_t i = 0; i < expected->size(); ++i) ASSERT_EQ(back->samples[i], quantize_u16((*expected)[i])) << i;
+}
+
 TEST(ExportEncode, JpegCarriesTheApp2ProfileAndClampsQuality) {
   RgbF32Image image = RgbF32Image::blank(16, 16);
   for (std::size_t i = 0; i < image.rgb.size(); i += 3)

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/color_profile.h"
+#include "core/export_encode.h"
 #include "core/image_decode.h"
+#include "ffi/render_request.h"
 #include "ffi/session.h"
 #include "ffi_call_support.h"
 #include "support/test_paths.h"
@@ -106,6 +108,51 @@ TEST(ExportCall, ColourSpaceWordsAreExact) {
     ASSERT_TRUE(decoded) << c.word;
     EXPECT_EQ(decoded->width, 48u);
     EXPECT_EQ(decoded->profile.icc, c.profile.icc) << c.word;
+  }
+}
+
+// A full-size export is encoded straight from the graded plane; it must
+// write the very file the read-back picture encodes to, in every format and
+// colour space, over enough rows to be split among workers.
+TEST(ExportCall, AFullSizeExportIsTheFileOfItsReadBackPicture) {
+  const auto dir = test::scratch_dir("export_call_whole");
+  auto session = test::make_session();
+  constexpr std::uint32_t kWidth = 300, kHeight = 220;
+  std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4, 255);
+  for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
+    pixels[i * 4] = static_cast<std::uint8_t>(i % kWidth);
+    pixels[i * 4 + 1] = static_cast<std::uint8_t>(i / kWidth);
+    pixels[i * 4 + 2] = static_cast<std::uint8_t>((i * 7) % 251);
+  }
+  take(vornel_session_open_decoded(session.get(), R"({"path":"/p/a.png","width":300,"height":220})", pixels.data(),
+                                   pixels.size()));
+  struct Case {
+    const char *name;
+    const char *color_space;
+    EncodeOptions options;
+  };
+  const Case cases[] = {
+      {"a.tif", "srgb", {color::ColorProfile::srgb(), ExportFormat::tiff()}},
+      {"b.tif", "adobeRgb", {color::ColorProfile::adobe_rgb(), ExportFormat::tiff()}},
+      {"c.png", "displayP3", {color::ColorProfile::display_p3(), ExportFormat::png()}},
+      {"d.jpg", "srgb", {color::ColorProfile::srgb(), ExportFormat::jpeg(92)}},
+  };
+  const std::string recipe = R"(,"recipe":{"exposure":0.4,"contrast":0.3,"saturation":0.2})";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string extra = recipe + R"(,"colorSpace":")" + c.color_space + '"';
+    take(vornel_session_export(session.get(), export_request(dir / c.name, extra).c_str()));
+    FfiExportRequest job_request;
+    job_request.photo_id = "ffi-1";
+    job_request.recipe = Recipe{{"exposure", 0.4f}, {"contrast", 0.3f}, {"saturation", 0.2f}};
+    auto job = render_job_for(session->engine, job_request);
+    ASSERT_TRUE(job);
+    auto picture = session->engine.render_full(*job);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ((*picture)->width, kWidth);
+    auto expected = encode_with_options(**picture, c.options);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(contents(dir / c.name), *expected);
   }
 }
 
