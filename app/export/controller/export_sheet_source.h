@@ -9,6 +9,7 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -21,19 +22,28 @@ struct SheetPhoto {
   QString name;                 // its file name
   qint64 width = 0;
   qint64 height = 0;
+
+  bool operator==(const SheetPhoto &) const = default;
 };
 
-class ExportSheetSource {
+class ExportSheetSource : public QObject {
+  Q_OBJECT
+
  public:
-  virtual ~ExportSheetSource() = default;
+  using QObject::QObject;
 
   virtual SheetPhoto openPhoto() const = 0;
   // The open photo's last graded picture, if the session has one.
   virtual std::optional<QImage> openPhotoPreview() const = 0;
   // The library photo's graded thumbnail, however old.
   virtual std::optional<QImage> gradedThumbnail(const library::LibraryPhoto &photo) const = 0;
-  // The file's own thumbnail, at most `maxPixel` on its longer side.
-  virtual QFuture<std::optional<QImage>> fileThumbnail(const QString &path, int maxPixel) = 0;
+  // The file's own thumbnail, at most `maxPixel` on its longer side; a null
+  // image when it has none. Answers on any thread.
+  virtual QFuture<QImage> fileThumbnail(const QString &path, int maxPixel) = 0;
+
+ signals:
+  // The open photo, or its size, changed.
+  void openPhotoChanged();
 };
 
 }  // namespace vornel::exporting

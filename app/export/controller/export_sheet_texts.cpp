@@ -46,7 +46,8 @@ QString singleDetails(qint64 photoWidth, qint64 photoHeight, const ExportOptions
   const QString space = label(options.colorSpace);
   if (photoWidth < 1 || photoHeight < 1) return space;
   const double longest = static_cast<double>(std::max(photoWidth, photoHeight));
-  const double edge = options.longEdge == 0 ? longest : std::min(static_cast<double>(options.longEdge), longest);
+  const qint64 longEdge = engineLongEdge(options.longEdge);
+  const double edge = longEdge == 0 ? longest : std::min(static_cast<double>(longEdge), longest);
   const auto scaled = [&](qint64 side) {
     return static_cast<qint64>(std::round(edge / longest * static_cast<double>(side)));
   };
@@ -55,8 +56,9 @@ QString singleDetails(qint64 photoWidth, qint64 photoHeight, const ExportOptions
 
 QString batchDetails(qint64 batchCount, const ExportOptionsM &options) {
   const QString count = batchCount == 1 ? QStringLiteral("1 photo") : QStringLiteral("%1 photos").arg(batchCount);
-  const QString edge = options.longEdge != 0 ? QStringLiteral("%1 px long edge").arg(options.longEdge)
-                                             : QStringLiteral("full resolution");
+  const qint64 longEdge = engineLongEdge(options.longEdge);
+  const QString edge =
+      longEdge != 0 ? QStringLiteral("%1 px long edge").arg(longEdge) : QStringLiteral("full resolution");
   return QStringList{count, edge, label(options.colorSpace)}.join(QStringLiteral(" · "));
 }
 
@@ -76,5 +78,7 @@ QString previewKey(const ExportController::Presentation &presentation, const std
 QString namingLine(const ExportOptionsM &options) {
   return QStringLiteral("Files export as name%1.%2").arg(options.suffix, options.fileExtension());
 }
+
+QString countOf(qint64 done, qint64 total) { return QStringLiteral("%1 of %2").arg(done).arg(total); }
 
 }  // namespace vornel::exporting::ExportSheetTexts

@@ -36,9 +36,11 @@ QString closeHelp(bool isExporting);
 QString resolvedOutputName(const std::optional<QString> &baseName, qint64 batchCount, const ExportOptionsM &options);
 
 // "2048 × 1365 px · sRGB": the open photo's output size, or the colour space
-// alone when its size is unknown.
+// alone when its size is unknown. A negative long edge exports at full size,
+// and reads so.
 QString singleDetails(qint64 photoWidth, qint64 photoHeight, const ExportOptionsM &options);
-// "12 photos · 2048 px long edge · Display P3".
+// "12 photos · 2048 px long edge · Display P3"; "full resolution" for a long
+// edge of 0 or below.
 QString batchDetails(qint64 batchCount, const ExportOptionsM &options);
 
 // Which picture the preview shows: "none", the open photo's path ("single"
@@ -47,5 +49,8 @@ QString previewKey(const ExportController::Presentation &presentation, const std
 
 // "Files export as name_graded.jpg".
 QString namingLine(const ExportOptionsM &options);
+
+// "3 of 12": how far a run is, and the preview's badge "1 of 12".
+QString countOf(qint64 done, qint64 total);
 
 }  // namespace vornel::exporting::ExportSheetTexts

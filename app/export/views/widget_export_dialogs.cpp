@@ -2,11 +2,18 @@
 
 #include "export/views/name_prompt.h"
 
+#include <QApplication>
 #include <QFileDialog>
 
 namespace vornel::exporting {
 
 namespace {
+
+// Over the export sheet while it is up, so the question sits on what asked it.
+QWidget *owner(QWidget *fallback) {
+  QWidget *modal = QApplication::activeModalWidget();
+  return modal ? modal : fallback;
+}
 
 std::optional<QString> chosenPath(QFileDialog &dialog) {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -19,7 +26,7 @@ std::optional<QString> chosenPath(QFileDialog &dialog) {
 
 std::optional<QString> WidgetExportDialogs::chooseSaveFile(const QString &suggestedName, const QString &nameFilter,
                                                            const QString &defaultSuffix) {
-  QFileDialog dialog(parent_);
+  QFileDialog dialog(owner(parent_));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(nameFilter);
   dialog.setDefaultSuffix(defaultSuffix);
@@ -28,7 +35,7 @@ std::optional<QString> WidgetExportDialogs::chooseSaveFile(const QString &sugges
 }
 
 std::optional<QString> WidgetExportDialogs::chooseFolder(const QString &message, const QString &acceptLabel) {
-  QFileDialog dialog(parent_, message);
+  QFileDialog dialog(owner(parent_), message);
   // The desktop's own folder dialogs show neither the message nor the label.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
@@ -40,7 +47,7 @@ std::optional<QString> WidgetExportDialogs::chooseFolder(const QString &message,
 
 std::optional<QString> WidgetExportDialogs::askName(const QString &message, const QString &informativeText,
                                                     const QString &suggestion, QSize fieldSize) {
-  return NamePrompt::ask(parent_, message, informativeText, suggestion, fieldSize);
+  return NamePrompt::ask(owner(parent_), message, informativeText, suggestion, fieldSize);
 }
 
 }  // namespace vornel::exporting

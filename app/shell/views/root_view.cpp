@@ -1,14 +1,18 @@
 #include "shell/views/root_view.h"
 
+#include "export/views/export_sheet.h"
+#include "export/views/widget_export_dialogs.h"
 #include "kit/views/accessibility_settings.h"
 #include "kit/views/action_hud_overlay.h"
 #include "kit/views/toast_overlay.h"
 #include "kit/views/window_configurator.h"
+#include "library/store/library_export_sheet_source.h"
 #include "library/store/library_store.h"
 #include "shell/core/app_defaults.h"
 #include "shell/models/focus_context.h"
 #include "shell/models/inspector_width_migration.h"
 #include "shell/models/openable_urls.h"
+#include "shell/views/dark_palette.h"
 #include "shell/views/launch_cover.h"
 #include "shell/views/main_window.h"
 #include "shell/views/presentation_bridge.h"
@@ -74,9 +78,35 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
   });
   connect(&delegate, &AppDelegate::openURLs, this, &RootView::openHandedOverFiles);
   workspace->installEventFilter(this);
+
+  exporting::ExportController &exports = library.exportController();
+  exports.setDialogs(std::make_shared<exporting::WidgetExportDialogs>(&window));
+  exportSheetSource_ = std::make_unique<library::LibraryExportSheetSource>(library);
+  connect(&exports, &exporting::ExportController::changed, this, &RootView::followExportPresentation);
 }
 
-RootView::~RootView() = default;
+RootView::~RootView() {
+  // The sheet reads the source, which goes with this view.
+  delete exportSheet_;
+}
+
+exporting::ExportSheet *RootView::exportSheet() const { return exportSheet_; }
+
+void RootView::followExportPresentation() {
+  exporting::ExportController &exports = library_.exportController();
+  const bool presented = exports.presentation().kind != exporting::ExportController::Presentation::Kind::None;
+  if (presented && !exportSheet_) {
+    exportSheet_ = new exporting::ExportSheet(exports, *exportSheetSource_, &window_);
+    // A window takes no palette from its parent.
+    exportSheet_->setPalette(darkPalette());
+    exportSheet_->show();
+  } else if (!presented && exportSheet_) {
+    // The dismissal may come from one of the sheet's own buttons.
+    exportSheet_->hide();
+    exportSheet_->deleteLater();
+    exportSheet_ = nullptr;
+  }
+}
 
 WorkspaceModes RootView::modes() const {
   const session::ViewportState &viewport = library_.session().viewport();

@@ -8,7 +8,12 @@
 
 #include <memory>
 
+namespace vornel::exporting {
+class ExportSheet;
+}
+
 namespace vornel::library {
+class LibraryExportSheetSource;
 class LibraryStore;
 }
 
@@ -41,6 +46,8 @@ class RootView : public QObject {
   SidebarColumnState &sidebarState() { return sidebarState_; }
   bool sidebarColumnShown() const;
   PresentationBridge &presentationBridge() { return *presentation_; }
+  // The export sheet while the export controller presents one.
+  exporting::ExportSheet *exportSheet() const;
   // Null once dissolved, or when motion is reduced.
   QWidget *launchCover() const;
 
@@ -60,6 +67,7 @@ class RootView : public QObject {
   void openHandedOverFiles();
   void toggleSidebar();
   void publishFocus();
+  void followExportPresentation();
 
   MainWindow &window_;
   library::LibraryStore &library_;
@@ -73,6 +81,8 @@ class RootView : public QObject {
   std::unique_ptr<WidgetPresentationWindow> presentationWindow_;
   std::unique_ptr<PresentationBridge> presentation_;
   QPointer<LaunchCover> cover_;
+  std::unique_ptr<library::LibraryExportSheetSource> exportSheetSource_;
+  QPointer<exporting::ExportSheet> exportSheet_;
   bool layoutQueued_ = false;
 };
 

@@ -65,6 +65,20 @@ QFuture<ExportFailure> FakeLibrary::exportOpenPhoto(const QString &targetPath, c
   return later(openPhotoFailure);
 }
 
+void FakeSheetSource::answer(const QString &path, const QImage &image) {
+  for (Request &request : requests) {
+    if (request.path != path || request.promise->future().isFinished()) continue;
+    request.promise->addResult(image);
+    request.promise->finish();
+  }
+}
+
+QImage picture(Qt::GlobalColor color, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(color);
+  return image;
+}
+
 library::LibraryPhoto photoAt(const QString &path) {
   library::LibraryPhoto photo;
   photo.id = QDir::cleanPath(path);

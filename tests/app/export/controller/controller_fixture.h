@@ -4,6 +4,7 @@
 // controller bound to settings in a temporary file.
 
 #include "export/controller/export_controller.h"
+#include "export/controller/export_sheet_source.h"
 #include "shell/core/app_defaults.h"
 
 #include "bridge/recipe_sidecar_store.h"
@@ -160,6 +161,44 @@ class FakeLibrary final : public QObject, public ExportLibrary {
   std::unique_ptr<bridge::GradingEngine> realEngine_;
   bridge::RecipeSidecarStore recipes_;
 };
+
+// The open photo and the pictures the export sheet reads, as tests set them;
+// each file thumbnail waits until the test answers it.
+class FakeSheetSource final : public ExportSheetSource {
+ public:
+  SheetPhoto openPhoto() const override { return open; }
+  std::optional<QImage> openPhotoPreview() const override { return preview; }
+  std::optional<QImage> gradedThumbnail(const library::LibraryPhoto &photo) const override {
+    return graded.contains(photo.id) ? std::optional<QImage>(graded.value(photo.id)) : std::nullopt;
+  }
+  QFuture<QImage> fileThumbnail(const QString &path, int maxPixel) override {
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    requests.append({path, maxPixel, promise});
+    return promise->future();
+  }
+
+  // Changes the open photo as the edit session would, telling the sheet.
+  void setOpen(const SheetPhoto &photo) {
+    open = photo;
+    emit openPhotoChanged();
+  }
+  // Answers the request for this path.
+  void answer(const QString &path, const QImage &image);
+
+  struct Request {
+    QString path;
+    int maxPixel;
+    std::shared_ptr<QPromise<QImage>> promise;
+  };
+  SheetPhoto open;
+  std::optional<QImage> preview;
+  QHash<QString, QImage> graded;  // by photo id
+  QList<Request> requests;
+};
+
+// A one-colour picture, told apart by its colour.
+QImage picture(Qt::GlobalColor color, QSize size = {60, 40});
 
 // A photo file in the folder, as the library lists it.
 library::LibraryPhoto photoAt(const QString &path);

@@ -22,6 +22,8 @@ TEST(ExportSheetTexts, SingleDetailsNeverGrowThePhoto) {
       {6000, 4000, 2048, "2048 × 1365 px · sRGB"}, {6000, 4000, 0, "6000 × 4000 px · sRGB"},
       {6000, 4000, 8000, "6000 × 4000 px · sRGB"}, {4000, 6000, 1024, "683 × 1024 px · sRGB"},
       {0, 4000, 1024, "sRGB"},
+      // A negative edge exports at full size, so it reads so.
+      {6000, 4000, -5, "6000 × 4000 px · sRGB"},
   };
   for (const Case &c : cases) EXPECT_EQ(texts::singleDetails(c.width, c.height, withEdge(c.longEdge)), c.expected);
 }
@@ -31,6 +33,8 @@ TEST(ExportSheetTexts, BatchTexts) {
   p3.colorSpace = ExportColorSpace::DisplayP3;
   EXPECT_EQ(texts::batchDetails(12, p3), "12 photos · 2048 px long edge · Display P3");
   EXPECT_EQ(texts::batchDetails(1, {}), "1 photo · full resolution · sRGB");
+  EXPECT_EQ(texts::batchDetails(3, withEdge(-5)), "3 photos · full resolution · sRGB");
+  EXPECT_EQ(texts::countOf(1, 12), "1 of 12");
   EXPECT_EQ(texts::title(0), "Export");
   EXPECT_EQ(texts::title(1), "Export 1 Photo");
   EXPECT_EQ(texts::title(12), "Export 12 Photos");

@@ -1,6 +1,7 @@
 #include "../controller/controller_fixture.h"
 #include "export/views/name_prompt.h"
 #include "export/views/widget_export_dialogs.h"
+#include "widget_application.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 
 namespace vornel::exporting::testing {
 namespace {
-
-void ensureApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "vornel-export-views";
-  static char *argv[] = {name, nullptr};
-  static QApplication *application = new QApplication(argc, argv);
-  (void)application;
-}
 
 // Acts on the prompt once it is up, from inside its modal loop.
 void whenPromptShows(std::function<void(NamePrompt &, QLineEdit &)> act) {

@@ -2,6 +2,9 @@
 
 #include "../../account/memory_keychain_backend.h"
 #include "signed_in_app.h"
+#include "export/controller/export_controller.h"
+#include "export/views/export_sheet.h"
+#include "kit/views/buttons.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
 #include "shell/core/app_defaults.h"
@@ -10,10 +13,12 @@
 #include "shell/views/root_view.h"
 #include "shell/views/vornel_app.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -198,6 +203,37 @@ TEST_F(RootViewTest, TheLibraryShowsItsPhotosOrTheInvitationToAddAFolder) {
   auto *grid = window.findChild<library::LibraryGrid *>();
   ASSERT_NE(grid, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->visibleCells().size() == 2; }, 20000));
+}
+
+TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
+  QTemporaryDir photos;
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
+  }
+  MainWindow &window = launch({photos.path()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 20000));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+  auto *exportItem = window.menuBar()->findChild<QAction *>(QStringLiteral("menu.file.export"));
+  ASSERT_NE(exportItem, nullptr);
+  app_->menuState().refreshNow(true);
+  EXPECT_FALSE(exportItem->isEnabled());
+
+  library().selectAllGrid();
+  app_->menuState().refreshNow(true);
+  ASSERT_TRUE(exportItem->isEnabled());
+  exportItem->trigger();
+  exporting::ExportSheet *sheet = root().exportSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("export.title"))->text(), "Export 2 Photos");
+
+  QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+  EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
+  EXPECT_EQ(root().exportSheet(), nullptr);
 }
 
 TEST_F(RootViewTest, PresentationFillsTheScreenWithoutToolbarOrSidebarUntilEscape) {

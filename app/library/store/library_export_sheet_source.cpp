@@ -1,0 +1,32 @@
+#include "library/store/library_export_sheet_source.h"
+
+#include "library/store/library_store.h"
+
+#include <QUrl>
+
+namespace vornel::library {
+
+LibraryExportSheetSource::LibraryExportSheetSource(LibraryStore &library, QObject *parent)
+    : ExportSheetSource(parent), library_(library) {
+  session::EditSession &session = library.session();
+  for (auto signal : {&session::EditSession::photoIdChanged, &session::EditSession::photoPathChanged,
+                      &session::EditSession::photoNameChanged, &session::EditSession::photoSizeChanged})
+    connect(&session, signal, this, &ExportSheetSource::openPhotoChanged);
+}
+
+exporting::SheetPhoto LibraryExportSheetSource::openPhoto() const {
+  const session::EditSession &session = library_.session();
+  return {session.photoId(), session.photoPath(), session.photoName(), session.photoWidth(), session.photoHeight()};
+}
+
+std::optional<QImage> LibraryExportSheetSource::openPhotoPreview() const { return library_.session().previewImage(); }
+
+std::optional<QImage> LibraryExportSheetSource::gradedThumbnail(const LibraryPhoto &photo) const {
+  return library_.gradedThumbCache().image(photo.id);
+}
+
+QFuture<QImage> LibraryExportSheetSource::fileThumbnail(const QString &path, int maxPixel) {
+  return library_.thumbnails().thumbnail(QUrl::fromLocalFile(path), maxPixel);
+}
+
+}  // namespace vornel::library
