@@ -71,14 +71,9 @@ QList<bridge::ParamSpec> contractGroupParams(const bridge::RecipeContract &contr
   return specs;
 }
 
-bool isMonochrome(const bridge::Recipe &recipe) {
-  const auto value = recipe.constFind(QStringLiteral("monochrome"));
-  return value != recipe.constEnd() && *value >= 0.5;
-}
-
 QList<bridge::ParamSpec> colorSectionParams(const bridge::RecipeContract &contract, const bridge::Recipe &recipe) {
   QSet<QString> hidden{QStringLiteral("monochrome")};
-  if (isMonochrome(recipe)) hidden += QSet<QString>{"saturation", "vibrance", "hue"};
+  if (session::EditSession::isMonochrome(recipe)) hidden += QSet<QString>{"saturation", "vibrance", "hue"};
   QList<bridge::ParamSpec> specs = inspectorParams(contract, QStringLiteral("Color"));
   specs.removeIf([&hidden](const bridge::ParamSpec &spec) { return hidden.contains(spec.name); });
   return specs;

@@ -26,9 +26,6 @@ QList<bridge::ParamSpec> inspectorParams(const bridge::RecipeContract &contract,
 // curve's sliders), in contract order, with no override or filter.
 QList<bridge::ParamSpec> contractGroupParams(const bridge::RecipeContract &contract, const QString &group);
 
-// Whether the recipe turns the photo black and white.
-bool isMonochrome(const bridge::Recipe &recipe);
-
 // The Color section's sliders: the group minus "monochrome" (the switch
 // stands for it), and minus the colour sliders while black and white.
 QList<bridge::ParamSpec> colorSectionParams(const bridge::RecipeContract &contract, const bridge::Recipe &recipe);

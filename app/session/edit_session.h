@@ -211,6 +211,9 @@ class EditSession : public QObject {
   void setLutAmount(double amount);
   // The inspector group a parameter shows in.
   static QString displayGroup(const QString &name, const QString &contractGroup);
+  // Black and white: "monochrome" at 0.5 or more; absent is colour.
+  static bool isMonochrome(const bridge::Recipe &recipe);
+  bool isMonochrome() const { return isMonochrome(doc_.recipe); }
   bool groupIsDirty(const QString &group, const bridge::RecipeContract &contract) const;
   void resetGroup(const QString &group);
   bool whiteBalanceIsDirty() const;

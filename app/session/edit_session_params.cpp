@@ -97,6 +97,11 @@ QString EditSession::displayGroup(const QString &name, const QString &contractGr
   return displayGroupOverride().value(name, contractGroup);
 }
 
+bool EditSession::isMonochrome(const bridge::Recipe &recipe) {
+  const auto value = recipe.constFind(QStringLiteral("monochrome"));
+  return value != recipe.constEnd() && *value >= 0.5;
+}
+
 bool EditSession::groupIsDirty(const QString &group, const bridge::RecipeContract &contract) const {
   for (const bridge::ParamSpec &spec : contract.parameters) {
     if (displayGroup(spec.name, spec.group) != group || whiteBalanceKeys().contains(spec.name)) continue;

@@ -1,5 +1,6 @@
 #include "kit/views/slider_track.h"
 
+#include "kit/views/arrow_keys.h"
 #include "kit/views/chrome_materials.h"
 #include "kit/views/theme.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr double thumbGrowth = 1.18;
 constexpr double originMarkWidth = 1.5;
 constexpr double originMarkHeight = 7;
-
-bool isArrow(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 
 void fillCapsule(QPainter &painter, const QRectF &rect, const QBrush &brush) {
   if (rect.width() <= 0) return;
@@ -162,7 +161,7 @@ void SliderTrack::keyPressEvent(QKeyEvent *event) {
 bool SliderTrack::event(QEvent *event) {
   // The arrows belong to the focused track, not to the photo navigation of
   // the menus.
-  if (event->type() == QEvent::ShortcutOverride && isArrow(static_cast<QKeyEvent *>(event)->key())) {
+  if (isArrowShortcutOverride(event)) {
     event->accept();
     return true;
   }

@@ -1,4 +1,5 @@
 #include "develop/inspector_params.h"
+#include "session/edit_session.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(InspectorParamsTest, ColourSlidersThinOutInBlackAndWhite) {
   for (const auto &[monochrome, expected] : cases) {
     EXPECT_EQ(names(colorSectionParams(table, {{"monochrome", monochrome}})), expected) << monochrome;
   }
-  EXPECT_FALSE(isMonochrome({}));
+  EXPECT_FALSE(session::EditSession::isMonochrome({}));
 }
 
 TEST(InspectorParamsTest, EffectsFollowTheFixedOrderWithGrainFirstUnderAFilmStock) {
