@@ -1,0 +1,37 @@
+#pragma once
+
+#include "bridge/recipe_contract.h"
+
+#include <QWidget>
+
+namespace vornel::session {
+class EditSession;
+}
+
+namespace vornel::develop {
+
+class ContractSliderList;
+
+// The Effects section's body: the effect sliders in their fixed order, the
+// secondary vignette and grain rows indented, grain first while a film stock
+// is being applied.
+class EffectsContent : public QWidget {
+  Q_OBJECT
+
+ public:
+  EffectsContent(session::EditSession &session, const bridge::RecipeContract &contract, bool filmStock,
+                 QWidget *parent = nullptr);
+
+  void setContract(const bridge::RecipeContract &contract);
+  void setFilmStock(bool filmStock);
+  ContractSliderList *list() const { return list_; }
+
+ private:
+  void relist();
+
+  bridge::RecipeContract contract_;
+  bool filmStock_;
+  ContractSliderList *list_;
+};
+
+}  // namespace vornel::develop

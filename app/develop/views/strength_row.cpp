@@ -1,0 +1,76 @@
+#include "develop/views/strength_row.h"
+
+#include "develop/inspector_params.h"
+#include "kit/views/arrow_keys.h"
+#include "kit/views/theme.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornel::develop {
+
+using kit::Theme;
+
+StrengthSlider::StrengthSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent) {
+  setRange(0, resolution);
+  setSingleStep(resolution / 100);
+  setPageStep(resolution / 10);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+bool StrengthSlider::event(QEvent *event) {
+  if (kit::isArrowShortcutOverride(event)) {
+    event->accept();
+    return true;
+  }
+  return QSlider::event(event);
+}
+
+StrengthRow::StrengthRow(const QString &label, kit::ValueBinding strength, QWidget *parent)
+    : QWidget(parent), strength_(std::move(strength)), slider_(new StrengthSlider(this)), readout_(new QLabel(this)) {
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+
+  auto *title = new QLabel(label, this);
+  title->setFont(Theme::body());
+  QPalette titlePalette = title->palette();
+  titlePalette.setColor(QPalette::WindowText, Theme::textPrimary());
+  title->setPalette(titlePalette);
+  row->addWidget(title, 0, Qt::AlignVCenter);
+
+  slider_->setAccessibleName(label);
+  row->addWidget(slider_, 1, Qt::AlignVCenter);
+
+  readout_->setFont(Theme::captionMono());
+  readout_->setFixedWidth(readoutWidth);
+  readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QPalette readoutPalette = readout_->palette();
+  readoutPalette.setColor(QPalette::WindowText, Theme::textSecondary());
+  readout_->setPalette(readoutPalette);
+  row->addWidget(readout_, 0, Qt::AlignVCenter);
+
+  connect(slider_, &QSlider::valueChanged, this, [this](int position) {
+    if (refreshing_) return;
+    strength_.write(double(position) / StrengthSlider::resolution);
+    refresh();
+  });
+  refresh();
+}
+
+void StrengthRow::refresh() {
+  const double read = strength_.get();
+  const double strength = std::isfinite(read) ? std::clamp(read, 0.0, 1.0) : 0.0;
+  refreshing_ = true;
+  if (!slider_->isSliderDown()) {
+    slider_->setValue(int(std::lround(strength * StrengthSlider::resolution)));
+  }
+  refreshing_ = false;
+  readout_->setText(strengthReadout(strength));
+}
+
+}  // namespace vornel::develop
