@@ -1,8 +1,9 @@
 // The engine's session calls as the application makes them, through the C
 // interface: opening a 24-megapixel JPEG, rendering it for the canvas (steady
 // and first after the open), reading it back at 2400 pixels, exporting it at
-// full size, its histogram followed by a full present; opening and exporting
-// a 24-megapixel DNG.
+// full size, its histogram followed by a full present, the pixel sample and
+// the white-balance pick under the pointer; opening and exporting a
+// 24-megapixel DNG.
 
 #include <benchmark/benchmark.h>
 
@@ -123,11 +124,30 @@ void BM_PresentAfterHistogram24MP(benchmark::State& state) {
     const std::string recipe = dragged_recipe(++step);
     call(vornel_session_histogram(opened.session, (R"({"photoId":"ffi-1",)" + recipe + "}").c_str()));
     state.ResumeTiming();
-    call(vornel_session_present(opened.session, (R"({"photoId":"ffi-1","width":0,"height":0,)" + recipe + "}").c_str()));
+    call(
+        vornel_session_present(opened.session, (R"({"photoId":"ffi-1","width":0,"height":0,)" + recipe + "}").c_str()));
   }
   state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PresentAfterHistogram24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The loupe's sample and the white-balance preview under the pointer: one
+// call each, carrying the whole edit, on an unchanged document.
+void sample_at_pointer(benchmark::State& state, char* (*sample)(VornelSession*, const char*)) {
+  OpenedSession opened;
+  int step = 0;
+  for (auto _ : state) {
+    const double x = 0.1 + 0.8 * ((++step % 17) / 17.0);
+    const std::string request = R"({"photoId":"ffi-1","x":)" + std::to_string(x) + R"(,"y":0.5,)" + kRecipe + "}";
+    call(sample(opened.session, request.c_str()));
+  }
+}
+
+void BM_SamplePixel24MP(benchmark::State& state) { sample_at_pointer(state, vornel_session_sample_pixel); }
+BENCHMARK(BM_SamplePixel24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_PickWhiteBalance24MP(benchmark::State& state) { sample_at_pointer(state, vornel_session_pick_white_balance); }
+BENCHMARK(BM_PickWhiteBalance24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // A 24 MP DNG opened from a file and exported at full size as a JPEG.
 void BM_OpenAndExportDng24MPJpeg(benchmark::State& state) {

@@ -31,13 +31,6 @@ bool InspectorSection::operator==(const InspectorSection &other) const {
          resetGroup == other.resetGroup && nested == other.nested;
 }
 
-const QStringList &soloSectionTitles() {
-  static const QStringList titles{QStringLiteral("Scope"),        QStringLiteral("Light"),     QStringLiteral("Color"),
-                                  QStringLiteral("Effects"),      QStringLiteral("Detail"),    QStringLiteral("Optics"),
-                                  QStringLiteral("Creative LUT"), QStringLiteral("Date Stamp")};
-  return titles;
-}
-
 bool isFilmStockActive(bool hasActivePresetTarget, const QString &selectedPreset) {
   return hasActivePresetTarget && kit::presetCategory(selectedPreset) == kit::PresetCategory::Film;
 }

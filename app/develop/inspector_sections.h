@@ -52,9 +52,6 @@ struct InspectorSection {
   bool operator==(const InspectorSection &other) const;
 };
 
-// The top-level storage keys that Show Only and Expand All write, in order.
-const QStringList &soloSectionTitles();
-
 // A film preset is active: an active preset target and a film name.
 bool isFilmStockActive(bool hasActivePresetTarget, const QString &selectedPreset);
 bool isFilmStockActive(const session::EditSession &session);

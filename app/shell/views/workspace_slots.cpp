@@ -1,6 +1,7 @@
 #include "shell/views/workspace_slots.h"
 
 #include "develop/views/develop_view.h"
+#include "develop/views/inspector_panel.h"
 #include "library/store/library_store.h"
 #include "library/views/add_folder_dialog.h"
 #include "library/views/library_grid_view.h"
@@ -23,7 +24,12 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   const develop::DevelopLibraryActions developActions{
       [&library] { library.openPhoto(); },
       [&library](const QList<QUrl> &urls) { return library.handleDrop(urls); }};
-  window.setWorkspaceView(WorkspaceModule::Develop, new develop::DevelopView(library.session(), developActions));
+  auto *developView = new develop::DevelopView(library.session(), developActions);
+  auto *inspector = new develop::InspectorPanel(library.session());
+  QObject::connect(&library, &library::LibraryStore::contractChanged, inspector,
+                   &develop::InspectorPanel::contractChanged);
+  developView->setInspectorPanel(inspector);
+  window.setWorkspaceView(WorkspaceModule::Develop, developView);
 }
 
 }  // namespace vornel::shell
