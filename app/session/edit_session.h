@@ -21,7 +21,9 @@
 #include "session/analysis_state.h"
 #include "session/canvas_arm.h"
 #include "session/session_library.h"
+#include "session/measurement_slot.h"
 #include "session/viewport_state.h"
+#include "export/export_options.h"
 #include "kit/binding.h"
 
 #include <QDateTime>
@@ -37,6 +39,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace vornel::session {
 
@@ -149,6 +152,76 @@ class EditSession : public QObject {
   // A deep sRGB copy of the pixels; null unless the buffer holds exactly
   // 4 × width × height bytes.
   static QImage makeImage(const bridge::GradedBuffer &buffer);
+
+  // ---- analysis ----
+  // Each measurement waits this long, and a newer one of its kind replaces it.
+  static constexpr std::chrono::milliseconds measurementDelay = MeasurementSlot::delay;
+  static constexpr qint64 measurementEdge = 700;
+  static constexpr qint64 waveformColumns = 256;
+  static constexpr qint64 waveformLevels = 128;
+  // The histogram, with the waveform and the pre-curve histogram while shown.
+  void scheduleHistogram(const QString &photoId);
+  void scheduleWaveform(const QString &photoId);
+  void schedulePreCurveHistogram(const QString &photoId);
+  // For the scopes panel and the curve editor, when they show or change.
+  void refreshWaveform();
+  void refreshPreCurveHistogram();
+  bridge::HistogramReq makeHistogramReq(const QString &photoId, bool preCurve) const;
+  bridge::WaveformReq makeWaveformReq(const QString &photoId) const;
+
+  // ---- auto tone ----
+  void autoTone();
+  // Exposure, blacks, whites, highlights and shadows from a histogram of the
+  // photo at default settings; empty when the histogram is unusable.
+  static bridge::Recipe autoToneRecipe(const bridge::HistogramData &histogram);
+  // The level (0…1) below which the fraction `p` of the counts lies.
+  static double percentileValue(const QList<qint64> &counts, double p);
+
+  // ---- versions ----
+  static constexpr qsizetype maxAutomaticVersions = 50;
+  static constexpr qsizetype versionThumbnailEdge = 120;
+  // Adds a version and answers its id; nothing when an automatic one would
+  // repeat the newest version's document.
+  std::optional<QString> appendVersion(const QString &name, const bridge::EditDoc &doc, bridge::PhotoVersionKind kind,
+                                       bool renderThumbnail);
+  void pruneAutomaticVersions();
+  // A safety version of `doc` when it has edits, before something replaces it.
+  void snapshotBeforeVersion(const bridge::EditDoc &doc, const QString &name);
+  void saveVersion(const QString &name);
+  void saveAutoAsNamed(const QString &id, const QString &name);
+  void renameVersion(const QString &id, const QString &name);
+  void deleteVersion(const QString &id);
+  void deleteAllAutoVersions();
+  void restoreVersion(const QString &id);
+  // Holds a version up in place of the document until the hold ends.
+  void beginCompareVersion(const QString &id);
+  void endCompareVersion();
+  bool isComparingVersion() const { return compareStash_.has_value(); }
+  // Before another photo is installed and at quit: records the last edit and
+  // keeps the photo's state as it was left as "Previous Session".
+  void finalizeEditingSession();
+  bridge::RenderReq makeVersionThumbnailReq(const bridge::EditDoc &doc) const;
+
+  // ---- graded thumbnails ----
+  static constexpr qint64 gradedThumbEdge = 320;
+  bridge::RenderReq makeGradedThumbReq() const;
+
+  // ---- exporting the open photo ----
+  enum class ExportError { NoPhoto };
+  // Written, or why not: no photo open, or the engine's own error.
+  using ExportOutcome = std::variant<bridge::Done, ExportError, bridge::EngineError>;
+  // The library's export options, the defaults without a library.
+  exporting::ExportOptionsM exportOptions() const;
+  QString exportFileExtension() const { return exportOptions().fileExtension(); }
+  // The file type as a MIME type.
+  QString exportUTType() const { return exportOptions().mimeType(); }
+  QString exportSuggestedFilename() const;
+  // Writes the current document, uncommitted edits included, with `options`
+  // (the library's when none), then the file's metadata; answers on the GUI
+  // thread once both are done.
+  QFuture<ExportOutcome> exportPhoto(const QString &path,
+                                     const std::optional<exporting::ExportOptionsM> &options = std::nullopt);
+  bridge::ExportReq makeExportReq(const QString &path, const exporting::ExportOptionsM &options) const;
 
   // ---- comparisons ----
   // What a before image was rendered for: edits of the recipe, curves,
@@ -334,6 +407,14 @@ class EditSession : public QObject {
 
   void refreshUndoFlags();
   void installStep(int index);
+  void scheduleGradedThumb();
+  void renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc);
+  // Puts the document set aside by a version hold back.
+  void releaseHeldVersion();
+  template <class Request, class Reply>
+  void scheduleMeasurement(MeasurementSlot &slot, Request request,
+                           bridge::EngineFuture<Reply> (bridge::GradingEngine::*measure)(const Request &),
+                           void (AnalysisState::*apply)(std::optional<Reply>));
   void runPendingCommit();
   bridge::RenderReq makeBeforeReq(const BeforeReadbackKey &key) const;
   bridge::EditDoc referenceDoc(const QString &path) const;
@@ -369,6 +450,9 @@ class EditSession : public QObject {
   bridge::EditDoc doc_{};
   QList<bridge::PhotoVersion> versions_{};
   std::optional<bridge::EditDoc> compareStash_{};
+  // The held version's document: a commit while it is still shown ends the
+  // hold rather than recording the held version as an edit.
+  std::optional<bridge::EditDoc> heldVersionDoc_{};
   std::optional<bridge::EditDoc> sessionStartDoc_{};
   std::optional<QDateTime> lastSyncedAt_{};
   std::optional<QImage> previewImage_{};
@@ -415,6 +499,9 @@ class EditSession : public QObject {
   bool renderPending_ = false;
   bool renderPendingIsViewportOnly_ = false;
   QTimer viewportRefineTimer_;
+  MeasurementSlot histogramSlot_{this};
+  MeasurementSlot waveformSlot_{this};
+  MeasurementSlot preCurveHistogramSlot_{this};
   QTimer commitTimer_;
   QString pendingCommitLabel_{};
   std::optional<QString> pendingCommitDetail_{};

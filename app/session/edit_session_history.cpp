@@ -1,14 +1,11 @@
 #include "bridge/recipe_sidecar_store.h"
 #include "kit/timing.h"
 #include "session/edit_session.h"
-
-#include <QUuid>
+#include "session/record_id.h"
 
 namespace vornel::session {
 
 namespace {
-
-QString newStepId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 QString withDetail(const QString &text, const std::optional<QString> &detail) {
   return detail ? text + QLatin1Char(' ') + *detail : text;
@@ -17,6 +14,9 @@ QString withDetail(const QString &text, const std::optional<QString> &detail) {
 }  // namespace
 
 void EditSession::commit(const QString &label, const std::optional<QString> &detail) {
+  // A held version is only on show: recording it would make it the photo's
+  // edit. An edit made during the hold is a real change and is recorded.
+  if (compareStash_ && doc_ == heldVersionDoc_) releaseHeldVersion();
   commitTimer_.stop();
   const QSet<QString> dirtyKeys = std::exchange(autoSyncDirtyKeys_, {});
   const bool dirtyCurves = std::exchange(autoSyncDirtyCurves_, false);
@@ -24,11 +24,12 @@ void EditSession::commit(const QString &label, const std::optional<QString> &det
   if (historyIndex_ >= 0 && historyIndex_ < history_.size() && history_[historyIndex_].doc == doc_) return;
 
   if (historyIndex_ < history_.size() - 1) history_.remove(historyIndex_ + 1, history_.size() - historyIndex_ - 1);
-  history_.append(bridge::HistoryStep(newStepId(), label, doc_, detail));
+  history_.append(bridge::HistoryStep(newRecordId(), label, doc_, detail));
   emit historyChanged();
   setHistoryIndex(int(history_.size()) - 1);
   refreshUndoFlags();
   persist();
+  scheduleGradedThumb();
 
   SessionLibrary *library = this->library();
   if (library && library->autoSyncEnabled()) library->autoSyncBroadcast(dirtyKeys, dirtyCurves);
@@ -65,8 +66,10 @@ void EditSession::persist() {
     for (const bridge::HistoryStep &step : history_)
       history->append(bridge::HistoryStepSidecar::fromStep(step, *photoPath_));
   }
-  library->recipeStore().save(doc_, std::move(versions), std::move(history), lastSyncedAt_, *photoPath_);
-  library->setEdited(*photoPath_, doc_.hasEdits(library->defaultRecipe()));
+  // While a version is held up, the document shown is not the photo's edit.
+  const bridge::EditDoc &saved = compareStash_ ? *compareStash_ : doc_;
+  library->recipeStore().save(saved, std::move(versions), std::move(history), lastSyncedAt_, *photoPath_);
+  library->setEdited(*photoPath_, saved.hasEdits(library->defaultRecipe()));
 }
 
 void EditSession::installStep(int index) {
@@ -125,7 +128,7 @@ void EditSession::discardHistory(const QString &afterId) {
 
 void EditSession::clearHistory() {
   commitTimer_.stop();
-  history_ = {bridge::HistoryStep(newStepId(), QStringLiteral("Baseline"), doc_)};
+  history_ = {bridge::HistoryStep(newRecordId(), QStringLiteral("Baseline"), doc_)};
   emit historyChanged();
   setHistoryIndex(0);
   refreshUndoFlags();

@@ -56,6 +56,7 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
   clearActivePreset();
   assign(versions_, QList<bridge::PhotoVersion>(), &EditSession::versionsChanged);
   compareStash_.reset();
+  heldVersionDoc_.reset();
   assign(lastSyncedAt_, std::optional<QDateTime>(), &EditSession::lastSyncedAtChanged);
   fresh.stamp.text = stampDateText;
 
@@ -84,6 +85,7 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
                                                      meta.rawWhiteBalance->asShot.tint};
   }
   setDoc(fresh);
+  pruneAutomaticVersions();
   sessionStartDoc_ = doc_;
 
   if (!savedHistory.isEmpty()) {

@@ -19,8 +19,7 @@ void EditSession::enqueueRender(bool viewportOnly, bool refreshAnalysis) {
   renderPending_ = true;
   renderPendingIsViewportOnly_ = viewportOnly;
   assign(isRendering_, true, &EditSession::isRenderingChanged);
-  // No measurement follows yet: the session schedules no analysis of its own.
-  Q_UNUSED(refreshAnalysis);
+  if (refreshAnalysis) scheduleHistogram(*photoId_);
   drainRenderQueue();
 }
 

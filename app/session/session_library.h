@@ -2,14 +2,17 @@
 
 // What the edit session asks of the library that drives it: the status line
 // and feedback channels, the sidecar store, the edited-state mark, the
-// parameter contract and the automatic settings sync. The library store
+// graded thumbnails, the export options, the parameter contract and the
+// automatic settings sync. The library store
 // implements it; the session holds it weakly, through libraryObject(), and
 // leaves the library's part of its work out while none is bound.
 
 #include "bridge/recipe.h"
 #include "bridge/recipe_contract.h"
+#include "export/export_options.h"
 #include "kit/toast_kind.h"
 
+#include <QImage>
 #include <QSet>
 #include <QString>
 
@@ -41,6 +44,14 @@ class SessionLibrary {
   virtual bridge::RecipeSidecarStore &recipeStore() = 0;
   // Records (true) or clears (false) the photo among the edited ones.
   virtual void setEdited(const QString &photoPath, bool hasEdits) = 0;
+
+  // The library's graded thumbnail of the photo was rendered from a document
+  // with this render hash.
+  virtual bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const = 0;
+  virtual void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) = 0;
+
+  // What an export of the open photo uses when its caller gives no options.
+  virtual exporting::ExportOptionsM exportOptions() const = 0;
 
   // None until the engine's contract was read.
   virtual std::optional<bridge::RecipeContract> contract() const = 0;

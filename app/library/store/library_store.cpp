@@ -1,6 +1,5 @@
 #include "library/store/library_store.h"
 
-#include "export/photo_export.h"
 #include "kit/timing.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/proof_mode_setting.h"
@@ -94,7 +93,12 @@ void LibraryStore::installObservers() {
     if (gridSort_ == GridSort::sharpness) invalidateVisibleOrder();
   });
 
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { recipeStore_.flush(); });
+  // The photo left open at quit keeps its last edit and a "Previous Session"
+  // version, and both are on disk before the process ends.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    session_->finalizeEditingSession();
+    recipeStore_.flush();
+  });
   if (screen_) {
     connect(screen_.get(), &ScreenProfileSource::configurationChanged, this, [this] {
       if (proofMode_.kind() == bridge::ProofMode::Kind::MatchDisplay) pushProofMode();
@@ -205,13 +209,13 @@ std::optional<exporting::OpenPhoto> LibraryStore::openPhoto() const {
 
 QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &targetPath,
                                                               const exporting::ExportOptionsM &options) {
-  const std::optional<exporting::OpenPhoto> open = std::as_const(*this).openPhoto();
-  if (!open) {
-    return QtFuture::makeReadyFuture(exporting::ExportFailure(QStringLiteral("No photo is open")));
-  }
-  const bridge::ExportReq request =
-      exporting::exportRequest(open->id, session_->doc(), session_->isRaw(), targetPath, options);
-  return exporting::exportWithMetadata(*engine_, request, open->path, options, this);
+  return session_->exportPhoto(targetPath, options).then([](const session::EditSession::ExportOutcome &outcome) {
+    if (std::holds_alternative<bridge::EngineError>(outcome))
+      return exporting::ExportFailure(std::get<bridge::EngineError>(outcome).description());
+    if (std::holds_alternative<session::EditSession::ExportError>(outcome))
+      return exporting::ExportFailure(QStringLiteral("No photo is open"));
+    return exporting::ExportFailure();
+  });
 }
 
 }  // namespace vornel::library

@@ -232,6 +232,13 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // ---- what the edit session and the export controller ask ----
   QObject *libraryObject() override { return this; }
   void setEdited(const QString &photoPath, bool hasEdits) override { editedStateStore_.set(photoPath, hasEdits); }
+  bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const override {
+    return gradedThumbCache_.isUpToDate(photoPath, renderHash);
+  }
+  void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) override {
+    gradedThumbCache_.store(image, photoPath, renderHash);
+  }
+  exporting::ExportOptionsM exportOptions() const override { return exportController_.options(); }
   void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) override;
   void revealFile(const QString &path) override;
   QFuture<exporting::ExportFailure> exportOpenPhoto(const QString &targetPath,

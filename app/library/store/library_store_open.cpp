@@ -66,6 +66,7 @@ void LibraryStore::finishOpen(int generation, const QString &path, bridge::Engin
     if (id != session_->photoId() && id != session_->referencePhotoId()) engine_->closePhoto(id);
     return;
   }
+  session_->finalizeEditingSession();
   session_->loadPhoto(*answer, path, LibraryPhoto::stampDateText(QUrl::fromLocalFile(path)));
   selectOnly(path);
   preheatAdjacentRawPreviews(path);

@@ -6,6 +6,8 @@
 #include "bridge/recipe_sidecar_store.h"
 #include "session/session_library.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -28,6 +30,16 @@ class FakeLibrary final : public QObject, public SessionLibrary {
   void showActionHUD(const QString &text) override { hudTexts.append(text); }
   bridge::RecipeSidecarStore &recipeStore() override { return *store; }
   void setEdited(const QString &photoPath, bool hasEdits) override { edited.append({photoPath, hasEdits}); }
+  // Reports every photo up to date unless a test keeps graded thumbnails, so
+  // the tests that count read-backs see only the canvas's.
+  bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const override {
+    return !keepsGradedThumbs || gradedThumbHashes.value(photoPath) == renderHash;
+  }
+  void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) override {
+    gradedThumbHashes.insert(photoPath, renderHash);
+    gradedThumbStores.append({photoPath, image});
+  }
+  exporting::ExportOptionsM exportOptions() const override { return exportOptionsValue; }
   std::optional<bridge::RecipeContract> contract() const override { return contractValue; }
   bridge::Recipe defaultRecipe() const override { return defaultRecipe_; }
   bool autoSyncEnabled() const override { return autoSync; }
@@ -39,6 +51,10 @@ class FakeLibrary final : public QObject, public SessionLibrary {
   std::unique_ptr<bridge::RecipeSidecarStore> store;
   bool autoSync = false;
   std::optional<bridge::RecipeContract> contractValue;
+  bool keepsGradedThumbs = false;
+  QHash<QString, QString> gradedThumbHashes;
+  QList<QPair<QString, QImage>> gradedThumbStores;
+  exporting::ExportOptionsM exportOptionsValue;
 
   QStringList statusMessages;
   QList<QPair<QString, std::optional<kit::ToastKind>>> statuses;

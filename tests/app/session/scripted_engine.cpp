@@ -22,14 +22,16 @@ EngineFuture<Reply> hold(QList<HeldCall<Request, Reply>> &calls, Request request
 }  // namespace
 
 EngineFuture<PhotoMeta> ScriptedEngine::open(const QString &path) { return hold(opens, path); }
-EngineFuture<RenderResult> ScriptedEngine::render(const RenderReq &) { return unsupported<RenderResult>(); }
+EngineFuture<RenderResult> ScriptedEngine::render(const RenderReq &request) { return hold(renders, request); }
 EngineFuture<PresentResult> ScriptedEngine::present(const PresentReq &request) { return hold(presents, request); }
 EngineFuture<GradedBuffer> ScriptedEngine::renderRaw(const RenderReq &request) { return hold(readbacks, request); }
-EngineFuture<HistogramData> ScriptedEngine::histogram(const HistogramReq &) { return unsupported<HistogramData>(); }
-EngineFuture<WaveformData> ScriptedEngine::waveform(const WaveformReq &) { return unsupported<WaveformData>(); }
+EngineFuture<HistogramData> ScriptedEngine::histogram(const HistogramReq &request) {
+  return hold(histograms, request);
+}
+EngineFuture<WaveformData> ScriptedEngine::waveform(const WaveformReq &request) { return hold(waveforms, request); }
 EngineFuture<WbData> ScriptedEngine::pickWhiteBalance(const WbReq &) { return unsupported<WbData>(); }
 EngineFuture<QList<double>> ScriptedEngine::samplePixel(const WbReq &) { return unsupported<QList<double>>(); }
-EngineFuture<Done> ScriptedEngine::exportPhoto(const ExportReq &) { return unsupported<Done>(); }
+EngineFuture<Done> ScriptedEngine::exportPhoto(const ExportReq &request) { return hold(exports, request); }
 
 EngineFuture<Done> ScriptedEngine::closePhoto(const QString &photoId) {
   closed.append(photoId);

@@ -79,6 +79,11 @@ class ScriptedEngine final : public bridge::GradingEngine {
   QList<HeldCall<QString, bridge::PhotoMeta>> opens;
   QList<HeldCall<bridge::PresentReq, bridge::PresentResult>> presents;
   QList<HeldCall<bridge::RenderReq, bridge::GradedBuffer>> readbacks;
+  // PNG renders (version thumbnails).
+  QList<HeldCall<bridge::RenderReq, bridge::RenderResult>> renders;
+  QList<HeldCall<bridge::HistogramReq, bridge::HistogramData>> histograms;
+  QList<HeldCall<bridge::WaveformReq, bridge::WaveformData>> waveforms;
+  QList<HeldCall<bridge::ExportReq, bridge::Done>> exports;
   QList<HeldCall<AttachRequest, bridge::Done>> attaches;
   QList<HeldCall<QSize, bridge::Done>> resizes;
   QStringList closed;

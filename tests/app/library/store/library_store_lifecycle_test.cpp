@@ -195,6 +195,29 @@ TEST_F(LibraryStoreLifecycleTest, QuittingWritesThePendingSidecars) {
   EXPECT_TRUE(QFile::exists(sidecar));
 }
 
+// The photo left open is finalized before the sidecars are written, so its
+// last edit and its "Previous Session" reach the disk.
+TEST_F(LibraryStoreLifecycleTest, QuittingFinalizesTheOpenPhotoFirst) {
+  makeStore();
+  const QString photo = dir.filePath("library/a.jpg");
+  store->openFile(QUrl::fromLocalFile(photo));
+  engine->opens.last().answer(bridge::PhotoMeta{.id = "engine-a", .name = "a.jpg", .width = 60, .height = 40});
+  ASSERT_TRUE(waitFor([&] { return store->session().photoId() == "engine-a"; }));
+  bridge::EditDoc doc = store->session().doc();
+  doc.recipe["exposure"] = 0.5;
+  store->session().setDoc(doc);
+
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  QFile file(store->recipeStore().fileURL(photo).toLocalFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::optional<bridge::RecipeSidecar> saved = bridge::decodeRecipeSidecar(file.readAll());
+  ASSERT_TRUE(saved && saved->versions && saved->history);
+  EXPECT_EQ(saved->versions->last().name, "Previous Session");
+  EXPECT_EQ(saved->history->last().label, "Edit");
+  EXPECT_EQ(saved->recipe.value("exposure"), 0.5);
+}
+
 TEST_F(LibraryStoreLifecycleTest, TheRevealerAndTheEngineReachTheExportController) {
   makeStore();
   exporting::ExportLibrary &library = *store;

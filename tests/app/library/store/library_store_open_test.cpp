@@ -75,6 +75,27 @@ TEST_F(LibraryStoreOpenTest, ReopeningCommitsAndKeepsThePreviousDocument) {
   EXPECT_EQ(store->session().history().last().label(), "Edit");
 }
 
+TEST_F(LibraryStoreOpenTest, LeavingAnEditedPhotoKeepsItsPreviousSession) {
+  const LibraryPhoto a = photo("a.jpg", 10);
+  store->open(a);
+  openCall("a.jpg").answer(meta("engine-a"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoId() == "engine-a"; }));
+  bridge::EditDoc doc = store->session().doc();
+  doc.recipe["exposure"] = 0.5;
+  store->session().setDoc(doc);
+
+  store->open(photo("b.jpg", 9));
+  EXPECT_TRUE(store->session().versions().isEmpty());  // a stays open until b arrives
+  openCall("b.jpg").answer(meta("engine-b"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoId() == "engine-b"; }));
+  store->recipeStore().flush();
+  const std::optional<bridge::RecipeSidecar> saved = store->recipeStore().load(a.id);
+  ASSERT_TRUE(saved && saved->versions);
+  ASSERT_EQ(saved->versions->size(), 1);
+  EXPECT_EQ(saved->versions->first().name, "Previous Session");
+  EXPECT_EQ(saved->versions->first().doc.recipe.value("exposure"), 0.5);
+}
+
 TEST_F(LibraryStoreOpenTest, AdjacentOpensStayInsideTheList) {
   QList<LibraryPhoto> photos{photo("p0.jpg", 12), photo("p1.jpg", 11), photo("p2.jpg", 10)};
   listPhotos(photos);
