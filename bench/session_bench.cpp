@@ -1,6 +1,7 @@
 // The edit session on the real engine: a 24-megapixel JPEG opened until its
-// first frame is presented into a 2560 × 1600 surface, and one undo step
-// recorded on a photo whose history already holds 200 steps with a 64³ LUT.
+// first frame is presented into a 2560 × 1600 surface, one undo step
+// recorded on a photo whose history already holds 200 steps with a 64³ LUT,
+// and Auto Tone on the 24-megapixel JPEG from the call to its recorded step.
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,9 @@ class BenchLibrary final : public QObject, public session::SessionLibrary {
   void showActionHUD(const QString &) override {}
   bridge::RecipeSidecarStore &recipeStore() override { return store_; }
   void setEdited(const QString &, bool) override {}
+  bool gradedThumbIsUpToDate(const QString &, const QString &) const override { return false; }
+  void storeGradedThumb(const QImage &, const QString &, const QString &) override {}
+  exporting::ExportOptionsM exportOptions() const override { return {}; }
   std::optional<bridge::RecipeContract> contract() const override { return std::nullopt; }
   bridge::Recipe defaultRecipe() const override { return {}; }
   bool autoSyncEnabled() const override { return false; }
@@ -130,5 +134,42 @@ void BM_CommitOnLongHistory(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_CommitOnLongHistory)->Unit(benchmark::kMillisecond);
+
+void BM_AutoToneToRecordedStep(benchmark::State &state) {
+  application();
+  QTemporaryDir folder;
+  const QString path = makeJpeg(folder);
+  BenchLibrary library(folder.path());
+  auto engine = std::make_shared<bridge::SharedEngine>();
+  const bridge::Recipe defaults = engine->paramSpecs().value().defaultRecipe;
+  session::EditSession session(engine, defaults);
+  session.bind(&library);
+  const bridge::EngineResult<bridge::PhotoMeta> meta = engine->open(path).result();
+  if (!meta.ok()) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  session.beginOpen(path);
+  session.loadPhoto(meta.value(), path, {});
+  runUntil([&] { return !session.isRendering(); });
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Back to the defaults, so every run records its step.
+    bridge::EditDoc doc = session.doc();
+    doc.recipe = defaults;
+    session.setDoc(doc);
+    session.commit(QStringLiteral("Reset"));
+    runUntil([&] { return !session.isRendering(); });
+    const qsizetype steps = session.history().size();
+    state.ResumeTiming();
+    session.autoTone();
+    if (!runUntil([&] { return session.history().size() > steps; })) {
+      state.SkipWithError("no Auto Tone step");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_AutoToneToRecordedStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace
