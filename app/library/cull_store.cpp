@@ -17,12 +17,16 @@ void CullStore::setStates(const QHash<QString, PhotoCullState> &states) {
   emit statesChanged();
 }
 
-void CullStore::set(const PhotoCullState &state, const QString &id) {
-  if (state.isEmpty())
-    states_.remove(id);
-  else
-    states_.insert(id, state);
-  setDuringLoad.insert(id);
+void CullStore::set(const PhotoCullState &state, const QString &id) { setEach({{id, state}}); }
+
+void CullStore::setEach(const QHash<QString, PhotoCullState> &states) {
+  for (auto it = states.cbegin(); it != states.cend(); ++it) {
+    if (it->isEmpty())
+      states_.remove(it.key());
+    else
+      states_.insert(it.key(), *it);
+    setDuringLoad.insert(it.key());
+  }
   emit statesChanged();
 }
 

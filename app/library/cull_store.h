@@ -33,6 +33,9 @@ class CullStore : public QObject {
   PhotoCullState state(const QString &id) const { return states_.value(id); }
   // An empty state removes the entry. Always signals.
   void set(const PhotoCullState &state, const QString &id);
+  // The same for many photos, with one signal: a key press on a large
+  // selection redraws once.
+  void setEach(const QHash<QString, PhotoCullState> &states);
 
   // Replaces the states by those read from the photos' XMP, in one merge when
   // the reads are done. Until then the current states stay on show; a state

@@ -35,7 +35,8 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
       fileRevealer_(std::move(seams.fileRevealer)),
       openPanel_(std::move(seams.openPanel)),
       screen_(std::move(seams.screen)),
-      thumbnails_(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()) {
+      thumbnails_(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),
+      cullWriter_(std::move(seams.cullWrite)) {
   folders_ = std::make_unique<FolderModel>(
       std::make_unique<SecurityScopedBookmarks>(defaults, SecurityScopedBookmarks::Policy::allowPlainFallback),
       std::move(seams.folderSetup));
@@ -77,6 +78,7 @@ void LibraryStore::installObservers() {
     if (self) self->recentItems_->record(url);
   };
   connect(folders_.get(), &FolderModel::photosChanged, this, &LibraryStore::photosChanged);
+  connect(&cullWriter_, &CullWriter::written, this, &LibraryStore::cullWritten);
 
   // The visible order reads each store only under some settings; a change
   // the current settings cannot see leaves it as it is.

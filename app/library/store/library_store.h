@@ -31,6 +31,7 @@
 #include "library/recent_items_store.h"
 #include "library/security_scoped_bookmarks.h"
 #include "library/sharpness_store.h"
+#include "library/store/cull_writer.h"
 #include "library/store/library_batch_transaction.h"
 #include "library/store/photo_open_panel.h"
 #include "library/store/screen_profile_source.h"
@@ -80,6 +81,8 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
     // How the recent items reach their entries; by file permissions when none.
     SecurityScopedBookmarks::Policy recentItemsPolicy = SecurityScopedBookmarks::Policy::allowPlainFallback;
     std::unique_ptr<BookmarkAccess> recentItemsAccess;
+    // How ratings and flags reach a photo's XMP; the XMP writer when empty.
+    CullWriter::Write cullWrite;
   };
 
   static constexpr std::chrono::seconds transientStatusLifetime{4};
@@ -200,12 +203,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void openPhoto();
   void openRecent(const QUrl &url);
 
-  // ---- culling and files ----
-  // Sets the given parts of the cull state on every selected grid photo when
-  // several are selected, else on the context photo; then moves on when
-  // auto-advance is on (the next photo opens in Develop, the grid selection
-  // moves in Library; after a cull of several only in Library).
-  void setCullForContext(std::optional<int> rating, std::optional<CullFlag> flag);
+  // ---- files ----
   // Shows the context photo in the file manager, or reports it missing.
   void revealContextInFinder();
 
@@ -224,6 +222,18 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
                         const std::optional<QSet<QString>> &explicitSelection = std::nullopt);
   // The same with the last applied preset, while it is still saved.
   void exportWithLastPreset();
+
+  // ---- culling ----
+  // Absent values keep that half of a photo's state; a rating is clamped to
+  // 0…5. The marks show at once and reach the XMP of photos the folder model
+  // lists, in the order they were set.
+  void setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag);
+  // On every selected photo when two or more are selected, else on the
+  // context photo; then moves on when automatic advance is on.
+  void setCullForContext(std::optional<int> rating, std::optional<CullFlag> flag);
+  // On a context menu's own targets; then moves on when automatic advance is on.
+  void setCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
+  CullWriter &cullWriter() { return cullWriter_; }
 
   // ---- drops ----
   // True when a photo opened or a folder was added.
@@ -292,6 +302,10 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void showOpeningPreview(const QUrl &url, int generation);
   void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer);
 
+  // Culling: the marks of many photos at once, one redraw for them all.
+  void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
+  void cullWritten(const LibraryPhoto &photo, bool stored);
+
   // Visible order upkeep.
   VisibleOrderSettings visibleOrderSettings() const;
   void photosChanged();
@@ -335,6 +349,9 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   bool autoAdvance_ = false;
   std::unique_ptr<session::EditSession> session_;
   exporting::ExportController exportController_;
+  // Photos whose last XMP write failed and was reported; reported again only
+  // after a write for them succeeded.
+  QSet<QString> cullWriteFailures_;
   shell::AppDefaults &defaults_;
   std::shared_ptr<FileRevealing> fileRevealer_;
   QTimer statusClear_;
@@ -349,6 +366,9 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   mutable std::optional<QList<DayGroup>> visibleByDay_;
   mutable std::optional<QList<LibraryPhoto>> visibleFlat_;
   mutable quint64 visibleOrderComputations_ = 0;
+
+  // Last, so it finishes its queue before anything it reports to goes.
+  CullWriter cullWriter_;
 };
 
 }  // namespace vornel::library

@@ -2,31 +2,73 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace vornel::library {
 
+void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
+  applyCull({path}, rating, flag);
+}
+
 void LibraryStore::setCullForContext(std::optional<int> rating, std::optional<CullFlag> flag) {
-  const auto setOne = [&](const QString &path) {
-    PhotoCullState state = cullStore_.state(path);
-    if (rating) state.rating = std::clamp(*rating, 0, PhotoCullState::maxRating);
-    if (flag) state.flag = *flag;
-    cullStore_.set(state, path);
-  };
-  if (gridSelections_.size() > 1) {
-    for (const QString &path : std::as_const(gridSelections_)) setOne(path);
-    if (autoAdvance_ && module_ == shell::WorkspaceModule::Library) advanceGridSelection();
+  const bool inLibrary = module_ == shell::WorkspaceModule::Library;
+  if (gridSelections_.size() >= 2) {
+    applyCull(gridSelections_, rating, flag);
+    if (autoAdvance_ && inLibrary) advanceGridSelection();
     return;
   }
-  const std::optional<QString> path = contextPhotoPath();
-  if (!path) return;
-  setOne(*path);
+  const std::optional<QString> target = contextPhotoPath();
+  if (!target) return;
+  applyCull({*target}, rating, flag);
   if (!autoAdvance_) return;
-  if (module_ == shell::WorkspaceModule::Develop) {
-    openAdjacent(1);
-  } else {
+  if (inLibrary)
     advanceGridSelection();
+  else if (module_ == shell::WorkspaceModule::Develop)
+    openAdjacent(+1);
+}
+
+void LibraryStore::setCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag) {
+  if (paths.isEmpty()) return;
+  applyCull(paths, rating, flag);
+  if (!autoAdvance_) return;
+  if (module_ == shell::WorkspaceModule::Library) {
+    advanceGridSelection();
+  } else if (module_ == shell::WorkspaceModule::Develop && paths.size() == 1 &&
+             session_->photoPath() == *paths.cbegin()) {
+    openAdjacent(+1);
   }
+}
+
+void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag) {
+  QHash<QString, PhotoCullState> states;
+  states.reserve(paths.size());
+  for (const QString &path : paths) {
+    const PhotoCullState current = cullStore_.state(path);
+    states.insert(path, PhotoCullState(rating.value_or(current.rating), flag.value_or(current.flag)));
+  }
+  cullStore_.setEach(states);
+
+  // Only photos the library lists are written; one pass over the list
+  // finds each path's first photo.
+  QSet<QString> unwritten = paths;
+  for (const LibraryPhoto &photo : folders_->photos()) {
+    if (!unwritten.remove(photo.id)) continue;
+    cullWriter_.enqueue(states.value(photo.id), photo);
+    if (unwritten.isEmpty()) break;
+  }
+}
+
+void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored) {
+  if (stored) {
+    cullWriteFailures_.remove(photo.id);
+    // The marks went into the photo file itself, which changed its content
+    // fingerprint: without a fresh one a later move would lose its edits.
+    if (!photo.isRaw) recipeStore_.refreshFingerprint(photo.id);
+    return;
+  }
+  if (cullWriteFailures_.contains(photo.id)) return;
+  cullWriteFailures_.insert(photo.id);
+  setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename +
+                QStringLiteral(" — check Vornel has access to its folder"),
+            kit::ToastKind::Failure);
 }
 
 void LibraryStore::revealContextInFinder() {

@@ -59,6 +59,7 @@ void StoreFixture::makeStore() {
   seams.recipeDirectory = dir.filePath(QStringLiteral("recipes"));
   seams.presetDirectory = dir.filePath(QStringLiteral("presets"));
   seams.folderSetup.work.photosInTrees = [scanned = scanned_](const QList<FolderItem> &) { return *scanned; };
+  seams.cullWrite = cullWrite;
   if (refuseRecentAccess) {
     seams.recentItemsPolicy = SecurityScopedBookmarks::Policy::requireSecurityScope;
     seams.recentItemsAccess = std::make_unique<RefusingAccess>();

@@ -91,6 +91,8 @@ class StoreFixture : public ::testing::Test {
   std::shared_ptr<ScriptedOpenPanel> openPanel = std::make_shared<ScriptedOpenPanel>();
   // Set before makeStore() to make the recent items refuse access.
   bool refuseRecentAccess = false;
+  // Set before makeStore() to stand in for the XMP writer.
+  CullWriter::Write cullWrite;
   std::unique_ptr<LibraryStore> store;
 
  private:

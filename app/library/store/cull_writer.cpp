@@ -1,0 +1,47 @@
+#include "library/store/cull_writer.h"
+
+#include "bridge/xmp_sidecar_writer.h"
+
+#include <QMutexLocker>
+
+namespace vornel::library {
+
+CullWriter::CullWriter(Write write, QObject *parent)
+    : QObject(parent), write_(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write)) {
+  worker_.setMaxThreadCount(1);
+  // Idle between bursts of culling, the thread is not worth keeping.
+  worker_.setExpiryTimeout(2000);
+}
+
+CullWriter::~CullWriter() { waitForDone(); }
+
+void CullWriter::enqueue(const PhotoCullState &state, const LibraryPhoto &photo) {
+  {
+    const QMutexLocker lock(&mutex_);
+    for (Pending &pending : queue_) {
+      if (pending.photo.id == photo.id) {
+        pending = {state, photo};
+        return;
+      }
+    }
+    queue_.append({state, photo});
+  }
+  // One run per queued entry; a replaced entry started none.
+  worker_.start([this] { writeNext(); });
+}
+
+void CullWriter::waitForDone() { worker_.waitForDone(); }
+
+void CullWriter::writeNext() {
+  Pending next;
+  {
+    const QMutexLocker lock(&mutex_);
+    if (queue_.isEmpty()) return;
+    next = queue_.takeFirst();
+  }
+  const bool stored = write_(next.state, next.photo);
+  QMetaObject::invokeMethod(
+      this, [this, photo = std::move(next.photo), stored] { emit written(photo, stored); }, Qt::QueuedConnection);
+}
+
+}  // namespace vornel::library

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "library/library_photo.h"
+#include "library/photo_cull_state.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace vornel::library {
+
+// Writes ratings and flags into the photos' XMP on one worker thread, in the
+// order they were set, so the newest mark is the one left in the file. A mark
+// still waiting for the worker is replaced by a newer one for the same photo:
+// a burst of key presses costs one write per photo, not one per press.
+// Results come back on the GUI thread. Destruction waits for the queue.
+class CullWriter : public QObject {
+  Q_OBJECT
+
+ public:
+  // True when the marks were stored; called on the worker thread.
+  using Write = std::function<bool(const PhotoCullState &, const LibraryPhoto &)>;
+
+  // By default the XMP writer's.
+  explicit CullWriter(Write write = {}, QObject *parent = nullptr);
+  ~CullWriter() override;
+
+  void enqueue(const PhotoCullState &state, const LibraryPhoto &photo);
+  // Blocks until every queued write is done; for shutdown and tests.
+  void waitForDone();
+
+ signals:
+  void written(const LibraryPhoto &photo, bool stored);
+
+ private:
+  struct Pending {
+    PhotoCullState state;
+    LibraryPhoto photo;
+  };
+
+  void writeNext();
+
+  Write write_;
+  QMutex mutex_;
+  QList<Pending> queue_;
+  QThreadPool worker_;
+};
+
+}  // namespace vornel::library

@@ -1,0 +1,266 @@
+#include "bridge/xmp_sidecar_writer.h"
+#include "library_fixtures.h"
+#include "store_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <atomic>
+
+namespace vornel::library::test {
+namespace {
+
+bridge::PhotoMeta meta(const QString &id) {
+  return bridge::PhotoMeta{.id = id, .name = id, .width = 600, .height = 400, .isRaw = false};
+}
+
+struct Write {
+  QString id;
+  PhotoCullState state;
+  bool operator==(const Write &) const = default;
+};
+
+// Five listed photos p0…p4 in grid order, with every XMP write recorded
+// instead of stored; a write may be held until released, and chosen files
+// fail.
+class LibraryStoreCullTest : public StoreFixture {
+ protected:
+  void SetUp() override {
+    cullWrite = [this](const PhotoCullState &state, const LibraryPhoto &photo) {
+      ++started;
+      gate.acquire();
+      gate.release();
+      const QMutexLocker lock(&mutex);
+      writes.append({photo.id, state});
+      return !failing.contains(photo.filename);
+    };
+    makeStore();
+    for (int i = 0; i < 5; ++i) photos << photo(QStringLiteral("p%1.jpg").arg(i), 20 - i);
+    listPhotos(photos);
+  }
+  // The recorder goes before the store.
+  void TearDown() override { store->cullWriter().waitForDone(); }
+
+  QString id(int i) const { return photos[i].id; }
+  QList<Write> recordedWrites() {
+    store->cullWriter().waitForDone();
+    const QMutexLocker lock(&mutex);
+    return writes;
+  }
+  void openInDevelop(int i) {
+    store->open(photos[i]);
+    engine->opens.last().answer(meta(QStringLiteral("e%1").arg(i)));
+    ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == id(i); }));
+  }
+
+  QList<LibraryPhoto> photos;
+  std::atomic<int> started = 0;
+  QSemaphore gate{1};
+  QMutex mutex;
+  QList<Write> writes;
+  QStringList failing;
+};
+
+TEST_F(LibraryStoreCullTest, StatesMergeAndClamp) {
+  struct Case {
+    const char *name;
+    PhotoCullState before;
+    std::optional<int> rating;
+    std::optional<CullFlag> flag;
+    PhotoCullState after;
+  };
+  const Case cases[] = {
+      {"rating above five", {}, 7, {}, {5, CullFlag::none}},
+      {"rating below zero", {3, CullFlag::pick}, -1, {}, {0, CullFlag::pick}},
+      {"flag keeps the rating", {4, CullFlag::none}, {}, CullFlag::reject, {4, CullFlag::reject}},
+      {"rating keeps the flag", {1, CullFlag::pick}, 2, {}, {2, CullFlag::pick}},
+      {"unflagging an unrated photo", {0, CullFlag::pick}, {}, CullFlag::none, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    store->cullStore().set(c.before, id(0));
+    store->setCull(id(0), c.rating, c.flag);
+    EXPECT_EQ(store->cullStore().state(id(0)), c.after);
+    EXPECT_EQ(store->cullStore().states().contains(id(0)), !c.after.isEmpty());
+  }
+}
+
+TEST_F(LibraryStoreCullTest, OnlyListedPhotosAreWritten) {
+  const QString outside = dir.filePath(QStringLiteral("elsewhere.jpg"));
+  store->setCull(outside, 3, std::nullopt);
+  store->setCull(id(2), 4, std::nullopt);
+  EXPECT_EQ(store->cullStore().state(outside), PhotoCullState(3, CullFlag::none));
+  EXPECT_EQ(recordedWrites(), (QList<Write>{{id(2), {4, CullFlag::none}}}));
+}
+
+TEST_F(LibraryStoreCullTest, WritesKeepTheirOrderAndAQueuedStateGivesWayToANewerOne) {
+  gate.acquire();  // the first write waits
+  store->setCull(id(0), 1, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return started == 1; }));
+  for (int rating = 2; rating <= 5; ++rating) store->setCull(id(0), rating, std::nullopt);
+  store->setCull(id(1), std::nullopt, CullFlag::pick);
+  gate.release();
+  // The first write was under way; 2…4 were replaced while queued.
+  EXPECT_EQ(recordedWrites(), (QList<Write>{{id(0), {1, CullFlag::none}},
+                                            {id(0), {5, CullFlag::none}},
+                                            {id(1), {0, CullFlag::pick}}}));
+}
+
+TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedOncePerPhotoUntilOneSucceeds) {
+  failing << "p1.jpg";
+  const QString text = QStringLiteral("Couldn’t save metadata for p1.jpg — check Vornel has access to its folder");
+  const auto failureToasts = [&] {
+    return std::count_if(store->toasts().items().cbegin(), store->toasts().items().cend(), [&](const auto &toast) {
+      return toast.message == text && toast.kind == kit::ToastKind::Failure;
+    });
+  };
+  for (int rating = 1; rating <= 3; ++rating) {
+    store->setCull(id(1), rating, std::nullopt);
+    recordedWrites();
+    vornel::test::runEventLoopFor(20);
+  }
+  EXPECT_EQ(store->statusMessage(), text);
+  EXPECT_EQ(failureToasts(), 1);
+
+  failing.clear();
+  store->setCull(id(1), 4, std::nullopt);
+  recordedWrites();
+  vornel::test::runEventLoopFor(20);
+  failing << "p1.jpg";
+  store->setCull(id(1), 5, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return failureToasts() == 2; }));
+}
+
+TEST_F(LibraryStoreCullTest, ContextAndAdvance) {
+  store->setAutoAdvance(true);
+
+  // Several selected in the library: all rated, then the focus moves on.
+  store->handleGridSelect(id(1), GridSelectionMode::replace);
+  store->handleGridSelect(id(2), GridSelectionMode::additive);
+  store->handleGridSelect(id(1), GridSelectionMode::additive);
+  store->handleGridSelect(id(1), GridSelectionMode::additive);
+  ASSERT_EQ(store->gridSelection(), id(1));
+  store->setCullForContext(2, std::nullopt);
+  EXPECT_EQ(store->cullStore().state(id(1)).rating, 2);
+  EXPECT_EQ(store->cullStore().state(id(2)).rating, 2);
+  EXPECT_EQ(store->gridSelections(), QSet<QString>{id(2)});
+
+  // One selected in the library.
+  store->setCullForContext(std::nullopt, CullFlag::pick);
+  EXPECT_EQ(store->cullStore().state(id(2)), PhotoCullState(2, CullFlag::pick));
+  EXPECT_EQ(store->gridSelection(), id(3));
+
+  // Several selected in Develop: all rated, the open photo stays.
+  openInDevelop(3);
+  store->handleGridSelect(id(4), GridSelectionMode::additive);
+  const qsizetype opens = engine->opens.size();
+  store->setCullForContext(1, std::nullopt);
+  EXPECT_EQ(store->cullStore().state(id(4)).rating, 1);
+  EXPECT_EQ(store->cullStore().state(id(3)).rating, 1);
+  EXPECT_EQ(engine->opens.size(), opens);
+
+  // One selected in Develop: the open photo is rated, the next one opens.
+  store->handleGridSelect(id(0), GridSelectionMode::replace);
+  store->setCullForContext(4, std::nullopt);
+  EXPECT_EQ(store->cullStore().state(id(3)).rating, 4);
+  EXPECT_EQ(store->cullStore().state(id(0)).rating, 0);
+  ASSERT_EQ(engine->opens.size(), opens + 1);
+  EXPECT_EQ(engine->opens.last().request, id(4));
+  engine->opens.last().answer(meta("e4"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == id(4); }));
+
+  // The last photo: rated, nothing opens.
+  store->setCullForContext(5, std::nullopt);
+  EXPECT_EQ(store->cullStore().state(id(4)).rating, 5);
+  EXPECT_EQ(engine->opens.size(), opens + 1);
+
+  // A context menu on another photo in Develop: rated, nothing opens; on the
+  // open photo alone, the next would open.
+  store->setCull(QSet<QString>{id(0)}, 3, std::nullopt);
+  EXPECT_EQ(store->cullStore().state(id(0)).rating, 3);
+  EXPECT_EQ(engine->opens.size(), opens + 1);
+}
+
+TEST_F(LibraryStoreCullTest, NoContextChangesNothing) {
+  store->setModule(shell::WorkspaceModule::Develop);
+  store->setCullForContext(3, std::nullopt);
+  store->setCull(QSet<QString>{}, 3, std::nullopt);
+  EXPECT_TRUE(store->cullStore().states().isEmpty());
+  EXPECT_TRUE(recordedWrites().isEmpty());
+}
+
+// The real XMP writer on real files.
+class LibraryStoreCullFileTest : public StoreFixture {
+ protected:
+  void SetUp() override { makeStore(); }
+
+  LibraryPhoto jpeg(const QString &relativePath) {
+    LibraryPhoto p = photo(relativePath, 10);
+    p.filename = QFileInfo(p.id).fileName();
+    QDir().mkpath(QFileInfo(p.id).absolutePath());
+    QFile file(p.id);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(vornel::test::makeExifJpeg(QStringLiteral("2024:03:01 10:00:00")));
+    return p;
+  }
+  void settle() {
+    store->cullWriter().waitForDone();
+    vornel::test::runEventLoopFor(20);
+  }
+};
+
+TEST_F(LibraryStoreCullFileTest, RapidRatingsLeaveThePixelsAndTheLastRating) {
+  const LibraryPhoto p = jpeg("a.jpg");
+  listPhotos({p});
+  const QImage before(p.id);
+  for (int i = 0; i < 20; ++i) store->setCull(p.id, i % 6, i % 2 ? CullFlag::pick : CullFlag::reject);
+  settle();
+  EXPECT_EQ(QImage(p.id), before);
+  EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), PhotoCullState(19 % 6, CullFlag::pick));
+  EXPECT_TRUE(store->toasts().items().isEmpty());
+}
+
+TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
+  const LibraryPhoto p = jpeg("locked/a.jpg");
+  listPhotos({p});
+  const QString folder = QFileInfo(p.id).absolutePath();
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+  QFile::setPermissions(p.id, QFile::ReadOwner);
+  // With rights that ignore permissions, a photo gone from its folder is
+  // just as unwritable.
+  if (QFile(p.id).open(QIODevice::ReadWrite)) QFile::remove(p.id);
+  store->setCull(p.id, 2, std::nullopt);
+  store->setCull(p.id, 3, std::nullopt);
+  settle();
+  store->setCull(p.id, 4, std::nullopt);
+  settle();
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_EQ(store->toasts().items().size(), 1);
+  EXPECT_EQ(store->toasts().items().first().message,
+            "Couldn’t save metadata for a.jpg — check Vornel has access to its folder");
+  EXPECT_EQ(store->cullStore().state(p.id).rating, 4);
+}
+
+TEST_F(LibraryStoreCullFileTest, ARatedJpegKeepsItsEditsWhenItMoves) {
+  const LibraryPhoto p = jpeg("b.jpg");
+  listPhotos({p});
+  bridge::EditDoc doc;
+  doc.recipe["exposure"] = 0.75;
+  store->recipeStore().save(doc, std::nullopt, std::nullopt, std::nullopt, p.id);
+  store->recipeStore().flush();
+
+  store->setCull(p.id, 3, CullFlag::pick);
+  settle();
+  store->recipeStore().flush();
+
+  const QString moved = dir.filePath(QStringLiteral("library/moved/b.jpg"));
+  QDir().mkpath(QFileInfo(moved).absolutePath());
+  ASSERT_TRUE(QFile::rename(p.id, moved));
+  const auto recovered = store->recipeStore().load(moved);
+  ASSERT_TRUE(recovered);
+  EXPECT_EQ(recovered->toEditDoc().recipe.value("exposure"), 0.75);
+}
+
+}  // namespace
+}  // namespace vornel::library::test
