@@ -101,6 +101,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   kit::ToastCenter &toasts() { return toasts_; }
   kit::ActionHUDCenter &actionHUD() { return actionHUD_; }
   FolderModel &folders() { return *folders_; }
+  const FolderModel &folders() const { return *folders_; }
   bridge::RecipeSidecarStore &recipeStore() override { return recipeStore_; }
   presets::PresetStore &presetStore() { return presetStore_; }
   GradedThumbCache &gradedThumbCache() { return gradedThumbCache_; }

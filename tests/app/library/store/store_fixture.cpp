@@ -42,6 +42,7 @@ StoreFixture::StoreFixture() {
 
 StoreFixture::~StoreFixture() {
   recorder.release();
+  if (scanPermits) scanPermits->release(1000);
   store.reset();
   provider->waitForDone();
   // The folder scans and mark reads run on the global pool; the test's
@@ -58,7 +59,10 @@ void StoreFixture::makeStore() {
   seams.thumbnails = provider.get();
   seams.recipeDirectory = dir.filePath(QStringLiteral("recipes"));
   seams.presetDirectory = dir.filePath(QStringLiteral("presets"));
-  seams.folderSetup.work.photosInTrees = [scanned = scanned_](const QList<FolderItem> &) { return *scanned; };
+  seams.folderSetup.work.photosInTrees = [scanned = scanned_, permits = scanPermits](const QList<FolderItem> &) {
+    if (permits) permits->acquire();
+    return *scanned;
+  };
   seams.cullWrite = cullWrite;
   if (refuseRecentAccess) {
     seams.recentItemsPolicy = SecurityScopedBookmarks::Policy::requireSecurityScope;

@@ -73,6 +73,8 @@ class StoreFixture : public ::testing::Test {
   // Lists these photos in the folder model as its all-photos scan, and
   // waits until they are listed.
   void listPhotos(const QList<LibraryPhoto> &photos);
+  // What the following scans find, whichever folder they look at.
+  void setScannedPhotos(const QList<LibraryPhoto> &photos) { *scanned_ = photos; }
   // A photo file in the temporary folder, taken on 1 March 2024 at `hour`;
   // the file itself exists when `create` is set.
   LibraryPhoto photo(const QString &name, int hour, bool create = false);
@@ -91,6 +93,8 @@ class StoreFixture : public ::testing::Test {
   std::shared_ptr<ScriptedOpenPanel> openPanel = std::make_shared<ScriptedOpenPanel>();
   // Set before makeStore() to make the recent items refuse access.
   bool refuseRecentAccess = false;
+  // Set before makeStore() to make every scan wait for one of its permits.
+  std::shared_ptr<QSemaphore> scanPermits;
   // Set before makeStore() to stand in for the XMP writer.
   CullWriter::Write cullWrite;
   std::unique_ptr<LibraryStore> store;
