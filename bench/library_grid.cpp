@@ -1,17 +1,27 @@
 // The library grid widget over 10,000 photos in 60 days, on the offscreen
 // platform: apply after a rating change (refresh in place), apply after a
 // sort change (reload), painting a 2560 × 1440 viewport of loaded 160-point
-// cells, and scrolling one screen with the thumbnails cached.
+// cells, and scrolling one screen with the thumbnails cached. Then the whole
+// Library pane over a store of 10,000 photos: a rating key press on 500
+// selected photos, GUI-thread time only (the culling, the queued XMP writes
+// with their answers, and the pane's refresh; the writes themselves run on
+// the writer's thread and are not timed).
 
+#include "bridge/mock_engine.h"
+#include "library/store/library_store.h"
 #include "library/views/library_grid.h"
+#include "library/views/library_grid_view.h"
+#include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -135,6 +145,101 @@ void BM_ScrollOneScreenCached(benchmark::State &state) {
 }
 BENCHMARK(BM_ScrollOneScreenCached)->Unit(benchmark::kMillisecond);
 
+class NoKeyring final : public vornel::account::KeychainBackend {
+ public:
+  bool write(const QString &, const QString &, const QByteArray &) override { return false; }
+  std::optional<QByteArray> read(const QString &, const QString &) override { return std::nullopt; }
+  void remove(const QString &, const QString &) override {}
+};
+
+struct CullingPane {
+  QTemporaryDir dir;
+  std::unique_ptr<vornel::shell::AppDefaults> defaults;
+  NoKeyring keyring;
+  std::unique_ptr<vornel::account::AuthClient> auth;
+  std::unique_ptr<ThumbnailProvider> thumbnails;
+  std::unique_ptr<LibraryStore> store;
+  std::unique_ptr<LibraryGridView> pane;
+
+  ~CullingPane() {
+    pane.reset();
+    store.reset();
+    thumbnails->waitForDone();
+  }
+
+  CullingPane() {
+    defaults = std::make_unique<vornel::shell::AppDefaults>(dir.filePath("settings.json"));
+    auth = std::make_unique<vornel::account::AuthClient>(keyring, *defaults, std::nullopt,
+                                                         vornel::account::AuthClient::Options{});
+    thumbnails = std::make_unique<ThumbnailProvider>(ThumbnailProvider::defaultLimits(), [](const QString &, int) {
+      QImage image(96, 64, QImage::Format_RGB32);
+      image.fill(Qt::darkCyan);
+      return image;
+    });
+    QList<LibraryPhoto> photos;
+    for (const DayGroup &group : makeDays(false)) photos += group.photos;
+    LibraryStore::Seams seams;
+    seams.thumbnails = thumbnails.get();
+    seams.recipeDirectory = dir.filePath("recipes");
+    seams.presetDirectory = dir.filePath("presets");
+    seams.folderSetup.work.photosInTrees = [photos](const QList<FolderItem> &) { return photos; };
+    // The disk is not what is measured.
+    seams.cullWrite = [](const PhotoCullState &, const LibraryPhoto &) { return true; };
+    store = std::make_unique<LibraryStore>(std::make_shared<vornel::bridge::MockEngine>(), *auth, *defaults,
+                                           std::move(seams));
+    QDir(dir.path()).mkpath("library");
+    store->folders().addRoot(QUrl::fromLocalFile(dir.filePath("library")));
+    store->folders().showAllPhotos();
+    const QDeadlineTimer deadline(60000);
+    while (store->folders().photos().size() != kPhotos && !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (store->folders().photos().size() != kPhotos) std::abort();
+    pane = std::make_unique<LibraryGridView>(*store);
+    pane->resize(2560, 1440);
+    pane->show();
+    // 500 photos spread over the library, the first of them focused.
+    for (int i = 0; i < 500; ++i)
+      store->handleGridSelect(photos[i * 20].id, i == 0 ? GridSelectionMode::replace : GridSelectionMode::additive);
+    settle();
+  }
+
+  void settle() {
+    thumbnails->waitForDone();
+    store->cullWriter().waitForDone();
+    const QDeadlineTimer deadline(1000);
+    while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+};
+
+std::unique_ptr<CullingPane> &cullingPaneInstance() {
+  static std::unique_ptr<CullingPane> instance;
+  return instance;
+}
+
+void BM_RatingKeyOn500Of10000(benchmark::State &state) {
+  if (!cullingPaneInstance()) cullingPaneInstance() = std::make_unique<CullingPane>();
+  CullingPane &pane = *cullingPaneInstance();
+  const quint64 ordersBefore = pane.store->visibleOrderComputations();
+  int rating = 0;
+  int reloads = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(&pane.pane->grid(), &LibraryGrid::reloaded, [&] { ++reloads; });
+  for (auto _ : state) {
+    pane.store->setCullForContext(++rating % 6, std::nullopt);
+    // The pane's refresh is one queued call.
+    QApplication::processEvents();
+    state.PauseTiming();
+    pane.store->cullWriter().waitForDone();
+    state.ResumeTiming();
+    // The writer's answers.
+    QApplication::processEvents();
+  }
+  state.counters["reloads"] = reloads;
+  state.counters["orders"] = double(pane.store->visibleOrderComputations() - ordersBefore);
+  QObject::disconnect(counting);
+}
+BENCHMARK(BM_RatingKeyOn500Of10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -143,6 +248,7 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   gridInstance().reset();
+  cullingPaneInstance().reset();
   benchmark::Shutdown();
   return 0;
 }
