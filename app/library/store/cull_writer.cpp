@@ -18,30 +18,40 @@ CullWriter::~CullWriter() { waitForDone(); }
 void CullWriter::enqueue(const PhotoCullState &state, const LibraryPhoto &photo) {
   {
     const QMutexLocker lock(&mutex_);
+    bool replaced = false;
     for (Pending &pending : queue_) {
       if (pending.photo.id == photo.id) {
         pending = {state, photo};
-        return;
+        replaced = true;
+        break;
       }
     }
-    queue_.append({state, photo});
+    if (!replaced) queue_.append({state, photo});
+    // One drain at a time empties the queue; a key press on a large
+    // selection starts it once.
+    if (draining_) return;
+    draining_ = true;
   }
-  // One run per queued entry; a replaced entry started none.
-  worker_.start([this] { writeNext(); });
+  worker_.start([this] { drain(); });
 }
 
 void CullWriter::waitForDone() { worker_.waitForDone(); }
 
-void CullWriter::writeNext() {
-  Pending next;
-  {
-    const QMutexLocker lock(&mutex_);
-    if (queue_.isEmpty()) return;
-    next = queue_.takeFirst();
+void CullWriter::drain() {
+  for (;;) {
+    Pending next;
+    {
+      const QMutexLocker lock(&mutex_);
+      if (queue_.isEmpty()) {
+        draining_ = false;
+        return;
+      }
+      next = queue_.takeFirst();
+    }
+    const bool stored = write_(next.state, next.photo);
+    QMetaObject::invokeMethod(
+        this, [this, photo = std::move(next.photo), stored] { emit written(photo, stored); }, Qt::QueuedConnection);
   }
-  const bool stored = write_(next.state, next.photo);
-  QMetaObject::invokeMethod(
-      this, [this, photo = std::move(next.photo), stored] { emit written(photo, stored); }, Qt::QueuedConnection);
 }
 
 }  // namespace vornel::library

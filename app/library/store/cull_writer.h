@@ -41,11 +41,12 @@ class CullWriter : public QObject {
     LibraryPhoto photo;
   };
 
-  void writeNext();
+  void drain();
 
   Write write_;
   QMutex mutex_;
   QList<Pending> queue_;
+  bool draining_ = false;
   QThreadPool worker_;
 };
 
