@@ -44,6 +44,7 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
       std::make_unique<RecentItemsStore>(defaults, seams.recentItemsPolicy, std::move(seams.recentItemsAccess));
   sidebarSelection_.emplace(shell::SidebarRoute::allPhotos());
   proofMode_ = shell::loadProofMode(defaults);
+  developClipboardScope_ = SyncScope::load(defaults);
 
   if (const std::optional<bridge::EngineParamSpecs> specs = engine_->paramSpecs()) {
     contract_ = specs->contract;

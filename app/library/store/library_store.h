@@ -35,6 +35,7 @@
 #include "library/store/library_batch_transaction.h"
 #include "library/store/photo_open_panel.h"
 #include "library/store/screen_profile_source.h"
+#include "library/store/sync_scope.h"
 #include "library/store/visible_order.h"
 #include "library/synced_today_store.h"
 #include "library/thumbnail_provider.h"
@@ -236,6 +237,26 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void setCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
   CullWriter &cullWriter() { return cullWriter_; }
 
+  // ---- copying and syncing develop settings ----
+  const std::optional<bridge::EditDoc> &developClipboard() const { return developClipboard_; }
+  const SyncScope &developClipboardScope() const { return developClipboardScope_; }
+  // The sheet that chooses a scope is shown while this holds a state.
+  const std::optional<SyncScopeSheetState> &syncScopeSheet() const { return syncScopeSheet_; }
+  void presentCopySettingsScope();
+  void presentSyncSettingsScope();
+  void cancelSyncScopeSheet();
+  // Saves and adopts the scope, then copies or syncs as the sheet said.
+  void confirmSyncScope(const SyncScope &scope);
+  // The selected photos other than the open one: what a sync writes.
+  QSet<QString> syncTargets() const;
+  // Two or more selected photos, the open photo among them.
+  bool canSyncSettings() const;
+  void copySettings();
+  void copySettings(const QString &path);
+  // With the last confirmed scope, no sheet.
+  void syncSettings();
+  void syncSettings(const SyncScope &scope);
+
   // ---- drops ----
   // True when a photo opened or a folder was added.
   bool handleDrop(const QList<QUrl> &urls);
@@ -278,6 +299,9 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void gridMinimumRatingChanged();
   void autoAdvanceChanged();
   void previousDevelopDocChanged();
+  void developClipboardChanged();
+  void developClipboardScopeChanged();
+  void syncScopeSheetChanged();
   // The visible order may read differently now.
   void visibleOrderChanged();
 
@@ -306,6 +330,12 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
   void cullWritten(const LibraryPhoto &photo, bool stored);
+
+  // Rewrites the sidecars of photos other than the open one with the source
+  // merged under the scope, each with its safety version and history steps.
+  void applyDevelopSettings(const bridge::EditDoc &source, const SyncScope &scope, const QSet<QString> &paths,
+                            const QString &historyLabel, bool markSynced);
+  void setDevelopClipboard(const bridge::EditDoc &doc);
 
   // Visible order upkeep.
   VisibleOrderSettings visibleOrderSettings() const;
@@ -357,6 +387,9 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   std::shared_ptr<FileRevealing> fileRevealer_;
   QTimer statusClear_;
   std::optional<bridge::EditDoc> previousDevelopDoc_;
+  std::optional<bridge::EditDoc> developClipboard_;
+  SyncScope developClipboardScope_;
+  std::optional<SyncScopeSheetState> syncScopeSheet_;
 
   std::shared_ptr<PhotoOpenPanel> openPanel_;
   std::shared_ptr<ScreenProfileSource> screen_;

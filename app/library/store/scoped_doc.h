@@ -1,0 +1,19 @@
+#pragma once
+
+#include "bridge/edit_doc.h"
+#include "bridge/recipe_contract.h"
+#include "library/store/sync_scope.h"
+
+#include <optional>
+
+namespace vornel::library {
+
+// The target document with what the scope selects taken from the source.
+// Recipe values of the selected groups come from the source, else the
+// default recipe, else the contract; without a contract every source value
+// is taken. The applied preset's name always follows the source; spots and
+// crop never do.
+bridge::EditDoc scopedDoc(const bridge::EditDoc &source, const bridge::EditDoc &target, const SyncScope &scope,
+                          const std::optional<bridge::RecipeContract> &contract, const bridge::Recipe &defaultRecipe);
+
+}  // namespace vornel::library
