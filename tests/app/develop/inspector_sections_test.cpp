@@ -7,6 +7,7 @@
 
 #include "bridge/mock_engine.h"
 #include "fake_library.h"
+#include "inspector_test_contract.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
 
@@ -15,20 +16,7 @@ namespace {
 
 using Kind = InspectorSectionKind;
 
-bridge::RecipeContract contract(bool withDetail = true) {
-  bridge::RecipeContract contract;
-  const auto add = [&](const char *name, const char *group) {
-    contract.parameters.append(
-        bridge::ParamSpec{.name = name, .label = name, .group = group, .min = -1, .max = 1, .step = 0.01});
-  };
-  for (const char *name : {"exposure", "contrast"}) add(name, "Light");
-  for (const char *name : {"temperature", "tint", "saturation"}) add(name, "Color");
-  add("clarity", "Effects");
-  if (withDetail) add("sharpness", "Detail");
-  add("hslRedSat", "Color Mix");
-  add("toneLights", "Curve");
-  return contract;
-}
+bridge::RecipeContract contract(bool withDetail = true) { return test::smallInspectorContract(withDetail); }
 
 QStringList titles(const QList<InspectorSection> &sections) {
   QStringList list;

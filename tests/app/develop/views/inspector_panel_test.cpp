@@ -23,6 +23,7 @@
 #include "develop/views/white_balance_controls.h"
 #include "develop_test_app.h"
 #include "fake_library.h"
+#include "inspector_test_contract.h"
 #include "kit/views/collapsible_section.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
@@ -38,21 +39,6 @@ namespace Keys = shell::AppStorageKeys;
 
 const QStringList topLevel{"Scope", "Light", "Color", "Effects", "Detail", "Optics", "Creative LUT", "Date Stamp"};
 const QStringList nestedTitles{"Tone Curve", "Color Mix", "Grading", "Calibration"};
-
-bridge::RecipeContract smallContract() {
-  bridge::RecipeContract contract;
-  const auto add = [&](const char *name, const char *group) {
-    contract.parameters.append(
-        bridge::ParamSpec{.name = name, .label = name, .group = group, .min = -1, .max = 1, .step = 0.01});
-  };
-  for (const char *name : {"exposure", "contrast"}) add(name, "Light");
-  for (const char *name : {"temperature", "tint", "saturation"}) add(name, "Color");
-  add("clarity", "Effects");
-  add("sharpness", "Detail");
-  add("hslRedSat", "Color Mix");
-  add("toneLights", "Curve");
-  return contract;
-}
 
 class InspectorPanelTest : public ::testing::Test {
  protected:
@@ -82,7 +68,7 @@ class InspectorPanelTest : public ::testing::Test {
     meta.isRaw = isRaw;
     session.beginOpen(path);
     session.loadPhoto(meta, path, {});
-    library.contractValue = smallContract();
+    library.contractValue = test::smallInspectorContract();
     panel->contractChanged();
     settle();
   }
@@ -112,7 +98,7 @@ class InspectorPanelTest : public ::testing::Test {
 };
 
 TEST_F(InspectorPanelTest, NoPhotoLoadingAndSections) {
-  library.contractValue = smallContract();
+  library.contractValue = test::smallInspectorContract();
   panel->contractChanged();
   settle();
   EXPECT_EQ(panel->editState(), InspectorPanel::EditState::NoPhoto);
@@ -132,7 +118,7 @@ TEST_F(InspectorPanelTest, NoPhotoLoadingAndSections) {
   ASSERT_TRUE(hint);
   EXPECT_EQ(hint->text(), QString::fromUtf8("Loading adjustments\u2026"));
 
-  library.contractValue = smallContract();
+  library.contractValue = test::smallInspectorContract();
   panel->contractChanged();
   settle();
   EXPECT_EQ(panel->editState(), InspectorPanel::EditState::Sections);
