@@ -11,13 +11,13 @@ namespace vornel::develop {
 
 // One recipe parameter as a slider row: label, range, step, default, format,
 // help and track from its spec, its value read and written through the edit
-// session (each drag one coalesced step), reset to the spec's default.
+// session (each drag one coalesced step), reset to the parameter's contract default.
 class ContractSlider : public kit::ParamSlider {
   Q_OBJECT
 
  public:
-  // `label` replaces the spec's own on screen only; history steps keep the
-  // spec's label.
+  // `label` replaces the contract's label on screen only; history steps keep
+  // the contract's label.
   ContractSlider(session::EditSession &session, const bridge::ParamSpec &spec, const QString &label,
                  QWidget *parent = nullptr);
   ContractSlider(session::EditSession &session, const bridge::ParamSpec &spec, QWidget *parent = nullptr)

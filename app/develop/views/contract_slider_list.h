@@ -17,7 +17,8 @@ namespace vornel::develop {
 
 class ContractSlider;
 
-// One row of a slider column: the spec, the label shown, the leading indent.
+// One row of a slider column: the contract parameter, the label shown, the
+// leading indent.
 struct ContractSliderRow {
   bridge::ParamSpec spec{};
   QString label{};
