@@ -5,70 +5,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QImage>
-#include <QTemporaryDir>
-
-#include <filesystem>
-
-#include "bridge/recipe_sidecar_store.h"
 #include "bridge/shared_engine.h"
-#include "session/edit_session.h"
+#include "session_fixtures.h"
 #include "support/test_surface.h"
 
 namespace {
 
 using namespace vornel;
+using bench::application;
+using bench::BenchLibrary;
+using bench::makeJpeg;
+using bench::runUntil;
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-QCoreApplication &application() {
-  static int argc = 1;
-  static char name[] = "session-bench";
-  static char *argv[] = {name, nullptr};
-  static QCoreApplication *app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-QString makeJpeg(const QTemporaryDir &folder) {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  for (int y = 0; y < kHeight; ++y) {
-    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-    for (int x = 0; x < kWidth; ++x) row[x] = qRgb(x * 255 / kWidth, y * 255 / kHeight, 100);
-  }
-  const QString path = folder.filePath(QStringLiteral("bench-24mp.jpg"));
-  image.save(path, "JPEG", 92);
-  return path;
-}
-
-bool runUntil(const std::function<bool()> &condition) {
-  QDeadlineTimer deadline(60000);
-  while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  return condition();
-}
-
-class BenchLibrary final : public QObject, public session::SessionLibrary {
- public:
-  explicit BenchLibrary(const QString &folder) : store_(folder) {}
-  QObject *libraryObject() override { return this; }
-  void setStatusMessage(const QString &) override {}
-  void setStatus(const QString &, std::optional<kit::ToastKind>) override {}
-  void showActionHUD(const QString &) override {}
-  bridge::RecipeSidecarStore &recipeStore() override { return store_; }
-  void setEdited(const QString &, bool) override {}
-  bool gradedThumbIsUpToDate(const QString &, const QString &) const override { return false; }
-  void storeGradedThumb(const QImage &, const QString &, const QString &) override {}
-  exporting::ExportOptionsM exportOptions() const override { return {}; }
-  std::optional<bridge::RecipeContract> contract() const override { return std::nullopt; }
-  bridge::Recipe defaultRecipe() const override { return {}; }
-  bool autoSyncEnabled() const override { return false; }
-  void autoSyncBroadcast(const QSet<QString> &, bool) override {}
-
- private:
-  bridge::RecipeSidecarStore store_;
-};
+constexpr int kWidth = bench::kPhotoWidth;
+constexpr int kHeight = bench::kPhotoHeight;
 
 void BM_OpenToFirstPresent(benchmark::State &state) {
   application();
