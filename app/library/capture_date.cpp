@@ -7,6 +7,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <iterator>
 #include <mutex>
 
 namespace vornel::library {
@@ -32,9 +33,26 @@ CaptureDateCache &cache() {
 }  // namespace
 
 std::optional<QDateTime> parseExifDateTime(const QString &text) {
-  const QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-  if (!parsed.isValid()) return std::nullopt;
-  return parsed;
+  // By hand: Qt's format parser costs more than the EXIF read around it.
+  static constexpr char16_t form[] = u"0000:00:00 00:00:00";
+  if (text.size() != qsizetype(std::size(form) - 1)) return std::nullopt;
+  int fields[6] = {};
+  int field = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (form[i] != u'0') {
+      if (c != form[i]) return std::nullopt;
+      ++field;
+    } else if (c >= u'0' && c <= u'9') {
+      fields[field] = fields[field] * 10 + (c - u'0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  const QDate date(fields[0], fields[1], fields[2]);
+  const QTime time(fields[3], fields[4], fields[5]);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time);
 }
 
 std::optional<QDateTime> exifCaptureDate(const QString &path) {

@@ -1,13 +1,13 @@
 #include "library/library_photo.h"
 
 #include "library/capture_date.h"
+#include "library/file_stamp.h"
 #include "library/folder_item.h"
 #include "library/folder_listing.h"
 #include "library/library_formats.h"
 #include "library/name_order.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -87,13 +87,13 @@ LibraryPhoto LibraryPhoto::load(const Descriptor &descriptor) {
   photo.filename = descriptor.primary.fileName();
   photo.ext = lowerExtension(photo.filename);
 
-  const QFileInfo info(photo.url.toLocalFile());
-  const QDateTime modified = info.lastModified();
-  const QDateTime born = info.birthTime();
+  const std::optional<FileStamp> stamp = fileStamp(photo.id);
+  const QDateTime modified = stamp ? stamp->modified : QDateTime();
+  const QDateTime born = stamp ? stamp->born : QDateTime();
   photo.fileModified = modified.isValid() ? modified : born.isValid() ? born : distantPast();
   // A file that vanished since the listing has no dates to key a read on.
   if (modified.isValid() || born.isValid())
-    photo.captureDate = cachedCaptureDate(photo.id, info.size(), photo.fileModified);
+    photo.captureDate = cachedCaptureDate(photo.id, stamp->size, photo.fileModified);
 
   photo.isRaw = descriptor.isRaw;
   photo.pairedJpegURL = descriptor.pairedJpeg;

@@ -12,14 +12,24 @@ PhotoOrderKeys::PhotoOrderKeys(const QList<LibraryPhoto> &photos) : timeZoneId_(
   QCollator collator{QLocale()};
   collator.setCaseSensitivity(Qt::CaseSensitive);
   collator.setNumericMode(false);
+  // Conversions through the zone's own transition table: the C library's
+  // local-time calls look at the zone file on disk on every call, which made
+  // them the largest cost of a new photo list.
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  QHash<QDate, qint64> dayStarts;
   nameKeys_.reserve(size_t(photos.size()));
   sortMs_.reserve(size_t(photos.size()));
   dayStartMs_.reserve(size_t(photos.size()));
   for (const LibraryPhoto &photo : photos) {
     nameKeys_.push_back(collator.sortKey(photo.filename));
     const QDateTime date = photo.sortDate();
-    sortMs_.push_back(date.toMSecsSinceEpoch());
-    dayStartMs_.push_back(date.toLocalTime().date().startOfDay().toMSecsSinceEpoch());
+    const qint64 ms = date.timeSpec() == Qt::LocalTime ? QDateTime(date.date(), date.time(), zone).toMSecsSinceEpoch()
+                                                       : date.toMSecsSinceEpoch();
+    sortMs_.push_back(ms);
+    const QDate day = QDateTime::fromMSecsSinceEpoch(ms, zone).date();
+    auto start = dayStarts.constFind(day);
+    if (start == dayStarts.cend()) start = dayStarts.insert(day, day.startOfDay(zone).toMSecsSinceEpoch());
+    dayStartMs_.push_back(*start);
   }
 }
 

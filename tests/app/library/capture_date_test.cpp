@@ -82,7 +82,8 @@ TEST_F(CaptureDateTest, AFileWithoutCaptureDateSortsByItsFileDate) {
 TEST(ExifDateText, ParsesOnlyTheExactForm) {
   EXPECT_EQ(parseExifDateTime("2024:03:07 09:05:00"), QDateTime(QDate(2024, 3, 7), QTime(9, 5)));
   for (const char *text : {"2024-03-07 09:05:00", "2024:03:07", "2024:3:7 9:5:0", "2024:13:07 09:05:00",
-                           "2024:03:07 09:05:00Z", "", "    :  :     :  :  "}) {
+                           "2024:03:07 09:05:00Z", "", "    :  :     :  :  ", "0000:00:00 00:00:00",
+                           "2024:02:30 09:05:00", "2024:03:07 09:60:00", "2024:03:07+09:05:00"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parseExifDateTime(QString::fromLatin1(text)));
   }
