@@ -1,9 +1,16 @@
 // The edit session on the real engine: a 24-megapixel JPEG opened until its
 // first frame is presented into a 2560 × 1600 surface, one undo step
 // recorded on a photo whose history already holds 200 steps with a 64³ LUT,
-// and Auto Tone on the 24-megapixel JPEG from the call to its recorded step.
+// and Auto Tone on the 24-megapixel JPEG from the call to its recorded step;
+// a 64³ .cube chosen at once until its LUT is in the document, with the GUI
+// thread's CPU time meanwhile (reading and parsing run beside it).
 
 #include <benchmark/benchmark.h>
+
+#include <QFile>
+
+#include <cstdint>
+#include <ctime>
 
 #include "bridge/shared_engine.h"
 #include "session_fixtures.h"
@@ -121,5 +128,60 @@ void BM_AutoToneToRecordedStep(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_AutoToneToRecordedStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+
+// The CPU time the calling thread has run so far: the GUI thread's own work,
+// not its waits.
+std::int64_t threadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+QString makeCube(const QTemporaryDir &folder, int size) {
+  const QString path = folder.filePath(QStringLiteral("bench-64.cube"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  QByteArray text = "TITLE \"Bench\"\nLUT_3D_SIZE " + QByteArray::number(size) + "\n";
+  const double last = size - 1;
+  for (int b = 0; b < size; ++b)
+    for (int g = 0; g < size; ++g)
+      for (int r = 0; r < size; ++r)
+        text += QByteArray::number(r / last, 'f', 6) + ' ' + QByteArray::number(g / last * 0.9, 'f', 6) + ' ' +
+                QByteArray::number(b / last, 'f', 6) + '\n';
+  file.write(text);
+  return path;
+}
+
+void BM_LoadCubeLut64(benchmark::State &state) {
+  application();
+  QTemporaryDir folder;
+  const QString cube = makeCube(folder, 64);
+  BenchLibrary library(folder.path());
+  auto engine = std::make_shared<bridge::SharedEngine>();
+  session::EditSession session(engine, {{QStringLiteral("exposure"), 0.0}});
+  session.bind(&library);
+  session.beginOpen(folder.filePath(QStringLiteral("photo.jpg")));
+  session.loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("ffi-bench"), .name = QStringLiteral("photo.jpg"),
+                                      .width = kWidth, .height = kHeight},
+                    folder.filePath(QStringLiteral("photo.jpg")), {});
+  session.setCubeFileChooser([cube] { return cube; });
+
+  std::int64_t guiCpuNs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.clearLut();
+    state.ResumeTiming();
+    const std::int64_t before = threadCpuNs();
+    session.loadCubeLut();
+    if (!runUntil([&] { return session.doc().lut.has_value(); })) {
+      state.SkipWithError("no LUT installed");
+      break;
+    }
+    guiCpuNs += threadCpuNs() - before;
+  }
+  state.counters["gui_ms"] =
+      benchmark::Counter(double(guiCpuNs) / 1e6 / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+}
+BENCHMARK(BM_LoadCubeLut64)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace

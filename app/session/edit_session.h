@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -312,6 +313,26 @@ class EditSession : public QObject {
   // balance of the live document, for presets and AI edits on RAW photos.
   bridge::Recipe recipeByConvertingRelativeWbToRaw(bridge::Recipe recipe);
 
+  // ---- crop, creative LUT, date stamp and tone curves ----
+  // After the document's curves or stamp were edited in place.
+  void curvesChanged();
+  void stampChanged();
+  // Asks for one .cube file: its path, or nothing when the user cancels.
+  using CubeFileChooser = std::function<std::optional<QString>()>;
+  void setCubeFileChooser(CubeFileChooser chooser) { cubeFileChooser_ = std::move(chooser); }
+  // Reads and parses the chosen file off the GUI thread; the LUT lands in
+  // the document only while the same photo is still open.
+  void loadCubeLut();
+  void clearLut();
+  // One crop value for a crop slider.
+  kit::ValueBinding cropBinding(double bridge::CropM::*member);
+  // The overlay's live crop while a handle is dragged.
+  void setCrop(const bridge::CropM &crop);
+  void resetCrop();
+  // Width ÷ height, or nothing for the whole frame; keeps the centre.
+  void applyAspect(std::optional<double> ratio);
+  void rotateQuarter(int quarters);
+
   // ---- tools and viewport ----
   void go(bridge::EditorDestination destination);
   void arm(CanvasArm mode);
@@ -421,6 +442,9 @@ class EditSession : public QObject {
   void renderReference(const ReferenceReadbackKey &key, bool isRaw, const bridge::EditDoc &doc, quint64 run);
   void closeReferencePhoto();
 
+  void installCrop(const bridge::CropM &crop, const QString &label, bool coalesced);
+  void installCubeLut(std::optional<bridge::CreativeLutM> lut, const QString &fileName);
+
   void setHistoryIndex(int index) { assign(historyIndex_, index, &EditSession::historyIndexChanged); }
 
   QPointF viewportAnchor() const;
@@ -519,6 +543,7 @@ class EditSession : public QObject {
   double spotRadius_ = 0.03;
   double spotFeather_ = 0.5;
   QString canvasAccessibilityValue_;
+  CubeFileChooser cubeFileChooser_{};
 };
 
 }  // namespace vornel::session

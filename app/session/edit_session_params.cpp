@@ -1,5 +1,6 @@
 // Recipe parameters as controls see them: bindings, labels and details of
-// their history steps, display groups, dirtiness and every reset.
+// their history steps, display groups, dirtiness and every reset; and the
+// tone curves and date stamp, which their editors change in place.
 
 #include "kit/param_format.h"
 #include "kit/slider_math.h"
@@ -90,6 +91,18 @@ void EditSession::setLutAmount(double amount) {
     setDoc(next);
   }
   commitSoon(QStringLiteral("LUT Amount"), std::nullopt);
+  enqueueRender(false, true);
+}
+
+void EditSession::curvesChanged() {
+  clearActivePreset();
+  markCurvesDirty();
+  commitSoon(QStringLiteral("Tone Curve"), std::nullopt);
+  enqueueRender(false, true);
+}
+
+void EditSession::stampChanged() {
+  commitSoon(QStringLiteral("Date Stamp"), std::nullopt);
   enqueueRender(false, true);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/views/workspace_slots.h"
 
+#include "develop/views/cube_file_dialog.h"
 #include "develop/views/develop_view.h"
 #include "develop/views/inspector_panel.h"
 #include "library/store/library_store.h"
@@ -24,6 +25,7 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   const develop::DevelopLibraryActions developActions{
       [&library] { library.openPhoto(); },
       [&library](const QList<QUrl> &urls) { return library.handleDrop(urls); }};
+  library.session().setCubeFileChooser(develop::cubeFileDialog(&window));
   auto *developView = new develop::DevelopView(library.session(), developActions);
   auto *inspector = new develop::InspectorPanel(library.session());
   QObject::connect(&library, &library::LibraryStore::contractChanged, inspector,

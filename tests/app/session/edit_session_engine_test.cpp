@@ -108,5 +108,33 @@ TEST_F(EditSessionEngineTest, JpegAndDngAreReadBackPresentedEditedSavedAndClosed
   EXPECT_FALSE(engine->renderRaw(stale).result().ok());
 }
 
+TEST_F(EditSessionEngineTest, CubeFileBecomesTheLutOrIsRejectedWithTheSizeItNeeds) {
+  ASSERT_TRUE(engine->isReady());
+  openThroughEngine(jpegFixture());
+  QByteArray cube = "TITLE \"Warm\"\nLUT_3D_SIZE 2\n";
+  for (int i = 0; i < 8; ++i) cube += QByteArray::number(i & 1) + ' ' + QByteArray::number(i >> 1 & 1) + " 0.5\n";
+  const std::filesystem::path folder = vornel::test::scratch_dir("session_cube");
+  const auto write = [&folder](const char *name, const QByteArray &bytes) {
+    vornel::test::write_file((folder / name).string(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return QString::fromStdString((folder / name).string());
+  };
+  const QString good = write("warm.cube", cube);
+  const QString bad = write("huge.cube", "LUT_3D_SIZE 65\n0 0 0\n");
+
+  session->setCubeFileChooser([good] { return good; });
+  session->loadCubeLut();
+  ASSERT_TRUE(waitUntil([&] { return session->doc().lut.has_value(); }));
+  EXPECT_EQ(session->doc().lut->size, 2);
+  EXPECT_EQ(session->doc().lut->data.size(), 32);
+  EXPECT_EQ(session->doc().lutName, "warm.cube");
+  EXPECT_EQ(session->history().back().label(), "Creative LUT");
+
+  session->setCubeFileChooser([bad] { return bad; });
+  session->loadCubeLut();
+  ASSERT_TRUE(waitUntil([&] { return !library->statusMessages.isEmpty(); }));
+  EXPECT_EQ(library->statusMessages.last(), QString::fromUtf8("Could not parse huge.cube (need LUT_3D_SIZE 2\u201364)"));
+  EXPECT_EQ(session->doc().lutName, "warm.cube");
+}
+
 }  // namespace
 }  // namespace vornel::session::test

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 namespace vornel::session::test {
@@ -54,7 +55,11 @@ class ScriptedEngine final : public bridge::GradingEngine {
   std::optional<bridge::EngineCapabilities> capabilities() override { return std::nullopt; }
   std::optional<bridge::EngineParamSpecs> paramSpecs() override { return std::nullopt; }
   QList<bridge::PresetInfo> presetList() override { return {}; }
-  std::optional<bridge::CreativeLutM> parseCubeLut(const QString &) override { return std::nullopt; }
+  // Runs on a worker thread: it only reads cubeLut, which tests set first.
+  std::optional<bridge::CreativeLutM> parseCubeLut(const QString &) override {
+    ++cubeParses;
+    return cubeLut;
+  }
 
   bridge::EngineFuture<bridge::PhotoMeta> open(const QString &path) override;
   bridge::EngineFuture<bridge::RenderResult> render(const bridge::RenderReq &request) override;
@@ -86,6 +91,9 @@ class ScriptedEngine final : public bridge::GradingEngine {
   QList<HeldCall<bridge::ExportReq, bridge::Done>> exports;
   QList<HeldCall<AttachRequest, bridge::Done>> attaches;
   QList<HeldCall<QSize, bridge::Done>> resizes;
+  // What every .cube text parses to; nothing rejects it.
+  std::optional<bridge::CreativeLutM> cubeLut;
+  std::atomic<int> cubeParses{0};
   QStringList closed;
   int detaches = 0;
   bool ready = true;

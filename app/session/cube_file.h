@@ -1,0 +1,20 @@
+#pragma once
+
+// Reading a creative LUT's .cube text before the engine parses it. Any
+// thread: it touches nothing but the file.
+
+#include <QString>
+
+#include <optional>
+
+namespace vornel::session {
+
+// The largest .cube accepted: a 64-point LUT in text is about 10 MiB, so
+// anything far beyond that is not a LUT and is not read whole.
+inline constexpr qint64 maxCubeFileBytes = qint64(64) << 20;
+
+// The file's text; nothing when it cannot be read, is larger than
+// maxCubeFileBytes (nothing beyond that is read) or is not valid UTF-8.
+std::optional<QString> readCubeFileText(const QString &path);
+
+}  // namespace vornel::session
