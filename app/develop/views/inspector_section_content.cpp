@@ -3,7 +3,11 @@
 #include "develop/views/color_mix_content.h"
 #include "develop/views/color_section_content.h"
 #include "develop/views/effects_content.h"
+#include "develop/views/grading_wheels_content.h"
+#include "develop/views/lens_controls.h"
+#include "develop/views/lut_controls.h"
 #include "develop/views/param_group_sliders.h"
+#include "develop/views/stamp_controls.h"
 #include "develop/views/tone_curve_content.h"
 #include "develop/views/white_balance_controls.h"
 
@@ -31,12 +35,16 @@ QWidget *makeSectionContent(InspectorSectionKind kind, session::EditSession &ses
       return new ColorMixContent(session, contract);
     case Kind::Calibration:
       return new ParamGroupSliders(session, contract, QStringLiteral("Calibration"));
-    // Built elsewhere, placed when they exist.
-    case Kind::Scope:
-    case Kind::Optics:
-    case Kind::CreativeLut:
-    case Kind::DateStamp:
     case Kind::Grading:
+      return new GradingWheelsContent(session);
+    case Kind::Optics:
+      return new LensControls(session);
+    case Kind::CreativeLut:
+      return new LutControls(session);
+    case Kind::DateStamp:
+      return new StampControls(session);
+    // Built elsewhere, placed when it exists.
+    case Kind::Scope:
       break;
   }
   return nullptr;

@@ -14,6 +14,7 @@ class EditSession;
 namespace vornel::develop {
 
 class ContractSliderList;
+class CurveEditorView;
 
 // The Tone Curve body nested in Light: the curve editor on top, then the
 // parametric sliders of the contract group "Curve". While it is on screen
@@ -27,6 +28,7 @@ class ToneCurveContent : public QWidget {
 
   void setContract(const bridge::RecipeContract &contract);
   ContractSliderList *list() const { return list_; }
+  CurveEditorView *editor() const { return editor_; }
 
  protected:
   void showEvent(QShowEvent *event) override;
@@ -36,7 +38,7 @@ class ToneCurveContent : public QWidget {
   void setEditorVisible(bool visible);
 
   QPointer<session::EditSession> session_;
-  QVBoxLayout *editorSlot_;
+  CurveEditorView *editor_;
   ContractSliderList *list_;
 };
 

@@ -35,6 +35,8 @@ class SliderTrack : public QWidget {
   void setSettings(TrackSettings settings);
   const TrackSettings &settings() const { return settings_; }
   double value() const { return value_.get(); }
+  // Between a press on the track and its release.
+  bool isDragging() const { return dragging_; }
 
   // One keyboard or accessibility step in `direction` (+1 or −1).
   void nudge(int direction, Qt::KeyboardModifiers modifiers);

@@ -1,5 +1,6 @@
 #include "shell/views/workspace_slots.h"
 
+#include "develop/views/crop_panel.h"
 #include "develop/views/cube_file_dialog.h"
 #include "develop/views/develop_view.h"
 #include "develop/views/inspector_panel.h"
@@ -30,6 +31,8 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   auto *inspector = new develop::InspectorPanel(library.session());
   QObject::connect(&library, &library::LibraryStore::contractChanged, inspector,
                    &develop::InspectorPanel::contractChanged);
+  inspector->setToolPanel(bridge::EditorDestination::Crop,
+                          [&library] { return new develop::CropPanel(library.session()); });
   developView->setInspectorPanel(inspector);
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
 }

@@ -1,0 +1,291 @@
+// The Creative LUT, Date Stamp, Optics and Crop bodies over the edit
+// session on the mock engine's 6000 × 4000 photo.
+
+#include "develop/views/crop_panel.h"
+#include "develop/views/lens_controls.h"
+#include "develop/views/lut_controls.h"
+#include "develop/views/stamp_controls.h"
+#include "inspector_fixture.h"
+#include "kit/views/bordered_button.h"
+#include "kit/views/buttons.h"
+#include "kit/views/param_slider.h"
+#include "kit/views/slider_track.h"
+#include "qt_event_loop.h"
+#include "shell/core/app_defaults.h"
+#include "shell/core/app_storage_keys.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vornel::develop {
+namespace {
+
+class ToolBodiesTest : public test::InspectorFixture {
+ protected:
+  void loadLut(const QString &name, double amount) {
+    bridge::EditDoc doc = session.doc();
+    doc.lut = bridge::CreativeLutM{.size = 2, .data = QByteArray(32, '\x40'), .amount = amount};
+    doc.lutName = name;
+    session.setDoc(doc);
+    session.commit(QStringLiteral("Creative LUT"));
+  }
+  void setCrop(const bridge::CropM &crop) {
+    bridge::EditDoc doc = session.doc();
+    doc.crop = crop;
+    session.setDoc(doc);
+  }
+  // Reopens the mock photo with this lens match.
+  void reopenWithLens(const bridge::LensCorrectionMetaM &lens) {
+    const QString path = library.folder.filePath(QStringLiteral("photo.jpg"));
+    bridge::PhotoMeta meta = engine->open(path).result().value();
+    meta.isRaw = true;
+    meta.lensCorrection = lens;
+    session.beginOpen(path);
+    session.loadPhoto(meta, path, {});
+  }
+};
+
+TEST_F(ToolBodiesTest, LutBodyFollowsLoadClearAndUndo) {
+  auto *body = new LutControls(session);
+  show(body);
+  EXPECT_EQ(body->loadButton()->text(), "Load .cube\u2026");
+  EXPECT_FALSE(body->clearButton()->isVisibleTo(body));
+  EXPECT_EQ(body->nameLine()->text(), "No LUT loaded");
+  EXPECT_FALSE(body->amount()->isVisibleTo(body));
+
+  loadLut(QStringLiteral("Film Look.cube"), 0.6);
+  EXPECT_EQ(body->loadButton()->text(), "Replace\u2026");
+  EXPECT_TRUE(body->clearButton()->isVisibleTo(body));
+  EXPECT_EQ(body->nameLine()->text(), "Film Look.cube");
+  ASSERT_TRUE(body->amount()->isVisibleTo(body));
+  EXPECT_EQ(body->amount()->value(), 0.6);
+
+  body->amount()->resetButton()->click();
+  EXPECT_EQ(session.doc().lut->amount, 1.0);
+  settleHistory();
+  EXPECT_EQ(stepLabels().last(), "LUT Amount");
+
+  body->clearButton()->click();
+  EXPECT_EQ(stepLabels().last(), "Clear LUT");
+  EXPECT_EQ(body->loadButton()->text(), "Load .cube\u2026");
+  EXPECT_EQ(body->nameLine()->text(), "No LUT loaded");
+  EXPECT_FALSE(body->amount()->isVisibleTo(body));
+  session.undo();
+  EXPECT_EQ(body->nameLine()->text(), "Film Look.cube");
+  EXPECT_TRUE(body->amount()->isVisibleTo(body));
+}
+
+TEST_F(ToolBodiesTest, StampTextIsAStepOnlyWhileTheStampIsOn) {
+  auto *body = new StampControls(session);
+  show(body);
+  EXPECT_EQ(body->toggle()->text(), "Burn date stamp");
+  EXPECT_EQ(body->field()->placeholderText(), "YYYY M D");
+  EXPECT_TRUE(body->findChildren<QLabel *>().size() == 1 &&
+              body->findChildren<QLabel *>().first()->text() == StampControls::footnote);
+  const qsizetype steps = session.history().size();
+
+  QTest::keyClicks(body->field(), "2024 5 6");
+  EXPECT_EQ(session.doc().stamp.text, "2024 5 6");
+  EXPECT_FALSE(session.hasPendingCommit());
+  settleHistory();
+  EXPECT_EQ(session.history().size(), steps);
+
+  body->toggle()->click();
+  EXPECT_TRUE(session.doc().stamp.on);
+  settleHistory();
+  EXPECT_EQ(stepLabels().last(), "Date Stamp");
+  const qsizetype afterOn = session.history().size();
+  body->field()->clear();
+  QTest::keyClicks(body->field(), "1999 1 2");
+  EXPECT_TRUE(session.hasPendingCommit());
+  settleHistory();
+  EXPECT_EQ(session.history().size(), afterOn + 1);
+  EXPECT_EQ(session.history().last().doc.stamp.text, "1999 1 2");
+
+  // The document drives the body: undo shows the earlier text.
+  session.undo();
+  EXPECT_EQ(body->field()->text(), "2024 5 6");
+}
+
+TEST_F(ToolBodiesTest, CropPanelTurnsFitsAndResets) {
+  auto *panel = new CropPanel(session);
+  show(panel);
+  ASSERT_EQ(panel->aspectButtons().size(), 7);
+  ASSERT_EQ(panel->sliders().size(), 7);
+  EXPECT_FALSE(panel->resetButton()->isEnabled());
+
+  panel->rotateLeft()->click();
+  EXPECT_EQ(session.doc().crop.rotateQuarters, 3);
+  EXPECT_TRUE(panel->resetButton()->isEnabled());
+  for (int i = 0; i < 4; ++i) panel->rotateRight()->click();
+  EXPECT_EQ(session.doc().crop.rotateQuarters, 3);
+  panel->rotateRight()->click();
+  EXPECT_TRUE(session.doc().crop.isIdentity());
+
+  struct Case {
+    const char *title;
+    qint64 quarters;
+    bridge::CropM expected;
+  };
+  const Case cases[] = {
+      {"1:1", 0, {.x = 1.0 / 6, .y = 0, .w = 2.0 / 3, .h = 1}},
+      {"1:1", 1, {.x = 0, .y = 1.0 / 6, .w = 1, .h = 2.0 / 3, .rotateQuarters = 1}},
+      {"16:9", 0, {.x = 0, .y = 0.078125, .w = 1, .h = 0.84375}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    setCrop({.rotateQuarters = c.quarters, .horizontal = 20, .vertical = -5});
+    for (kit::BorderedButton *button : panel->aspectButtons())
+      if (button->text() == c.title) button->click();
+    const bridge::CropM &crop = session.doc().crop;
+    EXPECT_NEAR(crop.x, c.expected.x, 1e-9);
+    EXPECT_NEAR(crop.y, c.expected.y, 1e-9);
+    EXPECT_NEAR(crop.w, c.expected.w, 1e-9);
+    EXPECT_NEAR(crop.h, c.expected.h, 1e-9);
+    EXPECT_EQ(crop.horizontal, 0);
+    EXPECT_EQ(crop.vertical, 0);
+  }
+
+  panel->resetButton()->click();
+  EXPECT_TRUE(session.doc().crop.isIdentity());
+  EXPECT_EQ(stepLabels().last(), "Reset Crop");
+  EXPECT_FALSE(panel->resetButton()->isEnabled());
+}
+
+TEST_F(ToolBodiesTest, CropSlidersStoreTheSanitisedFrame) {
+  auto *panel = new CropPanel(session);
+  show(panel);
+  const auto slider = [panel](const QString &label) {
+    for (kit::ParamSlider *each : panel->sliders())
+      if (each->label() == label) return each;
+    return static_cast<kit::ParamSlider *>(nullptr);
+  };
+  setCrop({.w = 0.5});
+  slider("X")->valueField()->setText("0.9");
+  QTest::keyClick(slider("X")->valueField(), Qt::Key_Return);
+  EXPECT_EQ(session.doc().crop.x, 0.5);
+  slider("Width")->valueField()->setText("0.01");
+  QTest::keyClick(slider("Width")->valueField(), Qt::Key_Return);
+  EXPECT_EQ(session.doc().crop.w, 0.05);
+  slider("X")->resetButton()->click();
+  EXPECT_EQ(session.doc().crop.x, 0);
+  settleHistory();
+  EXPECT_EQ(stepLabels().last(), "Crop");
+}
+
+TEST_F(ToolBodiesTest, WithoutAPhotoTheCropPanelOnlyHints) {
+  session::EditSession empty(engine, session.defaultRecipe());
+  auto *panel = new CropPanel(empty);
+  show(panel);
+  EXPECT_TRUE(panel->sliders().isEmpty());
+  const QList<QLabel *> labels = panel->findChildren<QLabel *>();
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels.first()->text(), "Open a photo to crop.");
+}
+
+class LensControlsTest : public ToolBodiesTest {
+ protected:
+  LensControlsTest() : settings(std::make_unique<shell::AppDefaults>(settingsDir.filePath("settings.json"))) {
+    reopenWithLens({.status = "matched", .lens = QStringLiteral("Test 35mm f/2"), .source = QStringLiteral("dngOpcode")});
+  }
+  LensControls *makeBody() {
+    auto *body = new LensControls(session, *settings, [this](QWidget *) {
+      ++asked;
+      return answer;
+    });
+    show(body);
+    return body;
+  }
+  bool acknowledged() const { return settings->truth(shell::AppStorageKeys::lensShiftAcknowledged, false); }
+
+  QTemporaryDir settingsDir;
+  std::unique_ptr<shell::AppDefaults> settings;
+  int asked = 0;
+  bool answer = false;
+};
+
+TEST_F(LensControlsTest, AMatchedProfileShowsItsSwitchNameAndSource) {
+  LensControls *body = makeBody();
+  ASSERT_TRUE(body->profileToggle());
+  EXPECT_EQ(body->blockTexts(), QStringList({"Enable profile correction", "Test 35mm f/2",
+                                             "From the file's own embedded profile."}));
+  reopenWithLens({.status = "ambiguous", .candidates = QList<QString>{"A", "B", "C", "D", "E", "F"}});
+  EXPECT_FALSE(body->profileToggle());
+  EXPECT_EQ(body->blockTexts().size(), 6);
+}
+
+TEST_F(LensControlsTest, WithoutAnchoredGeometryNothingIsAsked) {
+  LensControls *body = makeBody();
+  body->profileToggle()->click();
+  EXPECT_TRUE(session.doc().lensCorrection);
+  EXPECT_EQ(asked, 0);
+}
+
+TEST_F(LensControlsTest, ACropAsksOnceAndCancelChangesNothing) {
+  setCrop({.w = 0.5});
+  LensControls *body = makeBody();
+  body->profileToggle()->click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(session.doc().lensCorrection);
+  EXPECT_FALSE(body->profileToggle()->isChecked());
+  EXPECT_FALSE(acknowledged());
+
+  answer = true;
+  body->profileToggle()->click();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(session.doc().lensCorrection);
+  EXPECT_TRUE(acknowledged());
+  settleHistory();
+  EXPECT_EQ(stepLabels().last(), "Lens Correction On");
+
+  // Off never asks; on again neither, now that it is acknowledged, also for
+  // a new settings object on the same file.
+  body->profileToggle()->click();
+  settings = std::make_unique<shell::AppDefaults>(settingsDir.filePath("settings.json"));
+  LensControls *again = makeBody();
+  again->profileToggle()->click();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(session.doc().lensCorrection);
+}
+
+TEST_F(LensControlsTest, ADistortionDragAsksAtItsEndWithItsLastValue) {
+  bridge::EditDoc doc = session.doc();
+  doc.spots.append(bridge::SpotHealM{});
+  session.setDoc(doc);
+  answer = true;
+  LensControls *body = makeBody();
+  kit::SliderTrack *track = body->distortion()->track();
+  const int middle = track->height() / 2;
+  QTest::mousePress(track, Qt::LeftButton, {}, QPoint(int(track->xForFraction(0.5)), middle));
+  for (const double fraction : {0.53, 0.56}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(track->xForFraction(fraction), middle),
+                     track->mapToGlobal(QPointF(track->xForFraction(fraction), middle)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(track, &move);
+  }
+  EXPECT_EQ(asked, 0) << "not in the middle of the drag";
+  EXPECT_EQ(session.doc().manualDistortion, 0);
+  QTest::mouseRelease(track, Qt::LeftButton, {}, QPoint(int(track->xForFraction(0.56)), middle));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(session.doc().manualDistortion, 12);
+  settleHistory();
+  EXPECT_EQ(session.history().last().label(), "Manual Distortion");
+  EXPECT_EQ(session.history().last().detail, "12");
+}
+
+TEST_F(LensControlsTest, ZeroAndTheResetNeverAsk) {
+  bridge::EditDoc doc = session.doc();
+  doc.manualDistortion = 30;
+  doc.crop.w = 0.5;
+  session.setDoc(doc);
+  LensControls *body = makeBody();
+  body->distortion()->resetButton()->click();
+  EXPECT_EQ(session.doc().manualDistortion, 0);
+  EXPECT_EQ(asked, 0);
+}
+
+}  // namespace
+}  // namespace vornel::develop
