@@ -126,7 +126,9 @@ void EditSession::clearActivePreset() {
   activePresetTarget_.reset();
   emit activePresetTargetChanged();
   assign(presetStrength_, 1.0, &EditSession::presetStrengthChanged);
+  presetRawWbStart_.reset();
   peekBaseDoc_.reset();
+  peekDoc_.reset();
   peekedPreset_.reset();
   emit peekedPresetChanged();
 }

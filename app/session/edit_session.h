@@ -272,6 +272,27 @@ class EditSession : public QObject {
 
   // ---- presets ----
   void clearActivePreset();
+  // Shows the preset on the real document until the pointer leaves it; no
+  // step, nothing saved.
+  void peekPreset(const bridge::PresetInfo &preset);
+  void endPeek();
+  void endPeek(const QString &ifPeekingName);
+  // One step; a real preset then blends by strength until an edit leaves
+  // its look. "None" takes every preset look off.
+  void applyPreset(const bridge::PresetInfo &preset);
+  void applyPresetStrength(double strength);
+  static constexpr qint64 presetPreviewEdge = 160;
+  // Pictures of the presets on the open photo as its document is stored;
+  // empty without a photo or names, without asking the engine.
+  bridge::EngineFuture<QList<bridge::PresetPreview>> renderPresetPreviews(const QList<QString> &names,
+                                                                          qint64 maxEdge = presetPreviewEdge);
+  // Settings the library already limited to the sync scope; the photo keeps
+  // its own crop and spots.
+  void applyPastedSettings(const bridge::EditDoc &pasted);
+
+  // ---- AI edits ----
+  void applyAIRecipe(const bridge::Recipe &recipe, bool reset, const QString &label = QStringLiteral("AI Edit"));
+  void applyAIStrength(const bridge::Recipe &base, const bridge::Recipe &proposed, double strength);
 
   // ---- recipe parameters and resets ----
   // "temperature" and "tint": edited by the white-balance controls only.
@@ -415,6 +436,20 @@ class EditSession : public QObject {
   std::optional<QString> paramDetail(const QString &name) const;
   void writeParam(const QString &name, double value, const QString &label, bool clearsPreset);
   std::optional<bridge::RawWhiteBalanceM> asShotRawWhiteBalance() const;
+  // The RAW white balance a blend of a relative white balance moves from:
+  // as stored, and resolved to numbers. None unless the photo is RAW with
+  // white-balance metadata.
+  struct RawWbStart {
+    std::optional<bridge::RawWhiteBalanceM> stored;
+    bridge::RawWhiteBalanceM resolved;
+  };
+  std::optional<RawWbStart> rawWbStart() const;
+  // Sets the live RAW white balance to `start` moved by `s` times the
+  // recipe's relative "temperature" and "tint"; false, touching nothing,
+  // when there is no start or the recipe holds no relative balance.
+  bool shiftRawWhiteBalance(const std::optional<RawWbStart> &start, const bridge::Recipe &relative, double s);
+  // The look of a preset laid on `base`; may move the live RAW balance.
+  bridge::EditDoc presetLook(const bridge::EditDoc &base, const bridge::PresetInfo &preset);
 
   void clearOpeningPreview();
   void clearPendingPhotoPath();
@@ -536,7 +571,12 @@ class EditSession : public QObject {
   std::optional<bridge::PresetInfo> activePresetTarget_{};
   double presetStrength_ = 1.0;
   std::optional<bridge::EditDoc> peekBaseDoc_{};
+  // The preview as shown: a commit while it is still the document ends the
+  // preview rather than recording it as an edit.
+  std::optional<bridge::EditDoc> peekDoc_{};
   std::optional<bridge::PresetInfo> peekedPreset_{};
+  std::optional<RawWbStart> presetRawWbStart_{};
+  std::optional<RawWbStart> aiRawWbStart_{};
   double brushSize_ = 0.18;
   double brushSoft_ = 0.5;
   bool brushErase_ = false;

@@ -17,6 +17,14 @@ void EditSession::commit(const QString &label, const std::optional<QString> &det
   // A held version is only on show: recording it would make it the photo's
   // edit. An edit made during the hold is a real change and is recorded.
   if (compareStash_ && doc_ == heldVersionDoc_) releaseHeldVersion();
+  // Likewise a preset preview; an edit made on top of it adopts it.
+  if (peekBaseDoc_ && doc_ == peekDoc_) endPeek();
+  if (peekBaseDoc_) {
+    peekBaseDoc_.reset();
+    peekDoc_.reset();
+    peekedPreset_.reset();
+    emit peekedPresetChanged();
+  }
   commitTimer_.stop();
   const QSet<QString> dirtyKeys = std::exchange(autoSyncDirtyKeys_, {});
   const bool dirtyCurves = std::exchange(autoSyncDirtyCurves_, false);
@@ -66,8 +74,9 @@ void EditSession::persist() {
     for (const bridge::HistoryStep &step : history_)
       history->append(bridge::HistoryStepSidecar::fromStep(step, *photoPath_));
   }
-  // While a version is held up, the document shown is not the photo's edit.
-  const bridge::EditDoc &saved = compareStash_ ? *compareStash_ : doc_;
+  // While a version is held up or a preset previewed, the document shown is
+  // not the photo's edit.
+  const bridge::EditDoc &saved = compareStash_ ? *compareStash_ : peekBaseDoc_ ? *peekBaseDoc_ : doc_;
   library->recipeStore().save(saved, std::move(versions), std::move(history), lastSyncedAt_, *photoPath_);
   library->setEdited(*photoPath_, saved.hasEdits(library->defaultRecipe()));
 }

@@ -54,6 +54,7 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
 
   bridge::EditDoc fresh{.recipe = defaultRecipe_};
   clearActivePreset();
+  aiRawWbStart_.reset();
   assign(versions_, QList<bridge::PhotoVersion>(), &EditSession::versionsChanged);
   compareStash_.reset();
   heldVersionDoc_.reset();

@@ -99,21 +99,35 @@ void EditSession::setManualDistortion(double value) {
   enqueueRender(false, true);
 }
 
-bridge::Recipe EditSession::recipeByConvertingRelativeWbToRaw(bridge::Recipe recipe) {
-  if (!isRaw_ || !rawWhiteBalanceMeta_) return recipe;
-  const double t = recipe.value(QStringLiteral("temperature"), 0);
-  const double n = recipe.value(QStringLiteral("tint"), 0);
-  if (std::abs(t) <= relativeThreshold && std::abs(n) <= relativeThreshold) return recipe;
+std::optional<EditSession::RawWbStart> EditSession::rawWbStart() const {
+  if (!isRaw_ || !rawWhiteBalanceMeta_) return std::nullopt;
   const std::optional<bridge::RawWhiteBalanceM> current = rawWhiteBalance();
-  const double kelvin = current ? current->kelvin : rawWhiteBalanceMeta_->asShot.kelvin;
-  const double tint = current ? current->tint : rawWhiteBalanceMeta_->asShot.tint;
+  if (!current) return std::nullopt;
+  return RawWbStart{doc_.rawWhiteBalance, *current};
+}
+
+bool EditSession::shiftRawWhiteBalance(const std::optional<RawWbStart> &start, const bridge::Recipe &relative,
+                                       double s) {
+  if (!start || !isRaw_ || !rawWhiteBalanceMeta_) return false;
+  const double t = relative.value(QStringLiteral("temperature"), 0);
+  const double n = relative.value(QStringLiteral("tint"), 0);
+  if (std::abs(t) <= relativeThreshold && std::abs(n) <= relativeThreshold) return false;
   bridge::EditDoc next = doc_;
-  next.rawWhiteBalance = bridge::RawWhiteBalanceM{bridge::RawWhiteBalanceMode::Custom,
-                                                  kelvin + kelvinPerTemperatureUnit * t, tint + tintPerTintUnit * n}
-                             .clamped(rawWhiteBalanceMeta_);
+  // At no strength the balance is the one the photo had, mode included.
+  next.rawWhiteBalance = s == 0 ? start->stored
+                                : bridge::RawWhiteBalanceM{bridge::RawWhiteBalanceMode::Custom,
+                                                           start->resolved.kelvin + s * kelvinPerTemperatureUnit * t,
+                                                           start->resolved.tint + s * tintPerTintUnit * n}
+                                      .clamped(rawWhiteBalanceMeta_);
   setDoc(next);
-  recipe.insert(QStringLiteral("temperature"), 0);
-  recipe.insert(QStringLiteral("tint"), 0);
+  return true;
+}
+
+bridge::Recipe EditSession::recipeByConvertingRelativeWbToRaw(bridge::Recipe recipe) {
+  if (shiftRawWhiteBalance(rawWbStart(), recipe, 1)) {
+    recipe.insert(QStringLiteral("temperature"), 0);
+    recipe.insert(QStringLiteral("tint"), 0);
+  }
   return recipe;
 }
 

@@ -11,10 +11,11 @@ class EditSession;
 namespace vornel::develop {
 
 class ContractSliderList;
+class StrengthRow;
 
-// The Effects section's body: the effect sliders in their fixed order, the
-// secondary vignette and grain rows indented, grain first while a film stock
-// is being applied.
+// The Effects section's body: while a preset is applied its strength row,
+// then the effect sliders in their fixed order, the secondary vignette and
+// grain rows indented, grain first while a film stock is being applied.
 class EffectsContent : public QWidget {
   Q_OBJECT
 
@@ -25,12 +26,18 @@ class EffectsContent : public QWidget {
   void setContract(const bridge::RecipeContract &contract);
   void setFilmStock(bool filmStock);
   ContractSliderList *list() const { return list_; }
+  // None while no preset is applied.
+  StrengthRow *strengthRow() const { return strengthRow_; }
 
  private:
   void relist();
+  void rebuildStrengthRow();
 
+  session::EditSession &session_;
   bridge::RecipeContract contract_;
   bool filmStock_;
+  QWidget *head_;
+  StrengthRow *strengthRow_ = nullptr;
   ContractSliderList *list_;
 };
 

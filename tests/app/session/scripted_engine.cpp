@@ -38,8 +38,8 @@ EngineFuture<Done> ScriptedEngine::closePhoto(const QString &photoId) {
   return QtFuture::makeReadyFuture(EngineResult<Done>(Done{}));
 }
 
-EngineFuture<QList<PresetPreview>> ScriptedEngine::renderPresets(const RenderPresetsReq &) {
-  return unsupported<QList<PresetPreview>>();
+EngineFuture<QList<PresetPreview>> ScriptedEngine::renderPresets(const RenderPresetsReq &request) {
+  return hold(presetRenders, request);
 }
 EngineFuture<ThumbnailResult> ScriptedEngine::rawThumbnail(const QString &, qint64) {
   return unsupported<ThumbnailResult>();

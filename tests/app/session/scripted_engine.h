@@ -89,6 +89,7 @@ class ScriptedEngine final : public bridge::GradingEngine {
   QList<HeldCall<bridge::HistogramReq, bridge::HistogramData>> histograms;
   QList<HeldCall<bridge::WaveformReq, bridge::WaveformData>> waveforms;
   QList<HeldCall<bridge::ExportReq, bridge::Done>> exports;
+  QList<HeldCall<bridge::RenderPresetsReq, QList<bridge::PresetPreview>>> presetRenders;
   QList<HeldCall<AttachRequest, bridge::Done>> attaches;
   QList<HeldCall<QSize, bridge::Done>> resizes;
   // What every .cube text parses to; nothing rejects it.

@@ -13,6 +13,7 @@
 #include "kit/views/segmented_well.h"
 #include "qt_event_loop.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -130,6 +131,30 @@ TEST_F(SectionBodiesTest, EffectsFollowTheFixedOrderWithIndentedSubRows) {
   body->setContract(extra);
   EXPECT_EQ(keys(body->list()), plain + QStringList({"Zeta", "alpha"}));
   EXPECT_EQ(body->list()->sliders().first()->spec().name, "texture") << "no strength row without a preset";
+}
+
+TEST_F(SectionBodiesTest, EffectsLeadWithTheStrengthOfTheAppliedPreset) {
+  auto *body = new EffectsContent(session, contract(), false);
+  show(body);
+  EXPECT_EQ(body->strengthRow(), nullptr);
+
+  session.applyPreset(bridge::PresetInfo{.name = "Punch", .global = {{"clarity", 0.6}}});
+  ASSERT_NE(body->strengthRow(), nullptr);
+  QApplication::processEvents();  // the layout settles
+  EXPECT_TRUE(body->strengthRow()->isVisibleTo(body));
+  EXPECT_LT(body->strengthRow()->mapTo(body, QPoint()).y(), body->list()->mapTo(body, QPoint()).y());
+  EXPECT_EQ(body->strengthRow()->slider()->accessibleName(), "Preset Strength");
+  EXPECT_EQ(body->strengthRow()->readout()->text(), "100%");
+
+  body->strengthRow()->slider()->setValue(StrengthSlider::resolution / 2);
+  EXPECT_DOUBLE_EQ(session.doc().recipe.value("clarity"), 0.3);
+  EXPECT_EQ(session.presetStrength(), 0.5);
+  body->setFilmStock(true);
+  EXPECT_EQ(body->strengthRow()->slider()->accessibleName(), "Strength");
+  EXPECT_EQ(body->strengthRow()->readout()->text(), "50%");
+
+  body->list()->slider("texture")->track()->nudge(+1, {});
+  EXPECT_EQ(body->strengthRow(), nullptr) << "any slider edit leaves the preset look";
 }
 
 TEST_F(SectionBodiesTest, ToneCurveTellsTheSessionWhileItIsOnScreen) {
