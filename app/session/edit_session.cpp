@@ -47,6 +47,15 @@ void EditSession::setDoc(const bridge::EditDoc &doc) {
   assign(doc_, doc.sanitized(defaultRecipe_), &EditSession::docChanged);
 }
 
+void EditSession::applyToolEdit(const bridge::EditDoc &next, const QString &label, bool commitNow) {
+  setDoc(next);
+  if (commitNow)
+    commit(label);
+  else
+    commitSoon(label, std::nullopt);
+  enqueueRender(false, true);
+}
+
 void EditSession::assignImage(std::optional<QImage> &field, std::optional<QImage> value,
                               void (EditSession::*changed)()) {
   const bool same = field.has_value() == value.has_value() && (!field || field->cacheKey() == value->cacheKey());

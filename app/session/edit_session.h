@@ -379,6 +379,58 @@ class EditSession : public QObject {
   void setSpotRadius(double radius);
   void setSpotFeather(double feather);
 
+  // ---- masks and brush strokes ----
+  // Any kind is kept; new masks carry every shape so a kind change keeps them.
+  void addMask(const QString &kind);
+  void deleteMask(qsizetype index);
+  void clearMasks();
+  // Selecting the selected mask (or none twice) deselects.
+  void selectMask(std::optional<qsizetype> index);
+  std::optional<bridge::LocalMaskM> selectedMask() const;
+  void updateSelectedMask(bool commitNow, const std::function<void(bridge::LocalMaskM &)> &change);
+  // `select` is a member pointer or a function answering a reference into
+  // the mask, e.g. &LocalMaskM::inverted.
+  template <class T, class Select>
+  kit::Binding<T> maskBinding(Select select, T defaultValue);
+  kit::ValueBinding maskDeltaBinding(const QString &name);
+  // Painting with the brush settings; only on a selected brush mask.
+  void beginBrushStroke(QPointF point);
+  void appendBrushPoint(QPointF point);
+  void endBrushStroke();
+  void clearBrushStrokes();
+  void pickMaskColor(QPointF point);
+  // The HSV hue in degrees (0…360) of a colour limited to 0…1; grey is 0.
+  static double hueDegrees(double red, double green, double blue);
+
+  // ---- heal spots ----
+  // The source lies on the same row, far enough away not to overlap.
+  void addSpot(QPointF point);
+  void setSpotSource(QPointF point);
+  void deleteSpot(qsizetype index);
+  void clearSpots();
+  void selectSpot(std::optional<qsizetype> index);
+  std::optional<bridge::SpotHealM> selectedSpot() const;
+  void updateSelectedSpot(bool commitNow, const std::function<void(bridge::SpotHealM &)> &change);
+  template <class T, class Select>
+  kit::Binding<T> spotBinding(Select select, T defaultValue);
+
+  // ---- canvas picks and the targeted curve drag ----
+  // Points are image-normalised (0…1). The samples finish on the engine's
+  // thread (take them with answerOn); none without a photo or on an engine
+  // error.
+  QFuture<std::optional<QList<double>>> samplePixel(QPointF point);
+  QFuture<std::optional<bridge::WbData>> previewWhiteBalance(QPointF point);
+  bridge::WbReq makeWbReq(const QString &photoId, QPointF point) const;
+  void pickWhiteBalance(QPointF point);
+  // `dyFraction`: how far the drag moved up, as a fraction of the displayed
+  // photo's height.
+  void curveTargetDrag(QPointF startNormalized, double dyFraction);
+  void endCurveTargetDrag();
+
+  // ---- keyboard nudge ----
+  // One arrow press: moves or resizes what the tool edits, or pans.
+  void nudgeCanvas(CanvasNudgeDirection direction, Qt::KeyboardModifiers modifiers);
+
  signals:
   void libraryChanged();
   void lastToolChanged();
@@ -482,6 +534,11 @@ class EditSession : public QObject {
 
   void setHistoryIndex(int index) { assign(historyIndex_, index, &EditSession::historyIndexChanged); }
 
+  // A document edit of the tools: stored, recorded at once or coalesced,
+  // and rendered with analysis.
+  void applyToolEdit(const bridge::EditDoc &next, const QString &label, bool commitNow);
+  void applyCurveTarget(double dyFraction);
+
   QPointF viewportAnchor() const;
   void applyZoom(double zoomScale, QPointF anchor, bool animated);
   QPointF constrainedPan(QPointF pan, std::optional<double> zoomScale, bool rubberBand) const;
@@ -584,6 +641,41 @@ class EditSession : public QObject {
   double spotFeather_ = 0.5;
   QString canvasAccessibilityValue_;
   CubeFileChooser cubeFileChooser_{};
+  bridge::CurveChannel tatChannel_ = bridge::CurveChannel::Rgb;
+  std::optional<qsizetype> tatPointIndex_{};
+  double tatBaseY_ = 0;
+  bool tatSampling_ = false;
+  // Advanced when a drag ends and when a photo opens: a sample still on its
+  // way then belongs to nothing.
+  quint64 tatGen_ = 0;
 };
+
+template <class T, class Select>
+kit::Binding<T> EditSession::maskBinding(Select select, T defaultValue) {
+  const QPointer<EditSession> self(this);
+  return {
+      [self, select, defaultValue]() -> T {
+        std::optional<bridge::LocalMaskM> mask = self ? self->selectedMask() : std::nullopt;
+        return mask ? T(std::invoke(select, *mask)) : defaultValue;
+      },
+      [self, select](T value) {
+        if (self) self->updateSelectedMask(false, [&](bridge::LocalMaskM &mask) { std::invoke(select, mask) = value; });
+      },
+  };
+}
+
+template <class T, class Select>
+kit::Binding<T> EditSession::spotBinding(Select select, T defaultValue) {
+  const QPointer<EditSession> self(this);
+  return {
+      [self, select, defaultValue]() -> T {
+        std::optional<bridge::SpotHealM> spot = self ? self->selectedSpot() : std::nullopt;
+        return spot ? T(std::invoke(select, *spot)) : defaultValue;
+      },
+      [self, select](T value) {
+        if (self) self->updateSelectedSpot(false, [&](bridge::SpotHealM &spot) { std::invoke(select, spot) = value; });
+      },
+  };
+}
 
 }  // namespace vornel::session

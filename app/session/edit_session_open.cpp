@@ -39,6 +39,11 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
 
   clearPendingPhotoPath();
   metalHasGradedFrame_ = false;
+  // A curve-target sample asked of the previous photo must not bend this
+  // one's curve.
+  ++tatGen_;
+  tatPointIndex_.reset();
+  tatSampling_ = false;
 
   assign(photoId_, std::optional<QString>(meta.id), &EditSession::photoIdChanged);
   assign(photoName_, meta.name, &EditSession::photoNameChanged);

@@ -29,8 +29,8 @@ EngineFuture<HistogramData> ScriptedEngine::histogram(const HistogramReq &reques
   return hold(histograms, request);
 }
 EngineFuture<WaveformData> ScriptedEngine::waveform(const WaveformReq &request) { return hold(waveforms, request); }
-EngineFuture<WbData> ScriptedEngine::pickWhiteBalance(const WbReq &) { return unsupported<WbData>(); }
-EngineFuture<QList<double>> ScriptedEngine::samplePixel(const WbReq &) { return unsupported<QList<double>>(); }
+EngineFuture<WbData> ScriptedEngine::pickWhiteBalance(const WbReq &request) { return hold(wbPicks, request); }
+EngineFuture<QList<double>> ScriptedEngine::samplePixel(const WbReq &request) { return hold(pixelSamples, request); }
 EngineFuture<Done> ScriptedEngine::exportPhoto(const ExportReq &request) { return hold(exports, request); }
 
 EngineFuture<Done> ScriptedEngine::closePhoto(const QString &photoId) {

@@ -90,6 +90,8 @@ class ScriptedEngine final : public bridge::GradingEngine {
   QList<HeldCall<bridge::WaveformReq, bridge::WaveformData>> waveforms;
   QList<HeldCall<bridge::ExportReq, bridge::Done>> exports;
   QList<HeldCall<bridge::RenderPresetsReq, QList<bridge::PresetPreview>>> presetRenders;
+  QList<HeldCall<bridge::WbReq, bridge::WbData>> wbPicks;
+  QList<HeldCall<bridge::WbReq, QList<double>>> pixelSamples;
   QList<HeldCall<AttachRequest, bridge::Done>> attaches;
   QList<HeldCall<QSize, bridge::Done>> resizes;
   // What every .cube text parses to; nothing rejects it.
