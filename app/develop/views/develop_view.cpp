@@ -12,6 +12,8 @@
 #include "develop/views/inspector_resize_handle.h"
 #include "develop/views/metal_canvas_view.h"
 #include "develop/views/opening_preview_layer.h"
+#include "develop/views/split_divider_layer.h"
+#include "develop/views/spot_overlay_view.h"
 #include "kit/views/canvas_surround.h"
 #include "kit/views/motion.h"
 #include "kit/views/theme.h"
@@ -105,6 +107,7 @@ DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions li
   connect(&session_, &session::EditSession::photoIdChanged, empty, followPhoto);
   followPhoto();
   canvas_->setLayer(CanvasLayer::OpeningPreview, new OpeningPreviewLayer(session_, *canvas_));
+  canvas_->setLayer(CanvasLayer::SplitDivider, new SplitDividerLayer(session_));
   canvas_->setLayer(CanvasLayer::CueBorders, new CanvasCueBorders(session_, *canvas_));
   canvas_->setLayer(CanvasLayer::LoupeReadout, new LoupeReadoutLayer(session_, *readouts_));
   canvas_->setLayer(CanvasLayer::WbPreviewReadout, new WbPreviewReadoutLayer(session_, *readouts_));
@@ -127,13 +130,22 @@ DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions li
   };
   connect(&view, &session::ViewportState::canvasOnlyChanged, this, chromeChanged);
   connect(&view, &session::ViewportState::presentationChanged, this, chromeChanged);
-  connect(&view, &session::ViewportState::destinationChanged, this,
-          [this] { applyDestinationChange(session_, session_.viewport().destination()); });
+  connect(&view, &session::ViewportState::destinationChanged, this, [this] {
+    applyDestinationChange(session_, session_.viewport().destination());
+    installToolEditor();
+  });
+  installToolEditor();
 
   const CanvasDrag &drag = canvas_->canvasDrag();
   connect(&drag, &CanvasDrag::whiteBalancePickRequested, this, &DevelopView::whiteBalancePickRequested);
   connect(&drag, &CanvasDrag::curveTargetDragged, this, &DevelopView::curveTargetDragged);
   connect(&drag, &CanvasDrag::curveTargetDragEnded, this, &DevelopView::curveTargetDragEnded);
+  connect(this, &DevelopView::whiteBalancePickRequested, &session_, &session::EditSession::pickWhiteBalance);
+  connect(this, &DevelopView::curveTargetDragged, &session_, &session::EditSession::curveTargetDrag);
+  connect(this, &DevelopView::curveTargetDragEnded, &session_, &session::EditSession::endCurveTargetDrag);
+  connect(canvas_, &MetalCanvasView::canvasNudge, &session_, &session::EditSession::nudgeCanvas);
+  readouts_->setLoupeRequest([this](QPointF point) { return session_.samplePixel(point); });
+  readouts_->setWbPreviewRequest([this](QPointF point) { return session_.previewWhiteBalance(point); });
 
   connect(&session_, &session::EditSession::photoPathChanged, this, &DevelopView::bindWindowFilePath);
   // The window is known only once the view is placed in it.
@@ -142,6 +154,18 @@ DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions li
   canvas_->installEventFilter(this);
   canvas_->setSurround(effectiveSurround());
   arrange();
+}
+
+void DevelopView::installToolEditor() {
+  QWidget *current = canvas_->layer(CanvasLayer::ToolEditor);
+  switch (session_.viewport().destination()) {
+    case bridge::EditorDestination::Heal:
+      if (!qobject_cast<SpotOverlayView *>(current)) canvas_->setLayer(CanvasLayer::ToolEditor, new SpotOverlayView(session_));
+      return;
+    default:
+      canvas_->setLayer(CanvasLayer::ToolEditor, nullptr);
+      return;
+  }
 }
 
 void DevelopView::setBench(QWidget *bench) {

@@ -65,7 +65,7 @@ class DevelopView : public QWidget {
   QColor effectiveSurround() const;
 
  signals:
-  // The armed canvas drag's requests, for the session to carry out.
+  // The armed canvas drag's requests; the session carries them out.
   void whiteBalancePickRequested(QPointF normalizedPoint);
   void curveTargetDragged(QPointF startNormalized, double dyFraction);
   void curveTargetDragEnded();
@@ -80,6 +80,9 @@ class DevelopView : public QWidget {
   void placeFloatingInspector();
   void enter(QWidget *widget);
   void bindWindowFilePath();
+  // The editor the tool shows over the canvas, made anew when the tool
+  // changes; none in Edit and Presets.
+  void installToolEditor();
 
   session::EditSession &session_;
   QWidget *column_;

@@ -4,12 +4,15 @@
 
 #include "bridge/mock_engine.h"
 #include "develop/canvas_geometry.h"
+#include "develop/canvas_readouts.h"
 #include "develop/views/canvas_cue_borders.h"
 #include "develop/views/develop_tool_rail.h"
 #include "develop/views/develop_view.h"
 #include "develop/views/inspector_host.h"
 #include "develop/views/inspector_resize_handle.h"
 #include "develop/views/metal_canvas_view.h"
+#include "develop/views/split_divider_layer.h"
+#include "develop/views/spot_overlay_view.h"
 #include "develop_test_app.h"
 #include "kit/views/theme.h"
 #include "qt_event_loop.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -226,6 +230,111 @@ TEST_F(DevelopViewTest, RailSwitchesToolsOnceAPhotoIsOpen) {
   EXPECT_EQ(session.viewport().destination(), EditorDestination::Presets);
   QTest::mouseClick(buttons[4], Qt::LeftButton);
   EXPECT_EQ(session.viewport().destination(), EditorDestination::Heal);
+}
+
+TEST_F(DevelopViewTest, CanvasPicksArrowsAndReadoutsReachTheSession) {
+  open(QStringLiteral("/photos/a.jpg"));
+  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  ASSERT_TRUE(isUsableImageRect(photo));
+  const auto lastLabel = [this] { return session.history().back().label(); };
+
+  // Hovering reads the pixel, or with the pick armed the balance it would set.
+  QTest::mouseMove(canvas(), photo.center().toPoint());
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return view->readouts().loupe().has_value(); }, 5000));
+  session.arm(CanvasArm::WbPick);
+  QTest::mouseMove(canvas(), photo.center().toPoint() + QPoint(3, 3));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return view->readouts().wbPreview().has_value(); }, 5000));
+  EXPECT_FALSE(view->readouts().loupe());
+
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, photo.center().toPoint());
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return lastLabel() == "White Balance"; }, 5000));
+  EXPECT_EQ(session.doc().recipe.value("temperature"), 5500);
+  EXPECT_EQ(session.viewport().arm(), CanvasArm::None);
+
+  session.arm(CanvasArm::CurveTarget);
+  const QPoint start = photo.center().toPoint();
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.doc().curves.rgb.size() == 3; }, 5000));
+  QTest::mouseMove(canvas(), start - QPoint(0, int(photo.height() / 4)));
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start - QPoint(0, int(photo.height() / 4)));
+  const bridge::CurvePointM bent = session.doc().curves.rgb[1];
+  EXPECT_NEAR(bent.y - bent.x, 0.2, 0.02);
+  EXPECT_EQ(lastLabel(), "Tone Curve");
+
+  session.arm(CanvasArm::None);
+  session.setZoomScale(2);
+  settle();
+  const QPointF pan = session.viewport().panOffset();
+  canvas()->setFocus();
+  QTest::keyClick(canvas(), Qt::Key_Left);
+  EXPECT_EQ(session.viewport().panOffset(), pan + QPointF(-24, 0));
+}
+
+TEST_F(DevelopViewTest, HealShowsTheSpotEditorWhichAddsSpotsAndSpeaksTheSelection) {
+  open(QStringLiteral("/photos/a.jpg"));
+  EXPECT_FALSE(canvas()->layer(CanvasLayer::ToolEditor));
+  session.go(EditorDestination::Heal);
+  auto *editor = qobject_cast<SpotOverlayView *>(canvas()->layer(CanvasLayer::ToolEditor));
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->geometry(), canvas()->rect());
+
+  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  const QPointF quarter = photo.topLeft() + QPointF(photo.width() / 4, photo.height() / 4);
+  QTest::mouseClick(editor, Qt::LeftButton, {}, quarter.toPoint());
+  ASSERT_EQ(session.doc().spots.size(), 1);
+  EXPECT_NEAR(session.doc().spots[0].dx, 0.25, 0.01);
+
+  QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+  ASSERT_TRUE(accessible);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Selected repair spot");
+  EXPECT_TRUE(accessible->text(QAccessible::Value).startsWith("destination 25, 25 percent"))
+      << accessible->text(QAccessible::Value).toStdString();
+  QAccessibleActionInterface *actions = accessible->actionInterface();
+  ASSERT_TRUE(actions);
+  actions->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_NEAR(session.doc().spots[0].dy, session.doc().spots[0].sy + 0.01, 1e-9);
+  actions->doAction(QStringLiteral("Move right"));
+  EXPECT_NEAR(session.doc().spots[0].dx, 0.26, 0.01);
+
+  session.go(EditorDestination::Edit);
+  settle();
+  EXPECT_FALSE(canvas()->layer(CanvasLayer::ToolEditor));
+}
+
+TEST_F(DevelopViewTest, TheSplitHandleDragsTheDividerWithinTheVisiblePhoto) {
+  open(QStringLiteral("/photos/a.jpg"));
+  auto *split = qobject_cast<SplitDividerLayer *>(canvas()->layer(CanvasLayer::SplitDivider));
+  ASSERT_TRUE(split);
+  EXPECT_FALSE(split->isVisible());
+  session.toggleSplit();
+  settle();
+  ASSERT_TRUE(split->isVisible());
+  QWidget *handle = split->handle();
+  EXPECT_EQ(handle->toolTip(), "Drag to compare Before and After");
+  EXPECT_EQ(handle->width(), 28);
+
+  QEnterEvent enter(QPointF(14, 10), handle->mapToGlobal(QPointF(14, 10)), handle->mapToGlobal(QPointF(14, 10)));
+  QApplication::sendEvent(handle, &enter);
+  EXPECT_TRUE(split->handleHovering());
+  EXPECT_EQ(handle->cursor().shape(), Qt::SplitHCursor);
+
+  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  const QPoint grip(14, handle->height() / 2);
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  EXPECT_NEAR(session.viewport().splitFraction(), 0.5, 0.01);
+  QTest::mouseMove(handle, grip + QPoint(int(photo.width() / 4), 0));
+  EXPECT_NEAR(session.viewport().splitFraction(), 0.75, 0.01);
+  QTest::mouseMove(handle, grip + QPoint(5000, 0));
+  EXPECT_EQ(session.viewport().splitFraction(), 1);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(5000, 0));
+  settle();
+  EXPECT_NEAR(handle->geometry().center().x(), photo.right(), 2);
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(handle, &leave);
+  EXPECT_FALSE(split->handleHovering());
+  EXPECT_FALSE(handle->testAttribute(Qt::WA_SetCursor));
 }
 
 TEST_F(DevelopViewTest, ArmedCanvasDragPicksOrAdjustsAndNeverPans) {
