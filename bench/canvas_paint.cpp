@@ -1,7 +1,8 @@
 // One 2560 × 1600 canvas frame: lent to the engine's side through the
 // canvas surface (acquire, fill, present) and painted by the canvas's paint
 // code into a target of the same size; and the read-back picture painted at
-// that size, alone and split against the before image.
+// that size, alone and split against the before image; and the crop frame
+// painted over a frame.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,11 @@
 
 #include <cstring>
 
+#include "bridge/crop.h"
 #include "develop/canvas_surface.h"
 #include "develop/readback_arrangement.h"
 #include "develop/views/canvas_painting.h"
+#include "develop/views/crop_overlay_view.h"
 
 namespace {
 
@@ -79,5 +82,25 @@ void BM_ReadbackArrangementPaint(benchmark::State &state) {
   countMegapixels(state);
 }
 BENCHMARK(BM_ReadbackArrangementPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The crop frame over a presented frame: the frame blitted, then the photo
+// outside the crop dimmed (even-odd), the turned frame, its thirds and its
+// eight handles, as the crop editor paints them.
+void BM_CropOverlayPaint(benchmark::State &state) {
+  QImage frame(kWidth, kHeight, QImage::Format_RGB32);
+  frame.fill(QColor(180, 120, 60));
+  const QRectF photo(40, 40, kWidth - 80, kHeight - 80);
+  const bridge::CropM crop{.x = 0.1, .y = 0.12, .w = 0.7, .h = 0.65, .angle = 7};
+  QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&target);
+    painter.drawImage(0, 0, frame);
+    develop::CropOverlayView::paint(painter, crop, photo);
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  countMegapixels(state);
+}
+BENCHMARK(BM_CropOverlayPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

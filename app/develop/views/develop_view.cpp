@@ -6,6 +6,7 @@
 #include "develop/views/canvas_readout_layers.h"
 #include "develop/destination_change.h"
 #include "develop/views/canvas_cue_borders.h"
+#include "develop/views/crop_overlay_view.h"
 #include "develop/views/develop_empty_state.h"
 #include "develop/views/develop_tool_rail.h"
 #include "develop/views/inspector_host.h"
@@ -158,14 +159,20 @@ DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions li
 
 void DevelopView::installToolEditor() {
   QWidget *current = canvas_->layer(CanvasLayer::ToolEditor);
+  QWidget *editor = nullptr;
   switch (session_.viewport().destination()) {
+    case bridge::EditorDestination::Crop:
+      if (qobject_cast<CropOverlayView *>(current)) return;
+      editor = new CropOverlayView(session_);
+      break;
     case bridge::EditorDestination::Heal:
-      if (!qobject_cast<SpotOverlayView *>(current)) canvas_->setLayer(CanvasLayer::ToolEditor, new SpotOverlayView(session_));
-      return;
+      if (qobject_cast<SpotOverlayView *>(current)) return;
+      editor = new SpotOverlayView(session_);
+      break;
     default:
-      canvas_->setLayer(CanvasLayer::ToolEditor, nullptr);
-      return;
+      break;
   }
+  canvas_->setLayer(CanvasLayer::ToolEditor, editor);
 }
 
 void DevelopView::setBench(QWidget *bench) {

@@ -11,6 +11,7 @@
 #include "develop/views/inspector_host.h"
 #include "develop/views/inspector_resize_handle.h"
 #include "develop/views/metal_canvas_view.h"
+#include "develop/views/crop_overlay_view.h"
 #include "develop/views/split_divider_layer.h"
 #include "develop/views/spot_overlay_view.h"
 #include "develop_test_app.h"
@@ -239,6 +240,8 @@ TEST_F(DevelopViewTest, CanvasPicksArrowsAndReadoutsReachTheSession) {
   const auto lastLabel = [this] { return session.history().back().label(); };
 
   // Hovering reads the pixel, or with the pick armed the balance it would set.
+  // The pointer may rest there from an earlier test: it arrives from aside.
+  QTest::mouseMove(canvas(), photo.center().toPoint() - QPoint(7, 5));
   QTest::mouseMove(canvas(), photo.center().toPoint());
   ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return view->readouts().loupe().has_value(); }, 5000));
   session.arm(CanvasArm::WbPick);
@@ -268,6 +271,40 @@ TEST_F(DevelopViewTest, CanvasPicksArrowsAndReadoutsReachTheSession) {
   canvas()->setFocus();
   QTest::keyClick(canvas(), Qt::Key_Left);
   EXPECT_EQ(session.viewport().panOffset(), pan + QPointF(-24, 0));
+}
+
+TEST_F(DevelopViewTest, CropShowsTheFrameWhoseCornerDragIsOneStep) {
+  open(QStringLiteral("/photos/a.jpg"));
+  session.go(EditorDestination::Crop);
+  auto *editor = qobject_cast<CropOverlayView *>(canvas()->layer(CanvasLayer::ToolEditor));
+  ASSERT_TRUE(editor);
+  const QRectF photo = editor->imageRect();
+  ASSERT_GT(photo.width(), 100);
+  const int steps = int(session.history().size());
+
+  const QPoint corner = photo.bottomRight().toPoint() - QPoint(2, 2);
+  const QPoint inwards = corner - QPoint(int(photo.width() / 4), int(photo.height() / 4));
+  QTest::mousePress(editor, Qt::LeftButton, {}, corner);
+  QTest::mouseMove(editor, inwards);
+  EXPECT_NEAR(session.doc().crop.w, 0.75, 0.01);
+  QTest::mouseRelease(editor, Qt::LeftButton, {}, inwards);
+  EXPECT_NEAR(session.doc().crop.h, 0.75, 0.01);
+  EXPECT_EQ(session.doc().crop.x, 0);
+  ASSERT_EQ(session.history().size(), steps + 1);
+  EXPECT_EQ(session.history().back().label(), "Crop");
+
+  // A drag that starts away from the frame never edits it.
+  QTest::mousePress(editor, Qt::LeftButton, {}, QPoint(2, 2));
+  QTest::mouseMove(editor, QPoint(40, 40));
+  QTest::mouseRelease(editor, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_NEAR(session.doc().crop.w, 0.75, 0.01);
+
+  QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+  ASSERT_TRUE(accessible);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Crop frame");
+  EXPECT_EQ(accessible->text(QAccessible::Value), cropAccessibilityValue(session.doc().crop));
+  accessible->actionInterface()->doAction(QStringLiteral("Move right"));
+  EXPECT_NEAR(session.doc().crop.x, 0.01, 1e-9);
 }
 
 TEST_F(DevelopViewTest, HealShowsTheSpotEditorWhichAddsSpotsAndSpeaksTheSelection) {
