@@ -70,6 +70,11 @@ QList<RenderReq> MockEngine::renderRawRequests() const {
   return recordedRenderRawRequests_;
 }
 
+QStringList MockEngine::waveformModes() const {
+  const QMutexLocker lock(&renderRawRequestLock_);
+  return recordedWaveformModes_;
+}
+
 EngineFuture<HistogramData> MockEngine::histogram(const HistogramReq &) {
   ++histogramRequestCount;
   const QList<qint64> zeros(256, 0);
@@ -77,6 +82,10 @@ EngineFuture<HistogramData> MockEngine::histogram(const HistogramReq &) {
 }
 
 EngineFuture<WaveformData> MockEngine::waveform(const WaveformReq &request) {
+  {
+    const QMutexLocker lock(&renderRawRequestLock_);
+    recordedWaveformModes_.append(request.mode);
+  }
   return answer(WaveformData{.cols = request.cols, .levels = request.levels});
 }
 

@@ -8,6 +8,7 @@
 #include "bridge/grading_engine.h"
 
 #include <QMutex>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -54,10 +55,13 @@ class MockEngine final : public GradingEngine {
   // A copy of every request that reached renderRaw, taken under its lock
   // (renderRaw is requested from several threads).
   QList<RenderReq> renderRawRequests() const;
+  // The mode of every waveform asked for, in arrival order.
+  QStringList waveformModes() const;
 
  private:
   mutable QMutex renderRawRequestLock_;
   QList<RenderReq> recordedRenderRawRequests_;
+  QStringList recordedWaveformModes_;
 };
 
 }  // namespace vornel::bridge

@@ -4,6 +4,7 @@
 #include "develop/views/color_section_content.h"
 #include "develop/views/effects_content.h"
 #include "develop/views/grading_wheels_content.h"
+#include "develop/views/instrument_panel.h"
 #include "develop/views/lens_controls.h"
 #include "develop/views/lut_controls.h"
 #include "develop/views/param_group_sliders.h"
@@ -43,9 +44,8 @@ QWidget *makeSectionContent(InspectorSectionKind kind, session::EditSession &ses
       return new LutControls(session);
     case Kind::DateStamp:
       return new StampControls(session);
-    // Built elsewhere, placed when it exists.
     case Kind::Scope:
-      break;
+      return new InstrumentPanel(session);
   }
   return nullptr;
 }

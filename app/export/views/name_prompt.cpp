@@ -9,7 +9,7 @@
 namespace vornel::exporting {
 
 NamePrompt::NamePrompt(const QString &message, const QString &informativeText, const QString &suggestion,
-                       QSize fieldSize, QWidget *parent)
+                       QSize fieldSize, QWidget *parent, const QString &acceptLabel)
     : QDialog(parent), field_(new QLineEdit(suggestion, this)) {
   setObjectName(QStringLiteral("namePrompt"));
   setWindowTitle(message);
@@ -25,7 +25,7 @@ NamePrompt::NamePrompt(const QString &message, const QString &informativeText, c
   field_->setFixedSize(fieldSize);
 
   auto *buttons = new QDialogButtonBox(this);
-  QPushButton *save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+  QPushButton *save = buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole);
   buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
   save->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -45,8 +45,8 @@ NamePrompt::NamePrompt(const QString &message, const QString &informativeText, c
 QString NamePrompt::name() const { return field_->text(); }
 
 std::optional<QString> NamePrompt::ask(QWidget *parent, const QString &message, const QString &informativeText,
-                                       const QString &suggestion, QSize fieldSize) {
-  NamePrompt prompt(message, informativeText, suggestion, fieldSize, parent);
+                                       const QString &suggestion, QSize fieldSize, const QString &acceptLabel) {
+  NamePrompt prompt(message, informativeText, suggestion, fieldSize, parent, acceptLabel);
   if (prompt.exec() != QDialog::Accepted) return std::nullopt;
   return prompt.name();
 }

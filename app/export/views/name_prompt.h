@@ -1,9 +1,9 @@
 #pragma once
 
-// The modal question for a name that saving a preset asks: a message, an
-// informative text, one field of a given size holding a suggestion (selected
-// and focused, so typing replaces it), and the buttons "Save" (default) and
-// "Cancel".
+// The application's one modal question for a name (presets, versions): a
+// message, an informative text, one field of a given size holding a
+// suggestion (selected and focused, so typing replaces it), and an accepting
+// button ("Save" unless told otherwise, the default) and "Cancel".
 
 #include <QDialog>
 #include <QSize>
@@ -20,13 +20,15 @@ class NamePrompt : public QDialog {
 
  public:
   NamePrompt(const QString &message, const QString &informativeText, const QString &suggestion, QSize fieldSize,
-             QWidget *parent = nullptr);
+             QWidget *parent = nullptr, const QString &acceptLabel = QStringLiteral("Save"));
 
   QString name() const;
 
-  // Runs the prompt modally; the typed text, or nothing unless "Save" was chosen.
+  // Runs the prompt modally; the typed text, or nothing unless the accepting
+  // button was chosen.
   static std::optional<QString> ask(QWidget *parent, const QString &message, const QString &informativeText,
-                                    const QString &suggestion, QSize fieldSize);
+                                    const QString &suggestion, QSize fieldSize,
+                                    const QString &acceptLabel = QStringLiteral("Save"));
 
  private:
   QLineEdit *field_;

@@ -2,6 +2,7 @@
 
 #include "develop/views/crop_panel.h"
 #include "develop/views/cube_file_dialog.h"
+#include "develop/views/develop_panel.h"
 #include "develop/views/develop_view.h"
 #include "develop/views/inspector_panel.h"
 #include "library/store/library_store.h"
@@ -14,8 +15,8 @@
 namespace vornel::shell {
 
 void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
-  // Each slot is filled here, and nowhere else; still empty: the Develop
-  // panel (setSidebar) and the filmstrip (setFilmstrip).
+  // Each slot is filled here, and nowhere else; still empty: the filmstrip
+  // (setFilmstrip).
   // One add-folder dialog, modal to the window, for the toolbar's and the
   // sidebar's add buttons and the File menu.
   const auto addFolderPanel = std::make_shared<library::AddFolderDialog>(&window);
@@ -35,6 +36,8 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
                           [&library] { return new develop::CropPanel(library.session()); });
   developView->setInspectorPanel(inspector);
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
+  // Saving the look as a preset is not offered by the library yet.
+  window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), {}));
 }
 
 }  // namespace vornel::shell
