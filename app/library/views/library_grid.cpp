@@ -4,6 +4,7 @@
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
 #include "library/grid_date_text.h"
+#include "library/views/cull_flag_tint.h"
 #include "library/views/library_grid_accessible.h"
 
 #include <QContextMenuEvent>
@@ -57,8 +58,6 @@ void paintBadge(QPainter &painter, const QRectF &rect, const QString &text, cons
   painter.setFont(systemFont(7, true));
   painter.drawText(rect, Qt::AlignCenter, text);
 }
-
-QColor flagTint(CullFlag flag) { return flag == CullFlag::reject ? Theme::danger() : Theme::success(); }
 
 // The thumbnail scaled into the cell's thumbnail area and clipped to its
 // rounded corners, so that a paint is one plain copy. A whole screen of cells
@@ -453,7 +452,7 @@ void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
     paintBadge(painter, parts.soft, QStringLiteral("SOFT"), kit::withOpacity(Theme::warn(), 0.9), Theme::windowBg());
   }
   if (const std::optional<QString> symbol = systemImage(state.flag())) {
-    kit::paintSymbol(painter, parts.flag, *symbol, flagTint(state.flag()));
+    kit::paintSymbol(painter, parts.flag, *symbol, cullFlagTint(state.flag()));
   }
   for (int i = 0; i < state.starCount(); ++i) {
     kit::paintSymbol(painter, QRectF(parts.stars.left() + i * 10, parts.stars.top(), 9, 9), QStringLiteral("star.fill"),

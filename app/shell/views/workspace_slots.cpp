@@ -7,6 +7,7 @@
 #include "develop/views/inspector_panel.h"
 #include "library/store/library_store.h"
 #include "library/views/add_folder_dialog.h"
+#include "library/views/filmstrip_view.h"
 #include "library/views/library_grid_view.h"
 #include "shell/views/main_window.h"
 #include "workspace/views/sidebar_view.h"
@@ -15,8 +16,7 @@
 namespace vornel::shell {
 
 void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
-  // Each slot is filled here, and nowhere else; still empty: the filmstrip
-  // (setFilmstrip).
+  // Each slot is filled here, and nowhere else.
   // One add-folder dialog, modal to the window, for the toolbar's and the
   // sidebar's add buttons and the File menu.
   const auto addFolderPanel = std::make_shared<library::AddFolderDialog>(&window);
@@ -38,6 +38,7 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
   // Saving the look as a preset is not offered by the library yet.
   window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), {}));
+  window.setFilmstrip(new library::FilmstripView(library));
 }
 
 }  // namespace vornel::shell

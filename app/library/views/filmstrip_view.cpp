@@ -1,0 +1,459 @@
+#include "library/views/filmstrip_view.h"
+
+#include "kit/views/chrome_materials.h"
+#include "kit/views/motion.h"
+#include "kit/views/symbol.h"
+#include "kit/views/theme.h"
+#include "library/cull_store.h"
+#include "library/store/library_store.h"
+#include "library/views/cull_flag_tint.h"
+#include "session/edit_session.h"
+#include "shell/core/app_defaults.h"
+#include "shell/core/app_storage_keys.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace vornel::library {
+
+using kit::Theme;
+namespace keys = shell::AppStorageKeys;
+
+namespace {
+
+// The selection pill's floating background.
+class PillSurface : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    kit::paintHudMaterial(painter, QRectF(rect()));
+  }
+};
+
+}  // namespace
+
+// The scrolling row: paints through the view and hands it its clicks.
+class FilmstripRow : public QWidget {
+ public:
+  explicit FilmstripRow(FilmstripView &view) : QWidget(&view), view_(view) {
+    setObjectName(QStringLiteral("filmstrip.row"));
+    setMouseTracking(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *event) override {
+    QPainter painter(this);
+    view_.paintRow(painter, event->rect());
+  }
+  void resizeEvent(QResizeEvent *) override {
+    view_.refreshPill();
+    view_.setScrollOffset(view_.offset_);
+    view_.loadNearViewport();
+  }
+  void showEvent(QShowEvent *) override { view_.loadNearViewport(); }
+  void wheelEvent(QWheelEvent *event) override {
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
+    const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    view_.scroll_->stop();
+    view_.setScrollOffset(view_.offset_ - step);
+    event->accept();
+  }
+  void mousePressEvent(QMouseEvent *event) override {
+    if (event->button() != Qt::LeftButton) return;
+    if (const std::optional<int> index = view_.indexAt(event->position().x() + view_.offset_))
+      view_.clickAt(*index, event->modifiers());
+  }
+  void mouseMoveEvent(QMouseEvent *event) override {
+    const std::optional<int> index = view_.indexAt(event->position().x() + view_.offset_);
+    std::optional<QString> hovered;
+    if (index) hovered = view_.photos_[*index].id;
+    if (hovered == view_.hoveredId_) return;
+    view_.hoveredId_ = hovered;
+    setToolTip(index ? filmstrip::tileTooltip(view_.photos_[*index].filename,
+                                              view_.library_.session().photoPath() == view_.photos_[*index].id)
+                     : QString());
+    update();
+  }
+  void leaveEvent(QEvent *) override {
+    view_.hoveredId_.reset();
+    update();
+  }
+  void contextMenuEvent(QContextMenuEvent *event) override {
+    if (const std::optional<int> index = view_.indexAt(event->pos().x() + view_.offset_))
+      view_.contextMenuAt(*index, event->globalPos());
+  }
+
+ private:
+  FilmstripView &view_;
+};
+
+FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider, QWidget *parent)
+    : QWidget(parent), library_(library), provider_(provider), scroll_(std::make_unique<QVariantAnimation>()) {
+  setObjectName(QStringLiteral("develop.filmstrip"));
+  band_ = new FilmstripResizeBand(library_.defaults(), this);
+  row_ = new FilmstripRow(*this);
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(band_);
+  column->addWidget(row_);
+
+  pill_ = new PillSurface(row_);
+  pill_->setObjectName(QStringLiteral("filmstrip.pill"));
+  pill_->hide();
+  pillLabel_ = new QLabel(pill_);
+  pillLabel_->setFont(Theme::captionStrong());
+  QPalette labelPalette = pillLabel_->palette();
+  labelPalette.setColor(QPalette::WindowText, Theme::textSecondary());
+  pillLabel_->setPalette(labelPalette);
+  syncButton_ = new QPushButton(QStringLiteral("Sync Settings…"), pill_);
+  syncButton_->setFlat(true);
+  syncButton_->setFont(Theme::captionStrong());
+  syncButton_->setCursor(Qt::PointingHandCursor);
+  QPalette buttonPalette = syncButton_->palette();
+  buttonPalette.setColor(QPalette::ButtonText, Theme::accent());
+  syncButton_->setPalette(buttonPalette);
+  auto *pillRow = new QHBoxLayout(pill_);
+  pillRow->setContentsMargins(12, 6, 12, 6);
+  pillRow->setSpacing(10);
+  pillRow->addWidget(pillLabel_);
+  pillRow->addWidget(syncButton_);
+  connect(syncButton_, &QPushButton::clicked, this, [this] { library_.presentSyncSettingsScope(); });
+
+  connect(scroll_.get(), &QVariantAnimation::valueChanged, this,
+          [this](const QVariant &value) { setScrollOffset(value.toDouble()); });
+
+  connect(&library_, &LibraryStore::visibleOrderChanged, this, &FilmstripView::reloadPhotos);
+  connect(&library_, &LibraryStore::gridSelectionsChanged, this, [this] {
+    refreshPill();
+    row_->update();
+  });
+  connect(&library_, &LibraryStore::autoSyncEnabledChanged, row_, qOverload<>(&QWidget::update));
+  connect(&library_.cullStore(), &CullStore::statesChanged, row_, qOverload<>(&QWidget::update));
+  connect(&library_.session(), &session::EditSession::photoPathChanged, this, &FilmstripView::followOpenPhoto);
+  connect(&library_.defaults(), &shell::AppDefaults::changed, this, [this](const QString &key) {
+    if (key == keys::filmstripHeight) relayout();
+    if (key == keys::showEXIFChips) row_->update();
+  });
+  reloadPhotos();
+}
+
+FilmstripView::~FilmstripView() {
+  for (QFutureWatcher<QImage> *load : std::as_const(loads_)) load->future().cancel();
+}
+
+QWidget *FilmstripView::row() const { return row_; }
+
+double FilmstripView::tileHeight() const {
+  return filmstrip::tileHeight(library_.defaults().number(keys::filmstripHeight));
+}
+
+double FilmstripView::rowHeight() const { return filmstrip::rowHeight(tileHeight()); }
+
+QSize FilmstripView::sizeHint() const {
+  if (photos_.isEmpty()) return {0, 0};
+  return {400, int(std::ceil(filmstrip::handleHeight + rowHeight()))};
+}
+
+std::optional<QRectF> FilmstripView::tileRect(const QString &photoId) const {
+  const auto found = indexById_.constFind(photoId);
+  if (found == indexById_.constEnd()) return std::nullopt;
+  const double tile = tileHeight();
+  return QRectF(layout_.lefts[*found] - offset_, (rowHeight() - 8 - tile) / 2 + 4, layout_.widths[*found], tile);
+}
+
+double FilmstripView::maxOffset() const { return std::max(0.0, layout_.contentWidth - row_->width()); }
+
+void FilmstripView::setScrollOffset(double offset) {
+  const double clamped = std::clamp(offset, 0.0, maxOffset());
+  if (clamped != offset_) {
+    offset_ = clamped;
+    row_->update();
+  }
+  loadNearViewport();
+}
+
+double FilmstripView::scrollTarget() const {
+  return scroll_->state() == QAbstractAnimation::Running ? scroll_->endValue().toDouble() : offset_;
+}
+
+void FilmstripView::reloadPhotos() {
+  photos_ = library_.navigationPhotos();
+  indexById_.clear();
+  indexById_.reserve(photos_.size());
+  for (int i = 0; i < photos_.size(); ++i) indexById_.insert(photos_[i].id, i);
+  const bool shown = !photos_.isEmpty();
+  band_->setVisible(shown);
+  row_->setVisible(shown);
+  relayout();
+  refreshPill();
+}
+
+void FilmstripView::relayout() {
+  const double tile = tileHeight();
+  QList<double> widths;
+  widths.reserve(photos_.size());
+  for (const LibraryPhoto &photo : std::as_const(photos_)) {
+    const auto size = imageSizes_.constFind(photo.id);
+    widths.append(filmstrip::tileWidth(tile, size == imageSizes_.constEnd() ? std::nullopt
+                                                                            : std::optional<QSize>(*size)));
+  }
+  layout_ = filmstrip::layoutRow(widths);
+  row_->setFixedHeight(photos_.isEmpty() ? 0 : int(std::ceil(rowHeight())));
+  setFixedHeight(sizeHint().height());
+  setScrollOffset(offset_);
+  row_->update();
+}
+
+void FilmstripView::refreshPill() {
+  const int selected = int(library_.gridSelections().size());
+  const bool shown = selected > 1 && !photos_.isEmpty();
+  if (shown) {
+    pillLabel_->setText(filmstrip::pillText(selected));
+    syncButton_->setToolTip(filmstrip::pillTooltip(selected));
+    pill_->adjustSize();
+    pill_->move(int(row_->width() - pill_->width() - filmstrip::tileSpacing), int(filmstrip::tileSpacing));
+    if (!pill_->isVisible()) {
+      pill_->show();
+      pill_->raise();
+      kit::enterWithMotion(pill_, QPoint(0, -int(filmstrip::tileSpacing)), kit::Motion::surface());
+    }
+  } else {
+    pill_->hide();
+  }
+}
+
+void FilmstripView::followOpenPhoto() {
+  const std::optional<QString> &path = library_.session().photoPath();
+  row_->update();
+  if (!path) return;
+  const auto found = indexById_.constFind(*path);
+  if (found == indexById_.constEnd()) return;
+  animateTo(filmstrip::centredOffset(layout_, *found, row_->width()));
+}
+
+void FilmstripView::animateTo(double offset) {
+  scroll_->stop();
+  const std::optional<kit::MotionSpec> motion = kit::Motion::surface();
+  if (!motion || motion->durationMs <= 0) {
+    setScrollOffset(offset);
+    return;
+  }
+  scroll_->setStartValue(offset_);
+  scroll_->setEndValue(offset);
+  scroll_->setDuration(motion->durationMs);
+  scroll_->setEasingCurve(motion->easing);
+  scroll_->start();
+}
+
+std::optional<int> FilmstripView::indexAt(double rowX) const {
+  const auto next = std::upper_bound(layout_.lefts.cbegin(), layout_.lefts.cend(), rowX);
+  if (next == layout_.lefts.cbegin()) return std::nullopt;
+  const int index = int(next - layout_.lefts.cbegin()) - 1;
+  if (rowX > layout_.lefts[index] + layout_.widths[index]) return std::nullopt;
+  return index;
+}
+
+void FilmstripView::loadNearViewport() {
+  if (photos_.isEmpty() || !row_->isVisible()) return;
+  const double width = std::max(1, row_->width());
+  const double nearFrom = offset_ - width, nearTo = offset_ + 2 * width;
+  const double keepFrom = offset_ - 2 * width, keepTo = offset_ + 3 * width;
+  // Far tiles let go of their images and their pending loads.
+  for (auto it = images_.begin(); it != images_.end();) {
+    const int i = indexById_.value(it.key(), -1);
+    if (i < 0 || layout_.lefts[i] + layout_.widths[i] < keepFrom || layout_.lefts[i] > keepTo)
+      it = images_.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = loads_.begin(); it != loads_.end();) {
+    const int i = indexById_.value(it.key(), -1);
+    if (i < 0 || layout_.lefts[i] + layout_.widths[i] < keepFrom || layout_.lefts[i] > keepTo) {
+      it.value()->future().cancel();
+      it.value()->deleteLater();
+      it = loads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto first = std::upper_bound(layout_.lefts.cbegin(), layout_.lefts.cend(), nearFrom);
+  for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < nearTo;
+       ++i) {
+    const LibraryPhoto &photo = photos_[i];
+    if (images_.contains(photo.id) || loads_.contains(photo.id)) continue;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    loads_.insert(photo.id, watcher);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, id = photo.id] { loaded(id); });
+    watcher->setFuture(provider_.thumbnail(photo.url, filmstrip::thumbnailPixels, ThumbnailPriority::visible));
+  }
+}
+
+void FilmstripView::loaded(const QString &photoId) {
+  QFutureWatcher<QImage> *watcher = loads_.take(photoId);
+  if (!watcher) return;
+  watcher->deleteLater();
+  if (watcher->future().isCanceled() || watcher->future().resultCount() == 0) return;
+  const QImage image = watcher->future().result();
+  // A photo the provider gave nothing for keeps its spinner: no retry while
+  // the strip lives.
+  images_.insert(photoId, image);
+  if (image.isNull()) return;
+  const QSize before = imageSizes_.value(photoId);
+  imageSizes_.insert(photoId, image.size());
+  if (before != image.size())
+    relayout();
+  else
+    row_->update();
+}
+
+void FilmstripView::clickAt(int index, Qt::KeyboardModifiers modifiers) {
+  const LibraryPhoto photo = photos_[index];
+  const filmstrip::Click click = filmstrip::clickFor(modifiers);
+  library_.handleGridSelect(photo.id, click.mode);
+  if (click.opens) library_.open(photo);
+}
+
+void FilmstripView::contextMenuAt(int index, const QPoint &globalPos) {
+  const QString &id = photos_[index].id;
+  const QSet<QString> &selected = library_.gridSelections();
+  const GridContextTargets targets{selected.contains(id) ? selected : QSet<QString>{id}, id};
+  if (onContextMenu) onContextMenu(targets, globalPos);
+}
+
+void FilmstripView::paintRow(QPainter &painter, const QRect &area) {
+  kit::paintInstrumentShelf(painter, QRectF(row_->rect()));
+  if (photos_.isEmpty()) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const double from = area.left() + offset_, to = area.right() + offset_ + 1;
+  auto first = std::upper_bound(layout_.lefts.cbegin(), layout_.lefts.cend(), from);
+  for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < to; ++i)
+    paintTile(painter, *tileRect(photos_[i].id), photos_[i]);
+}
+
+void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const LibraryPhoto &photo) {
+  const bool active = library_.session().photoPath() == photo.id;
+  const bool selected = library_.gridSelections().contains(photo.id);
+  const filmstrip::TileLook look = filmstrip::tileLook(active, selected, library_.autoSyncEnabled());
+  const bool hovering = hoveredId_ == photo.id;
+  painter.save();
+  painter.setOpacity(look.opacity);
+  QPainterPath outline;
+  outline.addRoundedRect(rect, Theme::radius, Theme::radius);
+  if (hovering) {
+    QPainterPath shadow;
+    shadow.addRoundedRect(rect.translated(0, 2).adjusted(-1, -1, 1, 1), Theme::radius + 1, Theme::radius + 1);
+    painter.fillPath(shadow, Theme::shadowCard());
+  }
+  painter.fillPath(outline, Theme::canvas());
+  painter.save();
+  painter.setClipPath(outline);
+  const QImage image = images_.value(photo.id);
+  if (!image.isNull()) {
+    const QSizeF fitted = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(rect.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image);
+  } else {
+    const double extent = 14;
+    kit::paintSymbol(painter, QRectF(rect.center() - QPointF(extent / 2, extent / 2), QSizeF(extent, extent)),
+                     QStringLiteral("photo"), Theme::textDisabled());
+  }
+  painter.restore();
+
+  const PhotoCullState cull = library_.cullStore().state(photo.id);
+  if (const std::optional<QString> symbol = systemImage(cull.flag)) {
+    const QRectF badge(rect.left() + 4, rect.top() + 4, 20, 20);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kit::withOpacity(Theme::windowBg(), 0.82));
+    painter.drawEllipse(badge);
+    kit::paintSymbol(painter, badge.adjusted(4, 4, -4, -4), *symbol, cullFlagTint(cull.flag));
+  }
+  for (int i = 0; i < cull.rating; ++i)
+    kit::paintSymbol(painter, QRectF(rect.left() + 3 + i * 9, rect.bottom() - 11, 8, 8), QStringLiteral("star.fill"),
+                     Theme::warn());
+  if (photo.isRaw && library_.defaults().truth(keys::showEXIFChips)) {
+    painter.setFont(Theme::badgeStar());
+    const QFontMetricsF metrics(Theme::badgeStar());
+    const QString raw = QStringLiteral("RAW");
+    const QSizeF size(metrics.horizontalAdvance(raw) + 8, metrics.height() + 4);
+    const QRectF badge(QPointF(rect.right() - 3 - size.width(), rect.top() + 3), size);
+    QPainterPath back;
+    back.addRoundedRect(badge, 2, 2);
+    painter.fillPath(back, kit::withOpacity(Theme::windowBg(), 0.78));
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, raw);
+  }
+  if (look.wash) painter.fillPath(outline, kit::withOpacity(Theme::accent(), 0.18));
+  const QColor ink = look.border == filmstrip::BorderInk::White    ? QColor(Qt::white)
+                     : look.border == filmstrip::BorderInk::Accent ? Theme::accent()
+                                                                   : kit::withOpacity(Qt::white, Theme::hairlineOpacity);
+  const double inset = look.borderWidth / 2;
+  painter.setPen(QPen(ink, look.borderWidth));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), Theme::radius - inset, Theme::radius - inset);
+  painter.restore();
+}
+
+// ---- the resize band ----
+
+FilmstripResizeBand::FilmstripResizeBand(shell::AppDefaults &defaults, QWidget *parent)
+    : QWidget(parent), defaults_(defaults) {
+  setObjectName(QStringLiteral("filmstrip.resizeHandle"));
+  setFixedHeight(int(filmstrip::handleHeight));
+  setToolTip(QStringLiteral("Drag to resize filmstrip"));
+}
+
+QSize FilmstripResizeBand::sizeHint() const { return {100, int(filmstrip::handleHeight)}; }
+
+void FilmstripResizeBand::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double middle = height() / 2.0;
+  painter.fillRect(QRectF(0, middle - 0.5, width(), 1), kit::withOpacity(Qt::white, Theme::hairlineOpacity));
+  if (!hovering_) return;
+  QPainterPath grip;
+  grip.addRoundedRect(QRectF(width() / 2.0 - 18, middle - 1.5, 36, 3), 1.5, 1.5);
+  painter.fillPath(grip, Theme::textDisabled());
+}
+
+void FilmstripResizeBand::enterEvent(QEnterEvent *) {
+  hovering_ = true;
+  update();
+}
+
+void FilmstripResizeBand::leaveEvent(QEvent *) {
+  hovering_ = false;
+  update();
+}
+
+void FilmstripResizeBand::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragStartHeight_ = defaults_.number(keys::filmstripHeight);
+  dragStartY_ = event->globalPosition().y();
+}
+
+void FilmstripResizeBand::mouseMoveEvent(QMouseEvent *event) {
+  if (!dragStartHeight_) return;
+  defaults_.setValue(
+      keys::filmstripHeight, filmstrip::resizedHeight(*dragStartHeight_, event->globalPosition().y() - dragStartY_));
+}
+
+void FilmstripResizeBand::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton) dragStartHeight_.reset();
+}
+
+}  // namespace vornel::library

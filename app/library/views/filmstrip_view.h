@@ -1,0 +1,133 @@
+#pragma once
+
+// The strip of photo tiles under Develop: the library's current photos in
+// the grid's order, the open one marked, clicks that open or extend the
+// selection, a pill that syncs settings to a multi-selection, and a band on
+// top that resizes it. Only tiles near the visible part load images.
+
+#include "library/filmstrip_layout.h"
+#include "library/grid_coordinator.h"
+#include "library/library_photo.h"
+#include "library/thumbnail_provider.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVariantAnimation;
+
+namespace vornel::shell {
+class AppDefaults;
+}
+
+namespace vornel::library {
+
+class LibraryStore;
+class FilmstripRow;
+class FilmstripResizeBand;
+
+class FilmstripView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FilmstripView(LibraryStore &library, ThumbnailProvider &provider = ThumbnailProvider::shared(),
+                         QWidget *parent = nullptr);
+  ~FilmstripView() override;
+
+  // Shown on a right-click with the photos it acts on, as in the grid.
+  std::function<void(const GridContextTargets &targets, const QPoint &globalPos)> onContextMenu;
+
+  double tileHeight() const;
+  double rowHeight() const;
+  // A tile's place in the row's own coordinates (scrolled), if listed.
+  std::optional<QRectF> tileRect(const QString &photoId) const;
+  double scrollOffset() const { return offset_; }
+  void setScrollOffset(double offset);
+  // Where the scroll is heading (the offset itself when not moving).
+  double scrollTarget() const;
+  const QList<LibraryPhoto> &photos() const { return photos_; }
+  bool hasImage(const QString &photoId) const { return images_.contains(photoId); }
+
+  FilmstripResizeBand *resizeBand() const { return band_; }
+  QWidget *row() const;
+  QWidget *pill() const { return pill_; }
+  QLabel *pillLabel() const { return pillLabel_; }
+  QPushButton *syncButton() const { return syncButton_; }
+
+  QSize sizeHint() const override;
+
+ private:
+  friend class FilmstripRow;
+
+  struct Tile {
+    bool active;
+    bool selected;
+  };
+  void reloadPhotos();
+  void relayout();
+  void refreshPill();
+  void followOpenPhoto();
+  void animateTo(double offset);
+  double maxOffset() const;
+  // Loads images of the tiles near the viewport and lets go of the far ones.
+  void loadNearViewport();
+  void loaded(const QString &photoId);
+  std::optional<int> indexAt(double rowX) const;
+  void clickAt(int index, Qt::KeyboardModifiers modifiers);
+  void contextMenuAt(int index, const QPoint &globalPos);
+  void paintRow(QPainter &painter, const QRect &area);
+  void paintTile(QPainter &painter, const QRectF &rect, const LibraryPhoto &photo);
+
+  LibraryStore &library_;
+  ThumbnailProvider &provider_;
+  FilmstripResizeBand *band_;
+  FilmstripRow *row_;
+  QWidget *pill_;
+  QLabel *pillLabel_;
+  QPushButton *syncButton_;
+  QList<LibraryPhoto> photos_;
+  QHash<QString, int> indexById_;
+  filmstrip::RowLayout layout_;
+  double offset_ = 0;
+  std::unique_ptr<QVariantAnimation> scroll_;
+  // Images of the tiles near the viewport; sizes of every image seen, so a
+  // tile keeps its width after its image is let go.
+  QHash<QString, QImage> images_;
+  QHash<QString, QSize> imageSizes_;
+  QHash<QString, QFutureWatcher<QImage> *> loads_;
+  std::optional<QString> hoveredId_;
+};
+
+// The band on top: a grip shows while hovered; a drag writes the new height
+// on every move, starting from the height as stored.
+class FilmstripResizeBand : public QWidget {
+  Q_OBJECT
+
+ public:
+  FilmstripResizeBand(shell::AppDefaults &defaults, QWidget *parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+ private:
+  shell::AppDefaults &defaults_;
+  bool hovering_ = false;
+  std::optional<double> dragStartHeight_;
+  double dragStartY_ = 0;
+};
+
+}  // namespace vornel::library

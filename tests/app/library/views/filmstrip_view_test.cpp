@@ -1,0 +1,132 @@
+// The Develop filmstrip over a store made as the store tests make theirs:
+// its height from the setting and the band, clicks, the context targets,
+// the pill, images arriving, and following the open photo.
+
+#include "library/views/filmstrip_view.h"
+
+#include "session/edit_session.h"
+#include "shell/core/app_storage_keys.h"
+#include "store_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+// The application object comes from the folder's global test environment.
+
+namespace vornel::library::test {
+namespace {
+
+namespace keys = shell::AppStorageKeys;
+
+class FilmstripViewTest : public StoreFixture {
+ protected:
+  void makeStrip(int count) {
+    QList<LibraryPhoto> list;
+    for (int i = 0; i < count; ++i) list << photo(QStringLiteral("p%1.jpg").arg(i), 20 - i % 20);
+    if (!store) makeStore();
+    listPhotos(list);
+    strip = std::make_unique<FilmstripView>(*store, *provider);
+    strip->resize(600, strip->sizeHint().height());
+    strip->show();
+    settle();
+  }
+  static void settle() { vornel::test::runEventLoopFor(30); }
+  QPoint tileCentre(int index) const {
+    return strip->tileRect(strip->photos()[index].id)->center().toPoint();
+  }
+  void click(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(strip->row(), Qt::LeftButton, modifiers, tileCentre(index));
+    settle();
+  }
+  // The engine's answer to the open a click started.
+  void finishOpen(int index) {
+    ASSERT_FALSE(engine->opens.isEmpty());
+    engine->opens.last().answer(bridge::PhotoMeta{.id = "e", .name = "e", .width = 600, .height = 400});
+    ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == strip->photos()[index].id; }));
+  }
+
+  std::unique_ptr<FilmstripView> strip;
+};
+
+TEST_F(FilmstripViewTest, AnEmptyListShowsNothingNotEvenTheHandle) {
+  makeStrip(0);
+  EXPECT_EQ(strip->sizeHint().height(), 0);
+  EXPECT_FALSE(strip->resizeBand()->isVisible());
+  EXPECT_FALSE(strip->row()->isVisible());
+}
+
+TEST_F(FilmstripViewTest, TheBandResizesFromTheStoredHeightAndKeepsAnOutOfRangeOne) {
+  defaults->setValue(keys::filmstripHeight, 30.0);
+  makeStrip(3);
+  EXPECT_EQ(strip->tileHeight(), 56);
+  EXPECT_EQ(strip->row()->height(), 80);
+  EXPECT_EQ(defaults->number(keys::filmstripHeight), 30);
+
+  defaults->setValue(keys::filmstripHeight, 64.0);
+  QWidget *band = strip->resizeBand();
+  const QPoint grip(band->width() / 2, 4);
+  QTest::mousePress(band, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(band, grip - QPoint(0, 10));
+  EXPECT_EQ(defaults->number(keys::filmstripHeight), 74);  // written on every move
+  QTest::mouseMove(band, grip - QPoint(0, 20));
+  QTest::mouseRelease(band, Qt::LeftButton, {}, grip - QPoint(0, 20));
+  EXPECT_EQ(defaults->number(keys::filmstripHeight), 84);
+  settle();
+  EXPECT_EQ(strip->row()->height(), 84 + 24);
+}
+
+TEST_F(FilmstripViewTest, ClicksSelectOpenAndExtendAsTheirKeysSay) {
+  makeStrip(4);
+  click(1, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(store->gridSelections(), QSet<QString>{strip->photos()[1].id});
+  EXPECT_TRUE(engine->opens.isEmpty());
+
+  click(3, Qt::ControlModifier);
+  EXPECT_EQ(store->gridSelections().size(), 2);
+  ASSERT_TRUE(strip->pill()->isVisible());
+  EXPECT_EQ(strip->pillLabel()->text(), "2 selected");
+  EXPECT_EQ(strip->syncButton()->toolTip(), "Sync the open photo's settings to the 2 selected photos");
+
+  click(2, Qt::AltModifier);
+  EXPECT_EQ(store->gridSelections(), QSet<QString>{strip->photos()[2].id});
+  finishOpen(2);
+  EXPECT_FALSE(strip->pill()->isVisible());
+}
+
+TEST_F(FilmstripViewTest, AMenuOutsideTheSelectionTargetsThatPhotoAlone) {
+  makeStrip(6);
+  for (int i = 0; i < 5; ++i) click(i, Qt::ControlModifier);
+  std::optional<GridContextTargets> asked;
+  strip->onContextMenu = [&asked](const GridContextTargets &targets, const QPoint &) { asked = targets; };
+
+  QContextMenuEvent inside(QContextMenuEvent::Mouse, tileCentre(3), strip->row()->mapToGlobal(tileCentre(3)));
+  QApplication::sendEvent(strip->row(), &inside);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->targets.size(), 5);
+  EXPECT_EQ(asked->primaryPath, strip->photos()[3].id);
+
+  QContextMenuEvent outside(QContextMenuEvent::Mouse, tileCentre(5), strip->row()->mapToGlobal(tileCentre(5)));
+  QApplication::sendEvent(strip->row(), &outside);
+  EXPECT_EQ(asked->targets, QSet<QString>{strip->photos()[5].id});
+}
+
+TEST_F(FilmstripViewTest, TilesWidenAsTheirImagesArriveAndTheOpenPhotoIsCentred) {
+  makeStrip(40);
+  const QString first = strip->photos()[0].id;
+  ASSERT_TRUE(waitFor([&] { return strip->hasImage(first); }));
+  settle();
+  EXPECT_NEAR(strip->tileRect(first)->width(), 64 * 8.0 / 6, 0.01);  // the decoder's 8 × 6 images
+  EXPECT_FALSE(strip->hasImage(strip->photos()[39].id));              // far out of view
+
+  EXPECT_EQ(strip->scrollOffset(), 0);
+  click(20);
+  finishOpen(20);
+  // Centred as it opens; images arriving on either side may then move it a
+  // little, never out of view.
+  ASSERT_TRUE(waitFor([&] { return strip->scrollOffset() > 0 && strip->scrollOffset() == strip->scrollTarget(); }));
+  EXPECT_TRUE(QRectF(strip->row()->rect()).contains(*strip->tileRect(strip->photos()[20].id)));
+}
+
+}  // namespace
+}  // namespace vornel::library::test
