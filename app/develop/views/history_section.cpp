@@ -35,6 +35,8 @@ class StepButton : public QAbstractButton {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override { return {160, QFontMetrics(Theme::caption()).height() + 2}; }
+  // The text elides, so the sidebar's narrowest width still fits the row.
+  QSize minimumSizeHint() const override { return {40, sizeHint().height()}; }
 
  protected:
   void paintEvent(QPaintEvent *) override {
@@ -193,6 +195,7 @@ HistorySection::HistorySection(session::EditSession &session, DevelopPanelDialog
   setObjectName(QStringLiteral("historySection"));
   emptyLine_ = themedLabel(QStringLiteral("Meaningful edit operations will appear here."), Theme::footnote(),
                           Theme::textTertiary(), this);
+  emptyLine_->setWordWrap(true);
   list_ = new QWidget(this);
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);

@@ -66,6 +66,8 @@ class VersionCard : public QAbstractButton {
     update();
   }
   QSize sizeHint() const override { return {160, 36}; }
+  // The name elides, so the sidebar's narrowest width still fits the row.
+  QSize minimumSizeHint() const override { return {48 + 18 + 20, 36}; }
   QRectF symbolRect() const { return {0, (height() - 10) / 2.0, 10, 10}; }
 
  protected:
@@ -242,6 +244,7 @@ VersionsSection::VersionsSection(session::EditSession &session, DevelopPanelDial
   connect(saveButton_, &QPushButton::clicked, this, &VersionsSection::promptForVersionName);
 
   emptyLine_ = themedLabel(QString(), Theme::footnote(), Theme::textTertiary(), this);
+  emptyLine_->setWordWrap(true);
   list_ = new QWidget(this);
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
