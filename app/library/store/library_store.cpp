@@ -33,6 +33,8 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
       exportController_(),
       defaults_(defaults),
       fileRevealer_(std::move(seams.fileRevealer)),
+      dialogs_(std::move(seams.dialogs)),
+      clock_(seams.clock ? std::move(seams.clock) : [] { return QDateTime::currentDateTimeUtc(); }),
       openPanel_(std::move(seams.openPanel)),
       screen_(std::move(seams.screen)),
       thumbnails_(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),

@@ -33,6 +33,7 @@
 #include "library/sharpness_store.h"
 #include "library/store/cull_writer.h"
 #include "library/store/library_batch_transaction.h"
+#include "library/store/library_dialogs.h"
 #include "library/store/photo_open_panel.h"
 #include "library/store/screen_profile_source.h"
 #include "library/store/sync_scope.h"
@@ -45,6 +46,7 @@
 #include "shell/core/sidebar_route.h"
 #include "shell/core/workspace_module.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -52,6 +54,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,6 +87,10 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
     std::unique_ptr<BookmarkAccess> recentItemsAccess;
     // How ratings and flags reach a photo's XMP; the XMP writer when empty.
     CullWriter::Write cullWrite;
+    // Without dialogs every question is answered with Cancel.
+    std::shared_ptr<LibraryDialogs> dialogs;
+    // The time backups are named after; the system clock when none.
+    std::function<QDateTime()> clock;
   };
 
   static constexpr std::chrono::seconds transientStatusLifetime{4};
@@ -205,10 +212,6 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void openPhoto();
   void openRecent(const QUrl &url);
 
-  // ---- files ----
-  // Shows the context photo in the file manager, or reports it missing.
-  void revealContextInFinder();
-
   // ---- export ----
   // With an explicit set of paths, those of the library's photos; otherwise
   // in Develop a selection of several photos or else the open photo, and in
@@ -256,6 +259,28 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // With the last confirmed scope, no sheet.
   void syncSettings();
   void syncSettings(const SyncScope &scope);
+  // ---- photo files and saved edits ----
+  // Saves the open photo's grade (recipe and curves) as a user preset under
+  // a name the user gives.
+  void promptSaveCurrentAsPreset();
+  // Shows the file (the context photo's without a path) in the file manager,
+  // or says it is missing.
+  void revealInFinder(const QString &path);
+  void revealContextInFinder();
+  // Shows the photo's recipe sidecar in the file manager, once pending saves
+  // are written.
+  void revealEditsInFinder(const QString &path);
+  void revealEditsInFinder();
+  // Copies every saved edit into a new dated folder inside one the user picks.
+  void backUpEdits();
+  // Trash, after the user confirms: the grid's selection of several photos,
+  // else the context photo; photos by path; every rejected photo. Only the
+  // photo files move; their saved edits stay.
+  bool canDeleteContext() const { return !deletionTargets().isEmpty(); }
+  qsizetype rejectedPhotoCount() const;
+  void deleteContextPhotos();
+  void deletePhotos(const QSet<QString> &paths);
+  void deleteRejectedPhotos();
 
   // ---- drops ----
   // True when a photo opened or a folder was added.
@@ -319,6 +344,11 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   }
 
   void installObservers();
+  // The library's photo at the path (the context photo without one); a file
+  // from outside the library is described from disk.
+  std::optional<LibraryPhoto> contextLibraryPhoto(const std::optional<QString> &path = std::nullopt) const;
+  QList<LibraryPhoto> deletionTargets() const;
+  void trashAfterConfirm(const QList<LibraryPhoto> &photos, const QString &title);
   void pushProofMode();
   void setGridSelection(const std::optional<QString> &id);
   void setGridSelections(const QSet<QString> &ids);
@@ -385,6 +415,8 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   QSet<QString> cullWriteFailures_;
   shell::AppDefaults &defaults_;
   std::shared_ptr<FileRevealing> fileRevealer_;
+  std::shared_ptr<LibraryDialogs> dialogs_;
+  std::function<QDateTime()> clock_;
   QTimer statusClear_;
   std::optional<bridge::EditDoc> previousDevelopDoc_;
   std::optional<bridge::EditDoc> developClipboard_;

@@ -1,7 +1,5 @@
 #include "library/store/library_store.h"
 
-#include <QFileInfo>
-
 namespace vornel::library {
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
@@ -69,16 +67,6 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored) {
   setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename +
                 QStringLiteral(" — check Vornel has access to its folder"),
             kit::ToastKind::Failure);
-}
-
-void LibraryStore::revealContextInFinder() {
-  const std::optional<QString> path = contextPhotoPath();
-  if (!path) return;
-  if (!QFileInfo::exists(*path)) {
-    setStatus(QStringLiteral("Couldn’t find ") + QFileInfo(*path).fileName(), kit::ToastKind::Failure);
-    return;
-  }
-  revealFile(*path);
 }
 
 }  // namespace vornel::library

@@ -118,6 +118,8 @@ void installFileMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
       last, app, window,
       [lastPreset](const FocusedValues &focused) { return lastPreset(focused) && canExport(focused); },
       [](library::LibraryStore &library) { library.exportWithLastPreset(); });
+  bindLibraryItem(menuItem(file, QStringLiteral("menu.file.backUpEdits"), QStringLiteral("Back Up Edits…"), {}), app,
+                  window, always, [](library::LibraryStore &library) { library.backUpEdits(); });
 
   // Whatever the items read; the menus' own opening and the focus are
   // watched by the application.

@@ -4,6 +4,7 @@
 #include "bridge/engine_factory.h"
 #include "library/views/display_screen_profile.h"
 #include "library/views/file_dialog_open_panel.h"
+#include "library/views/widget_library_dialogs.h"
 #include "library/views/workspace_file_revealer.h"
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
@@ -33,6 +34,7 @@ library::LibraryStore::Seams VornelApp::desktopSeams() {
   seams.fileRevealer = std::make_shared<library::WorkspaceFileRevealer>();
   seams.openPanel = std::make_shared<library::FileDialogOpenPanel>();
   seams.screen = std::make_shared<library::DisplayScreenProfile>();
+  seams.dialogs = std::make_shared<library::WidgetLibraryDialogs>();
   return seams;
 }
 

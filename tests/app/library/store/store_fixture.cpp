@@ -55,6 +55,8 @@ void StoreFixture::makeStore() {
   LibraryStore::Seams seams;
   seams.fileRevealer = revealer;
   seams.openPanel = openPanel;
+  seams.dialogs = dialogs;
+  seams.clock = clock;
   seams.screen = screen;
   seams.thumbnails = provider.get();
   seams.recipeDirectory = dir.filePath(QStringLiteral("recipes"));

@@ -37,6 +37,30 @@ class ScriptedOpenPanel final : public PhotoOpenPanel {
   std::optional<QUrl> choice;
 };
 
+// Answers the store's questions as the test scripted them; unscripted
+// questions are cancelled.
+class ScriptedLibraryDialogs final : public LibraryDialogs {
+ public:
+  bool confirmTrash(const QString &title, const QString &informativeText) override {
+    asked.append(title + QStringLiteral(" | ") + informativeText);
+    return confirm;
+  }
+  std::optional<QString> chooseFolder(const QString &message, const QString &acceptLabel) override {
+    asked.append(message + QStringLiteral(" | ") + acceptLabel);
+    return folder;
+  }
+  std::optional<QString> askName(const QString &message, const QString &informativeText, const QString &suggestion,
+                                 QSize) override {
+    asked.append(message + QStringLiteral(" | ") + informativeText + QStringLiteral(" | ") + suggestion);
+    return name;
+  }
+
+  bool confirm = false;
+  std::optional<QString> folder;
+  std::optional<QString> name;
+  QStringList asked;
+};
+
 // A bookmark access the test can refuse.
 class RefusingAccess final : public BookmarkAccess {
  public:
@@ -91,6 +115,9 @@ class StoreFixture : public ::testing::Test {
   std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
   std::shared_ptr<RecordingRevealer> revealer = std::make_shared<RecordingRevealer>();
   std::shared_ptr<ScriptedOpenPanel> openPanel = std::make_shared<ScriptedOpenPanel>();
+  std::shared_ptr<ScriptedLibraryDialogs> dialogs = std::make_shared<ScriptedLibraryDialogs>();
+  // The store's clock, when set before makeStore().
+  std::function<QDateTime()> clock;
   // Set before makeStore() to make the recent items refuse access.
   bool refuseRecentAccess = false;
   // Set before makeStore() to make every scan wait for one of its permits.

@@ -133,7 +133,7 @@ TEST_F(MenuBarTest, WithAnotherWindowActiveFileAndEditStandAside) {
   app_->menuState().refreshNow(true);
   for (const char *name :
        {"menu.file.openPhoto", "menu.file.addFolder", "menu.file.export", "menu.file.exportWithLastPreset",
-        "menu.edit.undo", "menu.edit.redo", "menu.edit.selectAll", "menu.edit.selectNone"}) {
+        "menu.file.backUpEdits", "menu.edit.undo", "menu.edit.redo", "menu.edit.selectAll", "menu.edit.selectNone"}) {
     EXPECT_FALSE(action(name)->isEnabled()) << name;
   }
   EXPECT_EQ(action("menu.file.exportWithLastPreset")->text(), "Export with Last Preset");
