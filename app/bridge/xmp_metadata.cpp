@@ -36,14 +36,16 @@ void setCullState(Exiv2::XmpData &data, const PhotoCullState &cull) {
 
 }  // namespace
 
-PhotoCullState readEmbedded(const QString &photoPath) {
+PhotoCullState readEmbedded(const QString &photoPath) { return tryReadEmbedded(photoPath).value_or(PhotoCullState()); }
+
+std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
   try {
     ensureExiv2();
     const auto image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath).toStdString());
     image->readMetadata();
     return cullStateOf(image->xmpData());
   } catch (const std::exception &) {
-    return {};
+    return std::nullopt;
   }
 }
 

@@ -14,6 +14,8 @@ namespace vornel::bridge::xmp {
 // The marks in a photo file's own XMP; unmarked when the file or its
 // metadata cannot be read.
 library::PhotoCullState readEmbedded(const QString &photoPath);
+// The same, but nothing when the file or its metadata cannot be read.
+std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath);
 
 // The photo file with the marks in its XMP and every other byte of image data
 // as it was; nothing when exiv2 cannot read or write this kind of file.

@@ -63,10 +63,18 @@ QString XmpSidecarWriter::sidecarPath(const QString &photoPath) {
 }
 
 PhotoCullState XmpSidecarWriter::readCullState(const LibraryPhoto &photo) {
-  if (!photo.isRaw) return xmp::readEmbedded(photo.url.toLocalFile());
-  if (!photo.pairedSidecarURL) return {};
+  return tryReadCullState(photo).value_or(PhotoCullState());
+}
+
+std::optional<PhotoCullState> XmpSidecarWriter::tryReadCullState(const LibraryPhoto &photo) {
+  if (!photo.isRaw) return xmp::tryReadEmbedded(photo.url.toLocalFile());
+  if (!photo.pairedSidecarURL) {
+    if (!QFileInfo(photo.url.toLocalFile()).isReadable()) return std::nullopt;
+    return PhotoCullState();
+  }
   const auto text = readUtf8File(photo.pairedSidecarURL->toLocalFile());
-  return text ? xmp::cullStateFromAttributes(*text) : PhotoCullState();
+  if (!text) return std::nullopt;
+  return xmp::cullStateFromAttributes(*text);
 }
 
 bool XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto &photo) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vornel::bridge {
 
 // Ratings and pick/reject flags stored in XMP, where other photo software sees
@@ -16,6 +18,9 @@ class XmpSidecarWriter {
 
   // Never fails: anything unreadable reads as rating 0 and no flag.
   static library::PhotoCullState readCullState(const library::LibraryPhoto &photo);
+  // The marks, or nothing when the photo or its sidecar cannot be read: a
+  // readable photo without marks reads as unmarked.
+  static std::optional<library::PhotoCullState> tryReadCullState(const library::LibraryPhoto &photo);
 
   // True when the marks were stored.
   static bool write(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);

@@ -55,14 +55,16 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
 }
 
 void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored) {
+  const bool asked = metadataSaves_.remove(photo.id);
   if (stored) {
     cullWriteFailures_.remove(photo.id);
     // The marks went into the photo file itself, which changed its content
     // fingerprint: without a fresh one a later move would lose its edits.
     if (!photo.isRaw) recipeStore_.refreshFingerprint(photo.id);
+    if (asked) setStatus(QStringLiteral("Saved metadata → ") + photo.filename, kit::ToastKind::Success);
     return;
   }
-  if (cullWriteFailures_.contains(photo.id)) return;
+  if (!asked && cullWriteFailures_.contains(photo.id)) return;
   cullWriteFailures_.insert(photo.id);
   setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename +
                 QStringLiteral(" — check Vornel has access to its folder"),

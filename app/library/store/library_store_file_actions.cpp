@@ -1,9 +1,11 @@
 // Saving the grade as a preset, moving photos to the trash, revealing photos
 // and their saved edits, and backing the edits up.
 
+#include "bridge/xmp_sidecar_writer.h"
 #include "library/future_result.h"
 #include "library/library_formats.h"
 #include "library/store/library_store.h"
+#include "library/store/photo_count.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -168,7 +170,7 @@ void LibraryStore::trashAfterConfirm(const QList<LibraryPhoto> &photos, const QS
     }
   }
   if (moved > 0)
-    setStatus(QStringLiteral("Moved %1 photo%2 to Trash").arg(moved).arg(plural(moved)), kit::ToastKind::Success);
+    setStatus(QStringLiteral("Moved ") + photoCount(moved) + QStringLiteral(" to Trash"), kit::ToastKind::Success);
 }
 
 void LibraryStore::revealInFinder(const QString &path) {
@@ -220,6 +222,40 @@ void LibraryStore::backUpEdits() {
       setStatus(QStringLiteral("Backed up edits → ") + name, kit::ToastKind::Success);
     }
   });
+}
+
+void LibraryStore::saveMetadataToFile(const QString &path) {
+  const std::optional<LibraryPhoto> photo = contextLibraryPhoto(path);
+  if (!photo) return;
+  recipeStore_.flush();
+  metadataSaves_.insert(photo->id);
+  cullWriter_.enqueue(cullStore_.state(photo->id), *photo);
+}
+
+void LibraryStore::saveMetadataToFile() {
+  if (const std::optional<QString> path = contextPhotoPath()) saveMetadataToFile(*path);
+}
+
+void LibraryStore::readMetadataFromFile(const QString &path) {
+  const std::optional<LibraryPhoto> photo = contextLibraryPhoto(path);
+  if (!photo) return;
+  onResult(this, QtConcurrent::run(&bridge::XmpSidecarWriter::tryReadCullState, *photo),
+           [this, photo = *photo](const std::optional<PhotoCullState> &state) {
+             // A file that could not be read says nothing about its marks:
+             // clearing them would lose the ones the library holds.
+             if (!state) {
+               setStatus(QStringLiteral("Couldn’t read metadata for ") + photo.filename +
+                             QStringLiteral(" — check Vornel has access to its folder"),
+                         kit::ToastKind::Failure);
+               return;
+             }
+             cullStore_.set(*state, photo.id);
+             setStatus(QStringLiteral("Read metadata ← ") + photo.filename, kit::ToastKind::Success);
+           });
+}
+
+void LibraryStore::readMetadataFromFile() {
+  if (const std::optional<QString> path = contextPhotoPath()) readMetadataFromFile(*path);
 }
 
 }  // namespace vornel::library

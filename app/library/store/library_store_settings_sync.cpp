@@ -1,19 +1,12 @@
 #include "library/store/library_store.h"
 
+#include "library/store/photo_count.h"
 #include "library/store/scoped_doc.h"
 #include "library/store/sidecar_rewrite.h"
 
 #include <QFileInfo>
 
 namespace vornel::library {
-
-namespace {
-
-QString photoCount(qsizetype count) {
-  return QString::number(count) + (count == 1 ? QStringLiteral(" photo") : QStringLiteral(" photos"));
-}
-
-}  // namespace
 
 QSet<QString> LibraryStore::syncTargets() const {
   QSet<QString> targets = gridSelections_;

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <memory>
+
 namespace vornel::shell {
 
 namespace {
@@ -65,8 +67,42 @@ void installPhotoMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   bindLibraryItem(menuItem(photo, QStringLiteral("menu.photo.reveal"), QStringLiteral("Reveal in File Manager"),
                            {keySequence(Qt::Key_R, ShortcutModifier::Command)}),
                   app, window, hasContextPhoto, [](LibraryStore &library) { library.revealContextInFinder(); });
+  bindLibraryItem(menuItem(photo, QStringLiteral("menu.photo.showEdits"), QStringLiteral("Show Edits in File Manager")),
+                  app, window, hasContextPhoto, [](LibraryStore &library) { library.revealEditsInFinder(); });
+  photo->addSeparator();
+
+  bindLibraryItem(menuItem(photo, QStringLiteral("menu.photo.saveMetadata"), QStringLiteral("Save Metadata to File"),
+                           {keySequence(Qt::Key_S, ShortcutModifier::Command)}),
+                  app, window, hasContextPhoto, [](LibraryStore &library) { library.saveMetadataToFile(); });
+  bindLibraryItem(menuItem(photo, QStringLiteral("menu.photo.readMetadata"), QStringLiteral("Read Metadata from File")),
+                  app, window, hasContextPhoto, [](LibraryStore &library) { library.readMetadataFromFile(); });
+  photo->addSeparator();
+
+  bindLibraryItem(menuItem(photo, QStringLiteral("menu.photo.delete"), QStringLiteral("Delete Photo…"),
+                           {keySequence(Qt::Key_Backspace, ShortcutModifier::Command)}),
+                  app, window,
+                  [](const FocusedValues &focused) {
+                    return focused.library && focused.library->canDeleteContext() && !focused.editingText;
+                  },
+                  [](LibraryStore &library) { library.deleteContextPhotos(); });
+  QAction *rejected = menuItem(photo, QStringLiteral("menu.photo.deleteRejected"), QStringLiteral("Delete Rejected Photos…"));
+  // Counting the rejects walks the whole listing: only when the menu opens,
+  // never on every change of the library.
+  auto rejectedCount = std::make_shared<qsizetype>(0);
+  QObject::connect(photo, &QMenu::aboutToShow, rejected, [rejected, rejectedCount, &app, &window] {
+    const FocusedValues focused = focusedValues(app, window);
+    *rejectedCount = focused.library ? focused.library->rejectedPhotoCount() : 0;
+    rejected->setText(*rejectedCount > 0 ? QStringLiteral("Delete %1 Rejected Photo%2…")
+                                               .arg(*rejectedCount)
+                                               .arg(*rejectedCount == 1 ? QString() : QStringLiteral("s"))
+                                         : QStringLiteral("Delete Rejected Photos…"));
+    rejected->setEnabled(*rejectedCount > 0);
+  });
+  bindLibraryItem(rejected, app, window, [rejectedCount](const FocusedValues &) { return *rejectedCount > 0; },
+                  [](LibraryStore &library) { library.deleteRejectedPhotos(); });
 
   LibraryStore &library = app.library();
+  state.refreshOn(&library, &LibraryStore::gridSelectionsChanged);
   state.refreshOn(&library, &LibraryStore::gridSelectionChanged);
   state.refreshOn(&library, &LibraryStore::autoAdvanceChanged);
   state.refreshOn(&library.session(), &session::EditSession::photoPathChanged);

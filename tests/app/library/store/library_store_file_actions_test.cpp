@@ -1,9 +1,13 @@
 #include "store_fixture.h"
 
+#include "bridge/xmp_sidecar_writer.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
 
 namespace vornel::library::test {
 namespace {
@@ -137,14 +141,65 @@ TEST_F(LibraryStoreFileActionsTest, ABackupCopiesEveryEditIntoANewDatedFolder) {
   EXPECT_EQ(store->statusMessage(), before);
 }
 
+TEST_F(LibraryStoreFileActionsTest, MetadataIsSavedToAndReadFromThePhotoFile) {
+  LibraryPhoto jpeg = photo("IMG_1.jpg", 10);
+  ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(jpeg.id, "JPG"));
+  LibraryPhoto broken = photo("broken.jpg", 9, true);
+  listPhotos({jpeg, broken});
+
+  store->cullStore().set(PhotoCullState(4, CullFlag::pick), jpeg.id);
+  store->saveMetadataToFile(jpeg.id);
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == "Saved metadata → IMG_1.jpg"; }));
+  EXPECT_EQ(lastToastKind(), kit::ToastKind::Success);
+  EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(jpeg), PhotoCullState(4, CullFlag::pick));
+
+  // The file's marks replace the library's.
+  store->cullStore().set(PhotoCullState(1, CullFlag::reject), jpeg.id);
+  store->readMetadataFromFile(jpeg.id);
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == "Read metadata ← IMG_1.jpg"; }));
+  EXPECT_EQ(store->cullStore().state(jpeg.id), PhotoCullState(4, CullFlag::pick));
+
+  // A file that cannot be read keeps the marks the library holds, and says so
+  // each time it is asked.
+  store->cullStore().set(PhotoCullState(3, CullFlag::none), broken.id);
+  const QString unread = "Couldn’t read metadata for broken.jpg — check Vornel has access to its folder";
+  store->readMetadataFromFile(broken.id);
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == unread; }));
+  EXPECT_EQ(lastToastKind(), kit::ToastKind::Failure);
+  EXPECT_EQ(store->cullStore().state(broken.id), PhotoCullState(3, CullFlag::none));
+
+  const QString unsaved = "Couldn’t save metadata for broken.jpg — check Vornel has access to its folder";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    store->setTransient(QString());
+    store->saveMetadataToFile(broken.id);
+    ASSERT_TRUE(waitFor([&] { return store->statusMessage() == unsaved; })) << attempt;
+  }
+  store->cullWriter().waitForDone();
+}
+
 class LibraryStoreTrashTest : public LibraryStoreFileActionsTest {
  protected:
   void SetUp() override {
-    // The trash goes to the test's own data folder.
+    // The trash goes to the test's own home and data folders: with the
+    // photos on the home's file system, no trash is made at a mount's top.
+    home_ = qgetenv("HOME");
+    dataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    // The trash is made only inside an existing data folder.
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
     LibraryStoreFileActionsTest::SetUp();
   }
-  void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+  void TearDown() override {
+    qputenv("HOME", home_);
+    if (dataHome_.isEmpty())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", dataHome_);
+  }
+
+  QByteArray home_;
+  QByteArray dataHome_;
 
   QStringList toastsFrom(qsizetype first) const {
     QStringList texts;
@@ -233,7 +288,8 @@ TEST_F(LibraryStoreTrashTest, TheOpenPhotoGivesWayToTheNextOneLeft) {
     const qsizetype opens = engine->opens.size();
 
     QSet<QString> paths;
-    for (const QString &name : c.trashed) paths.insert(dir.filePath(name));
+    for (const LibraryPhoto &p : photos)
+      if (c.trashed.contains(p.filename)) paths.insert(p.id);
     dialogs->confirm = true;
     store->deletePhotos(paths);
     if (c.opensNext) {
