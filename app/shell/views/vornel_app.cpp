@@ -16,6 +16,7 @@
 #include "shell/views/menu_bar.h"
 #include "shell/views/root_view.h"
 #include "shell/views/settings_window.h"
+#include "shell/views/shortcuts_window.h"
 #include "shell/views/startup_log.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
     return window;
   });
   windows_.setFactory(QStringLiteral("about"), [this] { return new AboutWindow([this] { checkForUpdates(); }); });
+  windows_.setFactory(QStringLiteral("shortcuts"), [] { return new ShortcutsWindow; });
   windows_.setFactory(QStringLiteral("command-palette"), [this] {
     return new CommandPalette([this] { return mainWindow() ? mainWindow()->menuBar() : nullptr; },
                               [this] { menuState_.refreshNow(true); });
