@@ -134,6 +134,10 @@ void LibraryStore::setGridMinimumRating(int rating) {
 
 void LibraryStore::setAutoAdvance(bool on) { assign(autoAdvance_, on, &LibraryStore::autoAdvanceChanged); }
 
+void LibraryStore::setAutoSyncEnabled(bool on) {
+  assign(autoSyncEnabled_, on, &LibraryStore::autoSyncEnabledChanged);
+}
+
 void LibraryStore::setLibraryBatchHistory(const QList<LibraryBatchTransaction> &history, int index) {
   assign(libraryBatchHistory_, history, &LibraryStore::libraryBatchHistoryChanged);
   assign(libraryBatchHistoryIndex_, std::clamp(index, 0, int(history.size())),

@@ -150,6 +150,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // Clamped to 0…5.
   void setGridMinimumRating(int rating);
   void setAutoAdvance(bool on);
+  void setAutoSyncEnabled(bool on);
   // Saves the mode and hands its profile to the engine when it changed.
   void setProofMode(const bridge::ProofMode &mode);
   // The library's undo history; batch operations record into it.
@@ -259,6 +260,19 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // With the last confirmed scope, no sheet.
   void syncSettings();
   void syncSettings(const SyncScope &scope);
+  // ---- presets on many photos ----
+  // Every selected photo takes the preset: the open one through the session,
+  // the others by rewriting their sidecars. One step of the library's undo
+  // history.
+  void applyPresetToGridSelection(const bridge::PresetInfo &preset);
+  bridge::EditDoc presetMerged(const bridge::EditDoc &target, const bridge::PresetInfo &preset) const;
+  QHash<QString, LibraryBatchSnapshot> batchSnapshots(const QSet<QString> &paths);
+  // Appends as the newest applied step, dropping any redo tail.
+  void recordLibraryBatchTransaction(const LibraryBatchTransaction &transaction);
+  // Photos edited since the step keep their later work.
+  void undoLibraryBatch();
+  void redoLibraryBatch();
+
   // ---- photo files and saved edits ----
   // Saves the open photo's grade (recipe and curves) as a user preset under
   // a name the user gives.
@@ -273,6 +287,12 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void revealEditsInFinder();
   // Copies every saved edit into a new dated folder inside one the user picks.
   void backUpEdits();
+  // A photo's rating and flag written to, or read from, its XMP; the
+  // context photo's without a path.
+  void saveMetadataToFile(const QString &path);
+  void saveMetadataToFile();
+  void readMetadataFromFile(const QString &path);
+  void readMetadataFromFile();
   // Trash, after the user confirms: the grid's selection of several photos,
   // else the context photo; photos by path; every rejected photo. Only the
   // photo files move; their saved edits stay.
@@ -366,6 +386,11 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void applyDevelopSettings(const bridge::EditDoc &source, const SyncScope &scope, const QSet<QString> &paths,
                             const QString &historyLabel, bool markSynced);
   void setDevelopClipboard(const bridge::EditDoc &doc);
+  LibraryBatchSnapshot batchSnapshot(const QString &path);
+  // Writes each snapshot back unless the photo changed since `expected`;
+  // answers how many photos kept their later edits.
+  qsizetype restoreLibraryBatch(const QHash<QString, LibraryBatchSnapshot> &snapshots,
+                                const QHash<QString, LibraryBatchSnapshot> &expected, const QString &label);
 
   // Visible order upkeep.
   VisibleOrderSettings visibleOrderSettings() const;
@@ -413,6 +438,8 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // Photos whose last XMP write failed and was reported; reported again only
   // after a write for them succeeded.
   QSet<QString> cullWriteFailures_;
+  // Photos whose write the user asked for, and is told the outcome of.
+  QSet<QString> metadataSaves_;
   shell::AppDefaults &defaults_;
   std::shared_ptr<FileRevealing> fileRevealer_;
   std::shared_ptr<LibraryDialogs> dialogs_;

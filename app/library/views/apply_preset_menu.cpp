@@ -1,8 +1,8 @@
 #include "library/views/apply_preset_menu.h"
 
-#include <QMenu>
+#include "presets/preset_order.h"
 
-#include <algorithm>
+#include <QMenu>
 
 namespace vornel::library {
 
@@ -17,11 +17,7 @@ void fillApplyPresetMenu(QMenu &menu, const QList<presets::PresetAsset> &userPre
     menu.addSection(QStringLiteral("My Presets"));
     for (const presets::PresetAsset &asset : userPresets) add(asset.asPresetInfo());
   }
-  // Plain code-point order: capitals before small letters, as the names are.
-  QList<bridge::PresetInfo> sorted = builtIns;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const bridge::PresetInfo &a, const bridge::PresetInfo &b) { return a.name < b.name; });
-  for (const bridge::PresetInfo &preset : sorted) add(preset);
+  for (const bridge::PresetInfo &preset : presets::sortedByName(builtIns)) add(preset);
 }
 
 }  // namespace vornel::library

@@ -5,6 +5,7 @@
 #include "shell/core/menu_titles.h"
 #include "shell/gui/key_sequence.h"
 #include "shell/views/application_menu.h"
+#include "shell/views/develop_menu.h"
 #include "shell/views/main_window.h"
 #include "shell/views/menu_items.h"
 #include "shell/views/photo_menu.h"
@@ -189,6 +190,7 @@ void installMenuBar(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   installEditMenu(bar, app, window);
   installViewMenu(bar, app, window);
   installPhotoMenu(bar, app, window);
+  installDevelopMenu(bar, app, window);
   installHelpMenu(bar, app);
   // The menus open as windows of their own: they take the window's colours
   // rather than the desktop's.

@@ -2,6 +2,7 @@
 
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
+#include "shell/core/app_command.h"
 #include "shell/views/vornel_app.h"
 
 #include <QAction>
@@ -72,6 +73,10 @@ bool developShown(const FocusedValues &focused) {
 
 bool developArrowDisabled(const FocusedValues &focused) {
   return !(photoOpen(focused) && notTyping(focused) && developShown(focused));
+}
+
+bool menuDisabled(const AppCommand &command, const FocusedValues &focused) {
+  return !command.isEnabled(focused.session ? focused.session->photoId() : std::nullopt) || focused.editingText;
 }
 
 bool cullDisabled(const FocusedValues &focused) {

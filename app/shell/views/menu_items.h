@@ -13,6 +13,8 @@ class QMenu;
 
 namespace vornel::shell {
 
+struct AppCommand;
+
 // How the menus make their items: each item's enablement (and check mark) is
 // a rule over the focused values that the menu state keeps current, and its
 // handler checks the rule again before acting, then asks for a refresh.
@@ -42,6 +44,9 @@ bool developShown(const FocusedValues &focused);
 // The bare arrows step photos only in Develop with a photo open and no text
 // being edited.
 bool developArrowDisabled(const FocusedValues &focused);
+// A tool command stands aside without the photo it needs, and while text is
+// edited.
+bool menuDisabled(const AppCommand &command, const FocusedValues &focused);
 // Flags and ratings need a focused library with a context photo, and stand
 // aside while text is edited.
 bool cullDisabled(const FocusedValues &focused);

@@ -20,9 +20,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace vornel::shell {
 namespace {
@@ -97,7 +100,7 @@ class MenuBarTest : public ::testing::Test {
 TEST_F(MenuBarTest, TheBarHoldsTheFourMenusAndNoShortcutTwice) {
   QStringList menus;
   for (QAction *top : window_->menuBar()->actions()) menus.append(top->text());
-  EXPECT_EQ(menus, (QStringList{"Vornel", "File", "Edit", "View", "Photo", "Help"}));
+  EXPECT_EQ(menus, (QStringList{"Vornel", "File", "Edit", "View", "Photo", "Develop", "Help"}));
 
   QHash<QKeySequence, QString> seen;
   std::function<void(const QMenu &)> walk = [&](const QMenu &menu) {
@@ -315,10 +318,137 @@ TEST_F(LibraryMenuTest, CullKeysGoToAFieldBeingEdited) {
        {"menu.photo.pick", "menu.photo.reject", "menu.photo.unflag", "menu.photo.rating3", "menu.photo.rating0"}) {
     EXPECT_FALSE(enabled(name)) << name;
   }
-  EXPECT_TRUE(enabled("menu.photo.reveal"));
+  EXPECT_FALSE(enabled("menu.photo.delete"));
+  for (const char *name : {"menu.photo.reveal", "menu.photo.showEdits", "menu.photo.saveMetadata",
+                           "menu.photo.readMetadata"}) {
+    EXPECT_TRUE(enabled(name)) << name;
+  }
   QTest::keyClicks(field, QStringLiteral("pxu30"));
   EXPECT_EQ(field->text(), QStringLiteral("pxu30"));
   EXPECT_TRUE(library().cullStore().state(library().navigationPhotos().front().id).isEmpty());
+}
+
+TEST_F(LibraryMenuTest, TheRejectedPhotosItemCountsThemAsTheMenuOpens) {
+  QAction *rejected = action("menu.photo.deleteRejected");
+  const auto opened = [&] {
+    emit menu("menu.photo")->aboutToShow();
+    return rejected->text();
+  };
+  EXPECT_EQ(opened(), "Delete Rejected Photos…");
+  EXPECT_FALSE(rejected->isEnabled());
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  for (int i = 0; i < 2; ++i)
+    library().cullStore().set(library::PhotoCullState(0, library::CullFlag::reject), photos[i].id);
+  EXPECT_EQ(opened(), "Delete 2 Rejected Photos…");
+  EXPECT_TRUE(rejected->isEnabled());
+  library().cullStore().set(library::PhotoCullState(), photos[1].id);
+  EXPECT_EQ(opened(), "Delete 1 Rejected Photo…");
+
+  // Delete Photo needs a context photo, or several selected ones.
+  EXPECT_FALSE(enabled("menu.photo.delete"));
+  selectFirstPhoto();
+  EXPECT_TRUE(enabled("menu.photo.delete"));
+
+  activate(app_->windows().open(QStringLiteral("about")));
+  EXPECT_EQ(opened(), "Delete Rejected Photos…");
+  EXPECT_FALSE(rejected->isEnabled());
+  for (const char *name : {"menu.photo.showEdits", "menu.photo.saveMetadata", "menu.photo.delete"})
+    EXPECT_FALSE(enabled(name)) << name;
+}
+
+TEST_F(LibraryMenuTest, DevelopItemsWaitForAPhotoAndToolsStandAsideWhileTyping) {
+  const QStringList tools{"menu.develop.tool.edit",    "menu.develop.tool.crop",    "menu.develop.tool.masks",
+                          "menu.develop.tool.heal",    "menu.develop.tool.presets", "menu.develop.tool.wbEyedropper"};
+  for (const QString &name : tools + QStringList{"menu.develop.autoTone", "menu.develop.focusAI",
+                                                 "menu.develop.copySettings", "menu.develop.syncSettings",
+                                                 "menu.develop.autoSync", "menu.develop.resetAll"}) {
+    EXPECT_FALSE(enabled(name.toLatin1().constData())) << name.toStdString();
+  }
+  open(library().navigationPhotos().front());
+  for (const QString &name : tools) EXPECT_TRUE(enabled(name.toLatin1().constData())) << name.toStdString();
+
+  auto *field = new QLineEdit;
+  window_->setWorkspaceView(WorkspaceModule::Develop, field);
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
+  for (const QString &name : tools) EXPECT_FALSE(enabled(name.toLatin1().constData())) << name.toStdString();
+  EXPECT_TRUE(enabled("menu.develop.autoTone"));
+}
+
+TEST_F(LibraryMenuTest, TheEyedropperFromLibraryArmsThePickInDevelop) {
+  open(library().navigationPhotos().front());
+  library().setModule(WorkspaceModule::Library);
+  ASSERT_TRUE(enabled("menu.develop.tool.wbEyedropper"));
+  action("menu.develop.tool.wbEyedropper")->trigger();
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+  EXPECT_TRUE(library().session().viewport().wbPickActive());
+  app_->menuState().refreshNow(true);
+  EXPECT_TRUE(action("menu.develop.tool.wbEyedropper")->isChecked());
+}
+
+TEST_F(LibraryMenuTest, SyncNamesTheOtherSelectedPhotosAndItsShortcutSkipsTheSheet) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  open(photos[0]);
+  QAction *sync = action("menu.develop.syncSettings");
+  const auto title = [&] {
+    emit menu("menu.develop")->aboutToShow();
+    return sync->text();
+  };
+  library().activatePhotoCommandContext(photos[0].id, {photos[0].id});
+  EXPECT_EQ(title(), "Sync Settings to Selection…");
+  EXPECT_FALSE(enabled("menu.develop.syncSettings"));
+
+  library().activatePhotoCommandContext(photos[0].id, {photos[0].id, photos[1].id, photos[2].id});
+  EXPECT_EQ(title(), "Sync Settings to 2 Selected…");
+  ASSERT_TRUE(enabled("menu.develop.syncSettings"));
+  sync->trigger();
+  ASSERT_TRUE(library().syncScopeSheet().has_value()) << "a click asks for the scope";
+  library().cancelSyncScopeSheet();
+
+  window_->activateWindow();
+  QTest::keyClick(window_, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(library().syncScopeSheet().has_value());
+  EXPECT_EQ(library().statusMessage(), "Synced settings → 2 photos");
+}
+
+TEST_F(LibraryMenuTest, ResetAllAsksAndCancelChangesNothing) {
+  open(library().navigationPhotos().front());
+  bridge::EditDoc edited = library().session().doc();
+  edited.recipe[QStringLiteral("exposure")] = 0.8;
+  library().session().setDoc(edited);
+  library().session().commit();
+  library().setModule(WorkspaceModule::Library);
+
+  QString asked;
+  QTimer::singleShot(0, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    asked = box->text() + " | " + box->informativeText() + " | " + box->defaultButton()->text();
+    for (QAbstractButton *button : box->buttons())
+      if (button->text() == "Cancel") button->click();
+  });
+  ASSERT_TRUE(enabled("menu.develop.resetAll"));
+  action("menu.develop.resetAll")->trigger();
+  EXPECT_EQ(asked, "Reset All Settings? | Clears every adjustment, crop, mask, LUT, date stamp, and the applied preset "
+                   "for this photo. You can undo with Ctrl+Z. | Reset All");
+  EXPECT_EQ(library().session().doc(), edited);
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+}
+
+// The Develop view shows the AI field only once Develop is in front: the
+// request comes a turn later, when the view already watches for it.
+TEST_F(LibraryMenuTest, FocusAIFromLibraryBringsDevelopForwardFirst) {
+  open(library().navigationPhotos().front());
+  library().setModule(WorkspaceModule::Library);
+  const int before = library().focusAIRequestToken();
+  int tokenSeenInModule = -1;
+  QObject::connect(&library(), &library::LibraryStore::focusAIRequestTokenChanged, &library(),
+                   [&] { tokenSeenInModule = int(library().module()); });
+  ASSERT_TRUE(enabled("menu.develop.focusAI"));
+  action("menu.develop.focusAI")->trigger();
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().focusAIRequestToken() == before + 1; }, 5000));
+  EXPECT_EQ(tokenSeenInModule, int(WorkspaceModule::Develop));
 }
 
 TEST_F(LibraryMenuTest, ZoomFromLibraryBringsDevelopForward) {

@@ -1,0 +1,238 @@
+#include "shell/views/develop_menu.h"
+
+#include "library/store/library_store.h"
+#include "session/edit_session.h"
+#include "shell/core/app_command.h"
+#include "shell/gui/key_sequence.h"
+#include "shell/views/main_window.h"
+#include "shell/views/menu_items.h"
+#include "shell/views/vornel_app.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <tuple>
+#include <utility>
+
+namespace vornel::shell {
+
+namespace {
+
+using library::LibraryStore;
+using session::EditSession;
+
+// The groups the Reset submenu offers, in its order.
+const QStringList resetGroups{QStringLiteral("Light"),   QStringLiteral("Color"),     QStringLiteral("Curve"),
+                              QStringLiteral("Color Mix"), QStringLiteral("Grading"), QStringLiteral("Detail"),
+                              QStringLiteral("Effects"), QStringLiteral("Calibration")};
+
+bool optionHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); }
+
+// An item whose operation the session does not offer yet: shown, never
+// enabled.
+void unavailableItem(QMenu *menu, const QString &name, const QString &title, const QList<QKeySequence> &shortcuts = {}) {
+  menuItem(menu, name, title, shortcuts)->setEnabled(false);
+}
+
+// Selected photos other than the open one: what a sync writes. Every
+// selected photo counts while none is open.
+qsizetype syncCount(const FocusedValues &focused) {
+  if (!focused.library) return 0;
+  const std::optional<QString> &open = focused.library->session().photoPath();
+  qsizetype count = focused.library->gridSelections().size();
+  if (open && focused.library->gridSelections().contains(*open)) --count;
+  return count;
+}
+
+QString syncTitle(const FocusedValues &focused, bool option) {
+  const qsizetype count = syncCount(focused);
+  if (count == 0) return QStringLiteral("Sync Settings to Selection…");
+  return option ? QStringLiteral("Sync with Last Scope (%1)").arg(count)
+                : QStringLiteral("Sync Settings to %1 Selected…").arg(count);
+}
+
+// Notes whether the action's last trigger came from its shortcut, whose
+// modifiers are part of the sequence.
+class ShortcutTrigger : public QObject {
+ public:
+  using QObject::QObject;
+  bool takeFired() { return std::exchange(fired_, false); }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Shortcut) fired_ = true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool fired_ = false;
+};
+
+void addTools(QMenu *develop, VornelApp &app, MainWindow &window) {
+  develop->addSection(QStringLiteral("Tools"));
+  for (const AppCommand &command : CommandCatalog::all()) {
+    QAction *item = menuItem(develop, QStringLiteral("menu.develop.") + command.id, command.title,
+                             {keySequence(command.shortcut)});
+    const MenuRule enabled = [command](const FocusedValues &focused) { return !menuDisabled(command, focused); };
+    if (command.destination == bridge::EditorDestination::Presets) {
+      bindSessionItem(item, app, window, enabled, [](EditSession &session) { session.togglePresets(); });
+      bindCheckMark(item, app, window, [](const FocusedValues &focused) {
+        return focused.session && focused.session->viewport().destination() == bridge::EditorDestination::Presets;
+      });
+    } else if (command.destination) {
+      const bridge::EditorDestination destination = *command.destination;
+      bindSessionItem(item, app, window, enabled,
+                      [destination](EditSession &session) { session.go(destination); });
+    } else {
+      bindSessionItem(item, app, window, enabled, [](EditSession &session) {
+        session.arm(session.viewport().wbPickActive() ? session::CanvasArm::None : session::CanvasArm::WbPick);
+      });
+      bindCheckMark(item, app, window, [](const FocusedValues &focused) {
+        return focused.session && focused.session->viewport().wbPickActive();
+      });
+    }
+  }
+}
+
+void addSync(QMenu *develop, VornelApp &app, MainWindow &window) {
+  const ShortcutModifiers commandShiftOption =
+      ShortcutModifier::Command | ShortcutModifier::Shift | ShortcutModifier::Option;
+  QAction *sync = menuItem(develop, QStringLiteral("menu.develop.syncSettings"),
+                           QStringLiteral("Sync Settings to Selection…"), {keySequence(Qt::Key_V, commandShiftOption)});
+  auto *trigger = new ShortcutTrigger(sync);
+  sync->installEventFilter(trigger);
+  const MenuRule syncable = [](const FocusedValues &focused) {
+    return focused.library && focused.library->session().photoId() && syncCount(focused) >= 1;
+  };
+  QObject::connect(develop, &QMenu::aboutToShow, sync,
+                   [sync, &app, &window] { sync->setText(syncTitle(focusedValues(app, window), optionHeld())); });
+  bindLibraryItem(sync, app, window, syncable, [trigger](LibraryStore &library) {
+    // The shortcut carries Alt; a click carries it only when it is held.
+    if (trigger->takeFired() || optionHeld())
+      library.syncSettings();
+    else
+      library.presentSyncSettingsScope();
+  });
+}
+
+void addResets(QMenu *develop, VornelApp &app, MainWindow &window) {
+  QAction *all = menuItem(develop, QStringLiteral("menu.develop.resetAll"), QStringLiteral("Reset All Settings…"),
+                          {keySequence(Qt::Key_R, ShortcutModifier::Command | ShortcutModifier::Shift)});
+  bindSessionItem(all, app, window, photoOpen, [&window](EditSession &session) {
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Reset All Settings?"), QString(), QMessageBox::NoButton,
+                    &window);
+    ask.setObjectName(QStringLiteral("resetAllConfirmation"));
+    ask.setText(QStringLiteral("Reset All Settings?"));
+    ask.setInformativeText(
+        QStringLiteral("Clears every adjustment, crop, mask, LUT, date stamp, and the applied preset for this photo. "
+                       "You can undo with ") +
+        shortcutLabel(keySequence(Qt::Key_Z, ShortcutModifier::Command)) + QStringLiteral("."));
+    QPushButton *reset = ask.addButton(QStringLiteral("Reset All"), QMessageBox::AcceptRole);
+    ask.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    ask.setDefaultButton(reset);
+    const QPointer<EditSession> target = &session;
+    ask.exec();
+    if (ask.clickedButton() == reset && target) target->resetAll();
+  });
+
+  QMenu *reset = develop->addMenu(QStringLiteral("Reset"));
+  reset->setObjectName(QStringLiteral("menu.develop.reset"));
+  app.menuState().add([reset, &app, &window](bool) {
+    reset->menuAction()->setEnabled(photoOpen(focusedValues(app, window)));
+  });
+  bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.edit"), QStringLiteral("Edit Adjustments")), app,
+                  window, photoOpen, [](EditSession &session) { session.resetEdit(); });
+  for (const char *title : {"Crop", "Masks", "Creative LUT"})
+    unavailableItem(reset, QStringLiteral("menu.develop.reset.") + QString::fromLatin1(title).remove(' '),
+                    QString::fromLatin1(title));
+  bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.whiteBalance"), QStringLiteral("White Balance")),
+                  app, window, photoOpen, [](EditSession &session) { session.resetWhiteBalance(); });
+  reset->addSeparator();
+  for (const QString &group : resetGroups) {
+    bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.group.") + group, group), app, window,
+                    photoOpen, [group](EditSession &session) { session.resetGroup(group); });
+  }
+}
+
+}  // namespace
+
+void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
+  QMenu *develop = bar.addMenu(QStringLiteral("Develop"));
+  develop->setObjectName(QStringLiteral("menu.develop"));
+  MenuState &state = app.menuState();
+  state.watch(develop);
+  const ShortcutModifiers command = ShortcutModifier::Command;
+
+  addTools(develop, app, window);
+  develop->addSeparator();
+
+  for (const auto &[name, title, key] : {std::tuple{"menu.develop.rotateLeft", "Rotate Left", Qt::Key_BracketLeft},
+                                         std::tuple{"menu.develop.rotateRight", "Rotate Right", Qt::Key_BracketRight}}) {
+    unavailableItem(develop, QString::fromLatin1(name), QString::fromLatin1(title), {keySequence(key, command)});
+  }
+  develop->addSeparator();
+
+  // From Library the AI field appears only once Develop is shown: the request
+  // waits a turn of the event loop, so the field already watches for it.
+  bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.focusAI"), QStringLiteral("Focus AI Command"),
+                           {keySequence(Qt::Key_K, command)}),
+                  app, window, photoOpen, [](LibraryStore &library) {
+                    library.setModule(WorkspaceModule::Develop);
+                    const QPointer<LibraryStore> target = &library;
+                    QTimer::singleShot(0, &library, [target] {
+                      if (target) target->requestAIFocus();
+                    });
+                  });
+  develop->addSeparator();
+
+  bindSessionItem(menuItem(develop, QStringLiteral("menu.develop.autoTone"), QStringLiteral("Auto Tone"),
+                           {keySequence(Qt::Key_U, command)}),
+                  app, window, photoOpen, [](EditSession &session) { session.autoTone(); });
+  develop->addSeparator();
+
+  QMenu *presets = develop->addMenu(QStringLiteral("Apply Preset"));
+  presets->setObjectName(QStringLiteral("menu.develop.applyPreset"));
+  presets->menuAction()->setEnabled(false);
+  develop->addSeparator();
+
+  bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.copySettings"), QStringLiteral("Copy Settings…"),
+                           {keySequence(Qt::Key_C, command | ShortcutModifier::Shift)}),
+                  app, window, photoOpen, [](LibraryStore &library) { library.presentCopySettingsScope(); });
+  unavailableItem(develop, QStringLiteral("menu.develop.pasteSettings"), QStringLiteral("Paste Settings"),
+                  {keySequence(Qt::Key_V, command | ShortcutModifier::Shift)});
+  unavailableItem(develop, QStringLiteral("menu.develop.pasteFromPrevious"), QStringLiteral("Paste from Previous Photo"),
+                  {keySequence(Qt::Key_V, command | ShortcutModifier::Option)});
+  addSync(develop, app, window);
+  QAction *autoSync = menuItem(develop, QStringLiteral("menu.develop.autoSync"), QStringLiteral("Auto Sync"),
+                               {keySequence(Qt::Key_A, command | ShortcutModifier::Control)});
+  bindLibraryItem(autoSync, app, window, photoOpen,
+                  [](LibraryStore &library) { library.setAutoSyncEnabled(!library.autoSyncEnabled()); });
+  bindCheckMark(autoSync, app, window,
+                [](const FocusedValues &focused) { return focused.library && focused.library->autoSyncEnabled(); });
+  develop->addSeparator();
+
+  addResets(develop, app, window);
+  develop->addSeparator();
+
+  for (const auto &[name, title] : {std::pair{"menu.develop.loadLut", "Load Creative LUT…"},
+                                    std::pair{"menu.develop.clearLut", "Clear Creative LUT"},
+                                    std::pair{"menu.develop.dateStamp", "Burn Date Stamp"}}) {
+    unavailableItem(develop, QString::fromLatin1(name), QString::fromLatin1(title));
+  }
+  develop->addSeparator();
+  QMenu *masks = develop->addMenu(QStringLiteral("Masks"));
+  masks->setObjectName(QStringLiteral("menu.develop.masks"));
+  masks->menuAction()->setEnabled(false);
+
+  LibraryStore &library = app.library();
+  state.refreshOn(&library, &LibraryStore::gridSelectionsChanged);
+  state.refreshOn(&library, &LibraryStore::autoSyncEnabledChanged);
+}
+
+}  // namespace vornel::shell
