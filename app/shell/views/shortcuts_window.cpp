@@ -77,6 +77,8 @@ ShortcutsWindow::ShortcutsWindow(QWidget *parent) : QScrollArea(parent) {
       keys->setFixedWidth(width);
       QLabel *label = text(row.label, Theme::body(), Theme::textSecondary(), sheet);
       label->setObjectName(QStringLiteral("shortcuts.label"));
+      // The window's width is fixed: a long label wraps rather than runs out.
+      label->setWordWrap(true);
       line->addWidget(keys, 0, Qt::AlignTop);
       line->addWidget(label, 1, Qt::AlignTop);
       block->addLayout(line);

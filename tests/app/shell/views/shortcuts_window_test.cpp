@@ -20,7 +20,10 @@ TEST(ShortcutsWindow, LabelsStartAtOneXAndTheSheetScrollsWithoutBars) {
   ASSERT_EQ(labels.size(), 30);
   ASSERT_EQ(keys.size(), labels.size());
   const int start = labels.first()->geometry().left();
-  for (const QLabel *label : labels) EXPECT_EQ(label->geometry().left(), start) << label->text().toStdString();
+  for (const QLabel *label : labels) {
+    EXPECT_EQ(label->geometry().left(), start) << label->text().toStdString();
+    EXPECT_LE(label->geometry().right(), window.viewport()->width()) << label->text().toStdString();
+  }
   for (const QLabel *key : keys) {
     EXPECT_GE(key->width(), ShortcutsWindow::keysColumnWidth);
     EXPECT_GE(key->width(), key->fontMetrics().horizontalAdvance(key->text())) << key->text().toStdString();
