@@ -172,9 +172,12 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   addTools(develop, app, window);
   develop->addSeparator();
 
-  for (const auto &[name, title, key] : {std::tuple{"menu.develop.rotateLeft", "Rotate Left", Qt::Key_BracketLeft},
-                                         std::tuple{"menu.develop.rotateRight", "Rotate Right", Qt::Key_BracketRight}}) {
-    unavailableItem(develop, QString::fromLatin1(name), QString::fromLatin1(title), {keySequence(key, command)});
+  for (const auto &[name, title, key, turn] :
+       {std::tuple{"menu.develop.rotateLeft", "Rotate Left", Qt::Key_BracketLeft, -1},
+        std::tuple{"menu.develop.rotateRight", "Rotate Right", Qt::Key_BracketRight, 1}}) {
+    const int quarters = turn;
+    bindSessionItem(menuItem(develop, QString::fromLatin1(name), QString::fromLatin1(title), {keySequence(key, command)}),
+                    app, window, photoOpen, [quarters](EditSession &session) { session.rotateQuarter(quarters); });
   }
   develop->addSeparator();
 
@@ -220,11 +223,21 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   addResets(develop, app, window);
   develop->addSeparator();
 
-  for (const auto &[name, title] : {std::pair{"menu.develop.loadLut", "Load Creative LUT…"},
-                                    std::pair{"menu.develop.clearLut", "Clear Creative LUT"},
-                                    std::pair{"menu.develop.dateStamp", "Burn Date Stamp"}}) {
-    unavailableItem(develop, QString::fromLatin1(name), QString::fromLatin1(title));
-  }
+  bindSessionItem(menuItem(develop, QStringLiteral("menu.develop.loadLut"), QStringLiteral("Load Creative LUT…")), app,
+                  window, photoOpen, [](EditSession &session) { session.loadCubeLut(); });
+  bindSessionItem(menuItem(develop, QStringLiteral("menu.develop.clearLut"), QStringLiteral("Clear Creative LUT")), app,
+                  window, [](const FocusedValues &focused) { return photoOpen(focused) && focused.session->doc().lut; },
+                  [](EditSession &session) { session.clearLut(); });
+  QAction *stamp = menuItem(develop, QStringLiteral("menu.develop.dateStamp"), QStringLiteral("Burn Date Stamp"));
+  // The text stays as it is: only the switch changes.
+  bindSessionItem(stamp, app, window, photoOpen, [](EditSession &session) {
+    bridge::EditDoc next = session.doc();
+    next.stamp.on = !next.stamp.on;
+    session.setDoc(next);
+    session.stampChanged();
+  });
+  bindCheckMark(stamp, app, window,
+                [](const FocusedValues &focused) { return photoOpen(focused) && focused.session->doc().stamp.on; });
   develop->addSeparator();
   QMenu *masks = develop->addMenu(QStringLiteral("Masks"));
   masks->setObjectName(QStringLiteral("menu.develop.masks"));

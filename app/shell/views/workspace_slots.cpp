@@ -36,8 +36,9 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
                           [&library] { return new develop::CropPanel(library.session()); });
   developView->setInspectorPanel(inspector);
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
-  // Saving the look as a preset is not offered by the library yet.
-  window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), {}));
+  window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), [&library] {
+                      library.promptSaveCurrentAsPreset();
+                    }));
   window.setFilmstrip(new library::FilmstripView(library));
 }
 

@@ -435,6 +435,33 @@ TEST_F(LibraryMenuTest, ResetAllAsksAndCancelChangesNothing) {
   EXPECT_EQ(library().module(), WorkspaceModule::Develop);
 }
 
+TEST_F(LibraryMenuTest, RotationAndTheDateStampActOnTheOpenPhoto) {
+  for (const char *name : {"menu.develop.rotateLeft", "menu.develop.rotateRight", "menu.develop.loadLut",
+                           "menu.develop.clearLut", "menu.develop.dateStamp"})
+    EXPECT_FALSE(enabled(name)) << name;
+  open(library().navigationPhotos().front());
+  session::EditSession &session = library().session();
+  EXPECT_TRUE(enabled("menu.develop.loadLut"));
+  EXPECT_FALSE(enabled("menu.develop.clearLut")) << "no LUT to clear";
+
+  action("menu.develop.rotateLeft")->trigger();
+  EXPECT_EQ(session.doc().crop.rotateQuarters, 3);
+  action("menu.develop.rotateRight")->trigger();
+  action("menu.develop.rotateRight")->trigger();
+  EXPECT_EQ(session.doc().crop.rotateQuarters, 1);
+
+  const QString text = session.doc().stamp.text;
+  action("menu.develop.dateStamp")->trigger();
+  EXPECT_TRUE(session.doc().stamp.on);
+  EXPECT_EQ(session.doc().stamp.text, text);
+  app_->menuState().refreshNow(true);
+  EXPECT_TRUE(action("menu.develop.dateStamp")->isChecked());
+  action("menu.develop.dateStamp")->trigger();
+  EXPECT_FALSE(session.doc().stamp.on);
+  app_->menuState().refreshNow(true);
+  EXPECT_FALSE(action("menu.develop.dateStamp")->isChecked());
+}
+
 // The Develop view shows the AI field only once Develop is in front: the
 // request comes a turn later, when the view already watches for it.
 TEST_F(LibraryMenuTest, FocusAIFromLibraryBringsDevelopForwardFirst) {
