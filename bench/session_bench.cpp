@@ -66,10 +66,7 @@ void BM_CommitOnLongHistory(benchmark::State &state) {
   auto engine = std::make_shared<bridge::SharedEngine>();
   session::EditSession session(engine, {{QStringLiteral("exposure"), 0.0}});
   session.bind(&library);
-  session.beginOpen(folder.filePath(QStringLiteral("photo.jpg")));
-  session.loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("ffi-bench"), .name = QStringLiteral("photo.jpg"),
-                                      .width = kWidth, .height = kHeight},
-                    folder.filePath(QStringLiteral("photo.jpg")), {});
+  bench::openPlaceholderPhoto(session, folder);
   bridge::EditDoc doc = session.doc();
   doc.lut = bridge::CreativeLutM{.size = 64, .data = QByteArray(64 * 64 * 64 * 4, char(0x7f))};
   for (int i = 1; i < 200; ++i) {
@@ -160,10 +157,7 @@ void BM_LoadCubeLut64(benchmark::State &state) {
   auto engine = std::make_shared<bridge::SharedEngine>();
   session::EditSession session(engine, {{QStringLiteral("exposure"), 0.0}});
   session.bind(&library);
-  session.beginOpen(folder.filePath(QStringLiteral("photo.jpg")));
-  session.loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("ffi-bench"), .name = QStringLiteral("photo.jpg"),
-                                      .width = kWidth, .height = kHeight},
-                    folder.filePath(QStringLiteral("photo.jpg")), {});
+  bench::openPlaceholderPhoto(session, folder);
   session.setCubeFileChooser([cube] { return cube; });
 
   std::int64_t guiCpuNs = 0;

@@ -52,6 +52,16 @@ inline void runFor(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(std::max<qint64>(1, deadline.remainingTime())));
 }
 
+// Opens a 24-megapixel photo the engine never decoded, for benchmarks of
+// the session's own bookkeeping.
+inline void openPlaceholderPhoto(session::EditSession &session, const QTemporaryDir &folder) {
+  const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+  session.beginOpen(path);
+  session.loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("ffi-bench"), .name = QStringLiteral("photo.jpg"),
+                                      .width = kPhotoWidth, .height = kPhotoHeight},
+                    path, {});
+}
+
 class BenchLibrary final : public QObject, public session::SessionLibrary {
  public:
   explicit BenchLibrary(const QString &folder) : store_(folder) {}
