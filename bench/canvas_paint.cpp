@@ -2,13 +2,14 @@
 // canvas surface (acquire, fill, present) and painted by the canvas's paint
 // code into a target of the same size; and the read-back picture painted at
 // that size, alone and split against the before image; and the crop frame
-// painted over a frame.
+// and a painted brush mask drawn over a frame.
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <cstring>
 
 #include "bridge/crop.h"
@@ -16,6 +17,7 @@
 #include "develop/readback_arrangement.h"
 #include "develop/views/canvas_painting.h"
 #include "develop/views/crop_overlay_view.h"
+#include "develop/views/mask_overlay_view.h"
 
 namespace {
 
@@ -102,5 +104,35 @@ void BM_CropOverlayPaint(benchmark::State &state) {
   countMegapixels(state);
 }
 BENCHMARK(BM_CropOverlayPaint)->Unit(benchmark::kMillisecond);
+
+// A brush mask of 20 strokes of 500 points each, some erasing, with the
+// cursor ring, over a presented frame: what every move of a painting drag
+// redraws.
+void BM_MaskOverlayPaint(benchmark::State &state) {
+  QImage frame(kWidth, kHeight, QImage::Format_RGB32);
+  frame.fill(QColor(180, 120, 60));
+  const QRectF photo(40, 40, kWidth - 80, kHeight - 80);
+  bridge::LocalMaskM mask;
+  mask.kind = QStringLiteral("brush");
+  for (int s = 0; s < 20; ++s) {
+    bridge::BrushStrokeM stroke{.size = 0.05 + 0.01 * (s % 5), .erase = s % 4 == 3};
+    for (int i = 0; i < 500; ++i) {
+      const double t = i / 499.0;
+      stroke.pts.append(0.05 + 0.9 * t);
+      stroke.pts.append(0.1 + 0.04 * s + 0.03 * std::sin(t * 12 + s));
+    }
+    mask.brush.strokes.append(stroke);
+  }
+  QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&target);
+    painter.drawImage(0, 0, frame);
+    develop::MaskOverlayView::paint(painter, mask, photo, QPointF(kWidth / 2.0, kHeight / 2.0), 0.18, false);
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  countMegapixels(state);
+}
+BENCHMARK(BM_MaskOverlayPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

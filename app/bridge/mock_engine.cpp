@@ -93,7 +93,18 @@ EngineFuture<WbData> MockEngine::pickWhiteBalance(const WbReq &) {
   return answer(WbData{5500, 0, QStringLiteral("custom"), 5500, sampleColour()});
 }
 
-EngineFuture<QList<double>> MockEngine::samplePixel(const WbReq &) { return answer(sampleColour()); }
+EngineFuture<QList<double>> MockEngine::samplePixel(const WbReq &request) {
+  {
+    const QMutexLocker lock(&renderRawRequestLock_);
+    recordedSamplePoints_.append(QPointF(request.x, request.y));
+  }
+  return answer(sampleColour());
+}
+
+QList<QPointF> MockEngine::samplePoints() const {
+  const QMutexLocker lock(&renderRawRequestLock_);
+  return recordedSamplePoints_;
+}
 
 EngineFuture<Done> MockEngine::exportPhoto(const ExportReq &) { return answer(Done{}); }
 

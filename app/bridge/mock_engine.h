@@ -8,6 +8,7 @@
 #include "bridge/grading_engine.h"
 
 #include <QMutex>
+#include <QPointF>
 #include <QStringList>
 
 #include <atomic>
@@ -57,11 +58,14 @@ class MockEngine final : public GradingEngine {
   QList<RenderReq> renderRawRequests() const;
   // The mode of every waveform asked for, in arrival order.
   QStringList waveformModes() const;
+  // Where each pixel sample was asked for, in arrival order.
+  QList<QPointF> samplePoints() const;
 
  private:
   mutable QMutex renderRawRequestLock_;
   QList<RenderReq> recordedRenderRawRequests_;
   QStringList recordedWaveformModes_;
+  QList<QPointF> recordedSamplePoints_;
 };
 
 }  // namespace vornel::bridge

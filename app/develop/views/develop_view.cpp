@@ -14,6 +14,7 @@
 #include "develop/views/metal_canvas_view.h"
 #include "develop/views/opening_preview_layer.h"
 #include "develop/views/split_divider_layer.h"
+#include "develop/views/mask_overlay_view.h"
 #include "develop/views/spot_overlay_view.h"
 #include "kit/views/canvas_surround.h"
 #include "kit/views/motion.h"
@@ -164,6 +165,10 @@ void DevelopView::installToolEditor() {
     case bridge::EditorDestination::Crop:
       if (qobject_cast<CropOverlayView *>(current)) return;
       editor = new CropOverlayView(session_);
+      break;
+    case bridge::EditorDestination::Masks:
+      if (qobject_cast<MaskOverlayView *>(current)) return;
+      editor = new MaskOverlayView(session_);
       break;
     case bridge::EditorDestination::Heal:
       if (qobject_cast<SpotOverlayView *>(current)) return;

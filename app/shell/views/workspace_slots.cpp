@@ -5,6 +5,7 @@
 #include "develop/views/develop_panel.h"
 #include "develop/views/develop_view.h"
 #include "develop/views/inspector_panel.h"
+#include "develop/views/masks_panel.h"
 #include "library/store/library_store.h"
 #include "library/views/add_folder_dialog.h"
 #include "library/views/filmstrip_view.h"
@@ -34,6 +35,8 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
                    &develop::InspectorPanel::contractChanged);
   inspector->setToolPanel(bridge::EditorDestination::Crop,
                           [&library] { return new develop::CropPanel(library.session()); });
+  inspector->setToolPanel(bridge::EditorDestination::Masks,
+                          [&library] { return new develop::MasksPanel(library.session()); });
   developView->setInspectorPanel(inspector);
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
   window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), [&library] {

@@ -13,6 +13,7 @@
 #include "develop/views/metal_canvas_view.h"
 #include "develop/views/crop_overlay_view.h"
 #include "develop/views/split_divider_layer.h"
+#include "develop/views/mask_overlay_view.h"
 #include "develop/views/spot_overlay_view.h"
 #include "develop_test_app.h"
 #include "kit/views/theme.h"
@@ -333,6 +334,49 @@ TEST_F(DevelopViewTest, HealShowsTheSpotEditorWhichAddsSpotsAndSpeaksTheSelectio
   EXPECT_NEAR(session.doc().spots[0].dy, session.doc().spots[0].sy + 0.01, 1e-9);
   actions->doAction(QStringLiteral("Move right"));
   EXPECT_NEAR(session.doc().spots[0].dx, 0.26, 0.01);
+
+  session.go(EditorDestination::Edit);
+  settle();
+  EXPECT_FALSE(canvas()->layer(CanvasLayer::ToolEditor));
+}
+
+TEST_F(DevelopViewTest, MasksShowTheMaskEditorWhichLetsPressesThroughUntilAMaskIsSelected) {
+  open(QStringLiteral("/photos/a.jpg"));
+  session.go(EditorDestination::Masks);
+  auto *editor = qobject_cast<MaskOverlayView *>(canvas()->layer(CanvasLayer::ToolEditor));
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->geometry(), canvas()->rect());
+  EXPECT_TRUE(editor->testAttribute(Qt::WA_TransparentForMouseEvents));
+  QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+  ASSERT_TRUE(accessible);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "No mask selected");
+  EXPECT_EQ(accessible->text(QAccessible::Value), "Select a mask in the Masks panel");
+
+  session.addMask(QStringLiteral("radial"));
+  EXPECT_FALSE(editor->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Selected radial mask");
+  const QRectF photo = editor->imageRect();
+  const QPoint centre = photo.center().toPoint();
+  QTest::mousePress(editor, Qt::LeftButton, {}, centre);
+  QTest::mouseMove(editor, centre + QPoint(int(photo.width() / 10), 0));
+  QTest::mouseRelease(editor, Qt::LeftButton, {}, centre + QPoint(int(photo.width() / 10), 0));
+  EXPECT_NEAR(session.selectedMask()->radial.cx, 0.6, 0.01);
+  EXPECT_EQ(session.history().back().label(), "Mask");
+  accessible->actionInterface()->doAction(QStringLiteral("Move left"));
+  EXPECT_NEAR(session.selectedMask()->radial.cx, 0.59, 0.01);
+
+  // An erasing stroke shows red over the photo before any render.
+  session.addMask(QStringLiteral("brush"));
+  session.setBrushErase(true);
+  session.setBrushSize(0.2);
+  const QPoint from = (photo.topLeft() + QPointF(photo.width() / 4, photo.height() / 2)).toPoint();
+  QTest::mousePress(editor, Qt::LeftButton, {}, from);
+  QTest::mouseMove(editor, from + QPoint(40, 0));
+  QTest::mouseRelease(editor, Qt::LeftButton, {}, from + QPoint(40, 0));
+  ASSERT_EQ(session.selectedMask()->brush.strokes.size(), 1);
+  const QColor painted = editor->grab().toImage().pixelColor(from + QPoint(20, 0));
+  EXPECT_GT(painted.alpha(), 0);
+  EXPECT_GT(painted.red(), 4 * painted.green());
 
   session.go(EditorDestination::Edit);
   settle();

@@ -1,0 +1,165 @@
+#include "develop/views/mask_overlay_view.h"
+
+#include "develop/canvas_geometry.h"
+#include "kit/views/theme.h"
+#include "session/edit_session.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace vornel::develop {
+
+namespace {
+
+using kit::Theme;
+using kit::withOpacity;
+
+void drawHandle(QPainter &painter, QPointF centre, double diameter, const QColor &fill) {
+  painter.setPen(QPen(withOpacity(Qt::black, 0.6), 0.75));
+  painter.setBrush(fill);
+  painter.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+void paintRadial(QPainter &painter, const bridge::RadialGeomM &radial, const QRectF &r) {
+  const RadialOnScreen shape = MaskOverlayModel::radialOnScreen(radial, r);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(withOpacity(Qt::white, 0.9), 1.5));
+  painter.drawPolyline(shape.outline);
+  if (shape.featherRing) {
+    QPen dashed(withOpacity(Qt::white, 0.35), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    dashed.setMiterLimit(10);
+    dashed.setDashPattern({4, 3});  // in pen widths, and the pen is 1 wide
+    painter.setPen(dashed);
+    painter.drawPolyline(*shape.featherRing);
+  }
+  drawHandle(painter, shape.centre, 12, Theme::accent());
+  drawHandle(painter, shape.edgeX, 10, Qt::white);
+  drawHandle(painter, shape.edgeY, 10, Qt::white);
+}
+
+void paintLinear(QPainter &painter, const bridge::LinearGeomM &linear, const QRectF &r) {
+  const LinearOnScreen shape = MaskOverlayModel::linearOnScreen(linear, r);
+  painter.setPen(QPen(withOpacity(Qt::white, 0.9), 1.5));
+  painter.drawLine(shape.p1, shape.p2);
+  painter.setPen(QPen(withOpacity(Qt::white, 0.25), 0.75));
+  painter.drawLine(shape.guide1);
+  painter.drawLine(shape.guide2);
+  drawHandle(painter, shape.p1, 12, Theme::accent());
+  drawHandle(painter, shape.p2, 10, Qt::white);
+}
+
+void paintBrush(QPainter &painter, const bridge::BrushMaskM &brush, const QRectF &r, std::optional<QPointF> hover,
+                double brushSize, bool brushErase) {
+  const QColor paint = withOpacity(Theme::accent(), 0.28);
+  const QColor erase = withOpacity(Qt::red, 0.28);
+  for (const BrushStrokeOnScreen &stroke : MaskOverlayModel::brushOnScreen(brush, r)) {
+    const QColor &colour = stroke.erase ? erase : paint;
+    if (stroke.points.size() == 1) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(colour);
+      painter.drawEllipse(stroke.points.first(), stroke.width / 2, stroke.width / 2);
+      continue;
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, stroke.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(stroke.points);
+  }
+  if (!hover) return;
+  const double radius = brushSize * std::min(r.width(), r.height()) / 2;
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(withOpacity(brushErase ? QColor(Qt::red) : QColor(Qt::white), 0.9), 1.25));
+  painter.drawEllipse(*hover, radius, radius);
+  painter.setPen(QPen(withOpacity(Qt::black, 0.5), 0.5));
+  painter.drawEllipse(*hover, radius, radius);
+}
+
+}  // namespace
+
+MaskOverlayView::MaskOverlayView(session::EditSession &session, QWidget *parent)
+    : CanvasEditorLayer(session, parent), model_(session) {
+  setObjectName(QStringLiteral("develop.maskOverlay"));
+  setMouseTracking(true);
+  const auto repaint = [this] { update(); };
+  connect(&session, &session::EditSession::brushSizeChanged, this, repaint);
+  connect(&session, &session::EditSession::brushEraseChanged, this, repaint);
+  connect(&session, &session::EditSession::docChanged, this, &MaskOverlayView::followSelection);
+  connect(&session.viewport(), &session::ViewportState::armChanged, this, [this] {
+    if (!model_.hoverPoint()) return;
+    model_.hover(model_.hoverPoint());
+    update();
+  });
+  followSelection();
+}
+
+QRectF MaskOverlayView::imageRect() const { return currentDisplayedImageRect(session(), QSizeF(size())); }
+
+QString MaskOverlayView::accessibleName() const {
+  return MaskOverlayModel::accessibilityName(session().selectedMask());
+}
+
+QString MaskOverlayView::accessibleValue() const {
+  return MaskOverlayModel::accessibilityValue(session().selectedMask(), session().brushSize());
+}
+
+void MaskOverlayView::followSelection() {
+  // Without a selection every press belongs to the canvas's own pan.
+  const bool selected = session().selectedMask().has_value();
+  setAttribute(Qt::WA_TransparentForMouseEvents, !selected);
+  if (!selected) {
+    start_.reset();
+    model_.hover(std::nullopt);
+  }
+}
+
+void MaskOverlayView::paint(QPainter &painter, const bridge::LocalMaskM &mask, const QRectF &r,
+                            std::optional<QPointF> hover, double brushSize, bool brushErase) {
+  if (r.width() <= 1) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  switch (maskShape(mask.kind)) {
+    case MaskShape::Radial: paintRadial(painter, mask.radial, r); break;
+    case MaskShape::Linear: paintLinear(painter, mask.linear, r); break;
+    case MaskShape::Brush: paintBrush(painter, mask.brush, r, hover, brushSize, brushErase); break;
+  }
+  painter.restore();
+}
+
+void MaskOverlayView::paintEvent(QPaintEvent *) {
+  const std::optional<bridge::LocalMaskM> mask = session().selectedMask();
+  if (!mask) return;
+  QPainter painter(this);
+  paint(painter, *mask, imageRect(), model_.hoverPoint(), session().brushSize(), session().brushErase());
+}
+
+void MaskOverlayView::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton) return;
+  start_ = event->position();
+  model_.dragChanged(*start_, *start_, imageRect());
+  update();
+}
+
+void MaskOverlayView::mouseMoveEvent(QMouseEvent *event) {
+  if (start_ && (event->buttons() & Qt::LeftButton)) {
+    model_.dragChanged(*start_, event->position(), imageRect());
+  } else {
+    model_.hover(event->position());
+  }
+  update();
+}
+
+void MaskOverlayView::mouseReleaseEvent(QMouseEvent *event) {
+  if (!start_ || event->button() != Qt::LeftButton) return;
+  start_.reset();
+  model_.dragEnded(event->position(), imageRect());
+  update();
+}
+
+void MaskOverlayView::leaveEvent(QEvent *event) {
+  model_.hover(std::nullopt);
+  update();
+  CanvasEditorLayer::leaveEvent(event);
+}
+
+}  // namespace vornel::develop
