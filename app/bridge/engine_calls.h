@@ -18,6 +18,7 @@ struct EngineCalls {
   decltype(&vornel_session_open) session_open;
   decltype(&vornel_session_open_decoded) session_open_decoded;
   decltype(&vornel_session_close_photo) session_close_photo;
+  decltype(&vornel_session_cache_lut) session_cache_lut;
   decltype(&vornel_session_render) session_render;
   decltype(&vornel_session_render_rgba) session_render_rgba;
   decltype(&vornel_session_render_presets) session_render_presets;

@@ -13,6 +13,7 @@ const EngineCalls &linkedEngineCalls() {
       vornel_session_open,
       vornel_session_open_decoded,
       vornel_session_close_photo,
+      vornel_session_cache_lut,
       vornel_session_render,
       vornel_session_render_rgba,
       vornel_session_render_presets,

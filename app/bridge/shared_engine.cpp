@@ -20,6 +20,25 @@ SharedEngine::~SharedEngine() {
   attachedLayer_.reset();
 }
 
+void SharedEngine::cacheLut(const CreativeLutM &lut) {
+  if (!isReady()) return;
+  onWorker([this, lut] {
+    std::optional<QString> id;
+    if (const std::optional<std::string> text = cubeText(lut)) {
+      const auto answer =
+          ffiCall(calls_, "{\"text\":" + jsonStringLiteral(QString::fromLatin1(*text)) + "}",
+                  [&](const char *input) { return calls_.session_cache_lut(session_, input); });
+      if (answer) {
+        if (const EngineResult<Json> payload = objectFromAnswer(QStringLiteral("cacheLut"), *answer)) {
+          const auto member = payload->find("lutId");
+          if (member != payload->end() && member->is_string()) id = QString::fromStdString(member->get<std::string>());
+        }
+      }
+    }
+    lutCache_.settle(lut, std::move(id));
+  });
+}
+
 EngineFuture<Done> SharedEngine::runVoid(const QString &op, const EncodedJson &request, SessionCall function) {
   return runSession<Done>(op, request, function,
                           [op](const std::string &answer) { return doneFromAnswer(op, answer); });
@@ -32,21 +51,21 @@ EngineFuture<T> SharedEngine::runDecode(const QString &op, const EncodedJson &re
 }
 
 EngineFuture<HistogramData> SharedEngine::histogram(const HistogramReq &request) {
-  return runDecode<HistogramData>(QStringLiteral("histogram"), JsonCodec::string(request), calls_.session_histogram);
+  return runDecode<HistogramData>(QStringLiteral("histogram"), encoded(request), calls_.session_histogram);
 }
 
 EngineFuture<WaveformData> SharedEngine::waveform(const WaveformReq &request) {
-  return runDecode<WaveformData>(QStringLiteral("waveform"), JsonCodec::string(request), calls_.session_waveform);
+  return runDecode<WaveformData>(QStringLiteral("waveform"), encoded(request), calls_.session_waveform);
 }
 
 EngineFuture<WbData> SharedEngine::pickWhiteBalance(const WbReq &request) {
-  return runDecode<WbData>(QStringLiteral("pickWhiteBalance"), JsonCodec::string(request),
+  return runDecode<WbData>(QStringLiteral("pickWhiteBalance"), encoded(request),
                            calls_.session_pick_white_balance);
 }
 
 EngineFuture<QList<double>> SharedEngine::samplePixel(const WbReq &request) {
   const QString op = QStringLiteral("samplePixel");
-  return runSession<QList<double>>(op, JsonCodec::string(request), calls_.session_sample_pixel,
+  return runSession<QList<double>>(op, encoded(request), calls_.session_sample_pixel,
                                    [op](const std::string &answer) -> EngineResult<QList<double>> {
                                      auto sample = decodedFromAnswer<SampleData>(op, answer);
                                      if (!sample) return sample.error();
@@ -55,7 +74,7 @@ EngineFuture<QList<double>> SharedEngine::samplePixel(const WbReq &request) {
 }
 
 EngineFuture<Done> SharedEngine::exportPhoto(const ExportReq &request) {
-  return runVoid(QStringLiteral("export"), JsonCodec::string(request), calls_.session_export);
+  return runVoid(QStringLiteral("export"), encoded(request), calls_.session_export);
 }
 
 EngineFuture<Done> SharedEngine::closePhoto(const QString &photoId) {

@@ -7,6 +7,7 @@
 // becomes an EngineError.
 
 #include "bridge/engine_calls.h"
+#include "bridge/engine_lut_cache.h"
 #include "bridge/ffi_call.h"
 #include "bridge/grading_engine.h"
 #include "bridge/json_codec.h"
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace vornel::bridge {
 
@@ -103,6 +105,32 @@ class SharedEngine final : public GradingEngine {
     });
   }
 
+  // The request's JSON, its creative LUT named by the engine's id once the
+  // engine holds the table. A table seen for the first time goes inline and
+  // is handed to the engine's cache behind this request.
+  template <class Request>
+  EncodedJson encoded(Request request) {
+    if constexpr (requires { request.editState; }) {
+      if (request.editState && request.editState->lut) {
+        const CreativeLutM lut = *std::exchange(request.editState->lut, std::nullopt);
+        EngineLutCache::Lookup found = lutCache_.lookup(lut);
+        if (found.registerNow) cacheLut(lut);
+        if (found.id) {
+          try {
+            Json json(request);
+            json["editState"]["lut"] = Json{{"lutId", *found.id}, {"amount", lut.amount}};
+            return JsonCodec::encode(json);
+          } catch (const std::exception &error) {
+            return {{}, QStringLiteral("cannot encode the request: ") + QString::fromUtf8(error.what())};
+          }
+        }
+        request.editState->lut = lut;
+      }
+    }
+    return JsonCodec::string(request);
+  }
+  void cacheLut(const CreativeLutM &lut);
+
   EngineFuture<Done> runVoid(const QString &op, const EncodedJson &request, SessionCall function);
   template <class T>
   EngineFuture<T> runDecode(const QString &op, const EncodedJson &request, SessionCall function);
@@ -113,6 +141,7 @@ class SharedEngine final : public GradingEngine {
   // Touched only on the worker, so surface changes are ordered with every
   // presentation request.
   std::shared_ptr<void> attachedLayer_;
+  EngineLutCache lutCache_;
   // Declared last: destroyed first, after the destructor has drained it.
   QThreadPool worker_;
 };

@@ -63,7 +63,7 @@ EngineFuture<PhotoMeta> SharedEngine::openDecoded(const QString &path) {
 EngineFuture<RenderResult> SharedEngine::render(const RenderReq &request) {
   const QString op = QStringLiteral("render");
   return runSession<RenderResult>(
-      op, JsonCodec::string(request), calls_.session_render,
+      op, encoded(request), calls_.session_render,
       [op, revision = request.revision](const std::string &answer) -> EngineResult<RenderResult> {
         const auto payload = objectFromAnswer(op, answer);
         if (!payload) return payload.error();
@@ -74,7 +74,7 @@ EngineFuture<RenderResult> SharedEngine::render(const RenderReq &request) {
 EngineFuture<PresentResult> SharedEngine::present(const PresentReq &request) {
   const QString op = QStringLiteral("present");
   return runSession<PresentResult>(
-      op, JsonCodec::string(request), calls_.session_present,
+      op, encoded(request), calls_.session_present,
       [op, revision = request.revision](const std::string &answer) -> EngineResult<PresentResult> {
         const auto payload = objectFromAnswer(op, answer);
         if (!payload) return payload.error();
@@ -86,7 +86,7 @@ EngineFuture<GradedBuffer> SharedEngine::renderRaw(const RenderReq &request) {
   if (!isReady()) return failed<GradedBuffer>(EngineError::noSession());
   return onWorker([this, request]() -> EngineResult<GradedBuffer> {
     const QString op = QStringLiteral("renderRaw");
-    const EncodedJson text = JsonCodec::string(request);
+    const EncodedJson text = encoded(request);
     if (!text.ok()) return EngineError::engine(text.error);
     EngineBytes pixels(calls_);
     const auto answer = ffiCall(calls_, text.text, [&](const char *input) {
@@ -104,7 +104,7 @@ EngineFuture<GradedBuffer> SharedEngine::renderRaw(const RenderReq &request) {
 EngineFuture<QList<PresetPreview>> SharedEngine::renderPresets(const RenderPresetsReq &request) {
   const QString op = QStringLiteral("renderPresets");
   return runSession<QList<PresetPreview>>(
-      op, JsonCodec::string(request), calls_.session_render_presets,
+      op, encoded(request), calls_.session_render_presets,
       [op](const std::string &answer) -> EngineResult<QList<PresetPreview>> {
         const auto payload = payloadFromAnswer(op, answer);
         if (!payload) return payload.error();

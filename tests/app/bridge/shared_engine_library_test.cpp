@@ -109,5 +109,41 @@ TEST(SharedEngineOnTheLinkedLibrary, OpensJpegAndDecodedHeif) {
   EXPECT_TRUE(testing::await(engine.closePhoto(decoded->id)));
 }
 
+// A table that went inline and the same table named by the engine's cache
+// id grade a photo alike, so the cube text handed over rebuilds exactly the
+// document's bytes.
+TEST(SharedEngineOnTheLinkedLibrary, CachedLutGradesLikeTheInlineOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  test::JpegFixture jpeg{.width = 16, .height = 8};
+  for (int i = 0; i < 16 * 8 * 3; ++i) jpeg.samples.push_back(std::uint8_t(i * 37 % 256));
+  const QString path = writeFile(dir, "ramp.jpg", test::make_jpeg(jpeg));
+
+  SharedEngine engine;
+  ASSERT_TRUE(engine.isReady());
+  const auto opened = testing::await(engine.open(path));
+  ASSERT_TRUE(opened) << opened.error().description().toStdString();
+
+  const qint64 n = 5;
+  CreativeLutM lut{.size = n, .amount = 0.8};
+  for (qint64 texel = 0; texel < n * n * n; ++texel)
+    for (const char byte : {char(texel * 7 % 256), char(texel * 13 % 256), char(255 - texel), char(255)})
+      lut.data.append(byte);
+  const std::optional<std::string> text = cubeText(lut);
+  ASSERT_TRUE(text);
+  const std::optional<CreativeLutM> reparsed = engine.parseCubeLut(QString::fromStdString(*text));
+  ASSERT_TRUE(reparsed);
+  EXPECT_EQ(reparsed->data, lut.data);
+
+  RenderReq request{.photoId = opened->id, .maxEdge = 16};
+  request.editState = EditStateM{.lut = lut};
+  const auto inlineGrade = testing::await(engine.renderRaw(request));
+  ASSERT_TRUE(inlineGrade) << inlineGrade.error().description().toStdString();
+  const auto cachedGrade = testing::await(engine.renderRaw(request));
+  ASSERT_TRUE(cachedGrade) << cachedGrade.error().description().toStdString();
+  EXPECT_EQ(cachedGrade->rgbaData, inlineGrade->rgbaData);
+  EXPECT_TRUE(testing::await(engine.closePhoto(opened->id)));
+}
+
 }  // namespace
 }  // namespace vornel::bridge

@@ -403,5 +403,71 @@ TEST_F(SharedEngineTest, DisplayProfileRequestForms) {
   EXPECT_EQ(stub().requestsTo("vornel_session_set_display_profile"), expected);
 }
 
+// A 2³ table of the engine's own making: every alpha 255.
+CreativeLutM smallLut(char alpha = char(255)) {
+  QByteArray data;
+  for (int texel = 0; texel < 8; ++texel)
+    for (const char byte : {char(texel * 30), char(255 - texel), char(texel), alpha}) data.append(byte);
+  return CreativeLutM{.size = 2, .data = data, .amount = 0.5};
+}
+
+RenderReq renderWithLut(const CreativeLutM &lut) {
+  RenderReq request = renderRequest();
+  request.editState = EditStateM{.lut = lut};
+  return request;
+}
+
+// The first request carries the table and hands it to the engine's cache;
+// later ones name it by the engine's id with their own amount. A table the
+// cache refuses, or one the engine could not have made, always goes inline
+// and is offered once only.
+TEST_F(SharedEngineTest, CreativeLutTravelsInlineUntilTheEngineHoldsIt) {
+  struct Case {
+    const char *name;
+    CreativeLutM lut;
+    const char *cacheAnswer;
+    bool offered;
+    bool byId;
+  };
+  const Case cases[] = {
+      {"cached", smallLut(), R"({"ok":{"lutId":"lut-3"}})", true, true},
+      {"refused", smallLut(), R"x({"err":"invalid or unsupported .cube LUT (need LUT_3D_SIZE 2..64)"})x", true, false},
+      {"not the engine's", smallLut(char(7)), R"({"ok":{"lutId":"lut-3"}})", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    stub().reset();
+    stub().script("vornel_session_cache_lut", c.cacheAnswer);
+    stub().script("vornel_session_render", R"({"ok":{"width":3,"height":2}})");
+    stub().script("vornel_session_present", R"({"ok":{"presented":true}})");
+    auto engine = makeEngine();
+    ASSERT_TRUE(await(engine->render(renderWithLut(c.lut))));
+    PresentReq present{.photoId = "ffi-1"};
+    present.editState = EditStateM{.lut = c.lut};
+    present.editState->lut->amount = 0.25;
+    ASSERT_TRUE(await(engine->present(present)));
+    ASSERT_TRUE(await(engine->render(renderWithLut(c.lut))));
+
+    const std::vector<std::string> offers = stub().requestsTo("vornel_session_cache_lut");
+    if (c.offered) {
+      ASSERT_EQ(offers.size(), 1u);
+      EXPECT_EQ(offers[0].rfind(R"({"text":"LUT_3D_SIZE 2\n0.000000 1.000000 0.000000\n)", 0), 0u) << offers[0];
+    } else {
+      EXPECT_TRUE(offers.empty());
+    }
+    const std::vector<std::string> renders = stub().requestsTo("vornel_session_render");
+    ASSERT_EQ(renders.size(), 2u);
+    EXPECT_NE(renders[0].find(R"("data":[0,255,0,)"), std::string::npos);
+    const std::string presented = stub().requestsTo("vornel_session_present").at(0);
+    if (c.byId) {
+      EXPECT_NE(presented.find(R"("lut":{"amount":0.25,"lutId":"lut-3"})"), std::string::npos) << presented;
+      EXPECT_EQ(renders[1].find(R"("data")"), std::string::npos) << renders[1];
+    } else {
+      EXPECT_EQ(presented.find("lutId"), std::string::npos) << presented;
+      EXPECT_NE(renders[1].find(R"("data":[0,255,0,)"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vornel::bridge

@@ -70,6 +70,7 @@ class StubEngine {
     VORNEL_STUB_EXPORT(session_open);
     VORNEL_STUB_EXPORT(session_open_decoded);
     VORNEL_STUB_EXPORT(session_close_photo);
+    VORNEL_STUB_EXPORT(session_cache_lut);
     VORNEL_STUB_EXPORT(session_render);
     VORNEL_STUB_EXPORT(session_render_rgba);
     VORNEL_STUB_EXPORT(session_render_presets);
