@@ -266,6 +266,12 @@ class EditSession : public QObject {
   void jumpToHistory(const QString &id);
   void discardHistory(const QString &afterId);
   void clearHistory();
+  // The open photo's state from a library batch undo or redo: the document,
+  // versions and sync date are taken and committed under `label`; the
+  // snapshot's history is not, so the restore is a step of its own.
+  void restoreLibraryBatchSnapshot(const bridge::EditDoc &doc,
+                                   const std::optional<QList<bridge::PhotoVersionSidecar>> &versions,
+                                   const std::optional<QDateTime> &lastSyncedAt, const QString &label);
   // Recipe keys changed since the last commit, handed to auto sync.
   void markDirty(const QString &recipeKey) { autoSyncDirtyKeys_.insert(recipeKey); }
   void markCurvesDirty() { autoSyncDirtyCurves_ = true; }

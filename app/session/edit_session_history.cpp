@@ -145,4 +145,18 @@ void EditSession::clearHistory() {
   if (SessionLibrary *library = this->library()) library->showActionHUD(QStringLiteral("Cleared history"));
 }
 
+void EditSession::restoreLibraryBatchSnapshot(const bridge::EditDoc &doc,
+                                              const std::optional<QList<bridge::PhotoVersionSidecar>> &versions,
+                                              const std::optional<QDateTime> &lastSyncedAt, const QString &label) {
+  setDoc(doc);
+  QList<bridge::PhotoVersion> restored;
+  for (const bridge::PhotoVersionSidecar &version : versions.value_or(QList<bridge::PhotoVersionSidecar>{}))
+    restored.append(version.toVersion());
+  assign(versions_, restored, &EditSession::versionsChanged);
+  assign(lastSyncedAt_, lastSyncedAt, &EditSession::lastSyncedAtChanged);
+  clearActivePreset();
+  commit(label);
+  scheduleRender();
+}
+
 }  // namespace vornel::session

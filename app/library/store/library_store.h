@@ -260,6 +260,19 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // With the last confirmed scope, no sheet.
   void syncSettings();
   void syncSettings(const SyncScope &scope);
+  // ---- presets on many photos ----
+  // Every selected photo takes the preset: the open one through the session,
+  // the others by rewriting their sidecars. One step of the library's undo
+  // history.
+  void applyPresetToGridSelection(const bridge::PresetInfo &preset);
+  bridge::EditDoc presetMerged(const bridge::EditDoc &target, const bridge::PresetInfo &preset) const;
+  QHash<QString, LibraryBatchSnapshot> batchSnapshots(const QSet<QString> &paths);
+  // Appends as the newest applied step, dropping any redo tail.
+  void recordLibraryBatchTransaction(const LibraryBatchTransaction &transaction);
+  // Photos edited since the step keep their later work.
+  void undoLibraryBatch();
+  void redoLibraryBatch();
+
   // ---- photo files and saved edits ----
   // Saves the open photo's grade (recipe and curves) as a user preset under
   // a name the user gives.
@@ -373,6 +386,11 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void applyDevelopSettings(const bridge::EditDoc &source, const SyncScope &scope, const QSet<QString> &paths,
                             const QString &historyLabel, bool markSynced);
   void setDevelopClipboard(const bridge::EditDoc &doc);
+  LibraryBatchSnapshot batchSnapshot(const QString &path);
+  // Writes each snapshot back unless the photo changed since `expected`;
+  // answers how many photos kept their later edits.
+  qsizetype restoreLibraryBatch(const QHash<QString, LibraryBatchSnapshot> &snapshots,
+                                const QHash<QString, LibraryBatchSnapshot> &expected, const QString &label);
 
   // Visible order upkeep.
   VisibleOrderSettings visibleOrderSettings() const;

@@ -3,6 +3,7 @@
 #include "kit/views/theme.h"
 #include "library/store/library_pane_state.h"
 #include "library/store/library_store.h"
+#include "library/views/apply_preset_menu.h"
 #include "shell/gui/symbol_icon.h"
 
 #include <QHBoxLayout>
@@ -55,6 +56,17 @@ LibrarySelectionBar::LibrarySelectionBar(LibraryStore &store, QWidget *parent) :
     ratings->addAction(QString(n, QChar(0x2605)), this, [this, n] { store_.setCullForContext(n, std::nullopt); });
   rating->setMenu(ratings);
   row->addWidget(rating);
+
+  QPushButton *preset = barButton(QStringLiteral("Apply Preset"), QStringLiteral("square.stack"), this);
+  preset->setObjectName(QStringLiteral("library.selectionBar.applyPreset"));
+  auto *presets = new QMenu(preset);
+  // Filled as it opens: a preset saved a moment ago is listed too.
+  connect(presets, &QMenu::aboutToShow, this, [this, presets] {
+    fillApplyPresetMenu(*presets, store_.presetStore().assets(), store_.presets(),
+                        [this](const bridge::PresetInfo &chosen) { store_.applyPresetToGridSelection(chosen); });
+  });
+  preset->setMenu(presets);
+  row->addWidget(preset);
 
   row->addItem(new QSpacerItem(int(Theme::padInner), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
   refresh();

@@ -10,7 +10,8 @@ namespace vornel::library {
 class LibraryStore;
 
 // The bar over the grid while photos are selected: their count, then pick,
-// reject and rating for all of them through the store's culling.
+// reject and rating for all of them through the store's culling, and a
+// preset for all of them at once.
 class LibrarySelectionBar : public ChromeBar {
   Q_OBJECT
 

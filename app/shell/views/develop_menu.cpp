@@ -1,6 +1,7 @@
 #include "shell/views/develop_menu.h"
 
 #include "library/store/library_store.h"
+#include "presets/preset_order.h"
 #include "session/edit_session.h"
 #include "shell/core/app_command.h"
 #include "shell/gui/key_sequence.h"
@@ -98,6 +99,30 @@ void addTools(QMenu *develop, VornelApp &app, MainWindow &window) {
       });
     }
   }
+}
+
+// "None", the user's presets under "My Presets" when there are any, then
+// the built-in ones; read as the submenu opens.
+void fillPresets(QMenu &menu, VornelApp &app, MainWindow &window) {
+  menu.clear();
+  const auto add = [&](const bridge::PresetInfo &preset) {
+    QAction *entry = menu.addAction(preset.name);
+    QObject::connect(entry, &QAction::triggered, &app, [&app, &window, preset] {
+      withFocusedSession(focusedValues(app, window), [&preset](EditSession &session) { session.applyPreset(preset); });
+    });
+  };
+  bridge::PresetInfo none;
+  none.name = bridge::noPresetName;
+  none.curves = bridge::CurvesM::identity;
+  add(none);
+  const FocusedValues focused = focusedValues(app, window);
+  if (!focused.library) return;
+  const QList<presets::PresetAsset> &mine = focused.library->presetStore().assets();
+  if (!mine.isEmpty()) {
+    menu.addSection(QStringLiteral("My Presets"));
+    for (const presets::PresetAsset &asset : mine) add(asset.asPresetInfo());
+  }
+  for (const bridge::PresetInfo &preset : presets::sortedByName(focused.library->presets())) add(preset);
 }
 
 void addSync(QMenu *develop, VornelApp &app, MainWindow &window) {
@@ -201,7 +226,8 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
 
   QMenu *presets = develop->addMenu(QStringLiteral("Apply Preset"));
   presets->setObjectName(QStringLiteral("menu.develop.applyPreset"));
-  presets->menuAction()->setEnabled(false);
+  state.add([presets, &app, &window](bool) { presets->menuAction()->setEnabled(photoOpen(focusedValues(app, window))); });
+  QObject::connect(presets, &QMenu::aboutToShow, presets, [presets, &app, &window] { fillPresets(*presets, app, window); });
   develop->addSeparator();
 
   bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.copySettings"), QStringLiteral("Copy Settings…"),

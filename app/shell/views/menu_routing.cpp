@@ -28,7 +28,13 @@ void withFocusedSession(const FocusedValues &focused, const std::function<void(s
 
 UndoRoute undoRoute(const FocusedValues &focused, bool redo) {
   const QString title = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
-  if (focused.library && focused.library->module() == WorkspaceModule::Library) return {title, false, {}};
+  if (focused.library && focused.library->module() == WorkspaceModule::Library) {
+    library::LibraryStore *library = focused.library;
+    return {redo ? library->libraryRedoTitle() : library->libraryUndoTitle(),
+            redo ? library->canRedoLibraryBatch() : library->canUndoLibraryBatch(), [library, redo] {
+              redo ? library->redoLibraryBatch() : library->undoLibraryBatch();
+            }};
+  }
   session::EditSession *session = focused.session;
   if (!session) return {title, false, {}};
   const QPointer<session::EditSession> target = session;

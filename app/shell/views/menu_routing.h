@@ -38,9 +38,8 @@ void withFocusedLibrary(const FocusedValues &focused, const std::function<void(l
 void withFocusedSession(const FocusedValues &focused, const std::function<void(session::EditSession &)> &action);
 
 // Undo or Redo as the menu offers it: in the Library module the library's
-// batch history, whose steps arrive with the library store (so "Undo",
-// disabled, until then); otherwise the edit session's history, without
-// changing the module.
+// batch history, titled after its step; otherwise the edit session's
+// history, without changing the module.
 struct UndoRoute {
   QString title;
   bool enabled = false;

@@ -9,10 +9,14 @@
 #include "library/store/library_store.h"
 #include "library/views/add_folder_dialog.h"
 #include "library/views/filmstrip_view.h"
+#include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
 #include "shell/views/main_window.h"
+#include "shell/views/photo_context_menu_view.h"
 #include "workspace/views/sidebar_view.h"
 #include "workspace/views/workspace_toolbar.h"
+
+#include <QMenu>
 
 namespace vornel::shell {
 
@@ -24,7 +28,14 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   window.setAddFolderPanel(addFolderPanel);
   window.setToolbar(new workspace::WorkspaceToolbar(library, addFolderPanel));
   window.setSidebar(WorkspaceModule::Library, new workspace::SidebarView(library, addFolderPanel));
-  window.setWorkspaceView(WorkspaceModule::Library, new library::LibraryGridView(library));
+  auto *gridView = new library::LibraryGridView(library);
+  gridView->grid().onContextMenu = [&library, gridView](const library::GridContextTargets &clicked,
+                                                         const QPoint &globalPos) {
+    QMenu *menu = photoContextMenu(clicked.targets, clicked.primaryPath, library, gridView);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+  };
+  window.setWorkspaceView(WorkspaceModule::Library, gridView);
   const develop::DevelopLibraryActions developActions{
       [&library] { library.openPhoto(); },
       [&library](const QList<QUrl> &urls) { return library.handleDrop(urls); }};

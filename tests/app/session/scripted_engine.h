@@ -54,7 +54,7 @@ class ScriptedEngine final : public bridge::GradingEngine {
   bool isReady() const override { return ready; }
   std::optional<bridge::EngineCapabilities> capabilities() override { return std::nullopt; }
   std::optional<bridge::EngineParamSpecs> paramSpecs() override { return std::nullopt; }
-  QList<bridge::PresetInfo> presetList() override { return {}; }
+  QList<bridge::PresetInfo> presetList() override { return builtInPresets; }
   // Runs on a worker thread: it only reads cubeLut, which tests set first.
   std::optional<bridge::CreativeLutM> parseCubeLut(const QString &) override {
     ++cubeParses;
@@ -100,6 +100,8 @@ class ScriptedEngine final : public bridge::GradingEngine {
   QStringList closed;
   int detaches = 0;
   bool ready = true;
+  // What presetList() answers.
+  QList<bridge::PresetInfo> builtInPresets;
   // Display profiles are answered at once: done, or this failure.
   QList<DisplayProfileRequest> displayProfiles;
   std::optional<QString> displayProfileFailure;

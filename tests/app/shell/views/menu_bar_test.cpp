@@ -10,6 +10,7 @@
 #include "shell/core/menu_titles.h"
 #include "shell/views/main_window.h"
 #include "shell/views/menu_routing.h"
+#include "shell/views/photo_context_menu_view.h"
 #include "shell/views/vornel_app.h"
 
 #include <QAction>
@@ -169,6 +170,27 @@ TEST_F(MenuBarTest, UndoFollowsTheSessionInDevelopOnly) {
   EXPECT_EQ(app_->library().module(), WorkspaceModule::Develop);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !undo->isEnabled(); }, 5000));
   EXPECT_TRUE(action("menu.edit.redo")->isEnabled());
+}
+
+TEST_F(MenuBarTest, InLibraryUndoAndRedoWalkTheLibrarysBatches) {
+  library::LibraryStore &library = app_->library();
+  library.setModule(WorkspaceModule::Library);
+  library.recordLibraryBatchTransaction({QStringLiteral("Apply Preset Warm Fade"), {}, {}});
+  QAction *undo = action("menu.edit.undo");
+  QAction *redo = action("menu.edit.redo");
+  app_->menuState().refreshNow(true);
+  EXPECT_EQ(undo->text(), "Undo Apply Preset Warm Fade");
+  EXPECT_EQ(redo->text(), "Redo");
+  EXPECT_FALSE(redo->isEnabled());
+
+  undo->trigger();
+  EXPECT_EQ(library.libraryBatchHistoryIndex(), 0);
+  app_->menuState().refreshNow(true);
+  EXPECT_EQ(undo->text(), "Undo");
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(redo->text(), "Redo Apply Preset Warm Fade");
+  redo->trigger();
+  EXPECT_EQ(library.libraryBatchHistoryIndex(), 1);
 }
 
 TEST_F(MenuBarTest, ASessionActionFromLibraryBringsDevelopForward) {
@@ -476,6 +498,36 @@ TEST_F(LibraryMenuTest, FocusAIFromLibraryBringsDevelopForwardFirst) {
   EXPECT_EQ(library().module(), WorkspaceModule::Develop);
   ASSERT_TRUE(QTest::qWaitFor([&] { return library().focusAIRequestToken() == before + 1; }, 5000));
   EXPECT_EQ(tokenSeenInModule, int(WorkspaceModule::Develop));
+}
+
+TEST_F(LibraryMenuTest, ARightClickMenuShowsTheTreeAndActsOnItsPhotos) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  std::unique_ptr<QMenu> menu(photoContextMenu({photos[1].id}, photos[1].id, library(), window_));
+  QStringList texts;
+  for (QAction *entry : menu->actions()) texts.append(entry->isSeparator() ? QStringLiteral("—") : entry->text());
+  EXPECT_EQ(texts, (QStringList{"Open in Develop", "—", "Flagged (Pick)", "Rejected", "Unflagged", "—", "Set Rating",
+                                "—", "Apply Preset", "Set as Reference", "—", "Copy Settings…", "Paste Settings",
+                                "Sync Settings to 1 Selected…", "—", "Export…", "—", "Reveal in File Manager",
+                                "Show Edits in File Manager", "Save Metadata to File", "Read Metadata from File", "—",
+                                "Move Photo to Trash…"}));
+  QMenu *ratings = menu->findChild<QMenu *>(QStringLiteral("rating"));
+  ASSERT_NE(ratings, nullptr);
+  EXPECT_EQ(ratings->actions().size(), 6);
+  for (QAction *entry : ratings->actions())
+    if (entry->objectName() == QStringLiteral("rating.3")) entry->trigger();
+  EXPECT_EQ(library().cullStore().state(photos[1].id).rating, 3);
+  EXPECT_EQ(library().gridSelections(), QSet<QString>{photos[1].id});
+}
+
+TEST_F(LibraryMenuTest, ApplyPresetOffersNoneThenThePresets) {
+  open(library().navigationPhotos().front());
+  QMenu *presets = menu("menu.develop.applyPreset");
+  ASSERT_NE(presets, nullptr);
+  ASSERT_TRUE(enabled("menu.develop.applyPreset"));
+  emit presets->aboutToShow();
+  ASSERT_FALSE(presets->actions().isEmpty());
+  EXPECT_EQ(presets->actions().first()->text(), "None");
+  EXPECT_EQ(presets->actions().size(), 1 + library().presets().size());
 }
 
 TEST_F(LibraryMenuTest, ZoomFromLibraryBringsDevelopForward) {
