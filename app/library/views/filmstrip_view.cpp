@@ -7,10 +7,12 @@
 #include "library/cull_store.h"
 #include "library/store/library_store.h"
 #include "library/views/cull_flag_tint.h"
+#include "library/views/filmstrip_drag_export.h"
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,10 +76,25 @@ class FilmstripRow : public QWidget {
   }
   void mousePressEvent(QMouseEvent *event) override {
     if (event->button() != Qt::LeftButton) return;
-    if (const std::optional<int> index = view_.indexAt(event->position().x() + view_.offset_))
-      view_.clickAt(*index, event->modifiers());
+    const std::optional<int> index = view_.indexAt(event->position().x() + view_.offset_);
+    if (!index) return;
+    // Only the open photo's tile can be dragged out.
+    pressOnOpenPhoto_ = view_.library_.session().photoPath() == view_.photos_[*index].id;
+    pressPosition_ = event->position();
+    view_.clickAt(*index, event->modifiers());
+  }
+  void mouseReleaseEvent(QMouseEvent *event) override {
+    if (event->button() != Qt::LeftButton) return;
+    pressOnOpenPhoto_ = false;
+    view_.dragExport_->buttonReleased();
   }
   void mouseMoveEvent(QMouseEvent *event) override {
+    if (pressOnOpenPhoto_ && event->buttons().testFlag(Qt::LeftButton) &&
+        (event->position() - pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+      pressOnOpenPhoto_ = false;
+      view_.dragExport_->begin();
+      return;
+    }
     const std::optional<int> index = view_.indexAt(event->position().x() + view_.offset_);
     std::optional<QString> hovered;
     if (index) hovered = view_.photos_[*index].id;
@@ -99,6 +116,8 @@ class FilmstripRow : public QWidget {
 
  private:
   FilmstripView &view_;
+  bool pressOnOpenPhoto_ = false;
+  QPointF pressPosition_;
 };
 
 FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider, QWidget *parent)
@@ -106,6 +125,7 @@ FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider,
   setObjectName(QStringLiteral("develop.filmstrip"));
   band_ = new FilmstripResizeBand(library_.defaults(), this);
   row_ = new FilmstripRow(*this);
+  dragExport_ = new FilmstripDragExport(library_, row_);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

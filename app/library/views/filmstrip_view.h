@@ -2,8 +2,9 @@
 
 // The strip of photo tiles under Develop: the library's current photos in
 // the grid's order, the open one marked, clicks that open or extend the
-// selection, a pill that syncs settings to a multi-selection, and a band on
-// top that resizes it. Only tiles near the visible part load images.
+// selection, a pill that syncs settings to a multi-selection, a band on
+// top that resizes it, and the open photo dragged out as an exported file.
+// Only tiles near the visible part load images.
 
 #include "library/filmstrip_layout.h"
 #include "library/grid_coordinator.h"
@@ -31,6 +32,7 @@ class AppDefaults;
 namespace vornel::library {
 
 class LibraryStore;
+class FilmstripDragExport;
 class FilmstripRow;
 class FilmstripResizeBand;
 
@@ -61,6 +63,7 @@ class FilmstripView : public QWidget {
   QWidget *pill() const { return pill_; }
   QLabel *pillLabel() const { return pillLabel_; }
   QPushButton *syncButton() const { return syncButton_; }
+  FilmstripDragExport &dragExport() const { return *dragExport_; }
 
   QSize sizeHint() const override;
 
@@ -90,6 +93,7 @@ class FilmstripView : public QWidget {
   ThumbnailProvider &provider_;
   FilmstripResizeBand *band_;
   FilmstripRow *row_;
+  FilmstripDragExport *dragExport_;
   QWidget *pill_;
   QLabel *pillLabel_;
   QPushButton *syncButton_;

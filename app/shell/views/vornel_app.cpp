@@ -1,9 +1,13 @@
 #include "shell/views/vornel_app.h"
 
 #include "account/views/account_gate_root.h"
+#include "kit/views/accessibility_settings.h"
+#include "kit/views/window_configurator.h"
 #include "bridge/engine_factory.h"
 #include "library/views/display_screen_profile.h"
 #include "library/views/file_dialog_open_panel.h"
+#include "library/views/library_grid.h"
+#include "library/views/second_display_view.h"
 #include "library/views/widget_library_dialogs.h"
 #include "library/views/workspace_file_revealer.h"
 #include "session/edit_session.h"
@@ -14,6 +18,7 @@
 #include "shell/views/command_palette.h"
 #include "shell/views/main_window.h"
 #include "shell/views/menu_bar.h"
+#include "shell/views/photo_context_menu_view.h"
 #include "shell/views/root_view.h"
 #include "shell/views/settings_window.h"
 #include "shell/views/shortcuts_window.h"
@@ -64,6 +69,15 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
   windows_.setFactory(QStringLiteral("command-palette"), [this] {
     return new CommandPalette([this] { return mainWindow() ? mainWindow()->menuBar() : nullptr; },
                               [this] { menuState_.refreshNow(true); });
+  });
+  windows_.setFactory(QStringLiteral("second-display"), [this] {
+    auto *view = new library::SecondDisplayView(*library_);
+    view->grid().onContextMenu = [this, view](const library::GridContextTargets &clicked, const QPoint &globalPos) {
+      popUpPhotoContextMenu(clicked, globalPos, *library_, view);
+    };
+    const kit::AccessibilitySettings settings = kit::accessibilitySettings();
+    kit::configureWindow(view, {settings.reduceTransparency || settings.increaseContrast}, QStringLiteral("second-display"));
+    return view;
   });
   // No library store is focused yet: display matching stays off.
   windows_.setFactory(QStringLiteral("settings"), [this] { return new SettingsWindow(auth_, defaults_, nullptr); });

@@ -11,12 +11,11 @@
 #include "library/views/filmstrip_view.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
+#include "library/views/presentation_microline.h"
 #include "shell/views/main_window.h"
 #include "shell/views/photo_context_menu_view.h"
 #include "workspace/views/sidebar_view.h"
 #include "workspace/views/workspace_toolbar.h"
-
-#include <QMenu>
 
 namespace vornel::shell {
 
@@ -31,9 +30,7 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   auto *gridView = new library::LibraryGridView(library);
   gridView->grid().onContextMenu = [&library, gridView](const library::GridContextTargets &clicked,
                                                          const QPoint &globalPos) {
-    QMenu *menu = photoContextMenu(clicked.targets, clicked.primaryPath, library, gridView);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPos);
+    popUpPhotoContextMenu(clicked, globalPos, library, gridView);
   };
   window.setWorkspaceView(WorkspaceModule::Library, gridView);
   const develop::DevelopLibraryActions developActions{
@@ -49,11 +46,18 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   inspector->setToolPanel(bridge::EditorDestination::Masks,
                           [&library] { return new develop::MasksPanel(library.session()); });
   developView->setInspectorPanel(inspector);
+  developView->setCanvasLayer(develop::CanvasLayer::PresentationCaption,
+                              new library::PresentationCaptionLayer(library));
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
   window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), [&library] {
                       library.promptSaveCurrentAsPreset();
                     }));
-  window.setFilmstrip(new library::FilmstripView(library));
+  auto *filmstrip = new library::FilmstripView(library);
+  filmstrip->onContextMenu = [&library, filmstrip](const library::GridContextTargets &clicked,
+                                                   const QPoint &globalPos) {
+    popUpPhotoContextMenu(clicked, globalPos, library, filmstrip);
+  };
+  window.setFilmstrip(filmstrip);
 }
 
 }  // namespace vornel::shell

@@ -5,7 +5,12 @@
 #include "bridge/mock_engine.h"
 #include "library/add_folder_panel.h"
 #include "library/store/library_store.h"
+#include "library/views/filmstrip_view.h"
+#include "library/views/library_grid.h"
+#include "library/views/presentation_microline.h"
+#include "library/views/second_display_view.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/menu_titles.h"
 #include "shell/views/main_window.h"
@@ -517,6 +522,42 @@ TEST_F(LibraryMenuTest, ARightClickMenuShowsTheTreeAndActsOnItsPhotos) {
     if (entry->objectName() == QStringLiteral("rating.3")) entry->trigger();
   EXPECT_EQ(library().cullStore().state(photos[1].id).rating, 3);
   EXPECT_EQ(library().gridSelections(), QSet<QString>{photos[1].id});
+}
+
+// The filmstrip and the grid of the second display show the grid's menu,
+// built by the same builder.
+TEST_F(LibraryMenuTest, TheFilmstripAndTheSecondDisplayRightClickToThePhotoMenu) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  open(photos[0]);
+  auto *strip = window_->findChild<library::FilmstripView *>();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->onContextMenu);
+  strip->onContextMenu({{photos[2].id}, photos[2].id}, strip->mapToGlobal(QPoint(10, 10)));
+  auto *menu = strip->findChild<QMenu *>(QStringLiteral("photoContextMenu"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().first()->text(), "Open in Develop");
+  menu->close();
+
+  action("menu.view.secondDisplay")->trigger();
+  auto *second = qobject_cast<library::SecondDisplayView *>(app_->windows().window(QStringLiteral("second-display")));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->windowTitle(), "Photos on Second Display");
+  EXPECT_EQ(second->minimumSize(), QSize(480, 360));
+  ASSERT_TRUE(second->grid().onContextMenu);
+  second->grid().onContextMenu({{photos[1].id}, photos[1].id}, second->mapToGlobal(QPoint(10, 10)));
+  EXPECT_NE(second->findChild<QMenu *>(QStringLiteral("photoContextMenu")), nullptr);
+  second->close();
+}
+
+TEST_F(LibraryMenuTest, PresentationShowsTheCaptionOverTheCanvas) {
+  open(library().navigationPhotos().front());
+  auto *layer = window_->findChild<library::PresentationCaptionLayer *>();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FALSE(layer->isVisible());
+  library().session().viewport().setPresentation(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->isVisible(); }, 5000));
+  EXPECT_EQ(layer->microline().accessibleName(), library().session().photoName());
+  library().session().viewport().setPresentation(false);
 }
 
 TEST_F(LibraryMenuTest, ApplyPresetOffersNoneThenThePresets) {

@@ -1,0 +1,130 @@
+#include "library/views/second_display_view.h"
+
+#include "kit/views/theme.h"
+#include "library/store/library_pane_state.h"
+#include "library/store/library_store.h"
+#include "library/views/library_grid.h"
+#include "library/views/pane_chrome.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vornel::library {
+
+using kit::Theme;
+
+namespace {
+
+QLabel *textLabel(const QFont &font, const QColor &colour, QWidget *parent) {
+  auto *label = new QLabel(parent);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  return label;
+}
+
+}  // namespace
+
+SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
+    : QWidget(parent),
+      store_(store),
+      content_(new QStackedWidget(this)),
+      grid_(new LibraryGrid(store.thumbnails())) {
+  setObjectName(QStringLiteral("secondDisplay"));
+  setMinimumSize(480, 360);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Theme::windowBg());
+  setPalette(palette);
+
+  auto *header = new ChromeBar(this);
+  auto *row = new QHBoxLayout(header);
+  row->setContentsMargins(int(Theme::padWindow), int(Theme::padInner), int(Theme::padWindow), int(Theme::padInner));
+  row->setSpacing(6);
+  title_ = new MiddleElidedLabel(header);
+  title_->setObjectName(QStringLiteral("secondDisplay.title"));
+  title_->setFont(Theme::label());
+  title_->setTextColor(Theme::textPrimary());
+  row->addWidget(title_, 1);
+  count_ = textLabel(Theme::caption(), Theme::textTertiary(), header);
+  count_->setObjectName(QStringLiteral("secondDisplay.count"));
+  row->addWidget(count_);
+
+  empty_ = new QWidget(content_);
+  auto *emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setSpacing(int(Theme::padInner));
+  emptyColumn->addStretch();
+  emptyColumn->addWidget(symbolLabel(QStringLiteral("photo.on.rectangle.angled"), Theme::iconEmptyMd(),
+                                     Theme::textDisabled(), empty_),
+                         0, Qt::AlignHCenter);
+  emptyText_ = textLabel(Theme::body(), Theme::textTertiary(), empty_);
+  emptyText_->setAlignment(Qt::AlignCenter);
+  emptyColumn->addWidget(emptyText_);
+  emptyColumn->addStretch();
+  content_->addWidget(empty_);
+  content_->addWidget(grid_);
+
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(header);
+  column->addWidget(horizontalDivider(this));
+  column->addWidget(content_, 1);
+
+  grid_->coordinator().onSelect = [this](const QString &photoId, GridSelectionMode mode) {
+    store_.handleGridSelect(photoId, mode);
+  };
+  grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
+
+  for (auto signal : {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged,
+                      &LibraryStore::gridSelectionsChanged, &LibraryStore::gridFilterChanged,
+                      &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
+                      &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
+    connect(&store, signal, this, &SecondDisplayView::scheduleRefresh);
+  FolderModel *folders = &store.folders();
+  for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
+                      &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
+    connect(folders, signal, this, &SecondDisplayView::scheduleRefresh);
+  connect(&store.cullStore(), &CullStore::statesChanged, this, &SecondDisplayView::scheduleRefresh);
+  connect(&store.gradedThumbCache(), &GradedThumbCache::entriesChanged, this, &SecondDisplayView::scheduleRefresh);
+  refresh();
+}
+
+QString SecondDisplayView::titleText() const { return title_->text(); }
+QString SecondDisplayView::countText() const { return count_->text(); }
+QString SecondDisplayView::emptyText() const { return content_->currentWidget() == empty_ ? emptyText_->text() : QString(); }
+
+void SecondDisplayView::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QMetaObject::invokeMethod(this, &SecondDisplayView::refresh, Qt::QueuedConnection);
+}
+
+void SecondDisplayView::refresh() {
+  refreshQueued_ = false;
+  const FolderModel &folders = store_.folders();
+  title_->setText(paneTitle(folders));
+  count_->setText(paneCountText(folders));
+  if (folders.roots().isEmpty() || folders.photos().isEmpty()) {
+    emptyText_->setText(folders.roots().isEmpty() ? QStringLiteral("Your library is empty")
+                                                   : QStringLiteral("No photos in this scope"));
+    content_->setCurrentWidget(empty_);
+    return;
+  }
+  content_->setCurrentWidget(grid_);
+  GridInputs inputs;
+  inputs.dayGroups = store_.filteredPhotosByDay();
+  inputs.selectedIds = store_.gridSelections();
+  inputs.focusedId = store_.gridSelection();
+  inputs.thumbSize = thumbSize;
+  inputs.showFormatBadge = true;
+  inputs.showSharpnessBadge = false;
+  inputs.gradedThumbs = store_.gradedThumbCache().images();
+  inputs.cullStates = store_.cullStore().states();
+  grid_->apply(std::move(inputs));
+}
+
+}  // namespace vornel::library
