@@ -1,5 +1,6 @@
 #include "library/views/apply_preset_menu.h"
 
+#include "kit/views/menu_text.h"
 #include "presets/preset_order.h"
 
 #include <QMenu>
@@ -11,7 +12,7 @@ void fillApplyPresetMenu(QMenu &menu, const QList<presets::PresetAsset> &userPre
                          const std::function<void(const bridge::PresetInfo &)> &apply) {
   menu.clear();
   const auto add = [&](const bridge::PresetInfo &preset) {
-    menu.addAction(preset.name, &menu, [apply, preset] { apply(preset); });
+    menu.addAction(kit::menuItemText(preset.name), &menu, [apply, preset] { apply(preset); });
   };
   if (!userPresets.isEmpty()) {
     menu.addSection(QStringLiteral("My Presets"));

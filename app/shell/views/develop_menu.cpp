@@ -1,5 +1,6 @@
 #include "shell/views/develop_menu.h"
 
+#include "kit/views/menu_text.h"
 #include "library/store/library_store.h"
 #include "presets/preset_order.h"
 #include "session/edit_session.h"
@@ -106,7 +107,7 @@ void addTools(QMenu *develop, VornelApp &app, MainWindow &window) {
 void fillPresets(QMenu &menu, VornelApp &app, MainWindow &window) {
   menu.clear();
   const auto add = [&](const bridge::PresetInfo &preset) {
-    QAction *entry = menu.addAction(preset.name);
+    QAction *entry = menu.addAction(kit::menuItemText(preset.name));
     QObject::connect(entry, &QAction::triggered, &app, [&app, &window, preset] {
       withFocusedSession(focusedValues(app, window), [&preset](EditSession &session) { session.applyPreset(preset); });
     });

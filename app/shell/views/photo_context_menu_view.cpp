@@ -1,5 +1,6 @@
 #include "shell/views/photo_context_menu_view.h"
 
+#include "kit/views/menu_text.h"
 #include "library/grid_coordinator.h"
 #include "library/store/library_store.h"
 #include "shell/models/photo_context_menu.h"
@@ -22,13 +23,13 @@ void addItems(QMenu &menu, const QList<SelectionItem> &items, const PhotoCommand
       continue;
     }
     if (!node.children.isEmpty()) {
-      QMenu *submenu = menu.addMenu(node.title);
+      QMenu *submenu = menu.addMenu(kit::menuItemText(node.title));
       submenu->setObjectName(node.id);
       submenu->menuAction()->setEnabled(node.isEnabled);
       addItems(*submenu, node.children, context, library);
       continue;
     }
-    QAction *action = menu.addAction(node.title);
+    QAction *action = menu.addAction(kit::menuItemText(node.title));
     action->setObjectName(node.id);
     action->setEnabled(node.isEnabled);
     if (!node.action) continue;

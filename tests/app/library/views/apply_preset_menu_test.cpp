@@ -43,5 +43,12 @@ TEST(ApplyPresetMenu, UserPresetsComeFirstUnderTheirSectionThenBuiltInsByCodePoi
   EXPECT_TRUE(menu.actions().isEmpty());
 }
 
+TEST(ApplyPresetMenu, AnAmpersandInANameIsShownNotTakenAsAMnemonic) {
+  QMenu menu;
+  fillApplyPresetMenu(menu, {}, {builtIn("B&W Film")}, [](const bridge::PresetInfo &) {});
+  ASSERT_EQ(menu.actions().size(), 1);
+  EXPECT_EQ(menu.actions().first()->iconText(), "B&W Film");
+}
+
 }  // namespace
 }  // namespace vornel::library

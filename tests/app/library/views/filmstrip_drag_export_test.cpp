@@ -108,7 +108,9 @@ TEST_F(FilmstripDragExportTest, AbandonedDragsDeleteTheirFileAndAFailureIsReport
     EXPECT_TRUE(dragged.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path())) << "its own folder goes too";
-    if (!c.status.isEmpty()) EXPECT_EQ(store->statusMessage(), c.status);
+    if (!c.status.isEmpty()) {
+      EXPECT_EQ(store->statusMessage(), c.status);
+    }
     EXPECT_FALSE(drag->isPreparing());
   }
 }

@@ -81,7 +81,7 @@ TEST_F(VornelAppTest, OpeningAnOpenWindowRaisesTheSameOne) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(built, 1);
   EXPECT_EQ(first->windowTitle(), QStringLiteral("About Vornel"));
-  EXPECT_EQ(app.windows().open(QStringLiteral("second-display")), nullptr);
+  EXPECT_EQ(app.windows().open(QStringLiteral("no-such-window")), nullptr);
 
   QPointer<QWidget> closed = first;
   first->close();

@@ -568,7 +568,9 @@ TEST_F(LibraryMenuTest, ApplyPresetOffersNoneThenThePresets) {
   emit presets->aboutToShow();
   ASSERT_FALSE(presets->actions().isEmpty());
   EXPECT_EQ(presets->actions().first()->text(), "None");
-  EXPECT_EQ(presets->actions().size(), 1 + library().presets().size());
+  // User presets saved by earlier runs come under their section first.
+  const qsizetype mine = library().presetStore().assets().size();
+  EXPECT_EQ(presets->actions().size(), 1 + (mine > 0 ? 1 + mine : 0) + library().presets().size());
 }
 
 TEST_F(LibraryMenuTest, ZoomFromLibraryBringsDevelopForward) {
