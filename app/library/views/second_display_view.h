@@ -29,6 +29,9 @@ class SecondDisplayView : public QWidget {
 
   static constexpr double thumbSize = 160;
 
+  // A new window opens this large; the size the user gives it is kept.
+  QSize sizeHint() const override { return {1100, 720}; }
+
  private:
   // Once per event-loop turn, however many changes asked.
   void scheduleRefresh();

@@ -543,6 +543,7 @@ TEST_F(LibraryMenuTest, TheFilmstripAndTheSecondDisplayRightClickToThePhotoMenu)
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->windowTitle(), "Photos on Second Display");
   EXPECT_EQ(second->minimumSize(), QSize(480, 360));
+  EXPECT_GT(second->width(), 480) << "a new window opens larger than its minimum";
   ASSERT_TRUE(second->grid().onContextMenu);
   second->grid().onContextMenu({{photos[1].id}, photos[1].id}, second->mapToGlobal(QPoint(10, 10)));
   EXPECT_NE(second->findChild<QMenu *>(QStringLiteral("photoContextMenu")), nullptr);
