@@ -4,40 +4,28 @@
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
 
 namespace vornel::library {
 
-namespace {
-
-// Lives as a child of the application, so quitting removes the folder.
-class FolderHolder : public QObject {
- public:
-  using QObject::QObject;
-  DragExportFolder folder;
-};
-
-}  // namespace
-
 DragExportFolder::DragExportFolder()
     : dir_(QDir::tempPath() + QStringLiteral("/vornel-drag-XXXXXX")), path_(dir_.path()) {}
 
 DragExportFolder &DragExportFolder::shared() {
-  static QPointer<FolderHolder> holder;
-  if (!holder) holder = new FolderHolder(QCoreApplication::instance());
-  return holder->folder;
+  // Removed as the program ends, whether or not its application object is
+  // torn down first.
+  static DragExportFolder folder;
+  return folder;
 }
 
-FilmstripDragExport::FilmstripDragExport(LibraryStore &library, QWidget *source, DragExportFolder &folder)
+FilmstripDragExport::FilmstripDragExport(LibraryStore &library, QWidget *source, DragExportFolder *folder)
     : QObject(source), library_(library), source_(source), folder_(folder) {
   startDrag = [this](QMimeData *data) {
     auto *drag = new QDrag(source_);
@@ -52,13 +40,14 @@ void FilmstripDragExport::begin() {
   if (pending_) return;
   session::EditSession &session = library_.session();
   if (!session.photoId() || !session.photoPath()) return;
-  if (!folder_.isValid()) {
+  DragExportFolder &runFolder = folder_ ? *folder_ : DragExportFolder::shared();
+  if (!runFolder.isValid()) {
     library_.setStatus(QStringLiteral("Export failed: no private folder for the dragged file"), kit::ToastKind::Failure);
     return;
   }
   // A folder per drag keeps two drags of one photo apart while the file
   // keeps the name a receiver shows.
-  const QString folder = folder_.path() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString folder = runFolder.path() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
   if (!QDir().mkpath(folder)) {
     library_.setStatus(QStringLiteral("Export failed: could not make ") + folder, kit::ToastKind::Failure);
     return;

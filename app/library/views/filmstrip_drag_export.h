@@ -29,7 +29,7 @@ class DragExportFolder {
   const QString &path() const { return path_; }
   bool isValid() const { return dir_.isValid(); }
 
-  // The application's folder: made once, removed as the application quits.
+  // The program's folder: made on first use, removed as the program ends.
   static DragExportFolder &shared();
 
  private:
@@ -41,7 +41,8 @@ class FilmstripDragExport : public QObject {
   Q_OBJECT
 
  public:
-  FilmstripDragExport(LibraryStore &library, QWidget *source, DragExportFolder &folder = DragExportFolder::shared());
+  // Without a folder of its own it uses the shared one, made at the first drag.
+  FilmstripDragExport(LibraryStore &library, QWidget *source, DragExportFolder *folder = nullptr);
   ~FilmstripDragExport() override;
 
   // Exports the open photo, with a busy cursor meanwhile; the drag starts
@@ -71,7 +72,7 @@ class FilmstripDragExport : public QObject {
 
   LibraryStore &library_;
   QWidget *source_;
-  DragExportFolder &folder_;
+  DragExportFolder *folder_;
   std::optional<Pending> pending_;
   bool busy_ = false;
 };

@@ -24,7 +24,7 @@ class FilmstripDragExportTest : public StoreFixture {
     photos = {photo("IMG_1.jpg", 9, true), photo("IMG_2.jpg", 10, true)};
     listPhotos(photos);
     open(0);
-    drag = std::make_unique<FilmstripDragExport>(*store, &source, folder);
+    drag = std::make_unique<FilmstripDragExport>(*store, &source, &folder);
     drag->startDrag = [this](QMimeData *data) {
       dragged.append(data->urls().value(0).toLocalFile());
       delete data;

@@ -43,6 +43,7 @@ TEST_F(SecondDisplayViewTest, EmptyStatesTellALibraryWithoutFoldersFromAnEmptySc
   EXPECT_EQ(view->minimumSize(), QSize(480, 360));
 
   listPhotos({});
+  ASSERT_TRUE(waitFor([&] { return !store->folders().isEnumerating(); }));
   settle();
   EXPECT_EQ(view->emptyText(), "No photos in this scope");
   EXPECT_EQ(view->countText(), "0 photos");
