@@ -205,8 +205,6 @@ void LibraryStore::ensureSyncedTodayScored() { syncedTodayStore_.ensureScored(fo
 
 // ---- the edit session's and the export controller's needs ----
 
-void LibraryStore::autoSyncBroadcast(const QSet<QString> &, bool) {}
-
 void LibraryStore::revealFile(const QString &path) {
   if (fileRevealer_) fileRevealer_->reveal(path);
 }

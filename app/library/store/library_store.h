@@ -301,6 +301,11 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void deleteContextPhotos();
   void deletePhotos(const QSet<QString> &paths);
   void deleteRejectedPhotos();
+  // Into the open photo in Develop with fewer than two photos selected,
+  // else into the selected photos.
+  void pasteSettings();
+  void pasteSettings(const QSet<QString> &paths);
+  void pasteFromPreviousPhoto();
 
   // ---- drops ----
   // True when a photo opened or a folder was added.

@@ -89,10 +89,65 @@ void LibraryStore::syncSettings(const SyncScope &scope) {
   showActionHUD(summary);
 }
 
+void LibraryStore::pasteSettings() {
+  if (!developClipboard_) return;
+  if (gridSelections_.size() < 2 && module_ == shell::WorkspaceModule::Develop) {
+    if (!session_->photoId()) return;
+    session_->applyPastedSettings(
+        scopedDoc(*developClipboard_, session_->doc(), developClipboardScope_, contract_, defaultRecipe_));
+    setStatus(QStringLiteral("Pasted settings → ") + session_->photoName(), kit::ToastKind::Success);
+    return;
+  }
+  pasteSettings(gridSelections_);
+}
+
+void LibraryStore::pasteSettings(const QSet<QString> &paths) {
+  if (!developClipboard_ || paths.isEmpty()) return;
+  applyDevelopSettings(*developClipboard_, developClipboardScope_, paths, QStringLiteral("Pasted Settings"), false);
+  setStatus(QStringLiteral("Pasted settings → ") + photoCount(paths.size()), kit::ToastKind::Success);
+}
+
+void LibraryStore::pasteFromPreviousPhoto() {
+  if (!session_->photoId() || !previousDevelopDoc_) return;
+  session_->applyPastedSettings(
+      scopedDoc(*previousDevelopDoc_, session_->doc(), developClipboardScope_, contract_, defaultRecipe_));
+  setStatus(QStringLiteral("Pasted previous settings → ") + session_->photoName(), kit::ToastKind::Success);
+}
+
+void LibraryStore::autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) {
+  if (!autoSyncEnabled_ || !session_->photoId()) return;
+  if (keys.isEmpty() && !includeCurves) return;
+  const QSet<QString> targets = syncTargets();
+  if (targets.isEmpty()) return;
+  const bridge::EditDoc &source = session_->doc();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (const QString &path : targets) {
+    // A save still in its write delay counts: the broadcast a moment ago
+    // carried keys this one does not.
+    const std::optional<bridge::RecipeSidecar> sidecar = recipeStore_.currentSidecar(path);
+    bridge::EditDoc target;
+    if (sidecar)
+      target = sidecar->toEditDoc();
+    else
+      target.recipe = defaultRecipe_;
+    const bridge::EditDoc merged = autoSyncMerged(target, source, keys, includeCurves, defaultRecipe_);
+    recipeStore_.save(merged, sidecar ? sidecar->versions : std::nullopt, sidecar ? sidecar->history : std::nullopt,
+                      now, path);
+    editedStateStore_.set(path, merged.hasEdits(defaultRecipe_));
+    syncedTodayStore_.set(path, now);
+    gradedThumbCache_.evict(path);
+  }
+}
+
 void LibraryStore::applyDevelopSettings(const bridge::EditDoc &source, const SyncScope &scope,
                                         const QSet<QString> &paths, const QString &historyLabel, bool markSynced) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   for (const QString &path : paths) {
+    // The open photo changes through the session, which records and saves it.
+    if (path == session_->photoPath()) {
+      session_->applyPastedSettings(scopedDoc(source, session_->doc(), scope, contract_, defaultRecipe_));
+      continue;
+    }
     // The sidecar still waiting for its write counts: reading the file alone
     // would drop what an operation a moment ago added.
     const std::optional<bridge::RecipeSidecar> sidecar = recipeStore_.currentSidecar(path);

@@ -50,4 +50,15 @@ bridge::EditDoc scopedDoc(const bridge::EditDoc &source, const bridge::EditDoc &
   return result;
 }
 
+bridge::EditDoc autoSyncMerged(const bridge::EditDoc &target, const bridge::EditDoc &source, const QSet<QString> &keys,
+                               bool includeCurves, const bridge::Recipe &defaultRecipe) {
+  bridge::EditDoc merged = target;
+  for (const QString &key : keys) {
+    const auto held = source.recipe.constFind(key);
+    merged.recipe.insert(key, held != source.recipe.constEnd() ? *held : defaultRecipe.value(key, 0));
+  }
+  if (includeCurves) merged.curves = source.curves;
+  return merged;
+}
+
 }  // namespace vornel::library

@@ -4,6 +4,7 @@
 #include "library/store/library_pane_state.h"
 #include "library/store/library_store.h"
 #include "library/views/apply_preset_menu.h"
+#include "session/edit_session.h"
 #include "shell/gui/symbol_icon.h"
 
 #include <QHBoxLayout>
@@ -69,9 +70,18 @@ LibrarySelectionBar::LibrarySelectionBar(LibraryStore &store, QWidget *parent) :
   row->addWidget(preset);
 
   row->addItem(new QSpacerItem(int(Theme::padInner), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  sync_ = new QPushButton(QStringLiteral("Sync Settings\u2026"), this);
+  sync_->setObjectName(QStringLiteral("library.selectionBar.sync"));
+  sync_->setFont(Theme::caption());
+  connect(sync_, &QPushButton::clicked, this, [this] { store_.presentSyncSettingsScope(); });
+  row->addWidget(sync_);
+  connect(&store_.session(), &session::EditSession::photoPathChanged, this, &LibrarySelectionBar::refresh);
   refresh();
 }
 
-void LibrarySelectionBar::refresh() { count_->setText(selectionCountText(store_.gridSelections().size())); }
+void LibrarySelectionBar::refresh() {
+  count_->setText(selectionCountText(store_.gridSelections().size()));
+  sync_->setEnabled(store_.canSyncSettings());
+}
 
 }  // namespace vornel::library

@@ -126,6 +126,15 @@ void fillPresets(QMenu &menu, VornelApp &app, MainWindow &window) {
   for (const bridge::PresetInfo &preset : presets::sortedByName(focused.library->presets())) add(preset);
 }
 
+// Copied settings, and somewhere to paste them: the grid's selection in
+// Library, the open photo in Develop.
+bool pasteable(const FocusedValues &focused) {
+  const LibraryStore *library = focused.library;
+  if (!library || !library->developClipboard()) return false;
+  if (library->module() == WorkspaceModule::Develop) return library->session().photoId().has_value();
+  return !library->gridSelections().isEmpty();
+}
+
 void addSync(QMenu *develop, VornelApp &app, MainWindow &window) {
   const ShortcutModifiers commandShiftOption =
       ShortcutModifier::Command | ShortcutModifier::Shift | ShortcutModifier::Option;
@@ -234,10 +243,18 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.copySettings"), QStringLiteral("Copy Settings…"),
                            {keySequence(Qt::Key_C, command | ShortcutModifier::Shift)}),
                   app, window, photoOpen, [](LibraryStore &library) { library.presentCopySettingsScope(); });
-  unavailableItem(develop, QStringLiteral("menu.develop.pasteSettings"), QStringLiteral("Paste Settings"),
-                  {keySequence(Qt::Key_V, command | ShortcutModifier::Shift)});
-  unavailableItem(develop, QStringLiteral("menu.develop.pasteFromPrevious"), QStringLiteral("Paste from Previous Photo"),
-                  {keySequence(Qt::Key_V, command | ShortcutModifier::Option)});
+  bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.pasteSettings"), QStringLiteral("Paste Settings"),
+                           {keySequence(Qt::Key_V, command | ShortcutModifier::Shift)}),
+                  app, window, pasteable, [](LibraryStore &library) { library.pasteSettings(); });
+  bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.pasteFromPrevious"),
+                           QStringLiteral("Paste from Previous Photo"),
+                           {keySequence(Qt::Key_V, command | ShortcutModifier::Option)}),
+                  app, window,
+                  [](const FocusedValues &focused) {
+                    return focused.library && focused.library->session().photoId() &&
+                           focused.library->previousDevelopDoc();
+                  },
+                  [](LibraryStore &library) { library.pasteFromPreviousPhoto(); });
   addSync(develop, app, window);
   QAction *autoSync = menuItem(develop, QStringLiteral("menu.develop.autoSync"), QStringLiteral("Auto Sync"),
                                {keySequence(Qt::Key_A, command | ShortcutModifier::Control)});

@@ -1,5 +1,7 @@
 #include "shell/views/root_view.h"
 
+#include "library/views/sync_scope_sheet.h"
+
 #include "export/views/export_sheet.h"
 #include "export/views/widget_export_dialogs.h"
 #include "kit/views/accessibility_settings.h"
@@ -83,6 +85,7 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
   exports.setDialogs(std::make_shared<exporting::WidgetExportDialogs>(&window));
   exportSheetSource_ = std::make_unique<library::LibraryExportSheetSource>(library);
   connect(&exports, &exporting::ExportController::changed, this, &RootView::followExportPresentation);
+  connect(&library, &library::LibraryStore::syncScopeSheetChanged, this, &RootView::followSyncScopeSheet);
 }
 
 RootView::~RootView() {
@@ -91,6 +94,26 @@ RootView::~RootView() {
 }
 
 exporting::ExportSheet *RootView::exportSheet() const { return exportSheet_; }
+
+library::SyncScopeSheet *RootView::syncScopeSheet() const { return syncScopeSheet_; }
+
+void RootView::followSyncScopeSheet() {
+  const std::optional<library::SyncScopeSheetState> &state = library_.syncScopeSheet();
+  if (syncScopeSheet_ && (!state || state->id != syncScopeSheet_->stateId())) {
+    // The dismissal may come from one of the sheet's own buttons.
+    syncScopeSheet_->hide();
+    syncScopeSheet_->deleteLater();
+    syncScopeSheet_ = nullptr;
+  }
+  if (!state || syncScopeSheet_) return;
+  library::LibraryStore &library = library_;
+  syncScopeSheet_ = new library::SyncScopeSheet(
+      *state, library.contract(), library.syncTargets().size(), [&library] { library.cancelSyncScopeSheet(); },
+      [&library](const library::SyncScope &scope) { library.confirmSyncScope(scope); }, &window_);
+  // A window takes no palette from its parent.
+  syncScopeSheet_->setPalette(darkPalette());
+  syncScopeSheet_->show();
+}
 
 void RootView::followExportPresentation() {
   exporting::ExportController &exports = library_.exportController();

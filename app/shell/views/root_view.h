@@ -14,6 +14,7 @@ class ExportSheet;
 
 namespace vornel::library {
 class LibraryExportSheetSource;
+class SyncScopeSheet;
 class LibraryStore;
 }
 
@@ -48,6 +49,8 @@ class RootView : public QObject {
   PresentationBridge &presentationBridge() { return *presentation_; }
   // The export sheet while the export controller presents one.
   exporting::ExportSheet *exportSheet() const;
+  // The sync-scope sheet while the library asks for one.
+  library::SyncScopeSheet *syncScopeSheet() const;
   // Null once dissolved, or when motion is reduced.
   QWidget *launchCover() const;
 
@@ -68,6 +71,7 @@ class RootView : public QObject {
   void toggleSidebar();
   void publishFocus();
   void followExportPresentation();
+  void followSyncScopeSheet();
 
   MainWindow &window_;
   library::LibraryStore &library_;
@@ -83,6 +87,7 @@ class RootView : public QObject {
   QPointer<LaunchCover> cover_;
   std::unique_ptr<library::LibraryExportSheetSource> exportSheetSource_;
   QPointer<exporting::ExportSheet> exportSheet_;
+  QPointer<library::SyncScopeSheet> syncScopeSheet_;
   bool layoutQueued_ = false;
 };
 

@@ -154,5 +154,94 @@ TEST_F(LibraryStoreSettingsSyncTest, TwoQuickSyncsKeepBothStepsAndTheFirstSafety
   EXPECT_EQ(a->toEditDoc().recipe.value("exposure"), 2);
 }
 
+
+TEST_F(LibraryStoreSettingsSyncTest, PastingGoesToTheOpenPhotoOrTheSelection) {
+  store->copySettings();
+  EXPECT_EQ(store->statusMessage(), "Copied settings");
+  store->session().setDoc(withExposure(0));
+  store->session().commit("Reset");
+
+  store->setModule(shell::WorkspaceModule::Develop);
+  select({2});
+  store->pasteSettings();
+  EXPECT_EQ(store->statusMessage(), "Pasted settings → open.jpg") << "one selected photo in Develop: the open one";
+  EXPECT_EQ(store->session().doc().recipe.value("exposure"), 1);
+  EXPECT_EQ(store->session().history().last().label(), "Paste Settings");
+  EXPECT_FALSE(onDisk(2)) << "the selected photo is untouched";
+
+  store->session().setDoc(withExposure(0));
+  store->session().commit("Reset");
+  store->recipeStore().save(withExposure(0.3), std::nullopt, std::nullopt, QDateTime::fromSecsSinceEpoch(0), id(1));
+  select({0, 1, 2});
+  store->pasteSettings();
+  EXPECT_EQ(store->statusMessage(), "Pasted settings → 3 photos");
+  EXPECT_EQ(store->session().doc().recipe.value("exposure"), 1);
+  EXPECT_EQ(store->session().history().last().label(), "Paste Settings");
+  EXPECT_TRUE(store->session().versions().isEmpty()) << "the open photo gets no safety version";
+  const auto a = onDisk(1);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(labels(a), (QStringList{"Open", "Pasted Settings"}));
+  EXPECT_EQ(a->lastSyncedAt, QDateTime::fromSecsSinceEpoch(0)) << "a paste is no sync";
+  EXPECT_FALSE(store->syncedTodayStore().isSyncedToday(id(2)));
+
+  store->setModule(shell::WorkspaceModule::Library);
+  select({3});
+  store->pasteSettings();
+  EXPECT_EQ(store->statusMessage(), "Pasted settings → 1 photo");
+}
+
+TEST_F(LibraryStoreSettingsSyncTest, PastingThePreviousPhotoAndNothingWithoutAClipboard) {
+  select({0, 1});
+  store->pasteSettings();
+  EXPECT_FALSE(onDisk(1)) << "an empty clipboard pastes nothing";
+  store->pasteFromPreviousPhoto();
+  EXPECT_TRUE(store->statusMessage().isEmpty()) << "no photo was open before this one";
+
+  store->open(photos[1]);
+  engine->opens.last().answer(bridge::PhotoMeta{.id = "e1", .name = "a.jpg", .width = 60, .height = 40});
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == id(1); }));
+  store->pasteFromPreviousPhoto();
+  EXPECT_EQ(store->statusMessage(), "Pasted previous settings → a.jpg");
+  EXPECT_EQ(store->session().doc().recipe.value("exposure"), 1);
+}
+
+TEST_F(LibraryStoreSettingsSyncTest, AutoSyncSpreadsEachCommitsKeysToTheOtherSelectedPhotos) {
+  bridge::EditDoc framed = withExposure(0.2);
+  framed.crop.w = 0.5;
+  framed.stamp.on = true;
+  store->recipeStore().save(framed, std::nullopt, std::nullopt, std::nullopt, id(1));
+  store->recipeStore().flush();
+  select({0, 1, 2});
+  store->gradedThumbCache().store(QImage(4, 4, QImage::Format_RGB32), id(1), "old");
+
+  store->session().binding("exposure", 0).write(1.5);
+  store->session().commit("Exposure");
+  EXPECT_FALSE(onDisk(2)) << "auto sync is off";
+
+  store->setAutoSyncEnabled(true);
+  store->session().binding("exposure", 0).write(1.6);
+  store->session().commit("Exposure");
+  store->session().binding("contrast", 0).write(0.4);
+  store->session().commit("Contrast");  // well inside the write delay of the first
+  const auto a = onDisk(1), b = onDisk(2);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->toEditDoc().recipe.value("exposure"), 1.6) << "the first broadcast's key survives the second";
+  EXPECT_EQ(a->toEditDoc().recipe.value("contrast"), 0.4);
+  EXPECT_EQ(a->toEditDoc().crop.w, 0.5);
+  EXPECT_TRUE(a->toEditDoc().stamp.on);
+  EXPECT_FALSE(a->history.has_value() && !a->history->isEmpty());
+  EXPECT_TRUE(a->lastSyncedAt);
+  EXPECT_FALSE(store->gradedThumbCache().image(id(1)));
+  EXPECT_EQ(b->toEditDoc().recipe.value("exposure"), 1.6);
+  EXPECT_FALSE(b->versions.has_value() && !b->versions->isEmpty());
+  EXPECT_TRUE(store->syncedTodayStore().isSyncedToday(id(2)));
+  EXPECT_FALSE(onDisk(3)) << "not selected";
+
+  select({0});
+  store->session().binding("exposure", 0).write(0.1);
+  store->session().commit("Exposure");
+  EXPECT_EQ(onDisk(1)->toEditDoc().recipe.value("exposure"), 1.6) << "only the open photo selected";
+}
+
 }  // namespace
 }  // namespace vornel::library::test

@@ -96,5 +96,23 @@ TEST(ScopedDocTest, LayersFollowTheirSwitchesAndSpotsAndCropNever) {
   EXPECT_EQ(result.crop, target().crop);
 }
 
+
+TEST(AutoSyncMerged, TakesOnlyTheKeysAndCurvesAsked) {
+  bridge::EditDoc target;
+  target.recipe = {{"exposure", 0.1}, {"contrast", 0.2}};
+  target.crop.w = 0.5;
+  target.lutName = "look.cube";
+  bridge::EditDoc source;
+  source.recipe = {{"exposure", 0.9}, {"contrast", 0.8}};
+  source.curves.rgb = {{0, 0.1}, {1, 1}};
+  const bridge::Recipe defaults{{"shadows", 0.05}};
+  const bridge::EditDoc merged = autoSyncMerged(target, source, {"exposure", "shadows", "nowhere"}, false, defaults);
+  EXPECT_EQ(merged.recipe, (bridge::Recipe{{"exposure", 0.9}, {"contrast", 0.2}, {"shadows", 0.05}, {"nowhere", 0}}));
+  EXPECT_EQ(merged.curves, target.curves);
+  EXPECT_EQ(merged.crop, target.crop);
+  EXPECT_EQ(merged.lutName, target.lutName);
+  EXPECT_EQ(autoSyncMerged(target, source, {}, true, defaults).curves, source.curves);
+}
+
 }  // namespace
 }  // namespace vornel::library

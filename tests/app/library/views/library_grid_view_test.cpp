@@ -247,6 +247,32 @@ TEST_F(LibraryGridViewTest, TheSelectionBarCullsTheSelection) {
   EXPECT_FALSE(child("library.selectionBar")->isVisible());
 }
 
+TEST_F(LibraryGridViewTest, SyncSettingsNeedsTheOpenPhotoAmongSeveralSelected) {
+  makeStore();
+  const QList<LibraryPhoto> list = photos(3);
+  listPhotos(list);
+  makePane();
+  auto *sync = child<QPushButton>("library.selectionBar.sync");
+  ASSERT_TRUE(sync);
+  EXPECT_EQ(sync->text(), "Sync Settings…");
+  store->handleGridSelect(list[0].id, GridSelectionMode::replace);
+  settle();
+  EXPECT_FALSE(sync->isEnabled()) << "one selected";
+  store->open(list[0]);
+  engine->opens.last().answer(bridge::PhotoMeta{.id = "e0", .name = "p0.jpg", .width = 60, .height = 40});
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == list[0].id; }));
+  store->handleGridSelect(list[1].id, GridSelectionMode::replace);
+  store->handleGridSelect(list[2].id, GridSelectionMode::additive);
+  settle();
+  EXPECT_FALSE(sync->isEnabled()) << "two selected, neither open";
+  store->handleGridSelect(list[0].id, GridSelectionMode::additive);
+  settle();
+  ASSERT_TRUE(sync->isEnabled());
+  QTest::mouseClick(sync, Qt::LeftButton);
+  ASSERT_TRUE(store->syncScopeSheet());
+  EXPECT_EQ(store->syncScopeSheet()->action, SyncScopeAction::sync);
+}
+
 TEST_F(LibraryGridViewTest, ScoringStartsOncePerNeedAndScope) {
   makeStore();
   const QList<LibraryPhoto> list = photos(4);

@@ -438,6 +438,42 @@ TEST_F(LibraryMenuTest, SyncNamesTheOtherSelectedPhotosAndItsShortcutSkipsTheShe
   EXPECT_EQ(library().statusMessage(), "Synced settings → 2 photos");
 }
 
+TEST_F(LibraryMenuTest, PasteItemsWaitForCopiedSettingsAndSomewhereToPutThem) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  library().deselectAllGrid();
+  for (const char *name : {"menu.develop.pasteSettings", "menu.develop.pasteFromPrevious"})
+    EXPECT_FALSE(enabled(name)) << name << " before anything was copied or opened";
+
+  open(photos[0]);
+  bridge::EditDoc edited = library().session().doc();
+  edited.recipe[QStringLiteral("exposure")] = 0.7;
+  library().session().setDoc(edited);
+  library().session().commit();
+  library().copySettings();
+  library().setModule(WorkspaceModule::Develop);
+  EXPECT_TRUE(enabled("menu.develop.pasteSettings")) << "Develop pastes into the open photo";
+  EXPECT_FALSE(enabled("menu.develop.pasteFromPrevious")) << "no photo was open before";
+
+  library().setModule(WorkspaceModule::Library);
+  library().deselectAllGrid();
+  EXPECT_FALSE(enabled("menu.develop.pasteSettings")) << "Library without a selection";
+  library().handleGridSelect(photos[1].id, library::GridSelectionMode::replace);
+  ASSERT_TRUE(enabled("menu.develop.pasteSettings"));
+  window_->activateWindow();
+  QTest::keyClick(window_, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(library().statusMessage(), "Pasted settings → 1 photo");
+  library().recipeStore().flush();
+  const std::optional<bridge::RecipeSidecar> pasted = library().recipeStore().load(photos[1].id);
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->toEditDoc().recipe.value(QStringLiteral("exposure")), 0.7);
+
+  open(photos[2]);
+  ASSERT_TRUE(enabled("menu.develop.pasteFromPrevious"));
+  action("menu.develop.pasteFromPrevious")->trigger();
+  EXPECT_EQ(library().statusMessage(), "Pasted previous settings → " + library().session().photoName());
+  EXPECT_EQ(library().session().doc().recipe.value(QStringLiteral("exposure")), 0.7);
+}
+
 TEST_F(LibraryMenuTest, ResetAllAsksAndCancelChangesNothing) {
   open(library().navigationPhotos().front());
   bridge::EditDoc edited = library().session().doc();

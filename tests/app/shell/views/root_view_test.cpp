@@ -7,6 +7,7 @@
 #include "kit/views/buttons.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
+#include "library/views/sync_scope_sheet.h"
 #include "shell/core/app_defaults.h"
 #include "shell/views/main_window.h"
 #include "shell/views/presentation_bridge.h"
@@ -14,6 +15,7 @@
 #include "shell/views/vornel_app.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -234,6 +236,47 @@ TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
   QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
   EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
   EXPECT_EQ(root().exportSheet(), nullptr);
+}
+
+TEST_F(RootViewTest, TheSyncSheetShowsWhileTheLibraryAsksAndDismissingItClearsTheAsk) {
+  QTemporaryDir photos;
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
+  }
+  launch({photos.path()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().navigationPhotos().size() == 4; }, 20000));
+  const QList<library::LibraryPhoto> listed = library().navigationPhotos();
+  library().open(listed[0]);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == listed[0].id; }, 20000));
+  const auto present = [&](int count) {
+    QSet<QString> selected;
+    for (int i = 0; i <= count; ++i) selected.insert(listed[i].id);
+    library().activatePhotoCommandContext(listed[0].id, selected);
+    library().presentSyncSettingsScope();
+    return root().syncScopeSheet();
+  };
+
+  library::SyncScopeSheet *sheet = present(2);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet->captionLabel()->text(), "Apply selected edit families to 2 photos.");
+  const bool masks = sheet->toggle(QStringLiteral("Masks"))->isChecked();
+  QTest::mouseClick(sheet->toggle(QStringLiteral("Masks")), Qt::LeftButton);
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  EXPECT_FALSE(library().syncScopeSheet());
+  EXPECT_EQ(root().syncScopeSheet(), nullptr);
+
+  sheet = present(3);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->captionLabel()->text(), "Apply selected edit families to 3 photos.");
+  EXPECT_EQ(sheet->toggle(QStringLiteral("Masks"))->isChecked(), masks) << "a cancelled edit is not kept";
+  QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+  EXPECT_FALSE(library().syncScopeSheet());
+  EXPECT_EQ(root().syncScopeSheet(), nullptr);
+  EXPECT_EQ(library().statusMessage(), "Synced settings → 3 photos");
 }
 
 TEST_F(RootViewTest, PresentationFillsTheScreenWithoutToolbarOrSidebarUntilEscape) {
