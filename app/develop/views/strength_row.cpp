@@ -31,17 +31,20 @@ bool StrengthSlider::event(QEvent *event) {
 }
 
 StrengthRow::StrengthRow(const QString &label, kit::ValueBinding strength, QWidget *parent)
-    : QWidget(parent), strength_(std::move(strength)), slider_(new StrengthSlider(this)), readout_(new QLabel(this)) {
+    : QWidget(parent),
+      strength_(std::move(strength)),
+      title_(new QLabel(label, this)),
+      slider_(new StrengthSlider(this)),
+      readout_(new QLabel(this)) {
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(spacing);
 
-  auto *title = new QLabel(label, this);
-  title->setFont(Theme::body());
-  QPalette titlePalette = title->palette();
+  title_->setFont(Theme::body());
+  QPalette titlePalette = title_->palette();
   titlePalette.setColor(QPalette::WindowText, Theme::textPrimary());
-  title->setPalette(titlePalette);
-  row->addWidget(title, 0, Qt::AlignVCenter);
+  title_->setPalette(titlePalette);
+  row->addWidget(title_, 0, Qt::AlignVCenter);
 
   slider_->setAccessibleName(label);
   row->addWidget(slider_, 1, Qt::AlignVCenter);

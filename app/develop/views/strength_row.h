@@ -34,6 +34,7 @@ class StrengthRow : public QWidget {
   StrengthRow(const QString &label, kit::ValueBinding strength, QWidget *parent = nullptr);
 
   void refresh();
+  QLabel *title() const { return title_; }
   StrengthSlider *slider() const { return slider_; }
   QLabel *readout() const { return readout_; }
 
@@ -42,6 +43,7 @@ class StrengthRow : public QWidget {
 
  private:
   kit::ValueBinding strength_;
+  QLabel *title_;
   StrengthSlider *slider_;
   QLabel *readout_;
   bool refreshing_ = false;

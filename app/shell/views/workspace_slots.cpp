@@ -7,11 +7,14 @@
 #include "develop/views/inspector_panel.h"
 #include "develop/views/masks_panel.h"
 #include "library/store/library_store.h"
+#include "library/thumbnail_provider.h"
 #include "library/views/add_folder_dialog.h"
 #include "library/views/filmstrip_view.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
 #include "library/views/presentation_microline.h"
+#include "presets/views/presets_drawer_view.h"
+#include "shell/core/app_defaults.h"
 #include "shell/views/main_window.h"
 #include "shell/views/photo_context_menu_view.h"
 #include "workspace/views/sidebar_view.h"
@@ -48,6 +51,19 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   developView->setInspectorPanel(inspector);
   developView->setCanvasLayer(develop::CanvasLayer::PresentationCaption,
                               new library::PresentationCaptionLayer(library));
+  presets::PresetsDrawerView::Sources drawerSources{
+      [&library] { return library.presets(); },
+      [&library](const QString &text, kit::ToastKind kind) { library.setStatus(text, kind); },
+      [&library] { library.promptSaveCurrentAsPreset(); },
+      [&library](const QString &path, int maxPixel) {
+        return library.thumbnails().thumbnail(QUrl::fromLocalFile(path), maxPixel);
+      },
+  };
+  auto *drawer = new presets::PresetsDrawerView(library.session(), library.presetStore(), AppDefaults::store(),
+                                                std::move(drawerSources), presets::PresetDrawerDialogs::widgets());
+  QObject::connect(&library, &library::LibraryStore::presetsChanged, drawer,
+                   &presets::PresetsDrawerView::builtInsChanged);
+  developView->setPresetsDrawer(drawer);
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
   window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), [&library] {
                       library.promptSaveCurrentAsPreset();
