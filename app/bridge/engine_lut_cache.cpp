@@ -49,14 +49,17 @@ EngineLutCache::Entry *EngineLutCache::find(const CreativeLutM &lut) {
 
 EngineLutCache::Lookup EngineLutCache::lookup(const CreativeLutM &lut) {
   const QMutexLocker lock(&mutex_);
-  if (const Entry *entry = find(lut)) return {.id = entry->id};
-  entries_.append({.size = lut.size, .data = lut.data, .id = std::nullopt});
-  return {.id = std::nullopt, .registerNow = true};
+  if (const Entry *entry = find(lut)) return {.id = entry->id, .registerNow = false, .pending = !entry->settled};
+  entries_.append({.size = lut.size, .data = lut.data, .id = std::nullopt, .settled = false});
+  return {.id = std::nullopt, .registerNow = true, .pending = false};
 }
 
 void EngineLutCache::settle(const CreativeLutM &lut, std::optional<QString> id) {
   const QMutexLocker lock(&mutex_);
-  if (Entry *entry = find(lut)) entry->id = std::move(id);
+  if (Entry *entry = find(lut)) {
+    entry->id = std::move(id);
+    entry->settled = true;
+  }
 }
 
 }  // namespace vornel::bridge

@@ -29,6 +29,8 @@ class EngineLutCache {
     std::optional<QString> id;
     // First sight of these bytes: the caller hands them to the engine.
     bool registerNow = false;
+    // Handed to the engine, which has not answered yet.
+    bool pending = false;
   };
 
   // Safe from any thread: requests are encoded on the GUI thread, answers
@@ -43,6 +45,7 @@ class EngineLutCache {
     qint64 size = 0;
     QByteArray data;
     std::optional<QString> id;
+    bool settled = false;
   };
 
   Entry *find(const CreativeLutM &lut);

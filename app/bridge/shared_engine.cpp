@@ -39,14 +39,14 @@ void SharedEngine::cacheLut(const CreativeLutM &lut) {
   });
 }
 
-EngineFuture<Done> SharedEngine::runVoid(const QString &op, const EncodedJson &request, SessionCall function) {
-  return runSession<Done>(op, request, function,
+EngineFuture<Done> SharedEngine::runVoid(const QString &op, RequestJson request, SessionCall function) {
+  return runSession<Done>(op, std::move(request), function,
                           [op](const std::string &answer) { return doneFromAnswer(op, answer); });
 }
 
 template <class T>
-EngineFuture<T> SharedEngine::runDecode(const QString &op, const EncodedJson &request, SessionCall function) {
-  return runSession<T>(op, request, function,
+EngineFuture<T> SharedEngine::runDecode(const QString &op, RequestJson request, SessionCall function) {
+  return runSession<T>(op, std::move(request), function,
                        [op](const std::string &answer) { return decodedFromAnswer<T>(op, answer); });
 }
 
@@ -78,7 +78,7 @@ EngineFuture<Done> SharedEngine::exportPhoto(const ExportReq &request) {
 }
 
 EngineFuture<Done> SharedEngine::closePhoto(const QString &photoId) {
-  return runVoid(QStringLiteral("closePhoto"), {"{\"photoId\":" + jsonStringLiteral(photoId) + "}", {}},
+  return runVoid(QStringLiteral("closePhoto"), EncodedJson{"{\"photoId\":" + jsonStringLiteral(photoId) + "}", {}},
                  calls_.session_close_photo);
 }
 

@@ -15,6 +15,8 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,35 +92,57 @@ class SharedEngine final : public GradingEngine {
     return future;
   }
 
+  // A request's JSON: encoded at once, or encoded on the worker when it must
+  // wait for what the worker does first (a LUT on its way into the engine's
+  // cache).
+  struct RequestJson {
+    RequestJson(EncodedJson json) : now(std::move(json)) {}
+    explicit RequestJson(std::function<EncodedJson()> later) : onWorker(std::move(later)) {}
+    EncodedJson now;
+    std::function<EncodedJson()> onWorker;
+  };
+
   // The common road of a session request: session test and encoding before
   // anything is queued, the call on the worker, then `interpret` turns the
   // answer text into the result.
   template <class T, class Interpret>
-  EngineFuture<T> runSession(const QString &op, const EncodedJson &request, SessionCall function,
-                             Interpret interpret) {
+  EngineFuture<T> runSession(const QString &op, RequestJson request, SessionCall function, Interpret interpret) {
     if (!isReady()) return failed<T>(EngineError::noSession());
-    if (!request.ok()) return failed<T>(EngineError::engine(request.error));
-    return onWorker([this, op, text = request.text, function, interpret]() -> EngineResult<T> {
-      const auto answer = ffiCall(calls_, text, [&](const char *input) { return function(session_, input); });
+    if (!request.now.ok()) return failed<T>(EngineError::engine(request.now.error));
+    return onWorker([this, op, request = std::move(request), function, interpret]() -> EngineResult<T> {
+      const EncodedJson json = request.onWorker ? request.onWorker() : request.now;
+      if (!json.ok()) return EngineError::engine(json.error);
+      const auto answer = ffiCall(calls_, json.text, [&](const char *input) { return function(session_, input); });
       if (!answer) return EngineError::ffiNull(op);
       return interpret(*answer);
     });
   }
 
   // The request's JSON, its creative LUT named by the engine's id once the
-  // engine holds the table. A table seen for the first time goes inline and
-  // is handed to the engine's cache behind this request.
+  // engine holds the table. A table seen for the first time is handed to the
+  // engine's cache, and requests made before the engine answered are encoded
+  // on the worker behind it, so the GUI thread never writes out a table.
   template <class Request>
-  EncodedJson encoded(Request request) {
+  RequestJson encoded(const Request &request) {
+    if constexpr (requires { request.editState; }) {
+      if (request.editState && request.editState->lut) {
+        const EngineLutCache::Lookup found = lutCache_.lookup(*request.editState->lut);
+        if (found.registerNow) cacheLut(*request.editState->lut);
+        if (found.registerNow || found.pending)
+          return RequestJson(std::function<EncodedJson()>([this, request] { return encodedNow(request); }));
+      }
+    }
+    return encodedNow(request);
+  }
+  template <class Request>
+  EncodedJson encodedNow(Request request) {
     if constexpr (requires { request.editState; }) {
       if (request.editState && request.editState->lut) {
         const CreativeLutM lut = *std::exchange(request.editState->lut, std::nullopt);
-        EngineLutCache::Lookup found = lutCache_.lookup(lut);
-        if (found.registerNow) cacheLut(lut);
-        if (found.id) {
+        if (const std::optional<QString> id = lutCache_.lookup(lut).id) {
           try {
             Json json(request);
-            json["editState"]["lut"] = Json{{"lutId", *found.id}, {"amount", lut.amount}};
+            json["editState"]["lut"] = Json{{"lutId", *id}, {"amount", lut.amount}};
             return JsonCodec::encode(json);
           } catch (const std::exception &error) {
             return {{}, QStringLiteral("cannot encode the request: ") + QString::fromUtf8(error.what())};
@@ -131,9 +155,9 @@ class SharedEngine final : public GradingEngine {
   }
   void cacheLut(const CreativeLutM &lut);
 
-  EngineFuture<Done> runVoid(const QString &op, const EncodedJson &request, SessionCall function);
+  EngineFuture<Done> runVoid(const QString &op, RequestJson request, SessionCall function);
   template <class T>
-  EngineFuture<T> runDecode(const QString &op, const EncodedJson &request, SessionCall function);
+  EngineFuture<T> runDecode(const QString &op, RequestJson request, SessionCall function);
   EngineFuture<PhotoMeta> openDecoded(const QString &path);
 
   const EngineCalls &calls_;

@@ -37,7 +37,7 @@ class EngineBytes {
 EngineFuture<PhotoMeta> SharedEngine::open(const QString &path) {
   if (isHeifPath(path)) return openDecoded(path);
   const QString op = QStringLiteral("open");
-  return runSession<PhotoMeta>(op, {"{\"path\":" + jsonStringLiteral(path) + "}", {}}, calls_.session_open,
+  return runSession<PhotoMeta>(op, EncodedJson{"{\"path\":" + jsonStringLiteral(path) + "}", {}}, calls_.session_open,
                                [op](const std::string &answer) { return decodedFromAnswer<PhotoMeta>(op, answer); });
 }
 
@@ -86,7 +86,7 @@ EngineFuture<GradedBuffer> SharedEngine::renderRaw(const RenderReq &request) {
   if (!isReady()) return failed<GradedBuffer>(EngineError::noSession());
   return onWorker([this, request]() -> EngineResult<GradedBuffer> {
     const QString op = QStringLiteral("renderRaw");
-    const EncodedJson text = encoded(request);
+    const EncodedJson text = encodedNow(request);
     if (!text.ok()) return EngineError::engine(text.error);
     EngineBytes pixels(calls_);
     const auto answer = ffiCall(calls_, text.text, [&](const char *input) {

@@ -46,7 +46,7 @@ QFuture<void> SharedEngine::detachSurface() {
 }
 
 EngineFuture<Done> SharedEngine::resizeSurface(quint32 width, quint32 height) {
-  return runVoid(QStringLiteral("resizeSurface"), {surfaceSize(width, height), {}}, calls_.session_resize_surface);
+  return runVoid(QStringLiteral("resizeSurface"), EncodedJson{surfaceSize(width, height), {}}, calls_.session_resize_surface);
 }
 
 EngineFuture<Done> SharedEngine::setDisplayProfile(const std::optional<QByteArray> &iccData,
@@ -56,7 +56,7 @@ EngineFuture<Done> SharedEngine::setDisplayProfile(const std::optional<QByteArra
     request = "{\"iccBase64\":" + jsonStringLiteral(QString::fromLatin1(iccData->toBase64())) + "}";
   else if (space)
     request = "{\"space\":" + jsonStringLiteral(displayProofSpaceText(*space)) + "}";
-  return runVoid(QStringLiteral("setDisplayProfile"), {request, {}}, calls_.session_set_display_profile);
+  return runVoid(QStringLiteral("setDisplayProfile"), EncodedJson{request, {}}, calls_.session_set_display_profile);
 }
 
 }  // namespace vornel::bridge

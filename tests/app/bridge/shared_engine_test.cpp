@@ -417,11 +417,11 @@ RenderReq renderWithLut(const CreativeLutM &lut) {
   return request;
 }
 
-// The first request carries the table and hands it to the engine's cache;
-// later ones name it by the engine's id with their own amount. A table the
+// The first request hands the table to the engine's cache and, like every
+// later one, names it by the engine's id with its own amount. A table the
 // cache refuses, or one the engine could not have made, always goes inline
 // and is offered once only.
-TEST_F(SharedEngineTest, CreativeLutTravelsInlineUntilTheEngineHoldsIt) {
+TEST_F(SharedEngineTest, CreativeLutTravelsByTheEngineCacheIdWhenTheEngineTakesIt) {
   struct Case {
     const char *name;
     CreativeLutM lut;
@@ -457,16 +457,30 @@ TEST_F(SharedEngineTest, CreativeLutTravelsInlineUntilTheEngineHoldsIt) {
     }
     const std::vector<std::string> renders = stub().requestsTo("vornel_session_render");
     ASSERT_EQ(renders.size(), 2u);
-    EXPECT_NE(renders[0].find(R"("data":[0,255,0,)"), std::string::npos);
     const std::string presented = stub().requestsTo("vornel_session_present").at(0);
     if (c.byId) {
       EXPECT_NE(presented.find(R"("lut":{"amount":0.25,"lutId":"lut-3"})"), std::string::npos) << presented;
-      EXPECT_EQ(renders[1].find(R"("data")"), std::string::npos) << renders[1];
+      for (const std::string &render : renders)
+        EXPECT_NE(render.find(R"("lut":{"amount":0.5,"lutId":"lut-3"})"), std::string::npos) << render;
     } else {
       EXPECT_EQ(presented.find("lutId"), std::string::npos) << presented;
-      EXPECT_NE(renders[1].find(R"("data":[0,255,0,)"), std::string::npos);
+      for (const std::string &render : renders) EXPECT_NE(render.find(R"("data":[0,255,0,)"), std::string::npos);
     }
   }
+}
+
+// A request whose encoding waits for the LUT's registration still fails,
+// unsent, when it cannot be written.
+TEST_F(SharedEngineTest, RequestWaitingForItsLutIsNeverSentWhenItCannotBeEncoded) {
+  stub().script("vornel_session_cache_lut", R"({"ok":{"lutId":"lut-1"}})");
+  auto engine = makeEngine();
+  CreativeLutM lut = smallLut();
+  lut.amount = std::numeric_limits<double>::quiet_NaN();
+  const auto render = await(engine->render(renderWithLut(lut)));
+  ASSERT_FALSE(render);
+  EXPECT_EQ(render.error().kind(), EngineError::Kind::Engine);
+  EXPECT_EQ(stub().requestsTo("vornel_session_cache_lut").size(), 1u);
+  EXPECT_TRUE(stub().requestsTo("vornel_session_render").empty());
 }
 
 }  // namespace
