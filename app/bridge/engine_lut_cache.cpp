@@ -54,6 +54,12 @@ EngineLutCache::Lookup EngineLutCache::lookup(const CreativeLutM &lut) {
   return {.id = std::nullopt, .registerNow = true, .pending = false};
 }
 
+std::optional<QString> EngineLutCache::idFor(const CreativeLutM &lut) {
+  const QMutexLocker lock(&mutex_);
+  const Entry *entry = find(lut);
+  return entry ? entry->id : std::nullopt;
+}
+
 void EngineLutCache::settle(const CreativeLutM &lut, std::optional<QString> id) {
   const QMutexLocker lock(&mutex_);
   if (Entry *entry = find(lut)) {

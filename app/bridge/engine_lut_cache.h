@@ -36,6 +36,8 @@ class EngineLutCache {
   // Safe from any thread: requests are encoded on the GUI thread, answers
   // settle on the engine's worker.
   Lookup lookup(const CreativeLutM &lut);
+  // The engine's id for these bytes, without noting them.
+  std::optional<QString> idFor(const CreativeLutM &lut);
   // The engine's answer for bytes handed over; without an id they are sent
   // inline from then on.
   void settle(const CreativeLutM &lut, std::optional<QString> id);

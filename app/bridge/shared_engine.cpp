@@ -22,21 +22,22 @@ SharedEngine::~SharedEngine() {
 
 void SharedEngine::cacheLut(const CreativeLutM &lut) {
   if (!isReady()) return;
-  onWorker([this, lut] {
-    std::optional<QString> id;
-    if (const std::optional<std::string> text = cubeText(lut)) {
-      const auto answer =
-          ffiCall(calls_, "{\"text\":" + jsonStringLiteral(QString::fromLatin1(*text)) + "}",
-                  [&](const char *input) { return calls_.session_cache_lut(session_, input); });
-      if (answer) {
-        if (const EngineResult<Json> payload = objectFromAnswer(QStringLiteral("cacheLut"), *answer)) {
-          const auto member = payload->find("lutId");
-          if (member != payload->end() && member->is_string()) id = QString::fromStdString(member->get<std::string>());
-        }
+  onWorker([this, lut] { registerLut(lut); });
+}
+
+void SharedEngine::registerLut(const CreativeLutM &lut) {
+  std::optional<QString> id;
+  if (const std::optional<std::string> text = cubeText(lut)) {
+    const auto answer = ffiCall(calls_, "{\"text\":" + jsonStringLiteral(QString::fromLatin1(*text)) + "}",
+                                [&](const char *input) { return calls_.session_cache_lut(session_, input); });
+    if (answer) {
+      if (const EngineResult<Json> payload = objectFromAnswer(QStringLiteral("cacheLut"), *answer)) {
+        const auto member = payload->find("lutId");
+        if (member != payload->end() && member->is_string()) id = QString::fromStdString(member->get<std::string>());
       }
     }
-    lutCache_.settle(lut, std::move(id));
-  });
+  }
+  lutCache_.settle(lut, std::move(id));
 }
 
 EngineFuture<Done> SharedEngine::runVoid(const QString &op, RequestJson request, SessionCall function) {

@@ -139,7 +139,7 @@ class SharedEngine final : public GradingEngine {
     if constexpr (requires { request.editState; }) {
       if (request.editState && request.editState->lut) {
         const CreativeLutM lut = *std::exchange(request.editState->lut, std::nullopt);
-        if (const std::optional<QString> id = lutCache_.lookup(lut).id) {
+        if (const std::optional<QString> id = lutCache_.idFor(lut)) {
           try {
             Json json(request);
             json["editState"]["lut"] = Json{{"lutId", *id}, {"amount", lut.amount}};
@@ -153,7 +153,18 @@ class SharedEngine final : public GradingEngine {
     }
     return JsonCodec::string(request);
   }
+  // The same, on the worker itself: a table seen for the first time goes
+  // into the engine's cache before the request is written.
+  template <class Request>
+  EncodedJson encodedOnWorker(const Request &request) {
+    if (request.editState && request.editState->lut && lutCache_.lookup(*request.editState->lut).registerNow)
+      registerLut(*request.editState->lut);
+    return encodedNow(request);
+  }
+  // Hands the table to the engine's cache: queued on the worker, or done
+  // there and then by a caller already on it.
   void cacheLut(const CreativeLutM &lut);
+  void registerLut(const CreativeLutM &lut);
 
   EngineFuture<Done> runVoid(const QString &op, RequestJson request, SessionCall function);
   template <class T>

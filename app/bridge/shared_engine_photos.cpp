@@ -86,7 +86,7 @@ EngineFuture<GradedBuffer> SharedEngine::renderRaw(const RenderReq &request) {
   if (!isReady()) return failed<GradedBuffer>(EngineError::noSession());
   return onWorker([this, request]() -> EngineResult<GradedBuffer> {
     const QString op = QStringLiteral("renderRaw");
-    const EncodedJson text = encodedNow(request);
+    const EncodedJson text = encodedOnWorker(request);
     if (!text.ok()) return EngineError::engine(text.error);
     EngineBytes pixels(calls_);
     const auto answer = ffiCall(calls_, text.text, [&](const char *input) {

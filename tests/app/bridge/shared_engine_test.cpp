@@ -483,5 +483,25 @@ TEST_F(SharedEngineTest, RequestWaitingForItsLutIsNeverSentWhenItCannotBeEncoded
   EXPECT_TRUE(stub().requestsTo("vornel_session_render").empty());
 }
 
+// A read-back, encoded on the worker, hands a new table to the engine's
+// cache itself; the requests after it name the table by its id.
+TEST_F(SharedEngineTest, ReadBackHandsANewLutToTheEngineCacheItself) {
+  stub().script("vornel_session_cache_lut", R"({"ok":{"lutId":"lut-2"}})");
+  stub().script("vornel_session_render_rgba", R"({"ok":{"width":2,"height":1}})");
+  stub().setPixels(8, 200);
+  stub().script("vornel_session_present", R"({"ok":{"presented":true}})");
+  auto engine = makeEngine();
+  ASSERT_TRUE(await(engine->renderRaw(renderWithLut(smallLut()))));
+  PresentReq present{.photoId = "ffi-1"};
+  present.editState = EditStateM{.lut = smallLut()};
+  ASSERT_TRUE(await(engine->present(present)));
+
+  EXPECT_EQ(stub().requestsTo("vornel_session_cache_lut").size(), 1u);
+  const std::string readBack = stub().requestsTo("vornel_session_render_rgba").at(0);
+  EXPECT_NE(readBack.find(R"("lut":{"amount":0.5,"lutId":"lut-2"})"), std::string::npos) << readBack;
+  const std::string presented = stub().requestsTo("vornel_session_present").at(0);
+  EXPECT_NE(presented.find(R"("lut":{"amount":0.5,"lutId":"lut-2"})"), std::string::npos) << presented;
+}
+
 }  // namespace
 }  // namespace vornel::bridge
