@@ -2,8 +2,10 @@
 
 #include "develop/tool_chips.h"
 #include "develop/views/inspector_hint.h"
+#include "develop/views/mask_editor.h"
 #include "develop/views/themed_label.h"
 #include "develop/views/tool_chip_list.h"
+#include "kit/views/adaptive_grid.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/collapsible_section.h"
 #include "kit/views/divider.h"
@@ -13,6 +15,8 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace vornel::develop {
 
@@ -45,7 +49,6 @@ MasksPanel::MasksPanel(session::EditSession &session, QWidget *parent) : QWidget
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(rowGap);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   connect(&session, &session::EditSession::photoIdChanged, this, &MasksPanel::rebuild);
   connect(&session, &session::EditSession::docChanged, this, &MasksPanel::refresh);
   rebuild();
@@ -66,6 +69,7 @@ void MasksPanel::rebuild() {
   emptyText_ = nullptr;
   chips_ = nullptr;
   editorDivider_ = nullptr;
+  editor_ = nullptr;
   clear_ = nullptr;
   if (!hasPhoto) {
     column->addWidget(new InspectorHint(noPhotoHint, this));
@@ -73,20 +77,22 @@ void MasksPanel::rebuild() {
   }
   const QPointer<session::EditSession> owner(&session_);
 
+  // The three buttons share the row, and wrap in a narrow inspector.
   auto *addRow = new QWidget(this);
-  auto *adds = new QHBoxLayout(addRow);
-  adds->setContentsMargins(0, 0, 0, 0);
-  adds->setSpacing(8);
+  int widest = 0;
   for (const AddKind &add : addKinds) {
     auto *button = new kit::BorderedButton(QString::fromLatin1(add.title), QString::fromLatin1(add.symbol),
                                            Theme::caption(), addRow);
+    button->fillWidth();
     connect(button, &QAbstractButton::clicked, this, [owner, kind = QString::fromLatin1(add.kind)] {
       if (owner) owner->addMask(kind);
     });
-    adds->addWidget(button);
+    widest = std::max(widest, button->sizeHint().width());
     addButtons_.append(button);
   }
-  adds->addStretch(1);
+  auto *grid = new kit::AdaptiveGrid(widest, 8, addRow);
+  grid->setContentsMargins(0, 0, 0, 0);
+  for (kit::BorderedButton *button : addButtons_) grid->addWidget(button);
   column->addWidget(addRow);
 
   emptyText_ = themedLabel(noMasksText, Theme::caption(), Theme::textTertiary(), this);
@@ -127,7 +133,23 @@ void MasksPanel::refresh() {
   for (QWidget *row : listRows_) row->setVisible(hasMasks);
   chips_->setChips(maskChips(doc));
 
-  editorDivider_->setVisible(session::isValidSelection(doc.selectedMaskIndex, doc.masks.size()));
+  const bool editing = session::isValidSelection(doc.selectedMaskIndex, doc.masks.size());
+  editorDivider_->setVisible(editing);
+  if (!editing) {
+    if (editor_) {
+      editor_->hide();
+      editor_->deleteLater();
+      editor_ = nullptr;
+    }
+    return;
+  }
+  if (editor_) {
+    editor_->setIndex(*doc.selectedMaskIndex);
+    return;
+  }
+  auto *column = static_cast<QVBoxLayout *>(layout());
+  editor_ = new MaskEditor(session_, *doc.selectedMaskIndex, this);
+  column->insertWidget(column->indexOf(editorDivider_) + 1, editor_);
 }
 
 }  // namespace vornel::develop

@@ -6,6 +6,8 @@
 // It holds no state: every row follows the document in place, and the
 // editor is made afresh only when a selection appears.
 
+#include "develop/views/mask_editor.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -37,6 +39,7 @@ class MasksPanel : public QWidget {
   const QList<kit::BorderedButton *> &addButtons() const { return addButtons_; }
   QLabel *emptyText() const { return emptyText_; }
   ToolChipList *chips() const { return chips_; }
+  MaskEditor *editor() const { return editor_; }
   QWidget *editorDivider() const { return editorDivider_; }
   kit::BorderedButton *clearButton() const { return clear_; }
 
@@ -51,6 +54,7 @@ class MasksPanel : public QWidget {
   QList<QWidget *> listRows_;
   ToolChipList *chips_ = nullptr;
   QWidget *editorDivider_ = nullptr;
+  QPointer<MaskEditor> editor_;
   kit::BorderedButton *clear_ = nullptr;
 };
 
