@@ -4,6 +4,7 @@
 #include "develop/views/cube_file_dialog.h"
 #include "develop/views/develop_panel.h"
 #include "develop/views/develop_view.h"
+#include "develop/views/heal_panel.h"
 #include "develop/views/inspector_panel.h"
 #include "develop/views/masks_panel.h"
 #include "library/store/library_store.h"
@@ -48,6 +49,8 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
                           [&library] { return new develop::CropPanel(library.session()); });
   inspector->setToolPanel(bridge::EditorDestination::Masks,
                           [&library] { return new develop::MasksPanel(library.session()); });
+  inspector->setToolPanel(bridge::EditorDestination::Heal,
+                          [&library] { return new develop::HealPanel(library.session()); });
   developView->setInspectorPanel(inspector);
   developView->setCanvasLayer(develop::CanvasLayer::PresentationCaption,
                               new library::PresentationCaptionLayer(library));
