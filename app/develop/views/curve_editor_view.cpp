@@ -1,6 +1,7 @@
 #include "develop/views/curve_editor_view.h"
 
 #include "bridge/mono_interp.h"
+#include "kit/views/adaptive_grid.h"
 #include "kit/views/arrow_keys.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/segmented_well.h"
@@ -238,6 +239,8 @@ CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram
   readout_->setFont(Theme::footnoteMono());
   setTextColor(readout_, Theme::textSecondary());
   readout_->setGraphicsEffect(new QGraphicsOpacityEffect(readout_));
+  // In the narrowest inspector the readout gives way before the buttons do.
+  readout_->setMinimumWidth(1);
   header->addWidget(readout_);
   header->addStretch();
   targetToggle_ = new kit::BorderedButton(QString(), QStringLiteral("scope"), Theme::caption(), this);
@@ -282,24 +285,26 @@ CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram
   title->setFont(titleFont);
   setTextColor(title, Theme::textTertiary());
   presets->addWidget(title);
-  const std::pair<const char *, CurveEditorModel::Preset> rows[2][2] = {
-      {{"Lift shadows", CurveEditorModel::Preset::LiftShadows}, {"Matte fade", CurveEditorModel::Preset::MatteFade}},
-      {{"S-curve", CurveEditorModel::Preset::SCurve}, {"Cool RGB", CurveEditorModel::Preset::CoolRgb}}};
-  for (const auto &pair : rows) {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    for (const auto &[name, preset] : pair) {
-      auto *button = new kit::BorderedButton(QString::fromUtf8(name), QString(), Theme::footnote(), this);
-      button->fillWidth();
-      connect(button, &QAbstractButton::clicked, this, [this, preset = preset] {
-        model_.applyPreset(preset);
-        refresh();
-      });
-      row->addWidget(button);
-      presetButtons_.append(button);
-    }
-    presets->addLayout(row);
+  // Two columns where they fit, one in the narrowest inspector.
+  const std::pair<const char *, CurveEditorModel::Preset> presetRows[] = {
+      {"Lift shadows", CurveEditorModel::Preset::LiftShadows},
+      {"Matte fade", CurveEditorModel::Preset::MatteFade},
+      {"S-curve", CurveEditorModel::Preset::SCurve},
+      {"Cool RGB", CurveEditorModel::Preset::CoolRgb}};
+  int widest = 0;
+  for (const auto &[name, preset] : presetRows) {
+    auto *button = new kit::BorderedButton(QString::fromUtf8(name), QString(), Theme::footnote(), this);
+    button->fillWidth();
+    connect(button, &QAbstractButton::clicked, this, [this, preset = preset] {
+      model_.applyPreset(preset);
+      refresh();
+    });
+    widest = std::max(widest, button->sizeHint().width());
+    presetButtons_.append(button);
   }
+  auto *grid = new kit::AdaptiveGrid(widest, 6);
+  for (kit::BorderedButton *button : presetButtons_) grid->addWidget(button);
+  presets->addLayout(grid);
   column->addLayout(presets);
 
   auto *help = new QLabel(caption, this);

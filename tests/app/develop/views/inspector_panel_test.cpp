@@ -15,7 +15,9 @@
 #include <QTest>
 
 #include "bridge/mock_engine.h"
+#include "develop/inspector_geometry.h"
 #include "develop/section_folds.h"
+#include "develop/views/curve_editor_view.h"
 #include "develop/views/inspector_hint.h"
 #include "develop/views/inspector_section_view.h"
 #include "develop/views/lazy_body.h"
@@ -145,6 +147,19 @@ TEST_F(InspectorPanelTest, ToolsShowTheirPanelWithoutAPhoto) {
   session.go(EditorDestination::Edit);
   settle();
   EXPECT_TRUE(panel->content()->findChild<PanelUnavailableState *>());
+}
+
+TEST_F(InspectorPanelTest, TheToneCurveEditorFitsTheNarrowestInspector) {
+  store().setValue(Keys::sectionExpanded("Tone Curve"), true);
+  open();
+  panel->resize(int(InspectorGeometry::minWidth), 900);
+  settle();
+  auto *editor = panel->content()->findChild<CurveEditorView *>();
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(editor->isVisible());
+  const QWidget *viewport = panel->scrollArea()->viewport();
+  EXPECT_LE(panel->content()->width(), viewport->width());
+  EXPECT_LE(editor->mapTo(viewport, QPoint(editor->width(), 0)).x(), viewport->width());
 }
 
 TEST_F(InspectorPanelTest, FreshFoldsAndShowOnlyAndExpandAll) {
