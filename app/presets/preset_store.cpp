@@ -1,10 +1,11 @@
 #include "presets/preset_store.h"
 
+#include "presets/user_characters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <QFileInfo>
@@ -34,18 +35,34 @@ void reportWriteFailure(const QString &reason) {
   std::fprintf(stderr, "[vornel] preset-store: save failed — %s\n", reason.toLocal8Bit().constData());
 }
 
+bool writeWhole(const QString &path, const QByteArray &data, QString *error) {
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return true;
+  *error = file.errorString();
+  return false;
+}
+
+// A store file that did not read may still be the user's presets in a form
+// this version cannot take: its bytes go beside it before it is replaced.
+bool keepUnreadableAside(const QString &path, QByteArray &unreadable) {
+  if (unreadable.isNull()) return true;
+  const QString aside =
+      path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString error;
+  if (!writeWhole(aside, unreadable, &error)) {
+    reportWriteFailure(QStringLiteral("the unreadable store file could not be kept aside: ") + error);
+    return false;
+  }
+  std::fprintf(stderr, "[vornel] preset-store: kept the unreadable store file as %s\n",
+               QFileInfo(aside).fileName().toLocal8Bit().constData());
+  unreadable = QByteArray();
+  return true;
+}
+
 }  // namespace
 
 QString presetNameText(const QString &text) {
-  const QString trimmed = text.trimmed();
-  // Characters as the user sees them: a cut never splits a letter from its
-  // accent or an emoji in two.
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-  qsizetype characters = 0;
-  while (finder.toNextBoundary() >= 0) {
-    if (++characters == maxNameCharacters) return trimmed.left(finder.position());
-  }
-  return trimmed;
+  return firstUserCharacters(text.trimmed(), maxNameCharacters);
 }
 
 QString PresetStore::defaultDirectory() {
@@ -58,16 +75,20 @@ PresetStore::PresetStore(std::optional<QString> directory, QObject *parent)
   io_.setObjectName(QStringLiteral("com.vornel.preset-store.io"));
   const QString legacy = QFileInfo(filePath_).dir().filePath(QStringLiteral("looks.json"));
   if (!QFileInfo::exists(filePath_) && QFileInfo::exists(legacy)) QFile::copy(legacy, filePath_);
+  unreadable_ = std::make_shared<QByteArray>();
   QFile file(filePath_);
   if (file.open(QIODevice::ReadOnly)) {
-    if (const auto stored = bridge::decodeJsonText<PresetStoreFile>(file.readAll().toStdString()))
+    const QByteArray bytes = file.readAll();
+    if (const auto stored = bridge::decodeJsonText<PresetStoreFile>(bytes.toStdString()))
       assets_ = stored->assets;
+    else if (!bytes.isEmpty())
+      *unreadable_ = bytes;
   }
 }
 
 PresetStore::~PresetStore() { io_.waitForDone(); }
 
-void PresetStore::waitForWrites() { io_.waitForDone(); }
+void PresetStore::flush() { io_.waitForDone(); }
 
 PresetAsset *PresetStore::find(const QString &id) {
   for (PresetAsset &asset : assets_)
@@ -88,14 +109,13 @@ QString PresetStore::uniqueName(const QString &requested) const {
 
 void PresetStore::changedAndWrite() {
   emit assetsChanged();
-  io_.start([snapshot = assets_, path = filePath_] {
+  io_.start([snapshot = assets_, path = filePath_, unreadable = unreadable_] {
     QString error;
     const auto data = encode(snapshot, -1, &error);
     if (!data) return reportWriteFailure(error);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return reportWriteFailure(QStringLiteral("no folder for ") + path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
-      reportWriteFailure(file.errorString());
+    if (!keepUnreadableAside(path, *unreadable)) return;
+    if (!writeWhole(path, *data, &error)) reportWriteFailure(error);
   });
 }
 
@@ -110,21 +130,20 @@ PresetAsset PresetStore::save(const QString &name, const bridge::Recipe &global,
 }
 
 void PresetStore::remove(const QString &id) {
-  assets_.removeIf([&](const PresetAsset &asset) { return asset.id == id; });
-  changedAndWrite();
+  if (assets_.removeIf([&](const PresetAsset &asset) { return asset.id == id; }) > 0) changedAndWrite();
 }
 
 void PresetStore::rename(const QString &id, const QString &name) {
   PresetAsset *asset = find(id);
   const QString text = presetNameText(name);
-  if (!asset || text.isEmpty()) return;
+  if (!asset || text.isEmpty() || asset->name == text) return;
   asset->name = text;
   changedAndWrite();
 }
 
 void PresetStore::update(const QString &id, const bridge::Recipe &global, const bridge::CurvesM &curves) {
   PresetAsset *asset = find(id);
-  if (!asset) return;
+  if (!asset || (asset->global == global && asset->curves == curves)) return;
   asset->global = global;
   asset->curves = curves;
   changedAndWrite();
@@ -132,7 +151,7 @@ void PresetStore::update(const QString &id, const bridge::Recipe &global, const 
 
 void PresetStore::setFavourite(const QString &id, bool isFavourite) {
   PresetAsset *asset = find(id);
-  if (!asset) return;
+  if (!asset || asset->isFavourite == isFavourite) return;
   asset->isFavourite = isFavourite;
   changedAndWrite();
 }
@@ -141,7 +160,9 @@ void PresetStore::move(const QString &id, const std::optional<QString> &folder) 
   PresetAsset *asset = find(id);
   if (!asset) return;
   const QString text = presetNameText(folder.value_or(QString()));
-  asset->folder = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  const std::optional<QString> next = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  if (asset->folder == next) return;
+  asset->folder = next;
   changedAndWrite();
 }
 

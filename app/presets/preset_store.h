@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 namespace vornel::presets {
@@ -22,7 +23,8 @@ class PresetStore : public QObject {
 
  public:
   // Without a folder, the application's data folder. Loads at once; a file
-  // that is missing or does not read leaves the list empty, silently.
+  // that is missing or does not read leaves the list empty, silently. The
+  // bytes of a file that does not read are kept aside by the first write.
   explicit PresetStore(std::optional<QString> directory = std::nullopt, QObject *parent = nullptr);
   // Waits for the writes already asked for.
   ~PresetStore() override;
@@ -49,7 +51,7 @@ class PresetStore : public QObject {
   std::optional<QList<PresetAsset>> importData(const QByteArray &data, QString *error = nullptr);
 
   // Every write asked for so far is on disk (or has reported its failure).
-  void waitForWrites();
+  void flush();
 
  signals:
   void assetsChanged();
@@ -61,6 +63,9 @@ class PresetStore : public QObject {
 
   QString filePath_;
   QList<PresetAsset> assets_;
+  // The bytes of a store file that did not read, until a write has put
+  // them aside; touched only by the writes, one after another.
+  std::shared_ptr<QByteArray> unreadable_;
   QThreadPool io_;
 };
 

@@ -19,6 +19,7 @@ class LocalHttpServer {
     int status = 200;
     std::string body;
     std::chrono::milliseconds delay{0};
+    std::multimap<std::string, std::string> headers{};
   };
   struct Request {
     std::string method;
@@ -50,6 +51,7 @@ class LocalHttpServer {
       }
       if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
       response.status = reply.status;
+      for (const auto &[name, value] : reply.headers) response.set_header(name, value);
       response.set_content(reply.body, "application/json");
     };
     server_.Post(".*", handle);

@@ -30,6 +30,7 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
       presetStore_(seams.presetDirectory),
       auth_(auth),
       entitlements_(auth, defaults),
+      agent_(&auth, &entitlements_, defaults),
       exportController_(),
       defaults_(defaults),
       fileRevealer_(std::move(seams.fileRevealer)),
@@ -103,6 +104,11 @@ void LibraryStore::installObservers() {
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
     session_->finalizeEditingSession();
     recipeStore_.flush();
+    presetStore_.flush();
+  });
+  // A prompt that waited for an account runs once the user has signed in.
+  auth_.setOnSignIn([self = QPointer<LibraryStore>(this)] {
+    if (self) self->agent_.retryPendingPrompt(*self->session_);
   });
   if (screen_) {
     connect(screen_.get(), &ScreenProfileSource::configurationChanged, this, [this] {

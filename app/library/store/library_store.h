@@ -40,6 +40,7 @@
 #include "library/store/visible_order.h"
 #include "library/synced_today_store.h"
 #include "library/thumbnail_provider.h"
+#include "presets/preset_agent_session.h"
 #include "presets/preset_store.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
@@ -115,6 +116,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   GradedThumbCache &gradedThumbCache() { return gradedThumbCache_; }
   account::AuthClient &auth() { return auth_; }
   account::Entitlements &entitlements() { return entitlements_; }
+  presets::PresetAgentSession &agent() { return agent_; }
   int focusAIRequestToken() const { return focusAIRequestToken_; }
   const bridge::ProofMode &proofMode() const { return proofMode_; }
   CullStore &cullStore() { return cullStore_; }
@@ -417,6 +419,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   GradedThumbCache gradedThumbCache_;
   account::AuthClient &auth_;
   account::Entitlements entitlements_;
+  presets::PresetAgentSession agent_;
   int focusAIRequestToken_ = 0;
   bridge::ProofMode proofMode_ = bridge::ProofMode::off();
   CullStore cullStore_;

@@ -33,6 +33,7 @@ void LibraryStore::openFile(const QUrl &url) {
   // Every pending sidecar of the photo that was open is on disk before
   // another one opens.
   recipeStore_.flush();
+  agent_.dismissIfDone();
   const bool isRaw = LibraryFormats::isRaw(QFileInfo(path).suffix());
   const int generation = session_->beginOpen(path);
   if (isRaw) showOpeningPreview(file, generation);

@@ -1,8 +1,8 @@
 #include "shell/models/update_checker.h"
 
 #include "shell/core/app_defaults.h"
+#include "shell/core/service_addresses.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -32,11 +32,8 @@ int compareVersions(const QString &a, const QString &b) {
 
 std::optional<QUrl> UpdateChecker::feedFromEnvironment() {
   const QUrl url(qEnvironmentVariable("VORNEL_UPDATE_FEED"), QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
-  if (url.scheme() == QLatin1String("https")) return url;
-  const bool loopback = url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
-  if (url.scheme() == QLatin1String("http") && loopback) return url;
-  return std::nullopt;
+  if (!isUsableServiceAddress(url)) return std::nullopt;
+  return url;
 }
 
 UpdateChecker::UpdateChecker(std::optional<QUrl> feed, QString currentVersion, AppDefaults &defaults, QObject *parent)

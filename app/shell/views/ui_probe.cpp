@@ -177,7 +177,7 @@ void UIProbe::end(Outcome outcome) {
   restoreInspectorSettings();
   // Nothing debounced is left behind when the application ends.
   library_.recipeStore().flush();
-  library_.presetStore().waitForWrites();
+  library_.presetStore().flush();
   defaults_.sync();
   finish_(outcome);
 }

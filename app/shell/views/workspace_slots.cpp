@@ -1,5 +1,6 @@
 #include "shell/views/workspace_slots.h"
 
+#include "develop/views/ai_prompt_zone_view.h"
 #include "develop/views/crop_panel.h"
 #include "develop/views/cube_file_dialog.h"
 #include "develop/views/develop_panel.h"
@@ -14,6 +15,7 @@
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
 #include "library/views/presentation_microline.h"
+#include "presets/views/ai_card_layer.h"
 #include "presets/views/presets_drawer_view.h"
 #include "shell/core/app_defaults.h"
 #include "shell/views/main_window.h"
@@ -67,6 +69,21 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   QObject::connect(&library, &library::LibraryStore::presetsChanged, drawer,
                    &presets::PresetsDrawerView::builtInsChanged);
   developView->setPresetsDrawer(drawer);
+  presets::AICardLibrary aiCardLibrary;
+  aiCardLibrary.presets = &library.presetStore();
+  aiCardLibrary.engine = &library.engine();
+  aiCardLibrary.contract = [&library] { return library.contract(); };
+  aiCardLibrary.setStatus = [&library](const QString &text, std::optional<kit::ToastKind> toast) {
+    library.setStatus(text, toast);
+  };
+  auto *aiZone = new develop::AIPromptZone(library.agent(), library.session(),
+                                           [&library] { return library.contract(); }, AppDefaults::store());
+  QObject::connect(&library, &library::LibraryStore::focusAIRequestTokenChanged, aiZone,
+                   &develop::AIPromptZone::requestFocus);
+  developView->setBench(new develop::DevelopBench(aiZone, library.session()));
+  developView->setCanvasLayer(develop::CanvasLayer::AICard,
+                              new presets::AICardLayer(library.agent(), library.session(), std::move(aiCardLibrary),
+                                                       AppDefaults::store()));
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
   window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), [&library] {
                       library.promptSaveCurrentAsPreset();

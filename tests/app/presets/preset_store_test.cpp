@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -62,7 +63,7 @@ TEST_F(PresetStoreTest, ChangesAreWrittenAndReadBack) {
     store.rename(plain.id, "Plainer");
     store.update(plain.id, warmRecipe(), bridge::CurvesM::identity);
     store.remove("no-such-id");
-    store.waitForWrites();
+    store.flush();
   }
   const QByteArray stored = readAll(path("presets.json"));
   const bridge::Json json = bridge::Json::parse(stored.toStdString());
@@ -127,7 +128,7 @@ TEST_F(PresetStoreTest, TheOldStoreFileIsCopiedOnce) {
   {
     PresetStore writer(path("writer"));
     writer.save("Kept", warmRecipe(), {}, PresetProvenance::User, std::nullopt);
-    writer.waitForWrites();
+    writer.flush();
   }
   writeAll(path("old/looks.json"), readAll(path("writer/presets.json")));
   PresetStore migrated(path("old"));
@@ -179,6 +180,39 @@ TEST_F(PresetStoreTest, ExchangeAddsOnlyNewPresetsAsTheUsers) {
   source.update(ai.id, broken, {});
   EXPECT_EQ(source.exportData(std::nullopt, &error), std::nullopt);
   EXPECT_TRUE(error.contains("exposure")) << error.toStdString();
+}
+
+TEST_F(PresetStoreTest, AnUnreadableStoreFileIsKeptAsideBeforeItIsReplaced) {
+  const QByteArray unreadable =
+      R"({"schemaVersion":2,"assets":[{"id":"A","name":"Warm","provenance":"user","global":{},)"
+      R"("curves":{"rgb":[],"r":[],"g":[],"b":[]},"createdAt":"2026-03-01T10:00:00.250Z"}]})";
+  writeAll(path("presets.json"), unreadable);
+  PresetStore store(dir.path());
+  EXPECT_TRUE(store.assets().isEmpty());
+  EXPECT_EQ(readAll(path("presets.json")), unreadable) << "nothing is touched at start-up";
+
+  store.save("Fresh", warmRecipe(), {}, PresetProvenance::User, std::nullopt);
+  store.save("Second", {}, {}, PresetProvenance::User, std::nullopt);
+  store.flush();
+  const QStringList aside = QDir(dir.path()).entryList({"presets.json.unreadable-*"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1) << "kept once, by the first write";
+  EXPECT_EQ(readAll(path(aside[0].toUtf8().constData())), unreadable);
+  EXPECT_EQ(PresetStore(dir.path()).assets().size(), 2) << "save then flush is on disk";
+}
+
+TEST_F(PresetStoreTest, ImportingItsOwnExportWritesNothing) {
+  PresetStore store(dir.path());
+  store.save("Warm/Cool", warmRecipe(), {}, PresetProvenance::User, std::nullopt);
+  store.flush();
+  const auto exchange = store.exportData(std::nullopt);
+  ASSERT_TRUE(exchange);
+  EXPECT_TRUE(exchange->contains("Warm/Cool")) << "\"/\" is not escaped";
+  EXPECT_LT(exchange->indexOf("\"createdAt\""), exchange->indexOf("\"name\"")) << "keys are sorted";
+  ASSERT_TRUE(QFile::remove(path("presets.json")));
+  EXPECT_TRUE(store.importData(*exchange)->isEmpty());
+  store.setFavourite(store.assets()[0].id, false);  // already so
+  store.flush();
+  EXPECT_FALSE(QFile::exists(path("presets.json")));
 }
 
 }  // namespace
