@@ -88,7 +88,7 @@ struct Drawer {
       store.move(saved.id, asset.folder);
       if (asset.isFavourite) store.setFavourite(saved.id, true);
     }
-    store.waitForWrites();
+    store.flush();
   }
 
   std::unique_ptr<presets::PresetsDrawerView> make() {

@@ -325,7 +325,7 @@ TEST_F(PresetsDrawerTest, UserPresetsAreManagedFromTheirMenuAndTheLibraryMenu) {
 
   exportChoice = dir.filePath("Vornel Presets.json");
   drawer->exportPresets();
-  store.waitForWrites();
+  store.flush();
   ASSERT_TRUE(runEventLoopUntil([&] { return QFile::exists(*exportChoice); }, 5000));
   importChoice = exportChoice;
   drawer->importPresets();
