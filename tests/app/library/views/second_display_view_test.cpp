@@ -44,8 +44,9 @@ TEST_F(SecondDisplayViewTest, EmptyStatesTellALibraryWithoutFoldersFromAnEmptySc
 
   listPhotos({});
   ASSERT_TRUE(waitFor([&] { return !store->folders().isEnumerating(); }));
-  settle();
-  EXPECT_EQ(view->emptyText(), "No photos in this scope");
+  // The scope's photo list reaches the view a few event-loop turns after the
+  // listing ends, later still on a loaded machine.
+  ASSERT_TRUE(waitFor([&] { return view->emptyText() == "No photos in this scope"; })) << view->emptyText().toStdString();
   EXPECT_EQ(view->countText(), "0 photos");
   EXPECT_EQ(view->titleText(), "All Photos");
 }
