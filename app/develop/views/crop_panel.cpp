@@ -10,6 +10,7 @@
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "kit/views/layout_contents.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -84,11 +85,7 @@ void CropPanel::rebuild() {
   if (layout()->count() > 0 && hasPhoto == builtWithPhoto_) return refresh();
   builtWithPhoto_ = hasPhoto;
   auto *column = static_cast<QVBoxLayout *>(layout());
-  while (QLayoutItem *item = column->takeAt(0)) {
-    delete item->widget();
-    delete item->layout();
-    delete item;
-  }
+  kit::deleteLayoutContents(*column);
   rotateLeft_ = rotateRight_ = nullptr;
   aspects_.clear();
   sliders_.clear();

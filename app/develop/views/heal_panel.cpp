@@ -11,6 +11,7 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/list_selection.h"
+#include "kit/views/layout_contents.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -61,10 +62,7 @@ void HealPanel::rebuild() {
   if (layout()->count() > 0 && hasPhoto == builtWithPhoto_) return refresh();
   builtWithPhoto_ = hasPhoto;
   auto *column = static_cast<QVBoxLayout *>(layout());
-  while (QLayoutItem *item = column->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  kit::deleteLayoutContents(*column);
   add_ = clear_ = nullptr;
   emptyText_ = nullptr;
   listRows_.clear();

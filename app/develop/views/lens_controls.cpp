@@ -6,6 +6,7 @@
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
+#include "kit/views/layout_contents.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -114,10 +115,7 @@ bool LensControls::shiftUnacknowledged() const {
 }
 
 void LensControls::rebuildBlock() {
-  while (QLayoutItem *item = block_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  kit::deleteLayoutContents(*block_);
   toggle_ = nullptr;
   const std::optional<bridge::LensCorrectionMetaM> &meta = session_.lensCorrectionMeta();
   if (meta && meta->isMatched()) {

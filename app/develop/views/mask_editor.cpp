@@ -9,6 +9,7 @@
 #include "kit/views/param_slider.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "kit/views/layout_contents.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -148,10 +149,7 @@ void MaskEditor::build() {
 void MaskEditor::buildShapeRows(MaskShape shape) {
   shownShape_ = shape;
   auto *column = static_cast<QVBoxLayout *>(shapeRows_->layout());
-  while (QLayoutItem *item = column->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  kit::deleteLayoutContents(*column);
   geometrySliders_.clear();
   geometryRows_ = nullptr;
   const LocalMaskM &mask = session_.doc().masks[index_];

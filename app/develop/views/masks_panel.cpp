@@ -12,6 +12,7 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/list_selection.h"
+#include "kit/views/layout_contents.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -59,11 +60,7 @@ void MasksPanel::rebuild() {
   if (layout()->count() > 0 && hasPhoto == builtWithPhoto_) return refresh();
   builtWithPhoto_ = hasPhoto;
   auto *column = static_cast<QVBoxLayout *>(layout());
-  while (QLayoutItem *item = column->takeAt(0)) {
-    delete item->widget();
-    delete item->layout();
-    delete item;
-  }
+  kit::deleteLayoutContents(*column);
   addButtons_.clear();
   listRows_.clear();
   emptyText_ = nullptr;
