@@ -44,10 +44,11 @@ TEST_F(SecondDisplayViewTest, EmptyStatesTellALibraryWithoutFoldersFromAnEmptySc
 
   listPhotos({});
   ASSERT_TRUE(waitFor([&] { return !store->folders().isEnumerating(); }));
-  // The scope's photo list reaches the view a few event-loop turns after the
-  // listing ends, later still on a loaded machine.
-  ASSERT_TRUE(waitFor([&] { return view->emptyText() == "No photos in this scope"; })) << view->emptyText().toStdString();
-  EXPECT_EQ(view->countText(), "0 photos");
+  // The view refreshes a few event-loop turns after the listing ends, later
+  // still on a loaded machine; while the scan runs it already shows the empty
+  // scope with "Loading…" as its count.
+  ASSERT_TRUE(waitFor([&] { return view->countText() == "0 photos"; })) << view->countText().toStdString();
+  EXPECT_EQ(view->emptyText(), "No photos in this scope");
   EXPECT_EQ(view->titleText(), "All Photos");
 }
 
