@@ -36,13 +36,19 @@ class TimedApplication : public QCoreApplication {
     // Events of other threads pass here too.
     if (QThread::currentThread() != thread()) return QCoreApplication::notify(receiver, event);
     const std::int64_t before = threadCpuNow();
+    QElapsedTimer wall;
+    wall.start();
     const bool handled = QCoreApplication::notify(receiver, event);
     const std::int64_t spent = threadCpuNow() - before;
     longestEventNs = std::max<std::int64_t>(longestEventNs, spent);
+    longestEventWallNs = std::max<std::int64_t>(longestEventWallNs, wall.nsecsElapsed());
     return handled;
   }
 
   std::int64_t longestEventNs = 0;
+  // The same in wall time: with little CPU time, an event that waited (on a
+  // lock, a file, another thread); on a loaded machine also preemption.
+  std::int64_t longestEventWallNs = 0;
 };
 
 inline TimedApplication &application() {
@@ -63,18 +69,36 @@ class Heartbeat {
     timer.setInterval(intervalMs);
     QObject::connect(&timer, &QTimer::timeout, [this] {
       const qint64 sinceLast = clock.restart();
-      worstMissMs = std::max<qint64>(worstMissMs, sinceLast - intervalMs);
+      const std::int64_t queued = runQueueWaitNs();
+      if (sinceLast - intervalMs > worstMissMs) {
+        worstMissMs = sinceLast - intervalMs;
+        worstMissQueuedMs = (queued - lastQueuedNs) / 1'000'000;
+      }
+      lastQueuedNs = queued;
     });
     clock.start();
+    lastQueuedNs = runQueueWaitNs();
     timer.start();
   }
 
   // How much later than its interval the slowest beat came.
   qint64 worstMissMs = 0;
+  // How long, within that slowest beat's interval, the GUI thread was ready
+  // to run but waited for a processor: on a loaded machine, the part of the
+  // miss that is the scheduler's, not the program's.
+  qint64 worstMissQueuedMs = 0;
 
  private:
+  // The calling thread's time spent waiting on a run queue so far.
+  static std::int64_t runQueueWaitNs() {
+    QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!schedstat.open(QIODevice::ReadOnly)) return 0;
+    return schedstat.readAll().split(' ').value(1).toLongLong();
+  }
+
   QTimer timer;
   QElapsedTimer clock;
+  std::int64_t lastQueuedNs = 0;
 };
 
 // The CPU time, in nanoseconds, that this process's thread of that name (as
