@@ -3,6 +3,7 @@
 #include "develop/ai_prompt_zone.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/busy_indicator.h"
+#include "kit/views/buttons.h"
 #include "kit/views/chip.h"
 #include "kit/views/chrome_materials.h"
 #include "kit/views/fitting_row.h"
@@ -72,26 +73,6 @@ class QuotaMeterLabel : public QLabel {
   bool low_ = false;
 };
 
-// The link-like "Cancel" beside the spinner.
-class PlainTextButton : public kit::PressableButton {
- public:
-  PlainTextButton(const QString &text, QWidget *parent) : PressableButton(parent) {
-    setText(text);
-    setCursor(Qt::PointingHandCursor);
-  }
-  QSize sizeHint() const override {
-    const QFontMetrics metrics(Theme::caption());
-    return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 4};
-  }
-
- protected:
-  void paintLabel(QPainter &painter, const QRectF &rect) override {
-    painter.setFont(Theme::caption());
-    painter.setPen(Theme::textSecondary());
-    painter.drawText(rect, Qt::AlignCenter, text());
-  }
-};
-
 }  // namespace
 
 AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSession &session,
@@ -140,7 +121,7 @@ AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSess
   spinner_ = new kit::BusyIndicator(14, expandedForm_);
   spinner_->setObjectName(QStringLiteral("develop.aiSpinner"));
   form->addWidget(spinner_);
-  cancel_ = new PlainTextButton(QStringLiteral("Cancel"), expandedForm_);
+  cancel_ = new kit::TextLinkButton(QStringLiteral("Cancel"), Theme::caption(), Theme::textSecondary(), expandedForm_);
   cancel_->setObjectName(QStringLiteral("develop.aiCancel"));
   connect(cancel_, &QAbstractButton::clicked, this, [this] { agent_.cancel(); });
   form->addWidget(cancel_);
@@ -301,15 +282,18 @@ void AIPromptZone::rebuildChips() {
   }
 }
 
-DevelopBench::DevelopBench(AIPromptZone *zone, session::EditSession &session, QWidget *parent)
+DevelopBench::DevelopBench(AIPromptZone *zone, QWidget *statusCluster, session::EditSession &session,
+                           QWidget *parent)
     : QWidget(parent), zone_(zone) {
   setObjectName(QStringLiteral("develop.benchRow"));
   setFixedHeight(44);
   QHBoxLayout *row = bareRow(this, 8);
   row->setContentsMargins(12, 0, 12, 0);
   zone->setParent(this);
-  row->addWidget(zone, 1, Qt::AlignVCenter);
+  row->addWidget(zone, 0, Qt::AlignVCenter);
   row->addSpacing(12);
+  statusCluster->setParent(this);
+  row->addWidget(statusCluster, 1, Qt::AlignVCenter);
   connect(zone, &AIPromptZone::glowChanged, this, [this](bool glowing) {
     glowing_ = glowing;
     update();

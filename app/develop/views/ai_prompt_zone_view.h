@@ -80,12 +80,14 @@ class AIPromptZone : public QWidget {
 };
 
 // The 44 px bench under the canvas: the prompt zone while a photo is open,
-// the halation bar over its top edge while the zone glows.
+// then the status cluster, which is offered the row's space first; the
+// halation bar over its top edge while the zone glows.
 class DevelopBench : public QWidget {
   Q_OBJECT
 
  public:
-  DevelopBench(AIPromptZone *zone, session::EditSession &session, QWidget *parent = nullptr);
+  DevelopBench(AIPromptZone *zone, QWidget *statusCluster, session::EditSession &session,
+               QWidget *parent = nullptr);
 
   AIPromptZone *zone() const { return zone_; }
   bool glowing() const { return glowing_; }

@@ -4,7 +4,8 @@
 
 namespace vornel::exporting {
 
-ElidedLabel::ElidedLabel(const QFont &font, const QColor &color, QWidget *parent) : QLabel(parent) {
+ElidedLabel::ElidedLabel(const QFont &font, const QColor &color, QWidget *parent, Qt::TextElideMode elision)
+    : QLabel(parent), elision_(elision) {
   setFont(font);
   QPalette shades = palette();
   shades.setColor(QPalette::WindowText, color);
@@ -17,7 +18,7 @@ QSize ElidedLabel::minimumSizeHint() const { return QSize(0, fontMetrics().heigh
 void ElidedLabel::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+  const QString shown = fontMetrics().elidedText(text(), elision_, contentsRect().width());
   painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 

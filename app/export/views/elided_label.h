@@ -5,18 +5,22 @@
 
 namespace vornel::exporting {
 
-// One line of text, shortened in the middle when it does not fit; text()
-// keeps the whole text.
+// One line of text, shortened (in the middle unless told otherwise) when it
+// does not fit; text() keeps the whole text.
 class ElidedLabel : public QLabel {
   Q_OBJECT
 
  public:
-  ElidedLabel(const QFont &font, const QColor &color, QWidget *parent = nullptr);
+  ElidedLabel(const QFont &font, const QColor &color, QWidget *parent = nullptr,
+              Qt::TextElideMode elision = Qt::ElideMiddle);
 
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+
+ private:
+  Qt::TextElideMode elision_;
 };
 
 }  // namespace vornel::exporting

@@ -137,4 +137,21 @@ void SymbolButton::paintEvent(QPaintEvent *) {
   paintSymbol(painter, QRectF(centre.x() - extent / 2, centre.y() - extent / 2, extent, extent), symbol_, tint_);
 }
 
+TextLinkButton::TextLinkButton(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : PressableButton(parent), font_(font), color_(color) {
+  setText(text);
+  setCursor(Qt::PointingHandCursor);
+}
+
+QSize TextLinkButton::sizeHint() const {
+  const QFontMetrics metrics(font_);
+  return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 4};
+}
+
+void TextLinkButton::paintLabel(QPainter &painter, const QRectF &rect) {
+  painter.setFont(font_);
+  painter.setPen(color_);
+  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
 }  // namespace vornel::kit

@@ -69,4 +69,22 @@ class SymbolButton : public QAbstractButton {
   double opacity_ = 1;
 };
 
+// A plain-style text button, link-like: only its text, in `font` and
+// `color`, with the press response.
+class TextLinkButton : public PressableButton {
+  Q_OBJECT
+
+ public:
+  TextLinkButton(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintLabel(QPainter &painter, const QRectF &rect) override;
+
+ private:
+  QFont font_;
+  QColor color_;
+};
+
 }  // namespace vornel::kit

@@ -11,6 +11,7 @@
 #include "library/store/library_store.h"
 #include "library/thumbnail_provider.h"
 #include "library/views/add_folder_dialog.h"
+#include "library/views/develop_status_cluster.h"
 #include "library/views/filmstrip_view.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
@@ -80,7 +81,8 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
                                            [&library] { return library.contract(); }, AppDefaults::store());
   QObject::connect(&library, &library::LibraryStore::focusAIRequestTokenChanged, aiZone,
                    &develop::AIPromptZone::requestFocus);
-  developView->setBench(new develop::DevelopBench(aiZone, library.session()));
+  developView->setBench(
+      new develop::DevelopBench(aiZone, new library::DevelopStatusCluster(library), library.session()));
   developView->setCanvasLayer(develop::CanvasLayer::AICard,
                               new presets::AICardLayer(library.agent(), library.session(), std::move(aiCardLibrary),
                                                        AppDefaults::store()));
