@@ -105,13 +105,8 @@ void BM_CropOverlayPaint(benchmark::State &state) {
 }
 BENCHMARK(BM_CropOverlayPaint)->Unit(benchmark::kMillisecond);
 
-// A brush mask of 20 strokes of 500 points each, some erasing, with the
-// cursor ring, over a presented frame: what every move of a painting drag
-// redraws.
-void BM_MaskOverlayPaint(benchmark::State &state) {
-  QImage frame(kWidth, kHeight, QImage::Format_RGB32);
-  frame.fill(QColor(180, 120, 60));
-  const QRectF photo(40, 40, kWidth - 80, kHeight - 80);
+// A brush mask of 20 strokes of 500 points each, some erasing.
+bridge::LocalMaskM paintedBrushMask() {
   bridge::LocalMaskM mask;
   mask.kind = QStringLiteral("brush");
   for (int s = 0; s < 20; ++s) {
@@ -123,16 +118,76 @@ void BM_MaskOverlayPaint(benchmark::State &state) {
     }
     mask.brush.strokes.append(stroke);
   }
+  return mask;
+}
+
+// The brush mask with the cursor ring over a presented frame: what every
+// move of the pointer redraws (argument 0), and every move of a painting
+// drag, whose last stroke gains a point each time (argument 1). The
+// finished strokes are drawn into the cache before the timing starts.
+void BM_MaskOverlayPaint(benchmark::State &state) {
+  const bool painting = state.range(0) == 1;
+  QImage frame(kWidth, kHeight, QImage::Format_RGB32);
+  frame.fill(QColor(180, 120, 60));
+  const QRectF photo(40, 40, kWidth - 80, kHeight - 80);
+  bridge::LocalMaskM mask = paintedBrushMask();
+  // The live stroke is painted from its middle on, as far as its end.
+  const QList<double> livePoints = mask.brush.strokes.last().pts;
+  const auto restartLiveStroke = [&] { mask.brush.strokes.last().pts = livePoints.first(livePoints.size() / 2); };
+  if (painting) restartLiveStroke();
+  develop::BrushStrokeCache strokes;
+  const develop::MaskOverlayView::BrushPaint brush{.strokes = strokes,
+                                                   .canvasSize = QSize(kWidth, kHeight),
+                                                   .lastStrokeLive = painting,
+                                                   .hover = QPointF(kWidth / 2.0, kHeight / 2.0),
+                                                   .size = 0.18};
   QImage target(kWidth, kHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
+  const auto paintOnce = [&] {
     QPainter painter(&target);
     painter.drawImage(0, 0, frame);
-    develop::MaskOverlayView::paint(painter, mask, photo, QPointF(kWidth / 2.0, kHeight / 2.0), 0.18, false);
+    develop::MaskOverlayView::paint(painter, mask, photo, brush);
+  };
+  paintOnce();
+  for (auto _ : state) {
+    if (painting) {
+      QList<double> &pts = mask.brush.strokes.last().pts;
+      if (pts.size() == livePoints.size()) {
+        state.PauseTiming();
+        restartLiveStroke();
+        paintOnce();
+        state.ResumeTiming();
+      }
+      pts.append(livePoints[pts.size()]);
+      pts.append(livePoints[pts.size()]);
+    }
+    paintOnce();
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  countMegapixels(state);
+}
+BENCHMARK(BM_MaskOverlayPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same mask after each zoom or pan step: every finished stroke drawn
+// into the cache afresh, once per step.
+void BM_MaskOverlayStrokesRedrawn(benchmark::State &state) {
+  QImage frame(kWidth, kHeight, QImage::Format_RGB32);
+  frame.fill(QColor(180, 120, 60));
+  const bridge::LocalMaskM mask = paintedBrushMask();
+  develop::BrushStrokeCache strokes;
+  const develop::MaskOverlayView::BrushPaint brush{
+      .strokes = strokes, .canvasSize = QSize(kWidth, kHeight), .hover = std::nullopt};
+  QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  int step = 0;
+  for (auto _ : state) {
+    const double pan = ++step % 2;
+    QPainter painter(&target);
+    painter.drawImage(0, 0, frame);
+    develop::MaskOverlayView::paint(painter, mask, QRectF(40 + pan, 40, kWidth - 80, kHeight - 80), brush);
     painter.end();
     benchmark::DoNotOptimize(target.constBits());
   }
   countMegapixels(state);
 }
-BENCHMARK(BM_MaskOverlayPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskOverlayStrokesRedrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,29 +50,17 @@ void paintLinear(QPainter &painter, const bridge::LinearGeomM &linear, const QRe
   drawHandle(painter, shape.p2, 10, Qt::white);
 }
 
-void paintBrush(QPainter &painter, const bridge::BrushMaskM &brush, const QRectF &r, std::optional<QPointF> hover,
-                double brushSize, bool brushErase) {
-  const QColor paint = withOpacity(Theme::accent(), 0.28);
-  const QColor erase = withOpacity(Qt::red, 0.28);
-  for (const BrushStrokeOnScreen &stroke : MaskOverlayModel::brushOnScreen(brush, r)) {
-    const QColor &colour = stroke.erase ? erase : paint;
-    if (stroke.points.size() == 1) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(colour);
-      painter.drawEllipse(stroke.points.first(), stroke.width / 2, stroke.width / 2);
-      continue;
-    }
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colour, stroke.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(stroke.points);
-  }
-  if (!hover) return;
-  const double radius = brushSize * std::min(r.width(), r.height()) / 2;
+void paintBrush(QPainter &painter, const bridge::BrushMaskM &brush, const QRectF &r,
+                const MaskOverlayView::BrushPaint &paint) {
+  const qsizetype finished = brush.strokes.size() - (paint.lastStrokeLive ? 1 : 0);
+  paint.strokes.paint(painter, brush, finished, r, paint.canvasSize, paint.pixelRatio);
+  if (!paint.hover) return;
+  const double radius = paint.size * std::min(r.width(), r.height()) / 2;
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(withOpacity(brushErase ? QColor(Qt::red) : QColor(Qt::white), 0.9), 1.25));
-  painter.drawEllipse(*hover, radius, radius);
+  painter.setPen(QPen(withOpacity(paint.erase ? QColor(Qt::red) : QColor(Qt::white), 0.9), 1.25));
+  painter.drawEllipse(*paint.hover, radius, radius);
   painter.setPen(QPen(withOpacity(Qt::black, 0.5), 0.5));
-  painter.drawEllipse(*hover, radius, radius);
+  painter.drawEllipse(*paint.hover, radius, radius);
 }
 
 }  // namespace
@@ -114,14 +102,14 @@ void MaskOverlayView::followSelection() {
 }
 
 void MaskOverlayView::paint(QPainter &painter, const bridge::LocalMaskM &mask, const QRectF &r,
-                            std::optional<QPointF> hover, double brushSize, bool brushErase) {
+                            const BrushPaint &brush) {
   if (r.width() <= 1) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   switch (maskShape(mask.kind)) {
     case MaskShape::Radial: paintRadial(painter, mask.radial, r); break;
     case MaskShape::Linear: paintLinear(painter, mask.linear, r); break;
-    case MaskShape::Brush: paintBrush(painter, mask.brush, r, hover, brushSize, brushErase); break;
+    case MaskShape::Brush: paintBrush(painter, mask.brush, r, brush); break;
   }
   painter.restore();
 }
@@ -130,7 +118,15 @@ void MaskOverlayView::paintEvent(QPaintEvent *) {
   const std::optional<bridge::LocalMaskM> mask = session().selectedMask();
   if (!mask) return;
   QPainter painter(this);
-  paint(painter, *mask, imageRect(), model_.hoverPoint(), session().brushSize(), session().brushErase());
+  const bool painting = start_ && model_.dragHandle() == MaskHandle::Paint;
+  paint(painter, *mask, imageRect(),
+        BrushPaint{.strokes = strokes_,
+                   .canvasSize = size(),
+                   .pixelRatio = devicePixelRatioF(),
+                   .lastStrokeLive = painting,
+                   .hover = model_.hoverPoint(),
+                   .size = session().brushSize(),
+                   .erase = session().brushErase()});
 }
 
 void MaskOverlayView::mousePressEvent(QMouseEvent *event) {

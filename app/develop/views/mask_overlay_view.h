@@ -8,6 +8,7 @@
 // canvas beneath.
 
 #include "develop/mask_overlay_model.h"
+#include "develop/views/brush_stroke_cache.h"
 #include "develop/views/canvas_editor_layer.h"
 
 #include <optional>
@@ -26,10 +27,23 @@ class MaskOverlayView : public CanvasEditorLayer {
   const MaskOverlayModel &model() const { return model_; }
   QRectF imageRect() const;
 
+  // What a brush mask's drawing needs besides the mask: the canvas the
+  // finished strokes are cached for, whether its last stroke is still being
+  // painted (so drawn on top of the cache), and the cursor ring, drawn only
+  // with a hover point.
+  struct BrushPaint {
+    BrushStrokeCache &strokes;
+    QSize canvasSize;
+    qreal pixelRatio = 1;
+    bool lastStrokeLive = false;
+    std::optional<QPointF> hover;
+    double size = 0;
+    bool erase = false;
+  };
+
   // The whole drawing of one mask, for the widget and the paint benchmark
-  // alike. The ring is drawn only with a hover point.
-  static void paint(QPainter &painter, const bridge::LocalMaskM &mask, const QRectF &r,
-                    std::optional<QPointF> hover, double brushSize, bool brushErase);
+  // alike.
+  static void paint(QPainter &painter, const bridge::LocalMaskM &mask, const QRectF &r, const BrushPaint &brush);
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -42,6 +56,7 @@ class MaskOverlayView : public CanvasEditorLayer {
   void followSelection();
 
   MaskOverlayModel model_;
+  BrushStrokeCache strokes_;
   std::optional<QPointF> start_;
 };
 
