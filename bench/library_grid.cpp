@@ -5,10 +5,14 @@
 // Library pane over a store of 10,000 photos: a rating key press on 500
 // selected photos, GUI-thread time only (the culling, the queued XMP writes
 // with their answers, and the pane's refresh; the writes themselves run on
-// the writer's thread and are not timed).
+// the writer's thread and are not timed). And the Develop filmstrip over the
+// same store: building it with its first frame, a frame scrolled one screen
+// on (the thumbnails of the frame before arriving meanwhile), and the strip's
+// share of opening a photo, which centres it.
 
 #include "bridge/mock_engine.h"
 #include "library/store/library_store.h"
+#include "library/views/filmstrip_view.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
 #include "shell/core/app_defaults.h"
@@ -216,9 +220,10 @@ std::unique_ptr<CullingPane> &cullingPaneInstance() {
   return instance;
 }
 
+CullingPane &cullingPane();
+
 void BM_RatingKeyOn500Of10000(benchmark::State &state) {
-  if (!cullingPaneInstance()) cullingPaneInstance() = std::make_unique<CullingPane>();
-  CullingPane &pane = *cullingPaneInstance();
+  CullingPane &pane = cullingPane();
   const quint64 ordersBefore = pane.store->visibleOrderComputations();
   int rating = 0;
   int reloads = 0;
@@ -239,6 +244,90 @@ void BM_RatingKeyOn500Of10000(benchmark::State &state) {
   QObject::disconnect(counting);
 }
 BENCHMARK(BM_RatingKeyOn500Of10000)->Unit(benchmark::kMillisecond);
+
+CullingPane &cullingPane() {
+  if (!cullingPaneInstance()) cullingPaneInstance() = std::make_unique<CullingPane>();
+  return *cullingPaneInstance();
+}
+
+// The strip at the width of a large display, the Library pane hidden as in
+// Develop.
+std::unique_ptr<FilmstripView> makeStrip(CullingPane &pane) {
+  pane.pane->hide();
+  auto strip = std::make_unique<FilmstripView>(*pane.store, *pane.thumbnails);
+  strip->resize(2560, strip->sizeHint().height());
+  strip->show();
+  return strip;
+}
+
+void renderStrip(FilmstripView &strip, QImage &target) {
+  QPainter painter(&target);
+  strip.render(&painter);
+}
+
+void BM_FilmstripBuild(benchmark::State &state) {
+  CullingPane &pane = cullingPane();
+  QImage target(2560, 200, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    std::unique_ptr<FilmstripView> strip = makeStrip(pane);
+    renderStrip(*strip, target);
+    state.PauseTiming();
+    strip.reset();
+    pane.settle();
+    state.ResumeTiming();
+  }
+  state.counters["photos"] = double(pane.store->navigationPhotos().size());
+}
+BENCHMARK(BM_FilmstripBuild)->Unit(benchmark::kMillisecond);
+
+void BM_FilmstripPaint(benchmark::State &state) {
+  CullingPane &pane = cullingPane();
+  std::unique_ptr<FilmstripView> strip = makeStrip(pane);
+  pane.settle();
+  QImage target(2560, 200, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) renderStrip(*strip, target);
+  strip.reset();
+  pane.settle();
+}
+BENCHMARK(BM_FilmstripPaint)->Unit(benchmark::kMillisecond);
+
+void BM_FilmstripScrollOneScreen(benchmark::State &state) {
+  CullingPane &pane = cullingPane();
+  std::unique_ptr<FilmstripView> strip = makeStrip(pane);
+  pane.settle();
+  QImage target(2560, 200, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    const double before = strip->scrollOffset();
+    strip->setScrollOffset(before + strip->width());
+    if (strip->scrollOffset() == before) strip->setScrollOffset(0);  // the end: from the start again
+    QApplication::processEvents();
+    renderStrip(*strip, target);
+  }
+  strip.reset();
+  pane.settle();
+}
+BENCHMARK(BM_FilmstripScrollOneScreen)->Unit(benchmark::kMillisecond);
+
+// Opening photos far apart in the strip, with the strip (argument 1) and
+// without it (argument 0): the difference is the strip's share, the start of
+// its centring scroll.
+void BM_OpenPhotoCentresStrip(benchmark::State &state) {
+  CullingPane &pane = cullingPane();
+  std::unique_ptr<FilmstripView> strip = state.range(0) == 1 ? makeStrip(pane) : nullptr;
+  pane.settle();
+  const QList<LibraryPhoto> photos = pane.store->navigationPhotos();
+  vornel::bridge::MockEngine engine;
+  const vornel::bridge::PhotoMeta meta = engine.open(photos.first().id).result().value();
+  int next = 0;
+  for (auto _ : state) {
+    next = (next + 997) % int(photos.size());
+    pane.store->session().loadPhoto(meta, photos[next].id, {});
+    QApplication::processEvents();
+  }
+  strip.reset();
+  pane.settle();
+}
+BENCHMARK(BM_OpenPhotoCentresStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace vornel::library {
 
@@ -225,14 +226,19 @@ void FilmstripView::reloadPhotos() {
 
 void FilmstripView::relayout() {
   const double tile = tileHeight();
-  QList<double> widths;
-  widths.reserve(photos_.size());
+  widths_.clear();
+  widths_.reserve(photos_.size());
   for (const LibraryPhoto &photo : std::as_const(photos_)) {
     const auto size = imageSizes_.constFind(photo.id);
-    widths.append(filmstrip::tileWidth(tile, size == imageSizes_.constEnd() ? std::nullopt
-                                                                            : std::optional<QSize>(*size)));
+    widths_.append(filmstrip::tileWidth(tile, size == imageSizes_.constEnd() ? std::nullopt
+                                                                             : std::optional<QSize>(*size)));
   }
-  layout_ = filmstrip::layoutRow(widths);
+  layOutTiles();
+}
+
+void FilmstripView::layOutTiles() {
+  layoutQueued_ = false;
+  layout_ = filmstrip::layoutRow(widths_);
   row_->setFixedHeight(photos_.isEmpty() ? 0 : int(std::ceil(rowHeight())));
   setFixedHeight(sizeHint().height());
   setScrollOffset(offset_);
@@ -335,10 +341,15 @@ void FilmstripView::loaded(const QString &photoId) {
   if (image.isNull()) return;
   const QSize before = imageSizes_.value(photoId);
   imageSizes_.insert(photoId, image.size());
-  if (before != image.size())
-    relayout();
-  else
+  const int index = indexById_.value(photoId, -1);
+  if (before == image.size() || index < 0) {
     row_->update();
+    return;
+  }
+  widths_[index] = filmstrip::tileWidth(tileHeight(), image.size());
+  if (std::exchange(layoutQueued_, true)) return;
+  QMetaObject::invokeMethod(
+      this, [this] { if (layoutQueued_) layOutTiles(); }, Qt::QueuedConnection);
 }
 
 void FilmstripView::clickAt(int index, Qt::KeyboardModifiers modifiers) {

@@ -75,7 +75,10 @@ class FilmstripView : public QWidget {
     bool selected;
   };
   void reloadPhotos();
+  // Every tile's width afresh, then the row.
   void relayout();
+  // The row from the tile widths as they stand.
+  void layOutTiles();
   void refreshPill();
   void followOpenPhoto();
   void animateTo(double offset);
@@ -99,7 +102,11 @@ class FilmstripView : public QWidget {
   QPushButton *syncButton_;
   QList<LibraryPhoto> photos_;
   QHash<QString, int> indexById_;
+  QList<double> widths_;
   filmstrip::RowLayout layout_;
+  // Images arrive in bursts as the strip scrolls; each changes one width
+  // but moves every tile after it, so the row is laid out once a burst.
+  bool layoutQueued_ = false;
   double offset_ = 0;
   std::unique_ptr<QVariantAnimation> scroll_;
   // Images of the tiles near the viewport; sizes of every image seen, so a
