@@ -3,6 +3,7 @@
 #include "presets/user_characters.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -99,11 +100,16 @@ PresetAsset *PresetStore::find(const QString &id) {
 QString PresetStore::uniqueName(const QString &requested) const {
   QString base = presetNameText(requested);
   if (base.isEmpty()) base = QStringLiteral("My Preset");
-  const auto taken = [this](const QString &name) {
-    return std::any_of(assets_.cbegin(), assets_.cend(), [&](const PresetAsset &asset) { return asset.name == name; });
-  };
-  QString candidate = base;
-  for (qint64 n = 2; taken(candidate); ++n) candidate = base + QLatin1Char(' ') + QString::number(n);
+  const auto sameName = [&](const PresetAsset &asset) { return asset.name == base; };
+  if (std::none_of(assets_.cbegin(), assets_.cend(), sameName)) return base;
+  // A name saved again and again would otherwise scan every preset for each
+  // number tried.
+  QSet<QString> taken;
+  taken.reserve(assets_.size());
+  for (const PresetAsset &asset : assets_) taken.insert(asset.name);
+  QString candidate;
+  for (qint64 n = 2; candidate.isEmpty() || taken.contains(candidate); ++n)
+    candidate = base + QLatin1Char(' ') + QString::number(n);
   return candidate;
 }
 
