@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace vornel::test {
 
@@ -10,10 +12,29 @@ std::filesystem::path bin_dir() { return VORNEL_BIN_DIR; }
 
 std::filesystem::path source_dir() { return VORNEL_SOURCE_DIR; }
 
+namespace {
+
+// One folder per test process: the process id keeps parallel CTest runs of
+// different tests apart, and the whole folder goes when the process ends, so
+// thousands of runs leave nothing behind in the temporary folder.
+const std::filesystem::path &process_scratch_root() {
+  // Never destroyed, so the exit handler can still read it.
+  static const auto *root = [] {
+    auto *path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                           ("vornel-test-" + std::to_string(::getpid())));
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(process_scratch_root(), ignored);
+    });
+    return path;
+  }();
+  return *root;
+}
+
+}  // namespace
+
 std::filesystem::path scratch_dir(const char *name) {
-  // The process id keeps parallel CTest runs of different tests apart.
-  auto dir = std::filesystem::temp_directory_path() /
-             ("vornel-test-" + std::to_string(::getpid())) / name;
+  auto dir = process_scratch_root() / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

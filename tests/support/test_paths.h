@@ -8,7 +8,8 @@ namespace vornel::test {
 std::filesystem::path bin_dir();
 // The checkout's root, for fixtures kept in the tree.
 std::filesystem::path source_dir();
-// A fresh empty folder, unique to this process and name.
+// A fresh empty folder, unique to this process and name, removed with the
+// rest of the process's scratch folders when the process ends.
 std::filesystem::path scratch_dir(const char *name);
 
 }  // namespace vornel::test

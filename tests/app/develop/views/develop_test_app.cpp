@@ -1,9 +1,9 @@
 #include "develop_test_app.h"
 
 #include "shell/core/app_defaults.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -18,8 +18,8 @@ void ensureDevelopApplication() {
   // would race Qt's own globals.
   static QApplication *application = new QApplication(argc, argv);
   (void)application;
-  static QTemporaryDir *settingsDir = new QTemporaryDir;
-  shell::AppDefaults::setStore(std::make_unique<shell::AppDefaults>(settingsDir->filePath("settings.json")));
+  const auto settingsFile = vornel::test::scratch_dir("app-settings") / "settings.json";
+  shell::AppDefaults::setStore(std::make_unique<shell::AppDefaults>(QString::fromStdString(settingsFile.string())));
   shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
 }
 

@@ -1,9 +1,9 @@
 #include "widget_test_env.h"
 
 #include "shell/core/app_defaults.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdlib>
@@ -21,8 +21,8 @@ void ensureWidgetApplication() {
     // would race Qt's own globals.
     static QApplication *application = new QApplication(argc, argv);
     (void)application;
-    static QTemporaryDir *settingsDir = new QTemporaryDir;
-    shell::AppDefaults::setStore(std::make_unique<shell::AppDefaults>(settingsDir->filePath("settings.json")));
+    const auto settingsFile = scratch_dir("app-settings") / "settings.json";
+    shell::AppDefaults::setStore(std::make_unique<shell::AppDefaults>(QString::fromStdString(settingsFile.string())));
   }
   setAccessibility(false, false, false);
 }

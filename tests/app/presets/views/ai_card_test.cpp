@@ -6,6 +6,7 @@
 #include "presets/views/ai_card_layer.h"
 #include "presets/views/ai_card_parts.h"
 #include "shell/core/app_defaults.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ class WidgetApplication : public ::testing::Environment {
     static char *argv[] = {name, nullptr};
     static QApplication *application = new QApplication(argc, argv);
     (void)application;
-    static QTemporaryDir *settingsDir = new QTemporaryDir;
-    shell::AppDefaults::setStore(std::make_unique<shell::AppDefaults>(settingsDir->filePath("settings.json")));
+    const auto settingsFile = vornel::test::scratch_dir("app-settings") / "settings.json";
+    shell::AppDefaults::setStore(std::make_unique<shell::AppDefaults>(QString::fromStdString(settingsFile.string())));
   }
 };
 const auto *const widgetApplication = ::testing::AddGlobalTestEnvironment(new WidgetApplication);

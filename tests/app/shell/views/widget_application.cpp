@@ -1,9 +1,9 @@
 #include "../qt_application_environment.h"
 
 #include "shell/core/app_defaults.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -15,12 +15,10 @@ namespace {
 class PrivateSettingsEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    const auto settingsFile = vornel::test::scratch_dir("app-settings") / "settings.json";
     vornel::shell::AppDefaults::setStore(
-        std::make_unique<vornel::shell::AppDefaults>(folder_.filePath(QStringLiteral("settings.json"))));
+        std::make_unique<vornel::shell::AppDefaults>(QString::fromStdString(settingsFile.string())));
   }
-
- private:
-  QTemporaryDir folder_;
 };
 
 }  // namespace
