@@ -452,7 +452,7 @@ void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
     paintBadge(painter, parts.soft, QStringLiteral("SOFT"), kit::withOpacity(Theme::warn(), 0.9), Theme::windowBg());
   }
   if (const std::optional<QString> symbol = systemImage(state.flag())) {
-    kit::paintSymbol(painter, parts.flag, *symbol, cullFlagTint(state.flag()));
+    kit::paintSymbol(painter, parts.flag, *symbol, cullFlagNsTint(state.flag()));
   }
   for (int i = 0; i < state.starCount(); ++i) {
     kit::paintSymbol(painter, QRectF(parts.stars.left() + i * 10, parts.stars.top(), 9, 9), QStringLiteral("star.fill"),

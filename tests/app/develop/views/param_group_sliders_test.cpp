@@ -112,10 +112,12 @@ TEST_F(ParamGroupSlidersTest, AnAbsentKeyShowsTheDefaultUntilTheFirstMoveAddsIt)
   EXPECT_GT(session.doc().recipe.value("highlights"), highlights->spec().defaultValue);
 }
 
-TEST_F(ParamGroupSlidersTest, TheStoredValueAndAResetAtTheDefaultMakeNoStep) {
+TEST_F(ParamGroupSlidersTest, TheStoredValueAndAResetAtTheDefaultMakeNoStepAndKeepThePreset) {
   auto *body = new ParamGroupSliders(session, contract(), "Light");
   show(body);
   ContractSlider *exposure = body->list()->slider("exposure");
+  session.applyPreset(bridge::PresetInfo{.name = "Punch", .global = {{"clarity", 0.6}}});
+  settleHistory();
   const double stored = session.doc().recipe.value("exposure");
   const qsizetype before = session.history().size();
 
@@ -123,6 +125,8 @@ TEST_F(ParamGroupSlidersTest, TheStoredValueAndAResetAtTheDefaultMakeNoStep) {
   exposure->options().onReset();
   settleHistory();
   EXPECT_EQ(session.history().size(), before);
+  ASSERT_TRUE(session.activePresetTarget());
+  EXPECT_EQ(session.activePresetTarget()->name, "Punch");
 
   session.binding("exposure", 0).write(1.5);
   settleHistory();
