@@ -217,10 +217,12 @@ void FilmstripView::reloadPhotos() {
   indexById_.clear();
   indexById_.reserve(photos_.size());
   for (int i = 0; i < photos_.size(); ++i) indexById_.insert(photos_[i].id, i);
+  // Laid out before the row shows: showing it loads the tiles near the
+  // viewport, which reads the layout of these photos.
+  relayout();
   const bool shown = !photos_.isEmpty();
   band_->setVisible(shown);
   row_->setVisible(shown);
-  relayout();
   refreshPill();
 }
 

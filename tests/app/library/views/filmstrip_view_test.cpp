@@ -56,6 +56,19 @@ TEST_F(FilmstripViewTest, AnEmptyListShowsNothingNotEvenTheHandle) {
   EXPECT_FALSE(strip->row()->isVisible());
 }
 
+// The first folder added while Develop shows the empty strip: the row shows
+// only once its tiles are laid out, so loading the near tiles as it appears
+// reads a layout of the new photos, not of the empty list.
+TEST_F(FilmstripViewTest, PhotosArrivingInAShownEmptyStripShowTheirTiles) {
+  makeStrip(0);
+  listPhotos({photo("a.jpg", 9), photo("b.jpg", 10), photo("c.jpg", 11)});
+  settle();
+  ASSERT_TRUE(strip->row()->isVisible());
+  EXPECT_EQ(strip->photos().size(), 3);
+  EXPECT_TRUE(strip->tileRect(strip->photos()[2].id).has_value());
+  EXPECT_TRUE(waitFor([&] { return recorder.requests().size() == 3; })) << "every tile near the viewport loads";
+}
+
 TEST_F(FilmstripViewTest, TheBandResizesFromTheStoredHeightAndKeepsAnOutOfRangeOne) {
   defaults->setValue(keys::filmstripHeight, 30.0);
   makeStrip(3);
