@@ -89,6 +89,22 @@ void BM_ReadBack24MPAt2400(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBack24MPAt2400)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// The same of a cropped photo, which the application renders by read-back.
+void BM_ReadBack24MPCroppedAt2400(benchmark::State& state) {
+  OpenedSession opened;
+  int step = 0;
+  for (auto _ : state) {
+    std::uint8_t* pixels = nullptr;
+    std::size_t length = 0;
+    const std::string request = R"({"photoId":"ffi-1","maxEdge":2400,"crop":{"x":0.1,"y":0.1,"w":0.8,"h":0.8,"angle":0},)" +
+                                dragged_recipe(++step) + "}";
+    call(vornel_session_render_rgba(opened.session, request.c_str(), &pixels, &length));
+    vornel_free_bytes(pixels, length);
+  }
+  state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadBack24MPCroppedAt2400)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
 void export_as(benchmark::State& state, const char* file, const char* format) {
   OpenedSession opened;
   const std::string request = std::string(R"({"photoId":"ffi-1","path":")") + (bench_dir() / file).string() +

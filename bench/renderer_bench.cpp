@@ -3,12 +3,14 @@
 // parameters installed, then the base grade, two mask grades and blends, and
 // the finish); (b) a present of the already graded plane into a 2560 x 1600
 // surface, as a viewport change while panning or zooming draws it; (c) a
-// render of the grade alone and (d) the same with one brush mask of a long
+// render of the grade alone (also steady, alone and with a 64³ creative LUT)
+// and (d) the same with one brush mask of a long
 // hand-drawn stroke (8000 points): once as renders after slider changes make
 // it (the coverage painted once and kept), once with the stroke changing
 // before every render, as while painting (the coverage painted every render).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdint>
@@ -65,8 +67,7 @@ std::vector<renderer::MaskInput> two_masks(const Recipe& global) {
   return masks;
 }
 
-edit::CreativeLut warm_lut() {
-  constexpr std::uint32_t n = 33;
+edit::CreativeLut warm_lut(std::uint32_t n = 33) {
   edit::CreativeLut lut{std::nullopt, n, std::vector<std::uint8_t>(std::size_t{n} * n * n * 4), 0.8f};
   for (std::uint32_t g = 0; g < n; ++g)
     for (std::uint32_t b = 0; b < n; ++b)
@@ -160,6 +161,38 @@ void render_with_masks(benchmark::State& state, const std::vector<std::vector<re
 
 void render_without_mask(benchmark::State& state) { render_with_masks(state, {std::vector<renderer::MaskInput>{}}); }
 
+double process_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Steady renders of the grade alone, or with a 64³ creative LUT installed
+// anew before every render as every request carries it; the first render,
+// which builds the source's planes, is left out.
+void render_steady(benchmark::State& state, bool with_lut) {
+  gpu::Device device;
+  gpu::Queue queue;
+  renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
+  if (!r.set_image(device, queue, photo()).has_value()) return state.SkipWithError("the photo did not install");
+  const RenderParams params = recipe_to_render_params(look());
+  const edit::CreativeLut lut = warm_lut(64);
+  const auto render = [&] {
+    if (with_lut) r.set_creative_lut(device, queue, lut);
+    r.set_render_params(queue, params);
+    r.submit_graph(device, queue);
+  };
+  render();
+  const double cpu_before = process_cpu_ms();
+  for (auto _ : state) render();
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+  // The work of all threads, which a loaded machine stretches less than the
+  // wall time.
+  state.counters["cpu_ms"] = (process_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
+}
+
 std::vector<renderer::MaskInput> brush_of(std::size_t points) {
   edit::LocalMask brush;
   brush.kind = edit::MaskKind::Brush;
@@ -178,6 +211,8 @@ void render_with_8000_point_brush_repainted(benchmark::State& state) {
 BENCHMARK(full_graph)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(present_graded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(render_without_mask)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(render_steady, grade, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(render_steady, with_lut64, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(render_with_8000_point_brush)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(render_with_8000_point_brush_repainted)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/export_resize.h"
 #include "core/image_orientation.h"
+#include "gpu/cpu_dispatch.h"
+#include "gpu/half_kernel.h"
 
 namespace vornel::crop {
 namespace {
@@ -115,6 +118,141 @@ RgbF32Image resample(const RgbF32Image& source, const CropState& c) {
   return out;
 }
 
+// Where pixel (x, y) of a turned and mirrored plane lies in the plane it
+// came from: source x = x0 + xx·x + xy·y, source y = y0 + yx·x + yy·y.
+struct PlaneMap {
+  std::int64_t x0 = 0, xx = 1, xy = 0;
+  std::int64_t y0 = 0, yx = 0, yy = 1;
+  std::uint32_t width = 0, height = 0;  // of the turned plane
+};
+
+// The walk reorient() takes for one orientation, over a plane of w × h.
+PlaneMap orientation_map(Orientation orientation, std::uint32_t width, std::uint32_t height) {
+  const std::int64_t w = width, h = height;
+  PlaneMap m;
+  switch (orientation) {
+    case Orientation::MirrorHorizontal:
+      m.x0 = w - 1, m.xx = -1;
+      break;
+    case Orientation::Rotate180:
+      m.x0 = w - 1, m.xx = -1, m.y0 = h - 1, m.yy = -1;
+      break;
+    case Orientation::MirrorVertical:
+      m.y0 = h - 1, m.yy = -1;
+      break;
+    case Orientation::Transpose:
+      m.xx = 0, m.xy = 1, m.yx = 1, m.yy = 0;
+      break;
+    case Orientation::Rotate90:
+      m.xx = 0, m.xy = 1, m.y0 = h - 1, m.yx = -1, m.yy = 0;
+      break;
+    case Orientation::Transverse:
+      m.x0 = w - 1, m.xx = 0, m.xy = -1, m.y0 = h - 1, m.yx = -1, m.yy = 0;
+      break;
+    case Orientation::Rotate270:
+      m.x0 = w - 1, m.xx = 0, m.xy = -1, m.yx = 1, m.yy = 0;
+      break;
+    case Orientation::Upright:
+      break;
+  }
+  const bool swapped = orientation_swaps_sides(orientation);
+  m.width = swapped ? height : width;
+  m.height = swapped ? width : height;
+  return m;
+}
+
+// `outer` applied to the plane `inner` made: one map from the last plane to
+// the first.
+PlaneMap then(const PlaneMap& inner, const PlaneMap& outer) {
+  PlaneMap m;
+  m.x0 = inner.x0 + inner.xx * outer.x0 + inner.xy * outer.y0;
+  m.xx = inner.xx * outer.xx + inner.xy * outer.yx;
+  m.xy = inner.xx * outer.xy + inner.xy * outer.yy;
+  m.y0 = inner.y0 + inner.yx * outer.x0 + inner.yy * outer.y0;
+  m.yx = inner.yx * outer.xx + inner.yy * outer.yx;
+  m.yy = inner.yx * outer.xy + inner.yy * outer.yy;
+  m.width = outer.width;
+  m.height = outer.height;
+  return m;
+}
+
+// A graded Rgba16Float plane seen through a turn and a mirror, read texel by
+// texel where the crop samples it, so the whole plane is never converted.
+struct TurnedTexels {
+  const gpu::Texture& plane;
+  PlaneMap map;
+
+  const HalfBits* at(std::uint32_t x, std::uint32_t y) const {
+    const std::int64_t sx = map.x0 + map.xx * x + map.xy * y;
+    const std::int64_t sy = map.y0 + map.yx * x + map.yy * y;
+    return plane.row<HalfBits>(static_cast<std::uint32_t>(sy)) + sx * 4;
+  }
+};
+
+// The resample above, with every source pixel widened from its texel as
+// the read-back would have widened it: the same floats, the same sums.
+VORNEL_KERNEL_CLONES
+void resample_texel_rows(const TurnedTexels& source, const CropState& c, RgbF32Image& out, std::uint32_t begin,
+                         std::uint32_t end) {
+  const float W = static_cast<float>(source.map.width);
+  const float H = static_cast<float>(source.map.height);
+  const float aspect = W / H;
+  const std::uint32_t out_width = out.width;
+  const std::uint32_t out_height = out.height;
+  const float theta = c.angle * kDegreesToRadians;
+  const float cos_t = std::cos(theta);
+  const float sin_t = std::sin(theta);
+  const std::uint32_t last_x = source.map.width - 1;
+  const std::uint32_t last_y = source.map.height - 1;
+  for (std::uint32_t i = begin; i < end; ++i) {
+    float* dst = out.row(i);
+    const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
+    for (std::uint32_t j = 0; j < out_width; ++j) {
+      const float u = aspect * c.w * ((static_cast<float>(j) + 0.5f) / out_width - 0.5f);
+      const float ur = cos_t * u - sin_t * v;
+      const float vr = sin_t * u + cos_t * v;
+      const float d = std::max(1.0f + kKeystoneStrength * c.horizontal * ur + kKeystoneStrength * c.vertical * vr,
+                               kMinKeystoneDivisor);
+      const float sx = std::clamp(c.x + c.w / 2 + (ur / d) / aspect, 0.0f, 1.0f) * (W - 1);
+      const float sy = std::clamp(c.y + c.h / 2 + vr / d, 0.0f, 1.0f) * (H - 1);
+      const auto x0 = static_cast<std::uint32_t>(sx);
+      const auto y0 = static_cast<std::uint32_t>(sy);
+      const std::uint32_t x1 = std::min(x0 + 1, last_x);
+      const std::uint32_t y1 = std::min(y0 + 1, last_y);
+      const float fx = sx - static_cast<float>(x0);
+      const float fy = sy - static_cast<float>(y0);
+      const HalfBits* top0 = source.at(x0, y0);
+      const HalfBits* top1 = source.at(x1, y0);
+      const HalfBits* bottom0 = source.at(x0, y1);
+      const HalfBits* bottom1 = source.at(x1, y1);
+      for (int ch = 0; ch < 3; ++ch) {
+        const float t0 = widen_half(top0[ch]), t1 = widen_half(top1[ch]);
+        const float b0 = widen_half(bottom0[ch]), b1 = widen_half(bottom1[ch]);
+        const float top = t0 + (t1 - t0) * fx;
+        const float bottom = b0 + (b1 - b0) * fx;
+        dst[j * 3 + ch] = top + (bottom - top) * fy;
+      }
+    }
+  }
+}
+
+VORNEL_KERNEL_CLONES
+void copy_texel_rows(const TurnedTexels& source, RgbF32Image& out, std::uint32_t begin, std::uint32_t end) {
+  for (std::uint32_t y = begin; y < end; ++y) {
+    float* dst = out.row(y);
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const HalfBits* texel = source.at(x, y);
+      for (int ch = 0; ch < 3; ++ch) dst[x * 3 + ch] = widen_half(texel[ch]);
+    }
+  }
+}
+
+template <class RowKernel>
+void for_row_bands(std::uint32_t height, RowKernel&& kernel) {
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16),
+                    [&](const tbb::blocked_range<std::uint32_t>& rows) { kernel(rows.begin(), rows.end()); });
+}
+
 }  // namespace
 
 CropState clamped(const CropState& crop) {
@@ -149,6 +287,26 @@ RgbF32Image apply_crop(const RgbF32Image& image, const CropState& crop) {
   if (rectangle_is_full(c) && geometry_is_straight(c))
     return std::move(current == &mirrored ? mirrored : turned);
   return resample(*current, c);
+}
+
+}  // namespace vornel::crop
+
+namespace vornel::crop {
+
+void apply_crop_to_plane(const gpu::Texture& plane, const CropState& crop, RgbF32Image& out) {
+  const CropState c = clamped(crop);
+  PlaneMap map = orientation_map(Orientation::Upright, plane.width(), plane.height());
+  map = then(map, orientation_map(turn_of(c.rotate_quarters), map.width, map.height));
+  map = then(map, orientation_map(mirror_of(c), map.width, map.height));
+  const TurnedTexels source{plane, map};
+  if (plane.width() == 0 || plane.height() == 0 || (rectangle_is_full(c) && geometry_is_straight(c))) {
+    reshape(out, map.width, map.height);
+    for_row_bands(out.height, [&](std::uint32_t begin, std::uint32_t end) { copy_texel_rows(source, out, begin, end); });
+    return;
+  }
+  reshape(out, output_side(c.w, map.width), output_side(c.h, map.height));
+  for_row_bands(out.height,
+                [&](std::uint32_t begin, std::uint32_t end) { resample_texel_rows(source, c, out, begin, end); });
 }
 
 }  // namespace vornel::crop

@@ -2,6 +2,7 @@
 
 #include "core/crop_state.h"
 #include "core/export_image.h"
+#include "gpu/texture.h"
 
 namespace vornel::crop {
 
@@ -14,5 +15,10 @@ CropState clamped(const CropState& crop);
 // read-back image. Never fails: any crop is sanitised first, and source
 // positions outside the picture repeat its edge pixels.
 RgbF32Image apply_crop(const RgbF32Image& image, const CropState& crop);
+
+// apply_crop of the Rgba16Float plane's float read-back, written into `out`
+// (its storage kept from call to call) with the same values, reading only
+// the texels the crop samples.
+void apply_crop_to_plane(const gpu::Texture& plane, const CropState& crop, RgbF32Image& out);
 
 }  // namespace vornel::crop

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/pass_kernel.h"
-#include "gpu/half.h"
+#include "gpu/half_kernel.h"
 #include "gpu/parallel.h"
 
 namespace vornel::finish {
+
+// The creative LUT's grid points as floats (R, G, B, A of point (r, g, b) at
+// g·N² + b·N + r, the atlas's order), made once per table contents rather
+// than widened from bytes at every corner of every pixel.
+struct LutGrid {
+  std::uint64_t revision = 0;  // of the table texture they were made from
+  std::uint32_t size = 0;
+  std::vector<Float4> points;
+};
 
 namespace {
 
@@ -64,41 +74,55 @@ FinishSetup make_setup(const FinishUniforms& u) {
   return s;
 }
 
-// The creative LUT at c by trilinear interpolation between grid points
-// (index k stands for k / (N − 1)); the atlas holds the point (r, g, b) at
-// row g, column b·N + r.
-[[gnu::always_inline]] inline void sample_lut(const std::uint8_t* atlas, std::uint32_t n, const float c[3],
-                                              float out[3]) {
-  const std::size_t stride[3] = {4, std::size_t{n} * n * 4, std::size_t{n} * 4};  // red, green, blue steps
-  std::size_t offset = 0, step[3];
-  float f[3];
-  for (int k = 0; k < 3; ++k) {
-    const float p = std::clamp(c[k], 0.0f, 1.0f) * static_cast<float>(n - 1);
-    const auto index = std::min(static_cast<std::uint32_t>(p), n - 1);
-    offset += index * stride[k];
-    step[k] = index + 1 < n ? stride[k] : 0;
-    f[k] = p - static_cast<float>(index);
+void fill_grid(LutGrid& grid, const gpu::Texture& lut, std::uint32_t n) {
+  if (grid.revision == lut.revision() && grid.size == n) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(lut.bytes().data());
+  grid.points.resize(std::size_t{n} * n * n);
+  for (std::size_t i = 0; i < grid.points.size(); ++i) {
+    const std::uint8_t* texel = bytes + i * 4;
+    grid.points[i] = Float4{static_cast<float>(texel[0]), static_cast<float>(texel[1]), static_cast<float>(texel[2]),
+                            static_cast<float>(texel[3])};
   }
-  const std::uint8_t* c000 = atlas + offset;
-  const std::uint8_t* c100 = c000 + step[0];
-  const std::uint8_t* c010 = c000 + step[1];
-  const std::uint8_t* c110 = c010 + step[0];
-  const std::uint8_t* c001 = c000 + step[2];
-  const std::uint8_t* c101 = c001 + step[0];
-  const std::uint8_t* c011 = c001 + step[1];
-  const std::uint8_t* c111 = c011 + step[0];
-  for (int ch = 0; ch < 3; ++ch) {
-    auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
-    const float x00 = lerp(c000[ch], c100[ch], f[0]);
-    const float x10 = lerp(c010[ch], c110[ch], f[0]);
-    const float x01 = lerp(c001[ch], c101[ch], f[0]);
-    const float x11 = lerp(c011[ch], c111[ch], f[0]);
-    out[ch] = lerp(lerp(x00, x10, f[1]), lerp(x01, x11, f[1]), f[2]) * kInv255;
-  }
+  grid.revision = lut.revision();
+  grid.size = n;
+}
+
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Uint4 = std::uint32_t __attribute__((vector_size(16)));
+
+// std::clamp lane by lane, without branches (a NaN lane stays NaN).
+[[gnu::always_inline]] inline Float4 clamp01(Float4 v) {
+  const Float4 zero{0, 0, 0, 0}, one{1, 1, 1, 1};
+  v = v < zero ? zero : v;
+  return one < v ? one : v;
+}
+
+// The creative LUT at c (R, G, B, unused) by trilinear interpolation
+// between grid points (index k stands for k / (N − 1)), all channels at
+// once; each lane rounds exactly as one channel interpolated on its own.
+[[gnu::always_inline]] inline Float4 sample_lut(const Float4* grid, std::uint32_t n, Float4 c) {
+  const Float4 p = clamp01(c) * static_cast<float>(n - 1);
+  // A NaN lane converts to a huge index, which the bound below keeps inside.
+  Uint4 index = reinterpret_cast<Uint4>(__builtin_convertvector(p, Int4));
+  const Uint4 last{n - 1, n - 1, n - 1, n - 1};
+  index = index < last ? index : last;
+  const Float4 f = p - __builtin_convertvector(reinterpret_cast<Int4>(index), Float4);
+  const std::size_t green = std::size_t{n} * n;
+  const Float4* c000 = grid + index[0] + index[1] * green + index[2] * std::size_t{n};
+  const std::size_t red_step = index[0] < n - 1 ? 1 : 0;
+  const Float4* c010 = c000 + (index[1] < n - 1 ? green : 0);
+  const Float4* c001 = c000 + (index[2] < n - 1 ? n : 0);
+  const Float4* c011 = c001 + (c010 - c000);
+  auto lerp = [](Float4 a, Float4 b, float t) { return a + (b - a) * t; };
+  const Float4 x00 = lerp(c000[0], c000[red_step], f[0]);
+  const Float4 x10 = lerp(c010[0], c010[red_step], f[0]);
+  const Float4 x01 = lerp(c001[0], c001[red_step], f[0]);
+  const Float4 x11 = lerp(c011[0], c011[red_step], f[0]);
+  return lerp(lerp(x00, x10, f[1]), lerp(x01, x11, f[1]), f[2]) * kInv255;
 }
 
 VORNEL_KERNEL_CLONES
-void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uint8_t* curve, const std::uint8_t* lut,
+void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uint8_t* curve, const Float4* lut,
                  gpu::Texture& target, std::uint32_t begin, std::uint32_t end) {
   const std::uint32_t width = target.width();
   std::array<const PixelSpot*, kMaxSpots> row_spots{};
@@ -112,7 +136,7 @@ void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uin
     const float py = static_cast<float>(y) + 0.5f;
     for (std::uint32_t x = 0; x < width; ++x) {
       const HalfBits* texel = in + std::size_t{x} * 4;
-      float c[3] = {half_to_float(texel[0]), half_to_float(texel[1]), half_to_float(texel[2])};
+      float c[3] = {widen_half(texel[0]), widen_half(texel[1]), widen_half(texel[2])};
       const float px = static_cast<float>(x) + 0.5f;
       for (std::size_t k = 0; k < spots_here; ++k) {
         const PixelSpot& spot = *row_spots[k];
@@ -129,7 +153,7 @@ void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uin
         const auto sy = static_cast<std::uint32_t>(
             std::clamp(std::floor(spot.source_y + dy), 0.0f, static_cast<float>(s.height - 1)));
         const HalfBits* source = input.row<HalfBits>(sy) + std::size_t{sx} * 4;
-        for (int ch = 0; ch < 3; ++ch) c[ch] += (half_to_float(source[ch]) - c[ch]) * alpha;
+        for (int ch = 0; ch < 3; ++ch) c[ch] += (widen_half(source[ch]) - c[ch]) * alpha;
       }
       if (s.curve) {
         for (int ch = 0; ch < 3; ++ch) {
@@ -138,12 +162,12 @@ void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uin
         }
       }
       if (s.lut) {
-        float looked[3];
-        sample_lut(lut, s.lut_size, c, looked);
-        for (int ch = 0; ch < 3; ++ch) c[ch] = std::clamp(c[ch] + (looked[ch] - c[ch]) * s.lut_amount, 0.0f, 1.0f);
+        const Float4 colour{c[0], c[1], c[2], 0};
+        const Float4 mixed = clamp01(colour + (sample_lut(lut, s.lut_size, colour) - colour) * s.lut_amount);
+        for (int ch = 0; ch < 3; ++ch) c[ch] = mixed[ch];
       }
       HalfBits* o = out + std::size_t{x} * 4;
-      for (int ch = 0; ch < 3; ++ch) o[ch] = float_to_half(c[ch]);
+      for (int ch = 0; ch < 3; ++ch) o[ch] = narrow_to_half(c[ch]);
       o[3] = texel[3];
     }
   }
@@ -157,6 +181,10 @@ gpu::TextureRef table_texture(gpu::Device& device, gpu::Queue& queue, gpu::Textu
   if (!current || current->label() != label || current->width() != width || current->height() != height) {
     current = device.create_texture(
         {label, width, height, 1, gpu::TextureFormat::Rgba8Unorm, gpu::CopyDst | gpu::TextureBinding});
+  } else if (std::ranges::equal(std::as_bytes(bytes), current->bytes())) {
+    // Unchanged contents keep their revision, and with it whatever the pass
+    // prepared from them.
+    return current;
   }
   queue.write_texture(*current, std::as_bytes(bytes), std::size_t{width} * 4);
   return current;
@@ -173,7 +201,8 @@ EditFinish::EditFinish(gpu::Device& device)
     : uniforms_(device.create_buffer("vornel-finish-uniforms", sizeof(FinishUniforms))),
       placeholder_(dummy_texture(device)),
       curve_(placeholder_),
-      lut_(placeholder_) {}
+      lut_(placeholder_),
+      lut_grid_(std::make_shared<LutGrid>()) {}
 
 void EditFinish::set_curve_lut(gpu::Device& device, gpu::Queue& queue, const std::optional<edit::CurveTable>& table) {
   curve_installed_ = table.has_value();
@@ -235,7 +264,7 @@ void EditFinish::install(gpu::Device& device, gpu::Queue& queue, std::uint32_t w
 void EditFinish::encode(gpu::CommandEncoder& encoder) const {
   if (!target_ || !input_) return;
   encoder.record("vornel-finish-pass", [input = input_, curve = bound_curve_, lut = bound_lut_,
-                                        uniforms = uniforms_, target = target_] {
+                                        uniforms = uniforms_, target = target_, grid = lut_grid_] {
     FinishSetup setup = make_setup(uniforms->read<FinishUniforms>());
     // A flag without its table reads nothing, as an unbound lookup would.
     setup.curve = setup.curve && curve->width() == 256;
@@ -248,9 +277,10 @@ void EditFinish::encode(gpu::CommandEncoder& encoder) const {
       return;
     }
     const auto* curve_bytes = reinterpret_cast<const std::uint8_t*>(curve->bytes().data());
-    const auto* lut_bytes = reinterpret_cast<const std::uint8_t*>(lut->bytes().data());
+    if (setup.lut) fill_grid(*grid, *lut, setup.lut_size);
+    const Float4* lut_points = setup.lut ? grid->points.data() : nullptr;
     gpu::for_each_row_band(target->height(), [&](std::uint32_t begin, std::uint32_t end) {
-      finish_rows(setup, *input, curve_bytes, lut_bytes, *target, begin, end);
+      finish_rows(setup, *input, curve_bytes, lut_points, *target, begin, end);
     });
     target->mark_written();
   });

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -13,6 +14,9 @@
 namespace vornel::finish {
 
 inline constexpr std::size_t kMaxSpots = 32;
+
+using Float4 = float __attribute__((vector_size(16)));
+struct LutGrid;
 
 // The finish pass's uniform block, 1056 bytes.
 struct FinishUniforms {
@@ -59,6 +63,8 @@ class EditFinish {
   gpu::TextureRef placeholder_;
   gpu::TextureRef curve_;
   gpu::TextureRef lut_;
+  // Shared with the recorded passes, which run on the queue one at a time.
+  std::shared_ptr<LutGrid> lut_grid_;
   std::array<std::array<float, 4>, kMaxSpots> spots_geom_{};
   std::array<std::array<float, 4>, kMaxSpots> spots_shape_{};
   std::size_t spot_count_ = 0;

@@ -63,7 +63,7 @@ struct SceneCacheEntry {
 // The planes a render reads back into, kept at their size from one render
 // to the next so that a steady stream of renders allocates nothing.
 struct RenderBuffers {
-  RgbF32Image read_back;  // full size, before a crop
+  RgbF32Image cropped;  // the crop at full size, before a reduction
   std::vector<float> vertical;  // between the two passes of a reduction
   RgbF32Image answer;
 };

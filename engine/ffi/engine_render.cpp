@@ -239,13 +239,12 @@ Expected<const RgbF32Image *, CallError> Engine::render_full(const RenderJob &jo
 Expected<const RgbF32Image *, CallError> Engine::read_back(const RenderJob &job, const gpu::Texture &graded) {
   RenderBuffers &b = render_buffers;
   if (job.crop) {
-    read_back_rgb(graded, b.read_back);
-    RgbF32Image cropped = crop::apply_crop(b.read_back, *job.crop);
-    const ImageSize size = long_edge_size(cropped.width, cropped.height, job.max_edge);
-    if (size != ImageSize{cropped.width, cropped.height}) {
-      resize_into(cropped, size, b.vertical, b.answer);
+    crop::apply_crop_to_plane(graded, *job.crop, b.cropped);
+    const ImageSize size = long_edge_size(b.cropped.width, b.cropped.height, job.max_edge);
+    if (size != ImageSize{b.cropped.width, b.cropped.height}) {
+      resize_into(b.cropped, size, b.vertical, b.answer);
     } else {
-      b.answer = std::move(cropped);
+      std::swap(b.cropped, b.answer);
     }
   } else {
     const ImageSize size = long_edge_size(graded.width(), graded.height(), job.max_edge);

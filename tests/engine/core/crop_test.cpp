@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "core/crop.h"
+#include "gpu/device.h"
+#include "gpu/half.h"
+#include "gpu/readback.h"
 
 namespace vornel::crop {
 namespace {
@@ -156,6 +159,51 @@ TEST(CropApply, StrongKeystoneNeverDividesBelowTheFloor) {
     EXPECT_TRUE(std::isfinite(v));
     EXPECT_GE(v, 0.0f);
     EXPECT_LE(v, 599.5f);
+  }
+}
+
+// A graded plane whose texels all differ, so that a texel read from the
+// wrong place shows.
+gpu::TextureRef numbered_plane(gpu::Device& device, std::uint32_t w, std::uint32_t h) {
+  gpu::TextureRef plane = device.create_texture({"plane", w, h, 1, gpu::TextureFormat::Rgba16Float, 0});
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c)
+        plane->row<HalfBits>(y)[x * 4 + c] = float_to_half(static_cast<float>(y * w + x) / 1024 + 0.3f * c);
+  return plane;
+}
+
+CropState crop_of(float x, float y, float w, float h, float angle, std::uint8_t quarters, float horizontal,
+                  float vertical, bool flip_h, bool flip_v) {
+  return CropState{x, y, w, h, angle, quarters, horizontal, vertical, flip_h, flip_v};
+}
+
+TEST(CropPlane, ReadsTheSameValuesAsCroppingTheWholeReadBack) {
+  gpu::Device device;
+  const gpu::TextureRef plane = numbered_plane(device, 37, 23);
+  const gpu::RgbReadBack read = gpu::read_rgba16f(device, *plane).value();
+  const RgbF32Image whole{read.width, read.height, read.pixels};
+  // One output kept across the cases, as the engine keeps it between renders.
+  RgbF32Image out;
+  const CropState cases[] = {
+      full(),
+      crop_of(0.1f, 0.2f, 0.8f, 0.5f, 0, 0, 0, 0, false, false),
+      crop_of(0.05f, 0.1f, 0.6f, 0.7f, 7.5f, 0, 0, 0, false, false),
+      crop_of(0.2f, 0.1f, 0.5f, 0.8f, -30, 0, 40, -25, false, false),
+      crop_of(0, 0, 1, 1, 0, 1, 0, 0, false, false),
+      crop_of(0, 0, 1, 1, 0, 2, 0, 0, false, false),
+      crop_of(0, 0, 1, 1, 0, 3, 0, 0, true, false),
+      crop_of(0, 0, 1, 1, 0, 0, 0, 0, true, true),
+      crop_of(0.1f, 0.3f, 0.7f, 0.4f, 12, 1, 0, 0, false, true),
+      crop_of(0.3f, 0, 0.5f, 0.9f, -3, 3, 10, 0, true, false),
+      crop_of(0, 0.2f, 0.4f, 0.3f, 0, 2, 0, 60, true, true),
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const RgbF32Image expected = apply_crop(whole, cases[i]);
+    apply_crop_to_plane(*plane, cases[i], out);
+    ASSERT_EQ(out.width, expected.width) << "case " << i;
+    ASSERT_EQ(out.height, expected.height) << "case " << i;
+    ASSERT_EQ(out.rgb, expected.rgb) << "case " << i;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "renderer_harness.h"
@@ -109,6 +111,60 @@ TEST(FinishLut, TheAtlasIsReadRowByGreenAndColumnByBlueThenRed) {
     ASSERT_NEAR(swapped[i], h.plain[i + 2], 1e-3) << i;
     ASSERT_NEAR(swapped[i + 1], h.plain[i + 1], 1e-3) << i;
     ASSERT_NEAR(swapped[i + 2], h.plain[i], 1e-3) << i;
+  }
+}
+
+// A look with no structure, so that a wrong corner or weight shows.
+edit::CreativeLut scrambled_lut(std::uint32_t n, std::uint32_t seed, float amount) {
+  edit::CreativeLut lut{std::nullopt, n, std::vector<std::uint8_t>(std::size_t{n} * n * n * 4), amount};
+  std::uint32_t state = seed;
+  for (std::uint8_t& byte : lut.data) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return lut;
+}
+
+// Trilinear interpolation written out corner by corner, point (r, g, b) at
+// row g, column b·N + r of the atlas.
+std::array<float, 3> looked_up(const edit::CreativeLut& lut, const float* c) {
+  const std::uint32_t n = lut.size;
+  std::uint32_t lo[3], hi[3];
+  float f[3];
+  for (int k = 0; k < 3; ++k) {
+    const float p = std::clamp(c[k], 0.0f, 1.0f) * static_cast<float>(n - 1);
+    lo[k] = std::min(static_cast<std::uint32_t>(p), n - 1);
+    hi[k] = std::min(lo[k] + 1, n - 1);
+    f[k] = p - static_cast<float>(lo[k]);
+  }
+  std::array<float, 3> out{};
+  for (int corner = 0; corner < 8; ++corner) {
+    const std::uint32_t r = corner & 1 ? hi[0] : lo[0], g = corner & 2 ? hi[1] : lo[1], b = corner & 4 ? hi[2] : lo[2];
+    const float weight = (corner & 1 ? f[0] : 1 - f[0]) * (corner & 2 ? f[1] : 1 - f[1]) * (corner & 4 ? f[2] : 1 - f[2]);
+    const std::uint8_t* texel = lut.data.data() + (std::size_t{g} * n * n + std::size_t{b} * n + r) * 4;
+    for (int ch = 0; ch < 3; ++ch) out[ch] += weight * texel[ch] / 255.0f;
+  }
+  return out;
+}
+
+TEST(FinishLut, EveryPixelIsTheTrilinearLookOfItsColourAndANewTableIsReadAnew) {
+  FinishHarness h;
+  struct Case {
+    std::uint32_t size, seed;
+    float amount;
+  };
+  // Same size twice with other contents: the second must not show the first.
+  for (const Case c : {Case{5, 1, 1.0f}, Case{5, 2, 0.7f}, Case{17, 3, 1.0f}, Case{2, 4, 0.5f}}) {
+    const edit::CreativeLut lut = scrambled_lut(c.size, c.seed, c.amount);
+    h.renderer.set_creative_lut(h.device, h.queue, lut);
+    const std::vector<float> looked = h.graded(params_with({}));
+    for (std::size_t i = 0; i < looked.size(); i += 3) {
+      const std::array<float, 3> expected = looked_up(lut, &h.plain[i]);
+      for (int ch = 0; ch < 3; ++ch) {
+        const float mixed = std::clamp(h.plain[i + ch] + (expected[ch] - h.plain[i + ch]) * c.amount, 0.0f, 1.0f);
+        ASSERT_NEAR(looked[i + ch], mixed, 2e-3) << "size " << c.size << " seed " << c.seed << " at " << i;
+      }
+    }
   }
 }
 
