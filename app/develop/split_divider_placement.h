@@ -16,11 +16,14 @@ struct SplitDividerPlacement {
   QRectF visible;  // d within the canvas
   double dividerX = 0;
   QRectF line;
+  double lineOpacity = 0;
   QPointF labelTopLeft;
   QRectF handle;
 
-  // Hovering the handle widens the line to 2 points, one to the left.
-  static SplitDividerPlacement place(const QRectF &displayed, QSizeF canvasSize, double fraction, bool hovering);
+  // Hovering the handle widens the line to 2 points, one to the left, and
+  // makes it more opaque. `hover` is how far that look has come in, 0 to 1,
+  // so the change can be animated.
+  static SplitDividerPlacement place(const QRectF &displayed, QSizeF canvasSize, double fraction, double hover);
 };
 
 // What the left side shows.

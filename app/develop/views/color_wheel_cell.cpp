@@ -2,6 +2,7 @@
 
 #include "develop/views/color_wheel_canvas.h"
 #include "develop/views/lum_strip_view.h"
+#include "develop/views/rolling_readout.h"
 #include "develop/wheel_math.h"
 #include "kit/views/theme.h"
 
@@ -18,7 +19,7 @@ constexpr int rowSpacing = 5;
 constexpr double neutralAmount = 0.001;
 constexpr double titleTracking = 0.6;
 
-void setTextColor(QLabel *label, const QColor &color) {
+void setTextColor(QWidget *label, const QColor &color) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -31,7 +32,7 @@ ColorWheelCell::ColorWheelCell(const QString &label, kit::ValueBinding hue, kit:
                                std::function<void()> onResetLum, QWidget *parent)
     : QWidget(parent), hue_(hue), sat_(sat), lum_(lum),
       wheel_(new ColorWheelCanvas(label, std::move(hue), std::move(sat), std::move(onResetWheel), this)),
-      strip_(new LumStripView(label, std::move(lum), std::move(onResetLum), this)), readout_(new QLabel(this)) {
+      strip_(new LumStripView(label, std::move(lum), std::move(onResetLum), this)), readout_(new RollingReadout(this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(rowSpacing);
@@ -50,7 +51,6 @@ ColorWheelCell::ColorWheelCell(const QString &label, kit::ValueBinding hue, kit:
   column->addWidget(strip_);
 
   readout_->setFont(kit::Theme::nanoMono());
-  readout_->setAlignment(Qt::AlignHCenter);
   column->addWidget(readout_);
   refresh();
 }

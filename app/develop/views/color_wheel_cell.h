@@ -7,12 +7,11 @@
 
 #include <functional>
 
-class QLabel;
-
 namespace vornel::develop {
 
 class ColorWheelCanvas;
 class LumStripView;
+class RollingReadout;
 
 // One grading wheel with its title, luminance strip and readout. Call
 // refresh() when the bound values change elsewhere.
@@ -29,7 +28,7 @@ class ColorWheelCell : public QWidget {
 
   ColorWheelCanvas *wheel() const { return wheel_; }
   LumStripView *strip() const { return strip_; }
-  QLabel *readout() const { return readout_; }
+  RollingReadout *readout() const { return readout_; }
 
  private:
   kit::ValueBinding hue_;
@@ -37,7 +36,7 @@ class ColorWheelCell : public QWidget {
   kit::ValueBinding lum_;
   ColorWheelCanvas *wheel_;
   LumStripView *strip_;
-  QLabel *readout_;
+  RollingReadout *readout_;
 };
 
 }  // namespace vornel::develop

@@ -89,7 +89,7 @@ LensControls::LensControls(session::EditSession &session, shell::AppDefaults &se
       this);
   column->addWidget(distortion_);
   // A modal box would end a drag: a drag's last value waits for its end.
-  connect(distortion_->track(), &kit::SliderTrack::draggingChanged, this, [this](bool dragging) {
+  connect(distortion_, &kit::ParamSlider::draggingChanged, this, [this](bool dragging) {
     if (dragging || !std::exchange(confirmAfterDrag_, false)) return;
     confirmShift();
   });
@@ -160,7 +160,7 @@ void LensControls::requestProfileCorrection(bool on) {
 void LensControls::requestDistortion(double value) {
   if (!(std::abs(value) <= distortionThreshold) && shiftUnacknowledged()) {
     pendingDistortion_ = value;
-    if (distortion_->track()->isDragging()) {
+    if (distortion_->isDragging()) {
       confirmAfterDrag_ = true;
     } else {
       confirmShift();

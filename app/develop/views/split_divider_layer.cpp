@@ -20,7 +20,7 @@ constexpr double labelPaddingY = 2;
 }  // namespace
 
 SplitDividerLayer::SplitDividerLayer(session::EditSession &session, QWidget *parent)
-    : QWidget(parent), session_(session), handle_(new QWidget(this)) {
+    : QWidget(parent), session_(session), handle_(new QWidget(this)), hoverLook_(this, 0, [this] { update(); }) {
   setObjectName(QStringLiteral("develop.splitDivider"));
   handle_->setObjectName(QStringLiteral("develop.splitHandle"));
   handle_->setToolTip(QStringLiteral("Drag to compare Before and After"));
@@ -47,7 +47,7 @@ void SplitDividerLayer::follow() {
     return;
   }
   const SplitDividerPlacement placement = SplitDividerPlacement::place(
-      splitDisplayedImageRect(session_, QSizeF(size())), QSizeF(size()), view.splitFraction(), hovering_);
+      splitDisplayedImageRect(session_, QSizeF(size())), QSizeF(size()), view.splitFraction(), hoverLook());
   handle_->setGeometry(placement.handle.toAlignedRect());
   update();
 }
@@ -64,15 +64,15 @@ void SplitDividerLayer::setHovering(bool hovering) {
     handle_->setCursor(Qt::SplitHCursor);
   else
     handle_->unsetCursor();
-  update();
+  hoverLook_.animateTo(hovering ? 1 : 0, isVisible() ? kit::Motion::press() : std::nullopt);
 }
 
 void SplitDividerLayer::paintEvent(QPaintEvent *) {
   const QSizeF canvas(size());
   const SplitDividerPlacement placement = SplitDividerPlacement::place(
-      splitDisplayedImageRect(session_, canvas), canvas, session_.viewport().splitFraction(), hovering_);
+      splitDisplayedImageRect(session_, canvas), canvas, session_.viewport().splitFraction(), hoverLook());
   QPainter painter(this);
-  painter.fillRect(placement.line, kit::withOpacity(Qt::white, hovering_ ? 0.95 : 0.7));
+  painter.fillRect(placement.line, kit::withOpacity(Qt::white, placement.lineOpacity));
 
   const QString label = splitLabelText(session_.referenceCompareActive());
   const QFont &font = kit::Theme::footnoteMedium();

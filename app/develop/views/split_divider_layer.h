@@ -5,6 +5,8 @@
 // beside the handle go on to the canvas. Shown while a photo is open, the
 // split is on and the before view is not held.
 
+#include "kit/views/motion.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -23,6 +25,8 @@ class SplitDividerLayer : public QWidget {
 
   QWidget *handle() const { return handle_; }
   bool handleHovering() const { return hovering_; }
+  // How far the hovered look of the line has come in, 0 to 1.
+  double hoverLook() const { return hoverLook_.value(); }
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -36,6 +40,7 @@ class SplitDividerLayer : public QWidget {
   session::EditSession &session_;
   QWidget *handle_;
   bool hovering_ = false;
+  kit::AnimatedNumber hoverLook_;
   // Moves are measured from where the divider was when the drag began, so a
   // re-render during the drag cannot make it drift.
   std::optional<double> dragStartX_;

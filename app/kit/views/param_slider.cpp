@@ -139,6 +139,7 @@ ParamSlider::ParamSlider(const QString &label, ValueBinding value, ValueRange ra
   connect(track_, &SliderTrack::draggingChanged, this, [this](bool dragging) {
     trackDragging_ = dragging;
     restyle();
+    emit draggingChanged(dragging);
   });
   connect(track_, &SliderTrack::edited, this, &ParamSlider::showValueText);
   column->addWidget(track_);
@@ -249,6 +250,7 @@ bool ParamSlider::fieldFilter(QEvent *event) {
       if (!scrubAnchor_) {
         scrubAnchor_ = value();
         scrubbing_ = true;
+        emit draggingChanged(true);
       }
       write(SliderMath::scrubbed(*scrubAnchor_, travel.x(), range_, options_.step,
                                  mouse->modifiers().testFlag(Qt::ShiftModifier)));
@@ -267,6 +269,7 @@ bool ParamSlider::fieldFilter(QEvent *event) {
         field_->selectAll();
       }
       restyle();
+      if (wasScrub) emit draggingChanged(false);
       return true;
     }
     case QEvent::MouseButtonDblClick: return !field_->hasFocus();

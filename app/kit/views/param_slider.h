@@ -51,6 +51,8 @@ class ParamSlider : public QWidget {
   const Options &options() const { return options_; }
   bool isAtDefault() const;
   bool isScrubbing() const { return scrubbing_; }
+  // A drag of the track or a scrub of the value text is under way.
+  bool isDragging() const { return scrubbing_ || trackDragging_; }
 
   // Re-reads the bound value: the text follows unless it is being typed.
   void refresh();
@@ -65,6 +67,10 @@ class ParamSlider : public QWidget {
 
   static constexpr int valueFieldWidth = 54;
   static constexpr double scrubStartDistance = 3;
+
+ signals:
+  // Whenever isDragging() turns; one gesture at a time.
+  void draggingChanged(bool dragging);
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -76,9 +76,8 @@ QList<QList<SelectionItem>> selectionSections(const QSet<QString> &targets, cons
                   : item(QStringLiteral("reference.set"), QStringLiteral("Set as Reference"), Kind::setReference,
                          photoOpen)},
       {item(QStringLiteral("settings.copy"), QStringLiteral("Copy Settings…"), Kind::copy, exists),
-       // Pasting onto photos other than the open one is not offered yet.
-       SelectionItem{QStringLiteral("settings.paste"), QStringLiteral("Paste Settings") + suffix, std::nullopt, {},
-                     false},
+       item(QStringLiteral("settings.paste"), QStringLiteral("Paste Settings") + suffix, Kind::paste,
+            library.developClipboard().has_value()),
        item(QStringLiteral("settings.sync"), syncTitle, Kind::sync, syncable)},
       {item(QStringLiteral("output.export"),
             count < 2 ? QStringLiteral("Export…") : QStringLiteral("Export %1 Photos…").arg(count),
@@ -124,6 +123,9 @@ void performSelectionAction(const SelectionAction &action, const PhotoCommandCon
       break;
     case Kind::copy:
       library.copySettings(clicked);
+      break;
+    case Kind::paste:
+      library.pasteSettings(context.targets);
       break;
     case Kind::sync:
       if (optionHeld)

@@ -30,6 +30,7 @@ struct SelectionAction {
     setReference,
     clearReference,
     copy,
+    paste,
     sync,
     exportPhotos,
     reveal,

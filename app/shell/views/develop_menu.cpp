@@ -36,12 +36,6 @@ const QStringList resetGroups{QStringLiteral("Light"),   QStringLiteral("Color")
 
 bool optionHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); }
 
-// An item whose operation the session does not offer yet: shown, never
-// enabled.
-void unavailableItem(QMenu *menu, const QString &name, const QString &title, const QList<QKeySequence> &shortcuts = {}) {
-  menuItem(menu, name, title, shortcuts)->setEnabled(false);
-}
-
 // Selected photos other than the open one: what a sync writes. Every
 // selected photo counts while none is open.
 qsizetype syncCount(const FocusedValues &focused) {
@@ -183,9 +177,12 @@ void addResets(QMenu *develop, VornelApp &app, MainWindow &window) {
   });
   bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.edit"), QStringLiteral("Edit Adjustments")), app,
                   window, photoOpen, [](EditSession &session) { session.resetEdit(); });
-  for (const char *title : {"Crop", "Masks", "Creative LUT"})
-    unavailableItem(reset, QStringLiteral("menu.develop.reset.") + QString::fromLatin1(title).remove(' '),
-                    QString::fromLatin1(title));
+  bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.crop"), QStringLiteral("Crop")), app, window,
+                  photoOpen, [](EditSession &session) { session.resetCrop(); });
+  bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.masks"), QStringLiteral("Masks")), app, window,
+                  photoOpen, [](EditSession &session) { session.clearMasks(); });
+  bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.creativeLut"), QStringLiteral("Creative LUT")),
+                  app, window, photoOpen, [](EditSession &session) { session.clearLut(); });
   bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.whiteBalance"), QStringLiteral("White Balance")),
                   app, window, photoOpen, [](EditSession &session) { session.resetWhiteBalance(); });
   reset->addSeparator();
@@ -193,6 +190,26 @@ void addResets(QMenu *develop, VornelApp &app, MainWindow &window) {
     bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.group.") + group, group), app, window,
                     photoOpen, [group](EditSession &session) { session.resetGroup(group); });
   }
+}
+
+void addMasks(QMenu *develop, VornelApp &app, MainWindow &window) {
+  QMenu *masks = develop->addMenu(QStringLiteral("Masks"));
+  masks->setObjectName(QStringLiteral("menu.develop.masks"));
+  app.menuState().add([masks, &app, &window](bool) {
+    masks->menuAction()->setEnabled(photoOpen(focusedValues(app, window)));
+  });
+  for (const auto &[name, title, kind] :
+       {std::tuple{"menu.develop.masks.addRadial", "Add Radial", "radial"},
+        std::tuple{"menu.develop.masks.addLinear", "Add Linear", "linear"}}) {
+    const QString shape = QString::fromLatin1(kind);
+    bindSessionItem(menuItem(masks, QString::fromLatin1(name), QString::fromLatin1(title)), app, window, photoOpen,
+                    [shape](EditSession &session) { session.addMask(shape); });
+  }
+  masks->addSeparator();
+  bindSessionItem(menuItem(masks, QStringLiteral("menu.develop.masks.clearAll"), QStringLiteral("Clear All Masks")),
+                  app, window,
+                  [](const FocusedValues &focused) { return focused.session && !focused.session->doc().masks.isEmpty(); },
+                  [](EditSession &session) { session.clearMasks(); });
 }
 
 }  // namespace
@@ -283,9 +300,7 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   bindCheckMark(stamp, app, window,
                 [](const FocusedValues &focused) { return photoOpen(focused) && focused.session->doc().stamp.on; });
   develop->addSeparator();
-  QMenu *masks = develop->addMenu(QStringLiteral("Masks"));
-  masks->setObjectName(QStringLiteral("menu.develop.masks"));
-  masks->menuAction()->setEnabled(false);
+  addMasks(develop, app, window);
 
   LibraryStore &library = app.library();
   state.refreshOn(&library, &LibraryStore::gridSelectionsChanged);

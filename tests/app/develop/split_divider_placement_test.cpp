@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vornel::develop {
 namespace {
 
@@ -27,9 +29,29 @@ TEST(SplitDividerPlacement, TheDividerStaysOnTheVisiblePhotoAndItsLabelOnTheCanv
   }
 }
 
+// The hover look comes in gradually: width, left edge and opacity all follow
+// how far it has come, and only the line moves.
 TEST(SplitDividerPlacement, HoveringWidensTheLineToTheLeft) {
-  const SplitDividerPlacement p = SplitDividerPlacement::place({100, 50, 800, 500}, {1000, 600}, 0.5, true);
-  EXPECT_EQ(p.line, QRectF(499, 50, 2, 500));
+  struct Case {
+    double hover;
+    QRectF line;
+    double opacity;
+  };
+  const Case cases[] = {
+      {0, {500, 50, 1, 500}, 0.7},
+      {0.5, {499.5, 50, 1.5, 500}, 0.825},
+      {1, {499, 50, 2, 500}, 0.95},
+      {3, {499, 50, 2, 500}, 0.95},
+      {std::nan(""), {500, 50, 1, 500}, 0.7},
+  };
+  const SplitDividerPlacement rest = SplitDividerPlacement::place({100, 50, 800, 500}, {1000, 600}, 0.5, 0);
+  for (const Case &c : cases) {
+    const SplitDividerPlacement p = SplitDividerPlacement::place({100, 50, 800, 500}, {1000, 600}, 0.5, c.hover);
+    EXPECT_EQ(p.line, c.line) << c.hover;
+    EXPECT_DOUBLE_EQ(p.lineOpacity, c.opacity) << c.hover;
+    EXPECT_EQ(p.handle, rest.handle) << c.hover;
+    EXPECT_EQ(p.labelTopLeft, rest.labelTopLeft) << c.hover;
+  }
   EXPECT_EQ(splitLabelText(true), "Reference");
   EXPECT_EQ(splitLabelText(false), "Before");
 }

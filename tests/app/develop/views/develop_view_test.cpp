@@ -20,6 +20,7 @@
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
+#include "shell/core/app_storage_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,7 @@ TEST_F(DevelopViewTest, TheSplitHandleDragsTheDividerWithinTheVisiblePhoto) {
   QApplication::sendEvent(handle, &enter);
   EXPECT_TRUE(split->handleHovering());
   EXPECT_EQ(handle->cursor().shape(), Qt::SplitHCursor);
+  EXPECT_EQ(split->hoverLook(), 1) << "under Reduce Motion the wider line shows at once";
 
   const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
   const QPoint grip(14, handle->height() / 2);
@@ -416,6 +418,17 @@ TEST_F(DevelopViewTest, TheSplitHandleDragsTheDividerWithinTheVisiblePhoto) {
   QApplication::sendEvent(handle, &leave);
   EXPECT_FALSE(split->handleHovering());
   EXPECT_FALSE(handle->testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(split->hoverLook(), 0);
+
+  // With motion, the look comes in over the press motion, not at once.
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
+  QApplication::sendEvent(handle, &enter);
+  EXPECT_LT(split->hoverLook(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return split->hoverLook() == 1; }, 5000));
+  QApplication::sendEvent(handle, &leave);
+  EXPECT_GT(split->hoverLook(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return split->hoverLook() == 0; }, 5000));
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
 }
 
 TEST_F(DevelopViewTest, ArmedCanvasDragPicksOrAdjustsAndNeverPans) {

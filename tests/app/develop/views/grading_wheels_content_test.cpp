@@ -5,9 +5,12 @@
 #include "develop/views/color_wheel_cell.h"
 #include "develop/views/grading_wheels_content.h"
 #include "develop/views/lum_strip_view.h"
+#include "develop/views/rolling_readout.h"
 #include "inspector_fixture.h"
 #include "kit/views/param_slider.h"
 #include "kit/views/slider_track.h"
+#include "shell/core/app_defaults.h"
+#include "shell/core/app_storage_keys.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -49,6 +52,23 @@ TEST_F(GradingWheelsTest, FourLabelledWheelsShowTheirDefaultsAsNeutral) {
   EXPECT_EQ(cell(1)->wheel()->hue(), 120);
   EXPECT_EQ(cell(0)->readout()->text(), "S 0  L +0");
   EXPECT_TRUE(cell(0)->readoutIsNeutral());
+}
+
+// A changed readout rolls in with the press motion; under Reduce Motion it
+// shows at once.
+TEST_F(GradingWheelsTest, AChangedReadoutRollsInUnlessMotionIsReduced) {
+  RollingReadout *readout = cell(0)->readout();
+  EXPECT_EQ(readout->progress(), 1) << "what shows with the panel does not roll";
+  setRecipeValue("shadowSat", 0.25);
+  EXPECT_EQ(readout->text(), "210°  S 25  L +0");
+  EXPECT_EQ(readout->progress(), 1) << "Reduce Motion is on in these tests";
+
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
+  setRecipeValue("shadowSat", 0.3);
+  EXPECT_EQ(readout->text(), "210°  S 30  L +0");
+  EXPECT_LT(readout->progress(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readout->progress() == 1; }, 5000));
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
 }
 
 TEST_F(GradingWheelsTest, ADragOffTheDiscKeepsFullAmountWhileTheHueFollows) {

@@ -251,29 +251,61 @@ TEST_F(LensControlsTest, ACropAsksOnceAndCancelChangesNothing) {
   EXPECT_TRUE(session.doc().lensCorrection);
 }
 
+// A modal box would end the gesture under way: both ways of dragging the
+// value ask only once the button comes up, with the last value.
 TEST_F(LensControlsTest, ADistortionDragAsksAtItsEndWithItsLastValue) {
-  bridge::EditDoc doc = session.doc();
-  doc.spots.append(bridge::SpotHealM{});
-  session.setDoc(doc);
-  answer = true;
-  LensControls *body = makeBody();
-  kit::SliderTrack *track = body->distortion()->track();
-  const int middle = track->height() / 2;
-  QTest::mousePress(track, Qt::LeftButton, {}, QPoint(int(track->xForFraction(0.5)), middle));
-  for (const double fraction : {0.53, 0.56}) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(track->xForFraction(fraction), middle),
-                     track->mapToGlobal(QPointF(track->xForFraction(fraction), middle)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(track, &move);
+  struct Gesture {
+    const char *name;
+    // The widget dragged, and where the drag is at each of its steps.
+    std::function<QWidget *(kit::ParamSlider &)> surface;
+    std::function<QPointF(QWidget &, int step)> at;
+  };
+  const Gesture gestures[] = {
+      {"track",
+       [](kit::ParamSlider &slider) -> QWidget * { return slider.track(); },
+       [](QWidget &surface, int step) {
+         auto &track = static_cast<kit::SliderTrack &>(surface);
+         return QPointF(track.xForFraction(0.5 + 0.03 * step), track.height() / 2);
+       }},
+      // The value text scrubs the whole range in 220 points: 13.2 of them
+      // make 12.
+      {"value text",
+       [](kit::ParamSlider &slider) -> QWidget * { return slider.valueField(); },
+       [](QWidget &surface, int step) { return QPointF(5 + 6.6 * step, surface.height() / 2); }},
+  };
+  for (const Gesture &gesture : gestures) {
+    SCOPED_TRACE(gesture.name);
+    bridge::EditDoc doc = session.doc();
+    doc.spots = {bridge::SpotHealM{}};
+    doc.manualDistortion = 0;
+    session.setDoc(doc);
+    session.commit();
+    settings->setValue(shell::AppStorageKeys::lensShiftAcknowledged, false);
+    asked = 0;
+    answer = true;
+    LensControls *body = makeBody();
+    QWidget *surface = gesture.surface(*body->distortion());
+    QTest::mousePress(surface, Qt::LeftButton, {}, gesture.at(*surface, 0).toPoint());
+    for (const int step : {1, 2}) {
+      const QPointF point = gesture.at(*surface, step);
+      QMouseEvent move(QEvent::MouseMove, point, surface->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QCoreApplication::sendEvent(surface, &move);
+    }
+    EXPECT_TRUE(body->distortion()->isDragging());
+    EXPECT_EQ(asked, 0) << "not in the middle of the drag";
+    EXPECT_EQ(session.doc().manualDistortion, 0);
+    const QPointF end = gesture.at(*surface, 2);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, surface->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &release);
+    EXPECT_FALSE(body->distortion()->isDragging());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(session.doc().manualDistortion, 12);
+    settleHistory();
+    EXPECT_EQ(session.history().last().label(), "Manual Distortion");
+    EXPECT_EQ(session.history().last().detail, "12");
   }
-  EXPECT_EQ(asked, 0) << "not in the middle of the drag";
-  EXPECT_EQ(session.doc().manualDistortion, 0);
-  QTest::mouseRelease(track, Qt::LeftButton, {}, QPoint(int(track->xForFraction(0.56)), middle));
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(session.doc().manualDistortion, 12);
-  settleHistory();
-  EXPECT_EQ(session.history().last().label(), "Manual Distortion");
-  EXPECT_EQ(session.history().last().detail, "12");
 }
 
 TEST_F(LensControlsTest, ZeroAndTheResetNeverAsk) {

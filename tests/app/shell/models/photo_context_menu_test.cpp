@@ -101,13 +101,52 @@ TEST_F(PhotoContextMenuTest, TitlesCountTheTargetsAndSyncNeedsTheOpenPhotoAmongT
 }
 
 TEST_F(PhotoContextMenuTest, AMissingFileDisablesWhatNeedsIt) {
+  store->copySettings(photos[1].id);
   const auto sections = selectionSections(ids({0}), dir.filePath("library/gone.jpg"), *store, false);
   QStringList disabled;
   for (const QList<SelectionItem> &section : sections)
     for (const SelectionItem &node : section)
       if (!node.isEnabled) disabled.append(node.id);
-  EXPECT_EQ(disabled, (QStringList{"photo.open", "reference.set", "settings.copy", "settings.paste", "settings.sync",
+  EXPECT_EQ(disabled, (QStringList{"photo.open", "reference.set", "settings.copy", "settings.sync",
                                    "file.reveal", "metadata.save", "metadata.read", "file.delete"}));
+}
+
+// Paste waits for copied settings, then writes them to the clicked photos
+// only: the open photo is left alone unless it is among them.
+TEST_F(PhotoContextMenuTest, PasteWritesTheCopiedSettingsToTheTargets) {
+  openPhoto(photos[0]);
+  const auto pasteItem = [&](std::initializer_list<int> targets, int clicked) {
+    return *find(selectionSections(ids(targets), photos[clicked].id, *store, false), "settings.paste");
+  };
+  EXPECT_FALSE(pasteItem({1}, 1).isEnabled) << "nothing copied yet";
+
+  bridge::EditDoc edited = store->session().doc();
+  edited.recipe[QStringLiteral("exposure")] = 0.6;
+  store->session().setDoc(edited);
+  store->session().commit();
+  const auto sections = selectionSections(ids({0}), photos[0].id, *store, false);
+  performSelectionAction(find(sections, "settings.copy")->action.value(), {photos[0].id, ids({0})}, *store, false);
+  bridge::EditDoc reverted = store->session().doc();
+  reverted.recipe[QStringLiteral("exposure")] = -1.0;
+  store->session().setDoc(reverted);
+  store->session().commit();
+
+  const SelectionItem paste = pasteItem({1, 2}, 2);
+  ASSERT_TRUE(paste.isEnabled);
+  EXPECT_EQ(paste.title, "Paste Settings (2)");
+  performSelectionAction(paste.action.value(), {photos[2].id, ids({1, 2})}, *store, false);
+  EXPECT_EQ(store->gridSelections(), ids({1, 2}));
+  for (int target : {1, 2}) {
+    const std::optional<bridge::RecipeSidecar> sidecar = store->recipeStore().currentSidecar(photos[target].id);
+    ASSERT_TRUE(sidecar) << target;
+    EXPECT_EQ(sidecar->toEditDoc().recipe.value(QStringLiteral("exposure")), 0.6) << target;
+  }
+  EXPECT_EQ(store->session().doc().recipe.value(QStringLiteral("exposure")), -1.0) << "the open photo was not a target";
+
+  performSelectionAction(pasteItem({0, 1}, 0).action.value(), {photos[0].id, ids({0, 1})}, *store, false);
+  EXPECT_EQ(store->session().doc().recipe.value(QStringLiteral("exposure")), 0.6) << "the open photo was a target";
+  EXPECT_TRUE(store->session().canUndo());
+  store->recipeStore().flush();
 }
 
 TEST_F(PhotoContextMenuTest, PresetsListTheUsersThenTheBuiltInsByCodePoint) {

@@ -525,6 +525,67 @@ TEST_F(LibraryMenuTest, RotationAndTheDateStampActOnTheOpenPhoto) {
   EXPECT_FALSE(action("menu.develop.dateStamp")->isChecked());
 }
 
+TEST_F(LibraryMenuTest, MaskItemsAndResetsActOnTheOpenPhoto) {
+  for (const char *name : {"menu.develop.masks", "menu.develop.masks.addRadial", "menu.develop.masks.clearAll",
+                           "menu.develop.reset.crop", "menu.develop.reset.masks", "menu.develop.reset.creativeLut"})
+    EXPECT_FALSE(enabled(name)) << name << " with no photo open";
+  open(library().navigationPhotos().front());
+  session::EditSession &session = library().session();
+  library().setModule(WorkspaceModule::Library);
+  EXPECT_TRUE(enabled("menu.develop.masks"));
+  EXPECT_FALSE(enabled("menu.develop.masks.clearAll")) << "no masks to clear";
+
+  action("menu.develop.masks.addRadial")->trigger();
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+  action("menu.develop.masks.addLinear")->trigger();
+  ASSERT_EQ(session.doc().masks.size(), 2);
+  EXPECT_EQ(session.doc().masks[0].kind, "radial");
+  EXPECT_EQ(session.doc().masks[1].kind, "linear");
+  ASSERT_TRUE(enabled("menu.develop.masks.clearAll"));
+  action("menu.develop.masks.clearAll")->trigger();
+  EXPECT_TRUE(session.doc().masks.isEmpty());
+  EXPECT_FALSE(enabled("menu.develop.masks.clearAll"));
+
+  // Each reset clears its own part and leaves the others as they were.
+  const auto editedDoc = [&] {
+    bridge::EditDoc doc = session.doc();
+    doc.crop.x = 0.1;
+    doc.crop.w = 0.5;
+    doc.lut = bridge::CreativeLutM{.size = 2, .data = QByteArray(32, '\x7f'), .amount = 1};
+    doc.lutName = QStringLiteral("warm.cube");
+    doc.masks.clear();
+    session.setDoc(doc);
+    session.commit();
+    session.addMask(QStringLiteral("radial"));
+    return session.doc();
+  };
+  const struct {
+    const char *item;
+    std::function<void(bridge::EditDoc &)> expected;
+  } resets[] = {
+      {"menu.develop.reset.crop", [](bridge::EditDoc &doc) { doc.crop = bridge::CropM{}; }},
+      {"menu.develop.reset.masks",
+       [](bridge::EditDoc &doc) {
+         doc.masks.clear();
+         doc.selectedMaskIndex.reset();
+       }},
+      {"menu.develop.reset.creativeLut",
+       [](bridge::EditDoc &doc) {
+         doc.lut.reset();
+         doc.lutName.reset();
+       }},
+  };
+  for (const auto &reset : resets) {
+    SCOPED_TRACE(reset.item);
+    bridge::EditDoc expected = editedDoc();
+    reset.expected(expected);
+    ASSERT_TRUE(enabled(reset.item));
+    action(reset.item)->trigger();
+    EXPECT_EQ(session.doc(), expected);
+    EXPECT_TRUE(session.canUndo());
+  }
+}
+
 // The Develop view shows the AI field only once Develop is in front: the
 // request comes a turn later, when the view already watches for it.
 TEST_F(LibraryMenuTest, FocusAIFromLibraryBringsDevelopForwardFirst) {
