@@ -53,6 +53,10 @@ QMenu *photoContextMenu(const QSet<QString> &targets, const QString &primaryPath
     first = false;
     addItems(*menu, section, context, library);
   }
+  // Popups are windows of their own: they take the dark colours of the view
+  // they open over only when asked to.
+  menu->setAttribute(Qt::WA_WindowPropagation);
+  for (QMenu *submenu : menu->findChildren<QMenu *>()) submenu->setAttribute(Qt::WA_WindowPropagation);
   return menu;
 }
 

@@ -614,6 +614,10 @@ TEST_F(LibraryMenuTest, ARightClickMenuShowsTheTreeAndActsOnItsPhotos) {
                                 "Move Photo to Trash…"}));
   QMenu *ratings = menu->findChild<QMenu *>(QStringLiteral("rating"));
   ASSERT_NE(ratings, nullptr);
+  const QColor dark = window_->palette().color(QPalette::Window);
+  ASSERT_LT(dark.lightness(), 64);
+  EXPECT_EQ(menu->palette().color(QPalette::Window), dark);
+  EXPECT_EQ(ratings->palette().color(QPalette::Window), dark);
   EXPECT_EQ(ratings->actions().size(), 6);
   for (QAction *entry : ratings->actions())
     if (entry->objectName() == QStringLiteral("rating.3")) entry->trigger();
