@@ -12,10 +12,6 @@ namespace keys = shell::AppStorageKeys;
 
 namespace {
 
-// Where an unreadable stored presets value is kept before a save or delete
-// writes the current list over it, so nothing the user saved is lost for good.
-const QString unreadablePresetsKey = QStringLiteral("vornel.export.presets.unreadable");
-
 bool holdsText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
 
 bool holdsNumber(const QVariant &value) {
@@ -82,7 +78,7 @@ void ExportController::persistPresets() {
   if (defaults_->contains(keys::exportPresets)) {
     const QByteArray stored = defaults_->data(keys::exportPresets);
     if (!bridge::decodeJsonText<ExportPresetsFile>(stored.toStdString()))
-      defaults_->setValue(unreadablePresetsKey, defaults_->object(keys::exportPresets));
+      defaults_->setValue(keys::exportPresetsUnreadable, defaults_->object(keys::exportPresets));
   }
   const bridge::Json file = ExportPresetsFile{1, presets_};
   defaults_->setValue(keys::exportPresets, QByteArray::fromStdString(file.dump()));

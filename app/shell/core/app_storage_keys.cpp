@@ -25,6 +25,7 @@ std::span<const StorageKey> storageKeyTable() {
       {exportIncludeLocation, T::Truth, {}},
       {exportColorSpace, T::Text, {}},
       {exportPresets, T::Data, {}},
+      {exportPresetsUnreadable, T::Data, {}},
       {exportLastPreset, T::Text, {}},
       {showEXIFChips, T::Truth, AppStorageDefaults::showEXIFChips},
       {showSharpnessBadge, T::Truth, AppStorageDefaults::showSharpnessBadge},

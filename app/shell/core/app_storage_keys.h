@@ -20,6 +20,9 @@ inline const QString exportIncludeMetadata = QStringLiteral("vornel.export.inclu
 inline const QString exportIncludeLocation = QStringLiteral("vornel.export.includeLocation");
 inline const QString exportColorSpace = QStringLiteral("vornel.export.colorSpace");
 inline const QString exportPresets = QStringLiteral("vornel.export.presets");
+// An unreadable presets value, kept aside before a save or delete writes the
+// current list over it.
+inline const QString exportPresetsUnreadable = QStringLiteral("vornel.export.presets.unreadable");
 inline const QString exportLastPreset = QStringLiteral("vornel.export.lastPreset");
 inline const QString showEXIFChips = QStringLiteral("vornel.library.showEXIF");
 inline const QString showSharpnessBadge = QStringLiteral("vornel.library.showSharpness");
