@@ -2,8 +2,10 @@
 
 #include "bridge/xmp_sidecar_writer.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
+
+#include <sys/stat.h>
 
 #include <mutex>
 
@@ -11,11 +13,14 @@ namespace vornel::library {
 
 namespace {
 
-// The file that holds a photo's marks, as it was when they were read.
+// The file that holds a photo's marks, as it was when they were read. The
+// stamp is the file system's own: a date in local time would cost a time-zone
+// conversion per photo, under a lock the C library holds across threads.
 struct MarksFile {
   QString path;
   qint64 size = -1;
-  QDateTime modified;
+  qint64 modifiedSeconds = 0;
+  qint64 modifiedNanoseconds = 0;
   friend bool operator==(const MarksFile &, const MarksFile &) = default;
 };
 
@@ -32,9 +37,9 @@ std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
     path = photo.pairedSidecarURL->toLocalFile();
   else
     return std::nullopt;
-  const QFileInfo info(path);
-  if (!info.exists()) return MarksFile{path, -1, {}};
-  return MarksFile{path, info.size(), info.lastModified()};
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return MarksFile{path};
+  return MarksFile{path, qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "library/future_result.h"
 
 #include <QDir>
+#include <QtConcurrent/QtConcurrentFilter>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
@@ -36,11 +37,14 @@ void SidecarScanStore::scan(const QList<LibraryPhoto> &photos, const QString &re
   const quint64 startedAt = setSerial;
   auto scanning = QtConcurrent::run([selected, recipeDirectory, qualifies = std::move(qualifies)] {
     const auto index = bridge::readFingerprintIndex(recipeDirectory);
-    QSet<QString> found;
-    for (const QString &path : selected)
-      if (const auto sidecar = readSidecar(recipeDirectory, path, index); sidecar && qualifies(*sidecar))
-        found.insert(path);
-    return found;
+    // Every photo without a sidecar of its own is read and hashed for its
+    // fingerprint: spread over the pool, a library of thousands is done in
+    // a fraction of the time one thread takes.
+    const QStringList qualifying = QtConcurrent::blockingFiltered(selected, [&](const QString &path) {
+      const auto sidecar = readSidecar(recipeDirectory, path, index);
+      return sidecar && qualifies(*sidecar);
+    });
+    return QSet<QString>(qualifying.cbegin(), qualifying.cend());
   });
   onResult(this, std::move(scanning), [this, startedAt](const QSet<QString> &found) { merge(startedAt, found); });
 }
