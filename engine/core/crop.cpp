@@ -68,52 +68,68 @@ std::uint32_t output_side(float fraction, std::uint32_t side) {
   return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(fraction * side)));
 }
 
-RgbF32Image resample(const RgbF32Image& source, const CropState& c) {
-  const float W = static_cast<float>(source.width);
-  const float H = static_cast<float>(source.height);
+// Rows [begin, end) of the crop's output, each pixel bilinear between the four
+// source pixels around the point it maps to. `source` is width × height
+// pixels; `corner(x, y)` points at a pixel's channels and `channel(p, ch)`
+// reads one as a float, so every source gives the same floats and the same
+// sums.
+template <class Source>
+inline void resample_rows(const Source& source, std::uint32_t width, std::uint32_t height, const CropState& c,
+                          RgbF32Image& out, std::uint32_t begin, std::uint32_t end) {
+  const float W = static_cast<float>(width);
+  const float H = static_cast<float>(height);
   const float aspect = W / H;
-  const std::uint32_t out_width = output_side(c.w, source.width);
-  const std::uint32_t out_height = output_side(c.h, source.height);
+  const std::uint32_t out_width = out.width;
+  const std::uint32_t out_height = out.height;
   const float theta = c.angle * kDegreesToRadians;
   const float cos_t = std::cos(theta);
   const float sin_t = std::sin(theta);
-  const std::uint32_t last_x = source.width - 1;
-  const std::uint32_t last_y = source.height - 1;
-
-  RgbF32Image out = RgbF32Image::blank(out_width, out_height);
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out_height),
-                    [&](const tbb::blocked_range<std::uint32_t>& rows) {
-    for (std::uint32_t i = rows.begin(); i < rows.end(); ++i) {
-      float* dst = out.row(i);
-      // Offsets from the rectangle's centre in units of the image height, so
-      // that the rotation keeps pixels square.
-      const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
-      for (std::uint32_t j = 0; j < out_width; ++j) {
-        const float u = aspect * c.w * ((static_cast<float>(j) + 0.5f) / out_width - 0.5f);
-        const float ur = cos_t * u - sin_t * v;
-        const float vr = sin_t * u + cos_t * v;
-        const float d = std::max(1.0f + kKeystoneStrength * c.horizontal * ur +
-                                     kKeystoneStrength * c.vertical * vr,
-                                 kMinKeystoneDivisor);
-        const float sx = std::clamp(c.x + c.w / 2 + (ur / d) / aspect, 0.0f, 1.0f) * (W - 1);
-        const float sy = std::clamp(c.y + c.h / 2 + vr / d, 0.0f, 1.0f) * (H - 1);
-        const auto x0 = static_cast<std::uint32_t>(sx);
-        const auto y0 = static_cast<std::uint32_t>(sy);
-        const std::uint32_t x1 = std::min(x0 + 1, last_x);
-        const std::uint32_t y1 = std::min(y0 + 1, last_y);
-        const float fx = sx - static_cast<float>(x0);
-        const float fy = sy - static_cast<float>(y0);
-        const float* top0 = source.row(y0) + x0 * 3;
-        const float* top1 = source.row(y0) + x1 * 3;
-        const float* bottom0 = source.row(y1) + x0 * 3;
-        const float* bottom1 = source.row(y1) + x1 * 3;
-        for (int ch = 0; ch < 3; ++ch) {
-          const float top = top0[ch] + (top1[ch] - top0[ch]) * fx;
-          const float bottom = bottom0[ch] + (bottom1[ch] - bottom0[ch]) * fx;
-          dst[j * 3 + ch] = top + (bottom - top) * fy;
-        }
+  const std::uint32_t last_x = width - 1;
+  const std::uint32_t last_y = height - 1;
+  for (std::uint32_t i = begin; i < end; ++i) {
+    float* dst = out.row(i);
+    // Offsets from the rectangle's centre in units of the image height, so
+    // that the rotation keeps pixels square.
+    const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
+    for (std::uint32_t j = 0; j < out_width; ++j) {
+      const float u = aspect * c.w * ((static_cast<float>(j) + 0.5f) / out_width - 0.5f);
+      const float ur = cos_t * u - sin_t * v;
+      const float vr = sin_t * u + cos_t * v;
+      const float d = std::max(1.0f + kKeystoneStrength * c.horizontal * ur + kKeystoneStrength * c.vertical * vr,
+                               kMinKeystoneDivisor);
+      const float sx = std::clamp(c.x + c.w / 2 + (ur / d) / aspect, 0.0f, 1.0f) * (W - 1);
+      const float sy = std::clamp(c.y + c.h / 2 + vr / d, 0.0f, 1.0f) * (H - 1);
+      const auto x0 = static_cast<std::uint32_t>(sx);
+      const auto y0 = static_cast<std::uint32_t>(sy);
+      const std::uint32_t x1 = std::min(x0 + 1, last_x);
+      const std::uint32_t y1 = std::min(y0 + 1, last_y);
+      const float fx = sx - static_cast<float>(x0);
+      const float fy = sy - static_cast<float>(y0);
+      const auto* top0 = source.corner(x0, y0);
+      const auto* top1 = source.corner(x1, y0);
+      const auto* bottom0 = source.corner(x0, y1);
+      const auto* bottom1 = source.corner(x1, y1);
+      for (int ch = 0; ch < 3; ++ch) {
+        const float t0 = Source::channel(top0, ch), t1 = Source::channel(top1, ch);
+        const float b0 = Source::channel(bottom0, ch), b1 = Source::channel(bottom1, ch);
+        const float top = t0 + (t1 - t0) * fx;
+        const float bottom = b0 + (b1 - b0) * fx;
+        dst[j * 3 + ch] = top + (bottom - top) * fy;
       }
     }
+  }
+}
+
+struct FloatPixels {
+  const RgbF32Image& image;
+  const float* corner(std::uint32_t x, std::uint32_t y) const { return image.row(y) + x * 3; }
+  static float channel(const float* pixel, int ch) { return pixel[ch]; }
+};
+
+RgbF32Image resample(const RgbF32Image& source, const CropState& c) {
+  RgbF32Image out = RgbF32Image::blank(output_side(c.w, source.width), output_side(c.h, source.height));
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out.height), [&](const tbb::blocked_range<std::uint32_t>& rows) {
+    resample_rows(FloatPixels{source}, source.width, source.height, c, out, rows.begin(), rows.end());
   });
   return out;
 }
@@ -182,11 +198,12 @@ struct TurnedTexels {
   const gpu::Texture& plane;
   PlaneMap map;
 
-  const HalfBits* at(std::uint32_t x, std::uint32_t y) const {
+  const HalfBits* corner(std::uint32_t x, std::uint32_t y) const {
     const std::int64_t sx = map.x0 + map.xx * x + map.xy * y;
     const std::int64_t sy = map.y0 + map.yx * x + map.yy * y;
     return plane.row<HalfBits>(static_cast<std::uint32_t>(sy)) + sx * 4;
   }
+  static float channel(const HalfBits* texel, int ch) { return widen_half(texel[ch]); }
 };
 
 // The resample above, with every source pixel widened from its texel as
@@ -194,46 +211,7 @@ struct TurnedTexels {
 VORNEL_KERNEL_CLONES
 void resample_texel_rows(const TurnedTexels& source, const CropState& c, RgbF32Image& out, std::uint32_t begin,
                          std::uint32_t end) {
-  const float W = static_cast<float>(source.map.width);
-  const float H = static_cast<float>(source.map.height);
-  const float aspect = W / H;
-  const std::uint32_t out_width = out.width;
-  const std::uint32_t out_height = out.height;
-  const float theta = c.angle * kDegreesToRadians;
-  const float cos_t = std::cos(theta);
-  const float sin_t = std::sin(theta);
-  const std::uint32_t last_x = source.map.width - 1;
-  const std::uint32_t last_y = source.map.height - 1;
-  for (std::uint32_t i = begin; i < end; ++i) {
-    float* dst = out.row(i);
-    const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
-    for (std::uint32_t j = 0; j < out_width; ++j) {
-      const float u = aspect * c.w * ((static_cast<float>(j) + 0.5f) / out_width - 0.5f);
-      const float ur = cos_t * u - sin_t * v;
-      const float vr = sin_t * u + cos_t * v;
-      const float d = std::max(1.0f + kKeystoneStrength * c.horizontal * ur + kKeystoneStrength * c.vertical * vr,
-                               kMinKeystoneDivisor);
-      const float sx = std::clamp(c.x + c.w / 2 + (ur / d) / aspect, 0.0f, 1.0f) * (W - 1);
-      const float sy = std::clamp(c.y + c.h / 2 + vr / d, 0.0f, 1.0f) * (H - 1);
-      const auto x0 = static_cast<std::uint32_t>(sx);
-      const auto y0 = static_cast<std::uint32_t>(sy);
-      const std::uint32_t x1 = std::min(x0 + 1, last_x);
-      const std::uint32_t y1 = std::min(y0 + 1, last_y);
-      const float fx = sx - static_cast<float>(x0);
-      const float fy = sy - static_cast<float>(y0);
-      const HalfBits* top0 = source.at(x0, y0);
-      const HalfBits* top1 = source.at(x1, y0);
-      const HalfBits* bottom0 = source.at(x0, y1);
-      const HalfBits* bottom1 = source.at(x1, y1);
-      for (int ch = 0; ch < 3; ++ch) {
-        const float t0 = widen_half(top0[ch]), t1 = widen_half(top1[ch]);
-        const float b0 = widen_half(bottom0[ch]), b1 = widen_half(bottom1[ch]);
-        const float top = t0 + (t1 - t0) * fx;
-        const float bottom = b0 + (b1 - b0) * fx;
-        dst[j * 3 + ch] = top + (bottom - top) * fy;
-      }
-    }
-  }
+  resample_rows(source, source.map.width, source.map.height, c, out, begin, end);
 }
 
 VORNEL_KERNEL_CLONES
@@ -241,7 +219,7 @@ void copy_texel_rows(const TurnedTexels& source, RgbF32Image& out, std::uint32_t
   for (std::uint32_t y = begin; y < end; ++y) {
     float* dst = out.row(y);
     for (std::uint32_t x = 0; x < out.width; ++x) {
-      const HalfBits* texel = source.at(x, y);
+      const HalfBits* texel = source.corner(x, y);
       for (int ch = 0; ch < 3; ++ch) dst[x * 3 + ch] = widen_half(texel[ch]);
     }
   }
