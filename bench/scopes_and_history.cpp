@@ -116,7 +116,10 @@ void BM_HistoryRebuild(benchmark::State &state) {
   for (auto _ : state) {
     section.rebuild();
     benchmark::DoNotOptimize(section.rows().size());
-    // The rows replaced go as the event loop would let them.
+    // The event loop's next turn: the replaced rows go and the new ones are
+    // laid out. Left queued, the events would pile up over the iterations and
+    // every new post would scan the whole queue.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
