@@ -30,12 +30,7 @@ using kit::Theme;
 // The inspector's own gap between rows.
 constexpr int rowGap = 14;
 
-QVBoxLayout *columnOf(QWidget *widget) {
-  auto *column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
-  return column;
-}
+QVBoxLayout *columnOf(QWidget *widget) { return kit::columnOf(widget, {}, rowGap); }
 
 kit::ParamSlider *spotSlider(const QString &label, kit::ValueBinding value, kit::ValueRange range, double reset,
                              QWidget *parent) {

@@ -17,6 +17,7 @@
 #include "develop/views/lazy_body.h"
 #include "develop/views/panel_unavailable_state.h"
 #include "kit/views/collapsible_section.h"
+#include "kit/views/layout_contents.h"
 #include "kit/views/motion.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
@@ -31,13 +32,6 @@ namespace {
 
 // How long a rebuild waits for a held pointer button to be released.
 constexpr int heldPointerRetryMs = 50;
-
-QVBoxLayout *columnOf(QWidget *widget, QMargins margins, int spacing) {
-  auto *column = new QVBoxLayout(widget);
-  column->setContentsMargins(margins);
-  column->setSpacing(spacing);
-  return column;
-}
 
 QWidget *clearWidget(const QString &name) {
   auto *widget = new QWidget;
@@ -63,7 +57,7 @@ InspectorPanel::InspectorPanel(session::EditSession &session, QWidget *parent)
       scroll_(new QScrollArea(this)),
       revealNonce_(session.viewport().revealNonce()) {
   setObjectName(QStringLiteral("develop.inspector.panel"));
-  columnOf(this, {}, 0)->addWidget(scroll_);
+  kit::columnOf(this, {}, 0)->addWidget(scroll_);
   scroll_->setObjectName(QStringLiteral("develop.inspector.scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
@@ -123,7 +117,7 @@ void InspectorPanel::showDestination() {
     case EditorDestination::Masks:
     case EditorDestination::Heal: {
       QWidget *slot = clearWidget(QStringLiteral("develop.inspector.toolPanel"));
-      QVBoxLayout *column = columnOf(slot, QMargins(14, 14, 14, 14), 14);
+      QVBoxLayout *column = kit::columnOf(slot, QMargins(14, 14, 14, 14), 14);
       const auto make = toolPanels_.find(destination);
       if (make != toolPanels_.end() && make->second) {
         if (QWidget *panel = make->second()) column->addWidget(panel);
@@ -189,7 +183,7 @@ void InspectorPanel::buildEditContent(EditState state, const QList<InspectorSect
   switch (state) {
     case EditState::NoPhoto: {
       QWidget *empty = clearWidget(QStringLiteral("develop.inspector.noPhoto"));
-      QVBoxLayout *column = columnOf(empty, QMargins(0, 42, 0, 0), 0);
+      QVBoxLayout *column = kit::columnOf(empty, QMargins(0, 42, 0, 0), 0);
       column->addWidget(new PanelUnavailableState(QStringLiteral("No adjustments"),
                                                   QStringLiteral("Open a photo to begin editing."),
                                                   QStringLiteral("slider.horizontal.3"), empty));
@@ -199,7 +193,7 @@ void InspectorPanel::buildEditContent(EditState state, const QList<InspectorSect
     }
     case EditState::Loading: {
       QWidget *loading = clearWidget(QStringLiteral("develop.inspector.loading"));
-      QVBoxLayout *column = columnOf(loading, QMargins(14, 14, 14, 14), 14);
+      QVBoxLayout *column = kit::columnOf(loading, QMargins(14, 14, 14, 14), 14);
       column->addWidget(new InspectorHint(QStringLiteral("Loading adjustments\u2026"), loading));
       column->addStretch(1);
       install(loading);
@@ -213,7 +207,7 @@ void InspectorPanel::buildEditContent(EditState state, const QList<InspectorSect
 
 QWidget *InspectorPanel::makeSections(const QList<InspectorSection> &sections) {
   QWidget *stack = clearWidget(QStringLiteral("develop.inspector.sections"));
-  QVBoxLayout *column = columnOf(stack, QMargins(0, 4, 0, 4), 6);
+  QVBoxLayout *column = kit::columnOf(stack, QMargins(0, 4, 0, 4), 6);
   const QStringList &titles = SectionFolds::sectionTitles();
   for (const InspectorSection &section : sections) {
     InspectorSectionView::Actions actions;
@@ -240,7 +234,7 @@ QWidget *InspectorPanel::makeBody(const InspectorSection &section) {
   QWidget *own = makeSectionContent(section.kind, session_, *contract_, filmStock);
   if (section.nested.isEmpty()) return own;
   QWidget *body = clearWidget(QString());
-  QVBoxLayout *column = columnOf(body, {}, 6);
+  QVBoxLayout *column = kit::columnOf(body, {}, 6);
   if (own) column->addWidget(own);
   for (const InspectorSection &nested : section.nested) {
     kit::CollapsibleSection::Options options;
@@ -259,7 +253,7 @@ QWidget *InspectorPanel::makeBody(const InspectorSection &section) {
 
 QWidget *InspectorPanel::makeFooter() {
   QWidget *footer = clearWidget(QStringLiteral("develop.inspector.footer"));
-  QVBoxLayout *column = columnOf(footer, QMargins(0, 8, 0, 0), 14);
+  QVBoxLayout *column = kit::columnOf(footer, QMargins(0, 8, 0, 0), 14);
   auto *divider = new QWidget(footer);
   divider->setFixedHeight(1);
   QPalette line = divider->palette();

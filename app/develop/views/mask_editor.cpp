@@ -24,12 +24,7 @@ using kit::Theme;
 
 constexpr int rowGap = 14;
 
-QVBoxLayout *columnOf(QWidget *widget) {
-  auto *column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
-  return column;
-}
+QVBoxLayout *columnOf(QWidget *widget) { return kit::columnOf(widget, {}, rowGap); }
 
 kit::ParamSlider *makeSlider(const QString &label, kit::ValueBinding value, kit::ValueRange range, double reset,
                          kit::ParamFormat format, QWidget *parent,

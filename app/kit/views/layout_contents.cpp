@@ -1,6 +1,7 @@
 #include "kit/views/layout_contents.h"
 
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace vornel::kit {
@@ -11,6 +12,13 @@ void deleteLayoutContents(QLayout &layout) {
     delete item->layout();
     delete item;
   }
+}
+
+QVBoxLayout *columnOf(QWidget *widget, QMargins margins, int spacing) {
+  auto *column = new QVBoxLayout(widget);
+  column->setContentsMargins(margins);
+  column->setSpacing(spacing);
+  return column;
 }
 
 }  // namespace vornel::kit
