@@ -4,6 +4,7 @@
 #include "develop/views/lum_strip_view.h"
 #include "develop/views/rolling_readout.h"
 #include "develop/wheel_math.h"
+#include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
 
 #include <QLabel>
@@ -18,12 +19,6 @@ namespace {
 constexpr int rowSpacing = 5;
 constexpr double neutralAmount = 0.001;
 constexpr double titleTracking = 0.6;
-
-void setTextColor(QWidget *label, const QColor &color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
 
 }  // namespace
 
@@ -41,7 +36,7 @@ ColorWheelCell::ColorWheelCell(const QString &label, kit::ValueBinding hue, kit:
   QFont titleFont = kit::Theme::nano();
   titleFont.setLetterSpacing(QFont::AbsoluteSpacing, titleTracking);
   title->setFont(titleFont);
-  setTextColor(title, kit::Theme::textTertiary());
+  kit::setTextColour(*title, kit::Theme::textTertiary());
   column->addWidget(title, 0, Qt::AlignHCenter);
 
   // The disc plus its focus ring's room, never wider than the largest wheel.
@@ -65,7 +60,7 @@ void ColorWheelCell::refresh() {
   const double lum = lum_.get();
   const bool finite = std::isfinite(hue) && std::isfinite(sat) && std::isfinite(lum);
   readout_->setText(finite ? WheelMath::hslReadout(hue, sat, lum) : QStringLiteral("—"));
-  setTextColor(readout_, readoutIsNeutral() ? kit::Theme::textDisabled() : kit::Theme::textSecondary());
+  kit::setTextColour(*readout_, readoutIsNeutral() ? kit::Theme::textDisabled() : kit::Theme::textSecondary());
   wheel_->update();
   strip_->update();
 }

@@ -8,6 +8,7 @@
 #include "kit/views/divider.h"
 #include "kit/views/param_slider.h"
 #include "kit/views/symbol.h"
+#include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "kit/views/layout_contents.h"
@@ -60,13 +61,6 @@ QIcon symbolIcon(const QString &name, const QFont &font, const QColor &tint, dou
   QPainter painter(&pixmap);
   kit::paintSymbol(painter, QRectF(0, 0, extent, extent), name, tint);
   return QIcon(pixmap);
-}
-
-void setTextColor(QWidget *widget, const QColor &color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::ButtonText, color);
-  widget->setPalette(palette);
 }
 
 }  // namespace
@@ -181,7 +175,7 @@ void CropPanel::rebuild() {
                           body);
   note->setFont(kit::Theme::footnote());
   note->setWordWrap(true);
-  setTextColor(note, kit::Theme::textTertiary());
+  kit::setTextColour(*note, kit::Theme::textTertiary());
   rows->addWidget(note);
   refresh();
 }

@@ -5,6 +5,7 @@
 #include "kit/views/arrow_keys.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/segmented_well.h"
+#include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
 
 #include <QAccessible>
@@ -61,12 +62,6 @@ QPainterPath curvePath(const QList<bridge::CurvePointM> &points, QSizeF size) {
 void nudgeWithLiveModifiers(CurveEditorModel &model, int dx, int dy) {
   const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
   model.nudgeSelected(dx, dy, held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::AltModifier));
-}
-
-void setTextColor(QLabel *label, const QColor &color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
 }
 
 // The plot as assistive technology sees it: one adjustable element whose
@@ -237,7 +232,7 @@ CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram
   auto *header = new QHBoxLayout;
   readout_ = new QLabel(this);
   readout_->setFont(Theme::footnoteMono());
-  setTextColor(readout_, Theme::textSecondary());
+  kit::setTextColour(*readout_, Theme::textSecondary());
   readout_->setGraphicsEffect(new QGraphicsOpacityEffect(readout_));
   // In the narrowest inspector the readout gives way before the buttons do.
   readout_->setMinimumWidth(1);
@@ -283,7 +278,7 @@ CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram
   QFont titleFont = Theme::microStrong();
   titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   title->setFont(titleFont);
-  setTextColor(title, Theme::textTertiary());
+  kit::setTextColour(*title, Theme::textTertiary());
   presets->addWidget(title);
   // Two columns where they fit, one in the narrowest inspector.
   const std::pair<const char *, CurveEditorModel::Preset> presetRows[] = {
@@ -310,7 +305,7 @@ CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram
   auto *help = new QLabel(caption, this);
   help->setFont(Theme::micro());
   help->setWordWrap(true);
-  setTextColor(help, Theme::textDisabled());
+  kit::setTextColour(*help, Theme::textDisabled());
   column->addWidget(help);
 
   refresh();

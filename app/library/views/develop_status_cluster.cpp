@@ -5,6 +5,7 @@
 #include "kit/views/busy_indicator.h"
 #include "kit/views/buttons.h"
 #include "kit/views/symbol.h"
+#include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
 #include "library/store/develop_status_source.h"
 #include "library/store/library_store.h"
@@ -83,17 +84,8 @@ QLabel *statusText(const QString &name, const QFont &font, const QColor &color, 
   auto *label = new QLabel(parent);
   label->setObjectName(name);
   label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  kit::setTextColour(*label, color);
   return label;
-}
-
-void setTextColor(QLabel *label, const QColor &color) {
-  QPalette palette = label->palette();
-  if (palette.color(QPalette::WindowText) == color) return;
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
 }
 
 void showText(QLabel *label, const std::optional<QString> &text) {
@@ -196,7 +188,7 @@ void DevelopStatusCluster::refresh() {
   if (status.autoSync) {
     autoSync_->setText(status.autoSync->text);
     autoSync_->setToolTip(status.autoSync->toolTip);
-    setTextColor(autoSync_, status.autoSync->broadcasting ? Theme::accent() : Theme::textTertiary());
+    kit::setTextColour(*autoSync_, status.autoSync->broadcasting ? Theme::accent() : Theme::textTertiary());
   }
   autoSync_->setVisible(status.autoSync.has_value());
   marks_->setMarks(status.marks.value_or(PhotoCullState{}));

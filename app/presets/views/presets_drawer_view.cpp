@@ -4,6 +4,7 @@
 #include "kit/views/collapsible_section.h"
 #include "kit/views/divider.h"
 #include "kit/views/segmented_well.h"
+#include "kit/views/text_colour.h"
 #include "kit/views/text_lines.h"
 #include "kit/views/theme.h"
 #include "presets/drawer_rules.h"
@@ -50,13 +51,6 @@ constexpr int strengthPadding = 2;
 const QFont &categoryFont() {
   static const QFont font = Theme::fraunces(14, 460);
   return font;
-}
-
-void setTextColour(QWidget *widget, const QColor &colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  palette.setColor(QPalette::ButtonText, colour);
-  widget->setPalette(palette);
 }
 
 QVBoxLayout *column(QWidget *widget, QMargins margins, int spacing) {
@@ -134,7 +128,7 @@ QWidget *PresetsDrawerView::makeHeader() {
 
   auto *title = new QLabel(QStringLiteral("Presets"), header);
   title->setFont(Theme::fraunces(16));
-  setTextColour(title, Theme::textPrimary());
+  kit::setTextColour(*title, Theme::textPrimary());
   row->addWidget(title);
   row->addStretch(1);
 
@@ -180,7 +174,7 @@ QWidget *PresetsDrawerView::makeFooter() {
   lore_ = new QLabel(footer);
   lore_->setObjectName(QStringLiteral("develop.presets.lore"));
   lore_->setFont(Theme::footnote());
-  setTextColour(lore_, Theme::textTertiary());
+  kit::setTextColour(*lore_, Theme::textTertiary());
   lore_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lore_->setMinimumHeight(loreMinimumHeight);
   // The lines are broken here, so the label's width follows the drawer's.
@@ -198,7 +192,7 @@ QWidget *PresetsDrawerView::makeFooter() {
   strengthRow_->setObjectName(QStringLiteral("develop.presets.strength"));
   strengthRow_->setContentsMargins(strengthPadding, 0, strengthPadding, 0);
   strengthRow_->title()->setFont(Theme::caption());
-  setTextColour(strengthRow_->title(), Theme::textTertiary());
+  kit::setTextColour(*strengthRow_->title(), Theme::textTertiary());
   layout->addWidget(strengthRow_);
 
   save_ = new QPushButton(shell::symbolIcon(QStringLiteral("square.and.arrow.down")),
