@@ -21,10 +21,12 @@ struct FileSlot {
 std::mutex slotsMutex;
 std::map<QString, std::shared_ptr<FileSlot>> fileSlots;
 
+QString slotKey(const QString &filePath) { return QDir::cleanPath(QFileInfo(filePath).absoluteFilePath()); }
+
 }  // namespace
 
 bool runSerializedWrite(const QString &filePath, const std::function<bool()> &write) {
-  const QString key = QDir::cleanPath(QFileInfo(filePath).absoluteFilePath());
+  const QString key = slotKey(filePath);
   std::shared_ptr<FileSlot> slot;
   std::uint64_t ticket = 0;
   {
@@ -50,6 +52,12 @@ bool runSerializedWrite(const QString &filePath, const std::function<bool()> &wr
   const std::lock_guard lock(slotsMutex);
   if (--slot->callers == 0) fileSlots.erase(key);
   return result;
+}
+
+int serializedWritesInFlight(const QString &filePath) {
+  const std::lock_guard lock(slotsMutex);
+  const auto found = fileSlots.find(slotKey(filePath));
+  return found == fileSlots.end() ? 0 : found->second->callers;
 }
 
 }  // namespace vornel::bridge

@@ -13,4 +13,7 @@ namespace vornel::bridge {
 // (its content was superseded, not lost).
 bool runSerializedWrite(const QString &filePath, const std::function<bool()> &write);
 
+// How many writes to the file are running or waiting to run.
+int serializedWritesInFlight(const QString &filePath);
+
 }  // namespace vornel::bridge

@@ -10,6 +10,17 @@
 namespace vornel::bridge {
 namespace {
 
+// Waits until the given number of writes have taken their place in the file's
+// queue; a loaded machine may take a while to start a thread.
+bool waitForWritesInFlight(const QString &file, int count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (serializedWritesInFlight(file) < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 TEST(SerializedFileWrites, WritesWaitingBehindANewerOneAreDropped) {
   const QString file = QStringLiteral("/tmp/vornel-serialized-writes-test/photo.jpg");
   std::promise<void> firstEntered;
@@ -35,9 +46,9 @@ TEST(SerializedFileWrites, WritesWaitingBehindANewerOneAreDropped) {
   firstEntered.get_future().wait();
   // Both queue behind the first; whichever asked last is the newest state.
   std::thread second([&] { EXPECT_TRUE(runSerializedWrite(file, [&] { return tracked([&] { secondRan = true; }); })); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(waitForWritesInFlight(file, 2));
   std::thread third([&] { EXPECT_TRUE(runSerializedWrite(file, [&] { return tracked([&] { thirdRan = true; }); })); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(waitForWritesInFlight(file, 3));
   releaseFirst.set_value();
   first.join();
   second.join();
