@@ -21,12 +21,21 @@ class HeaderRow : public QWidget {
  public:
   explicit HeaderRow(QWidget *parent) : QWidget(parent) {}
 
+  void setPinned(bool pinned) {
+    if (pinned == pinned_) return;
+    pinned_ = pinned;
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    kit::paintSectionHeaderScrim(painter, QRectF(rect()));
+    kit::paintSectionHeaderScrim(painter, QRectF(rect()), pinned_);
   }
+
+ private:
+  bool pinned_ = false;
 };
 
 }  // namespace
@@ -85,6 +94,7 @@ void InspectorSectionView::placeHeader() {
   const int headerHeight = headerSpace_->height();
   const int top = std::clamp(viewportTop_, 0, std::max(0, height() - headerHeight));
   header_->setGeometry(0, top, width(), headerHeight);
+  static_cast<HeaderRow *>(header_)->setPinned(top > 0);
 }
 
 }  // namespace vornel::develop

@@ -30,7 +30,8 @@ void paintRailFoundation(QPainter &painter, const QRectF &rect);
 // The docked inspector column.
 void paintDockedInspectorChrome(QPainter &painter, const QRectF &rect);
 // Behind an inspector section header; stops 14 px short of either side.
-void paintSectionHeaderScrim(QPainter &painter, const QRectF &rect);
+// A header pinned over rows scrolling beneath it gets a denser backdrop.
+void paintSectionHeaderScrim(QPainter &painter, const QRectF &rect, bool overScrolledContent);
 // Histogram and waveform plots, whatever the settings.
 void paintInstrumentPlotBackground(QPainter &painter, const QRectF &rect);
 
