@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while: scripts/fuzz.sh TARGET SECONDS [JOBS]
-# (targets: json_requests cube_lut dng_opcodes raw_protocol image_decoders rawd_file).
+# (targets: json_requests cube_lut dng_opcodes raw_protocol image_decoders rawd_file
+# xmp_packets).
 # Builds the engine with clang, AddressSanitizer, UndefinedBehaviorSanitizer
 # and libFuzzer in build/fuzz, starts from the committed corpus and keeps
 # new inputs in build/fuzz/corpus/TARGET; a crashing input is written to
@@ -11,7 +12,7 @@ target=${1:?target}
 seconds=${2:?seconds}
 jobs=${3:-1}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORNEL_SANITIZE=ON -DVORNEL_BUILD_FUZZ=ON -DVORNEL_BUILD_APP=OFF -DVORNEL_BUILD_TESTS=ON >/dev/null
+  -DVORNEL_SANITIZE=ON -DVORNEL_BUILD_FUZZ=ON -DVORNEL_BUILD_APP=ON -DVORNEL_BUILD_TESTS=ON >/dev/null
 cmake --build build/fuzz -j "${VORNEL_BUILD_JOBS:-3}" --target "fuzz_${target}"
 mkdir -p "build/fuzz/corpus/${target}"
 cd build/fuzz

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets with the test fixture
 // builders: fuzz_make_seeds FOLDER makes FOLDER/TARGET/… for every target.
-// The committed corpora under tests/fuzz/corpus began as its output.
+// The committed corpora under tests/fuzz/corpus began as its output, but for
+// the XMP packets' (two hand-written packets and a small JPEG carrying one).
 
 #include <cstdint>
 #include <filesystem>

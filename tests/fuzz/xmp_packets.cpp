@@ -1,0 +1,27 @@
+// The application's XMP readers on any bytes: the sidecar attribute reader
+// and its in-place rewrite, the XMP toolkit's packet rewrite, and the marks
+// embedded in a photo file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+#include "bridge/xmp_metadata.h"
+#include "bridge/xmp_packet.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  using namespace vornel::bridge::xmp;
+  using vornel::library::CullFlag;
+  using vornel::library::PhotoCullState;
+
+  const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+  const QString text = QString::fromUtf8(bytes);
+  const PhotoCullState marks = cullStateFromAttributes(text);
+  QString rewritten = text;
+  (void)replaceAttributeValues(rewritten, ratingAttribute, QString::number(marks.rating));
+  (void)labelToStore(CullFlag::pick, firstAttributeValue(text, labelAttribute));
+  (void)rewritePacketWithMarks(text, PhotoCullState(3, CullFlag::pick));
+  (void)withEmbeddedMarks(bytes, PhotoCullState(2, CullFlag::reject));
+  return 0;
+}
