@@ -45,6 +45,10 @@ RasterResult decode_webp(std::span<const std::uint8_t> bytes) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return status_message(status);
   if (features.has_animation) return std::string("animated WebP is not supported");
+  // A container that announces a canvas but holds no picture would otherwise
+  // have the whole canvas allocated and cleared before the decoder finds
+  // nothing to decode: seconds for a file of a few dozen bytes.
+  if (features.format == 0) return std::string("corrupt WebP bitstream");
   if (auto refused = decode_refusal(features.width, features.height, 4)) return *refused;
 
   DecodedRaster raster;

@@ -316,6 +316,16 @@ TEST(ImageDecode, MemoryLimitIsCheckedBeforeAllocating) {
   EXPECT_EQ(huge.error().message(), "image is not a supported JPEG, PNG, or WEBP: Memory limit exceeded");
 }
 
+TEST(ImageDecode, AWebpContainerWithoutAPictureFailsBeforeItsCanvasIsAllocated) {
+  // "VP8X" announcing 16384 x 16384 (over the decode limit) and no image
+  // chunk: the missing picture is reported, not the canvas's size.
+  Bytes webp = {'R', 'I', 'F', 'F', 22, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 2; ++i) webp.insert(webp.end(), {0xFF, 0x3F, 0x00});
+  const DecodeResult decoded = decode_ldr_image(webp, "webp");
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().message(), "image is not a supported JPEG, PNG, or WEBP: corrupt WebP bitstream");
+}
+
 std::uint32_t png_crc(const std::uint8_t* data, std::size_t size) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (std::size_t i = 0; i < size; ++i) {
