@@ -1,6 +1,5 @@
 #include "export/image_density.h"
 
-#include <QMap>
 #include <QtEndian>
 
 #include <algorithm>
@@ -96,81 +95,6 @@ std::optional<QByteArray> withPngDensity(const QByteArray &png, qint64 dpi) {
     if (type == "IEND") break;
   }
   if (!wroteDensity) return std::nullopt;
-  return result;
-}
-
-namespace {
-
-// Reads and writes a TIFF's integers in the file's own byte order.
-struct TiffOrder {
-  bool littleEndian;
-
-  template <class T>
-  std::optional<T> read(const QByteArray &bytes, qsizetype at) const {
-    if (at < 0 || at + qsizetype(sizeof(T)) > bytes.size()) return std::nullopt;
-    return littleEndian ? qFromLittleEndian<T>(bytes.constData() + at) : qFromBigEndian<T>(bytes.constData() + at);
-  }
-
-  template <class T>
-  QByteArray bytesOf(T value) const {
-    QByteArray out(sizeof(T), '\0');
-    if (littleEndian)
-      qToLittleEndian(value, out.data());
-    else
-      qToBigEndian(value, out.data());
-    return out;
-  }
-};
-
-constexpr quint16 xResolutionTag = 0x011a;
-constexpr quint16 yResolutionTag = 0x011b;
-constexpr quint16 resolutionUnitTag = 0x0128;
-
-}  // namespace
-
-std::optional<QByteArray> withTiffResolution(const QByteArray &tiff, qint64 dpi) {
-  if (tiff.size() < 8) return std::nullopt;
-  const QByteArray mark = tiff.left(4);
-  if (mark != QByteArray("II*\0", 4) && mark != QByteArray("MM\0*", 4)) return std::nullopt;
-  const TiffOrder order{mark[0] == 'I'};
-  const auto ifd = order.read<quint32>(tiff, 4);
-  if (!ifd) return std::nullopt;
-  const auto count = order.read<quint16>(tiff, *ifd);
-  if (!count) return std::nullopt;
-  const qsizetype entriesAt = qsizetype(*ifd) + 2;
-  const auto nextIfd = order.read<quint32>(tiff, entriesAt + 12 * qsizetype(*count));
-  if (!nextIfd) return std::nullopt;
-
-  // Every entry but the resolution ones, raw, keyed by tag.
-  QMap<quint16, QByteArray> entries;
-  for (qsizetype i = 0; i < *count; ++i) {
-    const qsizetype at = entriesAt + 12 * i;
-    const quint16 tag = *order.read<quint16>(tiff, at);
-    if (tag != xResolutionTag && tag != yResolutionTag && tag != resolutionUnitTag) entries.insert(tag, tiff.mid(at, 12));
-  }
-
-  QByteArray result = tiff;
-  if (result.size() % 2) result.append('\0');  // TIFF offsets are even
-  const auto resolution = static_cast<quint32>(std::clamp<qint64>(dpi, 1, 0x7fffffff));
-  const auto rationalEntry = [&](quint16 tag, quint32 offset) {
-    return order.bytesOf<quint16>(tag) + order.bytesOf<quint16>(5) + order.bytesOf<quint32>(1) +
-           order.bytesOf<quint32>(offset);
-  };
-  const auto rationalAt = static_cast<quint32>(result.size());
-  if (qint64(rationalAt) + 16 + 2 + 12 * (entries.size() + 3) + 4 > 0xffffffffLL) return std::nullopt;
-  for (int i = 0; i < 2; ++i) result += order.bytesOf<quint32>(resolution) + order.bytesOf<quint32>(1);
-  entries.insert(xResolutionTag, rationalEntry(xResolutionTag, rationalAt));
-  entries.insert(yResolutionTag, rationalEntry(yResolutionTag, rationalAt + 8));
-  entries.insert(resolutionUnitTag, order.bytesOf<quint16>(resolutionUnitTag) + order.bytesOf<quint16>(3) +
-                                        order.bytesOf<quint32>(1) + order.bytesOf<quint16>(2) +
-                                        QByteArray(2, '\0'));
-
-  const auto newIfdAt = static_cast<quint32>(result.size());
-  result += order.bytesOf<quint16>(static_cast<quint16>(entries.size()));
-  for (const QByteArray &entry : entries) result += entry;  // QMap keeps them in tag order
-  result += order.bytesOf<quint32>(*nextIfd);
-  const QByteArray pointer = order.bytesOf<quint32>(newIfdAt);
-  result.replace(4, 4, pointer);
   return result;
 }
 

@@ -150,7 +150,7 @@ Bytes make_tiff(const TiffFixture& f) {
   TiffMemoryStream stream;
   stream.sink = &out;
   {
-    TiffHandle tiff = open_tiff_memory(stream, "w", 0);
+    TiffHandle tiff = open_tiff_memory(stream, f.big_endian ? "wb" : "wl", 0);
     TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, f.width);
     TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, f.height);
     TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, f.samples_per_pixel);

@@ -48,6 +48,7 @@ struct TiffFixture {
   std::uint16_t orientation = 1;
   std::optional<Bytes> icc{};
   bool straight_alpha = false;  // with 4 samples: unassociated rather than premultiplied
+  bool big_endian = false;
 };
 Bytes make_tiff(const TiffFixture& fixture);
 

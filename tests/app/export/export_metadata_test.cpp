@@ -1,5 +1,6 @@
 #include "export/export_metadata.h"
 #include "export/image_density.h"
+#include "export/jpeg_scan.h"
 
 #include "bridge/exiv2_setup.h"
 #include "bridge/shared_engine.h"
@@ -310,6 +311,125 @@ TEST_F(ExportMetadataTest, ARawSourceGivesItsCameraAndKeepsTheExportWhole) {
   }
 }
 
+// A camera whose maker notes exiv2 knows: their values, and the exposure
+// time, lie away from their directory entries, so a file that moves them
+// without mending their offsets reads them wrong.
+QString writeMakerNoteSource(const QString &path) {
+  test::JpegFixture jpeg{.width = 16, .height = 16};
+  jpeg.samples.assign(16 * 16 * 3, 128);
+  const Bytes bytes = test::make_jpeg(jpeg);
+  writeAll(path, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+  auto image = openImage(path);
+  Exiv2::ExifData &exif = image->exifData();
+  exif["Exif.Image.Make"] = "Canon";
+  exif["Exif.Image.Model"] = "Canon EOS Field";
+  exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+  exif["Exif.Canon.OwnerName"] = "Harbour Master of the Eastern Docks";
+  exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+  image->iptcData()["Iptc.Application2.Caption"] = "Harbour at dawn";
+  image->xmpData()["Xmp.dc.creator"] = "Ana";
+  image->writeMetadata();
+  return path;
+}
+
+// Two TIFF directories: the second one appended, a copy of the first.
+QByteArray withSecondDirectory(const QByteArray &tiff) {
+  const auto first = qFromLittleEndian<quint32>(tiff.constData() + 4);
+  const auto count = qFromLittleEndian<quint16>(tiff.constData() + first);
+  const qsizetype nextField = first + 2 + 12 * count;
+  QByteArray result = tiff;
+  if (result.size() % 2) result.append('\0');
+  const auto second = quint32(result.size());
+  result += tiff.mid(first, 2 + 12 * count) + QByteArray(4, '\0');
+  qToLittleEndian(second, result.data() + nextField);
+  return result;
+}
+
+TEST_F(ExportMetadataTest, MakerNotesAndOutOfLineValuesReadTheSameInEveryLayout) {
+  const QString source = writeMakerNoteSource(work_->filePath("camera.jpg"));
+  const auto fixtureTiff = [](bool bigEndian) {
+    test::TiffFixture tiff{.width = 64, .height = 64, .bits = 16, .icc = test::gray_gamma_profile(2.2)};
+    tiff.big_endian = bigEndian;
+    for (std::uint32_t i = 0; i < 64 * 64 * 3; ++i) {
+      const auto sample = std::uint16_t(i * 2654435761u >> 16);
+      tiff.samples.insert(tiff.samples.end(), {std::uint8_t(sample), std::uint8_t(sample >> 8)});
+    }
+    const Bytes bytes = test::make_tiff(tiff);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+  };
+  struct Case {
+    const char *name;
+    QString format;
+    QByteArray file;
+  };
+  const Case cases[] = {
+      {"engine JPEG", "jpeg", engineFiles_.value("jpeg")},
+      {"engine TIFF", "tiff", engineFiles_.value("tiff")},
+      {"TIFF in strips, little-endian", "tiff", fixtureTiff(false)},
+      {"TIFF in strips, big-endian", "tiff", fixtureTiff(true)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = work_->filePath(QStringLiteral("photo_graded.") + (c.format == "jpeg" ? "jpg" : "tif"));
+    writeAll(target, c.file);
+    const auto before = readBack(c.format, c.file);
+    ASSERT_TRUE(before);
+
+    ASSERT_TRUE(ExportMetadata::apply(source, target, true, 240));
+
+    const auto after = readBack(c.format, readAll(target));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->samples, before->samples);
+    EXPECT_EQ(after->icc, before->icc);
+    EXPECT_EQ(after->width, before->width);
+    EXPECT_EQ(after->bits, before->bits);
+    auto image = openImage(target);
+    const Exiv2::ExifData &exif = image->exifData();
+    EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "Canon EOS Field");
+    EXPECT_EQ(exifText(exif, "Exif.Photo.ExposureTime"), "1/250");
+    EXPECT_EQ(exifText(exif, "Exif.Canon.OwnerName"), "Harbour Master of the Eastern Docks");
+    EXPECT_EQ(exifText(exif, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+    EXPECT_EQ(exifText(exif, "Exif.Image.XResolution"), "240/1");
+    EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+    EXPECT_EQ(image->iptcData()["Iptc.Application2.Caption"].toString(), "Harbour at dawn");
+    EXPECT_EQ(image->xmpData()["Xmp.dc.creator"].toString(), "Ana");
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+  }
+}
+
+TEST_F(ExportMetadataTest, ATiffWithMoreThanOneImageIsLeftAsItWas) {
+  const QString target = work_->filePath("pages.tif");
+  const QByteArray pages = withSecondDirectory(engineFiles_.value("tiff"));
+  writeAll(target, pages);
+  ExportLogCapture log;
+  EXPECT_FALSE(ExportMetadata::apply(source_, target, false, 300));
+  EXPECT_EQ(readAll(target), pages);
+  EXPECT_EQ(log.lines().size(), 1);
+  EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST(JpegScanStart, FindsTheFirstScanAfterEveryHeaderSegment) {
+  struct Case {
+    const char *name;
+    const char *hex;
+    std::optional<qsizetype> start;
+  };
+  const Case cases[] = {
+      {"one segment", "FFD8 FFE0 0004 0000 FFDA 0002 1234 FFD9", 8},
+      {"fill bytes before a marker", "FFD8 FFFFDB 0004 0000 FFDA 0002", 9},
+      {"a segment holding FF bytes", "FFD8 FFE1 0006 FFDA FFD9 FFDA 0002", 10},
+      {"the image ends before a scan", "FFD8 FFE0 0004 0000 FFD9", std::nullopt},
+      {"a length running past the end", "FFD8 FFE0 0040 0000", std::nullopt},
+      {"bytes between segments", "FFD8 FFE0 0004 0000 00 FFDA 0002", std::nullopt},
+      {"a length below its own size", "FFD8 FFE0 0001 FFDA", std::nullopt},
+      {"no JPEG", "8950 4E47 0D0A 1A0A", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(jpegScanStart(QByteArray::fromHex(QByteArray(c.hex).replace(' ', ""))), c.start);
+  }
+}
+
 TEST(ImageDensity, HeadersAreSetOrAddedAndNothingElseChanges) {
   test::JpegFixture jpegFixture{.width = 4, .height = 4};
   jpegFixture.samples.assign(4 * 4 * 3, 10);
@@ -346,7 +466,6 @@ TEST(ImageDensity, HeadersAreSetOrAddedAndNothingElseChanges) {
 
   EXPECT_EQ(withJfifDensity(png, 300), std::nullopt);
   EXPECT_EQ(withPngDensity(jpeg, 300), std::nullopt);
-  EXPECT_EQ(withTiffResolution(png, 300), std::nullopt);
 }
 
 }  // namespace
