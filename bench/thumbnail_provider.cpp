@@ -1,7 +1,10 @@
 // File thumbnails as the library grid and Develop ask for them: cold decodes
 // of textured 24-megapixel JPEGs (with an EXIF thumbnail and an orientation)
 // and of DNGs with large embedded previews, at 320 and 1600 pixels, on one
-// thread and on the whole pool. Counters: MP/s of source pixels and files/s.
+// thread, on the whole pool as this machine sizes it (threads 0) and on a pool
+// of 8 threads. Counters: MP/s of source pixels and files/s; the CPU column
+// is the whole process's, pool threads included, so CPU time ÷ files is the
+// work of one file whatever else the machine runs.
 // The peers take the same files, one process per file.
 
 #include "library/thumbnail_provider.h"
@@ -25,7 +28,8 @@ namespace {
 
 using vornel::library::ThumbnailProvider;
 
-constexpr int kFiles = 6;
+// Enough files that a pool of 8 threads has work for every thread.
+constexpr int kFiles = 16;
 
 QImage texture(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -101,7 +105,7 @@ Fixtures &fixtures() {
 void thumbnails(benchmark::State &state, const QStringList &files, double sourceMegapixels) {
   const int maxPixel = static_cast<int>(state.range(0));
   ThumbnailProvider::Limits limits = ThumbnailProvider::defaultLimits();
-  if (state.range(1) == 1) limits.threads = 1;
+  if (state.range(1) > 0) limits.threads = static_cast<int>(state.range(1));
   for (auto _ : state) {
     // A new provider each round: every request is a cold decode.
     ThumbnailProvider provider(limits);
@@ -152,9 +156,21 @@ void BM_EngineFallbackHandOver(benchmark::State &state) {
   state.counters["files/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Jpeg24MP)->ArgsProduct({{320, 1600}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DngPreview1620)->ArgsProduct({{320, 1600}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DngPreview6000)->ArgsProduct({{320, 1600}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Jpeg24MP)
+    ->ArgsProduct({{320, 1600}, {1, 0, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_DngPreview1620)
+    ->ArgsProduct({{320, 1600}, {1, 0, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_DngPreview6000)
+    ->ArgsProduct({{320, 1600}, {1, 0, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_CacheHit);
 BENCHMARK(BM_EngineFallbackHandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 

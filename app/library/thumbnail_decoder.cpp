@@ -97,6 +97,87 @@ struct EmbeddedPreview {
   int orientation = 1;
 };
 
+// Whether a preview of this long side serves a request better than the one
+// chosen so far: the smallest that covers it, else the largest.
+bool isBetterPreview(int longSide, int chosenLongSide, int maxPixel) {
+  const int wanted = std::max(1, maxPixel);
+  const bool covers = longSide >= wanted;
+  const bool chosenCovers = chosenLongSide >= wanted;
+  if (covers) return !chosenCovers || longSide < chosenLongSide;
+  return !chosenCovers && longSide > chosenLongSide;
+}
+
+// A JPEG stream's size from its header, read without decoding it; invalid
+// for streams the image reader cannot decode (a RAW's lossless data).
+QSize jpegSize(const QByteArray &jpeg) {
+  QBuffer buffer;
+  buffer.setData(jpeg);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer, "jpeg");
+  return reader.size();
+}
+
+// The JPEG previews a RAW file built on TIFF (DNG, NEF, ARW, PEF, CR2, ORF)
+// keeps in its own directories, as whole streams in one strip or behind a
+// JPEG offset, read straight from the file: the smallest whose long side
+// covers the request, else the largest. exiv2's preview manager would copy
+// every preview, and build a TIFF around each strip, to list them.
+std::optional<QByteArray> directoryPreview(Exiv2::Image &image, int maxPixel) {
+  const int type = image.imageType();
+  if (type != Exiv2::ImageType::tiff && type != Exiv2::ImageType::cr2 && type != Exiv2::ImageType::orf)
+    return std::nullopt;
+  const Exiv2::ExifData &exif = image.exifData();
+  Exiv2::BasicIo &io = image.io();
+  if (io.open() != 0) return std::nullopt;
+  const Exiv2::IoCloser closer(io);
+  const auto *file = reinterpret_cast<const char *>(io.mmap());
+  const qint64 fileSize = qint64(io.size());
+  if (file == nullptr) return std::nullopt;
+
+  static const char *const groups[] = {"Image",     "Thumbnail", "Image2",    "Image3",    "SubImage1",
+                                       "SubImage2", "SubImage3", "SubImage4", "SubImage5", "SubImage6",
+                                       "SubImage7", "SubImage8", "SubImage9", "SubThumb1"};
+  struct Stored {
+    QByteArray jpeg;
+    QSize size;
+  };
+  std::optional<Stored> chosen;
+  const auto longSide = [](QSize size) { return std::max(size.width(), size.height()); };
+  for (const char *group : groups) {
+    const auto single = [&](quint16 tag) -> std::optional<qint64> {
+      const auto found = exif.findKey(Exiv2::ExifKey(tag, group));
+      if (found == exif.end() || found->count() != 1) return std::nullopt;
+      return qint64(found->toLong());
+    };
+    std::optional<qint64> offset = single(0x0201);
+    std::optional<qint64> length = single(0x0202);
+    const auto compression = single(0x0103);
+    const bool jpegStrip = compression == 6 || compression == 7;
+    if ((!offset || !length) && jpegStrip) {
+      offset = single(0x0111);
+      length = single(0x0117);
+    }
+    if (!offset || !length || *offset < 0 || *length < 4 || *offset > fileSize - *length) continue;
+    // Read in place; only the chosen stream is copied.
+    QByteArray jpeg = QByteArray::fromRawData(file + *offset, qsizetype(*length));
+    if (!jpeg.startsWith("\xFF\xD8")) continue;
+    // Tables kept apart from a strip go back in right after its start.
+    const auto tables = exif.findKey(Exiv2::ExifKey(0x015b, group));
+    if (tables != exif.end() && jpegStrip) {
+      QByteArray shared(tables->size(), Qt::Uninitialized);
+      tables->copy(reinterpret_cast<Exiv2::byte *>(shared.data()), Exiv2::littleEndian);
+      if (shared.size() < 4 || !shared.startsWith("\xFF\xD8") || !shared.endsWith("\xFF\xD9")) continue;
+      jpeg.insert(2, shared.mid(2, shared.size() - 4));
+    }
+    const QSize size = jpegSize(jpeg);
+    if (!size.isValid() || tooLarge(size.width(), size.height())) continue;
+    if (!chosen || isBetterPreview(longSide(size), longSide(chosen->size), maxPixel))
+      chosen = Stored{std::move(jpeg), size};
+  }
+  if (!chosen) return std::nullopt;
+  return QByteArray(chosen->jpeg.constData(), chosen->jpeg.size());
+}
+
 // The smallest embedded preview whose long side covers the request, else the
 // largest; nothing when exiv2 finds none or cannot read the file.
 std::optional<EmbeddedPreview> embeddedPreview(const QString &path, int maxPixel) {
@@ -105,6 +186,8 @@ std::optional<EmbeddedPreview> embeddedPreview(const QString &path, int maxPixel
     const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
+    if (auto stored = directoryPreview(*image, maxPixel))
+      return EmbeddedPreview{*std::move(stored), orientationOf(image->exifData())};
     Exiv2::PreviewManager manager(*image);
     const Exiv2::PreviewPropertiesList list = manager.getPreviewProperties();
     if (list.empty()) return std::nullopt;
@@ -246,11 +329,7 @@ QImage decodeHeif(const QString &path, int maxPixel, Source source) {
     HeifHandle thumbnail(raw);
     const int longSide =
         std::max(heif_image_handle_get_width(thumbnail.get()), heif_image_handle_get_height(thumbnail.get()));
-    const bool covers = longSide >= std::max(1, maxPixel);
-    const bool chosenCovers = chosen && chosenLongSide >= std::max(1, maxPixel);
-    const bool better = !chosen || (covers && (!chosenCovers || longSide < chosenLongSide)) ||
-                        (!covers && !chosenCovers && longSide > chosenLongSide);
-    if (better) {
+    if (!chosen || isBetterPreview(longSide, chosenLongSide, maxPixel)) {
       chosen = std::move(thumbnail);
       chosenLongSide = longSide;
     }

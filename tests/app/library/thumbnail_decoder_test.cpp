@@ -68,6 +68,35 @@ TEST(ThumbnailDecoder, JpegAndDngPreviewComeBackUprightWithinTheRequest) {
   }
 }
 
+TEST(ThumbnailDecoder, DngPreviewsComeAsTheFileStoresThem) {
+  QTemporaryDir dir;
+  struct Case {
+    const char *name;
+    bool jpeg;
+  };
+  for (const Case c : {Case{"JPEG strip", true}, Case{"uncompressed strip", false}}) {
+    SCOPED_TRACE(c.name);
+    test::SyntheticDngOptions options;
+    options.preview_is_jpeg = c.jpeg;
+    options.preview_width = 40;
+    options.preview_height = 20;
+    options.preview_rgb = {200, 120, 40};
+    const QString dng = test::writeFixture(dir, QStringLiteral("%1.dng").arg(c.jpeg),
+                                           test::make_synthetic_dng(options).bytes);
+    int engineCalls = 0;
+    const QImage image = ThumbnailDecoder::decode(dng, 16, Source::coveringRequest, [&](const QString &, int) {
+      ++engineCalls;
+      return std::optional<QByteArray>();
+    });
+    EXPECT_EQ(engineCalls, 0);
+    ASSERT_EQ(image.size(), QSize(16, 8));
+    const QColor centre = image.pixelColor(8, 4);
+    EXPECT_NEAR(centre.red(), 200, 12);
+    EXPECT_NEAR(centre.green(), 120, 12);
+    EXPECT_NEAR(centre.blue(), 40, 12);
+  }
+}
+
 TEST(ThumbnailDecoder, WebpScalesAndTakesItsExifOrientation) {
   QTemporaryDir dir;
   const Bytes rgb = test::halvesRgb(40, 20);
