@@ -12,8 +12,10 @@
 //     flush is not counted); `stallQueuedMs`, how much of the worst beat's
 //     lateness the GUI thread sat ready in the run queue (the machine's load).
 //   - BM_ExportCancel: requestCancel the moment the second photo starts, the
-//     worst case; `cancelToFinishMs` against `photoMs`, the first photo's
-//     time in that run.
+//     worst case: the batch ends after that photo. `cancelToFinishMs` against
+//     `photoMs`, the time the same photo (the first DNG) takes from its start
+//     to the summary when nothing is cancelled, in a batch of the first two
+//     photos; `firstPhotoMs`, the first photo's (a JPEG) from startBatch.
 // The CPU column is the whole process's CPU time, all threads.
 
 #include "bridge/shared_engine.h"
@@ -227,11 +229,27 @@ void BM_ExportBatch(benchmark::State &state) {
 }
 BENCHMARK(BM_ExportBatch)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kSecond)->Iterations(1);
 
+// The time from the second photo's start to the summary of a batch of the
+// first two photos: what a cancel at that moment has to wait for.
+double secondPhotoMs(Batch &b) {
+  b.dialogs->answers = {b.nextFolder()};
+  QElapsedTimer sinceSecond;
+  const auto connection = QObject::connect(&b.controller, &ExportController::changed, [&] {
+    const auto &progress = b.controller.progress();
+    if (progress && progress->done == 1 && !sinceSecond.isValid()) sinceSecond.start();
+  });
+  b.controller.startBatch(b.photos.mid(0, 2));
+  waitUntilFinished(b.controller);
+  QObject::disconnect(connection);
+  return double(sinceSecond.nsecsElapsed()) / 1e6;
+}
+
 void BM_ExportCancel(benchmark::State &state) {
   Batch &b = batch();
-  double cancelMs = 0, photoMs = 0;
+  double cancelMs = 0, photoMs = 0, firstPhotoMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    photoMs += secondPhotoMs(b);
     b.dialogs->answers = {b.nextFolder()};
     state.ResumeTiming();
     QElapsedTimer sinceStart, sinceCancel;
@@ -239,7 +257,7 @@ void BM_ExportCancel(benchmark::State &state) {
     const auto connection = QObject::connect(&b.controller, &ExportController::changed, [&] {
       const auto &progress = b.controller.progress();
       if (progress && progress->done == 1 && !b.controller.cancelRequested()) {
-        photoMs += double(sinceStart.nsecsElapsed()) / 1e6;
+        firstPhotoMs += double(sinceStart.nsecsElapsed()) / 1e6;
         sinceCancel.start();
         b.controller.requestCancel();
       }
@@ -254,6 +272,7 @@ void BM_ExportCancel(benchmark::State &state) {
   }
   state.counters["cancelToFinishMs"] = cancelMs / double(state.iterations());
   state.counters["photoMs"] = photoMs / double(state.iterations());
+  state.counters["firstPhotoMs"] = firstPhotoMs / double(state.iterations());
 }
 BENCHMARK(BM_ExportCancel)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kSecond)->Iterations(1);
 
