@@ -77,7 +77,8 @@ InspectorPanel::InspectorPanel(session::EditSession &session, QWidget *parent)
                       &session::EditSession::libraryChanged})
     connect(&session_, signal, this, &InspectorPanel::scheduleRefresh);
   connect(folds_, &SectionFolds::changed, this, [this] {
-    for (InspectorSectionView *view : sectionViews()) view->followExpansion();
+    // A click, Show Only and Expand All fold with the surface motion.
+    for (InspectorSectionView *view : sectionViews()) view->followExpansion(kit::Motion::surface());
   });
   showDestination();
 }

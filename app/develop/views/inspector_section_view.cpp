@@ -75,8 +75,9 @@ void InspectorSectionView::setTouched(bool touched) {
   button_->setTouched(touched);
 }
 
-void InspectorSectionView::followExpansion() {
-  body_->setOpen(actions_.expanded());
+void InspectorSectionView::followExpansion(const std::optional<kit::MotionSpec> &motion) {
+  // The body makes its content when shown and drops it when hidden.
+  kit::foldWithMotion(body_, actions_.expanded(), motion);
   button_->refresh();
 }
 

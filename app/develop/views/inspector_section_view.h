@@ -7,10 +7,12 @@
 
 #include "develop/inspector_sections.h"
 #include "kit/binding.h"
+#include "kit/views/motion.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace vornel::kit {
 class SectionHeaderButton;
@@ -40,8 +42,9 @@ class InspectorSectionView : public QWidget {
   LazyBody *body() const { return body_; }
 
   void setTouched(bool touched);
-  // Re-reads the open state: makes or destroys the body.
-  void followExpansion();
+  // Re-reads the open state: makes or destroys the body, through the motion
+  // when one is given.
+  void followExpansion(const std::optional<kit::MotionSpec> &motion = std::nullopt);
   // Where the scroll view's top edge lies, in this section's coordinates:
   // the header is pinned there while the section spans it.
   void pinHeader(int viewportTop);

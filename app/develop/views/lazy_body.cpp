@@ -18,7 +18,12 @@ void LazyBody::setOpen(bool open) {
   open_ = open;
   if (open) {
     content_ = make_ ? make_() : nullptr;
-    if (content_) layout()->addWidget(content_);
+    if (content_) {
+      layout()->addWidget(content_);
+      // Now, not on a later turn: the body may already be on screen, and its
+      // height is measured at once when it folds open.
+      content_->show();
+    }
   } else if (content_) {
     // Later: the close may come from inside one of its controls.
     content_->hide();

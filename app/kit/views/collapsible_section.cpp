@@ -263,9 +263,9 @@ CollapsibleSection::CollapsibleSection(const QString &title, QWidget *body, Opti
   }
 
   connect(&shell::AppDefaults::store(), &shell::AppDefaults::changed, this, [this](const QString &key) {
-    if (key == shell::AppStorageKeys::sectionExpanded(storageKey_)) follow();
+    if (key == shell::AppStorageKeys::sectionExpanded(storageKey_)) follow(Motion::surface());
   });
-  follow();
+  follow(std::nullopt);
 }
 
 bool CollapsibleSection::isExpanded() const {
@@ -283,8 +283,8 @@ void CollapsibleSection::solo(const std::optional<QString> &only) {
   setExpanded(true);
 }
 
-void CollapsibleSection::follow() {
-  if (body_) body_->setVisible(isExpanded());
+void CollapsibleSection::follow(const std::optional<MotionSpec> &motion) {
+  if (body_) foldWithMotion(body_, isExpanded(), motion);
   header_->refresh();
 }
 

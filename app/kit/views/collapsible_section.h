@@ -124,7 +124,7 @@ class CollapsibleSection : public QWidget {
 
  private:
   void solo(const std::optional<QString> &only);
-  void follow();
+  void follow(const std::optional<MotionSpec> &motion);
 
   QString title_;
   QString storageKey_;

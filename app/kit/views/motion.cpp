@@ -3,11 +3,14 @@
 #include "kit/views/accessibility_settings.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPixmap>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -51,6 +54,49 @@ std::optional<MotionSpec> unlessReduced(MotionSpec spec) {
   if (accessibilitySettings().reduceMotion) return std::nullopt;
   return spec;
 }
+
+// The running fold of a body is its child of this name.
+const QString foldAnimationName = QStringLiteral("vornel.kit.fold");
+
+QVariantAnimation *runningFold(QWidget *body) {
+  return body->findChild<QVariantAnimation *>(foldAnimationName, Qt::FindDirectChildrenOnly);
+}
+
+void endFold(QWidget *body, bool open) {
+  body->setMaximumHeight(QWIDGETSIZE_MAX);
+  body->setGraphicsEffect(nullptr);
+  body->setVisible(open);
+}
+
+// The picture a leaving widget leaves behind, drawn at its start place plus
+// the share of the offset the motion has reached, fading as it goes.
+class Afterimage : public QWidget {
+ public:
+  Afterimage(QPixmap picture, QPoint start, QPoint offset, QWidget *host)
+      : QWidget(host), picture_(std::move(picture)), start_(start), offset_(offset) {
+    setObjectName(QStringLiteral("vornel.kit.afterimage"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+  void setProgress(double progress) {
+    progress_ = progress;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setOpacity(std::clamp(1 - progress_, 0.0, 1.0));
+    const QPointF at = QPointF(start_) + QPointF(offset_) * progress_;
+    painter.drawPixmap(at, picture_);
+  }
+
+ private:
+  QPixmap picture_;
+  QPoint start_;
+  QPoint offset_;
+  double progress_ = 0;
+};
 
 }  // namespace
 
@@ -118,6 +164,67 @@ void enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionS
   }
   QObject::connect(group, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
   group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void leaveWithMotion(QWidget *widget, QWidget *host, QRect clip, QPoint offset,
+                     const std::optional<MotionSpec> &motion) {
+  if (!widget || !host || !motion || motion->durationMs <= 0 || !widget->isVisible() || widget->size().isEmpty())
+    return;
+  const QRect place(widget->mapTo(host, QPoint(0, 0)), widget->size());
+  if (clip.isEmpty()) clip = place;
+  auto *ghost = new Afterimage(widget->grab(), place.topLeft() - clip.topLeft(), offset, host);
+  ghost->setGeometry(clip);
+  ghost->show();
+  ghost->raise();
+  auto *animation = new QVariantAnimation(ghost);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setDuration(motion->durationMs);
+  animation->setEasingCurve(motion->easing);
+  QObject::connect(animation, &QVariantAnimation::valueChanged, ghost,
+                   [ghost](const QVariant &value) { ghost->setProgress(value.toDouble()); });
+  QObject::connect(animation, &QVariantAnimation::finished, ghost, &QObject::deleteLater);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void foldWithMotion(QWidget *body, bool open, const std::optional<MotionSpec> &motion) {
+  if (!body) return;
+  QVariantAnimation *running = runningFold(body);
+  // Where the body is now, as a share of its full height.
+  double from = body->isHidden() ? 0.0 : 1.0;
+  if (running) {
+    from = running->currentValue().toDouble();
+    delete running;
+  }
+  const double to = open ? 1.0 : 0.0;
+  if (!motion || motion->durationMs <= 0 || from == to || !body->parentWidget() || !body->parentWidget()->isVisible()) {
+    endFold(body, open);
+    return;
+  }
+  // Shown first: a body that makes its content on show has it to measure.
+  if (body->isHidden()) {
+    body->setMaximumHeight(0);
+    body->show();
+  }
+  const int full = std::max(1, body->sizeHint().height());
+  body->setMaximumHeight(int(std::lround(from * full)));
+  auto *fade = new QGraphicsOpacityEffect(body);
+  fade->setOpacity(from);
+  body->setGraphicsEffect(fade);
+
+  auto *animation = new QVariantAnimation(body);
+  animation->setObjectName(foldAnimationName);
+  animation->setStartValue(from);
+  animation->setEndValue(to);
+  animation->setDuration(int(std::lround(motion->durationMs * std::abs(to - from))));
+  animation->setEasingCurve(motion->easing);
+  QObject::connect(animation, &QVariantAnimation::valueChanged, body, [body, fade, full](const QVariant &value) {
+    const double share = std::max(0.0, value.toDouble());
+    body->setMaximumHeight(int(std::lround(share * full)));
+    fade->setOpacity(std::min(1.0, share));
+  });
+  QObject::connect(animation, &QVariantAnimation::finished, body, [body, open] { endFold(body, open); });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace vornel::kit

@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QVariantAnimation>
 
@@ -58,5 +59,20 @@ class AnimatedNumber {
 // place plus `offset` to its place (read when called). The opacity effect
 // it needs exists only meanwhile. Without a motion nothing happens.
 void enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion);
+
+// Lets `widget` go through the motion just before it is hidden or moved:
+// a picture of it, laid on `host` and clipped to `clip` (in the host's
+// coordinates; empty: the widget's own rectangle), moves by `offset` while
+// it fades out, then goes. It takes no input. Without a motion, or for a
+// widget not shown, nothing happens.
+void leaveWithMotion(QWidget *widget, QWidget *host, QRect clip, QPoint offset,
+                     const std::optional<MotionSpec> &motion);
+
+// Opens or closes a foldable `body` through the motion. Opening shows it and
+// grows it from its present height (0 when hidden) to the height it asks
+// for while it fades in; closing shrinks and fades it, then hides it. A call
+// while one runs takes over from where the body is. Without a motion the body
+// is shown or hidden at once.
+void foldWithMotion(QWidget *body, bool open, const std::optional<MotionSpec> &motion);
 
 }  // namespace vornel::kit

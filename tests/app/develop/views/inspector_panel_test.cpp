@@ -199,6 +199,37 @@ TEST_F(InspectorPanelTest, BodiesExistOnlyWhileOpen) {
   EXPECT_TRUE(section("Color")->body()->findChild<WhiteBalanceControls *>());
 }
 
+TEST_F(InspectorPanelTest, FoldsMoveWithTheSurfaceMotionUnlessReduced) {
+  open();
+  store().setValue(Keys::reduceMotion, false);
+  const auto folding = [](InspectorSectionView *view) { return view->body()->graphicsEffect() != nullptr; };
+  QPointer<WhiteBalanceControls> controls = section("Color")->body()->findChild<WhiteBalanceControls *>();
+  ASSERT_TRUE(controls);
+  trigger(section("Light"), "Show Only Light");
+  // Color folds away with its controls still drawn; then they go.
+  EXPECT_TRUE(folding(section("Color")));
+  EXPECT_TRUE(controls);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !controls; }, 5000));
+  EXPECT_TRUE(section("Color")->body()->isHidden());
+  EXPECT_FALSE(folding(section("Color")));
+  EXPECT_EQ(openSections(), QStringList({"Light"}));
+
+  trigger(section("Detail"), "Expand All");
+  InspectorSectionView *scope = section("Scope");
+  EXPECT_TRUE(folding(scope));
+  EXPECT_TRUE(scope->body()->content());
+  EXPECT_LT(scope->body()->maximumHeight(), scope->body()->sizeHint().height());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !folding(scope) && !folding(section("Date Stamp")); }, 5000));
+  EXPECT_EQ(scope->body()->maximumHeight(), QWIDGETSIZE_MAX);
+
+  // A header click folds at once under Reduce Motion.
+  store().setValue(Keys::reduceMotion, true);
+  QTest::mouseClick(scope->headerButton(), Qt::LeftButton);
+  EXPECT_TRUE(scope->body()->isHidden());
+  EXPECT_FALSE(scope->body()->content());
+  EXPECT_FALSE(folding(scope));
+}
+
 TEST_F(InspectorPanelTest, MarkersFollowTheDocumentWithoutNewWidgets) {
   open();
   InspectorSectionView *light = section("Light");

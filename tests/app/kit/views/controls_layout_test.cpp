@@ -8,6 +8,7 @@
 #include "widget_test_env.h"
 
 #include <QMenu>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,76 @@ class Block : public QWidget {
  private:
   QSize ideal_;
 };
+
+// A shown window holding a section whose body asks for 120 pt.
+struct FoldWindow {
+  explicit FoldWindow(const QString &title, bool open) {
+    shell::AppDefaults::store().setSectionExpanded(title, open);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Block(100, 120));
+    section = new CollapsibleSection(title, body, {}, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(section);
+    layout->addStretch(1);
+    window.resize(200, 400);
+    window.show();
+  }
+  QWidget *body() const { return section->body(); }
+  bool settled() const { return !body()->graphicsEffect() && body()->maximumHeight() == QWIDGETSIZE_MAX; }
+
+  QWidget window;
+  CollapsibleSection *section;
+};
+
+TEST_F(ControlsLayoutTest, SectionsFoldThroughTheSurfaceMotionAndAtOnceUnderReduceMotion) {
+  struct Case {
+    const char *name;
+    bool reduceMotion;
+    bool startsOpen;
+  };
+  for (const Case &c : {Case{"opening", false, false}, Case{"closing", false, true},
+                        Case{"opening, reduced", true, false}, Case{"closing, reduced", true, true}}) {
+    SCOPED_TRACE(c.name);
+    test::setAccessibility(c.reduceMotion, false, false);
+    FoldWindow fold(QStringLiteral("Fold"), c.startsOpen);
+    ASSERT_EQ(fold.body()->isHidden(), !c.startsOpen);
+    QTest::mouseClick(fold.section->header(), Qt::LeftButton);
+    if (c.reduceMotion) {
+      EXPECT_EQ(fold.body()->isHidden(), c.startsOpen);
+      EXPECT_TRUE(fold.settled());
+      continue;
+    }
+    // Under way: shown, fading, passing through part of its height.
+    EXPECT_FALSE(fold.body()->isHidden());
+    ASSERT_TRUE(fold.body()->graphicsEffect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fold.body()->maximumHeight() > 0 && fold.body()->maximumHeight() < 120; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 5000));
+    EXPECT_EQ(fold.body()->isHidden(), c.startsOpen);
+    if (!c.startsOpen) {
+      QTest::qWait(20);  // the layout places the opened body
+      EXPECT_EQ(fold.body()->height(), 120);
+    }
+  }
+  test::setAccessibility(true, false, false);
+}
+
+TEST_F(ControlsLayoutTest, AFoldReversedMidwayTurnsBackFromWhereItIs) {
+  test::setAccessibility(false, false, false);
+  FoldWindow fold(QStringLiteral("Fold"), false);
+  QTest::mouseClick(fold.section->header(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fold.body()->maximumHeight() >= 40; }, 5000));
+  QTest::mouseClick(fold.section->header(), Qt::LeftButton);
+  // Neither back to nothing nor up to the full height at once.
+  const int turned = fold.body()->maximumHeight();
+  EXPECT_GT(turned, 0);
+  EXPECT_LT(turned, 120);
+  EXPECT_FALSE(fold.body()->isHidden());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 5000));
+  EXPECT_TRUE(fold.body()->isHidden());
+  test::setAccessibility(true, false, false);
+}
 
 TEST_F(ControlsLayoutTest, FittingRowKeepsTheLeadingItemsThatFit) {
   struct Case {
