@@ -142,6 +142,7 @@ ReadoutLayer::ReadoutLayer(session::EditSession &session, ReadoutCard *card, QWi
 void ReadoutLayer::follow(bool shown) {
   if (shown) card_->move(cardPlace());
   if (shown == card_->isVisibleTo(this)) return;
+  if (!shown) kit::leaveWithMotion(card_, this, {}, {}, kit::Motion::surface());
   card_->setVisible(shown);
   if (shown) kit::enterWithMotion(card_, {}, kit::Motion::surface());
 }

@@ -219,6 +219,8 @@ void DevelopView::onSettingChanged(const QString &key) {
 
 void DevelopView::arrange() {
   const bool hidden = chromeHidden();
+  const bool floating = presentation() == InspectorPresentation::Floating;
+  if (inspectorShownFloating_ && (hidden || *inspectorShownFloating_ != floating)) leaveInspector();
   divider_->setVisible(!hidden);
   benchSlot_->setVisible(!hidden && bench_);
   rail_->setVisible(!hidden);
@@ -229,7 +231,6 @@ void DevelopView::arrange() {
     inspectorShownFloating_.reset();
     return;
   }
-  const bool floating = presentation() == InspectorPresentation::Floating;
   if (floating) {
     if (inspector_->parentWidget() != column_) inspector_->setParent(column_);
     dockedSlot_->hide();
@@ -264,6 +265,15 @@ void DevelopView::enter(QWidget *widget) {
   QTimer::singleShot(0, widget, [widget] {
     kit::enterWithMotion(widget, QPoint(widget->width(), 0), kit::Motion::surface());
   });
+}
+
+void DevelopView::leaveInspector() {
+  if (!isVisible() || !inspector_->isVisible()) return;
+  // Out towards the trailing side, seen only where the form it leaves was:
+  // the docked slot, or the canvas column it floated over.
+  QWidget *area = inspector_->parentWidget();
+  const QRect clip(area->mapTo(this, QPoint(0, 0)), area->size());
+  kit::leaveWithMotion(inspector_, this, clip, QPoint(inspector_->width(), 0), kit::Motion::surface());
 }
 
 void DevelopView::bindWindowFilePath() {

@@ -79,6 +79,7 @@ class DevelopView : public QWidget {
   void arrange();
   void placeFloatingInspector();
   void enter(QWidget *widget);
+  void leaveInspector();
   void bindWindowFilePath();
   // The editor the tool shows over the canvas, made anew when the tool
   // changes; none in Edit and Presets.

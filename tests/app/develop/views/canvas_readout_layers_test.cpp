@@ -19,6 +19,8 @@
 #include "develop_test_app.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "shell/core/app_defaults.h"
+#include "shell/core/app_storage_keys.h"
 
 namespace vornel::develop {
 namespace {
@@ -81,6 +83,29 @@ TEST_F(CanvasReadoutLayersTest, LoupeFollowsThePointerInThePhotosCorner) {
   // Over the surround it goes.
   hoverAt(QPointF(2, 2));
   EXPECT_FALSE(loupe->card()->isVisible());
+}
+
+TEST_F(CanvasReadoutLayersTest, ALeavingReadoutFadesOutWhereItWasUnlessMotionIsReduced) {
+  ReadoutLayer *loupe = layer(CanvasLayer::LoupeReadout);
+  const auto afterimage = [&] { return loupe->findChild<QWidget *>(QStringLiteral("vornel.kit.afterimage")); };
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced" : "with motion");
+    shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, reduced);
+    hoverAt(image().center());
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return loupe->card()->isVisible(); }, 3000));
+    const QRect card = loupe->card()->geometry();
+    hoverAt(QPointF(2, 2));
+    EXPECT_FALSE(loupe->card()->isVisible());
+    if (reduced) {
+      EXPECT_FALSE(afterimage());
+      continue;
+    }
+    ASSERT_TRUE(afterimage());
+    EXPECT_EQ(afterimage()->geometry(), card);
+    EXPECT_TRUE(afterimage()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 5000));
+  }
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
 }
 
 TEST_F(CanvasReadoutLayersTest, ArmedPickShowsOnlyThePreview) {

@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vornel::develop {
 namespace {
 
@@ -138,6 +140,48 @@ TEST_F(DevelopViewTest, CanvasOnlyAndPresentationHideTheChrome) {
       settle();
       for (QWidget *widget : chrome()) EXPECT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
       EXPECT_EQ(view->inspector()->isFloating(), floating);
+    }
+  }
+}
+
+TEST_F(DevelopViewTest, TheInspectorLeavesTowardsTheTrailingEdgeUnlessMotionIsReduced) {
+  const auto afterimage = [&] { return view->findChild<QWidget *>(QStringLiteral("vornel.kit.afterimage")); };
+  const auto presentation = [](const char *form) { store().setValue(Keys::inspectorPresentation, QString::fromLatin1(form)); };
+  struct Case {
+    const char *name;
+    const char *form;
+    std::function<void()> leave;
+    bool clippedToTheColumn;  // else to the docked slot
+  };
+  const Case cases[] = {
+      {"docked to floating", "docked", [&] { presentation("floating"); }, false},
+      {"floating to docked", "floating", [&] { presentation("docked"); }, true},
+      {"docked into canvas-only", "docked", [&] { session.viewport().setCanvasOnly(true); }, false},
+      {"floating into presentation", "floating", [&] { session.viewport().setPresentation(true); }, true},
+  };
+  for (const bool reduced : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced" : ""));
+      store().setValue(Keys::reduceMotion, true);
+      presentation(c.form);
+      settle();
+      ASSERT_FALSE(afterimage());
+      const QRect column = inView(view->canvasColumn());
+      const QRect inspector = inView(view->inspector());
+      store().setValue(Keys::reduceMotion, reduced);
+      c.leave();
+      if (reduced) {
+        EXPECT_FALSE(afterimage());
+      } else {
+        ASSERT_TRUE(afterimage());
+        EXPECT_EQ(afterimage()->geometry(), c.clippedToTheColumn ? column : inspector);
+        EXPECT_TRUE(afterimage()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 5000));
+      }
+      session.viewport().setCanvasOnly(false);
+      session.viewport().setPresentation(false);
+      store().setValue(Keys::reduceMotion, true);
+      settle();
     }
   }
 }
