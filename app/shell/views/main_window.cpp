@@ -108,8 +108,17 @@ QWidget *MainWindow::workspaceArea(WorkspaceModule module) const {
   return module == WorkspaceModule::Library ? libraryArea_ : developArea_;
 }
 
+void MainWindow::setWorkspaceViewMaker(WorkspaceModule module, std::function<QWidget *()> make) {
+  viewMakers_[module] = std::move(make);
+  setWorkspaceView(module, module == module_ ? viewMakers_[module]() : nullptr);
+}
+
 void MainWindow::showModule(WorkspaceModule module) {
   const bool changed = module != module_;
+  if (changed) {
+    if (viewMakers_.contains(module_)) setWorkspaceView(module_, nullptr);
+    if (const auto make = viewMakers_.find(module); make != viewMakers_.end()) setWorkspaceView(module, make->second());
+  }
   module_ = module;
   detail_->setCurrentWidget(workspaceArea(module));
   sidebarSlot_->setCurrentWidget(module == WorkspaceModule::Library ? librarySidebar_ : developSidebar_);

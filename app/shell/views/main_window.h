@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QSplitter;
@@ -36,6 +37,10 @@ class MainWindow : public QMainWindow {
   void setSidebar(QWidget *sidebar) { setSidebar(WorkspaceModule::Library, sidebar); }
   void setSidebar(WorkspaceModule module, QWidget *sidebar);
   void setWorkspaceView(WorkspaceModule module, QWidget *view);
+  // A module whose view starts afresh on each entry: `make` gives a new one
+  // whenever the module is shown, and the old one goes when another module
+  // is, so nothing of the last visit's local state carries over.
+  void setWorkspaceViewMaker(WorkspaceModule module, std::function<QWidget *()> make);
   void setFilmstrip(QWidget *filmstrip);
 
   // A slot without content stays hidden whatever is asked.
@@ -90,6 +95,7 @@ class MainWindow : public QMainWindow {
   bool filmstripVisible_ = false;
   WorkspaceModule module_ = WorkspaceModule::Library;
   std::function<bool()> closeGuard_;
+  std::map<WorkspaceModule, std::function<QWidget *()>> viewMakers_;
   std::shared_ptr<library::AddFolderPanel> addFolderPanel_;
   bool exposed_ = false;
 };

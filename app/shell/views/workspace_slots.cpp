@@ -34,12 +34,16 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   window.setAddFolderPanel(addFolderPanel);
   window.setToolbar(new workspace::WorkspaceToolbar(library, addFolderPanel));
   window.setSidebar(WorkspaceModule::Library, new workspace::SidebarView(library, addFolderPanel));
-  auto *gridView = new library::LibraryGridView(library);
-  gridView->grid().onContextMenu = [&library, gridView](const library::GridContextTargets &clicked,
-                                                         const QPoint &globalPos) {
-    popUpPhotoContextMenu(clicked, globalPos, library, gridView);
-  };
-  window.setWorkspaceView(WorkspaceModule::Library, gridView);
+  // A new pane on each entry into Library: its thumbnail size is seeded
+  // again from the settings and its scoring starts afresh.
+  window.setWorkspaceViewMaker(WorkspaceModule::Library, [&library]() -> QWidget * {
+    auto *gridView = new library::LibraryGridView(library);
+    gridView->grid().onContextMenu = [&library, gridView](const library::GridContextTargets &clicked,
+                                                           const QPoint &globalPos) {
+      popUpPhotoContextMenu(clicked, globalPos, library, gridView);
+    };
+    return gridView;
+  });
   const develop::DevelopLibraryActions developActions{
       [&library] { library.openPhoto(); },
       [&library](const QList<QUrl> &urls) { return library.handleDrop(urls); }};

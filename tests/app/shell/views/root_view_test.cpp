@@ -7,6 +7,7 @@
 #include "kit/views/buttons.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
+#include "library/views/library_grid_view.h"
 #include "library/views/sync_scope_sheet.h"
 #include "shell/core/app_defaults.h"
 #include "shell/views/main_window.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -88,6 +90,32 @@ TEST_F(RootViewTest, FirstLaunchShowsTheLibrarySidebarAndNotDevelops) {
   EXPECT_TRUE(app_->mainWindow()->workspaceArea(WorkspaceModule::Develop)->isVisible());
   library().setModule(WorkspaceModule::Library);
   EXPECT_TRUE(columnShown());
+}
+
+TEST_F(RootViewTest, EachEntryIntoLibraryMakesAFreshPane) {
+  defaults().setValue(AppStorageKeys::defaultThumbnailSize, 200.0);
+  MainWindow &window = launch();
+  const auto pane = [&] {
+    return window.workspaceArea(WorkspaceModule::Library)->findChild<library::LibraryGridView *>();
+  };
+  QPointer<library::LibraryGridView> first = pane();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->thumbSize(), 200);
+  auto *slider = first->findChild<QSlider *>(QStringLiteral("library.toolbar.thumbSize"));
+  ASSERT_TRUE(slider);
+  slider->setValue(250);
+  ASSERT_EQ(first->thumbSize(), 250);
+
+  library().setModule(WorkspaceModule::Develop);
+  // The pane goes with the module; nothing of it runs behind Develop.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, 5000));
+  EXPECT_FALSE(pane());
+  library().setModule(WorkspaceModule::Library);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane() != nullptr; }, 5000));
+  ASSERT_TRUE(pane());
+  EXPECT_TRUE(pane()->isVisible());
+  // Seeded again from the settings, not from the last visit's slider.
+  EXPECT_EQ(pane()->thumbSize(), 200);
 }
 
 TEST_F(RootViewTest, CanvasOnlyAndPresentationHideTheColumnAndLeaveTheFlagsAlone) {
