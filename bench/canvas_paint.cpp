@@ -1,6 +1,7 @@
 // One 2560 × 1600 canvas frame: lent to the engine's side through the
 // canvas surface (acquire, fill, present) and painted by the canvas's paint
-// code into a target of the same size; and the read-back picture painted at
+// code into a target of the same size; a pan step of the engine's own
+// present into that surface and its paint; the read-back picture painted at
 // that size, alone and split against the before image; and the crop frame
 // and a painted brush mask drawn over a frame.
 
@@ -18,6 +19,7 @@
 #include "develop/views/canvas_painting.h"
 #include "develop/views/crop_overlay_view.h"
 #include "develop/views/mask_overlay_view.h"
+#include "present_stage.h"
 
 namespace {
 
@@ -54,6 +56,27 @@ void BM_CanvasFramePaint(benchmark::State &state) {
   countMegapixels(state);
 }
 BENCHMARK(BM_CanvasFramePaint)->Unit(benchmark::kMillisecond);
+
+// One step of a pan drag over the 24 MP JPEG: the engine presents the view
+// moved over its last graded frame (viewport only, nothing graded) into the
+// canvas surface, and the canvas paints that frame.
+void BM_CanvasPanPresentAndPaint(benchmark::State &state) {
+  const auto surface = std::make_shared<develop::CanvasSurface>();
+  const std::shared_ptr<void> layer = develop::CanvasSurface::layer(surface);
+  bench::PresentStage stage(layer.get());
+  if (!stage.present(R"("recipe":{"exposure":0.3})")) return state.SkipWithError("first present failed");
+  QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  int step = 0;
+  for (auto _ : state) {
+    if (!stage.present(bench::PresentStage::panMembers(step++))) return state.SkipWithError("pan present failed");
+    QPainter painter(&target);
+    develop::paintSurfaceFrame(painter, QRectF(0, 0, kWidth, kHeight), *surface, 1, Qt::black);
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  countMegapixels(state);
+}
+BENCHMARK(BM_CanvasPanPresentAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The read-back picture as the session hands it over: a 3:2 frame read back
 // at the canvas's long edge, in the session's RGBX format. Argument 1 turns
