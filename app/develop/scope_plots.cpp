@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vornel::develop {
@@ -90,21 +91,33 @@ QList<HistogramLayer> histogramLayers(const bridge::HistogramData &data, HistCha
   return {};
 }
 
-QByteArray waveformBitmap(const QList<qint64> &cells, qint64 cols, qint64 levels, const QColor &colour) {
+QImage waveformBitmap(const QList<qint64> &cells, qint64 cols, qint64 levels, const QColor &colour) {
+  // A cell holds one of 256 intensities: each pixel is worked out once here,
+  // so the cells cost a lookup each.
   const QColor srgb = colour.toRgb();
   const double components[3] = {srgb.redF(), srgb.greenF(), srgb.blueF()};
-  QByteArray bytes(cols * levels * 4, Qt::Uninitialized);
-  auto *out = reinterpret_cast<uchar *>(bytes.data());
-  for (qint64 row = 0; row < levels; ++row) {
-    const qint64 level = levels - 1 - row;
-    for (qint64 col = 0; col < cols; ++col) {
-      const double f = double(std::clamp<qint64>(cells[col * levels + level], 0, 255)) / 255.0;
-      uchar *pixel = out + (row * cols + col) * 4;
-      for (int c = 0; c < 3; ++c) pixel[c] = uchar(std::round(components[c] * f * 255.0));
-      pixel[3] = 255;
+  std::array<QRgb, 256> pixels;
+  for (int intensity = 0; intensity < 256; ++intensity) {
+    const double f = double(intensity) / 255.0;
+    const auto channel = [&](int c) { return int(std::round(components[c] * f * 255.0)); };
+    pixels[intensity] = qRgb(channel(0), channel(1), channel(2));
+  }
+  QImage image(int(cols), int(levels), QImage::Format_ARGB32_Premultiplied);
+  uchar *top = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  // The cells run down the columns and the pixels along the rows: a band of
+  // 16 columns at a time reads 16 runs of cells and writes whole cache lines
+  // of pixels, where one column at a time would evict its own lines.
+  constexpr qint64 band = 16;
+  for (qint64 first = 0; first < cols; first += band) {
+    const qint64 last = std::min(first + band, cols);
+    for (qint64 level = 0; level < levels; ++level) {
+      auto *row = reinterpret_cast<QRgb *>(top + (levels - 1 - level) * stride);
+      for (qint64 col = first; col < last; ++col)
+        row[col] = pixels[std::clamp<qint64>(cells.constData()[col * levels + level], 0, 255)];
     }
   }
-  return bytes;
+  return image;
 }
 
 QList<WaveformLayer> waveformLayers(const bridge::WaveformData &data, HistChannel mode,

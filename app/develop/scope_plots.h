@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -54,8 +55,10 @@ QList<HistogramLayer> histogramLayers(const bridge::HistogramData &data, session
 
 struct WaveformLayer {
   ScopeLayerChannel channel;
-  // RGBA8, `cols` × `levels`, top row first.
-  QByteArray rgba;
+  // `cols` × `levels`, top row first. Opaque, so premultiplied ARGB32 holds
+  // the same pixels as RGBA8 and is the painter's own format: drawing it
+  // converts nothing.
+  QImage image;
 };
 
 // The waveform's layers for a mode, bottom first; a list the data does not
@@ -64,6 +67,6 @@ QList<WaveformLayer> waveformLayers(const bridge::WaveformData &data, session::H
                                     QColor (*colour)(ScopeLayerChannel));
 // One layer's bitmap: the brightest level in the top row, each cell the
 // colour scaled by its intensity (0…255), opaque.
-QByteArray waveformBitmap(const QList<qint64> &cells, qint64 cols, qint64 levels, const QColor &colour);
+QImage waveformBitmap(const QList<qint64> &cells, qint64 cols, qint64 levels, const QColor &colour);
 
 }  // namespace vornel::develop

@@ -137,11 +137,7 @@ void WaveformPlot::paint(QPainter &painter, QSizeF size, const std::optional<bri
   const QRectF whole(QPointF(0, 0), size);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setCompositionMode(QPainter::CompositionMode_Screen);
-  for (const WaveformLayer &layer : waveformLayers(*data, mode, scopeLayerColour)) {
-    const QImage bitmap(reinterpret_cast<const uchar *>(layer.rgba.constData()), int(data->cols), int(data->levels),
-                        int(data->cols * 4), QImage::Format_RGBA8888);
-    painter.drawImage(whole, bitmap);
-  }
+  for (const WaveformLayer &layer : waveformLayers(*data, mode, scopeLayerColour)) painter.drawImage(whole, layer.image);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (data->shadowClip > 0)
     painter.fillRect(QRectF(0, 0, clipBarWidth, size.height()), withOpacity(Theme::histB(), 0.85));

@@ -63,9 +63,10 @@ TEST(WaveformBitmap, PutsTheBrightestLevelOnTop) {
   const bridge::WaveformData data{.cols = 4, .levels = 2, .luma = QList<qint64>{0, 255, 255, 0, 0, 0, 0, 0}};
   const QList<WaveformLayer> layers = waveformLayers(data, HistChannel::Luma, lumaGrey);
   ASSERT_EQ(layers.size(), 1);
+  ASSERT_EQ(layers[0].image.size(), QSize(4, 2));
   const auto pixel = [&](int row, int col) {
-    const auto *p = reinterpret_cast<const uchar *>(layers[0].rgba.constData()) + (row * 4 + col) * 4;
-    return QList<int>{p[0], p[1], p[2], p[3]};
+    const QRgb p = layers[0].image.pixel(col, row);
+    return QList<int>{qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
   };
   const QList<int> light{204, 204, 204, 255};
   const QList<int> black{0, 0, 0, 255};

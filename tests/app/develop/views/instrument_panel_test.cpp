@@ -96,6 +96,28 @@ TEST_F(InstrumentPanelTest, ARgbWaveformOfLumaDataDrawsOnlyItsFrame) {
   EXPECT_TRUE(near(lumaImage.pixelColor(150, 40), Theme::histLuma()));
 }
 
+// The layers are kept in the painter's own format; scaled and screened they
+// must give exactly the picture their RGBA8 bytes gave.
+TEST_F(InstrumentPanelTest, WaveformLayersPaintAsTheirRgbaBitmaps) {
+  const auto cells = [](int seed) {
+    QList<qint64> values(16 * 8);
+    for (int i = 0; i < values.size(); ++i) values[i] = (i * 37 + seed * 71) % 300 - 20;  // some out of range
+    return values;
+  };
+  const bridge::WaveformData data{.cols = 16, .levels = 8, .r = cells(1), .g = cells(2), .b = cells(3)};
+  const QImage painted = grabPlot([&](QPainter &painter, QSizeF size) {
+    WaveformPlot::paint(painter, size, data, HistChannel::Rgb);
+  });
+  const QImage expected = grabPlot([&](QPainter &painter, QSizeF size) {
+    WaveformPlot::paint(painter, size, bridge::WaveformData{.cols = 16, .levels = 8}, HistChannel::Rgb);
+    painter.setCompositionMode(QPainter::CompositionMode_Screen);
+    for (const WaveformLayer &layer : waveformLayers(data, HistChannel::Rgb, scopeLayerColour))
+      painter.drawImage(QRectF(QPointF(0, 0), size), layer.image.convertToFormat(QImage::Format_RGBA8888));
+  });
+  EXPECT_EQ(painted, expected);
+  EXPECT_FALSE(near(painted.pixelColor(150, 40), Theme::instrumentBg(), 2)) << "the layers were drawn";
+}
+
 TEST_F(InstrumentPanelTest, OneBlownPixelShowsTheMarkerButNoWarning) {
   const bridge::HistogramData data{.r = QList<qint64>(256, 0), .g = QList<qint64>(256, 0), .b = QList<qint64>(256, 0),
                                    .total = 10'000'000, .highlightClip = 1};
