@@ -5,7 +5,8 @@
 // Library pane over a store of 10,000 photos: a rating key press on 500
 // selected photos, GUI-thread time only (the culling, the queued XMP writes
 // with their answers, and the pane's refresh; the writes themselves run on
-// the writer's thread and are not timed). And the Develop filmstrip over the
+// the writer's thread and are not timed), and a rating set on one visible
+// photo until the grid is painted again. And the Develop filmstrip over the
 // same store: building it with its first frame, a frame scrolled one screen
 // on (the thumbnails of the frame before arriving meanwhile), and the strip's
 // share of opening a photo, which centres it.
@@ -244,6 +245,32 @@ void BM_RatingKeyOn500Of10000(benchmark::State &state) {
   QObject::disconnect(counting);
 }
 BENCHMARK(BM_RatingKeyOn500Of10000)->Unit(benchmark::kMillisecond);
+
+// A rating set on one photo in the first row of the shown pane, until the
+// grid's viewport is painted again: the store's change, the pane's queued
+// refresh (an in-place refresh, no reload) and the paint. The cull writer's
+// file work runs on its thread, untimed.
+void BM_SetCullToRepaint(benchmark::State &state) {
+  CullingPane &pane = cullingPane();
+  pane.pane->show();
+  pane.settle();
+  LibraryGrid &grid = pane.pane->grid();
+  const QString id = pane.store->navigationPhotos().first().id;
+  QImage target(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  int rating = 0;
+  for (auto _ : state) {
+    pane.store->setCull(id, ++rating % 6, std::nullopt);
+    QApplication::processEvents();
+    QPainter painter(&target);
+    grid.viewport()->render(&painter);
+    painter.end();
+    state.PauseTiming();
+    pane.store->cullWriter().waitForDone();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SetCullToRepaint)->Unit(benchmark::kMillisecond);
 
 CullingPane &cullingPane() {
   if (!cullingPaneInstance()) cullingPaneInstance() = std::make_unique<CullingPane>();
