@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,5 +16,22 @@ std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, s
 
 // The same written over `raster` (width × height weights), rows in parallel.
 void brush_coverage_into(const BrushMask& brush, std::uint32_t width, std::uint32_t height, std::span<float> raster);
+
+// The pixels [x0, x1) × [y0, y1).
+struct PixelBox {
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const;
+  bool operator==(const PixelBox&) const = default;
+};
+
+// Repaints the pixels of `box` alone, as a whole repaint would leave them.
+void brush_coverage_into(const BrushMask& brush, std::uint32_t width, std::uint32_t height, std::span<float> raster,
+                         const PixelBox& box);
+
+// The pixels a raster painted with `painted` must repaint to hold `next`,
+// when `next` only adds points to the last stroke or strokes after it (a
+// stroke being painted); nothing when the whole raster must be repainted.
+std::optional<PixelBox> brush_growth(const BrushMask& painted, const BrushMask& next, std::uint32_t width,
+                                     std::uint32_t height);
 
 }  // namespace vornel::edit

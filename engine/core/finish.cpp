@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/pass_kernel.h"
@@ -97,28 +98,37 @@ using Uint4 = std::uint32_t __attribute__((vector_size(16)));
   return one < v ? one : v;
 }
 
+using Float8 = float __attribute__((vector_size(32)));
+
 // The creative LUT at c (R, G, B, unused) by trilinear interpolation
-// between grid points (index k stands for k / (N − 1)), all channels at
-// once; each lane rounds exactly as one channel interpolated on its own.
+// between grid points (index k stands for k / (N − 1)). The cell's lower
+// corner stops one point short of each far edge, where the fraction then
+// reaches 1, so every corner pair along red is one load, and the eight
+// corners are mixed along green and blue two points at a time before the
+// last mix along red.
 [[gnu::always_inline]] inline Float4 sample_lut(const Float4* grid, std::uint32_t n, Float4 c) {
   const Float4 p = clamp01(c) * static_cast<float>(n - 1);
   // A NaN lane converts to a huge index, which the bound below keeps inside.
   Uint4 index = reinterpret_cast<Uint4>(__builtin_convertvector(p, Int4));
-  const Uint4 last{n - 1, n - 1, n - 1, n - 1};
+  const Uint4 last{n - 2, n - 2, n - 2, n - 2};
   index = index < last ? index : last;
   const Float4 f = p - __builtin_convertvector(reinterpret_cast<Int4>(index), Float4);
   const std::size_t green = std::size_t{n} * n;
   const Float4* c000 = grid + index[0] + index[1] * green + index[2] * std::size_t{n};
-  const std::size_t red_step = index[0] < n - 1 ? 1 : 0;
-  const Float4* c010 = c000 + (index[1] < n - 1 ? green : 0);
-  const Float4* c001 = c000 + (index[2] < n - 1 ? n : 0);
-  const Float4* c011 = c001 + (c010 - c000);
-  auto lerp = [](Float4 a, Float4 b, float t) { return a + (b - a) * t; };
-  const Float4 x00 = lerp(c000[0], c000[red_step], f[0]);
-  const Float4 x10 = lerp(c010[0], c010[red_step], f[0]);
-  const Float4 x01 = lerp(c001[0], c001[red_step], f[0]);
-  const Float4 x11 = lerp(c011[0], c011[red_step], f[0]);
-  return lerp(lerp(x00, x10, f[1]), lerp(x01, x11, f[1]), f[2]) * kInv255;
+  const Float8 along_green{f[1], f[1], f[1], f[1], f[1], f[1], f[1], f[1]};
+  const Float8 along_blue{f[2], f[2], f[2], f[2], f[2], f[2], f[2], f[2]};
+  // Two neighbouring grid points along red are one load.
+  Float8 b0g0, b0g1, b1g0, b1g1;
+  std::memcpy(&b0g0, c000, sizeof b0g0);
+  std::memcpy(&b0g1, c000 + green, sizeof b0g1);
+  std::memcpy(&b1g0, c000 + n, sizeof b1g0);
+  std::memcpy(&b1g1, c000 + n + green, sizeof b1g1);
+  const Float8 b0 = b0g0 + (b0g1 - b0g0) * along_green;
+  const Float8 b1 = b1g0 + (b1g1 - b1g0) * along_green;
+  const Float8 mixed = b0 + (b1 - b0) * along_blue;
+  const Float4 low{mixed[0], mixed[1], mixed[2], mixed[3]};
+  const Float4 high{mixed[4], mixed[5], mixed[6], mixed[7]};
+  return (low + (high - low) * f[0]) * kInv255;
 }
 
 VORNEL_KERNEL_CLONES
@@ -136,7 +146,7 @@ void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uin
     const float py = static_cast<float>(y) + 0.5f;
     for (std::uint32_t x = 0; x < width; ++x) {
       const HalfBits* texel = in + std::size_t{x} * 4;
-      float c[3] = {widen_half(texel[0]), widen_half(texel[1]), widen_half(texel[2])};
+      Float4 c = widen_texel(texel);
       const float px = static_cast<float>(x) + 0.5f;
       for (std::size_t k = 0; k < spots_here; ++k) {
         const PixelSpot& spot = *row_spots[k];
@@ -161,13 +171,9 @@ void finish_rows(const FinishSetup& s, const gpu::Texture& input, const std::uin
           c[ch] = static_cast<float>(curve[index * 4 + ch]) * kInv255;
         }
       }
-      if (s.lut) {
-        const Float4 colour{c[0], c[1], c[2], 0};
-        const Float4 mixed = clamp01(colour + (sample_lut(lut, s.lut_size, colour) - colour) * s.lut_amount);
-        for (int ch = 0; ch < 3; ++ch) c[ch] = mixed[ch];
-      }
+      if (s.lut) c = clamp01(c + (sample_lut(lut, s.lut_size, c) - c) * s.lut_amount);
       HalfBits* o = out + std::size_t{x} * 4;
-      for (int ch = 0; ch < 3; ++ch) o[ch] = narrow_to_half(c[ch]);
+      narrow_texel(c, o);
       o[3] = texel[3];
     }
   }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <vector>
 #include <numbers>
 
 #include "core/edit_brush.h"
 #include "core/pass_kernel.h"
-#include "gpu/half.h"
+#include "gpu/half_kernel.h"
 #include "gpu/parallel.h"
 
 namespace vornel::masks {
@@ -82,39 +85,46 @@ float hue_degrees(float r, float g, float b) {
   return wrap(h, 360);
 }
 
-float shape_weight(const BlendSetup& s, float u, float v, float coverage) {
+// The shape's weight along one row, before inversion and the ranges.
+void shape_weights(const BlendSetup& s, float v, const float* coverage, std::span<float> weights) {
+  const auto width = static_cast<std::uint32_t>(weights.size());
   switch (s.shape) {
-    case BlendSetup::Shape::Radial: {
-      const float dx = u - s.cx, dy = v - s.cy;
-      const float x = (dx * s.cos_a + dy * s.sin_a) * s.inv_rx;
-      const float y = (-dx * s.sin_a + dy * s.cos_a) * s.inv_ry;
-      return 1 - smoothstep_or_step(1 - s.feather, 1, std::sqrt(x * x + y * y));
-    }
+    case BlendSetup::Shape::Radial:
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const float dx = static_cast<float>(x) * s.inv_u - s.cx, dy = v - s.cy;
+        const float rx = (dx * s.cos_a + dy * s.sin_a) * s.inv_rx;
+        const float ry = (-dx * s.sin_a + dy * s.cos_a) * s.inv_ry;
+        weights[x] = 1 - smoothstep_or_step(1 - s.feather, 1, std::sqrt(rx * rx + ry * ry));
+      }
+      return;
     case BlendSetup::Shape::Linear:
-      return smoothstep_or_step(0, 1, ((u - s.x1) * s.dir_x + (v - s.y1) * s.dir_y) * s.inv_length);
-    case BlendSetup::Shape::Brush: return coverage;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const float u = static_cast<float>(x) * s.inv_u;
+        weights[x] = smoothstep_or_step(0, 1, ((u - s.x1) * s.dir_x + (v - s.y1) * s.dir_y) * s.inv_length);
+      }
+      return;
+    case BlendSetup::Shape::Brush:
+      if (coverage) {
+        std::copy(coverage, coverage + width, weights.begin());
+      } else {
+        std::fill(weights.begin(), weights.end(), 0.0f);
+      }
+      return;
   }
-  return 0;
 }
 
-VORNEL_KERNEL_CLONES
-void blend_rows(const BlendSetup& s, const gpu::Texture& base, const gpu::Texture& local,
-                const gpu::Texture& coverage, gpu::Texture& output, std::uint32_t begin, std::uint32_t end) {
-  const std::uint32_t width = output.width();
-  const bool coverage_fits = coverage.width() == width && coverage.height() == output.height();
-  for (std::uint32_t y = begin; y < end; ++y) {
-    const HalfBits* b = base.row<HalfBits>(y);
-    const HalfBits* l = local.row<HalfBits>(y);
-    const float* cov = coverage_fits ? coverage.row<float>(y) : nullptr;
-    HalfBits* out = output.row<HalfBits>(y);
-    const float v = static_cast<float>(y) * s.inv_v;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const HalfBits* bp = b + std::size_t{x} * 4;
-      HalfBits* op = out + std::size_t{x} * 4;
-      const float br = half_to_float(bp[0]), bg = half_to_float(bp[1]), bb = half_to_float(bp[2]);
-      float w = shape_weight(s, static_cast<float>(x) * s.inv_u, v, cov ? cov[x] : 0.0f);
-      if (s.inverted) w = 1 - w;
-      if (s.lum_on && w > 0) {
+// The final weights of one row: the shape's, inverted, narrowed by the
+// luminance and colour ranges of the base, within 0..1.
+void row_weights(const BlendSetup& s, const HalfBits* base, std::span<float> weights) {
+  if (s.inverted)
+    for (float& w : weights) w = 1 - w;
+  if (s.lum_on || s.color_on) {
+    for (std::size_t x = 0; x < weights.size(); ++x) {
+      float& w = weights[x];
+      if (!(w > 0)) continue;
+      const HalfBits* texel = base + x * 4;
+      const float br = widen_half(texel[0]), bg = widen_half(texel[1]), bb = widen_half(texel[2]);
+      if (s.lum_on) {
         const float luma = 0.2126f * br + 0.7152f * bg + 0.0722f * bb;
         w *= smoothstep_or_step(s.lo - s.smooth, s.lo, luma) * (1 - smoothstep_or_step(s.hi, s.hi + s.smooth, luma));
       }
@@ -122,18 +132,44 @@ void blend_rows(const BlendSetup& s, const gpu::Texture& base, const gpu::Textur
         const float diff = std::fabs(wrap(hue_degrees(br, bg, bb) - s.hue + 540, 360) - 180) / 180;
         w *= 1 - smoothstep_or_step(s.range, s.range_end, diff);
       }
-      w = std::clamp(w, 0.0f, 1.0f);
-      if (!(w > 0)) {
-        std::copy(bp, bp + 4, op);
+    }
+  }
+  for (float& w : weights) w = std::clamp(w, 0.0f, 1.0f);
+}
+
+VORNEL_KERNEL_CLONES
+void blend_rows(const BlendSetup& s, const gpu::Texture& base, const gpu::Texture& local,
+                const gpu::Texture& coverage, gpu::Texture& output, std::uint32_t begin, std::uint32_t end) {
+  const std::uint32_t width = output.width();
+  const bool coverage_fits = coverage.width() == width && coverage.height() == output.height();
+  std::vector<float> weights(width);
+  const Float4 zero{0, 0, 0, 0}, one{1, 1, 1, 1};
+  for (std::uint32_t y = begin; y < end; ++y) {
+    const HalfBits* b = base.row<HalfBits>(y);
+    const HalfBits* l = local.row<HalfBits>(y);
+    HalfBits* out = output.row<HalfBits>(y);
+    shape_weights(s, static_cast<float>(y) * s.inv_v, coverage_fits ? coverage.row<float>(y) : nullptr, weights);
+    row_weights(s, b, weights);
+    std::uint32_t x = 0;
+    while (x < width) {
+      // The pixels the mask leaves alone are the base's, copied a run at a
+      // time.
+      std::uint32_t untouched = x;
+      while (untouched < width && !(weights[untouched] > 0)) ++untouched;
+      if (untouched > x) {
+        std::memcpy(out + std::size_t{x} * 4, b + std::size_t{x} * 4, std::size_t{untouched - x} * 4 * sizeof(HalfBits));
+        x = untouched;
         continue;
       }
-      const HalfBits* lp = l + std::size_t{x} * 4;
-      const float channels[3] = {br, bg, bb};
-      for (int c = 0; c < 3; ++c) {
-        const float mixed = channels[c] + (half_to_float(lp[c]) - channels[c]) * w;
-        op[c] = float_to_half(std::clamp(mixed, 0.0f, 1.0f));
+      for (; x < width && weights[x] > 0; ++x) {
+        const std::size_t at = std::size_t{x} * 4;
+        const Float4 below = widen_texel(b + at);
+        Float4 mixed = below + (widen_texel(l + at) - below) * weights[x];
+        mixed = mixed < zero ? zero : mixed;
+        mixed = one < mixed ? one : mixed;
+        narrow_texel(mixed, out + at);
+        out[at + 3] = b[at + 3];
       }
-      op[3] = bp[3];
     }
   }
 }
@@ -171,14 +207,22 @@ void MaskBlend::ensure(gpu::Device& device, std::uint32_t width, std::uint32_t h
 }
 
 gpu::TextureRef MaskBlend::make_coverage(gpu::Device& device, const edit::BrushMask& brush, std::uint32_t width,
-                                         std::uint32_t height, gpu::TextureRef reuse) const {
+                                         std::uint32_t height, gpu::TextureRef reuse,
+                                         const edit::BrushMask* held) const {
+  std::optional<edit::PixelBox> grown;
   if (!reuse || reuse->width() != width || reuse->height() != height) {
     reuse = device.create_texture(
         {"vornel-mask-coverage", width, height, 1, gpu::TextureFormat::R32Float, gpu::CopyDst | gpu::TextureBinding},
         gpu::Contents::Undefined);
+  } else if (held) {
+    grown = edit::brush_growth(*held, brush, width, height);
   }
-  edit::brush_coverage_into(brush, width, height,
-                            {reinterpret_cast<float*>(reuse->bytes().data()), std::size_t{width} * height});
+  const std::span<float> raster{reinterpret_cast<float*>(reuse->bytes().data()), std::size_t{width} * height};
+  if (grown) {
+    edit::brush_coverage_into(brush, width, height, raster, *grown);
+  } else {
+    edit::brush_coverage_into(brush, width, height, raster);
+  }
   reuse->mark_written();
   return reuse;
 }

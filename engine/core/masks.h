@@ -50,9 +50,12 @@ class MaskBlend {
 
   // The brush's weights as the R32Float texture "vornel-mask-coverage",
   // painted straight into it. Paints into `reuse` instead when it is a
-  // coverage texture of this size.
+  // coverage texture of this size; when `reuse` holds the brush `held` and
+  // `brush` only grew from it, only the pixels the growth reaches are
+  // painted again.
   gpu::TextureRef make_coverage(gpu::Device& device, const edit::BrushMask& brush, std::uint32_t width,
-                                std::uint32_t height, gpu::TextureRef reuse = nullptr) const;
+                                std::uint32_t height, gpu::TextureRef reuse = nullptr,
+                                const edit::BrushMask* held = nullptr) const;
 
   // The 1 x 1 coverage of weight 0 that radial and linear masks bind.
   const gpu::TextureRef& dummy_coverage() const { return dummy_coverage_; }

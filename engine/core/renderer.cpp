@@ -72,13 +72,14 @@ void ImageRenderer::set_masks(gpu::Device& device, gpu::Queue& queue, std::span<
     const MaskInput& input = masks[i];
     MaskEntry entry = i < previous.size() ? std::move(previous[i]) : MaskEntry{};
     if (input.brush && size) {
-      // A render after a slider change paints nothing: a long stroke over
+      // A render after a slider change paints nothing, and one while a
+      // stroke grows paints only around its new points: a long stroke over
       // a large photo costs as much to paint as the mask's grade.
-      const bool painted = entry.coverage && entry.coverage->width() == size->width &&
-                           entry.coverage->height() == size->height && entry.painted == *input.brush;
-      if (!painted) {
+      const bool sized = entry.coverage && entry.coverage->width() == size->width &&
+                         entry.coverage->height() == size->height;
+      if (!sized || entry.painted != *input.brush) {
         entry.coverage = mask_blend_.make_coverage(device, *input.brush, size->width, size->height,
-                                                   std::move(entry.coverage));
+                                                   std::move(entry.coverage), sized ? &entry.painted : nullptr);
         entry.painted = *input.brush;
       }
     } else {

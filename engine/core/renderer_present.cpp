@@ -100,24 +100,6 @@ QuadPlacement place_quad(const PresentUniforms& u, std::uint32_t tw, std::uint32
   return q;
 }
 
-using Float4 = float __attribute__((vector_size(16)));
-
-// One Rgba16Float texel as four floats: a single conversion instruction on
-// processors with half-float support.
-#if defined(VORNEL_HAS_FLOAT16)
-using Half4 = _Float16 __attribute__((vector_size(8)));
-
-[[gnu::always_inline]] inline Float4 load_texel(const HalfBits* texel) {
-  Half4 halves;
-  std::memcpy(&halves, texel, sizeof halves);
-  return __builtin_convertvector(halves, Float4);
-}
-#else
-[[gnu::always_inline]] inline Float4 load_texel(const HalfBits* texel) {
-  return Float4{widen_half(texel[0]), widen_half(texel[1]), widen_half(texel[2]), widen_half(texel[3])};
-}
-#endif
-
 [[gnu::always_inline]] inline Float4 lerp(Float4 a, Float4 b, float t) { return a + (b - a) * t; }
 
 struct DrawSetup {
@@ -169,8 +151,8 @@ void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
     for (std::uint32_t x = s.quad.x_begin; x < s.quad.x_end; ++x) {
       const double u = (x + 0.5 - s.quad.left) * inv_width;
       const gpu::LinearTaps tx = gpu::linear_taps(u, source.width());
-      const Float4 top = lerp(load_texel(row0 + tx.first * 4), load_texel(row0 + tx.second * 4), tx.weight);
-      const Float4 bottom = lerp(load_texel(row1 + tx.first * 4), load_texel(row1 + tx.second * 4), tx.weight);
+      const Float4 top = lerp(widen_texel(row0 + tx.first * 4), widen_texel(row0 + tx.second * 4), tx.weight);
+      const Float4 bottom = lerp(widen_texel(row1 + tx.first * 4), widen_texel(row1 + tx.second * 4), tx.weight);
       const Float4 g = lerp(top, bottom, ty.weight);
       const float t = dither_row[x] * (1.0f / 255.0f);
       const float dithered[3] = {g[0] + t, g[1] + t, g[2] + t};

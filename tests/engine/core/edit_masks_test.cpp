@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -193,6 +194,73 @@ TEST(BrushCoverage, LongWanderingStrokesMatchDabByDabStamping) {
   ASSERT_EQ(fast.size(), stamped.size());
   for (std::size_t i = 0; i < fast.size(); ++i)
     ASSERT_NEAR(fast[i], stamped[i], 1e-5f) << "pixel " << i % kWidth << "," << i / kWidth;
+}
+
+// A stroke being painted: the raster of the brush so far, repainted only
+// where the growth reaches, must equal the whole repaint of the grown brush.
+TEST(BrushCoverage, RepaintingOnlyWhereAStrokeGrewMatchesAWholeRepaint) {
+  const BrushStroke soft{{0.2f, 0.3f, 0.25f, 0.35f}, 0.12f, 0.6f, false};
+  const BrushStroke hard_eraser{{0.3f, 0.3f, 0.35f, 0.4f}, 0.08f, 0.0f, true};
+  const auto grown = [](BrushStroke stroke, std::vector<float> more) {
+    stroke.pts.insert(stroke.pts.end(), more.begin(), more.end());
+    return stroke;
+  };
+  struct Case {
+    const char* name;
+    BrushMask before, after;
+  } cases[] = {
+      {"the only stroke grows", {{soft}}, {{grown(soft, {0.6f, 0.7f, 0.8f, 0.75f})}}},
+      {"the last stroke grows over an earlier one", {{soft, hard_eraser}},
+       {{soft, grown(hard_eraser, {0.22f, 0.32f, 0.1f, 0.9f})}}},
+      {"a stroke starts with one point", {{soft}}, {{soft, BrushStroke{{0.21f, 0.31f}, 0.2f, 1.0f, false}}}},
+      {"a one-point stroke grows", {{BrushStroke{{0.5f, 0.5f}, 0.1f, 0.5f, false}}},
+       {{BrushStroke{{0.5f, 0.5f, 0.9f, 0.1f}, 0.1f, 0.5f, false}}}},
+      {"strokes start on an empty brush", {}, {{soft, hard_eraser}}},
+      {"nothing new", {{soft, hard_eraser}}, {{soft, hard_eraser}}},
+  };
+  constexpr std::uint32_t kWidth = 97, kHeight = 61;
+  for (const Case& c : cases) {
+    const std::optional<PixelBox> box = brush_growth(c.before, c.after, kWidth, kHeight);
+    ASSERT_TRUE(box.has_value()) << c.name;
+    std::vector<float> raster = brush_coverage(c.before, kWidth, kHeight);
+    brush_coverage_into(c.after, kWidth, kHeight, raster, *box);
+    const std::vector<float> whole = brush_coverage(c.after, kWidth, kHeight);
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      ASSERT_NEAR(raster[i], whole[i], 1e-6f) << c.name << ", pixel " << i % kWidth << "," << i / kWidth;
+  }
+}
+
+TEST(BrushCoverage, AnyOtherChangeAsksForAWholeRepaint) {
+  const BrushStroke stroke{{0.2f, 0.3f, 0.25f, 0.35f}, 0.12f, 0.6f, false};
+  const auto with = [&](auto change) {
+    BrushStroke changed = stroke;
+    change(changed);
+    return changed;
+  };
+  struct Case {
+    const char* name;
+    BrushMask before, after;
+  } cases[] = {
+      {"a stroke removed", {{stroke, stroke}}, {{stroke}}},
+      {"an earlier stroke changed", {{stroke, stroke}}, {{with([](BrushStroke& s) { s.pts[0] = 0.9f; }), stroke}}},
+      {"a point of the last stroke moved", {{stroke}}, {{with([](BrushStroke& s) { s.pts[2] = 0.9f; })}}},
+      {"the last stroke resized", {{stroke}}, {{with([](BrushStroke& s) { s.size = 0.3f; })}}},
+      {"the last stroke softened", {{stroke}}, {{with([](BrushStroke& s) { s.soft = 1.0f; })}}},
+      {"the last stroke turned eraser", {{stroke}}, {{with([](BrushStroke& s) { s.erase = true; })}}},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(brush_growth(c.before, c.after, 97, 61).has_value()) << c.name;
+}
+
+TEST(BrushCoverage, RepaintingABoxLeavesThePixelsOutsideIt) {
+  const BrushMask brush{{BrushStroke{{0.5f, 0.5f}, 0.6f, 0.0f, false}}};
+  std::vector<float> raster(101 * 61, 0.25f);
+  brush_coverage_into(brush, 101, 61, raster, PixelBox{40, 20, 60, 30});
+  const std::vector<float> whole = brush_coverage(brush, 101, 61);
+  for (std::uint32_t y = 0; y < 61; ++y)
+    for (std::uint32_t x = 0; x < 101; ++x) {
+      const bool inside = x >= 40 && x < 60 && y >= 20 && y < 30;
+      ASSERT_EQ(at(raster, 101, x, y), inside ? at(whole, 101, x, y) : 0.25f) << x << "," << y;
+    }
 }
 
 }  // namespace
