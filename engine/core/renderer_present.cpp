@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/quantize.h"
 #include "core/pass_kernel.h"
@@ -113,15 +114,28 @@ struct DrawSetup {
   SurfaceTexture target;
 };
 
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// quantize_u8 of four lanes at once, level for level the same.
+[[gnu::always_inline]] inline Int4 quantize_u8_lanes(Float4 value) {
+  const Float4 zero{0, 0, 0, 0}, one{1, 1, 1, 1}, half{0.5f, 0.5f, 0.5f, 0.5f};
+  const Float4 clamped = value > zero ? (value < one ? value : one) : zero;  // NaN fails `> 0`
+  const Float4 scaled = clamped * 255.0f;
+  const Int4 whole = __builtin_convertvector(scaled, Int4);
+  // A true comparison is -1 in every bit.
+  return whole - (scaled - __builtin_convertvector(whole, Float4) >= half);
+}
+
 // The fragment's colour on the target: the shader's output blended over
 // what the target holds ("source over"), in linear light for sRGB surfaces.
-[[gnu::always_inline]] inline void write_fragment(const DrawSetup& s, const ChannelOrder& order, const float display[3], float alpha,
-                    std::uint8_t* pixel) {
+[[gnu::always_inline]] inline void write_fragment(const DrawSetup& s, const ChannelOrder& order, Float4 display,
+                                                  float alpha, std::uint8_t* pixel) {
   const bool srgb_surface = is_srgb(s.target.format);
   const int lanes[3] = {order.r, order.g, order.b};
   if (alpha >= 1.0f && srgb_surface == s.linear_output) {
     // Decoding in the shader and encoding on write cancel out.
-    for (int ch = 0; ch < 3; ++ch) pixel[lanes[ch]] = quantize_u8(display[ch]);
+    const Int4 levels = quantize_u8_lanes(display);
+    for (int ch = 0; ch < 3; ++ch) pixel[lanes[ch]] = static_cast<std::uint8_t>(levels[ch]);
     pixel[3] = 255;
     return;
   }
@@ -141,6 +155,11 @@ void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
   const gpu::Texture& source = *s.source;
   const ChannelOrder order = channel_order(s.target.format);
   const double inv_width = 1.0 / s.quad.width, inv_height = 1.0 / s.quad.height;
+  // Every row samples the same columns.
+  std::vector<gpu::LinearTaps> columns(s.quad.x_end - s.quad.x_begin);
+  for (std::uint32_t x = s.quad.x_begin; x < s.quad.x_end; ++x) {
+    columns[x - s.quad.x_begin] = gpu::linear_taps((x + 0.5 - s.quad.left) * inv_width, source.width());
+  }
   for (std::uint32_t y = begin; y < end; ++y) {
     const double v = (y + 0.5 - s.quad.top) * inv_height;
     const gpu::LinearTaps ty = gpu::linear_taps(v, source.height());
@@ -149,15 +168,18 @@ void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
     auto* out = reinterpret_cast<std::uint8_t*>(s.target.pixels + std::size_t{y} * s.target.stride);
     const float* dither_row = s.dither + std::size_t{y} * s.target.width;
     for (std::uint32_t x = s.quad.x_begin; x < s.quad.x_end; ++x) {
-      const double u = (x + 0.5 - s.quad.left) * inv_width;
-      const gpu::LinearTaps tx = gpu::linear_taps(u, source.width());
+      const gpu::LinearTaps& tx = columns[x - s.quad.x_begin];
       const Float4 top = lerp(widen_texel(row0 + tx.first * 4), widen_texel(row0 + tx.second * 4), tx.weight);
       const Float4 bottom = lerp(widen_texel(row1 + tx.first * 4), widen_texel(row1 + tx.second * 4), tx.weight);
       const Float4 g = lerp(top, bottom, ty.weight);
       const float t = dither_row[x] * (1.0f / 255.0f);
-      const float dithered[3] = {g[0] + t, g[1] + t, g[2] + t};
-      float display[3] = {dithered[0], dithered[1], dithered[2]};
-      if (!s.lut_identity) sample_display_lut(s.lut, s.lut_size, dithered, display);
+      Float4 display = g + t;
+      if (!s.lut_identity) {
+        const float dithered[3] = {display[0], display[1], display[2]};
+        float looked[3];
+        sample_display_lut(s.lut, s.lut_size, dithered, looked);
+        display = Float4{looked[0], looked[1], looked[2], 0};
+      }
       write_fragment(s, order, display, g[3], out + std::size_t{x} * 4);
     }
   }
