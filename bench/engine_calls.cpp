@@ -16,10 +16,15 @@ namespace {
 
 using namespace vornel::bench;
 
-// A session with the JPEG opened as "ffi-1".
+// A session with the JPEG opened as "ffi-1" and rendered once, so that the
+// steady figures leave out the first render's upload and sampling (timed on
+// their own in BM_Render24MPAtMaxEdge1800FirstAfterOpen).
 struct OpenedSession {
   VornelSession* session = vornel_session_create();
-  OpenedSession() { call(vornel_session_open(session, ("{\"path\":\"" + jpeg_path() + "\"}").c_str())); }
+  OpenedSession() {
+    call(vornel_session_open(session, ("{\"path\":\"" + jpeg_path() + "\"}").c_str()));
+    call(vornel_session_render(session, R"({"photoId":"ffi-1","maxEdge":1800})"));
+  }
   ~OpenedSession() { vornel_session_free(session); }
 };
 

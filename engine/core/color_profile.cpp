@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -76,6 +77,17 @@ const IccBytes& srgb_icc_profile() {
     return serialise(profile.get());
   }();
   return bytes;
+}
+
+bool is_builtin_srgb(const IccBytes& icc) {
+  // ICC header fields: bytes 24–35 hold the creation time, 84–99 the id.
+  constexpr std::size_t kTimeBegin = 24, kTimeEnd = 36, kIdBegin = 84, kIdEnd = 100;
+  const IccBytes& own = srgb_icc_profile();
+  if (icc.size() != own.size() || own.size() < kIdEnd) return false;
+  const auto equal = [&](std::size_t begin, std::size_t end) {
+    return std::equal(icc.begin() + begin, icc.begin() + end, own.begin() + begin);
+  };
+  return equal(0, kTimeBegin) && equal(kTimeEnd, kIdBegin) && equal(kIdEnd, own.size());
 }
 
 Expected<ColorProfile, ColorError> ColorProfile::from_icc(std::string name, IccBytes icc) {

@@ -60,6 +60,13 @@ IccBytes build_rgb_icc(Chromaticity white, const RgbPrimaries& primaries, ToneCu
 // image's pixels are converted to.
 const IccBytes& srgb_icc_profile();
 
+// Whether `icc` is that sRGB profile as some run of this engine serialised
+// it: the same bytes apart from the header's creation time and profile id.
+// Every export embeds it with the time of its run, and converting between
+// two such profiles changes no 8-bit value, so photos carrying one are
+// taken as they are.
+bool is_builtin_srgb(const IccBytes& icc);
+
 // The profile carried by the bytes, or the built-in sRGB profile (named "sRGB")
 // when there are none. Bytes that are present but unreadable are refused.
 Expected<ColorProfile, ColorError> profile_from_icc_or_srgb(std::string name,

@@ -58,7 +58,7 @@ Orientation mirror_of(const CropState& c) {
 
 RgbF32Image reoriented(const RgbF32Image& image, Orientation orientation) {
   RgbF32Image out;
-  out.rgb = reorient<float, 3>(image.rgb, image.width, image.height, orientation);
+  out.rgb = reorient<3>(image.rgb, image.width, image.height, orientation);
   out.width = orientation_swaps_sides(orientation) ? image.height : image.width;
   out.height = orientation_swaps_sides(orientation) ? image.width : image.height;
   return out;
@@ -72,9 +72,10 @@ std::uint32_t output_side(float fraction, std::uint32_t side) {
 // source pixels around the point it maps to. `source` is width × height
 // pixels; `corner(x, y)` points at a pixel's channels and `channel(p, ch)`
 // reads one as a float, so every source gives the same floats and the same
-// sums.
+// sums. Always inlined, so that a kernel clone's half-float conversions
+// are its own processor's instructions rather than library calls.
 template <class Source>
-inline void resample_rows(const Source& source, std::uint32_t width, std::uint32_t height, const CropState& c,
+[[gnu::always_inline]] inline void resample_rows(const Source& source, std::uint32_t width, std::uint32_t height, const CropState& c,
                           RgbF32Image& out, std::uint32_t begin, std::uint32_t end) {
   const float W = static_cast<float>(width);
   const float H = static_cast<float>(height);
@@ -198,12 +199,12 @@ struct TurnedTexels {
   const gpu::Texture& plane;
   PlaneMap map;
 
-  const HalfBits* corner(std::uint32_t x, std::uint32_t y) const {
+  [[gnu::always_inline]] const HalfBits* corner(std::uint32_t x, std::uint32_t y) const {
     const std::int64_t sx = map.x0 + map.xx * x + map.xy * y;
     const std::int64_t sy = map.y0 + map.yx * x + map.yy * y;
     return plane.row<HalfBits>(static_cast<std::uint32_t>(sy)) + sx * 4;
   }
-  static float channel(const HalfBits* texel, int ch) { return widen_half(texel[ch]); }
+  [[gnu::always_inline]] static float channel(const HalfBits* texel, int ch) { return widen_half(texel[ch]); }
 };
 
 // The resample above, with every source pixel widened from its texel as

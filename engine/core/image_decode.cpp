@@ -36,15 +36,23 @@ bool is_jpeg_extension(std::string_view extension) {
   return equals_ignoring_case("jpg") || equals_ignoring_case("jpeg");
 }
 
-LoadedImage upright(std::vector<std::uint8_t> rgba, const DecodedRaster& raster,
-                    color::ColorProfile profile) {
+// The raster's size and orientation, kept while its samples move on.
+struct RasterShape {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Orientation orientation = Orientation::Upright;
+};
+
+RasterShape shape_of(const DecodedRaster& raster) { return {raster.width, raster.height, raster.orientation}; }
+
+LoadedImage upright(ImageBytes rgba, const RasterShape& shape, color::ColorProfile profile) {
   LoadedImage image;
   image.profile = std::move(profile);
-  image.width = raster.width;
-  image.height = raster.height;
-  if (raster.orientation != Orientation::Upright) {
-    rgba = reorient<std::uint8_t, 4>(rgba, raster.width, raster.height, raster.orientation);
-    if (orientation_swaps_sides(raster.orientation)) std::swap(image.width, image.height);
+  image.width = shape.width;
+  image.height = shape.height;
+  if (shape.orientation != Orientation::Upright) {
+    rgba = reorient<4>(rgba, shape.width, shape.height, shape.orientation);
+    if (orientation_swaps_sides(shape.orientation)) std::swap(image.width, image.height);
   }
   image.rgba = std::move(rgba);
   return image;
@@ -52,14 +60,15 @@ LoadedImage upright(std::vector<std::uint8_t> rgba, const DecodedRaster& raster,
 
 // Files found by their signature: an embedded profile is honoured when it can
 // be used and otherwise ignored, so such a file always opens (as sRGB).
-DecodeResult finish_leniently(const DecodedRaster& raster, const char* profile_name) {
+DecodeResult finish_leniently(DecodedRaster&& raster, const char* profile_name) {
+  const RasterShape shape = shape_of(raster);
   if (raster.icc && !raster.icc->empty()) {
     if (auto profile = color::ColorProfile::from_icc(profile_name, *raster.icc)) {
-      if (auto rgba = raster_to_srgb_rgba8(raster, *profile))
-        return upright(std::move(*rgba), raster, std::move(*profile));
+      if (auto rgba = raster_to_srgb_rgba8(std::move(raster), *profile))
+        return upright(std::move(*rgba), shape, std::move(*profile));
     }
   }
-  return upright(expand_to_rgba8(raster), raster, color::ColorProfile::srgb());
+  return upright(expand_to_rgba8(std::move(raster)), shape, color::ColorProfile::srgb());
 }
 
 DecodeResult decode_by_signature(std::span<const std::uint8_t> bytes) {
@@ -86,7 +95,7 @@ DecodeResult decode_by_signature(std::span<const std::uint8_t> bytes) {
       break;
   }
   if (!raster) return ImageLoadError::not_supported(raster.error());
-  return finish_leniently(*raster, profile_name);
+  return finish_leniently(std::move(*raster), profile_name);
 }
 
 }  // namespace
@@ -99,9 +108,10 @@ DecodeResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   if (!profile) return ImageLoadError::invalid_profile(profile.error());
   auto raster = image_decoders::decode_jpeg(bytes);
   if (!raster) return ImageLoadError::not_supported(raster.error());
-  auto rgba = raster_to_srgb_rgba8(*raster, *profile);
+  const RasterShape shape = shape_of(*raster);
+  auto rgba = raster_to_srgb_rgba8(std::move(*raster), *profile);
   if (!rgba) return ImageLoadError::invalid_profile(rgba.error());
-  return upright(std::move(*rgba), *raster, std::move(*profile));
+  return upright(std::move(*rgba), shape, std::move(*profile));
 }
 
 DecodeResult decode_ldr_image(std::span<const std::uint8_t> bytes,

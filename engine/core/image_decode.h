@@ -26,8 +26,9 @@ DecodeResult decode_ldr_image(std::span<const std::uint8_t> bytes,
 // The JPEG path of decode_ldr_image.
 DecodeResult decode_jpeg(std::span<const std::uint8_t> bytes);
 
-// RGBA8 pixels encoded in `profile`, converted to sRGB; alpha is kept as it is.
-Expected<std::vector<std::uint8_t>, color::ColorError> transform_rgba8_to_srgb(
-    std::span<const std::uint8_t> rgba, const color::ColorProfile& profile);
+// RGBA8 pixels encoded in `profile`, converted to sRGB in place; alpha is
+// kept as it is. Nothing on success.
+std::optional<color::ColorError> transform_rgba8_to_srgb(std::span<std::uint8_t> rgba,
+                                                         const color::ColorProfile& profile);
 
 }  // namespace vornel

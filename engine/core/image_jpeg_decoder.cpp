@@ -94,28 +94,34 @@ RasterResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   raster.icc = std::move(*icc);
   raster.orientation = orientation_from_markers(d.cinfo);
 
-  J_COLOR_SPACE out_space = JCS_RGB;
-  raster.layout = SampleLayout::Rgb;
+  // Colour JPEGs are decoded straight to RGBA (alpha 255), the layout every
+  // photo ends in, so no second whole-image pass expands them.
+  J_COLOR_SPACE out_space = JCS_EXT_RGBA;
+  raster.layout = SampleLayout::Rgba;
+  std::size_t file_channels = 3;
   if (d.cinfo.num_components == 1) {
     out_space = JCS_GRAYSCALE;
     raster.layout = SampleLayout::Gray;
+    file_channels = 1;
   } else if (d.cinfo.num_components == 4) {
     out_space = JCS_CMYK;
     // Adobe applications write CMYK JPEGs with every sample inverted and mark
     // them with their APP14 segment.
     raster.layout = d.cinfo.saw_Adobe_marker ? SampleLayout::CmykInverted : SampleLayout::Cmyk;
+    file_channels = 4;
   }
-  const std::size_t channels = samples_per_pixel(raster.layout);
   // A progressive file also keeps every DCT coefficient (2 bytes per sample)
   // until the last scan.
-  const std::size_t bytes_per_pixel = channels * (d.cinfo.progressive_mode ? 3 : 1);
+  const std::size_t bytes_per_pixel = file_channels * (d.cinfo.progressive_mode ? 3 : 1);
   if (auto refused = decode_refusal(d.cinfo.image_width, d.cinfo.image_height, bytes_per_pixel)) return *refused;
   if (!start(&d, out_space)) return message_of(d);
 
   raster.width = d.cinfo.output_width;
   raster.height = d.cinfo.output_height;
-  const std::size_t stride = std::size_t{raster.width} * channels;
-  raster.samples.resize(stride * raster.height);
+  const std::size_t stride = std::size_t{raster.width} * samples_per_pixel(raster.layout);
+  // libjpeg writes the rows on this thread: their pages are touched by the
+  // workers first.
+  raster.samples = gpu::zeroed_in_parallel<std::uint8_t>(stride * raster.height);
   if (!read_pixels(&d, raster.samples.data(), stride)) return message_of(d);
   return raster;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/color_profile.h"
+#include "gpu/image_allocator.h"
 
 namespace vornel {
 
@@ -12,7 +13,7 @@ namespace vornel {
 // rows from the top, plus the profile the file came in (the pixels have
 // already been converted out of it).
 struct LoadedImage {
-  std::vector<std::uint8_t> rgba;  // width × height × 4
+  ImageBytes rgba;  // width × height × 4
   color::ColorProfile profile;
   std::uint32_t width = 0;
   std::uint32_t height = 0;

@@ -20,9 +20,8 @@ inline bool orientation_swaps_sides(Orientation orientation) {
 // given orientation's upright form. Every orientation is a walk through the
 // source with a fixed start and fixed steps per output column and row, so the
 // copy is one strided loop per output row.
-template <class Sample, std::size_t Channels>
-std::vector<Sample> reorient(const std::vector<Sample>& source, std::uint32_t width,
-                             std::uint32_t height, Orientation orientation) {
+template <std::size_t Channels, class Samples>
+Samples reorient(const Samples& source, std::uint32_t width, std::uint32_t height, Orientation orientation) {
   const std::int64_t w = width;
   const std::int64_t h = height;
   std::int64_t origin = 0, step_x = 1, step_y = w;  // in source pixels
@@ -54,13 +53,13 @@ std::vector<Sample> reorient(const std::vector<Sample>& source, std::uint32_t wi
   const bool swapped = orientation_swaps_sides(orientation);
   const std::int64_t out_width = swapped ? h : w;
   const std::int64_t out_height = swapped ? w : h;
-  std::vector<Sample> out(source.size());
+  Samples out(source.size());
   if (width == 0 || height == 0) return out;
   tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, out_height),
                     [&](const tbb::blocked_range<std::int64_t>& rows) {
                       for (std::int64_t y = rows.begin(); y < rows.end(); ++y) {
                         const std::int64_t row_start = origin + y * step_y;
-                        Sample* to = out.data() + y * out_width * std::int64_t{Channels};
+                        auto* to = out.data() + y * out_width * std::int64_t{Channels};
                         for (std::int64_t x = 0; x < out_width; ++x, to += Channels)
                           std::copy_n(source.data() + (row_start + x * step_x) * std::int64_t{Channels},
                                       Channels, to);

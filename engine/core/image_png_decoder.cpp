@@ -122,7 +122,7 @@ RasterResult decode_png(std::span<const std::uint8_t> bytes) {
     raster.orientation = exif_orientation({header.exif, header.exif_length});
 
   const std::size_t stride = header.rowbytes_after_transforms;
-  raster.samples.resize(stride * header.height);
+  raster.samples = gpu::zeroed_in_parallel<std::uint8_t>(stride * header.height);
   std::vector<png_bytep> rows(header.height);
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = raster.samples.data() + y * stride;
   if (!read_pixels(reader.png, reader.info, rows.data())) return std::string(source.message);

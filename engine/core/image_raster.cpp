@@ -62,11 +62,11 @@ void load_own_space_samples(const DecodedRaster& raster, std::size_t pixel, floa
 
 // Runs `pixels` pixels through the transform a run at a time, so no more
 // than one run's floats exist per worker: load(i, samples) writes pixel i's
-// input samples, alpha(i) answers its alpha byte.
+// input samples, alpha(i) answers its alpha byte. A run is loaded before any
+// of it is written, so `rgba` may be the loaded pixels themselves.
 template <class Load, class Alpha>
-std::vector<std::uint8_t> convert_to_rgba8(const color::PixelTransform& transform,
-                                           std::size_t pixels, Load load, Alpha alpha) {
-  std::vector<std::uint8_t> rgba(pixels * 4);
+void convert_to_rgba8(const color::PixelTransform& transform, std::size_t pixels, std::span<std::uint8_t> rgba,
+                      Load load, Alpha alpha) {
   const std::size_t channels = transform.input_channels();
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, kPixelsPerJob),
                     [&](const tbb::blocked_range<std::size_t>& run) {
@@ -81,7 +81,15 @@ std::vector<std::uint8_t> convert_to_rgba8(const color::PixelTransform& transfor
                         out[3] = alpha(run.begin() + k);
                       }
                     });
-  return rgba;
+}
+
+void convert_rgba8_in_place(const color::PixelTransform& transform, std::span<std::uint8_t> rgba) {
+  convert_to_rgba8(
+      transform, rgba.size() / 4, rgba,
+      [&](std::size_t i, float* rgb) {
+        for (int c = 0; c < 3; ++c) rgb[c] = rgba[i * 4 + c] / 255.0f;
+      },
+      [&](std::size_t i) { return rgba[i * 4 + 3]; });
 }
 
 }  // namespace
@@ -110,10 +118,11 @@ std::optional<std::string> decode_refusal(std::uint64_t width, std::uint64_t hei
   return memory::refusal(width, height, memory::kImagePeakBytesPerPixel);
 }
 
-std::vector<std::uint8_t> expand_to_rgba8(const DecodedRaster& raster) {
+ImageBytes expand_to_rgba8(DecodedRaster&& raster) {
   const std::size_t pixels = std::size_t{raster.width} * raster.height;
+  if (raster.layout == SampleLayout::Rgba) return std::move(raster.samples);
   const std::size_t stride = samples_per_pixel(raster.layout);
-  std::vector<std::uint8_t> rgba(pixels * 4);
+  ImageBytes rgba(pixels * 4);
   for_each_pixel_run(pixels, [&](std::size_t i) {
     const std::uint8_t* in = raster.samples.data() + i * stride;
     std::uint8_t* out = rgba.data() + i * 4;
@@ -138,41 +147,43 @@ std::vector<std::uint8_t> expand_to_rgba8(const DecodedRaster& raster) {
   return rgba;
 }
 
-Expected<std::vector<std::uint8_t>, color::ColorError> raster_to_srgb_rgba8(
-    const DecodedRaster& raster, const color::ColorProfile& profile) {
-  if (profile.icc == color::srgb_icc_profile()) return expand_to_rgba8(raster);
+Expected<ImageBytes, color::ColorError> raster_to_srgb_rgba8(DecodedRaster&& raster,
+                                                           const color::ColorProfile& profile) {
+  if (color::is_builtin_srgb(profile.icc)) return expand_to_rgba8(std::move(raster));
   const color::ProfileSpace space = color::profile_space(profile);
-  if (space == color::ProfileSpace::Rgb)
-    return transform_rgba8_to_srgb(expand_to_rgba8(raster), profile);
+  if (space == color::ProfileSpace::Rgb) {
+    auto transform = color::PixelTransform::create(color::PixelLayout::Rgb, profile.icc, color::srgb_icc_profile());
+    if (!transform) return transform.error();
+    ImageBytes rgba = expand_to_rgba8(std::move(raster));
+    convert_rgba8_in_place(*transform, rgba);
+    return rgba;
+  }
   const bool own_space = (space == color::ProfileSpace::Gray && is_gray(raster.layout)) ||
                          (space == color::ProfileSpace::Cmyk && is_cmyk(raster.layout));
-  if (!own_space) return expand_to_rgba8(raster);
+  if (!own_space) return expand_to_rgba8(std::move(raster));
 
   const auto layout = is_cmyk(raster.layout) ? color::PixelLayout::Cmyk : color::PixelLayout::Gray;
   auto transform = color::PixelTransform::create(layout, profile.icc, color::srgb_icc_profile());
   if (!transform) return transform.error();
-  return convert_to_rgba8(
-      *transform, std::size_t{raster.width} * raster.height,
+  const std::size_t pixels = std::size_t{raster.width} * raster.height;
+  ImageBytes rgba(pixels * 4);
+  convert_to_rgba8(
+      *transform, pixels, rgba,
       [&](std::size_t i, float* samples) { load_own_space_samples(raster, i, samples); },
       [&](std::size_t i) { return alpha_of(raster, i); });
+  return rgba;
 }
 
-Expected<std::vector<std::uint8_t>, color::ColorError> transform_rgba8_to_srgb(
-    std::span<const std::uint8_t> rgba, const color::ColorProfile& profile) {
-  const std::size_t pixels = rgba.size() / 4;
+std::optional<color::ColorError> transform_rgba8_to_srgb(std::span<std::uint8_t> rgba,
+                                                         const color::ColorProfile& profile) {
   // Identical profiles convert nothing, and 8-bit values survive the trip
   // through floats unchanged.
-  if (profile.icc == color::srgb_icc_profile())
-    return std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + pixels * 4);
+  if (color::is_builtin_srgb(profile.icc)) return std::nullopt;
   auto transform =
       color::PixelTransform::create(color::PixelLayout::Rgb, profile.icc, color::srgb_icc_profile());
   if (!transform) return transform.error();
-  return convert_to_rgba8(
-      *transform, pixels,
-      [&](std::size_t i, float* rgb) {
-        for (int c = 0; c < 3; ++c) rgb[c] = rgba[i * 4 + c] / 255.0f;
-      },
-      [&](std::size_t i) { return rgba[i * 4 + 3]; });
+  convert_rgba8_in_place(*transform, rgba);
+  return std::nullopt;
 }
 
 }  // namespace vornel

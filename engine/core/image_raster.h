@@ -8,6 +8,7 @@
 #include "core/color_profile.h"
 #include "base/expected.h"
 #include "core/image_exif.h"
+#include "gpu/image_allocator.h"
 
 namespace vornel {
 
@@ -26,7 +27,7 @@ std::size_t samples_per_pixel(SampleLayout layout);
 
 // What a codec decoded, in the file's stored orientation.
 struct DecodedRaster {
-  std::vector<std::uint8_t> samples;
+  ImageBytes samples;
   SampleLayout layout = SampleLayout::Rgba;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -46,13 +47,16 @@ std::optional<std::string> decode_refusal(std::uint64_t width, std::uint64_t hei
 
 // The samples as straight RGBA8 taken at face value (as sRGB): grey copied to
 // R, G and B, missing alpha 255, CMYK by the plain ink formula.
-std::vector<std::uint8_t> expand_to_rgba8(const DecodedRaster& raster);
+// RGBA samples are taken over as they are.
+ImageBytes expand_to_rgba8(DecodedRaster&& raster);
 
 // The samples as sRGB RGBA8 given the profile they are encoded in: RGB
 // profiles through transform_rgba8_to_srgb, grey and CMYK profiles in their
 // own colour space; a profile that does not describe the samples' colour
-// space is ignored and the samples are taken as sRGB.
-Expected<std::vector<std::uint8_t>, color::ColorError> raster_to_srgb_rgba8(
-    const DecodedRaster& raster, const color::ColorProfile& profile);
+// space is ignored and the samples are taken as sRGB. The samples are taken
+// over only once the conversion can be made: a refusal leaves the raster as
+// it was.
+Expected<ImageBytes, color::ColorError> raster_to_srgb_rgba8(DecodedRaster&& raster,
+                                                           const color::ColorProfile& profile);
 
 }  // namespace vornel

@@ -12,7 +12,7 @@
 namespace vornel::image_decoders {
 namespace {
 
-void unpremultiply(std::vector<std::uint8_t>& rgba) {
+void unpremultiply(ImageBytes& rgba) {
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, rgba.size() / 4, 16384),
                     [&](const tbb::blocked_range<std::size_t>& run) {
                       for (std::size_t i = run.begin(); i < run.end(); ++i) {
@@ -65,7 +65,7 @@ RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
   raster.width = image.width;
   raster.height = image.height;
   raster.layout = SampleLayout::Rgba;
-  raster.samples.resize(std::size_t{raster.width} * raster.height * 4);
+  raster.samples = gpu::zeroed_in_parallel<std::uint8_t>(std::size_t{raster.width} * raster.height * 4);
   const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.samples.data()),
                                   raster.width, raster.height);
   const bool premultiplied_on_read = image.alpha == EXTRASAMPLE_UNASSALPHA;

@@ -63,7 +63,7 @@ RasterResult decode_webp(std::span<const std::uint8_t> bytes) {
   }
 
   const std::size_t stride = std::size_t{raster.width} * 4;
-  raster.samples.resize(stride * raster.height);
+  raster.samples = gpu::zeroed_in_parallel<std::uint8_t>(stride * raster.height);
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), raster.samples.data(), raster.samples.size(),
                           static_cast<int>(stride)))
     return std::string("corrupt WebP bitstream");

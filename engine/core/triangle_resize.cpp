@@ -60,44 +60,38 @@ std::uint8_t to_sample(float value, std::uint8_t) {
 }
 
 template <class Sample>
-std::vector<Sample> resize(std::span<const Sample> pixels, std::uint32_t channels, std::uint32_t width,
-                           std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
+void resize(std::span<const Sample> pixels, std::uint32_t channels, std::uint32_t width, std::uint32_t height,
+            std::uint32_t new_width, std::uint32_t new_height, Sample* result) {
   const std::vector<Taps> rows = taps_for(height, new_height);
   const std::vector<Taps> columns = taps_for(width, new_width);
   const std::size_t in_stride = std::size_t{width} * channels;
 
-  // Vertical pass into floats at the new height and the old width.
-  std::vector<float> middle(in_stride * new_height);
+  // Each output row is filtered vertically into one row of floats at the old
+  // width, which the horizontal pass then reduces while it is still in the
+  // cache: no image-sized intermediate is made.
   gpu::for_each_row_band(new_height, [&](std::uint32_t begin, std::uint32_t end) {
-    for (std::uint32_t y = begin; y < end; ++y) {
-      float* out = middle.data() + in_stride * y;
-      const Taps& taps = rows[y];
-      for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-        const Sample* in = pixels.data() + in_stride * (taps.first + k);
-        const float weight = taps.weights[k];
-        for (std::size_t i = 0; i < in_stride; ++i) out[i] += weight * static_cast<float>(in[i]);
-      }
-    }
-  });
-
-  std::vector<Sample> result(std::size_t{new_width} * new_height * channels);
-  gpu::for_each_row_band(new_height, [&](std::uint32_t begin, std::uint32_t end) {
+    std::vector<float> middle(in_stride);
     std::vector<float> accumulator(channels);
     for (std::uint32_t y = begin; y < end; ++y) {
-      const float* in = middle.data() + in_stride * y;
-      Sample* out = result.data() + std::size_t{new_width} * channels * y;
+      std::fill(middle.begin(), middle.end(), 0.0f);
+      const Taps& vertical = rows[y];
+      for (std::size_t k = 0; k < vertical.weights.size(); ++k) {
+        const Sample* in = pixels.data() + in_stride * (vertical.first + k);
+        const float weight = vertical.weights[k];
+        for (std::size_t i = 0; i < in_stride; ++i) middle[i] += weight * static_cast<float>(in[i]);
+      }
+      Sample* out = result + std::size_t{new_width} * channels * y;
       for (std::uint32_t x = 0; x < new_width; ++x) {
         std::fill(accumulator.begin(), accumulator.end(), 0.0f);
         const Taps& taps = columns[x];
         for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-          const float* pixel = in + std::size_t{taps.first + static_cast<std::uint32_t>(k)} * channels;
+          const float* pixel = middle.data() + std::size_t{taps.first + static_cast<std::uint32_t>(k)} * channels;
           for (std::uint32_t c = 0; c < channels; ++c) accumulator[c] += taps.weights[k] * pixel[c];
         }
         for (std::uint32_t c = 0; c < channels; ++c) out[std::size_t{x} * channels + c] = to_sample(accumulator[c], Sample{});
       }
     }
   });
-  return result;
 }
 
 }  // namespace
@@ -105,12 +99,28 @@ std::vector<Sample> resize(std::span<const Sample> pixels, std::uint32_t channel
 std::vector<std::uint8_t> triangle_resize(std::span<const std::uint8_t> pixels, std::uint32_t channels,
                                           std::uint32_t width, std::uint32_t height, std::uint32_t new_width,
                                           std::uint32_t new_height) {
-  return resize(pixels, channels, width, height, new_width, new_height);
+  std::vector<std::uint8_t> result(std::size_t{new_width} * new_height * channels);
+  triangle_resize_into(pixels, channels, width, height, new_width, new_height, result);
+  return result;
 }
 
 std::vector<float> triangle_resize(std::span<const float> pixels, std::uint32_t channels, std::uint32_t width,
                                    std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
-  return resize(pixels, channels, width, height, new_width, new_height);
+  std::vector<float> result(std::size_t{new_width} * new_height * channels);
+  triangle_resize_into(pixels, channels, width, height, new_width, new_height, result);
+  return result;
+}
+
+void triangle_resize_into(std::span<const std::uint8_t> pixels, std::uint32_t channels, std::uint32_t width,
+                          std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height,
+                          std::span<std::uint8_t> result) {
+  resize(pixels, channels, width, height, new_width, new_height, result.data());
+}
+
+void triangle_resize_into(std::span<const float> pixels, std::uint32_t channels, std::uint32_t width,
+                          std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height,
+                          std::span<float> result) {
+  resize(pixels, channels, width, height, new_width, new_height, result.data());
 }
 
 }  // namespace vornel

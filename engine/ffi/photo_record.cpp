@@ -12,7 +12,8 @@ std::optional<LoadedImage> reduced_image(const LoadedImage& image) {
   if (std::max(image.width, image.height) <= kPreviewLongEdge) return std::nullopt;
   const ReducedSize size = reduced_size(image.width, image.height, kPreviewLongEdge);
   LoadedImage preview;
-  preview.rgba = triangle_resize(image.rgba, 4, image.width, image.height, size.width, size.height);
+  preview.rgba.resize(std::size_t{size.width} * size.height * 4);
+  triangle_resize_into(image.rgba, 4, image.width, image.height, size.width, size.height, preview.rgba);
   preview.profile = image.profile;
   preview.width = size.width;
   preview.height = size.height;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/color_display_lut.h"
@@ -42,6 +43,35 @@ TEST(ColorProfile, BuiltInProfilesCarryTheirNamesAndHeaders) {
   }
   EXPECT_EQ(srgb.icc, srgb_icc_profile());
   EXPECT_NE(ColorProfile::display_p3().icc, ColorProfile::prophoto_rgb().icc);
+}
+
+// Exports embed the sRGB profile as serialised in their own run; such a
+// photo opened later must be taken as sRGB without a conversion, while any
+// change to what the profile describes still counts.
+TEST(ColorProfile, BuiltInSrgbIsKnownWhateverItsTimeAndId) {
+  struct Case {
+    const char* name;
+    std::size_t byte;  // changed, or SIZE_MAX for none
+    bool builtin;
+  };
+  const IccBytes& own = srgb_icc_profile();
+  const Case cases[] = {
+      {"as serialised", SIZE_MAX, true},
+      {"another second of creation", 35, true},
+      {"another year of creation", 25, true},
+      {"a profile id", 90, true},
+      {"the rendering intent", 64, false},
+      {"the colour space", 16, false},
+      {"the last tag byte", own.size() - 1, false},
+  };
+  for (const Case& c : cases) {
+    IccBytes icc = own;
+    if (c.byte != SIZE_MAX) icc[c.byte] ^= 0x01;
+    EXPECT_EQ(is_builtin_srgb(icc), c.builtin) << c.name;
+  }
+  EXPECT_FALSE(is_builtin_srgb(IccBytes(own.begin(), own.end() - 4)));
+  EXPECT_FALSE(is_builtin_srgb({}));
+  EXPECT_FALSE(is_builtin_srgb(ColorProfile::display_p3().icc));
 }
 
 TEST(ColorProfile, RefusesEmptyAndUnreadableBytes) {

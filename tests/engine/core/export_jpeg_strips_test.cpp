@@ -50,7 +50,7 @@ std::vector<std::uint8_t> one_piece(const std::vector<std::uint8_t>& rgb, std::u
 std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t>& file) {
   auto image = decode_ldr_image(file, "jpg");
   EXPECT_TRUE(image.has_value());
-  return image ? image->rgba : std::vector<std::uint8_t>{};
+  return image ? std::vector<std::uint8_t>(image->rgba.begin(), image->rgba.end()) : std::vector<std::uint8_t>{};
 }
 
 TEST(JpegStrips, DecodeExactlyAsOnePiece) {

@@ -202,18 +202,18 @@ TEST(ImageDecode, PngSampleLayoutsBecomeRgba8) {
   const DecodeResult grey = decode_ldr_image(
       test::make_png({.width = 2, .height = 1, .color_type = 0, .samples = {10, 250}}), "png");
   ASSERT_TRUE(grey);
-  EXPECT_EQ(grey->rgba, (Bytes{10, 10, 10, 255, 250, 250, 250, 255}));
+  EXPECT_EQ(Bytes(grey->rgba.begin(), grey->rgba.end()), (Bytes{10, 10, 10, 255, 250, 250, 250, 255}));
   const DecodeResult alpha = decode_ldr_image(
       test::make_png({.width = 1, .height = 1, .color_type = 6, .samples = {1, 2, 3, 77}}), "png");
   ASSERT_TRUE(alpha);
-  EXPECT_EQ(alpha->rgba, (Bytes{1, 2, 3, 77}));
+  EXPECT_EQ(Bytes(alpha->rgba.begin(), alpha->rgba.end()), (Bytes{1, 2, 3, 77}));
   // 16-bit samples are scaled to 8 bits: 0x8080 is exactly 128.
   const DecodeResult deep = decode_ldr_image(
       test::make_png({.width = 1, .height = 1, .color_type = 2, .bit_depth = 16,
                       .samples = {0xff, 0xff, 0x80, 0x80, 0x00, 0x00}}),
       std::nullopt);
   ASSERT_TRUE(deep);
-  EXPECT_EQ(deep->rgba, (Bytes{255, 128, 0, 255}));
+  EXPECT_EQ(Bytes(deep->rgba.begin(), deep->rgba.end()), (Bytes{255, 128, 0, 255}));
   EXPECT_EQ(deep->profile.name, "sRGB");
 }
 
@@ -283,7 +283,7 @@ TEST(ImageDecode, UnreadableProfileOutsideTheJpegPathOpensAsSrgb) {
   const DecodeResult webp = decode_ldr_image(test::make_webp(1, 1, rgba, Bytes(64, 9), std::nullopt), "webp");
   ASSERT_TRUE(webp) << webp.error().message();
   EXPECT_EQ(webp->profile.name, "sRGB");
-  EXPECT_EQ(webp->rgba, rgba);
+  EXPECT_EQ(Bytes(webp->rgba.begin(), webp->rgba.end()), rgba);
 }
 
 TEST(ImageDecode, MemoryLimitIsCheckedBeforeAllocating) {

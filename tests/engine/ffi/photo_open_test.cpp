@@ -133,7 +133,7 @@ TEST(PhotoOpen, DecodedPixelsAreCheckedBeforeTheSession) {
             R"({"ok":{"id":"ffi-1","name":"b.heic","path":"/h/b.heic","width":2,"height":3,"isRaw":false,)"
             R"("captureDate":null,"rawWhiteBalance":null,"lensCorrection":null}})");
   const auto &image = std::get<LoadedImage>(session->engine.photos.at("ffi-1").source);
-  EXPECT_EQ(image.rgba, pixels);
+  EXPECT_EQ(std::vector<std::uint8_t>(image.rgba.begin(), image.rgba.end()), pixels);
   EXPECT_EQ(image.profile, color::ColorProfile::srgb());
 }
 
@@ -161,7 +161,7 @@ TEST(PhotoOpen, LargeImagesKeepA1600PixelPreview) {
   const Case cases[] = {{4000, 3000, true, 1600, 1200}, {1600, 900, false, 0, 0}, {1601, 10, true, 1600, 10}};
   for (const auto &c : cases) {
     Engine engine;
-    LoadedImage image{std::vector<std::uint8_t>(std::size_t{c.width} * c.height * 4, 77), color::ColorProfile::display_p3(),
+    LoadedImage image{ImageBytes(std::size_t{c.width} * c.height * 4, 77), color::ColorProfile::display_p3(),
                       c.width, c.height};
     const FfiPhoto photo = engine.open_decoded("/p/a.jpg", std::move(image));
     EXPECT_EQ(photo.width, c.width);
