@@ -149,6 +149,17 @@ class ExportMetadataTest : public ::testing::Test {
     return test::read_back_tiff(bytesOf(file));
   }
 
+  // The rewrite kept the picture: its size, depth, samples and profile.
+  static void expectPictureKept(const std::optional<test::ReadBack> &before,
+                                const std::optional<test::ReadBack> &after) {
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->width, before->width);
+    EXPECT_EQ(after->height, before->height);
+    EXPECT_EQ(after->bits, before->bits);
+    EXPECT_EQ(after->samples, before->samples);
+    EXPECT_EQ(after->icc, before->icc);
+  }
+
   static inline QTemporaryDir *dir_ = nullptr;
   static inline QString source_;
   static inline QMap<QString, QByteArray> engineFiles_;
@@ -175,12 +186,8 @@ TEST_F(ExportMetadataTest, SourceMetadataIsMadeFitForTheExportedPixels) {
 
     const QByteArray rewritten = readAll(target);
     const auto after = readBack(format, rewritten);
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->icc, before->icc);
-    ASSERT_TRUE(after->icc);
-    EXPECT_EQ(after->samples, before->samples);
-    EXPECT_EQ(after->width, before->width);
-    EXPECT_EQ(after->bits, before->bits);
+    expectPictureKept(before, after);
+    ASSERT_TRUE(after && after->icc);
 
     auto image = openImage(target);
     const Exiv2::ExifData &exif = image->exifData();
@@ -303,11 +310,7 @@ TEST_F(ExportMetadataTest, ARawSourceGivesItsCameraAndKeepsTheExportWhole) {
     EXPECT_EQ(exifText(image->exifData(), "Exif.Image.Model"), "Synthetic One");
     EXPECT_EQ(exifText(image->exifData(), "Exif.Image.Orientation"), "1");
     EXPECT_EQ(exifText(image->exifData(), "Exif.Image.DNGVersion"), std::nullopt);
-    const auto after = readBack(format, readAll(target));
-    ASSERT_TRUE(before && after);
-    EXPECT_EQ(after->width, before->width);
-    EXPECT_EQ(after->height, before->height);
-    EXPECT_EQ(after->samples, before->samples);
+    expectPictureKept(before, readBack(format, readAll(target)));
   }
 }
 
@@ -377,12 +380,7 @@ TEST_F(ExportMetadataTest, MakerNotesAndOutOfLineValuesReadTheSameInEveryLayout)
 
     ASSERT_TRUE(ExportMetadata::apply(source, target, true, 240));
 
-    const auto after = readBack(c.format, readAll(target));
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->samples, before->samples);
-    EXPECT_EQ(after->icc, before->icc);
-    EXPECT_EQ(after->width, before->width);
-    EXPECT_EQ(after->bits, before->bits);
+    expectPictureKept(before, readBack(c.format, readAll(target)));
     auto image = openImage(target);
     const Exiv2::ExifData &exif = image->exifData();
     EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "Canon EOS Field");
