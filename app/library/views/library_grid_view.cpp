@@ -155,7 +155,14 @@ QWidget *LibraryGridView::makeEmptyLibraryState() {
                          Theme::caption(), Theme::textTertiary(), state);
   detail->setWordWrap(true);
   detail->setMaximumWidth(320);
-  column->addWidget(detail, 0, Qt::AlignHCenter);
+  detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // Stretches rather than an alignment centre the text: an aligned item gets
+  // only its size hint, a height too short for the wrapped lines.
+  auto *detailRow = new QHBoxLayout;
+  detailRow->addStretch();
+  detailRow->addWidget(detail);
+  detailRow->addStretch();
+  column->addLayout(detailRow);
   auto *add = new QPushButton(QStringLiteral("Add Folder…"), state);
   add->setObjectName(QStringLiteral("library.addFolder"));
   add->setDefault(true);

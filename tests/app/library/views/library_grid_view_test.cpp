@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -80,6 +81,10 @@ TEST_F(LibraryGridViewTest, WithoutFoldersTheLibraryInvitesOneEvenWhileScanning)
   EXPECT_TRUE(names.contains("0 photos"));
   EXPECT_FALSE(toolbarShowsScopeItems());
   EXPECT_FALSE(names.contains("All"));
+  // The long text gets the height its wrapped lines need, not a one-line hint.
+  for (QLabel *label : pane->findChildren<QLabel *>())
+    if (label->wordWrap() && label->isVisible())
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
 }
 
 TEST_F(LibraryGridViewTest, ContentFollowsTheScope) {
