@@ -188,15 +188,19 @@ void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& unif
   planes.width = source.width();
   planes.height = source.height();
   const std::size_t size = std::size_t{planes.width} * planes.height;
-  planes.r.resize(size);
-  planes.g.resize(size);
-  planes.b.resize(size);
+  // Emptied first, so that growing carries no old texels over; the bands
+  // below then take the first touch of the new pages among the workers.
+  for (gpu::ImageVector<float>* plane : {&planes.r, &planes.g, &planes.b}) {
+    plane->clear();
+    plane->resize(size);
+  }
   gpu::for_each_row_band(planes.height, 16, [&](std::uint32_t begin, std::uint32_t end) {
     HWY_DYNAMIC_DISPATCH(BuildSamplingPlanesImpl)(source, uniforms, planes, begin, end);
   });
 }
 
 void build_glow_plane(const GradeSetup& setup, SamplingPlanes& planes) {
+  planes.glow.clear();
   planes.glow.resize(std::size_t{planes.width} * planes.height);
   gpu::for_each_row_band(planes.height, [&](std::uint32_t begin, std::uint32_t end) {
     HWY_DYNAMIC_DISPATCH(BuildGlowRowsImpl)(setup, planes, planes.glow.data(), begin, end);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/grade_scratch.h"
 #include "core/grade_setup.h"
 #include "core/grade_uniforms.h"
+#include "gpu/image_allocator.h"
 #include "gpu/texture.h"
 
 namespace vornel::grade {
@@ -14,14 +14,15 @@ namespace vornel::grade {
 // rows top to bottom, with the white-balance matrix already applied when it
 // is on. The matrix is linear, so sampling these planes gives the matrix
 // applied to the sampled source, as the grade defines it; the floor and the
-// roll-off, which are not linear, still run on every tap.
+// roll-off, which are not linear, still run on every tap. The planes are
+// written whole by their builders, so their storage is never zero-filled.
 struct SamplingPlanes {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<float> r, g, b;
+  gpu::ImageVector<float> r, g, b;
   // The halation's glow per texel (see build_glow_plane); empty until a
   // grade with halation needs it.
-  std::vector<float> glow;
+  gpu::ImageVector<float> glow;
 };
 
 // Fills `planes` from an Rgba16Float source with the matrix of `uniforms`.

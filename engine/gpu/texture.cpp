@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "gpu/huge_pages.h"
+#include "gpu/image_allocator.h"
 #include "gpu/parallel.h"
 
 namespace vornel::gpu {
@@ -28,11 +28,12 @@ std::size_t bytes_per_texel(TextureFormat format) {
 Texture::Texture(TextureDescriptor descriptor, Contents contents)
     : descriptor_(std::move(descriptor)),
       size_(row_bytes() * descriptor_.height * descriptor_.depth),
-      data_(new std::byte[size_]),
+      data_(static_cast<std::byte*>(allocate_image_block(size_)), FreeImageBlock{size_}),
       revision_(next_revision()) {
-  prefer_huge_pages(data_.get(), size_);
   if (contents == Contents::Zeroed) zero_fill(*this);
 }
+
+void Texture::FreeImageBlock::operator()(std::byte* block) const noexcept { free_image_block(block, bytes); }
 
 void Texture::mark_written() { revision_ = next_revision(); }
 

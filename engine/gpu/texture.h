@@ -72,8 +72,13 @@ class Texture {
 
  private:
   TextureDescriptor descriptor_;
+  struct FreeImageBlock {
+    std::size_t bytes;
+    void operator()(std::byte* block) const noexcept;
+  };
+
   std::size_t size_;
-  std::unique_ptr<std::byte[]> data_;
+  std::unique_ptr<std::byte[], FreeImageBlock> data_;
   std::uint64_t revision_;
 };
 

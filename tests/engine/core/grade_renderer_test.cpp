@@ -184,5 +184,31 @@ TEST(GradeRenderer, KeptGlowFollowsTheSourceAndTheMatrix) {
   EXPECT_EQ(h.graded(params), fresh(dim, 6));
 }
 
+
+// A slot's sampling planes keep their storage from one source to the next
+// without clearing it: every source, larger or smaller than the one before,
+// must grade exactly as in a renderer that never held another.
+TEST(GradeRenderer, SourcesOfChangingSizeGradeAsInAFreshRenderer) {
+  struct Size {
+    std::uint32_t width, height;
+  };
+  const auto scene = [](Size size) {
+    std::vector<float> rgb(std::size_t{size.width} * size.height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<float>((i * 37) % 101) / 40.0f;
+    return rgb;
+  };
+  RenderParams params = neutral_params();
+  params.halation = 1;
+  params.sharpness = 0.8f;
+  params.clarity = 0.5f;
+  GradeHarness kept;
+  for (const Size size : {Size{33, 21}, Size{8, 5}, Size{40, 30}, Size{40, 30}}) {
+    kept.install_scene(size.width, size.height, scene(size));
+    GradeHarness fresh;
+    fresh.install_scene(size.width, size.height, scene(size));
+    EXPECT_EQ(kept.graded(params), fresh.graded(params)) << size.width << "x" << size.height;
+  }
+}
+
 }  // namespace
 }  // namespace vornel::grade
