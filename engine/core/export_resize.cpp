@@ -3,6 +3,7 @@
 #include "core/image_buffer.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -63,19 +64,10 @@ FilterBank make_filter_bank(std::uint32_t input_size, std::uint32_t output_size)
   return bank;
 }
 
-void resample_vertically(const ResizeRowReader& rows, std::uint32_t height, std::uint32_t new_height,
-                         std::size_t row_floats, std::vector<float>& output) {
-  const FilterBank bank = make_filter_bank(height, new_height);
-  grow_for_images(output, row_floats * new_height);
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, new_height),
-                    [&](const tbb::blocked_range<std::uint32_t>& range) {
-                      for (std::uint32_t y = range.begin(); y < range.end(); ++y) {
-                        float* out = output.data() + row_floats * y;
-                        const float* weights = bank.weights.data() + bank.offset[y];
-                        for (std::uint32_t k = 0; k < bank.count[y]; ++k)
-                          rows(bank.first[y] + k, weights[k], out, k == 0);
-                      }
-                    });
+// Output row y of the vertical pass: the taps of `bank` read into `out` in tap order.
+void filter_row_vertically(const ResizeRowReader& rows, const FilterBank& bank, std::uint32_t y, float* out) {
+  const float* weights = bank.weights.data() + bank.offset[y];
+  for (std::uint32_t k = 0; k < bank.count[y]; ++k) rows(bank.first[y] + k, weights[k], out, k == 0);
 }
 
 using Float4 = float __attribute__((vector_size(16)));
@@ -107,22 +99,13 @@ template <std::size_t Stride>
   }
 }
 
+// One row of the horizontal pass, clamped to 0..1.
 template <std::size_t Stride>
-void resample_horizontally_clamped(const std::vector<float>& input, std::uint32_t width, std::uint32_t height,
-                                   std::uint32_t new_width, RgbF32Image& output) {
-  const FilterBank bank = make_filter_bank(width, new_width);
-  reshape(output, new_width, height);
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height),
-                    [&](const tbb::blocked_range<std::uint32_t>& rows) {
-                      for (std::uint32_t y = rows.begin(); y < rows.end(); ++y) {
-                        const float* in = input.data() + std::size_t{y} * width * Stride;
-                        float* out = output.row(y);
-                        for (std::uint32_t x = 0; x < new_width; ++x) {
-                          filter_pixel<Stride>(in + std::size_t{bank.first[x]} * Stride,
-                                               bank.weights.data() + bank.offset[x], bank.count[x], out + 3 * x);
-                        }
-                      }
-                    });
+void filter_row_horizontally(const float* in, const FilterBank& bank, std::uint32_t new_width, float* out) {
+  for (std::uint32_t x = 0; x < new_width; ++x) {
+    filter_pixel<Stride>(in + std::size_t{bank.first[x]} * Stride, bank.weights.data() + bank.offset[x],
+                         bank.count[x], out + 3 * x);
+  }
 }
 
 std::uint32_t scaled_side(double scale, std::uint32_t side) {
@@ -141,13 +124,12 @@ ImageSize long_edge_size(std::uint32_t width, std::uint32_t height, std::uint32_
 RgbF32Image resize_to_long_edge(const RgbF32Image& image, std::uint32_t long_edge) {
   const ImageSize size = long_edge_size(image.width, image.height, long_edge);
   if (size.width == image.width && size.height == image.height) return image;
-  std::vector<float> vertical;
   RgbF32Image resized;
-  resize_into(image, size, vertical, resized);
+  resize_into(image, size, resized);
   return resized;
 }
 
-void resize_into(const RgbF32Image& image, ImageSize size, std::vector<float>& vertical, RgbF32Image& out) {
+void resize_into(const RgbF32Image& image, ImageSize size, RgbF32Image& out) {
   const std::size_t row_floats = std::size_t{image.width} * 3;
   const ResizeRowReader rows = [&](std::uint32_t y, float weight, float* row, bool first) {
     const float* in = image.row(y);
@@ -157,17 +139,31 @@ void resize_into(const RgbF32Image& image, ImageSize size, std::vector<float>& v
       for (std::size_t x = 0; x < row_floats; ++x) row[x] += weight * in[x];
     }
   };
-  resize_rows_into(rows, 3, image.width, image.height, size, vertical, out);
+  resize_rows_into(rows, 3, image.width, image.height, size, out);
 }
 
 void resize_rows_into(const ResizeRowReader& rows, std::size_t channels, std::uint32_t width, std::uint32_t height,
-                      ImageSize size, std::vector<float>& vertical, RgbF32Image& out) {
-  resample_vertically(rows, height, size.height, channels * width, vertical);
-  if (channels == 4) {
-    resample_horizontally_clamped<4>(vertical, width, size.height, size.width, out);
-  } else {
-    resample_horizontally_clamped<3>(vertical, width, size.height, size.width, out);
-  }
+                      ImageSize size, RgbF32Image& out) {
+  const FilterBank vertical = make_filter_bank(height, size.height);
+  const FilterBank horizontal = make_filter_bank(width, size.width);
+  reshape(out, size.width, size.height);
+  // Each output row goes through both passes while its vertically filtered
+  // row is still in cache: the pass between is one row per worker, not an
+  // image-sized buffer to allocate and fault in.
+  tbb::enumerable_thread_specific<std::vector<float>> between;
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, size.height),
+                    [&](const tbb::blocked_range<std::uint32_t>& band) {
+                      std::vector<float>& row = between.local();
+                      row.resize(channels * width);
+                      for (std::uint32_t y = band.begin(); y < band.end(); ++y) {
+                        filter_row_vertically(rows, vertical, y, row.data());
+                        if (channels == 4) {
+                          filter_row_horizontally<4>(row.data(), horizontal, size.width, out.row(y));
+                        } else {
+                          filter_row_horizontally<3>(row.data(), horizontal, size.width, out.row(y));
+                        }
+                      }
+                    });
 }
 
 void reshape(RgbF32Image& image, std::uint32_t width, std::uint32_t height) {

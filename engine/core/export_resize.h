@@ -33,14 +33,12 @@ using ResizeRowReader = std::function<void(std::uint32_t y, float weight, float*
 // The resize of resize_to_long_edge to `size` (smaller than width × height)
 // for input read row by row, without the input ever being whole in memory.
 // `channels` (3, or 4 when the rows carry a fourth that is dropped) is what
-// the reader writes per pixel; `vertical` holds the pass between, `out` the
-// answer; both keep their storage from call to call.
+// the reader writes per pixel; `out` keeps its storage from call to call.
 void resize_rows_into(const ResizeRowReader& rows, std::size_t channels, std::uint32_t width, std::uint32_t height,
-                      ImageSize size, std::vector<float>& vertical, RgbF32Image& out);
+                      ImageSize size, RgbF32Image& out);
 
-// resize_to_long_edge to `size` into `out`, with `vertical` as the pass
-// between; both keep their storage from call to call.
-void resize_into(const RgbF32Image& image, ImageSize size, std::vector<float>& vertical, RgbF32Image& out);
+// resize_to_long_edge to `size` into `out`, which keeps its storage from call to call.
+void resize_into(const RgbF32Image& image, ImageSize size, RgbF32Image& out);
 
 // Sets the image's size, keeping its storage when it is large enough; the
 // pixels are whatever the storage held.

@@ -12,14 +12,14 @@ void read_back_rgb(const gpu::Texture& graded, RgbF32Image& out) {
   });
 }
 
-void read_back_resized(const gpu::Texture& graded, ImageSize size, std::vector<float>& vertical, RgbF32Image& out) {
+void read_back_resized(const gpu::Texture& graded, ImageSize size, RgbF32Image& out) {
   // Rows stay four channels wide through the vertical pass, so that it runs
   // over whole contiguous rows; the horizontal pass drops alpha.
   const std::size_t halves = std::size_t{graded.width()} * 4;
   const ResizeRowReader rows = [&](std::uint32_t y, float weight, float* row, bool first) {
     gpu::weighted_halves_to_f32(graded.row<HalfBits>(y), weight, row, halves, first);
   };
-  resize_rows_into(rows, 4, graded.width(), graded.height(), size, vertical, out);
+  resize_rows_into(rows, 4, graded.width(), graded.height(), size, out);
 }
 
 }  // namespace vornel

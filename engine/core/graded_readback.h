@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "core/export_image.h"
 #include "core/export_resize.h"
 #include "gpu/texture.h"
@@ -15,7 +13,7 @@ void read_back_rgb(const gpu::Texture& graded, RgbF32Image& out);
 
 // The same shrunk to `size` with resize_to_long_edge's filter on the way:
 // the vertical pass reads the texture's rows directly, so the full-size
-// frame is never read back whole. `vertical` is the pass between.
-void read_back_resized(const gpu::Texture& graded, ImageSize size, std::vector<float>& vertical, RgbF32Image& out);
+// frame is never read back whole.
+void read_back_resized(const gpu::Texture& graded, ImageSize size, RgbF32Image& out);
 
 }  // namespace vornel

@@ -64,7 +64,6 @@ struct SceneCacheEntry {
 // to the next so that a steady stream of renders allocates nothing.
 struct RenderBuffers {
   RgbF32Image cropped;  // the crop at full size, before a reduction
-  std::vector<float> vertical;  // between the two passes of a reduction
   RgbF32Image answer;
 };
 

@@ -242,14 +242,14 @@ Expected<const RgbF32Image *, CallError> Engine::read_back(const RenderJob &job,
     crop::apply_crop_to_plane(graded, *job.crop, b.cropped);
     const ImageSize size = long_edge_size(b.cropped.width, b.cropped.height, job.max_edge);
     if (size != ImageSize{b.cropped.width, b.cropped.height}) {
-      resize_into(b.cropped, size, b.vertical, b.answer);
+      resize_into(b.cropped, size, b.answer);
     } else {
       std::swap(b.cropped, b.answer);
     }
   } else {
     const ImageSize size = long_edge_size(graded.width(), graded.height(), job.max_edge);
     if (size != ImageSize{graded.width(), graded.height()}) {
-      read_back_resized(graded, size, b.vertical, b.answer);
+      read_back_resized(graded, size, b.answer);
     } else {
       read_back_rgb(graded, b.answer);
     }

@@ -34,7 +34,6 @@ RgbF32Image whole(const gpu::Device& device, const gpu::Texture& texture) {
 
 TEST(GradedReadBack, ReducedOnTheWayMatchesReducingTheWholeFrame) {
   gpu::Device device;
-  std::vector<float> vertical;
   RgbF32Image out;
   struct Case {
     std::uint32_t width, height, long_edge;
@@ -43,7 +42,7 @@ TEST(GradedReadBack, ReducedOnTheWayMatchesReducingTheWholeFrame) {
   for (const Case c : {Case{301, 170, 120}, Case{90, 200, 33}, Case{640, 64, 200}}) {
     const gpu::TextureRef frame = textured_frame(device, c.width, c.height);
     const RgbF32Image reference = resize_to_long_edge(whole(device, *frame), c.long_edge);
-    read_back_resized(*frame, long_edge_size(c.width, c.height, c.long_edge), vertical, out);
+    read_back_resized(*frame, long_edge_size(c.width, c.height, c.long_edge), out);
     ASSERT_EQ(out.width, reference.width);
     ASSERT_EQ(out.height, reference.height);
     ASSERT_EQ(out.rgb.size(), reference.rgb.size());
