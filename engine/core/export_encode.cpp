@@ -30,36 +30,67 @@ struct Samples {
   operator std::span<const Sample>() const { return {data.get(), size}; }
 };
 
-// The picture's samples in the export's profile, quantised: row bands are
-// read from the source, converted and quantised in parallel, so that no float
-// copy of the whole picture is made, and the workers that fill the samples'
-// pages touch them first.
+// The picture's rows in the export's profile, quantised band by band: each
+// band is read from the source, converted and quantised through its
+// worker's scratch, so that no float copy of the whole picture is made.
 template <class Sample, class Convert>
-Samples<Sample> quantize_rows(std::uint32_t width, std::uint32_t height, const RgbRowSource& rows,
-                              const color::PixelTransform* transform, Convert convert) {
-  const std::size_t row_values = std::size_t{width} * 3;
-  const std::size_t count = row_values * height;
-  Samples<Sample> samples{std::unique_ptr<Sample[]>(new Sample[count]), count};
-  gpu::prefer_huge_pages(samples.data.get(), count * sizeof(Sample));
-  const auto band_rows = static_cast<std::uint32_t>(std::max<std::size_t>(kValuesPerBand / row_values, 1));
+class RowQuantizer {
+ public:
+  RowQuantizer(std::uint32_t width, const RgbRowSource& rows, const color::PixelTransform* transform, Convert convert)
+      : row_values_(std::size_t{width} * 3),
+        band_rows_(static_cast<std::uint32_t>(std::max<std::size_t>(kValuesPerBand / row_values_, 1))),
+        rows_(rows),
+        transform_(transform),
+        convert_(convert) {}
+
+  // Rows a band holds: enough work to share out, little scratch.
+  std::uint32_t band_rows() const { return band_rows_; }
+
+  // Writes rows [begin, end) into `out`, a band at a time.
+  void quantize(std::uint32_t begin, std::uint32_t end, Sample* out) {
+    Scratch& scratch = scratches_.local();
+    for (std::uint32_t band = begin; band < end; band += band_rows_) {
+      const std::uint32_t band_end = std::min(end, band + band_rows_);
+      const std::size_t values = row_values_ * (band_end - band);
+      if (scratch.rows.size() < values) scratch.rows.resize(values);
+      const float* source = rows_(band, band_end, scratch.rows.data());
+      if (transform_) {
+        if (scratch.converted.size() < values) scratch.converted.resize(values);
+        transform_->apply(source, scratch.converted.data(), values / 3);
+        source = scratch.converted.data();
+      }
+      Sample* band_out = out + row_values_ * (band - begin);
+      for (std::size_t i = 0; i < values; ++i) band_out[i] = convert_(source[i]);
+    }
+  }
+
+ private:
   // Each worker keeps its band buffers from one band to the next.
   struct Scratch {
     std::vector<float> rows, converted;
   };
-  tbb::enumerable_thread_specific<Scratch> scratches;
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, band_rows),
+
+  std::size_t row_values_;
+  std::uint32_t band_rows_;
+  const RgbRowSource& rows_;
+  const color::PixelTransform* transform_;
+  Convert convert_;
+  tbb::enumerable_thread_specific<Scratch> scratches_;
+};
+
+// The whole picture's samples, quantised in parallel bands by the workers
+// that also touch the samples' pages first.
+template <class Sample, class Convert>
+Samples<Sample> quantize_rows(std::uint32_t width, std::uint32_t height, const RgbRowSource& rows,
+                              const color::PixelTransform* transform, Convert convert) {
+  const std::size_t count = std::size_t{width} * 3 * height;
+  Samples<Sample> samples{std::unique_ptr<Sample[]>(new Sample[count]), count};
+  gpu::prefer_huge_pages(samples.data.get(), count * sizeof(Sample));
+  RowQuantizer<Sample, Convert> quantizer(width, rows, transform, convert);
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, quantizer.band_rows()),
                     [&](const tbb::blocked_range<std::uint32_t>& band) {
-                      const std::size_t values = row_values * band.size();
-                      Scratch& scratch = scratches.local();
-                      if (scratch.rows.size() < values) scratch.rows.resize(values);
-                      const float* source = rows(band.begin(), band.end(), scratch.rows.data());
-                      if (transform) {
-                        if (scratch.converted.size() < values) scratch.converted.resize(values);
-                        transform->apply(source, scratch.converted.data(), values / 3);
-                        source = scratch.converted.data();
-                      }
-                      Sample* out = samples.data.get() + row_values * band.begin();
-                      for (std::size_t i = 0; i < values; ++i) out[i] = convert(source[i]);
+                      quantizer.quantize(band.begin(), band.end(),
+                                         samples.data.get() + std::size_t{width} * 3 * band.begin());
                     });
   return samples;
 }
@@ -90,8 +121,12 @@ export_writers::WriteResult write(std::uint32_t width, std::uint32_t height, con
   switch (options.format.kind) {
     case ExportFormat::Kind::Jpeg: {
       const int quality = std::clamp<int>(options.format.jpeg_quality, 1, 100);
-      return export_writers::write_jpeg(quantize_rows<std::uint8_t>(width, height, rows, transform, kToU8), width,
-                                        height, quality, icc);
+      // The writer quantises each strip as it encodes it.
+      RowQuantizer<std::uint8_t, decltype(kToU8)> quantizer(width, rows, transform, kToU8);
+      const export_writers::Rgb8Rows rgb8 = [&](std::uint32_t begin, std::uint32_t end, std::uint8_t* out) {
+        quantizer.quantize(begin, end, out);
+      };
+      return export_writers::write_jpeg(rgb8, width, height, quality, icc);
     }
     case ExportFormat::Kind::Png:
       return export_writers::write_png(quantize_rows<std::uint8_t>(width, height, rows, transform, kToU8), 8, width,

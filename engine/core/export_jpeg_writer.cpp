@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,12 +58,16 @@ struct Encoded {
   std::string error;
 };
 
-Encoded encode(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, int quality,
+// Encodes rows [first, first + height) of the picture as an image of its own.
+Encoded encode(const Rgb8Rows& rows, std::uint32_t first, std::uint32_t width, std::uint32_t height, int quality,
                const color::IccBytes& icc, JpegChroma chroma) {
+  // Every sample is written by `rows` before the codec reads it.
+  const std::unique_ptr<std::uint8_t[]> rgb(new std::uint8_t[std::size_t{width} * height * 3]);
+  rows(first, first + height, rgb.get());
   JpegErrorTrap trap{};
   unsigned char* out = nullptr;
   unsigned long out_size = 0;
-  const bool written = compress(rgb, width, height, quality, icc, chroma, &out, &out_size, &trap);
+  const bool written = compress(rgb.get(), width, height, quality, icc, chroma, &out, &out_size, &trap);
   Encoded encoded;
   if (written) encoded.bytes.assign(out, out + out_size);
   std::free(out);
@@ -121,16 +126,15 @@ std::optional<Strips> strips_for(std::uint32_t width, std::uint32_t height, Jpeg
 // intervals of one file: every strip starts with fresh DC predictions, as a
 // restart does, so the coefficients and the decoded pixels are exactly those
 // of a file encoded in one piece.
-WriteResult write_strips(std::span<const std::uint8_t> rgb8, std::uint32_t width, std::uint32_t height, int quality,
+WriteResult write_strips(const Rgb8Rows& rows, std::uint32_t width, std::uint32_t height, int quality,
                          const color::IccBytes& icc, JpegChroma chroma, Strips strips) {
   const std::uint32_t count = (height + strips.rows - 1) / strips.rows;
   std::vector<Encoded> encoded(count);
-  const std::size_t stride = std::size_t{width} * 3;
   tbb::parallel_for(std::uint32_t{0}, count, [&](std::uint32_t i) {
     const std::uint32_t first = i * strips.rows;
-    const std::uint32_t rows = std::min(strips.rows, height - first);
+    const std::uint32_t strip_rows = std::min(strips.rows, height - first);
     // Only the first strip's headers are kept, so the others carry no profile.
-    encoded[i] = encode(rgb8.data() + first * stride, width, rows, quality, i == 0 ? icc : color::IccBytes{}, chroma);
+    encoded[i] = encode(rows, first, width, strip_rows, quality, i == 0 ? icc : color::IccBytes{}, chroma);
   });
   for (const Encoded& strip : encoded)
     if (!strip.error.empty()) return strip.error;
@@ -173,14 +177,24 @@ WriteResult write_strips(std::span<const std::uint8_t> rgb8, std::uint32_t width
 
 }  // namespace
 
+WriteResult write_jpeg(const Rgb8Rows& rows, std::uint32_t width, std::uint32_t height, int quality,
+                       const color::IccBytes& icc, JpegChroma chroma) {
+  if (const std::optional<Strips> strips = strips_for(width, height, chroma))
+    return write_strips(rows, width, height, quality, icc, chroma, *strips);
+  Encoded encoded = encode(rows, 0, width, height, quality, icc, chroma);
+  if (!encoded.error.empty()) return encoded.error;
+  return std::move(encoded.bytes);
+}
+
 WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width,
                        std::uint32_t height, int quality, const color::IccBytes& icc,
                        JpegChroma chroma) {
-  if (const std::optional<Strips> strips = strips_for(width, height, chroma))
-    return write_strips(rgb8, width, height, quality, icc, chroma, *strips);
-  Encoded encoded = encode(rgb8.data(), width, height, quality, icc, chroma);
-  if (!encoded.error.empty()) return encoded.error;
-  return std::move(encoded.bytes);
+  const std::size_t stride = std::size_t{width} * 3;
+  const Rgb8Rows rows = [&](std::uint32_t begin, std::uint32_t end, std::uint8_t* out) {
+    std::copy(rgb8.begin() + static_cast<std::ptrdiff_t>(begin * stride),
+              rgb8.begin() + static_cast<std::ptrdiff_t>(end * stride), out);
+  };
+  return write_jpeg(rows, width, height, quality, icc, chroma);
 }
 
 }  // namespace vornel::export_writers

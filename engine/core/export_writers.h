@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,7 +22,14 @@ using WriteResult = Expected<FileBytes, std::string>;
 // where halving shows.
 enum class JpegChroma { Halved, Full };
 
-// An empty profile writes none.
+// Writes rows [begin, end) of a picture as 8-bit RGB samples into `out`.
+// Called from several threads at once, for rows that do not overlap.
+using Rgb8Rows = std::function<void(std::uint32_t begin, std::uint32_t end, std::uint8_t* out)>;
+
+// An empty profile writes none. The rows are asked for a strip at a time,
+// so that a large picture is never held whole as samples.
+WriteResult write_jpeg(const Rgb8Rows& rows, std::uint32_t width, std::uint32_t height, int quality,
+                       const color::IccBytes& icc, JpegChroma chroma = JpegChroma::Halved);
 WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width,
                        std::uint32_t height, int quality, const color::IccBytes& icc,
                        JpegChroma chroma = JpegChroma::Halved);
