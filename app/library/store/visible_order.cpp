@@ -1,10 +1,13 @@
 #include "library/store/visible_order.h"
 
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 namespace vornel::library {
 
@@ -16,114 +19,115 @@ PhotoOrderKeys::PhotoOrderKeys(const QList<LibraryPhoto> &photos) : timeZoneId_(
   // local-time calls look at the zone file on disk on every call, which made
   // them the largest cost of a new photo list.
   const QTimeZone zone = QTimeZone::systemTimeZone();
-  QHash<QDate, qint64> dayStarts;
-  nameKeys_.reserve(size_t(photos.size()));
+  QHash<QDate, int> dayOfDate;
+  std::vector<QCollatorSortKey> nameKeys;
+  nameKeys.reserve(size_t(photos.size()));
   sortMs_.reserve(size_t(photos.size()));
-  dayStartMs_.reserve(size_t(photos.size()));
+  dayOfPhoto_.reserve(size_t(photos.size()));
   for (const LibraryPhoto &photo : photos) {
-    nameKeys_.push_back(collator.sortKey(photo.filename));
+    nameKeys.push_back(collator.sortKey(photo.filename));
     const QDateTime date = photo.sortDate();
     const qint64 ms = date.timeSpec() == Qt::LocalTime ? QDateTime(date.date(), date.time(), zone).toMSecsSinceEpoch()
                                                        : date.toMSecsSinceEpoch();
     sortMs_.push_back(ms);
     const QDate day = QDateTime::fromMSecsSinceEpoch(ms, zone).date();
-    auto start = dayStarts.constFind(day);
-    if (start == dayStarts.cend()) start = dayStarts.insert(day, day.startOfDay(zone).toMSecsSinceEpoch());
-    dayStartMs_.push_back(*start);
+    auto found = dayOfDate.constFind(day);
+    if (found == dayOfDate.cend()) {
+      found = dayOfDate.insert(day, int(days_.size()));
+      const qint64 start = day.startOfDay(zone).toMSecsSinceEpoch();
+      dayStartMs_.push_back(start);
+      days_.push_back(QDateTime::fromMSecsSinceEpoch(start));
+    }
+    dayOfPhoto_.push_back(*found);
+  }
+
+  std::vector<int> byName(size_t(photos.size()));
+  std::iota(byName.begin(), byName.end(), 0);
+  std::sort(byName.begin(), byName.end(),
+            [&](int a, int b) { return nameKeys[size_t(a)].compare(nameKeys[size_t(b)]) < 0; });
+  nameRanks_.resize(size_t(photos.size()));
+  int rank = 0;
+  for (size_t k = 0; k < byName.size(); ++k) {
+    if (k > 0 && nameKeys[size_t(byName[k - 1])].compare(nameKeys[size_t(byName[k])]) < 0) ++rank;
+    nameRanks_[size_t(byName[k])] = rank;
   }
 }
 
 namespace {
 
-bool passes(const LibraryPhoto &photo, const VisibleOrderSettings &settings, const VisibleOrderStates &states) {
-  const PhotoCullState cull = states.cull.value(photo.id);
+bool passes(const LibraryPhoto &photo, const PhotoCullState &cull, const VisibleOrderSettings &settings,
+            const VisibleOrderStates &states) {
   if (cull.rating < settings.minimumRating) return false;
   if (settings.requiredEditState && states.edited.contains(photo.id) != *settings.requiredEditState) return false;
   if (settings.syncedTodayOnly && !states.syncedToday.contains(photo.id)) return false;
   return admits(settings.filter, cull);
 }
 
-// A stable sort by a key: ties keep the folder order in both directions.
-template <class Key>
-void sortBy(std::vector<qsizetype> &order, bool ascending, Key key) {
-  if (ascending) {
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return key(a) < key(b); });
-  } else {
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return key(b) < key(a); });
-  }
-}
+// A passing photo's sort key with its index in the photo list.
+using Keyed = std::pair<double, qsizetype>;
 
 }  // namespace
 
 QList<DayGroup> visiblePhotosByDay(const QList<LibraryPhoto> &photos, const PhotoOrderKeys &keys,
                                    const VisibleOrderSettings &settings, const VisibleOrderStates &states) {
-  std::vector<qsizetype> order;
+  // Every key is exact in a double: dates in milliseconds stay far below
+  // 2^53. Unscored photos take -1, below any score.
+  const auto sortKey = [&](qsizetype i, const PhotoCullState &cull) -> double {
+    switch (settings.sort) {
+      case GridSort::captureTime: return double(keys.sortMs(i));
+      case GridSort::rating: return cull.rating;
+      case GridSort::filename: return keys.nameRank(i);
+      case GridSort::sharpness: return states.sharpness.value(photos[i].id, -1.0);
+    }
+    return 0;
+  };
+  const bool readsCull = settings.readsCullStates();
+  std::vector<Keyed> order;
   order.reserve(size_t(photos.size()));
   for (qsizetype i = 0; i < photos.size(); ++i) {
-    if (passes(photos[i], settings, states)) order.push_back(i);
+    const PhotoCullState cull = readsCull ? states.cull.value(photos[i].id) : PhotoCullState();
+    if (passes(photos[i], cull, settings, states)) order.emplace_back(sortKey(i, cull), i);
+  }
+  // Ties keep the folder order in both directions.
+  if (settings.direction == GridSortDirection::ascending) {
+    std::sort(order.begin(), order.end());
+  } else {
+    std::sort(order.begin(), order.end(), [](const Keyed &a, const Keyed &b) {
+      return a.first != b.first ? b.first < a.first : a.second < b.second;
+    });
   }
 
+  std::vector<qsizetype> counts(size_t(keys.dayCount()), 0);
+  std::vector<int> shownDays;
+  for (const Keyed &entry : order) {
+    const int day = keys.day(entry.second);
+    if (counts[size_t(day)]++ == 0) shownDays.push_back(day);
+  }
   const bool ascending = settings.direction == GridSortDirection::ascending;
-  switch (settings.sort) {
-    case GridSort::captureTime:
-      sortBy(order, ascending, [&](qsizetype i) { return keys.sortMs(i); });
-      break;
-    case GridSort::rating: {
-      std::vector<int> ratings(size_t(photos.size()), 0);
-      for (qsizetype i : order) ratings[size_t(i)] = states.cull.value(photos[i].id).rating;
-      sortBy(order, ascending, [&](qsizetype i) { return ratings[size_t(i)]; });
-      break;
-    }
-    case GridSort::filename:
-      if (ascending) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return keys.nameKey(a).compare(keys.nameKey(b)) < 0; });
-      } else {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return keys.nameKey(b).compare(keys.nameKey(a)) < 0; });
-      }
-      break;
-    case GridSort::sharpness: {
-      std::vector<double> scores(size_t(photos.size()), -1.0);
-      for (qsizetype i : order) scores[size_t(i)] = states.sharpness.value(photos[i].id, -1.0);
-      sortBy(order, ascending, [&](qsizetype i) { return scores[size_t(i)]; });
-      break;
-    }
-  }
+  std::sort(shownDays.begin(), shownDays.end(), [&](int a, int b) {
+    return ascending ? keys.dayStartMs(a) < keys.dayStartMs(b) : keys.dayStartMs(b) < keys.dayStartMs(a);
+  });
 
-  // Days in order of first appearance, then ordered by day; each group's
-  // list is sized before it is filled, as photos are costly to move.
-  std::vector<qint64> days;
-  std::vector<qsizetype> counts;
-  std::vector<qsizetype> dayOfPhoto;
-  dayOfPhoto.reserve(order.size());
-  QHash<qint64, qsizetype> dayIndex;
-  for (qsizetype i : order) {
-    const qint64 day = keys.dayStartMs(i);
-    auto found = dayIndex.constFind(day);
-    if (found == dayIndex.cend()) {
-      found = dayIndex.insert(day, qsizetype(days.size()));
-      days.push_back(day);
-      counts.push_back(0);
-    }
-    ++counts[size_t(*found)];
-    dayOfPhoto.push_back(*found);
+  // Photos are copied in the list's own order, each into its place: a copy
+  // touches the photo's strings, and in list order they lie together in
+  // memory, where sorted order would visit them at random.
+  QList<DayGroup> groups(qsizetype(shownDays.size()));
+  DayGroup *const group = groups.data();
+  std::vector<int> groupOfDay(size_t(keys.dayCount()), -1);
+  for (size_t g = 0; g < shownDays.size(); ++g) {
+    const int day = shownDays[g];
+    groupOfDay[size_t(day)] = int(g);
+    group[g].day = keys.dayStart(day);
+    group[g].photos.resize(counts[size_t(day)]);
   }
-  std::vector<qsizetype> dayOrder(days.size());
-  for (size_t d = 0; d < days.size(); ++d) dayOrder[d] = qsizetype(d);
-  sortBy(dayOrder, ascending, [&](qsizetype d) { return days[size_t(d)]; });
-
-  QList<DayGroup> groups(qsizetype(days.size()));
-  std::vector<qsizetype> groupOfDay(days.size());
-  for (size_t g = 0; g < dayOrder.size(); ++g) {
-    const size_t d = size_t(dayOrder[g]);
-    groupOfDay[d] = qsizetype(g);
-    groups[qsizetype(g)].day = QDateTime::fromMSecsSinceEpoch(days[d]);
-    groups[qsizetype(g)].photos.reserve(counts[d]);
+  std::vector<LibraryPhoto *> place(size_t(photos.size()), nullptr);
+  std::vector<qsizetype> filled(shownDays.size(), 0);
+  for (const Keyed &entry : order) {
+    const int g = groupOfDay[size_t(keys.day(entry.second))];
+    place[size_t(entry.second)] = group[g].photos.data() + filled[size_t(g)]++;
   }
-  for (size_t k = 0; k < order.size(); ++k) {
-    groups[groupOfDay[size_t(dayOfPhoto[k])]].photos.append(photos[order[k]]);
-  }
+  for (qsizetype i = 0; i < photos.size(); ++i)
+    if (LibraryPhoto *target = place[size_t(i)]) *target = photos[i];
   return groups;
 }
 

@@ -12,7 +12,7 @@
 #include "library/photo_cull_state.h"
 
 #include <QByteArray>
-#include <QCollatorSortKey>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -50,9 +50,11 @@ struct VisibleOrderStates {
   const QHash<QString, double> &sharpness;
 };
 
-// Per photo of one list, in list order: the file name's collation key in
-// the current locale (case-sensitive, digits compared as characters), the
-// sort date and the start of its local day, in milliseconds.
+// Per photo of one list, in list order: the file name's rank in the current
+// locale's collation (case-sensitive, digits compared as characters; equal
+// names share a rank), the sort date in milliseconds and its local day. The
+// days are numbered in order of first appearance, each kept with its start,
+// so a recompute sorts plain numbers and makes no date of its own.
 class PhotoOrderKeys {
  public:
   PhotoOrderKeys() = default;
@@ -62,14 +64,21 @@ class PhotoOrderKeys {
   const QByteArray &timeZoneId() const { return timeZoneId_; }
   qsizetype size() const { return qsizetype(sortMs_.size()); }
 
-  const QCollatorSortKey &nameKey(qsizetype i) const { return nameKeys_[size_t(i)]; }
+  int nameRank(qsizetype i) const { return nameRanks_[size_t(i)]; }
   qint64 sortMs(qsizetype i) const { return sortMs_[size_t(i)]; }
-  qint64 dayStartMs(qsizetype i) const { return dayStartMs_[size_t(i)]; }
+  int day(qsizetype i) const { return dayOfPhoto_[size_t(i)]; }
+
+  qsizetype dayCount() const { return qsizetype(days_.size()); }
+  // The local start of a day, as a local time.
+  const QDateTime &dayStart(int day) const { return days_[size_t(day)]; }
+  qint64 dayStartMs(int day) const { return dayStartMs_[size_t(day)]; }
 
  private:
   QByteArray timeZoneId_;
-  std::vector<QCollatorSortKey> nameKeys_;
+  std::vector<int> nameRanks_;
   std::vector<qint64> sortMs_;
+  std::vector<int> dayOfPhoto_;
+  std::vector<QDateTime> days_;
   std::vector<qint64> dayStartMs_;
 };
 
