@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -59,31 +58,45 @@ void paintBadge(QPainter &painter, const QRectF &rect, const QString &text, cons
   painter.drawText(rect, Qt::AlignCenter, text);
 }
 
-// The thumbnail scaled into the cell's thumbnail area and clipped to its
-// rounded corners, so that a paint is one plain copy. A whole screen of cells
-// arrives at once when the grid jumps, so this is one textured fill. Bilinear
-// filtering is close enough to a box filter down to the half size the
-// provider's double-density thumbnails give on a plain screen; only a larger
-// source is first reduced by the slower box filter.
+// Bilinear filtering is close enough to a box filter down to the half size
+// the provider's double-density thumbnails give on a plain screen, and much
+// cheaper; only a larger source takes the box filter.
+QImage scaledThumbnail(const QImage &image, const QSize &shown) {
+  if (image.size() == shown) return image;
+  if (image.width() > 5 * shown.width() / 2 || image.height() > 5 * shown.height() / 2)
+    return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage pixels(shown, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&pixels);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRect(QPoint(), shown), image);
+  return pixels;
+}
+
+// The thumbnail at its device size within the cell's thumbnail area, whose
+// corners are rounded. A photo of another aspect ratio leaves bands beside
+// it or above and below, so its own corners lie inside the area and stay
+// square; only an image that reaches the rounded corners has them cut out.
+// A whole screen of cells arrives at once when the grid jumps, so the usual
+// photo costs one scaled copy.
 QPixmap roundedThumbnail(const QImage &image, const QSize &device, double ratio) {
   const QSize shown = image.size().scaled(device, Qt::KeepAspectRatio);
-  const QImage source = image.width() > 5 * shown.width() / 2 || image.height() > 5 * shown.height() / 2
-                            ? image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            : image;
-  QImage rounded(shown, QImage::Format_ARGB32_Premultiplied);
-  rounded.fill(Qt::transparent);
-  {
-    QPainter painter(&rounded);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.setPen(Qt::NoPen);
-    QBrush texture(source);
-    texture.setTransform(
-        QTransform::fromScale(double(shown.width()) / source.width(), double(shown.height()) / source.height()));
-    painter.setBrush(texture);
-    const QPointF offset((shown.width() - device.width()) / 2.0, (shown.height() - device.height()) / 2.0);
-    painter.drawRoundedRect(QRectF(offset, QSizeF(device)), 4 * ratio, 4 * ratio);
+  QImage pixels = scaledThumbnail(image, shown);
+  const double radius = 4 * ratio;
+  const QSizeF band = (QSizeF(device) - QSizeF(shown)) / 2;
+  if (band.width() < radius && band.height() < radius) {
+    pixels = std::move(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRectF area(QPointF(-band.width(), -band.height()), QSizeF(device));
+    QPainterPath corners;
+    corners.setFillRule(Qt::OddEvenFill);
+    corners.addRect(area);
+    corners.addRoundedRect(area, radius, radius);
+    QPainter painter(&pixels);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(corners, Qt::black);
   }
-  QPixmap pixmap = QPixmap::fromImage(std::move(rounded));
+  QPixmap pixmap = QPixmap::fromImage(std::move(pixels));
   pixmap.setDevicePixelRatio(ratio);
   return pixmap;
 }
@@ -383,17 +396,7 @@ const QPixmap &LibraryGrid::pixmapFor(Cell &cell, const QRectF &thumbArea) {
   if (cell.pixmapImageKey == image.cacheKey() && cell.pixmapSize == thumbArea.size() &&
       cell.pixmap.devicePixelRatio() == ratio)
     return cell.pixmap;
-  // Cells are reused as the grid scrolls; the shared cache keeps the pixmaps
-  // of screens scrolled past, so scrolling back is a plain copy again.
-  const QString key = QStringLiteral("vornel.grid.%1.%2x%3@%4")
-                          .arg(image.cacheKey())
-                          .arg(thumbArea.width())
-                          .arg(thumbArea.height())
-                          .arg(ratio);
-  if (!QPixmapCache::find(key, &cell.pixmap)) {
-    cell.pixmap = roundedThumbnail(image, (thumbArea.size() * ratio).toSize(), ratio);
-    QPixmapCache::insert(key, cell.pixmap);
-  }
+  cell.pixmap = roundedThumbnail(image, (thumbArea.size() * ratio).toSize(), ratio);
   cell.pixmapImageKey = image.cacheKey();
   cell.pixmapSize = thumbArea.size();
   return cell.pixmap;
