@@ -233,5 +233,58 @@ TEST_F(LibraryGridTest, TheAccessibleListNamesTheVisibleCellsAndTheirSelection) 
   }
 }
 
+// The thumbnail area's corners are rounded: an image that fills the square
+// area loses its corners, while one of another aspect ratio sits inside the
+// area with square corners of its own.
+TEST(LibraryGridThumbnailTest, OnlyAnImageReachingTheAreaCornersLosesThem) {
+  ThumbnailProvider provider(ThumbnailProvider::Limits{.threads = 1}, [](const QString &path, int size) {
+    QImage image(size, path.contains(QLatin1String("square")) ? size : size * 2 / 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+  });
+  LibraryGrid grid(provider);
+  grid.resize(600, 400);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  LibraryPhoto square = photo(14, 1);
+  square.id = QStringLiteral("/lib/square.jpg");
+  square.url = QUrl::fromLocalFile(square.id);
+  LibraryPhoto wide = photo(14, 2);
+  GridInputs in;
+  in.dayGroups = {{QDateTime(QDate(2024, 3, 14), QTime(0, 0)), {square, wide}}};
+  grid.apply(in, true);
+
+  const auto isRed = [](QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60; };
+  QImage shot;
+  QList<LibraryGrid::VisibleCell> cells;
+  // The thumbnails arrive and fade in.
+  for (int wait = 0; wait < 100; ++wait) {
+    QTest::qWait(50);
+    cells = grid.visibleCells();
+    if (cells.size() != 2 || cells[0].state->thumbOpacity() < 1 || cells[1].state->thumbOpacity() < 1) continue;
+    shot = grid.viewport()->grab().toImage();
+    if (isRed(shot.pixel(cells[0].rect.center().toPoint())) && isRed(shot.pixel(cells[1].rect.center().toPoint())))
+      break;
+  }
+  ASSERT_EQ(cells.size(), 2);
+  const QPoint squareCorner = cells[0].rect.topLeft().toPoint();
+  const QPoint wideCorner = cells[1].rect.topLeft().toPoint();
+  // The 3:2 image spans rows 26 to 133 of the 160-pixel area.
+  struct Case {
+    const char *what;
+    QPoint at;
+    bool red;
+  };
+  const Case cases[] = {
+      {"square image, area corner", squareCorner, false},
+      {"square image, inside the rounding", squareCorner + QPoint(2, 2), true},
+      {"square image, middle of the top edge", squareCorner + QPoint(80, 0), true},
+      {"3:2 image, band above it", wideCorner + QPoint(0, 10), false},
+      {"3:2 image, its own top-left corner", wideCorner + QPoint(0, 28), true},
+      {"3:2 image, its own bottom-right corner", wideCorner + QPoint(159, 131), true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(isRed(shot.pixel(c.at)), c.red) << c.what;
+}
+
 }  // namespace
 }  // namespace vornel::library
