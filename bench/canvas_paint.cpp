@@ -17,7 +17,7 @@
 #include "develop/canvas_surface.h"
 #include "develop/readback_arrangement.h"
 #include "develop/views/canvas_painting.h"
-#include "develop/views/crop_overlay_view.h"
+#include "develop/views/crop_overlay_picture.h"
 #include "develop/views/mask_overlay_view.h"
 #include "present_stage.h"
 
@@ -110,23 +110,30 @@ BENCHMARK(BM_ReadbackArrangementPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 // The crop frame over a presented frame: the frame blitted, then the photo
 // outside the crop dimmed (even-odd), the turned frame, its thirds and its
-// eight handles, as the crop editor paints them.
+// eight handles, as the crop editor paints them. Argument 0: a repaint under
+// an unchanged crop, as when a render arrives (the overlay's picture is
+// blitted); argument 1: every paint of a drag, the crop moved each time (the
+// picture is drawn afresh, then blitted).
 void BM_CropOverlayPaint(benchmark::State &state) {
+  const bool dragging = state.range(0) == 1;
   QImage frame(kWidth, kHeight, QImage::Format_RGB32);
   frame.fill(QColor(180, 120, 60));
   const QRectF photo(40, 40, kWidth - 80, kHeight - 80);
-  const bridge::CropM crop{.x = 0.1, .y = 0.12, .w = 0.7, .h = 0.65, .angle = 7};
+  bridge::CropM crop{.x = 0.1, .y = 0.12, .w = 0.7, .h = 0.65, .angle = 7};
+  develop::CropOverlayPicture overlay;
   QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  int step = 0;
   for (auto _ : state) {
+    if (dragging) crop.x = 0.1 + 0.001 * (++step % 50);
     QPainter painter(&target);
     painter.drawImage(0, 0, frame);
-    develop::CropOverlayView::paint(painter, crop, photo);
+    overlay.paint(painter, crop, photo);
     painter.end();
     benchmark::DoNotOptimize(target.constBits());
   }
   countMegapixels(state);
 }
-BENCHMARK(BM_CropOverlayPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CropOverlayPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A brush mask of 20 strokes of 500 points each, some erasing.
 bridge::LocalMaskM paintedBrushMask() {

@@ -6,6 +6,7 @@
 // as it happens and the drag's end is one "Crop" step.
 
 #include "develop/crop_frame.h"
+#include "develop/views/crop_overlay_picture.h"
 #include "develop/views/canvas_editor_layer.h"
 
 #include <optional>
@@ -27,9 +28,6 @@ class CropOverlayView : public CanvasEditorLayer {
   QRectF imageRect() const;
   CropHandle dragHandle() const { return handle_; }
 
-  // The whole drawing, for the widget and the paint benchmark alike.
-  static void paint(QPainter &painter, const bridge::CropM &crop, const QRectF &r);
-
  protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
@@ -42,6 +40,7 @@ class CropOverlayView : public CanvasEditorLayer {
   std::optional<QPointF> start_;
   CropHandle handle_ = CropHandle::None;
   bridge::CropM startCrop_{};
+  CropOverlayPicture picture_;
 };
 
 }  // namespace vornel::develop
