@@ -4,6 +4,7 @@
 #include "kit/views/motion.h"
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
+#include "kit/views/translucent_shape.h"
 #include "library/cull_store.h"
 #include "library/store/library_store.h"
 #include "library/views/cull_flag_tint.h"
@@ -391,7 +392,7 @@ void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const Libra
   if (hovering) {
     QPainterPath shadow;
     shadow.addRoundedRect(rect.translated(0, 2).adjusted(-1, -1, 1, 1), Theme::radius + 1, Theme::radius + 1);
-    painter.fillPath(shadow, Theme::shadowCard());
+    kit::fillTranslucentPath(painter, shadow, Theme::shadowCard());
   }
   painter.fillPath(outline, Theme::canvas());
   painter.save();
@@ -430,14 +431,14 @@ void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const Libra
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, raw);
   }
-  if (look.wash) painter.fillPath(outline, kit::withOpacity(Theme::accent(), 0.18));
+  if (look.wash) kit::fillTranslucentPath(painter, outline, kit::withOpacity(Theme::accent(), 0.18));
   const QColor ink = look.border == filmstrip::BorderInk::White    ? QColor(Qt::white)
                      : look.border == filmstrip::BorderInk::Accent ? Theme::accent()
                                                                    : kit::withOpacity(Qt::white, Theme::hairlineOpacity);
   const double inset = look.borderWidth / 2;
-  painter.setPen(QPen(ink, look.borderWidth));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), Theme::radius - inset, Theme::radius - inset);
+  QPainterPath border;
+  border.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), Theme::radius - inset, Theme::radius - inset);
+  kit::strokeTranslucentPath(painter, border, QPen(ink, look.borderWidth));
   painter.restore();
 }
 
