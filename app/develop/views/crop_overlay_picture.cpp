@@ -2,6 +2,7 @@
 
 #include "develop/crop_frame.h"
 #include "kit/views/theme.h"
+#include "kit/views/translucent_shape.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -31,9 +32,10 @@ void drawOverlay(QPainter &painter, const CropFrame &frame, const QRectF &r) {
   painter.fillPath(dimming, withOpacity(Qt::black, 0.5));
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(withOpacity(Qt::white, 0.9), 1));
-  painter.drawPolygon(quad);
+  QPainterPath outline;
+  outline.addPolygon(quad);
+  outline.closeSubpath();
+  kit::strokeTranslucentPath(painter, outline, QPen(withOpacity(Qt::white, 0.9), 1));
 
   const auto [tl, tr, br, bl] = frame.corners;
   QPainterPath thirds;
@@ -43,7 +45,7 @@ void drawOverlay(QPainter &painter, const CropFrame &frame, const QRectF &r) {
     thirds.moveTo(tl + t * (bl - tl));
     thirds.lineTo(tr + t * (br - tr));
   }
-  painter.strokePath(thirds, QPen(withOpacity(Qt::white, 0.28), 0.5));
+  kit::strokeTranslucentPath(painter, thirds, QPen(withOpacity(Qt::white, 0.28), 0.5));
 
   // Upright whatever the angle, so they read as grips.
   painter.setPen(QPen(withOpacity(Qt::black, 0.6), 0.5));
