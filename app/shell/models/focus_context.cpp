@@ -1,5 +1,6 @@
 #include "shell/models/focus_context.h"
 
+#include "library/store/library_store.h"
 #include "session/edit_session.h"
 
 #include <QGuiApplication>
@@ -19,14 +20,42 @@ void FocusContext::refresh() {
   emit isEditingTextChanged(editing);
 }
 
-session::EditSession *FocusContext::editSession() const {
-  return static_cast<session::EditSession *>(editSession_.data());
+library::LibraryStore *FocusContext::library() const {
+  return static_cast<library::LibraryStore *>(shown_.library.data());
 }
 
-void FocusContext::setEditSession(session::EditSession *session) {
-  if (session == editSession()) return;
-  editSession_ = session;
-  emit editSessionChanged();
+session::EditSession *FocusContext::editSession() const {
+  return static_cast<session::EditSession *>(shown_.session.data());
+}
+
+void FocusContext::publish(library::LibraryStore *library, session::EditSession *session) {
+  published_ = {library, session};
+  if (keeps_ == 0) show(published_);
+}
+
+std::shared_ptr<const void> FocusContext::keep() {
+  // Ends the keep when the last copy of the answer goes.
+  class Keep {
+   public:
+    explicit Keep(FocusContext *context) : context_(context) { ++context->keeps_; }
+    ~Keep() {
+      if (context_) context_->release();
+    }
+
+   private:
+    QPointer<FocusContext> context_;
+  };
+  return std::make_shared<const Keep>(this);
+}
+
+void FocusContext::release() {
+  if (--keeps_ == 0) show(published_);
+}
+
+void FocusContext::show(const Values &values) {
+  if (values.library == shown_.library && values.session == shown_.session) return;
+  shown_ = values;
+  emit valuesChanged();
 }
 
 // The widget classes are named rather than linked, so that this model needs

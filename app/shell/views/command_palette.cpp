@@ -2,6 +2,7 @@
 
 #include "kit/views/theme.h"
 #include "shell/gui/symbol_icon.h"
+#include "shell/models/focus_context.h"
 
 #include <QAction>
 #include <QFrame>
@@ -77,10 +78,12 @@ QList<PaletteCommand> CommandPalette::snapshot(const QMenuBar *bar) {
   return commands;
 }
 
-CommandPalette::CommandPalette(MenuBarSource menuBar, std::function<void()> refreshMenus, QWidget *parent)
+CommandPalette::CommandPalette(MenuBarSource menuBar, std::function<void()> refreshMenus, FocusContext &focus,
+                               QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       menuBar_(std::move(menuBar)),
-      refreshMenus_(std::move(refreshMenus)) {
+      refreshMenus_(std::move(refreshMenus)),
+      focus_(focus) {
   setObjectName(QStringLiteral("command-palette"));
   setFixedSize(560, 420);
   auto *column = new QVBoxLayout(this);
@@ -129,10 +132,18 @@ CommandPalette::CommandPalette(MenuBarSource menuBar, std::function<void()> refr
 
 void CommandPalette::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
+  // Before the main window, losing the activation to the palette, withdraws
+  // its values.
+  keptFocus_ = focus_.keep();
   if (refreshMenus_) refreshMenus_();
   commands_ = snapshot(menuBar_ ? menuBar_() : nullptr);
   showResults();
   search_->setFocus();
+}
+
+void CommandPalette::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  keptFocus_.reset();
 }
 
 void CommandPalette::showResults() {
@@ -161,10 +172,10 @@ void CommandPalette::performCurrent() {
 void CommandPalette::perform(const PaletteCommand &command) {
   QAction *action = command.action;
   if (!action || !action->isEnabled()) return;
-  close();
   // After the palette is gone, so the command acts on the window it was
-  // opened over.
-  QTimer::singleShot(0, action, [action] { action->trigger(); });
+  // opened over, whose values are kept until it ran.
+  QTimer::singleShot(0, action, [action, kept = keptFocus_] { action->trigger(); });
+  close();
 }
 
 void CommandPalette::keyPressEvent(QKeyEvent *event) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -13,17 +14,20 @@ class QMenuBar;
 
 namespace vornel::shell {
 
+class FocusContext;
+
 // The command palette: a frameless window listing every command of the
 // main window's menus that the typed words match. Shown, it brings the
-// menus' state up to date and takes a fresh list; Return or a click runs a
-// command after the palette closed, Escape closes it. A disabled command is
-// listed dimmed and runs nothing.
+// menus' state up to date, takes a fresh list and keeps the focused values
+// for its run; Return or a click runs a command after the palette closed,
+// Escape closes it. A disabled command is listed dimmed and runs nothing.
 class CommandPalette : public QWidget {
   Q_OBJECT
 
  public:
   using MenuBarSource = std::function<QMenuBar *()>;
-  CommandPalette(MenuBarSource menuBar, std::function<void()> refreshMenus, QWidget *parent = nullptr);
+  CommandPalette(MenuBarSource menuBar, std::function<void()> refreshMenus, FocusContext &focus,
+                 QWidget *parent = nullptr);
 
   // Every command of the bar's menus but the application menu's, the
   // palette's own item and "Services", depth first in menu order.
@@ -36,6 +40,7 @@ class CommandPalette : public QWidget {
 
  protected:
   void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
 
@@ -45,6 +50,8 @@ class CommandPalette : public QWidget {
 
   MenuBarSource menuBar_;
   std::function<void()> refreshMenus_;
+  FocusContext &focus_;
+  std::shared_ptr<const void> keptFocus_;
   QLineEdit *search_;
   QListWidget *list_;
   QWidget *empty_;

@@ -2,18 +2,16 @@
 
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
+#include "shell/models/focus_context.h"
 #include "shell/views/main_window.h"
 #include "shell/views/vornel_app.h"
-
-#include <QApplication>
 
 namespace vornel::shell {
 
 FocusedValues focusedValues(VornelApp &app, MainWindow &window) {
-  const QWidget *active = QApplication::activeWindow();
-  const bool key = active == &window || (active && active->objectName() == QLatin1String("command-palette"));
-  if (!key) return {};
-  return {app.focusContext().editSession(), &window, &app.library(), app.focusContext().isEditingText()};
+  const FocusContext &focus = app.focusContext();
+  if (!focus.library()) return {};
+  return {focus.editSession(), &window, focus.library(), focus.isEditingText()};
 }
 
 void withFocusedLibrary(const FocusedValues &focused, const std::function<void(library::LibraryStore &)> &action) {

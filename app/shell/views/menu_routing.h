@@ -18,9 +18,9 @@ namespace vornel::shell {
 class MainWindow;
 class VornelApp;
 
-// What the menus act on: the main window's edit session and workspace while
-// the main window (or the palette over it) is the active window; nothing
-// while another window is.
+// What the menus act on: what the focus context holds (the main window's
+// store and edit session while it is the active window, or while the palette
+// opened over it runs), with that window; nothing while another window is.
 struct FocusedValues {
   QPointer<session::EditSession> session;
   MainWindow *window = nullptr;

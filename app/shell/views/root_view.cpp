@@ -47,7 +47,8 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
       defaults_(defaults),
       sidebarState_(defaults),
       column_(new SidebarColumnControl(window.splitter(), this)),
-      workspace_(window.workspace()) {
+      workspace_(window.workspace()),
+      windowObject_(&window) {
   fillWorkspaceSlots(window, library);
   QWidget *workspace = window.workspace();
   new kit::ToastOverlay(&library.toasts(), workspace);
@@ -80,6 +81,7 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
   });
   connect(&delegate, &AppDelegate::openURLs, this, &RootView::openHandedOverFiles);
   workspace->installEventFilter(this);
+  window.installEventFilter(this);
 
   exporting::ExportController &exports = library.exportController();
   exports.setDialogs(std::make_shared<exporting::WidgetExportDialogs>(&window));
@@ -89,6 +91,7 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
 }
 
 RootView::~RootView() {
+  focus_.publish(nullptr, nullptr);
   // The sheet reads the source, which goes with this view.
   delete exportSheet_;
 }
@@ -143,11 +146,16 @@ QWidget *RootView::launchCover() const { return cover_; }
 bool RootView::eventFilter(QObject *watched, QEvent *event) {
   // A window brought back from being minimised is no new appearance.
   if (watched == workspace_ && event->type() == QEvent::Show && !event->spontaneous()) appear();
+  if (watched == windowObject_ && appeared_) {
+    if (event->type() == QEvent::WindowActivate) publishFocus(true);
+    if (event->type() == QEvent::WindowDeactivate) publishFocus(false);
+  }
   return false;
 }
 
 void RootView::appear() {
-  publishFocus();
+  appeared_ = true;
+  publishFocus(window_.isActiveWindow());
   migrateInspectorWidth(defaults_);
   layOut();
   openHandedOverFiles();
@@ -171,8 +179,11 @@ void RootView::layOut() {
   window_.setFilmstripVisible(filmstripVisible(current, defaults_.truth(AppStorageKeys::filmstripShown)));
 }
 
-// The menus act on the window's edit session.
-void RootView::publishFocus() { focus_.setEditSession(&library_.session()); }
+// The menus act on the store and session of the active main window.
+void RootView::publishFocus(bool active) {
+  if (active) focus_.publish(&library_, &library_.session());
+  else focus_.publish(nullptr, nullptr);
+}
 
 void RootView::toggleSidebar() { sidebarState_.toggle(library_.module()); }
 

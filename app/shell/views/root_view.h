@@ -69,7 +69,7 @@ class RootView : public QObject {
   void layOut();
   void openHandedOverFiles();
   void toggleSidebar();
-  void publishFocus();
+  void publishFocus(bool active);
   void followExportPresentation();
   void followSyncScopeSheet();
 
@@ -82,6 +82,7 @@ class RootView : public QObject {
   SidebarColumnControl *column_;
   // Compared only: the window may be half destroyed when its events come.
   const QObject *workspace_;
+  const QObject *windowObject_;
   std::unique_ptr<WidgetPresentationWindow> presentationWindow_;
   std::unique_ptr<PresentationBridge> presentation_;
   QPointer<LaunchCover> cover_;
@@ -89,6 +90,8 @@ class RootView : public QObject {
   QPointer<exporting::ExportSheet> exportSheet_;
   QPointer<library::SyncScopeSheet> syncScopeSheet_;
   bool layoutQueued_ = false;
+  // The workspace was shown: from then on the window publishes its values.
+  bool appeared_ = false;
 };
 
 }  // namespace vornel::shell

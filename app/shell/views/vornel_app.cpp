@@ -68,7 +68,7 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
   windows_.setFactory(QStringLiteral("shortcuts"), [] { return new ShortcutsWindow; });
   windows_.setFactory(QStringLiteral("command-palette"), [this] {
     return new CommandPalette([this] { return mainWindow() ? mainWindow()->menuBar() : nullptr; },
-                              [this] { menuState_.refreshNow(true); });
+                              [this] { menuState_.refreshNow(true); }, focusContext_);
   });
   windows_.setFactory(QStringLiteral("second-display"), [this] {
     auto *view = new library::SecondDisplayView(*library_);
@@ -84,7 +84,7 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
   // The menus follow what they read: the focus, the session's history.
   menuState_.refreshOn(qApp, &QGuiApplication::focusWindowChanged);
   menuState_.refreshOn(&focusContext_, &FocusContext::isEditingTextChanged);
-  connect(&focusContext_, &FocusContext::editSessionChanged, this, [this] {
+  connect(&focusContext_, &FocusContext::valuesChanged, this, [this] {
     for (const QMetaObject::Connection &connection : std::exchange(sessionConnections_, {})) disconnect(connection);
     if (session::EditSession *session = focusContext_.editSession()) {
       sessionConnections_ = {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "bridge/mock_engine.h"
+#include "session/edit_session.h"
 #include "shell/gui/key_sequence.h"
+#include "shell/models/focus_context.h"
 #include "shell/views/command_palette.h"
 
 #include <QAction>
@@ -40,7 +43,7 @@ class PaletteTest : public ::testing::Test {
     QMenu *help = bar_.addMenu(QStringLiteral("Help"));
     help->addAction(QStringLiteral("Command Palette…"));
     help->addAction(QStringLiteral("exporting notes"));
-    palette_ = new CommandPalette([this] { return &bar_; }, [this] { ++refreshes_; });
+    palette_ = new CommandPalette([this] { return &bar_; }, [this] { ++refreshes_; }, focus_);
     palette_->setAttribute(Qt::WA_DeleteOnClose);
   }
   ~PaletteTest() override { delete palette_.data(); }
@@ -50,6 +53,7 @@ class PaletteTest : public ::testing::Test {
     search->setText(text);
   }
 
+  FocusContext focus_;
   QMenuBar bar_;
   QAction *open_;
   QAction *disabled_;
@@ -97,21 +101,31 @@ TEST_F(PaletteTest, ShortcutsReadTheLinuxWay) {
   EXPECT_EQ((PaletteCommand{&none, {}}.shortcut()), "");
 }
 
-TEST_F(PaletteTest, RunsTheFirstResultAfterClosing) {
+// The command runs after the palette closed, on the values the window it
+// was opened over published, although that window withdrew them meanwhile.
+TEST_F(PaletteTest, RunsTheFirstResultAfterClosingOnTheValuesItKept) {
+  session::EditSession session(std::make_shared<bridge::MockEngine>(), {});
+  focus_.publish(nullptr, &session);
   palette_->show();
   EXPECT_EQ(refreshes_, 1);
+  focus_.publish(nullptr, nullptr);  // the window lost the activation to the palette
+  EXPECT_EQ(focus_.editSession(), &session);
   type(QStringLiteral("open photo"));
   bool ranWhileOpen = true;
   int runs = 0;
+  session::EditSession *ranOn = nullptr;
   QObject::connect(open_, &QAction::triggered, [&] {
     ++runs;
     ranWhileOpen = palette_ && palette_->isVisible();
+    ranOn = focus_.editSession();
   });
   QLineEdit *search = palette_->findChild<QLineEdit *>(QStringLiteral("command-palette.search"));
   QTest::keyClick(search, Qt::Key_Return);
   EXPECT_EQ(runs, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
   EXPECT_FALSE(ranWhileOpen);
+  EXPECT_EQ(ranOn, &session);
+  EXPECT_EQ(focus_.editSession(), nullptr) << "then what was published last";
 }
 
 TEST_F(PaletteTest, DisabledCommandsAndEmptyResultsLeaveItOpen) {
@@ -131,8 +145,12 @@ TEST_F(PaletteTest, DisabledCommandsAndEmptyResultsLeaveItOpen) {
   EXPECT_TRUE(palette_ && palette_->isVisible());
   EXPECT_TRUE(palette_->findChild<QWidget *>(QStringLiteral("command-palette.empty"))->isVisible());
 
+  session::EditSession session(std::make_shared<bridge::MockEngine>(), {});
+  focus_.publish(nullptr, &session);
+  EXPECT_EQ(focus_.editSession(), nullptr) << "kept as it was when the palette opened";
   QTest::keyClick(palette_, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return palette_.isNull(); }, 5000));
+  EXPECT_EQ(focus_.editSession(), &session) << "closed, nothing kept";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class MenuBarTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->workspace()->isVisible(); }, 20000));
   }
   void TearDown() override {
-    app_->focusContext().setEditSession(nullptr);
+    app_->focusContext().publish(nullptr, nullptr);
     test::closeSignedInApp();
     app_.reset();
   }
@@ -132,7 +132,7 @@ TEST_F(MenuBarTest, MenusWearTheWindowsColours) {
 
 TEST_F(MenuBarTest, WithAnotherWindowActiveFileAndEditStandAside) {
   const std::unique_ptr<session::EditSession> session = editedSession();
-  app_->focusContext().setEditSession(session.get());
+  app_->focusContext().publish(&app_->library(), session.get());
   app_->library().setModule(WorkspaceModule::Develop);
   app_->menuState().refreshNow(true);
   EXPECT_TRUE(action("menu.edit.undo")->isEnabled());
@@ -158,7 +158,7 @@ TEST_F(MenuBarTest, WithAnotherWindowActiveFileAndEditStandAside) {
 
 TEST_F(MenuBarTest, UndoFollowsTheSessionInDevelopOnly) {
   const std::unique_ptr<session::EditSession> session = editedSession();
-  app_->focusContext().setEditSession(session.get());
+  app_->focusContext().publish(&app_->library(), session.get());
   QAction *undo = action("menu.edit.undo");
 
   app_->library().setModule(WorkspaceModule::Library);
@@ -201,11 +201,11 @@ TEST_F(MenuBarTest, InLibraryUndoAndRedoWalkTheLibrarysBatches) {
 TEST_F(MenuBarTest, ASessionActionFromLibraryBringsDevelopForward) {
   const std::unique_ptr<session::EditSession> session = editedSession();
   app_->library().setModule(WorkspaceModule::Library);
-  app_->focusContext().setEditSession(nullptr);
+  app_->focusContext().publish(&app_->library(), nullptr);
   int ran = 0;
   withFocusedSession(focusedValues(*app_, *window_), [&](session::EditSession &) { ++ran; });
   EXPECT_EQ(ran, 0);
-  app_->focusContext().setEditSession(session.get());
+  app_->focusContext().publish(&app_->library(), session.get());
   withFocusedSession(focusedValues(*app_, *window_), [&](session::EditSession &target) {
     EXPECT_EQ(&target, session.get());
     EXPECT_EQ(app_->library().module(), WorkspaceModule::Develop);
@@ -217,7 +217,7 @@ TEST_F(MenuBarTest, ASessionActionFromLibraryBringsDevelopForward) {
 // Ctrl+Z in a field undoes the typing, not the photo's last edit.
 TEST_F(MenuBarTest, TypingInAFieldKeepsUndoAndSelectionForTheField) {
   const std::unique_ptr<session::EditSession> session = editedSession();
-  app_->focusContext().setEditSession(session.get());
+  app_->focusContext().publish(&app_->library(), session.get());
   auto *field = new QLineEdit;
   window_->setWorkspaceView(WorkspaceModule::Develop, field);
   app_->library().setModule(WorkspaceModule::Develop);

@@ -10,6 +10,7 @@
 #include "library/views/library_grid_view.h"
 #include "library/views/sync_scope_sheet.h"
 #include "shell/core/app_defaults.h"
+#include "shell/models/focus_context.h"
 #include "shell/views/main_window.h"
 #include "shell/views/presentation_bridge.h"
 #include "shell/views/root_view.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -343,6 +345,45 @@ void answerAlert(const std::function<void(QMessageBox &)> &act) {
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), 10000);
     act(*qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
   });
+}
+
+// The menus act on the main window's store and session while it is the
+// active window, on nothing while another window is; the palette, which
+// takes the activation, keeps them until the command it runs has run.
+TEST_F(RootViewTest, TheActiveWindowPublishesItsStoreAndSessionAndThePaletteKeepsThem) {
+  MainWindow &window = launch();
+  FocusContext &focus = app_->focusContext();
+  const auto activate = [](QWidget *widget) {
+    widget->show();
+    widget->activateWindow();
+    return QTest::qWaitForWindowActive(widget, 10000);
+  };
+  const auto holds = [&](library::LibraryStore *store) {
+    return QTest::qWaitFor([&] { return focus.library() == store; }, 5000) &&
+           focus.editSession() == (store ? &store->session() : nullptr);
+  };
+  ASSERT_TRUE(activate(&window));
+  EXPECT_TRUE(holds(&library()));
+  QWidget other;
+  ASSERT_TRUE(activate(&other));
+  EXPECT_TRUE(holds(nullptr));
+  ASSERT_TRUE(activate(&window));
+  EXPECT_TRUE(holds(&library()));
+
+  QWidget *palette = app_->windows().open(QStringLiteral("command-palette"));
+  ASSERT_TRUE(activate(palette));
+  EXPECT_TRUE(holds(&library())) << "kept while the palette runs";
+  std::optional<library::LibraryStore *> actedOn;
+  QAction *sidebar = window.menuBar()->findChild<QAction *>(QStringLiteral("menu.view.sidebar"));
+  ASSERT_TRUE(sidebar);
+  QObject::connect(sidebar, &QAction::triggered, &focus, [&] { actedOn = focus.library(); });
+  auto *search = palette->findChild<QLineEdit *>(QStringLiteral("command-palette.search"));
+  search->setText(QStringLiteral("show or hide sidebar"));
+  QTest::keyClick(search, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return actedOn.has_value(); }, 5000));
+  EXPECT_EQ(*actedOn, &library());
+  ASSERT_TRUE(activate(&other));
+  EXPECT_TRUE(holds(nullptr)) << "the keep ended with the command";
 }
 
 TEST(QuitConfirmation, AsksOnlyWhileAnExportRuns) {
