@@ -96,7 +96,8 @@ struct ReviewedCard {
     services.presets = &store;
     services.contract = [] { return std::optional(review().contract); };
     card = std::make_unique<presets::AICard>(agent, session, services, settings, !floating);
-    card->resize(floating ? presets::AICard::maxFloatingWidth : 600, 400);
+    const QMargins room = card->shadowMargins();
+    card->resize(floating ? presets::AICard::maxFloatingWidth + room.left() + room.right() : 600, 400);
     card->show();
     QCoreApplication::processEvents();
   }

@@ -54,12 +54,12 @@ void paintRailLike(QPainter &painter, const QRectF &rect, bool hairlineInMateria
   }
 }
 
-void applyShadow(QWidget *widget, const QColor &color, double blur, double offsetY) {
-  auto *effect = new QGraphicsDropShadowEffect(widget);
+QGraphicsDropShadowEffect *shadowEffect(const QColor &color, double blur, double offsetY) {
+  auto *effect = new QGraphicsDropShadowEffect;
   effect->setColor(color);
   effect->setBlurRadius(blur);
   effect->setOffset(0, offsetY);
-  widget->setGraphicsEffect(effect);
+  return effect;
 }
 
 }  // namespace
@@ -131,8 +131,10 @@ void paintVisualEffectBackground(QPainter &painter, const QRectF &rect, const Vi
   material(painter, rect, 0);
 }
 
-void applyCardShadow(QWidget *widget) { applyShadow(widget, Theme::shadowCard(), 3, 1); }
+void applyCardShadow(QWidget *widget) { widget->setGraphicsEffect(shadowEffect(Theme::shadowCard(), 3, 1)); }
 
-void applyFloatShadow(QWidget *widget) { applyShadow(widget, Theme::shadowFloat(), 18, 10); }
+QGraphicsDropShadowEffect *floatShadowEffect() { return shadowEffect(Theme::shadowFloat(), 18, 10); }
+
+void applyFloatShadow(QWidget *widget) { widget->setGraphicsEffect(floatShadowEffect()); }
 
 }  // namespace vornel::kit

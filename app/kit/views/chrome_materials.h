@@ -5,6 +5,7 @@
 
 #include <QRectF>
 
+class QGraphicsDropShadowEffect;
 class QPainter;
 class QWidget;
 
@@ -48,6 +49,8 @@ void paintVisualEffectBackground(QPainter &painter, const QRectF &rect, const Vi
 // The two shadow tokens, as the widget's graphics effect.
 void applyCardShadow(QWidget *widget);
 void applyFloatShadow(QWidget *widget);
+// The float shadow token as an effect of nobody's yet; the caller owns it.
+QGraphicsDropShadowEffect *floatShadowEffect();
 
 // A 1 px line drawn inside `rect`'s rounded outline.
 void strokeInsideBorder(QPainter &painter, const QRectF &rect, double radius, const QColor &color);

@@ -142,8 +142,8 @@ void AnimatedNumber::animateTo(double target, const std::optional<MotionSpec> &m
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion) {
-  if (!widget || !motion) return;
+QAbstractAnimation *enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion) {
+  if (!widget || !motion) return nullptr;
   const QPoint place = widget->pos();
   auto *fade = new QGraphicsOpacityEffect(widget);
   widget->setGraphicsEffect(fade);
@@ -162,8 +162,11 @@ void enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionS
     animation->setDuration(motion->durationMs);
     animation->setEasingCurve(motion->easing);
   }
-  QObject::connect(group, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  QObject::connect(group, &QAbstractAnimation::stateChanged, widget, [widget](QAbstractAnimation::State state) {
+    if (state == QAbstractAnimation::Stopped) widget->setGraphicsEffect(nullptr);
+  });
   group->start(QAbstractAnimation::DeleteWhenStopped);
+  return group;
 }
 
 void leaveWithMotion(QWidget *widget, QWidget *host, QRect clip, QPoint offset,

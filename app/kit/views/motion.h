@@ -57,8 +57,9 @@ class AnimatedNumber {
 
 // Brings `widget` in through the motion: it fades in while moving from its
 // place plus `offset` to its place (read when called). The opacity effect
-// it needs exists only meanwhile. Without a motion nothing happens.
-void enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion);
+// it needs exists only meanwhile, also when the entrance is stopped early.
+// Answers the running entrance; without a motion nothing happens (null).
+QAbstractAnimation *enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion);
 
 // Lets `widget` go through the motion just before it is hidden or moved:
 // a picture of it, laid on `host` and clipped to `clip` (in the host's

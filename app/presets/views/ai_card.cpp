@@ -2,7 +2,6 @@
 
 #include "export/views/name_prompt.h"
 #include "kit/views/bordered_button.h"
-#include "kit/views/chrome_materials.h"
 #include "kit/views/motion.h"
 #include "kit/views/slider_track.h"
 #include "kit/views/theme.h"
@@ -108,19 +107,18 @@ AICard::AICard(PresetAgentSession &agent, session::EditSession &session, AICardL
   if (!library_.askPresetName) library_.askPresetName = askWithNamePrompt;
   frame_ = column(this, 0);
   const int inset = embedded_ ? 0 : margin;
-  frame_->setContentsMargins(inset, inset, inset, inset);
-  if (!embedded_) {
-    setMaximumWidth(maxFloatingWidth);
-    kit::applyFloatShadow(this);
-  }
+  const QMargins room = shadowMargins();
+  frame_->setContentsMargins(QMargins(inset, inset, inset, inset) + room);
+  if (!embedded_) setMaximumWidth(maxFloatingWidth + room.left() + room.right());
   sweep_ = new ArrivalSweep(*this, [this] { return agent_.status().kind == Kind::Done; });
 
   connect(&agent_, &PresetAgentSession::statusChanged, this, &AICard::rebuild);
   connect(&agent_, &PresetAgentSession::takesChanged, this, &AICard::rebuild);
   connect(&agent_, &PresetAgentSession::lastPromptChanged, this, &AICard::rebuild);
   connect(&agent_, &PresetAgentSession::proposalChanged, this, [this] {
-    startSweep();
+    // Rebuilt first: a card that goes is pictured as it was, without a sweep.
     rebuild();
+    startSweep();
   });
   connect(&agent_, &PresetAgentSession::strengthChanged, this, [this] {
     if (strengthReadout_) strengthReadout_->setText(strengthReadout(agent_.strength()));
@@ -134,6 +132,8 @@ AICard::AICard(PresetAgentSession &agent, session::EditSession &session, AICardL
 }
 
 bool AICard::hasContent() const { return agent_.status().kind != Kind::Idle; }
+
+QMargins AICard::shadowMargins() const { return embedded_ ? QMargins() : kit::FloatingBackdrop::shadowMargins(); }
 
 AICard::Allowance AICard::allowance(qint64 remaining, qint64 limit) {
   const qint64 effectiveLimit = limit >= 1 ? limit : 5;
@@ -170,6 +170,7 @@ void AICard::startSweep() {
 }
 
 void AICard::rebuild() {
+  emit contentAboutToChange();
   if (content_) {
     // A control may be in the middle of its own event: it goes on the next
     // turn, out of the card at once.
@@ -464,13 +465,12 @@ void AICard::promptSavePreset() {
 void AICard::paintEvent(QPaintEvent *) {
   if (embedded_ || !hasContent()) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  kit::paintHudMaterial(painter, QRectF(rect()), Theme::radiusLg);
+  backdrop_.paint(painter, panelRect(), Theme::radiusLg);
 }
 
 void AICard::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  sweep_->setGeometry(rect());
+  sweep_->setGeometry(panelRect());
 }
 
 }  // namespace vornel::presets

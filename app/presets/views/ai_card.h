@@ -10,6 +10,7 @@
 #include "bridge/grading_engine.h"
 #include "bridge/recipe_contract.h"
 #include "kit/toast_kind.h"
+#include "kit/views/floating_backdrop.h"
 #include "presets/preset_agent_session.h"
 
 #include <QHash>
@@ -58,6 +59,10 @@ class AICard : public QWidget {
          bool embedded, QWidget *parent = nullptr);
 
   bool isEmbedded() const { return embedded_; }
+  // The card as it is seen: the widget less the room its float shadow takes
+  // around it (none when embedded).
+  QRect panelRect() const { return rect().marginsRemoved(shadowMargins()); }
+  QMargins shadowMargins() const;
   // Whether the card shows anything (the agent is not idle).
   bool hasContent() const;
   double arrivalSweepOpacity() const { return sweepOpacity_; }
@@ -74,10 +79,13 @@ class AICard : public QWidget {
   // "13%" at 0.125.
   static QString strengthReadout(double strength);
 
+  // Of the panel, without the shadow's room.
   static constexpr int maxFloatingWidth = 340;
   static constexpr int margin = 14;
 
  signals:
+  // The card is about to drop what it shows (still shown meanwhile).
+  void contentAboutToChange();
   // The card now shows something else (or nothing).
   void contentChanged();
 
@@ -106,6 +114,7 @@ class AICard : public QWidget {
   AICardLibrary library_;
   shell::AppDefaults &defaults_;
   bool embedded_;
+  kit::FloatingBackdrop backdrop_;
   QVBoxLayout *frame_;
   QPointer<QWidget> content_;
   QWidget *sweep_;

@@ -4,25 +4,22 @@
 #include "session/edit_session.h"
 
 #include <QLayout>
-#include <QPropertyAnimation>
 #include <QRegion>
 
 #include <algorithm>
 
 namespace vornel::presets {
 
-namespace {
-
-// Room around the card for its float shadow, which the mask must not cut.
-constexpr int shadowRoom = 30;
-
-}  // namespace
-
 AICardLayer::AICardLayer(PresetAgentSession &agent, session::EditSession &session, AICardLibrary library,
                          shell::AppDefaults &defaults, QWidget *parent)
     : QWidget(parent), agent_(agent), session_(session) {
   setObjectName(QStringLiteral("develop.aiCardLayer"));
   card_ = new AICard(agent, session, std::move(library), defaults, false, this);
+  // A card about to drop what it shows for nothing leaves now, while its
+  // picture still shows it.
+  connect(card_, &AICard::contentAboutToChange, this, [this] {
+    if (!showsCard(agent_, session_)) follow();
+  });
   connect(card_, &AICard::contentChanged, this, &AICardLayer::follow);
   connect(&agent_, &PresetAgentSession::proposalChanged, this, &AICardLayer::follow);
   connect(&session_, &session::EditSession::photoIdChanged, this, &AICardLayer::follow);
@@ -48,23 +45,24 @@ bool AICardLayer::showsCard(const PresetAgentSession &agent, const session::Edit
 void AICardLayer::follow() {
   const bool show = showsCard(agent_, session_);
   const bool wasShown = card_->isVisible();
+  if (!show && wasShown) leave();
   card_->setVisible(show);
   place();
   if (show && !wasShown) enter();
 }
 
-// The card rises in from the bottom edge. Only its position moves: the card
-// keeps its float shadow, which an opacity effect would replace.
-void AICardLayer::enter() {
-  const std::optional<kit::MotionSpec> motion = kit::Motion::reveal();
-  if (!motion) return;
-  auto *rise = new QPropertyAnimation(card_, "pos", this);
-  rise->setStartValue(card_->pos() + QPoint(0, inset + 24));
-  rise->setEndValue(card_->pos());
-  rise->setDuration(motion->durationMs);
-  rise->setEasingCurve(motion->easing);
-  entering_ = rise;
-  rise->start(QAbstractAnimation::DeleteWhenStopped);
+int AICardLayer::travel() const { return height() - card_->y(); }
+
+void AICardLayer::enter() { entering_ = kit::enterWithMotion(card_, QPoint(0, travel()), kit::Motion::reveal()); }
+
+// The card's picture lies on the canvas rather than on this layer, whose
+// mask would cut it to the card's place; it is clipped to the column the
+// card leaves through, down to the bottom edge.
+void AICardLayer::leave() {
+  QWidget *host = parentWidget() ? parentWidget() : this;
+  const QRect card = card_->geometry();
+  const QRect column(mapTo(host, card.topLeft()), QSize(card.width(), height() - card.top()));
+  kit::leaveWithMotion(card_, host, column, QPoint(0, travel()), kit::Motion::reveal());
 }
 
 void AICardLayer::place() {
@@ -73,12 +71,15 @@ void AICardLayer::place() {
     setMask(QRegion(0, 0, 1, 1));  // nothing of the layer takes clicks
     return;
   }
-  const int width = std::max(1, std::min(AICard::maxFloatingWidth, this->width() - 2 * inset));
+  const QMargins room = card_->shadowMargins();
+  const int panelWidth = std::max(1, std::min(AICard::maxFloatingWidth, this->width() - 2 * inset));
+  const int width = panelWidth + room.left() + room.right();
   card_->layout()->activate();
   const int height = card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
-  const QRect area(this->width() - inset - width, this->height() - inset - height, width, height);
-  card_->setGeometry(area);
-  setMask(QRegion(area.adjusted(-shadowRoom, -shadowRoom, shadowRoom, shadowRoom)));
+  const int panelHeight = height - room.top() - room.bottom();
+  const QRect panel(this->width() - inset - panelWidth, this->height() - inset - panelHeight, panelWidth, panelHeight);
+  card_->setGeometry(panel.marginsAdded(room));
+  setMask(QRegion(card_->geometry()));
 }
 
 void AICardLayer::resizeEvent(QResizeEvent *event) {

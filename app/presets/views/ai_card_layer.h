@@ -2,8 +2,9 @@
 
 // The canvas layer that holds the AI card: in the bottom-trailing corner,
 // inset 14 px, while a photo is open and the agent has something to show (a
-// review only while its proposal belongs to the open photo). Clicks outside
-// the card reach the canvas.
+// review only while its proposal belongs to the open photo). The card comes
+// in from the bottom edge and goes out by it, fading. Clicks outside the
+// card reach the canvas.
 
 #include "presets/views/ai_card.h"
 
@@ -33,6 +34,9 @@ class AICardLayer : public QWidget {
   void follow();
   void place();
   void enter();
+  void leave();
+  // How far the card moves to be out of the layer by its bottom edge.
+  int travel() const;
 
   PresetAgentSession &agent_;
   session::EditSession &session_;

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -308,11 +311,14 @@ TEST_F(AICardTest, UndoAndSavePreset) {
 
 TEST_F(AICardTest, FloatingCardsStayNarrowEmbeddedOnesSpanTheWidth) {
   AICard &floating = makeCard(false);
-  EXPECT_EQ(floating.maximumWidth(), AICard::maxFloatingWidth);
-  EXPECT_NE(floating.graphicsEffect(), nullptr) << "the float shadow";
+  const QMargins room = floating.shadowMargins();
+  EXPECT_GT(room.bottom(), room.top()) << "room for the float shadow, cast downwards";
+  EXPECT_EQ(floating.maximumWidth(), AICard::maxFloatingWidth + room.left() + room.right());
+  EXPECT_EQ(floating.panelRect(), floating.rect().marginsRemoved(room));
   AICard &embedded = makeCard(true);
   EXPECT_GT(embedded.maximumWidth(), 1000);
-  EXPECT_EQ(embedded.graphicsEffect(), nullptr);
+  EXPECT_EQ(embedded.shadowMargins(), QMargins());
+  EXPECT_EQ(embedded.panelRect(), embedded.rect());
 
   AICardLayer layer(*agent, session, AICardLibrary{&presets, engine.get(), {}, {}, {}}, settings);
   layer.resize(1200, 800);
@@ -320,13 +326,85 @@ TEST_F(AICardTest, FloatingCardsStayNarrowEmbeddedOnesSpanTheWidth) {
   EXPECT_FALSE(layer.card().isVisible());
   finish("warmer");
   EXPECT_TRUE(layer.card().isVisible());
-  const QRect placed = layer.card().geometry();
-  EXPECT_LE(placed.width(), AICard::maxFloatingWidth);
+  const QRect placed = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
+  EXPECT_EQ(placed.width(), AICard::maxFloatingWidth);
   EXPECT_GT(placed.height(), 120) << "the review's rows count in the card's height";
   EXPECT_EQ(placed.right(), 1200 - AICardLayer::inset - 1);
   EXPECT_EQ(placed.bottom(), 800 - AICardLayer::inset - 1);
   install(photo(QStringLiteral("b")));
   EXPECT_FALSE(layer.card().isVisible()) << "a review of another photo is not shown";
+}
+
+// Whatever makes the card go, a picture of it as it was leaves through the
+// bottom edge while fading, and takes no clicks; under Reduce Motion it is
+// simply gone.
+TEST_F(AICardTest, TheCardLeavesByTheBottomEdgeUnlessMotionIsReduced) {
+  shell::AppDefaults &store = shell::AppDefaults::store();
+  makeAgent();
+  QWidget canvas;
+  canvas.resize(1200, 800);
+  AICardLayer layer(*agent, session, AICardLibrary{&presets, engine.get(), {}, {}, {}}, settings, &canvas);
+  layer.setGeometry(canvas.rect());
+  canvas.show();
+  const auto afterimage = [&] { return canvas.findChild<QWidget *>(QStringLiteral("vornel.kit.afterimage")); };
+  struct Case {
+    const char *name;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"dismissed", [&] { agent->dismiss(); }},
+      {"undone", [&] { layer.card().findChild<QAbstractButton *>(QStringLiteral("aiCard.undo"))->click(); }},
+      {"another photo opened", [&] { install(photo(QStringLiteral("b"))); }},
+  };
+  for (const bool reduced : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced" : ""));
+      store.setValue(shell::AppStorageKeys::reduceMotion, true);  // the card comes in at once
+      install(photo(QStringLiteral("a")));
+      finish("warmer");
+      ASSERT_TRUE(layer.card().isVisible());
+      ASSERT_FALSE(afterimage());
+      const QRect card = layer.card().geometry();
+      const QImage shown = layer.card().grab().toImage();
+      store.setValue(shell::AppStorageKeys::reduceMotion, reduced);
+      c.leave();
+      EXPECT_FALSE(layer.card().isVisible());
+      if (reduced) {
+        EXPECT_FALSE(afterimage());
+        continue;
+      }
+      ASSERT_TRUE(afterimage());
+      EXPECT_EQ(afterimage()->geometry(), QRect(card.topLeft(), QSize(card.width(), 800 - card.top())));
+      EXPECT_TRUE(afterimage()->testAttribute(Qt::WA_TransparentForMouseEvents));
+      const QImage picture = afterimage()->grab(QRect(QPoint(0, 0), card.size())).toImage();
+      const QPoint middle = layer.card().panelRect().center();
+      EXPECT_EQ(picture.pixelColor(middle).alpha(), shown.pixelColor(middle).alpha()) << "the card, not nothing";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 5000));
+    }
+  }
+  store.setValue(shell::AppStorageKeys::reduceMotion, false);
+}
+
+// The card comes in from the bottom edge, fading, and ends in its place
+// with no effect left on it, also when its content changes on the way.
+TEST_F(AICardTest, TheCardComesInFromTheBottomEdge) {
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
+  makeAgent();
+  QWidget canvas;
+  canvas.resize(1200, 800);
+  AICardLayer layer(*agent, session, AICardLibrary{&presets, engine.get(), {}, {}, {}}, settings, &canvas);
+  layer.setGeometry(canvas.rect());
+  canvas.show();
+  server.answer(test::path, {200, test::answered, std::chrono::milliseconds(300)});
+  agent->generate(QStringLiteral("warmer"), session);
+  ASSERT_TRUE(layer.card().isVisible());
+  EXPECT_GT(layer.card().y(), 800 - 2 * AICardLayer::inset) << "starts at the bottom edge";
+  EXPECT_NE(layer.card().graphicsEffect(), nullptr) << "fading in";
+  ASSERT_TRUE(settle());  // the review replaces the progress midway
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000));
+  const QRect panel = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
+  EXPECT_EQ(panel.bottom(), 800 - AICardLayer::inset - 1);
 }
 
 }  // namespace
