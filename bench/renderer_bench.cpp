@@ -142,7 +142,15 @@ edit::BrushMask long_stroke(std::size_t points) {
   return edit::BrushMask{{stroke}};
 }
 
-// Renders with each of `mask_sets` in turn.
+double process_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Renders with each of `mask_sets` in turn. The first render, which builds
+// the source's planes and the masks' scratch, is left out.
 void render_with_masks(benchmark::State& state, const std::vector<std::vector<renderer::MaskInput>>& mask_sets) {
   gpu::Device device;
   gpu::Queue queue;
@@ -150,23 +158,20 @@ void render_with_masks(benchmark::State& state, const std::vector<std::vector<re
   if (!r.set_image(device, queue, photo()).has_value()) return state.SkipWithError("the photo did not install");
   const RenderParams params = recipe_to_render_params(look());
   std::size_t turn = 0;
-  for (auto _ : state) {
+  const auto render = [&] {
     r.set_masks(device, queue, mask_sets[turn++ % mask_sets.size()]);
     r.set_render_params(queue, params);
     r.submit_graph(device, queue);
-  }
+  };
+  render();
+  const double cpu_before = process_cpu_ms();
+  for (auto _ : state) render();
   state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
                                               benchmark::Counter::kIsRate);
+  state.counters["cpu_ms"] = (process_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
 }
 
 void render_without_mask(benchmark::State& state) { render_with_masks(state, {std::vector<renderer::MaskInput>{}}); }
-
-double process_cpu_ms() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // Steady renders of the grade alone, or with a 64³ creative LUT installed
 // anew before every render as every request carries it; the first render,

@@ -33,7 +33,8 @@ namespace vornel::grade::HWY_NAMESPACE {
 namespace {
 
 void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu::Texture& source,
-                   gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch) {
+                   gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
+                   const ReachedBlocks* reached) {
   const DF d;
   const DI di;
   const std::size_t lanes = hn::Lanes(d);
@@ -53,7 +54,13 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
   if (s.texture) reach.Include(s.texture_taps);
   if (s.clarity) reach.Include(s.clarity_taps);
 
+  const auto whole_row = static_cast<std::uint32_t>(width);
   for (std::uint32_t y = begin; y < end; ++y) {
+    ReachedBlocks::Run run{0, whole_row};
+    if (reached) {
+      run = reached->run_from(y, 0);
+      if (run.begin >= whole_row) continue;
+    }
     const RowTap centre = sampler.At({}, y);
     const RowTaps<8> nr_taps(sampler, s.luminance_nr_taps, y);
     const RowTaps<8> cnr_taps(sampler, s.color_nr_taps, y);
@@ -110,12 +117,17 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
       if (s.base_curve) c = BaseCurve(c);
       StoreRgba16f(DisplayEncode(c), alpha, out_row + x0 * 4, count);
     };
-    for (std::int64_t x0 = 0; x0 < width; x0 += lanes_i) {
-      if (reach.Inside(x0, lanes_i, width)) {
-        grade_block(x0, std::true_type{});
-      } else {
-        grade_block(x0, std::false_type{});
+    // Blocks start where a whole-row grade starts one, so each pixel takes
+    // the same path and value either way.
+    while (run.begin < whole_row) {
+      for (std::int64_t x0 = run.begin / lanes_i * lanes_i; x0 < run.end; x0 += lanes_i) {
+        if (reach.Inside(x0, lanes_i, width)) {
+          grade_block(x0, std::true_type{});
+        } else {
+          grade_block(x0, std::false_type{});
+        }
       }
+      run = reached ? reached->run_from(y, run.end) : ReachedBlocks::Run{whole_row, whole_row};
     }
   }
 }
@@ -180,8 +192,9 @@ HWY_EXPORT(BuildSamplingPlanesImpl);
 HWY_EXPORT(BuildGlowRowsImpl);
 
 void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
-                gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch) {
-  HWY_DYNAMIC_DISPATCH(GradeRowsImpl)(setup, planes, source, target, begin, end, scratch);
+                gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
+                const ReachedBlocks* reached) {
+  HWY_DYNAMIC_DISPATCH(GradeRowsImpl)(setup, planes, source, target, begin, end, scratch, reached);
 }
 
 void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& uniforms, SamplingPlanes& planes) {

@@ -5,6 +5,7 @@
 #include "core/grade_scratch.h"
 #include "core/grade_setup.h"
 #include "core/grade_uniforms.h"
+#include "core/reached_blocks.h"
 #include "gpu/image_allocator.h"
 #include "gpu/texture.h"
 
@@ -35,8 +36,10 @@ void build_glow_plane(const GradeSetup& setup, SamplingPlanes& planes);
 // Grades rows [begin, end) of `target` (Rgba16Float, the source's size): every
 // stage of the grade in order, sRGB-encoded output with the source's alpha.
 // With halation on, `planes.glow` must have been built for `setup`. The
-// caller's `scratch` is this call's alone while it runs.
+// caller's `scratch` is this call's alone while it runs. With `reached`,
+// only its blocks are graded (each pixel as a whole-row grade makes it).
 void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
-                gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch);
+                gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
+                const ReachedBlocks* reached = nullptr);
 
 }  // namespace vornel::grade

@@ -157,15 +157,17 @@ void GradeRenderer::write_uniforms(gpu::Queue& queue, const RenderParams& params
 }
 
 void GradeRenderer::encode(gpu::CommandEncoder& encoder) {
-  if (changed_ && source()) record(encoder, "vornel-grade-pass", target());
+  if (changed_ && source()) record(encoder, "vornel-grade-pass", target(), nullptr);
   changed_ = false;
 }
 
-void GradeRenderer::encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target) {
-  if (source()) record(encoder, "vornel-grade-pass-to", target);
+void GradeRenderer::encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target,
+                              std::shared_ptr<const ReachedBlocks> reached) {
+  if (source()) record(encoder, "vornel-grade-pass-to", target, std::move(reached));
 }
 
-void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target) {
+void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target,
+                           std::shared_ptr<const ReachedBlocks> reached) {
   // Targets are made at the source's size; the kernel samples the source at
   // the target's pixel centres by texel offsets, which needs the two to match.
   const Slot& slot = slots_[current_];
@@ -174,7 +176,7 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
     return;
   }
   encoder.record(label, [source = slot.source, target, uniforms = uniforms_, sampling = slot.sampling,
-                         scratch = scratch_] {
+                         scratch = scratch_, reached = std::move(reached)] {
     const GradeUniforms block = uniforms->read<GradeUniforms>();
     const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
     const SamplingPlanes& planes = sampling->ensure(*source, block, setup);
@@ -182,7 +184,7 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
     constexpr std::uint32_t kRowsPerBand = 32;
     gpu::for_each_row_band(target->height(), kRowsPerBand, [&](std::uint32_t begin, std::uint32_t end) {
       const auto lease = scratch->lease();
-      grade_rows(setup, planes, *source, *target, begin, end, *lease);
+      grade_rows(setup, planes, *source, *target, begin, end, *lease, reached.get());
     });
     target->mark_written();
   });

@@ -10,6 +10,7 @@
 #include "core/grade_scratch.h"
 #include "core/grade_uniforms.h"
 #include "core/image_loaded.h"
+#include "core/reached_blocks.h"
 #include "core/render_params.h"
 #include "core/scene_image.h"
 #include "gpu/device.h"
@@ -72,8 +73,10 @@ class GradeRenderer {
   // clears the changed mark.
   void encode(gpu::CommandEncoder& encoder);
   // Records the grade into `target` (a texture of the source's size) whenever
-  // a source exists; leaves the mark alone.
-  void encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target);
+  // a source exists; leaves the mark alone. With `reached`, only its blocks
+  // are graded and the rest of the target keeps what it held.
+  void encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target,
+                 std::shared_ptr<const ReachedBlocks> reached = nullptr);
 
   // Grades again and answers the grade target as float RGB, or nothing
   // without a source or when the read-back would exceed the device's limit.
@@ -110,7 +113,8 @@ class GradeRenderer {
   // Removes the source and its target (a zero-size install); the matrix and
   // the base-curve switch stay as they were.
   std::nullopt_t drop_source();
-  void record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target);
+  void record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target,
+              std::shared_ptr<const ReachedBlocks> reached);
 
   std::optional<WbMatrix> scene_wb_;
   gpu::BufferRef uniforms_;

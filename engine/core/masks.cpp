@@ -85,27 +85,29 @@ float hue_degrees(float r, float g, float b) {
   return wrap(h, 360);
 }
 
-// The shape's weight along one row, before inversion and the ranges.
-void shape_weights(const BlendSetup& s, float v, const float* coverage, std::span<float> weights) {
-  const auto width = static_cast<std::uint32_t>(weights.size());
+// The shape's weight along the pixels [first, first + weights.size()) of one
+// row, before inversion and the ranges.
+void shape_weights(const BlendSetup& s, float v, std::uint32_t first, const float* coverage,
+                   std::span<float> weights) {
+  const auto count = static_cast<std::uint32_t>(weights.size());
   switch (s.shape) {
     case BlendSetup::Shape::Radial:
-      for (std::uint32_t x = 0; x < width; ++x) {
-        const float dx = static_cast<float>(x) * s.inv_u - s.cx, dy = v - s.cy;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const float dx = static_cast<float>(first + i) * s.inv_u - s.cx, dy = v - s.cy;
         const float rx = (dx * s.cos_a + dy * s.sin_a) * s.inv_rx;
         const float ry = (-dx * s.sin_a + dy * s.cos_a) * s.inv_ry;
-        weights[x] = 1 - smoothstep_or_step(1 - s.feather, 1, std::sqrt(rx * rx + ry * ry));
+        weights[i] = 1 - smoothstep_or_step(1 - s.feather, 1, std::sqrt(rx * rx + ry * ry));
       }
       return;
     case BlendSetup::Shape::Linear:
-      for (std::uint32_t x = 0; x < width; ++x) {
-        const float u = static_cast<float>(x) * s.inv_u;
-        weights[x] = smoothstep_or_step(0, 1, ((u - s.x1) * s.dir_x + (v - s.y1) * s.dir_y) * s.inv_length);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const float u = static_cast<float>(first + i) * s.inv_u;
+        weights[i] = smoothstep_or_step(0, 1, ((u - s.x1) * s.dir_x + (v - s.y1) * s.dir_y) * s.inv_length);
       }
       return;
     case BlendSetup::Shape::Brush:
       if (coverage) {
-        std::copy(coverage, coverage + width, weights.begin());
+        std::copy(coverage + first, coverage + first + count, weights.begin());
       } else {
         std::fill(weights.begin(), weights.end(), 0.0f);
       }
@@ -137,40 +139,66 @@ void row_weights(const BlendSetup& s, const HalfBits* base, std::span<float> wei
   for (float& w : weights) w = std::clamp(w, 0.0f, 1.0f);
 }
 
+// Pixels [x0, x1) of one row: the base's where the weight is 0, else the
+// base mixed toward the local grade by the weight.
+[[gnu::always_inline]] inline void blend_span(const BlendSetup& s, float v, const HalfBits* b, const HalfBits* l,
+                                              const float* coverage, HalfBits* out, std::uint32_t x0,
+                                              std::uint32_t x1, std::vector<float>& weights) {
+  const std::span<float> span_weights(weights.data(), x1 - x0);
+  shape_weights(s, v, x0, coverage, span_weights);
+  row_weights(s, b + std::size_t{x0} * 4, span_weights);
+  const Float4 zero{0, 0, 0, 0}, one{1, 1, 1, 1};
+  std::uint32_t x = x0;
+  while (x < x1) {
+    // The pixels the mask leaves alone are the base's, copied a run at a
+    // time.
+    std::uint32_t untouched = x;
+    while (untouched < x1 && !(weights[untouched - x0] > 0)) ++untouched;
+    if (untouched > x) {
+      std::memcpy(out + std::size_t{x} * 4, b + std::size_t{x} * 4, std::size_t{untouched - x} * 4 * sizeof(HalfBits));
+      x = untouched;
+      continue;
+    }
+    for (; x < x1 && weights[x - x0] > 0; ++x) {
+      const std::size_t at = std::size_t{x} * 4;
+      const Float4 below = widen_texel(b + at);
+      Float4 mixed = below + (widen_texel(l + at) - below) * weights[x - x0];
+      mixed = mixed < zero ? zero : mixed;
+      mixed = one < mixed ? one : mixed;
+      narrow_texel(mixed, out + at);
+      out[at + 3] = b[at + 3];
+    }
+  }
+}
+
 VORNEL_KERNEL_CLONES
 void blend_rows(const BlendSetup& s, const gpu::Texture& base, const gpu::Texture& local,
-                const gpu::Texture& coverage, gpu::Texture& output, std::uint32_t begin, std::uint32_t end) {
+                const gpu::Texture& coverage, const ReachedBlocks* reached, gpu::Texture& output, std::uint32_t begin,
+                std::uint32_t end) {
   const std::uint32_t width = output.width();
   const bool coverage_fits = coverage.width() == width && coverage.height() == output.height();
   std::vector<float> weights(width);
-  const Float4 zero{0, 0, 0, 0}, one{1, 1, 1, 1};
   for (std::uint32_t y = begin; y < end; ++y) {
     const HalfBits* b = base.row<HalfBits>(y);
     const HalfBits* l = local.row<HalfBits>(y);
     HalfBits* out = output.row<HalfBits>(y);
-    shape_weights(s, static_cast<float>(y) * s.inv_v, coverage_fits ? coverage.row<float>(y) : nullptr, weights);
-    row_weights(s, b, weights);
-    std::uint32_t x = 0;
-    while (x < width) {
-      // The pixels the mask leaves alone are the base's, copied a run at a
-      // time.
-      std::uint32_t untouched = x;
-      while (untouched < width && !(weights[untouched] > 0)) ++untouched;
-      if (untouched > x) {
-        std::memcpy(out + std::size_t{x} * 4, b + std::size_t{x} * 4, std::size_t{untouched - x} * 4 * sizeof(HalfBits));
-        x = untouched;
-        continue;
-      }
-      for (; x < width && weights[x] > 0; ++x) {
-        const std::size_t at = std::size_t{x} * 4;
-        const Float4 below = widen_texel(b + at);
-        Float4 mixed = below + (widen_texel(l + at) - below) * weights[x];
-        mixed = mixed < zero ? zero : mixed;
-        mixed = one < mixed ? one : mixed;
-        narrow_texel(mixed, out + at);
-        out[at + 3] = b[at + 3];
-      }
+    const float v = static_cast<float>(y) * s.inv_v;
+    const float* coverage_row = coverage_fits ? coverage.row<float>(y) : nullptr;
+    if (!reached) {
+      blend_span(s, v, b, l, coverage_row, out, 0, width, weights);
+      continue;
     }
+    // Outside the reached blocks the weight is 0: the base is copied there
+    // without looking at the weights.
+    std::uint32_t copied = 0;
+    for (ReachedBlocks::Run run = reached->run_from(y, 0); run.begin < width; run = reached->run_from(y, run.end)) {
+      std::memcpy(out + std::size_t{copied} * 4, b + std::size_t{copied} * 4,
+                  std::size_t{run.begin - copied} * 4 * sizeof(HalfBits));
+      blend_span(s, v, b, l, coverage_row, out, run.begin, run.end, weights);
+      copied = run.end;
+    }
+    std::memcpy(out + std::size_t{copied} * 4, b + std::size_t{copied} * 4,
+                std::size_t{width - copied} * 4 * sizeof(HalfBits));
   }
 }
 
@@ -192,6 +220,11 @@ MaskUniform mask_uniform(const edit::LocalMask& mask) {
   return u;
 }
 
+bool weight_within_coverage(const MaskUniform& uniform) {
+  const BlendSetup setup = make_setup(uniform, 1, 1);
+  return setup.shape == BlendSetup::Shape::Brush && !setup.inverted;
+}
+
 MaskBlend::MaskBlend(gpu::Device& device)
     : dummy_coverage_(device.create_texture(
           {"vornel-mask-coverage-dummy", 1, 1, 1, gpu::TextureFormat::R32Float, gpu::CopyDst | gpu::TextureBinding})) {}
@@ -206,34 +239,40 @@ void MaskBlend::ensure(gpu::Device& device, std::uint32_t width, std::uint32_t h
                      make_plane(device, "vornel-mask-out", width, height)};
 }
 
-gpu::TextureRef MaskBlend::make_coverage(gpu::Device& device, const edit::BrushMask& brush, std::uint32_t width,
-                                         std::uint32_t height, gpu::TextureRef reuse,
-                                         const edit::BrushMask* held) const {
+BrushCoverage MaskBlend::make_coverage(gpu::Device& device, const edit::BrushMask& brush, std::uint32_t width,
+                                       std::uint32_t height, BrushCoverage reuse,
+                                       const edit::BrushMask* held) const {
   std::optional<edit::PixelBox> grown;
-  if (!reuse || reuse->width() != width || reuse->height() != height) {
-    reuse = device.create_texture(
+  if (!reuse.plane || !reuse.reached || reuse.plane->width() != width || reuse.plane->height() != height) {
+    reuse.plane = device.create_texture(
         {"vornel-mask-coverage", width, height, 1, gpu::TextureFormat::R32Float, gpu::CopyDst | gpu::TextureBinding},
         gpu::Contents::Undefined);
+    reuse.reached.reset();
   } else if (held) {
     grown = edit::brush_growth(*held, brush, width, height);
   }
-  const std::span<float> raster{reinterpret_cast<float*>(reuse->bytes().data()), std::size_t{width} * height};
+  const std::span<float> raster{reinterpret_cast<float*>(reuse.plane->bytes().data()), std::size_t{width} * height};
   if (grown) {
     edit::brush_coverage_into(brush, width, height, raster, *grown);
   } else {
     edit::brush_coverage_into(brush, width, height, raster);
   }
-  reuse->mark_written();
+  reuse.plane->mark_written();
+  if (reuse.reached && grown) {
+    reuse.reached->refresh(*reuse.plane, *grown);
+  } else {
+    reuse.reached = std::make_shared<ReachedBlocks>(*reuse.plane);
+  }
   return reuse;
 }
 
 void MaskBlend::encode_blend(gpu::CommandEncoder& encoder, const gpu::TextureRef& base, const gpu::TextureRef& local,
                              const gpu::TextureRef& output, const gpu::BufferRef& uniform,
-                             const gpu::TextureRef& coverage) const {
-  encoder.record("vornel-mask-blend-pass", [base, local, output, uniform, coverage] {
+                             const gpu::TextureRef& coverage, std::shared_ptr<const ReachedBlocks> reached) const {
+  encoder.record("vornel-mask-blend-pass", [base, local, output, uniform, coverage, reached = std::move(reached)] {
     const BlendSetup setup = make_setup(uniform->read<MaskUniform>(), base->width(), base->height());
     gpu::for_each_row_band(output->height(), [&](std::uint32_t begin, std::uint32_t end) {
-      blend_rows(setup, *base, *local, *coverage, *output, begin, end);
+      blend_rows(setup, *base, *local, *coverage, reached.get(), *output, begin, end);
     });
     output->mark_written();
   });

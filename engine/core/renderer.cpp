@@ -75,16 +75,17 @@ void ImageRenderer::set_masks(gpu::Device& device, gpu::Queue& queue, std::span<
       // A render after a slider change paints nothing, and one while a
       // stroke grows paints only around its new points: a long stroke over
       // a large photo costs as much to paint as the mask's grade.
-      const bool sized = entry.coverage && entry.coverage->width() == size->width &&
-                         entry.coverage->height() == size->height;
+      const gpu::TextureRef& plane = entry.coverage.plane;
+      const bool sized = plane && plane->width() == size->width && plane->height() == size->height;
       if (!sized || entry.painted != *input.brush) {
         entry.coverage = mask_blend_.make_coverage(device, *input.brush, size->width, size->height,
                                                    std::move(entry.coverage), sized ? &entry.painted : nullptr);
         entry.painted = *input.brush;
       }
     } else {
-      entry.coverage.reset();
+      entry.coverage = {};
     }
+    entry.reached = masks::weight_within_coverage(input.uniform) ? entry.coverage.reached : nullptr;
     if (!entry.uniform) entry.uniform = device.create_buffer("vornel-mask-uniform", sizeof(masks::MaskUniform));
     queue.write_buffer(*entry.uniform, 0, std::as_bytes(std::span{&input.uniform, 1}));
     entry.params = input.params;
@@ -161,11 +162,14 @@ void ImageRenderer::submit_graph(gpu::Device& /*device*/, gpu::Queue& queue) {
       const MaskEntry& entry = masks_[i];
       grade_.write_uniforms(queue, entry.params);
       gpu::CommandEncoder encoder("vornel-graph-maskgrade");
-      grade_.encode_to(encoder, scratch->local);
+      // A brush grades only the blocks it paints; the blend reads no other
+      // pixel of its own grade.
+      grade_.encode_to(encoder, scratch->local, entry.reached);
       const gpu::TextureRef& running = i == 0 ? grade_.target() : (i - 1) % 2 == 0 ? scratch->t0 : scratch->t1;
       const gpu::TextureRef& output = i + 1 == masks_.size() ? scratch->out : i % 2 == 0 ? scratch->t0 : scratch->t1;
       mask_blend_.encode_blend(encoder, running, scratch->local, output, entry.uniform,
-                               entry.coverage ? entry.coverage : mask_blend_.dummy_coverage());
+                               entry.coverage.plane ? entry.coverage.plane : mask_blend_.dummy_coverage(),
+                               entry.reached);
       queue.submit(std::move(encoder).finish());
     }
   }

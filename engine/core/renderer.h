@@ -111,8 +111,11 @@ class ImageRenderer {
 
  private:
   struct MaskEntry {
-    gpu::TextureRef coverage;  // brush masks only
-    edit::BrushMask painted;   // what `coverage` holds
+    masks::BrushCoverage coverage;  // brush masks only
+    edit::BrushMask painted;        // what `coverage` holds
+    // The blocks outside which the mask changes nothing; null when it may
+    // change any pixel.
+    std::shared_ptr<const ReachedBlocks> reached;
     gpu::BufferRef uniform;
     RenderParams params;
   };

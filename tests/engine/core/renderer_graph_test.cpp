@@ -109,6 +109,67 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
   }
 }
 
+// A brush's own grade and blend visit only the blocks its strokes reach. On a
+// photo many blocks wide, with a grade whose taps reach neighbours and whose
+// grain varies along the row, the composite must still be the blend of the
+// whole-frame grades by the coverage: after a fresh paint, after strokes
+// grew (only the growth is painted and looked at again), after an eraser
+// stroke, and inverted (the weight then reaches every block).
+TEST(RenderGraph, ABrushOverPartOfAWidePhotoBlendsAsTheWholeFrameGrades) {
+  constexpr std::uint32_t kWide = 300, kTall = 48;
+  const RenderParams global = params_with({{"contrast", 0.2f}, {"clarity", 0.4f}, {"grain", 0.3f}});
+  const RenderParams own =
+      params_with({{"contrast", 0.2f}, {"clarity", 0.4f}, {"grain", 0.3f}, {"exposure", 0.8f}, {"sharpness", 0.6f}});
+  const edit::BrushStroke left{{0.05f, 0.2f, 0.2f, 0.7f}, 0.1f, 0.5f, false};
+  const edit::BrushStroke left_then_right{{0.05f, 0.2f, 0.2f, 0.7f, 0.8f, 0.5f}, 0.1f, 0.5f, false};
+  const edit::BrushStroke eraser{{0.15f, 0.0f, 0.15f, 1.0f}, 0.05f, 0.0f, true};
+  struct Case {
+    const char* name;
+    std::vector<edit::BrushMask> installs;  // in turn; the last is compared
+    bool inverted;
+  } cases[] = {
+      {"fresh", {{{left}}}, false},
+      {"grown", {{{left}}, {{left_then_right}}}, false},
+      {"stroke added", {{{left}}, {{left, edit::BrushStroke{{0.9f, 0.1f, 0.95f, 0.9f}, 0.08f, 0.2f, false}}}}, false},
+      {"erased", {{{left_then_right}}, {{left_then_right, eraser}}}, false},
+      {"inverted", {{{left}}}, true},
+  };
+
+  RendererHarness reference;
+  reference.renderer.set_image(reference.device, reference.queue, ramp(kWide, kTall));
+  const std::vector<float> base = reference.graded(global);
+  const std::vector<float> local = reference.graded(own);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit::LocalMask mask;
+    mask.kind = edit::MaskKind::Brush;
+    mask.inverted = c.inverted;
+    RendererHarness h;
+    h.renderer.set_image(h.device, h.queue, ramp(kWide, kTall));
+    std::vector<float> composite;
+    for (const edit::BrushMask& strokes : c.installs) {
+      h.renderer.set_masks(h.device, h.queue, std::vector<MaskInput>{{own, masks::mask_uniform(mask), strokes}});
+      h.renderer.set_render_params(h.queue, global);
+      composite = h.renderer.read_graded(h.device, h.queue).value().rgb;
+    }
+    const std::vector<float> coverage = edit::brush_coverage(c.installs.back(), kWide, kTall);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < coverage.size(); ++i) {
+      const float w = c.inverted ? 1 - coverage[i] : coverage[i];
+      if (w > 0) ++changed;
+      for (std::size_t ch = 0; ch < 3; ++ch) {
+        const std::size_t at = i * 3 + ch;
+        const float expected = w > 0 ? std::clamp(base[at] + (local[at] - base[at]) * w, 0.0f, 1.0f) : base[at];
+        ASSERT_NEAR(composite[at], expected, 2e-3) << "pixel " << i % kWide << ", " << i / kWide;
+      }
+    }
+    // The strokes reach some of the frame and leave some of it alone.
+    EXPECT_GT(changed, 0u);
+    EXPECT_LT(changed, coverage.size());
+  }
+}
+
 TEST(RenderGraph, MasksBeforeAnySourceGetTheirPlanesWithTheSource) {
   RendererHarness h;
   const std::vector<MaskInput> one = {{params_with({{"exposure", 0.5f}}), brush(), stroke_across()}};
