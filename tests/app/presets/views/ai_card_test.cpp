@@ -69,6 +69,18 @@ class AICardTest : public test::AgentFixture {
     return *card;
   }
 
+  // A card layer over a shown 1200×800 canvas, as Develop places it.
+  AICardLayer &showLayer() {
+    makeAgent();
+    layerCanvas = std::make_unique<QWidget>();
+    layerCanvas->resize(1200, 800);
+    auto *layer = new AICardLayer(*agent, session, AICardLibrary{&presets, engine.get(), {}, {}, {}}, settings,
+                                  layerCanvas.get());
+    layer->setGeometry(layerCanvas->rect());
+    layerCanvas->show();
+    return *layer;
+  }
+
   template <class T = QWidget>
   T *part(const QString &name) const {
     return card->findChild<T *>(name);
@@ -91,6 +103,7 @@ class AICardTest : public test::AgentFixture {
   bridge::RecipeContract contract;
   PresetStore presets{dir.filePath(QStringLiteral("presets"))};
   std::unique_ptr<AICard> card;
+  std::unique_ptr<QWidget> layerCanvas;  // owns the layer
   QList<QPair<QString, std::optional<kit::ToastKind>>> statuses;
   QStringList offered;
   std::optional<QString> typedName;
@@ -340,12 +353,8 @@ TEST_F(AICardTest, FloatingCardsStayNarrowEmbeddedOnesSpanTheWidth) {
 // simply gone.
 TEST_F(AICardTest, TheCardLeavesByTheBottomEdgeUnlessMotionIsReduced) {
   shell::AppDefaults &store = shell::AppDefaults::store();
-  makeAgent();
-  QWidget canvas;
-  canvas.resize(1200, 800);
-  AICardLayer layer(*agent, session, AICardLibrary{&presets, engine.get(), {}, {}, {}}, settings, &canvas);
-  layer.setGeometry(canvas.rect());
-  canvas.show();
+  AICardLayer &layer = showLayer();
+  QWidget &canvas = *layerCanvas;
   const auto afterimage = [&] { return canvas.findChild<QWidget *>(QStringLiteral("vornel.kit.afterimage")); };
   struct Case {
     const char *name;
@@ -389,12 +398,7 @@ TEST_F(AICardTest, TheCardLeavesByTheBottomEdgeUnlessMotionIsReduced) {
 // with no effect left on it, also when its content changes on the way.
 TEST_F(AICardTest, TheCardComesInFromTheBottomEdge) {
   shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
-  makeAgent();
-  QWidget canvas;
-  canvas.resize(1200, 800);
-  AICardLayer layer(*agent, session, AICardLibrary{&presets, engine.get(), {}, {}, {}}, settings, &canvas);
-  layer.setGeometry(canvas.rect());
-  canvas.show();
+  AICardLayer &layer = showLayer();
   server.answer(test::path, {200, test::answered, std::chrono::milliseconds(300)});
   agent->generate(QStringLiteral("warmer"), session);
   ASSERT_TRUE(layer.card().isVisible());
