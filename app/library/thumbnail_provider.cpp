@@ -2,6 +2,7 @@
 
 #include "library/thumbnail_decoder.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QPromise>
 #include <QThread>
@@ -29,6 +30,11 @@ struct ThumbnailProvider::Job {
 
 ThumbnailProvider &ThumbnailProvider::shared() {
   static ThumbnailProvider provider;
+  static const bool drainedWithTheApplication = [] {
+    qAddPostRoutine([] { provider.dropPendingAndWait(); });
+    return true;
+  }();
+  (void)drainedWithTheApplication;
   return provider;
 }
 
@@ -48,7 +54,9 @@ ThumbnailProvider::ThumbnailProvider(Limits limits, Decoder decoder)
   pool_.setObjectName(QStringLiteral("vornel.thumbnail-provider"));
 }
 
-ThumbnailProvider::~ThumbnailProvider() {
+ThumbnailProvider::~ThumbnailProvider() { dropPendingAndWait(); }
+
+void ThumbnailProvider::dropPendingAndWait() {
   std::vector<std::shared_ptr<QPromise<QImage>>> dropped;
   {
     const QMutexLocker lock(&mutex_);

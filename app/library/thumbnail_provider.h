@@ -45,7 +45,9 @@ class ThumbnailProvider {
   using RawThumbnailCall =
       std::function<bridge::EngineFuture<bridge::ThumbnailResult>(const QString &path, qint64 maxEdge)>;
 
-  // The process-wide provider, made on first use.
+  // The process-wide provider, made on first use. It stops decoding when the
+  // application object goes: its decodes read through Qt's image plugins,
+  // whose loaders are among the static objects torn down after it.
   static ThumbnailProvider &shared();
   static Limits defaultLimits();
   // "<path>#<maxPixel as passed>".
@@ -83,6 +85,8 @@ class ThumbnailProvider {
   struct Job;
   using JobPtr = std::shared_ptr<Job>;
 
+  // Drops what has not started and waits for the decodes that have.
+  void dropPendingAndWait();
   QImage decodeFile(const QString &path, int maxPixel);
   std::optional<QByteArray> engineThumbnail(const QString &path, int maxPixel);
   // Queues a new job or joins the one in flight; call with mutex_ held.

@@ -3,6 +3,7 @@
 #include "thumbnail_fixtures.h"
 #include "support/synthetic_dng.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSemaphore>
 #include <QStringList>
@@ -178,6 +179,23 @@ TEST(ThumbnailProvider, RawFilesWithoutAPreviewAskTheEngine) {
   failed.waitForFinished();
   EXPECT_TRUE(failed.result().isNull());
   EXPECT_EQ(asked, QStringList{bare.toLocalFile()});
+}
+
+// The shared provider's decodes read through Qt's image plugins; a decode
+// still running when the process tears those down crashes it on the way out.
+TEST(ThumbnailProvider, TheSharedProviderStopsDecodingWhenTheApplicationGoes) {
+  if (QCoreApplication::instance()) GTEST_SKIP() << "needs a process whose application object it can end";
+  int argc = 1;
+  char name[] = "thumbnail-provider-test";
+  char *argv[] = {name, nullptr};
+  auto application = std::make_unique<QCoreApplication>(argc, argv);
+  QTemporaryDir dir;
+  const QUrl photo = fileUrl(test::writeFixture(dir, "big.jpg", test::halvesJpeg(1600, 1200)));
+  std::vector<QFuture<QImage>> thumbnails;
+  for (int size = 100; size < 140; ++size) thumbnails.push_back(ThumbnailProvider::shared().thumbnail(photo, size));
+
+  application.reset();
+  for (const QFuture<QImage> &thumbnail : thumbnails) EXPECT_TRUE(thumbnail.isFinished());
 }
 
 TEST(ThumbnailCache, TheLeastRecentlyUsedEntryGoesBeyondEitherBound) {
