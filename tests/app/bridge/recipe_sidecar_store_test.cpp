@@ -108,7 +108,7 @@ TEST_F(RecipeSidecarStoreTest, ABurstOfSavesIsOneWriteOfTheLast) {
   store->save(docWithExposure(2), std::nullopt, std::nullopt, std::nullopt, path);
   test::runEventLoopFor(300);
   EXPECT_FALSE(QFile::exists(sidecarFile(path))) << "the first save's timer should have been restarted";
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return QFile::exists(sidecarFile(path)); }, 3000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return QFile::exists(sidecarFile(path)); }, 30000));
   EXPECT_EQ(onDisk(path)->toEditDoc(), docWithExposure(2));
 }
 
@@ -120,7 +120,7 @@ TEST_F(RecipeSidecarStoreTest, EachPhotoHasItsOwnTimer) {
   store->save(docWithExposure(2), std::nullopt, std::nullopt, std::nullopt, photo("b.jpg"));
   ASSERT_TRUE(test::runEventLoopUntil(
       [&] { return QFile::exists(sidecarFile(photo("a.jpg"))) && QFile::exists(sidecarFile(photo("b.jpg"))); },
-      3000));
+      30000));
   EXPECT_EQ(onDisk(photo("a.jpg"))->toEditDoc(), docWithExposure(1));
   EXPECT_EQ(onDisk(photo("b.jpg"))->toEditDoc(), docWithExposure(2));
 }

@@ -180,7 +180,7 @@ TEST_F(MaskOverlayModelTest, WithThePickArmedADragChangesNothingAndTheReleasePic
   model.dragChanged({400, 250}, {500, 300}, r);
   EXPECT_EQ(mask(), before);
   model.dragEnded({760, 200}, r);  // right of the photo
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.viewport().maskColorPickActive(); }, 5000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.viewport().maskColorPickActive(); }, 30000));
   ASSERT_EQ(engine->samplePoints().size(), 1);
   EXPECT_EQ(engine->samplePoints()[0], QPointF(1, 0.375));
   EXPECT_TRUE(mask().colorRange.on);

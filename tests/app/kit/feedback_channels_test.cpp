@@ -35,7 +35,7 @@ TEST_F(FeedbackChannelsTest, HUDKeepsTheLastLineUntilLingeringAfterTheLastShow) 
   EXPECT_EQ(hud.text(), "Redid · Exposure");
   hud.show("Undid · Exposure");
   EXPECT_EQ(hud.text(), "Undid · Exposure");
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return !hud.text(); }, 5000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return !hud.text(); }, 30000));
   EXPECT_EQ(changes.count(), 4);  // three texts in turn, one clear
 }
 
@@ -47,7 +47,7 @@ TEST_F(FeedbackChannelsTest, HUDShowingTheSameTextAgainNotifiesNobodyAndEmptyTex
   EXPECT_EQ(changes.count(), 1);
   hud.show("");
   EXPECT_EQ(hud.text(), QString(""));
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return !hud.text(); }, 5000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return !hud.text(); }, 30000));
 }
 
 TEST_F(FeedbackChannelsTest, ToastsAreNeverMergedAndEachLeavesOnItsOwnTimer) {

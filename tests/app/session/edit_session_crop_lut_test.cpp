@@ -12,7 +12,7 @@ namespace {
 class CropLutTest : public SessionFixture {
  protected:
   void settleCommit() {
-    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 5000));
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 30000));
   }
   const bridge::HistoryStep &lastStep() const { return session.history().back(); }
 

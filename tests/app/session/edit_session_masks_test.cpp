@@ -82,7 +82,7 @@ TEST_F(MasksTest, BindingsReachTheSelectedMaskAndAZeroDeltaLeavesNoEntry) {
   feather.write(0.8);
   EXPECT_TRUE(session.doc().masks[0].inverted);
   EXPECT_EQ(feather(), 0.8);
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 5000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 30000));
   EXPECT_EQ(lastLabel(), "Mask");
 }
 

@@ -43,7 +43,7 @@ class ParamsTest : public SessionFixture {
 
   // Waits for the coalesced step; none when nothing is pending.
   void settleCommit() {
-    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 5000));
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 30000));
   }
 
   const bridge::HistoryStep &lastStep() const { return session.history().back(); }

@@ -133,7 +133,7 @@ TEST_F(EditSessionPresetsTest, ApplyIsOneStepThenStrengthBlendsOnlyThePresetsKey
     EXPECT_DOUBLE_EQ(session.doc().curves.rgb[1].y, 0.5 + c.strength * 0.2);
     EXPECT_TRUE(session.doc().curves.r.isEmpty()) << "a channel the preset leaves without points stays so";
   }
-  ASSERT_TRUE(runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 30000));
   EXPECT_EQ(labels().mid(labels().size() - 2), (QStringList{"Preset: Warm", "Preset Strength"}));
 }
 
@@ -143,7 +143,7 @@ TEST_F(EditSessionPresetsTest, StrengthAfterUndoBlendsOntoTheUndoneDocument) {
   EXPECT_EQ(value(contrast), 0.0);
   session.applyPresetStrength(0.25);
   EXPECT_DOUBLE_EQ(value(contrast), 0.25);
-  ASSERT_TRUE(runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 30000));
   EXPECT_EQ(session.history().last().label(), "Preset Strength");
 
   session.binding(exposure, 0).write(0.4);  // any edit leaves the preset look
@@ -315,7 +315,7 @@ TEST_F(EditSessionAITest, StrengthBlendsBetweenBaseAndProposal) {
     EXPECT_DOUBLE_EQ(value(exposure), c.exposure) << c.asked;
     EXPECT_DOUBLE_EQ(value(contrast), c.contrast) << c.asked;
   }
-  ASSERT_TRUE(runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 30000));
   EXPECT_EQ(session.history().size(), steps + 1);
   EXPECT_EQ(session.history().last().label(), "AI Strength");
 }

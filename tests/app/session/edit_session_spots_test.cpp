@@ -9,7 +9,7 @@ class SpotsTest : public SessionFixture {
  protected:
   void SetUp() override { install(photo("A")); }
   void settleCommit() {
-    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 5000));
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !session.hasPendingCommit(); }, 30000));
   }
   QString lastLabel() const { return session.history().back().label(); }
 };

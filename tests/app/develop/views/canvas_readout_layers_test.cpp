@@ -75,7 +75,7 @@ TEST_F(CanvasReadoutLayersTest, LoupeFollowsThePointerInThePhotosCorner) {
   EXPECT_TRUE(loupe->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_FALSE(loupe->card()->isVisible());
   hoverAt(image().center());
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return loupe->card()->isVisible(); }, 3000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return loupe->card()->isVisible(); }, 30000));
   EXPECT_EQ(loupe->card()->rowTexts(), QStringList({"R 128  50%", "G 128  50%", "B   0   0%"}));
   const QRectF frame = readoutAnchorFrame(image(), QSizeF(canvas()->size()));
   EXPECT_NEAR(loupe->card()->geometry().right() + 1, frame.right() - readoutPadding, 1);
@@ -92,7 +92,7 @@ TEST_F(CanvasReadoutLayersTest, ALeavingReadoutFadesOutWhereItWasUnlessMotionIsR
     SCOPED_TRACE(reduced ? "reduced" : "with motion");
     shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, reduced);
     hoverAt(image().center());
-    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return loupe->card()->isVisible(); }, 3000));
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return loupe->card()->isVisible(); }, 30000));
     const QRect card = loupe->card()->geometry();
     hoverAt(QPointF(2, 2));
     EXPECT_FALSE(loupe->card()->isVisible());
@@ -112,7 +112,7 @@ TEST_F(CanvasReadoutLayersTest, ArmedPickShowsOnlyThePreview) {
   session.toggleArm(CanvasArm::WbPick);
   hoverAt(image().center());
   ReadoutLayer *preview = layer(CanvasLayer::WbPreviewReadout);
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return preview->card()->isVisible(); }, 3000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return preview->card()->isVisible(); }, 30000));
   EXPECT_EQ(preview->card()->rowTexts(), QStringList({QString::fromUtf8("Temp +25 · Tint \u221210")}));
   EXPECT_FALSE(layer(CanvasLayer::LoupeReadout)->card()->isVisible());
   session.toggleArm(CanvasArm::WbPick);

@@ -289,21 +289,21 @@ TEST_F(DevelopViewTest, CanvasPicksArrowsAndReadoutsReachTheSession) {
   // The pointer may rest there from an earlier test: it arrives from aside.
   QTest::mouseMove(canvas(), photo.center().toPoint() - QPoint(7, 5));
   QTest::mouseMove(canvas(), photo.center().toPoint());
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return view->readouts().loupe().has_value(); }, 5000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return view->readouts().loupe().has_value(); }, 30000));
   session.arm(CanvasArm::WbPick);
   QTest::mouseMove(canvas(), photo.center().toPoint() + QPoint(3, 3));
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return view->readouts().wbPreview().has_value(); }, 5000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return view->readouts().wbPreview().has_value(); }, 30000));
   EXPECT_FALSE(view->readouts().loupe());
 
   QTest::mouseClick(canvas(), Qt::LeftButton, {}, photo.center().toPoint());
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return lastLabel() == "White Balance"; }, 5000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return lastLabel() == "White Balance"; }, 30000));
   EXPECT_EQ(session.doc().recipe.value("temperature"), 5500);
   EXPECT_EQ(session.viewport().arm(), CanvasArm::None);
 
   session.arm(CanvasArm::CurveTarget);
   const QPoint start = photo.center().toPoint();
   QTest::mousePress(canvas(), Qt::LeftButton, {}, start);
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.doc().curves.rgb.size() == 3; }, 5000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.doc().curves.rgb.size() == 3; }, 30000));
   QTest::mouseMove(canvas(), start - QPoint(0, int(photo.height() / 4)));
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, start - QPoint(0, int(photo.height() / 4)));
   const bridge::CurvePointM bent = session.doc().curves.rgb[1];

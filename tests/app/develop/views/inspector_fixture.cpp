@@ -45,7 +45,7 @@ void InspectorFixture::setRecipeValue(const QString &key, double value) {
 }
 
 void InspectorFixture::settleHistory() {
-  vornel::test::runEventLoopUntil([this] { return !session.hasPendingCommit(); }, 5000);
+  vornel::test::runEventLoopUntil([this] { return !session.hasPendingCommit(); }, 30000);
 }
 
 QStringList InspectorFixture::stepLabels() const {

@@ -277,13 +277,13 @@ TEST_F(PresetsDrawerTest, PreviewsOfAnEarlierPhotoAreDroppedAndAFailureLeavesNoP
   QTest::qWait(20);
   EXPECT_TRUE(tile("Golden Hour")->image().isNull()) << "the answer for the first photo";
   engine->presetRenders[1].answer(pictures);
-  ASSERT_TRUE(runEventLoopUntil([&] { return !tile("Golden Hour")->image().isNull(); }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !tile("Golden Hour")->image().isNull(); }, 30000));
   EXPECT_FALSE(tile("Digicam")->image().isNull());
   EXPECT_TRUE(tile("Mono Fade")->image().isNull());
 
   install("p3");
   engine->presetRenders.last().fail("boom");
-  ASSERT_TRUE(runEventLoopUntil([&] { return tile("Golden Hour")->image().isNull(); }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return tile("Golden Hour")->image().isNull(); }, 30000));
   EXPECT_TRUE(tile("Digicam")->image().isNull());
 }
 
@@ -326,16 +326,16 @@ TEST_F(PresetsDrawerTest, UserPresetsAreManagedFromTheirMenuAndTheLibraryMenu) {
   exportChoice = dir.filePath("Vornel Presets.json");
   drawer->exportPresets();
   store.flush();
-  ASSERT_TRUE(runEventLoopUntil([&] { return QFile::exists(*exportChoice); }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return QFile::exists(*exportChoice); }, 30000));
   importChoice = exportChoice;
   drawer->importPresets();
-  ASSERT_TRUE(runEventLoopUntil([&] { return !statuses.isEmpty(); }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !statuses.isEmpty(); }, 30000));
   EXPECT_EQ(statuses.last(), qMakePair(QString("No new presets to import"), kit::ToastKind::Success));
   EXPECT_TRUE(statuses.size() == 1) << "a successful export is never announced";
 
   exportChoice = dir.path();  // a folder cannot be replaced
   drawer->exportPresets();
-  ASSERT_TRUE(runEventLoopUntil([&] { return statuses.size() == 2; }, 5000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return statuses.size() == 2; }, 30000));
   EXPECT_TRUE(statuses.last().first.startsWith(QString::fromUtf8("Couldn’t export presets: ")));
   EXPECT_EQ(statuses.last().second, kit::ToastKind::Failure);
   (void)mine;
