@@ -1,5 +1,7 @@
 #include "library/thumbnail_decoder.h"
 
+#include "library/scaled_jpeg.h"
+
 #include "bridge/full_image_decoder.h"
 #include "bridge/exiv2_setup.h"
 
@@ -63,7 +65,34 @@ QImage readScaled(QImageReader &reader, int maxPixel) {
   return image;
 }
 
+int orientationOf(const Exiv2::ExifData &exif) {
+  const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+  if (found == exif.end() || found->count() == 0) return 1;
+  return static_cast<int>(found->toLong());
+}
+
+// The orientation in a JPEG's Exif segment (a TIFF structure).
+int orientationOf(const QByteArray &exifSegment) {
+  if (exifSegment.isEmpty()) return 1;
+  try {
+    bridge::ensureExiv2();
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte *>(exifSegment.constData()),
+                              static_cast<uint32_t>(exifSegment.size()));
+    return orientationOf(exif);
+  } catch (...) {
+    return 1;
+  }
+}
+
+QImage readJpeg(QByteArrayView jpeg, int maxPixel, bool autoTransform) {
+  ScaledJpeg::Decoded decoded = ScaledJpeg::decode(jpeg, maxPixel);
+  if (!autoTransform || decoded.image.isNull()) return decoded.image;
+  return oriented(decoded.image, orientationOf(decoded.exif));
+}
+
 QImage readBytes(const QByteArray &bytes, int maxPixel, bool autoTransform) {
+  if (ScaledJpeg::looksLikeJpeg(bytes)) return readJpeg(bytes, maxPixel, autoTransform);
   QBuffer buffer;
   buffer.setData(bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return {};
@@ -72,8 +101,16 @@ QImage readBytes(const QByteArray &bytes, int maxPixel, bool autoTransform) {
   return readScaled(reader, maxPixel);
 }
 
+// JPEGs are read whole and decoded from memory; other formats stream
+// through Qt's readers.
 QImage readFile(const QString &path, int maxPixel) {
-  QImageReader reader(path);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (ScaledJpeg::looksLikeJpeg(file.peek(3))) {
+    if (file.size() > maxFileBytes) return {};
+    return readJpeg(file.readAll(), maxPixel, true);
+  }
+  QImageReader reader(&file);
   reader.setAutoTransform(true);
   return readScaled(reader, maxPixel);
 }
@@ -86,17 +123,6 @@ std::optional<QByteArray> fileBytes(const QString &path) {
   return bytes;
 }
 
-int orientationOf(const Exiv2::ExifData &exif) {
-  const auto found = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-  if (found == exif.end() || found->count() == 0) return 1;
-  return static_cast<int>(found->toLong());
-}
-
-struct EmbeddedPreview {
-  QByteArray bytes;
-  int orientation = 1;
-};
-
 // Whether a preview of this long side serves a request better than the one
 // chosen so far: the smallest that covers it, else the largest.
 bool isBetterPreview(int longSide, int chosenLongSide, int maxPixel) {
@@ -107,22 +133,13 @@ bool isBetterPreview(int longSide, int chosenLongSide, int maxPixel) {
   return !chosenCovers && longSide > chosenLongSide;
 }
 
-// A JPEG stream's size from its header, read without decoding it; invalid
-// for streams the image reader cannot decode (a RAW's lossless data).
-QSize jpegSize(const QByteArray &jpeg) {
-  QBuffer buffer;
-  buffer.setData(jpeg);
-  if (!buffer.open(QIODevice::ReadOnly)) return {};
-  QImageReader reader(&buffer, "jpeg");
-  return reader.size();
-}
-
 // The JPEG previews a RAW file built on TIFF (DNG, NEF, ARW, PEF, CR2, ORF)
 // keeps in its own directories, as whole streams in one strip or behind a
 // JPEG offset, read straight from the file: the smallest whose long side
-// covers the request, else the largest. exiv2's preview manager would copy
-// every preview, and build a TIFF around each strip, to list them.
-std::optional<QByteArray> directoryPreview(Exiv2::Image &image, int maxPixel) {
+// covers the request, else the largest, decoded in place as stored (not
+// turned). exiv2's preview manager would copy every preview, and build a
+// TIFF around each strip, to list them.
+std::optional<QImage> directoryPreview(Exiv2::Image &image, int maxPixel) {
   const int type = image.imageType();
   if (type != Exiv2::ImageType::tiff && type != Exiv2::ImageType::cr2 && type != Exiv2::ImageType::orf)
     return std::nullopt;
@@ -158,7 +175,7 @@ std::optional<QByteArray> directoryPreview(Exiv2::Image &image, int maxPixel) {
       length = single(0x0117);
     }
     if (!offset || !length || *offset < 0 || *length < 4 || *offset > fileSize - *length) continue;
-    // Read in place; only the chosen stream is copied.
+    // Read in place, while the file stays mapped.
     QByteArray jpeg = QByteArray::fromRawData(file + *offset, qsizetype(*length));
     if (!jpeg.startsWith("\xFF\xD8")) continue;
     // Tables kept apart from a strip go back in right after its start.
@@ -169,28 +186,27 @@ std::optional<QByteArray> directoryPreview(Exiv2::Image &image, int maxPixel) {
       if (shared.size() < 4 || !shared.startsWith("\xFF\xD8") || !shared.endsWith("\xFF\xD9")) continue;
       jpeg.insert(2, shared.mid(2, shared.size() - 4));
     }
-    const QSize size = jpegSize(jpeg);
+    const QSize size = ScaledJpeg::size(jpeg);
     if (!size.isValid() || tooLarge(size.width(), size.height())) continue;
     if (!chosen || isBetterPreview(longSide(size), longSide(chosen->size), maxPixel))
       chosen = Stored{std::move(jpeg), size};
   }
   if (!chosen) return std::nullopt;
-  return QByteArray(chosen->jpeg.constData(), chosen->jpeg.size());
+  return readBytes(chosen->jpeg, maxPixel, false);
 }
 
 // The smallest embedded preview whose long side covers the request, else the
-// largest; nothing when exiv2 finds none or cannot read the file.
-std::optional<EmbeddedPreview> embeddedPreview(const QString &path, int maxPixel) {
+// largest, upright; null when exiv2 finds none or cannot read the file.
+QImage decodeEmbedded(const QString &path, int maxPixel) {
   try {
     bridge::ensureExiv2();
     const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    if (image.get() == nullptr) return std::nullopt;
+    if (image.get() == nullptr) return {};
     image->readMetadata();
-    if (auto stored = directoryPreview(*image, maxPixel))
-      return EmbeddedPreview{*std::move(stored), orientationOf(image->exifData())};
+    if (auto stored = directoryPreview(*image, maxPixel)) return oriented(*stored, orientationOf(image->exifData()));
     Exiv2::PreviewManager manager(*image);
     const Exiv2::PreviewPropertiesList list = manager.getPreviewProperties();
-    if (list.empty()) return std::nullopt;
+    if (list.empty()) return {};
     const auto longSide = [](const Exiv2::PreviewProperties &p) { return std::max(p.width_, p.height_); };
     const Exiv2::PreviewProperties *chosen = nullptr;
     for (const auto &properties : list) {
@@ -200,20 +216,14 @@ std::optional<EmbeddedPreview> embeddedPreview(const QString &path, int maxPixel
     if (chosen == nullptr)
       chosen = &*std::max_element(list.begin(), list.end(),
                                   [&](const auto &a, const auto &b) { return longSide(a) < longSide(b); });
-    if (tooLarge(chosen->width_, chosen->height_)) return std::nullopt;
+    if (tooLarge(chosen->width_, chosen->height_)) return {};
     const Exiv2::PreviewImage preview = manager.getPreviewImage(*chosen);
-    if (preview.size() == 0) return std::nullopt;
-    return EmbeddedPreview{QByteArray(reinterpret_cast<const char *>(preview.pData()), preview.size()),
-                           orientationOf(image->exifData())};
+    if (preview.size() == 0) return {};
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(preview.pData()), preview.size());
+    return oriented(readBytes(bytes, maxPixel, false), orientationOf(image->exifData()));
   } catch (...) {
-    return std::nullopt;
+    return {};
   }
-}
-
-QImage decodeEmbedded(const QString &path, int maxPixel) {
-  const auto preview = embeddedPreview(path, maxPixel);
-  if (!preview) return {};
-  return oriented(readBytes(preview->bytes, maxPixel, false), preview->orientation);
 }
 
 int fileOrientation(const QString &path) {

@@ -4,6 +4,7 @@
 #include "support/synthetic_dng.h"
 
 #include <QColor>
+#include <QColorSpace>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,50 @@ TEST(ThumbnailDecoder, DngPreviewsComeAsTheFileStoresThem) {
     EXPECT_NEAR(centre.red(), 200, 12);
     EXPECT_NEAR(centre.green(), 120, 12);
     EXPECT_NEAR(centre.blue(), 40, 12);
+  }
+}
+
+// JPEGs are decoded from memory at a reduced DCT scale: every colour layout
+// comes back at the exact bounded size as sRGB pixels, a profile converted.
+TEST(ThumbnailDecoder, JpegColourLayoutsComeBackAsSrgbAtTheBoundedSize) {
+  QTemporaryDir dir;
+  const QColorSpace adobe(QColorSpace::AdobeRgb);
+  const QColor inAdobe(200, 120, 40);
+  const QColor adobeInSrgb = adobe.transformationToColorSpace(QColorSpace::SRgb).map(inAdobe);
+  // The conversion has to show for the case to mean anything.
+  ASSERT_GT(std::abs(adobeInSrgb.red() - inAdobe.red()) + std::abs(adobeInSrgb.green() - inAdobe.green()), 20);
+  const auto solid = [](int components, std::initializer_list<std::uint8_t> pixel) {
+    Bytes samples;
+    for (int i = 0; i < 64 * 48; ++i) samples.insert(samples.end(), pixel);
+    return test::JpegFixture{.width = 64, .height = 48, .components = components, .samples = samples};
+  };
+  struct Case {
+    const char *name;
+    test::JpegFixture jpeg;
+    QColor expected;
+  };
+  const QByteArray adobeProfile = adobe.iccProfile();
+  Case cases[] = {
+      {"RGB", solid(3, {200, 120, 40}), QColor(200, 120, 40)},
+      {"grey", solid(1, {90}), QColor(90, 90, 90)},
+      // Adobe's inverted CMYK: stored 255 - ink; 50 % cyan, no black.
+      {"CMYK", solid(4, {127, 255, 255, 255}), QColor(127, 255, 255)},
+      {"Adobe RGB profile", solid(3, {200, 120, 40}), adobeInSrgb},
+      {"progressive", solid(3, {40, 160, 220}), QColor(40, 160, 220)},
+  };
+  cases[3].jpeg.icc = Bytes(adobeProfile.begin(), adobeProfile.end());
+  cases[4].jpeg.progressive = true;
+  int index = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = test::writeFixture(dir, QStringLiteral("layout%1.jpg").arg(index++), test::make_jpeg(c.jpeg));
+    // 64 × 48 at 20: decoded at a quarter (16 × 12 would not cover it), then reduced.
+    const QImage image = ThumbnailDecoder::decode(path, 20, Source::coveringRequest);
+    ASSERT_EQ(image.size(), QSize(20, 15));
+    const QColor centre = image.pixelColor(10, 7);
+    EXPECT_NEAR(centre.red(), c.expected.red(), 6);
+    EXPECT_NEAR(centre.green(), c.expected.green(), 6);
+    EXPECT_NEAR(centre.blue(), c.expected.blue(), 6);
   }
 }
 
