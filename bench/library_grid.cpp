@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -61,9 +62,12 @@ struct Grid {
   std::unique_ptr<ThumbnailProvider> provider;
   std::unique_ptr<LibraryGrid> grid;
   GridInputs inputs;
+  // Thumbnails made by the provider's decoder, on its threads.
+  std::atomic<int> decodes = 0;
 
   Grid() {
-    provider = std::make_unique<ThumbnailProvider>(ThumbnailProvider::defaultLimits(), [](const QString &, int size) {
+    provider = std::make_unique<ThumbnailProvider>(ThumbnailProvider::defaultLimits(), [this](const QString &, int size) {
+      ++decodes;
       QImage image(size, size * 2 / 3, QImage::Format_RGB32);
       image.fill(Qt::darkCyan);
       return image;
@@ -129,24 +133,48 @@ void BM_PaintViewport(benchmark::State &state) {
 }
 BENCHMARK(BM_PaintViewport)->Unit(benchmark::kMillisecond);
 
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget *widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~PaintCounter() override { widget_->removeEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+
+ private:
+  QWidget *widget_;
+};
+
+// A frame is what the window shows after one screen's scroll: the scroll,
+// the cached thumbnails' hand-over to the new cells, and the one paint that
+// the event loop delivers (the counter "paints" checks that there is one).
 void BM_ScrollOneScreenCached(benchmark::State &state) {
   Grid &g = grid();
   QScrollBar *bar = g.grid->verticalScrollBar();
-  // Warm the provider's cache for the screens the loop visits: three screens
-  // of 144 cells stay within its 512 entries, four would not.
-  constexpr int kScreens = 3;
-  for (int screen = 0; screen < kScreens; ++screen) {
+  // The loop moves between two screens; with the screen the prefetch loads
+  // below the second, three screens of 144 cells stay within the
+  // provider's 512 entries, so every thumbnail is a cache hit.
+  constexpr int kScreens = 2;
+  for (int screen = 0; screen <= kScreens; ++screen) {
     bar->setValue(screen * 1440);
     g.settle();
   }
-  QImage target(g.grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  bar->setValue(0);
+  g.settle();
+  const PaintCounter counter(g.grid->viewport());
+  const int decodesBefore = g.decodes;
   int screen = 0;
   for (auto _ : state) {
     bar->setValue((++screen % kScreens) * 1440);
     QApplication::processEvents();
-    QPainter painter(&target);
-    g.grid->viewport()->render(&painter);
   }
+  state.counters["paints"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
+  state.counters["decodes"] = g.decodes - decodesBefore;
 }
 BENCHMARK(BM_ScrollOneScreenCached)->Unit(benchmark::kMillisecond);
 
