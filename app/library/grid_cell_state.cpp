@@ -2,6 +2,8 @@
 
 #include "kit/badges.h"
 
+#include <utility>
+
 namespace vornel::library {
 
 GridCellState::GridCellState(ThumbnailProvider &provider, QObject *parent) : QObject(parent), provider_(provider) {
@@ -101,17 +103,22 @@ void GridCellState::startLoad(const QUrl &file, const QString &photoId, int maxP
   load_.setFuture(provider_.thumbnail(file, maxPixel));
 }
 
+// The watcher stays on the cancelled load: a result it still reports finds
+// no load waiting and changes nothing, and the next load replaces it.
+// Handing the watcher an empty future instead would post it three more
+// events per cell, a screen of cells at a time.
 void GridCellState::cancelLoad() {
+  if (loadingPhotoId_.isEmpty()) return;
   load_.cancel();
-  load_.setFuture(QFuture<QImage>());
   loadingPhotoId_.clear();
 }
 
 void GridCellState::loaded() {
   const QFuture<QImage> future = load_.future();
   if (future.isCanceled() || future.resultCount() == 0 || loadingPhotoId_.isEmpty()) return;
+  const QString photoId = std::exchange(loadingPhotoId_, QString());
   const QImage image = future.result();
-  if (image.isNull() || currentPhotoId_ != loadingPhotoId_ || imageIsGraded_) return;
+  if (image.isNull() || currentPhotoId_ != photoId || imageIsGraded_) return;
   image_ = image;
   thumbOpacity_ = 0;
   emit changed();

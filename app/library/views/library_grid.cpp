@@ -60,16 +60,25 @@ void paintBadge(QPainter &painter, const QRectF &rect, const QString &text, cons
 
 // Bilinear filtering is close enough to a box filter down to the half size
 // the provider's double-density thumbnails give on a plain screen, and much
-// cheaper; only a larger source takes the box filter.
+// cheaper; only a larger source takes the box filter. Qt's raster engine
+// hands a transformed drawing of more than 96 rows to its thread pool in
+// pieces, and on the GUI thread, a screen of cells at a time, those hand-offs
+// cost more than the pixels: the image is drawn in bands of 64 rows, which
+// Qt draws inline, the same pixels as one drawing. An opaque photo stays
+// opaque, so the pixmap made from it needs no look for transparent pixels.
 QImage scaledThumbnail(const QImage &image, const QSize &shown) {
   if (image.size() == shown) return image;
   if (image.width() > 5 * shown.width() / 2 || image.height() > 5 * shown.height() / 2)
     return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QImage pixels(shown, QImage::Format_ARGB32_Premultiplied);
+  constexpr int band = 64;
+  QImage pixels(shown, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   QPainter painter(&pixels);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QRect(QPoint(), shown), image);
+  for (int top = 0; top < shown.height(); top += band) {
+    painter.setClipRect(QRect(0, top, shown.width(), band));
+    painter.drawImage(QRect(QPoint(), shown), image);
+  }
   return pixels;
 }
 

@@ -25,13 +25,15 @@ QImage filled(QColor colour) {
   return image;
 }
 
-// Decodes "/shoot/*" into a grey image; "/shoot/none.*" gives nothing, and
-// "/shoot/late.*" waits until the test lets it go.
+// Decodes "/shoot/*" into a grey image, dark red when the name has "old";
+// "/shoot/none.*" gives nothing, and "/shoot/late.*" waits until the test
+// lets it go.
 struct Provider {
   QSemaphore release;
   ThumbnailProvider provider{ThumbnailProvider::Limits{.threads = 2}, [this](const QString &path, int) {
                                if (path.contains(u"late")) release.acquire();
-                               return path.contains(u"none") ? QImage() : filled(Qt::gray);
+                               if (path.contains(u"none")) return QImage();
+                               return filled(path.contains(u"old") ? Qt::darkRed : Qt::gray);
                              }};
   ~Provider() {
     release.release(8);
@@ -116,6 +118,55 @@ TEST_F(GridCellStateTest, AReusedCellNeverShowsTheLateThumbnailOfItsLastPhoto) {
   test::runEventLoopFor(100);
   EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::blue));
   EXPECT_EQ(*cell.currentPhotoId(), photoFile("b.jpg").id);
+}
+
+// Whether the last photo's load was still decoding or had finished without
+// its result handed over yet, a reused cell shows only what it holds now.
+TEST_F(GridCellStateTest, TheLoadOfTheLastPhotoNeverReachesAReusedCell) {
+  enum class Next { nothing, fileLoad, graded };
+  struct Case {
+    const char *name;
+    const char *lastPhoto;
+    Next next;
+  };
+  const Case cases[] = {
+      {"still decoding, cell pooled", "old-late.jpg", Next::nothing},
+      {"still decoding, next photo loads", "old-late.jpg", Next::fileLoad},
+      {"finished, not handed over, cell pooled", "old.jpg", Next::nothing},
+      {"finished, not handed over, next photo loads", "old.jpg", Next::fileLoad},
+      {"finished, not handed over, next photo graded", "old.jpg", Next::graded},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Provider files;
+    GridCellState cell(files.provider);
+    int fades = 0;
+    QObject::connect(&cell, &GridCellState::fadeRequested, [&] { ++fades; });
+    cell.configure(photoFile(c.lastPhoto), 160, false, true, std::nullopt, {}, false);
+    // A finished decode's result waits in the event queue.
+    if (!QString::fromLatin1(c.lastPhoto).contains(u"late")) files.provider.waitForDone();
+    cell.prepareForReuse();
+    if (c.next == Next::fileLoad) cell.configure(photoFile("b.jpg"), 160, false, true, std::nullopt, {}, false);
+    if (c.next == Next::graded) cell.configure(photoFile("b.jpg"), 160, false, true, filled(Qt::blue), {}, false);
+    files.release.release();
+    files.provider.waitForDone();
+    test::runEventLoopFor(100);
+    switch (c.next) {
+      case Next::nothing:
+        EXPECT_TRUE(cell.image().isNull());
+        EXPECT_FALSE(cell.currentPhotoId());
+        EXPECT_EQ(fades, 0);
+        break;
+      case Next::fileLoad:
+        EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::gray));
+        EXPECT_EQ(fades, 1);
+        break;
+      case Next::graded:
+        EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::blue));
+        EXPECT_EQ(fades, 0);
+        break;
+    }
+  }
 }
 
 TEST_F(GridCellStateTest, GradedImagesWinOverFileThumbnailsAndGiveWayWhenEvicted) {

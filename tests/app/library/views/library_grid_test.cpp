@@ -286,5 +286,51 @@ TEST(LibraryGridThumbnailTest, OnlyAnImageReachingTheAreaCornersLosesThem) {
   for (const Case &c : cases) EXPECT_EQ(isRed(shot.pixel(c.at)), c.red) << c.what;
 }
 
+// On a plain screen the provider's double-size thumbnail is reduced to the
+// cell: every row of the shown picture comes from the photo, without a gap
+// or a seam where one part of the reduction meets the next.
+TEST(LibraryGridThumbnailTest, AReducedThumbnailKeepsEveryRowOfThePhoto) {
+  // Green rises from 0 at the top row to 255 at the bottom.
+  ThumbnailProvider provider(ThumbnailProvider::Limits{.threads = 1}, [](const QString &, int size) {
+    QImage image(size, size * 2 / 3, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), image.width(), qRgb(0, y * 255 / (image.height() - 1), 0));
+    return image;
+  });
+  LibraryGrid grid(provider);
+  grid.resize(600, 400);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  ASSERT_EQ(grid.devicePixelRatioF(), 1.0);
+  GridInputs in;
+  in.dayGroups = {{QDateTime(QDate(2024, 3, 14), QTime(0, 0)), {photo(14, 1)}}};
+  grid.apply(in, true);
+  QList<LibraryGrid::VisibleCell> cells;
+  for (int wait = 0; wait < 100; ++wait) {
+    QTest::qWait(50);
+    cells = grid.visibleCells();
+    if (cells.size() == 1 && cells[0].state->thumbOpacity() == 1) break;
+  }
+  ASSERT_EQ(cells.size(), 1);
+  ASSERT_EQ(cells[0].state->thumbOpacity(), 1);
+  const QImage shot = grid.viewport()->grab().toImage();
+  // The 3:2 picture fills rows 26 to 133 of the 160-pixel area; a column
+  // through its middle, clear of the rounded corners and the badges.
+  const QPoint top = cells[0].rect.topLeft().toPoint() + QPoint(80, 0);
+  int previous = -1;
+  for (int row = 28; row <= 131; ++row) {
+    const QRgb pixel = shot.pixel(top + QPoint(0, row));
+    SCOPED_TRACE(row);
+    EXPECT_LE(qRed(pixel) + qBlue(pixel), 2);
+    if (previous >= 0) {
+      EXPECT_GE(qGreen(pixel), previous);
+      EXPECT_LE(qGreen(pixel), previous + 5);
+    }
+    previous = qGreen(pixel);
+  }
+  EXPECT_LT(qGreen(shot.pixel(top + QPoint(0, 28))), 12);
+  EXPECT_GT(qGreen(shot.pixel(top + QPoint(0, 131))), 243);
+}
+
 }  // namespace
 }  // namespace vornel::library
