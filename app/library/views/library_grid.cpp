@@ -121,6 +121,9 @@ LibraryGrid::LibraryGrid(ThumbnailProvider &provider, QWidget *parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
+  // Every paint fills the area it repaints first, so nothing beneath the
+  // viewport (the window's background) is painted for it.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   verticalScrollBar()->setSingleStep(24);
   coordinator_.scrollToItem = [this](GridIndexPath path) { scrollToItem(path); };
 }
