@@ -9,14 +9,10 @@
 
 #include "core/edit_curves.h"
 #include "core/edit_state.h"
+#include "core/finish_kernel.h"
 #include "gpu/device.h"
 
 namespace vornel::finish {
-
-inline constexpr std::size_t kMaxSpots = 32;
-
-using Float4 = float __attribute__((vector_size(16)));
-struct LutGrid;
 
 // The finish pass's uniform block, 1056 bytes.
 struct FinishUniforms {
@@ -63,8 +59,6 @@ class EditFinish {
   gpu::TextureRef placeholder_;
   gpu::TextureRef curve_;
   gpu::TextureRef lut_;
-  // Shared with the recorded passes, which run on the queue one at a time.
-  std::shared_ptr<LutGrid> lut_grid_;
   std::array<std::array<float, 4>, kMaxSpots> spots_geom_{};
   std::array<std::array<float, 4>, kMaxSpots> spots_shape_{};
   std::size_t spot_count_ = 0;
