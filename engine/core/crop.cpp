@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/export_resize.h"
 #include "core/image_orientation.h"
@@ -226,6 +227,78 @@ void copy_texel_rows(const TurnedTexels& source, RgbF32Image& out, std::uint32_t
   }
 }
 
+// A source row or column a straight crop reads for one output row or
+// column: the two around the point it maps to and the weight of the second.
+struct Tap {
+  std::uint32_t near, far;
+  float weight;
+};
+
+// Taps of a crop without straightening or keystones on a plane whose turn
+// and mirror keep its axes: there the walk above maps output columns and
+// rows independently (its rotation is the identity and its keystone divisor
+// exactly 1), so each column's and row's taps are worked out once, from the
+// same expressions, and every pixel sums the same floats.
+struct StraightTaps {
+  std::vector<Tap> columns, rows;
+};
+
+bool is_straight(const CropState& c, const PlaneMap& map) {
+  return c.angle == 0 && c.horizontal == 0 && c.vertical == 0 && map.xy == 0 && map.yx == 0;
+}
+
+Tap tap_at(float position, std::uint32_t last, std::int64_t start, std::int64_t step) {
+  const auto near = static_cast<std::uint32_t>(position);
+  const std::uint32_t far = std::min(near + 1, last);
+  return {static_cast<std::uint32_t>(start + step * near), static_cast<std::uint32_t>(start + step * far),
+          position - static_cast<float>(near)};
+}
+
+StraightTaps straight_taps(const CropState& c, const PlaneMap& map, std::uint32_t out_width, std::uint32_t out_height) {
+  const float W = static_cast<float>(map.width);
+  const float H = static_cast<float>(map.height);
+  const float aspect = W / H;
+  StraightTaps taps;
+  taps.columns.reserve(out_width);
+  for (std::uint32_t j = 0; j < out_width; ++j) {
+    const float u = aspect * c.w * ((static_cast<float>(j) + 0.5f) / out_width - 0.5f);
+    const float sx = std::clamp(c.x + c.w / 2 + u / aspect, 0.0f, 1.0f) * (W - 1);
+    taps.columns.push_back(tap_at(sx, map.width - 1, map.x0, map.xx));
+  }
+  taps.rows.reserve(out_height);
+  for (std::uint32_t i = 0; i < out_height; ++i) {
+    const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
+    const float sy = std::clamp(c.y + c.h / 2 + v, 0.0f, 1.0f) * (H - 1);
+    taps.rows.push_back(tap_at(sy, map.height - 1, map.y0, map.yy));
+  }
+  return taps;
+}
+
+// The bilinear mix of resample_rows, all channels of a texel at once.
+VORNEL_KERNEL_CLONES
+void resample_straight_rows(const gpu::Texture& plane, const StraightTaps& taps, RgbF32Image& out,
+                            std::uint32_t begin, std::uint32_t end) {
+  for (std::uint32_t i = begin; i < end; ++i) {
+    const Tap& row = taps.rows[i];
+    const HalfBits* top = plane.row<HalfBits>(row.near);
+    const HalfBits* bottom = plane.row<HalfBits>(row.far);
+    float* dst = out.row(i);
+    for (std::uint32_t j = 0; j < out.width; ++j) {
+      const Tap& column = taps.columns[j];
+      const Float4 t0 = widen_texel(top + std::size_t{column.near} * 4);
+      const Float4 t1 = widen_texel(top + std::size_t{column.far} * 4);
+      const Float4 b0 = widen_texel(bottom + std::size_t{column.near} * 4);
+      const Float4 b1 = widen_texel(bottom + std::size_t{column.far} * 4);
+      const Float4 upper = t0 + (t1 - t0) * column.weight;
+      const Float4 lower = b0 + (b1 - b0) * column.weight;
+      const Float4 mixed = upper + (lower - upper) * row.weight;
+      dst[j * 3] = mixed[0];
+      dst[j * 3 + 1] = mixed[1];
+      dst[j * 3 + 2] = mixed[2];
+    }
+  }
+}
+
 template <class RowKernel>
 void for_row_bands(std::uint32_t height, RowKernel&& kernel) {
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16),
@@ -284,6 +357,13 @@ void apply_crop_to_plane(const gpu::Texture& plane, const CropState& crop, RgbF3
     return;
   }
   reshape(out, output_side(c.w, map.width), output_side(c.h, map.height));
+  if (is_straight(c, map)) {
+    const StraightTaps taps = straight_taps(c, map, out.width, out.height);
+    for_row_bands(out.height, [&](std::uint32_t begin, std::uint32_t end) {
+      resample_straight_rows(plane, taps, out, begin, end);
+    });
+    return;
+  }
   for_row_bands(out.height,
                 [&](std::uint32_t begin, std::uint32_t end) { resample_texel_rows(source, c, out, begin, end); });
 }

@@ -188,6 +188,8 @@ TEST(CropPlane, ReadsTheSameValuesAsCroppingTheWholeReadBack) {
   const CropState cases[] = {
       full(),
       crop_of(0.1f, 0.2f, 0.8f, 0.5f, 0, 0, 0, 0, false, false),
+      crop_of(0.15f, 0.05f, 0.6f, 0.85f, 0, 2, 0, 0, true, false),
+      crop_of(0.25f, 0.3f, 0.5f, 0.45f, 0, 0, 0, 0, false, true),
       crop_of(0.05f, 0.1f, 0.6f, 0.7f, 7.5f, 0, 0, 0, false, false),
       crop_of(0.2f, 0.1f, 0.5f, 0.8f, -30, 0, 40, -25, false, false),
       crop_of(0, 0, 1, 1, 0, 1, 0, 0, false, false),
