@@ -119,8 +119,14 @@ void EditFinish::install(gpu::Device& device, gpu::Queue& queue, std::uint32_t w
   block.spots_shape = spots_shape_;
   queue.write_buffer(*uniforms_, 0, std::as_bytes(std::span{&block, 1}));
   if (!target_ || target_->width() != width || target_->height() != height) {
-    target_ = device.create_texture({"vornel-finish-target", width, height, 1, gpu::TextureFormat::Rgba16Float,
-                                     gpu::CopySrc | gpu::TextureBinding | gpu::RenderAttachment});
+    // Renders of the reduced source (histogram, thumbnail) come between the
+    // full-size ones: the other size's target is kept for the way back
+    // rather than made and faulted in again each time.
+    std::swap(target_, other_size_target_);
+    if (!target_ || target_->width() != width || target_->height() != height) {
+      target_ = device.create_texture({"vornel-finish-target", width, height, 1, gpu::TextureFormat::Rgba16Float,
+                                       gpu::CopySrc | gpu::TextureBinding | gpu::RenderAttachment});
+    }
   }
   input_ = std::move(input);
   bound_curve_ = curve_;

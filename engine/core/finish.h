@@ -44,9 +44,9 @@ class EditFinish {
   std::size_t spot_count() const { return spot_count_; }
   bool active() const { return curve_installed_ || lut_installed_ || spot_count_ > 0; }
 
-  // Writes the uniforms and binds `input` to a target of this size. The
-  // target is kept while its size stays the same, so repeated installs of
-  // one photo allocate nothing.
+  // Writes the uniforms and binds `input` to a target of this size. Targets
+  // of the last two sizes are kept, so repeated installs of one photo, at
+  // full size and reduced, allocate nothing.
   void install(gpu::Device& device, gpu::Queue& queue, std::uint32_t width, std::uint32_t height,
                gpu::TextureRef input);
   // Records "vornel-finish-pass" when a target exists.
@@ -67,6 +67,7 @@ class EditFinish {
   bool curve_installed_ = false;
   bool lut_installed_ = false;
   gpu::TextureRef target_;
+  gpu::TextureRef other_size_target_;
   // What the last install bound: tables set later are bound by the next one.
   gpu::TextureRef input_;
   gpu::TextureRef bound_curve_;

@@ -192,5 +192,23 @@ TEST(FinishCurve, TheTableMapsEachChannel) {
   }
 }
 
+TEST(FinishTarget, RendersAlternatingBetweenFullSizeAndReducedKeepBothTargets) {
+  gpu::Device device;
+  gpu::Queue queue;
+  finish::EditFinish finish(device);
+  const auto install = [&](std::uint32_t width, std::uint32_t height) {
+    finish.install(device, queue, width, height,
+                   device.create_texture({"finish-input", width, height, 1, gpu::TextureFormat::Rgba16Float, 0}));
+    return finish.target();
+  };
+  // Held here, so that a target made anew could never reuse the old one's address.
+  const gpu::TextureRef full = install(kWidth, kHeight);
+  const gpu::TextureRef reduced = install(kWidth / 2, kHeight / 2);
+  EXPECT_NE(reduced, full);
+  EXPECT_EQ(install(kWidth, kHeight), full);
+  EXPECT_EQ(install(kWidth / 2, kHeight / 2), reduced);
+  EXPECT_EQ(reduced->width(), kWidth / 2);
+}
+
 }  // namespace
 }  // namespace vornel::renderer
