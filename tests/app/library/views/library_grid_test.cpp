@@ -309,9 +309,11 @@ TEST(LibraryGridThumbnailTest, AReducedThumbnailKeepsEveryRowOfThePhoto) {
   for (int wait = 0; wait < 100; ++wait) {
     QTest::qWait(50);
     cells = grid.visibleCells();
-    if (cells.size() == 1 && cells[0].state->thumbOpacity() == 1) break;
+    // The placeholder shows at full opacity too: wait for the thumbnail.
+    if (cells.size() == 1 && !cells[0].state->image().isNull() && cells[0].state->thumbOpacity() == 1) break;
   }
   ASSERT_EQ(cells.size(), 1);
+  ASSERT_FALSE(cells[0].state->image().isNull());
   ASSERT_EQ(cells[0].state->thumbOpacity(), 1);
   const QImage shot = grid.viewport()->grab().toImage();
   // The 3:2 picture fills rows 26 to 133 of the 160-pixel area; a column
