@@ -227,14 +227,25 @@ struct CullingPane {
     while (store->folders().photos().size() != kPhotos && !deadline.hasExpired())
       QApplication::processEvents(QEventLoop::AllEvents, 10);
     if (store->folders().photos().size() != kPhotos) std::abort();
-    pane = std::make_unique<LibraryGridView>(*store);
-    pane->resize(2560, 1440);
-    pane->show();
+    libraryPane();
     // 500 photos spread over the library, the first of them focused.
     for (int i = 0; i < 500; ++i)
       store->handleGridSelect(photos[i * 20].id, i == 0 ? GridSelectionMode::replace : GridSelectionMode::additive);
     settle();
   }
+
+  // The shown pane, made again after Develop as the root view makes it.
+  LibraryGridView &libraryPane() {
+    if (!pane) {
+      pane = std::make_unique<LibraryGridView>(*store);
+      pane->resize(2560, 1440);
+    }
+    pane->show();
+    return *pane;
+  }
+
+  // The root view lets the Library pane go while Develop shows.
+  void enterDevelop() { pane.reset(); }
 
   void settle() {
     thumbnails->waitForDone();
@@ -257,7 +268,7 @@ void BM_RatingKeyOn500Of10000(benchmark::State &state) {
   int rating = 0;
   int reloads = 0;
   const QMetaObject::Connection counting =
-      QObject::connect(&pane.pane->grid(), &LibraryGrid::reloaded, [&] { ++reloads; });
+      QObject::connect(&pane.libraryPane().grid(), &LibraryGrid::reloaded, [&] { ++reloads; });
   for (auto _ : state) {
     pane.store->setCullForContext(++rating % 6, std::nullopt);
     // The pane's refresh is one queued call.
@@ -280,9 +291,8 @@ BENCHMARK(BM_RatingKeyOn500Of10000)->Unit(benchmark::kMillisecond);
 // file work runs on its thread, untimed.
 void BM_SetCullToRepaint(benchmark::State &state) {
   CullingPane &pane = cullingPane();
-  pane.pane->show();
+  LibraryGrid &grid = pane.libraryPane().grid();
   pane.settle();
-  LibraryGrid &grid = pane.pane->grid();
   const QString id = pane.store->navigationPhotos().first().id;
   QImage target(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   int rating = 0;
@@ -305,10 +315,9 @@ CullingPane &cullingPane() {
   return *cullingPaneInstance();
 }
 
-// The strip at the width of a large display, the Library pane hidden as in
-// Develop.
+// The strip at the width of a large display, in Develop.
 std::unique_ptr<FilmstripView> makeStrip(CullingPane &pane) {
-  pane.pane->hide();
+  pane.enterDevelop();
   auto strip = std::make_unique<FilmstripView>(*pane.store, *pane.thumbnails);
   strip->resize(2560, strip->sizeHint().height());
   strip->show();
@@ -333,7 +342,9 @@ void BM_FilmstripBuild(benchmark::State &state) {
   }
   state.counters["photos"] = double(pane.store->navigationPhotos().size());
 }
-BENCHMARK(BM_FilmstripBuild)->Unit(benchmark::kMillisecond);
+// Each build follows a second of the pane settling, as entering Develop
+// follows time in Library; a fixed count keeps five repetitions to minutes.
+BENCHMARK(BM_FilmstripBuild)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_FilmstripPaint(benchmark::State &state) {
   CullingPane &pane = cullingPane();
@@ -368,6 +379,7 @@ BENCHMARK(BM_FilmstripScrollOneScreen)->Unit(benchmark::kMillisecond);
 // its centring scroll.
 void BM_OpenPhotoCentresStrip(benchmark::State &state) {
   CullingPane &pane = cullingPane();
+  pane.enterDevelop();
   std::unique_ptr<FilmstripView> strip = state.range(0) == 1 ? makeStrip(pane) : nullptr;
   pane.settle();
   const QList<LibraryPhoto> photos = pane.store->navigationPhotos();
