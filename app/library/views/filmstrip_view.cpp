@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -158,6 +159,7 @@ FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider,
 
   connect(scroll_.get(), &QVariantAnimation::valueChanged, this,
           [this](const QVariant &value) { setScrollOffset(value.toDouble()); });
+  connect(scroll_.get(), &QVariantAnimation::finished, this, &FilmstripView::loadNearViewport);
 
   connect(&library_, &LibraryStore::visibleOrderChanged, this, &FilmstripView::reloadPhotos);
   connect(&library_, &LibraryStore::gridSelectionsChanged, this, [this] {
@@ -282,11 +284,17 @@ void FilmstripView::animateTo(double offset) {
     setScrollOffset(offset);
     return;
   }
-  scroll_->setStartValue(offset_);
-  scroll_->setEndValue(offset);
-  scroll_->setDuration(motion->durationMs);
-  scroll_->setEasingCurve(motion->easing);
-  scroll_->start();
+  {
+    // A stopped animation answers new ends with the value at its stopped
+    // time, and starts from the offset the strip is at: neither moves it.
+    const QSignalBlocker quiet(scroll_.get());
+    scroll_->setStartValue(offset_);
+    scroll_->setEndValue(offset);
+    scroll_->setDuration(motion->durationMs);
+    scroll_->setEasingCurve(motion->easing);
+    scroll_->start();
+  }
+  loadNearViewport();
 }
 
 std::optional<int> FilmstripView::indexAt(double rowX) const {
@@ -300,19 +308,24 @@ std::optional<int> FilmstripView::indexAt(double rowX) const {
 void FilmstripView::loadNearViewport() {
   if (photos_.isEmpty() || !row_->isVisible()) return;
   const double width = std::max(1, row_->width());
-  const double nearFrom = offset_ - width, nearTo = offset_ + 2 * width;
-  const double keepFrom = offset_ - 2 * width, keepTo = offset_ + 3 * width;
+  // A centring scroll passes the tiles between too fast to show them: it
+  // loads around where it is heading and keeps what is around where it is.
+  const double target = scrollTarget();
+  const auto isFar = [&](int i) {
+    if (i < 0) return true;
+    const double left = layout_.lefts[i], right = left + layout_.widths[i];
+    const auto outside = [&](double at) { return right < at - 2 * width || left > at + 3 * width; };
+    return outside(offset_) && outside(target);
+  };
   // Far tiles let go of their images and their pending loads.
   for (auto it = images_.begin(); it != images_.end();) {
-    const int i = indexById_.value(it.key(), -1);
-    if (i < 0 || layout_.lefts[i] + layout_.widths[i] < keepFrom || layout_.lefts[i] > keepTo)
+    if (isFar(indexById_.value(it.key(), -1)))
       it = images_.erase(it);
     else
       ++it;
   }
   for (auto it = loads_.begin(); it != loads_.end();) {
-    const int i = indexById_.value(it.key(), -1);
-    if (i < 0 || layout_.lefts[i] + layout_.widths[i] < keepFrom || layout_.lefts[i] > keepTo) {
+    if (isFar(indexById_.value(it.key(), -1))) {
       it.value()->future().cancel();
       it.value()->deleteLater();
       it = loads_.erase(it);
@@ -320,11 +333,20 @@ void FilmstripView::loadNearViewport() {
       ++it;
     }
   }
+  // The screens either side of the target wait until the scroll is there.
+  const bool centring = scroll_->state() == QAbstractAnimation::Running;
+  const double nearFrom = centring ? target : target - width, nearTo = target + (centring ? 1 : 2) * width;
   auto first = std::upper_bound(layout_.lefts.cbegin(), layout_.lefts.cend(), nearFrom);
   for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < nearTo;
        ++i) {
     const LibraryPhoto &photo = photos_[i];
     if (images_.contains(photo.id) || loads_.contains(photo.id)) continue;
+    // A thumbnail seen before shows at once, without a round trip through
+    // the event loop.
+    if (std::optional<QImage> image = provider_.cached(photo.url, filmstrip::thumbnailPixels)) {
+      accept(photo.id, *image);
+      continue;
+    }
     auto *watcher = new QFutureWatcher<QImage>(this);
     loads_.insert(photo.id, watcher);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, id = photo.id] { loaded(id); });
@@ -337,7 +359,10 @@ void FilmstripView::loaded(const QString &photoId) {
   if (!watcher) return;
   watcher->deleteLater();
   if (watcher->future().isCanceled() || watcher->future().resultCount() == 0) return;
-  const QImage image = watcher->future().result();
+  accept(photoId, watcher->future().result());
+}
+
+void FilmstripView::accept(const QString &photoId, const QImage &image) {
   // A photo the provider gave nothing for keeps its spinner: no retry while
   // the strip lives.
   images_.insert(photoId, image);

@@ -86,6 +86,8 @@ class FilmstripView : public QWidget {
   // Loads images of the tiles near the viewport and lets go of the far ones.
   void loadNearViewport();
   void loaded(const QString &photoId);
+  // A tile's image, arrived or found cached, and the width it gives the tile.
+  void accept(const QString &photoId, const QImage &image);
   std::optional<int> indexAt(double rowX) const;
   void clickAt(int index, Qt::KeyboardModifiers modifiers);
   void contextMenuAt(int index, const QPoint &globalPos);

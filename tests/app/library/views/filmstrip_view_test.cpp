@@ -141,5 +141,35 @@ TEST_F(FilmstripViewTest, TilesWidenAsTheirImagesArriveAndTheOpenPhotoIsCentred)
   EXPECT_TRUE(QRectF(strip->row()->rect()).contains(*strip->tileRect(strip->photos()[20].id)));
 }
 
+// Opening a photo far along scrolls there: the tiles it passes over are
+// never asked for, the tiles where it is heading are asked for at once, and
+// the screens either side of them once the strip is there.
+TEST_F(FilmstripViewTest, ACentringScrollLoadsWhereItIsHeadingNotWhatItPasses) {
+  makeStrip(200);
+  ASSERT_TRUE(waitFor([&] { return strip->hasImage(strip->photos()[0].id); }));
+  const auto requested = [&](int index) {
+    return recorder.requests().contains(strip->photos()[index].filename + QStringLiteral("@128"));
+  };
+  click(150);
+  finishOpen(150);
+  ASSERT_TRUE(waitFor([&] { return strip->scrollOffset() > 0 && strip->scrollOffset() == strip->scrollTarget(); }));
+  ASSERT_TRUE(waitFor([&] { return strip->hasImage(strip->photos()[150].id); }));
+  // The first tile left of the viewport, in the screen before it.
+  int screenBefore = 150;
+  while (strip->tileRect(strip->photos()[screenBefore].id)->right() >= 0) --screenBefore;
+  EXPECT_TRUE(waitFor([&] { return requested(screenBefore); })) << "the screen before loads once the strip is there";
+  for (int passed = 30; passed <= 110; ++passed) EXPECT_FALSE(requested(passed)) << "tile " << passed;
+}
+
+TEST_F(FilmstripViewTest, AThumbnailSeenBeforeShowsAsSoonAsItsTileIsNear) {
+  makeStrip(3);
+  const QString first = strip->photos()[0].id;
+  ASSERT_TRUE(waitFor([&] { return strip->hasImage(first); }));
+  FilmstripView again(*store, *provider);
+  again.resize(600, again.sizeHint().height());
+  again.show();
+  EXPECT_TRUE(again.hasImage(first)) << "without a turn of the event loop";
+}
+
 }  // namespace
 }  // namespace vornel::library::test
