@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "bridge/shared_engine.h"
 #include "session_fixtures.h"
 #include "support/test_surface.h"
@@ -146,6 +148,10 @@ QString makeCube(const QTemporaryDir &folder, int size) {
         text += QByteArray::number(r / last, 'f', 6) + ' ' + QByteArray::number(g / last * 0.9, 'f', 6) + ' ' +
                 QByteArray::number(b / last, 'f', 6) + '\n';
   file.write(text);
+  // On disk before it is timed: reading pages still being written back took
+  // longer than the whole load, a wait no photographer's LUT file has.
+  file.flush();
+  fsync(file.handle());
   return path;
 }
 

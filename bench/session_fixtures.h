@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -38,9 +39,15 @@ inline QString makeJpeg(const QTemporaryDir &folder) {
   return path;
 }
 
+// Sleeps between events: processEvents with a time limit drops
+// WaitForMoreEvents and would spin, charging the wait to the GUI thread's CPU
+// and taking a processor from the threads being measured. The timer wakes it
+// for conditions that other threads change.
 inline bool runUntil(const std::function<bool()> &condition) {
   QDeadlineTimer deadline(60000);
-  while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QTimer wake;
+  wake.start(5);
+  while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return condition();
 }
 
