@@ -68,8 +68,13 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();)
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     if (!decode_utf8(bytes, pos)) return false;
+  }
   return true;
 }
 
@@ -81,6 +86,21 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// next_code_point, without a call for ASCII: nearly every byte of a request
+// or a .cube file (ten megabytes for a 64-point table).
+char32_t step_code_point(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  return next_code_point(text, pos);
+}
+
+}  // namespace
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
@@ -91,12 +111,12 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    if (!is_white_space(next_code_point(text, next))) break;
+    if (!is_white_space(step_code_point(text, next))) break;
     begin = next;
   }
   std::size_t end = begin;
   for (std::size_t pos = begin; pos < text.size();) {
-    if (!is_white_space(next_code_point(text, pos))) end = pos;
+    if (!is_white_space(step_code_point(text, pos))) end = pos;
   }
   return text.substr(begin, end - begin);
 }
@@ -107,7 +127,7 @@ std::vector<std::string_view> split_on_white_space(std::string_view text) {
   bool in_piece = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
-    if (is_white_space(next_code_point(text, pos))) {
+    if (is_white_space(step_code_point(text, pos))) {
       if (in_piece) pieces.push_back(text.substr(piece_start, at - piece_start));
       in_piece = false;
     } else if (!in_piece) {

@@ -102,6 +102,9 @@ std::optional<CreativeLut> parse_cube_lut(std::string_view text) {
       const auto parsed = parse_size(pieces[1]);
       if (!parsed) return std::nullopt;
       size = *parsed;
+      // One allocation for the sample lines to come (a 64-point table has
+      // 262,144), not a doubling series of fresh pages.
+      if (size >= 2 && size <= 64 && points.empty()) points.reserve(size * size * size);
       continue;
     }
     if (starts_with_upper(line, "LUT_1D_SIZE")) return std::nullopt;

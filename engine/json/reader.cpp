@@ -336,7 +336,15 @@ bool Reader::escape(std::string *out) {
 
 // The rest of a string after its opening quote; without `out` it is skipped.
 bool Reader::string_body(std::string *out) {
-  if (out) out->clear();
+  if (out) {
+    out->clear();
+    // Room for the text up to the closing quote, which escapes only shorten:
+    // a whole .cube file arrives as one string, and growing it by doubling
+    // would copy it again and again into fresh pages.
+    std::size_t end = pos_;
+    while (end < text_.size() && text_[end] != '"') end += text_[end] == '\\' ? 2 : 1;
+    out->reserve(std::min(end, text_.size()) - pos_);
+  }
   while (true) {
     const std::size_t run = pos_;
     while (pos_ < text_.size()) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <concepts>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -132,6 +133,10 @@ void Writer::any(const V &value) {
     else
       null();
   } else if constexpr (detail::is_vector<V>) {
+    // An integer list (a LUT's million bytes) is written into room made once.
+    using Item = typename V::value_type;
+    if constexpr (std::integral<Item>)
+      out_.reserve(out_.size() + value.size() * (std::numeric_limits<Item>::digits10 + 3) + 2);
     begin_array();
     for (const auto &item : value) any(item);
     end_array();
