@@ -54,7 +54,9 @@ class TimedEngine final : public bridge::GradingEngine {
   std::optional<bridge::EngineCapabilities> capabilities() override { return engine.capabilities(); }
   std::optional<bridge::EngineParamSpecs> paramSpecs() override { return engine.paramSpecs(); }
   QList<bridge::PresetInfo> presetList() override { return engine.presetList(); }
-  std::optional<bridge::CreativeLutM> parseCubeLut(const QString &text) override { return engine.parseCubeLut(text); }
+  std::optional<bridge::CreativeLutM> parseCubeLut(const QByteArray &utf8Text) override {
+    return engine.parseCubeLut(utf8Text);
+  }
 
   bridge::EngineFuture<bridge::PhotoMeta> open(const QString &path) override { return timed(engine.open(path)); }
   bridge::EngineFuture<bridge::Done> exportPhoto(const bridge::ExportReq &request) override {

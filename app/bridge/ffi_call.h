@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vornel::bridge {
 
@@ -33,5 +34,9 @@ std::optional<Json> jsonDict(const std::string &text);
 // The JSON string literal of `text`, quotes included, for requests built by
 // hand ("/" written as "\/").
 std::string jsonStringLiteral(const QString &text);
+// The literal of text that is already valid UTF-8 appended to `out`: a whole
+// .cube file goes into its request without a copy through UTF-16 or a
+// string of its own.
+void appendJsonStringLiteral(std::string &out, std::string_view utf8);
 
 }  // namespace vornel::bridge

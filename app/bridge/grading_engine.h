@@ -42,8 +42,9 @@ class GradingEngine {
   virtual std::optional<EngineParamSpecs> paramSpecs() = 0;
   // The built-in presets in the engine's order; empty when there are none.
   virtual QList<PresetInfo> presetList() = 0;
-  // Nothing when the engine rejected the text.
-  virtual std::optional<CreativeLutM> parseCubeLut(const QString &text) = 0;
+  // The text of a .cube file, as valid UTF-8; nothing when the engine
+  // rejected it.
+  virtual std::optional<CreativeLutM> parseCubeLut(const QByteArray &utf8Text) = 0;
 
   virtual EngineFuture<PhotoMeta> open(const QString &path) = 0;
   virtual EngineFuture<RenderResult> render(const RenderReq &request) = 0;

@@ -4,8 +4,8 @@ namespace vornel::bridge::JsonCodec {
 
 namespace {
 
-std::optional<Json> parseObject(std::string_view text) {
-  Json value = Json::parse(text, nullptr, false);
+std::optional<Json> parseObject(std::string_view text, const Json::parser_callback_t &keep = nullptr) {
+  Json value = Json::parse(text, keep, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;
   return value;
 }
@@ -43,15 +43,15 @@ std::optional<Json> okMember(std::string_view answer) {
   return *ok;
 }
 
-AnswerEnvelope readEnvelope(std::string_view answer) {
-  const auto object = parseObject(answer);
+AnswerEnvelope readEnvelope(std::string_view answer, const Json::parser_callback_t &keep) {
+  auto object = parseObject(answer, keep);
   if (!object) return {};
   const auto err = object->find("err");
   if (err != object->end() && err->is_string())
     return {QString::fromStdString(err->get<std::string>()), std::nullopt};
   const auto ok = object->find("ok");
   if (ok == object->end() || ok->is_null()) return {};
-  return {std::nullopt, *ok};
+  return {std::nullopt, std::move(*ok)};
 }
 
 }  // namespace vornel::bridge::JsonCodec

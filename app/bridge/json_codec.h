@@ -57,7 +57,9 @@ std::optional<T> okPayload(std::string_view answer) {
   return decodeJson<T>(*ok);
 }
 
-AnswerEnvelope readEnvelope(std::string_view answer);
+// `keep`, when given, sees the parse and may leave values out of the tree
+// (nlohmann's parser callback).
+AnswerEnvelope readEnvelope(std::string_view answer, const Json::parser_callback_t &keep = nullptr);
 
 }  // namespace JsonCodec
 

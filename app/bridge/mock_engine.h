@@ -23,7 +23,7 @@ class MockEngine final : public GradingEngine {
   // None: the substitute has no contract and no default recipe.
   std::optional<EngineParamSpecs> paramSpecs() override { return std::nullopt; }
   QList<PresetInfo> presetList() override { return {}; }
-  std::optional<CreativeLutM> parseCubeLut(const QString &) override { return std::nullopt; }
+  std::optional<CreativeLutM> parseCubeLut(const QByteArray &) override { return std::nullopt; }
 
   // Waits openDelayNanoseconds first; cancelling the future ends the wait
   // and the open with it.

@@ -28,7 +28,7 @@ void SharedEngine::cacheLut(const CreativeLutM &lut) {
 void SharedEngine::registerLut(const CreativeLutM &lut) {
   std::optional<QString> id;
   if (const std::optional<std::string> text = cubeText(lut)) {
-    const auto answer = ffiCall(calls_, "{\"text\":" + jsonStringLiteral(QString::fromLatin1(*text)) + "}",
+    const auto answer = ffiCall(calls_, cubeRequest(*text),
                                 [&](const char *input) { return calls_.session_cache_lut(session_, input); });
     if (answer) {
       if (const EngineResult<Json> payload = objectFromAnswer(QStringLiteral("cacheLut"), *answer)) {

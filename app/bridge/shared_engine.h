@@ -39,7 +39,7 @@ class SharedEngine final : public GradingEngine {
   std::optional<EngineCapabilities> capabilities() override;
   std::optional<EngineParamSpecs> paramSpecs() override;
   QList<PresetInfo> presetList() override;
-  std::optional<CreativeLutM> parseCubeLut(const QString &text) override;
+  std::optional<CreativeLutM> parseCubeLut(const QByteArray &utf8Text) override;
 
   EngineFuture<PhotoMeta> open(const QString &path) override;
   EngineFuture<RenderResult> render(const RenderReq &request) override;

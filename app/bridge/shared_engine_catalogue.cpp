@@ -37,12 +37,11 @@ QList<PresetInfo> SharedEngine::presetList() {
   return presets;
 }
 
-std::optional<CreativeLutM> SharedEngine::parseCubeLut(const QString &text) {
-  const auto answer = ffiCall(calls_, "{\"text\":" + jsonStringLiteral(text) + "}", calls_.parse_cube_lut);
+std::optional<CreativeLutM> SharedEngine::parseCubeLut(const QByteArray &utf8Text) {
+  const auto answer = ffiCall(calls_, cubeRequest(std::string_view(utf8Text.constData(), std::size_t(utf8Text.size()))),
+                              calls_.parse_cube_lut);
   if (!answer) return std::nullopt;
-  auto lut = decodedFromAnswer<CreativeLutM>(QStringLiteral("parseCubeLut"), *answer);
-  if (!lut) return std::nullopt;
-  return std::move(lut.value());
+  return creativeLutFromAnswer(*answer);
 }
 
 }  // namespace vornel::bridge

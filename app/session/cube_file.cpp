@@ -1,21 +1,30 @@
 #include "session/cube_file.h"
 
 #include <QFile>
-#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace vornel::session {
 
-std::optional<QString> readCubeFileText(const QString &path) {
+std::optional<QByteArray> readCubeFileText(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > maxCubeFileBytes) return std::nullopt;
-  // One byte past the cap tells an over-large file from one exactly at it
-  // where the file system reports no size (a pipe).
-  const QByteArray bytes = file.read(maxCubeFileBytes + 1);
+  // Read up to one byte past the cap, which tells an over-large file from
+  // one exactly at it, in steps starting at the reported size: one read of
+  // the whole cap would allocate 64 MiB for a 10 MiB file, and a pipe (no
+  // size) or a file that grew meanwhile is still read on to its end.
+  QByteArray bytes;
+  qint64 step = file.size() + 1;
+  while (bytes.size() <= maxCubeFileBytes) {
+    const QByteArray more = file.read(std::min(step, maxCubeFileBytes + 1 - bytes.size()));
+    if (more.isEmpty()) break;
+    bytes += more;
+    step = qint64(1) << 20;
+  }
   if (file.error() != QFileDevice::NoError || bytes.size() > maxCubeFileBytes) return std::nullopt;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError()) return std::nullopt;
-  return text;
+  if (!bytes.isValidUtf8()) return std::nullopt;
+  if (bytes.startsWith("\xef\xbb\xbf")) bytes.remove(0, 3);
+  return bytes;
 }
 
 }  // namespace vornel::session

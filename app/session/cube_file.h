@@ -3,6 +3,7 @@
 // Reading a creative LUT's .cube text before the engine parses it. Any
 // thread: it touches nothing but the file.
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -13,8 +14,9 @@ namespace vornel::session {
 // anything far beyond that is not a LUT and is not read whole.
 inline constexpr qint64 maxCubeFileBytes = qint64(64) << 20;
 
-// The file's text; nothing when it cannot be read, is larger than
-// maxCubeFileBytes (nothing beyond that is read) or is not valid UTF-8.
-std::optional<QString> readCubeFileText(const QString &path);
+// The file's text as UTF-8, without a leading byte-order mark; nothing when
+// it cannot be read, is larger than maxCubeFileBytes (nothing beyond that is
+// read) or is not valid UTF-8.
+std::optional<QByteArray> readCubeFileText(const QString &path);
 
 }  // namespace vornel::session

@@ -19,7 +19,7 @@ void EditSession::loadCubeLut() {
   const std::optional<QString> photo = photoId_;
   QFuture<std::optional<bridge::CreativeLutM>> parsed =
       QtConcurrent::run([engine = engine_, path = *path]() -> std::optional<bridge::CreativeLutM> {
-        const std::optional<QString> text = readCubeFileText(path);
+        const std::optional<QByteArray> text = readCubeFileText(path);
         if (!text) return std::nullopt;
         return engine->parseCubeLut(*text);
       });

@@ -69,7 +69,7 @@ TEST_F(SharedEngineCatalogueTest, PresetListSkipsPresetsWhoseDetailFails) {
 TEST_F(SharedEngineCatalogueTest, CubeLutAndCapabilities) {
   stub().script("vornel_parse_cube_lut", R"({"ok":{"size":2,"data":[1,2,3,255],"amount":1}})");
   SharedEngine engine(stub().calls());
-  const auto lut = engine.parseCubeLut(QStringLiteral("LUT_3D_SIZE 2\n/ \"x\""));
+  const auto lut = engine.parseCubeLut("LUT_3D_SIZE 2\n/ \"x\"");
   ASSERT_TRUE(lut);
   EXPECT_EQ(lut->size, 2);
   EXPECT_EQ(stub().requestsTo("vornel_parse_cube_lut"),

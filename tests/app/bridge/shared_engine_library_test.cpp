@@ -131,7 +131,7 @@ TEST(SharedEngineOnTheLinkedLibrary, CachedLutGradesLikeTheInlineOne) {
       lut.data.append(byte);
   const std::optional<std::string> text = cubeText(lut);
   ASSERT_TRUE(text);
-  const std::optional<CreativeLutM> reparsed = engine.parseCubeLut(QString::fromStdString(*text));
+  const std::optional<CreativeLutM> reparsed = engine.parseCubeLut(QByteArray::fromStdString(*text));
   ASSERT_TRUE(reparsed);
   EXPECT_EQ(reparsed->data, lut.data);
 

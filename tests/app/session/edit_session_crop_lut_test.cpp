@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace vornel::session::test {
 namespace {
@@ -237,12 +240,26 @@ TEST(CubeFileTest, ReadsStrictUtf8WithinTheCapOnly) {
     file.write(bytes);
     return file.fileName();
   };
-  EXPECT_EQ(readCubeFileText(write("ok.cube", "TITLE \"\xc3\xa9t\xc3\xa9\"\n")), QString::fromUtf8("TITLE \"\xc3\xa9t\xc3\xa9\"\n"));
-  EXPECT_EQ(readCubeFileText(write("bom.cube", "\xef\xbb\xbfLUT_3D_SIZE 2")), QStringLiteral("LUT_3D_SIZE 2"));
+  EXPECT_EQ(readCubeFileText(write("ok.cube", "TITLE \"\xc3\xa9t\xc3\xa9\"\n")), "TITLE \"\xc3\xa9t\xc3\xa9\"\n");
+  EXPECT_EQ(readCubeFileText(write("bom.cube", "\xef\xbb\xbfLUT_3D_SIZE 2")), "LUT_3D_SIZE 2");
+  EXPECT_EQ(readCubeFileText(write("empty.cube", "")), "");
   EXPECT_FALSE(readCubeFileText(write("bad.cube", "LUT \xff\xfe")));
   EXPECT_FALSE(readCubeFileText(write("cut.cube", "LUT \xc3")));
+  EXPECT_FALSE(readCubeFileText(write("overlong.cube", "LUT \xc0\xaf")));
+  EXPECT_FALSE(readCubeFileText(write("surrogate.cube", "LUT \xed\xa0\x80")));
   EXPECT_FALSE(readCubeFileText(dir.filePath("missing.cube")));
   EXPECT_FALSE(readCubeFileText(dir.path()));
+
+  // A pipe reports no size: it is read in steps to its end.
+  const QString pipe = dir.filePath("pipe.cube");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QByteArray piped = QByteArray("0.5 0.25 1\n").repeated(30000);  // more than a pipe holds at once
+  std::thread writer([&] {
+    QFile out(pipe);
+    if (out.open(QIODevice::WriteOnly)) out.write(piped);
+  });
+  EXPECT_EQ(readCubeFileText(pipe), piped);
+  writer.join();
 
   // Sparse: one byte past the cap costs no disk space.
   QFile large(dir.filePath("large.cube"));

@@ -56,7 +56,7 @@ class ScriptedEngine final : public bridge::GradingEngine {
   std::optional<bridge::EngineParamSpecs> paramSpecs() override { return std::nullopt; }
   QList<bridge::PresetInfo> presetList() override { return builtInPresets; }
   // Runs on a worker thread: it only reads cubeLut, which tests set first.
-  std::optional<bridge::CreativeLutM> parseCubeLut(const QString &) override {
+  std::optional<bridge::CreativeLutM> parseCubeLut(const QByteArray &) override {
     ++cubeParses;
     return cubeLut;
   }

@@ -47,7 +47,7 @@ class ScriptedEngine final : public bridge::GradingEngine {
   std::optional<bridge::EngineCapabilities> capabilities() override { return std::nullopt; }
   std::optional<bridge::EngineParamSpecs> paramSpecs() override { return std::nullopt; }
   QList<bridge::PresetInfo> presetList() override { return {}; }
-  std::optional<bridge::CreativeLutM> parseCubeLut(const QString &) override { return std::nullopt; }
+  std::optional<bridge::CreativeLutM> parseCubeLut(const QByteArray &) override { return std::nullopt; }
 
   EngineFuture<bridge::PhotoMeta> open(const QString &path) override;
   EngineFuture<bridge::Done> exportPhoto(const bridge::ExportReq &request) override;
