@@ -26,7 +26,7 @@ constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
 
 struct Reply {
   raw_proto::Response message;
-  std::vector<std::uint8_t> payload;
+  ImageBytes payload;
 };
 
 Reply error_reply(std::string message) { return {rep::Error{std::move(message)}, {}}; }

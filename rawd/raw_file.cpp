@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dng_opcodes.h"
+#include "gpu/parallel.h"
 #include "preview_png.h"
 
 namespace vornel::rawd {
@@ -168,23 +169,27 @@ Outcome<DevelopedFrame> OpenedRaw::develop(const std::optional<std::array<float,
   frame.gain = 1.0f / smallest;
   for (int c = 0; c < 3; ++c) frame.wb_scale[c] = applied[c] / smallest;
 
-  std::size_t pixels = std::size_t{frame.width} * frame.height;
-  frame.pixels.resize(pixels * 6);
-  std::uint8_t *out = frame.pixels.data();
-  for (std::size_t i = 0; i < pixels; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      std::uint16_t sample = data.image[i][c];
-      *out++ = static_cast<std::uint8_t>(sample & 0xff);
-      *out++ = static_cast<std::uint8_t>(sample >> 8);
+  // The frame is written whole, so it is not zero-filled first; bands of rows
+  // in parallel share its first touch.
+  const std::size_t row_bytes = std::size_t{frame.width} * 6;
+  frame.pixels.resize(row_bytes * frame.height);
+  gpu::for_each_row_band(frame.height, [&](std::uint32_t begin, std::uint32_t end) {
+    std::uint8_t *out = frame.pixels.data() + begin * row_bytes;
+    for (std::size_t i = std::size_t{begin} * frame.width; i < std::size_t{end} * frame.width; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        std::uint16_t sample = data.image[i][c];
+        *out++ = static_cast<std::uint8_t>(sample & 0xff);
+        *out++ = static_cast<std::uint8_t>(sample >> 8);
+      }
     }
-  }
+  });
   // The processed image is four times the raw data; the next develop
   // rebuilds it, so an open file holds only its raw data meanwhile.
   raw_->free_image();
   return frame;
 }
 
-Outcome<std::vector<std::uint8_t>> extract_preview(std::span<const std::uint8_t> file) {
+Outcome<ImageBytes> extract_preview(std::span<const std::uint8_t> file) {
   if (file.empty()) return std::string("empty RAW file");
   auto raw = std::make_unique<LibRaw>(0);
   // LibRaw only reads the buffer, but its interface takes a mutable pointer.
@@ -197,10 +202,10 @@ Outcome<std::vector<std::uint8_t>> extract_preview(std::span<const std::uint8_t>
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t *>(thumb.thumb), thumb.tlength);
   switch (thumb.tformat) {
     case LIBRAW_THUMBNAIL_JPEG:
-      return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+      return ImageBytes(bytes.begin(), bytes.end());
     case LIBRAW_THUMBNAIL_BITMAP:
       if (auto png = encode_preview_png(bytes, thumb.twidth, thumb.theight, thumb.tcolors))
-        return std::move(*png);
+        return ImageBytes(png->begin(), png->end());
       return std::string("the bitmap preview could not be encoded");
     default:
       return std::string("the preview is in a format this decoder does not convert");

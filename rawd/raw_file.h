@@ -11,6 +11,7 @@
 #include "base/expected.h"
 #include <vector>
 
+#include "gpu/image_allocator.h"
 #include "raw_proto/messages.h"
 
 class LibRaw;
@@ -26,7 +27,7 @@ struct DevelopedFrame {
   std::uint32_t height = 0;
   float gain = 1;
   std::array<float, 3> wb_scale{1, 1, 1};
-  std::vector<std::uint8_t> pixels;  // RGB16 little-endian, rows from the top
+  ImageBytes pixels;  // RGB16 little-endian, rows from the top
 };
 
 // One RAW file the engine has opened: LibRaw keeps pointing into the file's
@@ -54,7 +55,7 @@ class OpenedRaw {
 };
 
 // The preview image embedded in `file`: a JPEG as stored, a bitmap as PNG.
-Outcome<std::vector<std::uint8_t>> extract_preview(std::span<const std::uint8_t> file);
+Outcome<ImageBytes> extract_preview(std::span<const std::uint8_t> file);
 
 // LibRaw's flip code in the EXIF orientation numbering.
 std::uint16_t exif_orientation_from_flip(int flip);
