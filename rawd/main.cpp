@@ -83,10 +83,13 @@ class Decoder {
 
   // The request's payload; none when it is too large to hold, in which case
   // its bytes are consumed and dropped.
-  std::optional<std::vector<std::uint8_t>> read_file(std::uint64_t len) {
+  std::optional<ImageBytes> read_file(std::uint64_t len) {
     if (len <= kMaxFileBytes) {
       try {
-        std::vector<std::uint8_t> file(static_cast<std::size_t>(len));
+        // Read front to back by this thread: the workers take the pages'
+        // first touch beforehand.
+        ImageBytes file(static_cast<std::size_t>(len));
+        gpu::touch_pages_in_parallel(std::as_writable_bytes(std::span(file)));
         if (in_.read_exact(file)) broken_input_ = true;
         return file;
       } catch (const std::bad_alloc &) {

@@ -135,12 +135,12 @@ std::uint16_t exif_orientation_from_flip(int flip) {
   return flip >= 0 && flip < 8 ? kExif[flip] : 1;
 }
 
-OpenedRaw::OpenedRaw(std::vector<std::uint8_t> file, std::unique_ptr<LibRaw> raw)
+OpenedRaw::OpenedRaw(ImageBytes file, std::unique_ptr<LibRaw> raw)
     : file_(std::move(file)), raw_(std::move(raw)) {}
 
 OpenedRaw::~OpenedRaw() = default;
 
-Outcome<std::unique_ptr<OpenedRaw>> OpenedRaw::open(std::vector<std::uint8_t> file) {
+Outcome<std::unique_ptr<OpenedRaw>> OpenedRaw::open(ImageBytes file) {
   if (file.empty()) return std::string("empty RAW file");
   std::unique_ptr<OpenedRaw> opened(new OpenedRaw(std::move(file), std::make_unique<LibRaw>(0)));
   LibRaw &raw = *opened->raw_;

@@ -34,7 +34,7 @@ struct DevelopedFrame {
 // bytes, so they live here as long as the handle does.
 class OpenedRaw {
  public:
-  static Outcome<std::unique_ptr<OpenedRaw>> open(std::vector<std::uint8_t> file);
+  static Outcome<std::unique_ptr<OpenedRaw>> open(ImageBytes file);
   ~OpenedRaw();
 
   const raw_proto::RawMeta &meta() const { return meta_; }
@@ -47,9 +47,9 @@ class OpenedRaw {
   Outcome<DevelopedFrame> develop(const std::optional<std::array<float, 4>> &wb);
 
  private:
-  OpenedRaw(std::vector<std::uint8_t> file, std::unique_ptr<LibRaw> raw);
+  OpenedRaw(ImageBytes file, std::unique_ptr<LibRaw> raw);
 
-  std::vector<std::uint8_t> file_;
+  ImageBytes file_;
   std::unique_ptr<LibRaw> raw_;
   raw_proto::RawMeta meta_;
 };

@@ -205,7 +205,7 @@ raw::SceneImage warp_scene_composed(const raw::SceneImage& scene, std::span<cons
   const std::uint32_t width = scene.width;
   const std::uint32_t height = scene.height;
   if (kept.empty() || width == 0 || height == 0) return scene;
-  raw::SceneImage out{width, height, std::vector<float>(scene.pixels.size())};
+  raw::SceneImage out{width, height, gpu::ImageVector<float>(scene.pixels.size())};
   const double scale = solve_composed_scale(kept, width, height);
   const std::vector<Eval> evals = prepare(kept, width, height, scale);
   const bool per_channel = std::any_of(evals.begin(), evals.end(), [](const Eval& e) { return e.per_channel(); });

@@ -116,7 +116,7 @@ SceneImage orient_scene(const SceneImage& scene, std::uint8_t orientation) {
   const bool transpose = orientation >= 4 && orientation <= 7;
   const std::uint32_t w = scene.width;
   const std::uint32_t h = scene.height;
-  SceneImage out{transpose ? h : w, transpose ? w : h, std::vector<float>(scene.pixels.size())};
+  SceneImage out{transpose ? h : w, transpose ? w : h, gpu::ImageVector<float>(scene.pixels.size())};
   const float* src = scene.pixels.data();
   float* dst = out.pixels.data();
   const std::uint32_t out_width = out.width;
@@ -143,7 +143,7 @@ SceneImage orient_scene(const SceneImage& scene, std::uint8_t orientation) {
 
 RawResult<SceneImage> develop_frame(const rawd::DevelopedFrame& frame, const DevelopSettings& settings) {
   if (auto fault = frame_fault(frame)) return *fault;
-  SceneImage scene{frame.width, frame.height, std::vector<float>(std::size_t{frame.width} * frame.height * 3)};
+  SceneImage scene{frame.width, frame.height, gpu::ImageVector<float>(std::size_t{frame.width} * frame.height * 3)};
   convert_samples(frame, settings, scene.pixels);
 
   std::vector<lens::RadialCorrection> chain;

@@ -18,7 +18,7 @@ RawdError reply_error(std::string text) { return {RawdError::Kind::Reply, std::m
 
 struct DecoderClient::Answer {
   raw_proto::Response reply;
-  std::vector<std::uint8_t> payload;
+  ImageBytes payload;
   std::uint64_t generation;
 };
 
@@ -103,7 +103,7 @@ RawdResult<DevelopedFrame> DecoderClient::develop(DecoderHandle handle,
                         std::move(answer.value().payload)};
 }
 
-RawdResult<std::vector<std::uint8_t>> DecoderClient::thumbnail(std::span<const std::uint8_t> file) {
+RawdResult<ImageBytes> DecoderClient::thumbnail(std::span<const std::uint8_t> file) {
   auto answer = call(req::Thumbnail{file.size()}, file, std::nullopt);
   if (!answer.has_value()) return answer.error();
   if (!std::holds_alternative<rep::Thumbnail>(answer.value().reply))
@@ -130,7 +130,7 @@ RawdResult<OpenedFile> open(std::span<const std::uint8_t> file) { return shared_
 RawdResult<DevelopedFrame> develop(DecoderHandle handle, std::optional<Multipliers> wb) {
   return shared_decoder().develop(handle, wb);
 }
-RawdResult<std::vector<std::uint8_t>> thumbnail(std::span<const std::uint8_t> file) {
+RawdResult<ImageBytes> thumbnail(std::span<const std::uint8_t> file) {
   return shared_decoder().thumbnail(file);
 }
 void close(DecoderHandle handle) { shared_decoder().close(handle); }

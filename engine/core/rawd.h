@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/rawd_error.h"
+#include "gpu/image_allocator.h"
 #include "raw_proto/messages.h"
 
 namespace vornel::rawd {
@@ -44,7 +45,7 @@ struct DevelopedFrame {
   std::uint32_t height = 0;
   float gain = 1;
   std::array<float, 3> wb_scale{1, 1, 1};
-  std::vector<std::uint8_t> pixels;
+  ImageBytes pixels;
 };
 
 // White-balance multipliers for the camera's red, green, blue and second
@@ -73,7 +74,7 @@ class DecoderClient {
   // Negative and non-finite multipliers are sent as 0.
   RawdResult<DevelopedFrame> develop(DecoderHandle handle, std::optional<Multipliers> wb);
   // The preview image the file carries, in its own format.
-  RawdResult<std::vector<std::uint8_t>> thumbnail(std::span<const std::uint8_t> file);
+  RawdResult<ImageBytes> thumbnail(std::span<const std::uint8_t> file);
   // Lets the decoder drop the file; every outcome is ignored, and a handle
   // of an earlier decoder process is not sent at all.
   void close(DecoderHandle handle);
@@ -102,7 +103,7 @@ DecoderClient &shared_decoder();
 std::optional<RawdError> set_helper_path(const std::filesystem::path &path);
 RawdResult<OpenedFile> open(std::span<const std::uint8_t> file);
 RawdResult<DevelopedFrame> develop(DecoderHandle handle, std::optional<Multipliers> wb);
-RawdResult<std::vector<std::uint8_t>> thumbnail(std::span<const std::uint8_t> file);
+RawdResult<ImageBytes> thumbnail(std::span<const std::uint8_t> file);
 void close(DecoderHandle handle);
 
 }  // namespace vornel::rawd

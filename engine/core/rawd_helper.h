@@ -18,7 +18,7 @@ namespace vornel::rawd {
 // One reply with the payload that came behind it (empty when none).
 struct Exchange {
   raw_proto::Response reply;
-  std::vector<std::uint8_t> payload;
+  ImageBytes payload;
 };
 
 // One running decoder process. Its standard input is a socket (so a dead

@@ -5,15 +5,18 @@
 #include <span>
 #include <vector>
 
+#include "gpu/image_allocator.h"
+
 namespace vornel::raw {
 
 // A developed RAW scene: scene-linear RGB, three floats per pixel, rows from
 // the top-left, no padding. Values are not clamped: above 1 is highlight
-// headroom, below 0 comes from the colour matrix.
+// headroom, below 0 comes from the colour matrix. Every writer of a scene
+// fills all of it, so its storage is never zero-filled first.
 struct SceneImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<float> pixels;  // width * height * 3
+  gpu::ImageVector<float> pixels;  // width * height * 3
 };
 
 // Half-float RGBA bytes for the grade source: per whole RGB triple of

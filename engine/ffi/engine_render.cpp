@@ -39,7 +39,9 @@ RawWbKey wb_key(const raw::RawWhiteBalance &balance) {
 // The scene a small render grades: at most kPreviewLongEdge on its longer side.
 raw::SceneImage reduced_scene(const raw::SceneImage &scene) {
   const ReducedSize size = reduced_size(scene.width, scene.height, kPreviewLongEdge);
-  return {size.width, size.height, triangle_resize(scene.pixels, 3, scene.width, scene.height, size.width, size.height)};
+  raw::SceneImage reduced{size.width, size.height, gpu::ImageVector<float>(std::size_t{size.width} * size.height * 3)};
+  triangle_resize_into(scene.pixels, 3, scene.width, scene.height, size.width, size.height, reduced.pixels);
+  return reduced;
 }
 
 }  // namespace

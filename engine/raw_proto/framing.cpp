@@ -141,8 +141,11 @@ IoResult<Response> read_message(FrameReader &reader) {
   return response_from_json(text);
 }
 
-IoResult<std::vector<std::uint8_t>> read_payload(FrameReader &reader, std::uint64_t len) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(len));
+IoResult<ImageBytes> read_payload(FrameReader &reader, std::uint64_t len) {
+  // The pipe is read front to back by this one thread; the workers take the
+  // pages' first touch beforehand, so the read pays no page faults.
+  ImageBytes bytes(static_cast<std::size_t>(len));
+  gpu::touch_pages_in_parallel(std::as_writable_bytes(std::span(bytes)));
   if (auto failed = reader.read_exact(bytes)) return *failed;
   return bytes;
 }

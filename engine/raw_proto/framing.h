@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "gpu/image_allocator.h"
 #include "raw_proto/io_result.h"
 #include "raw_proto/messages.h"
 
@@ -64,7 +65,8 @@ std::optional<IoError> write_message(FrameWriter &writer, const Request &request
 // kMaxControlMessageBytes is refused before it is read.
 IoResult<Response> read_message(FrameReader &reader);
 
-// Reads exactly `len` payload bytes.
-IoResult<std::vector<std::uint8_t>> read_payload(FrameReader &reader, std::uint64_t len);
+// Reads exactly `len` payload bytes into image storage (a developed frame
+// runs to hundreds of megabytes).
+IoResult<ImageBytes> read_payload(FrameReader &reader, std::uint64_t len);
 
 }  // namespace vornel::raw_proto

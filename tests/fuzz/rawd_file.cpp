@@ -2,12 +2,11 @@
 // as our code goes: open it, develop it, and take its preview.
 
 #include <cstdint>
-#include <vector>
 
 #include "raw_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  std::vector<std::uint8_t> file(data, data + size);
+  vornel::ImageBytes file(data, data + size);
   (void)vornel::rawd::extract_preview(file);
   auto opened = vornel::rawd::OpenedRaw::open(std::move(file));
   if (opened.has_value()) (void)opened.value()->develop(std::nullopt);

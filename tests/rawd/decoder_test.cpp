@@ -172,7 +172,7 @@ TEST_F(RealDecoder, ThumbnailIsTheEmbeddedJpegAsStored) {
   auto dng = make_synthetic_dng();
   auto preview = client.thumbnail(dng.bytes);
   ASSERT_TRUE(preview.has_value()) << preview.error().display();
-  EXPECT_EQ(preview.value(), dng.preview_jpeg);
+  EXPECT_EQ(std::vector<std::uint8_t>(preview.value().begin(), preview.value().end()), dng.preview_jpeg);
 }
 
 TEST_F(RealDecoder, AnUncompressedPreviewComesBackAsPng) {

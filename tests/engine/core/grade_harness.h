@@ -57,7 +57,7 @@ struct GradeHarness {
   }
 
   void install_scene(std::uint32_t width, std::uint32_t height, std::vector<float> rgb) {
-    grade.set_scene_image(device, queue, raw::SceneImage{width, height, std::move(rgb)});
+    grade.set_scene_image(device, queue, raw::SceneImage{width, height, gpu::ImageVector<float>(rgb.begin(), rgb.end())});
   }
 
   std::vector<float> graded(const RenderParams& params) {

@@ -64,7 +64,7 @@ TEST(GradeRenderer, ZeroSizeInstallKeepsMatrixAndBaseCurve) {
 
 TEST(GradeRenderer, SourcesAreLabelledByKindAndSized) {
   GradeHarness h;
-  EXPECT_EQ(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 2, std::vector<float>(18, 0.2f)})->width, 3u);
+  EXPECT_EQ(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 2, gpu::ImageVector<float>(18, 0.2f)})->width, 3u);
   EXPECT_EQ(h.grade.source()->label(), "vornel-grade-source-scene");
   EXPECT_EQ(h.device.find_texture("vornel-grade-target"), h.grade.target());
   EXPECT_TRUE(h.grade.base_curve());

@@ -20,7 +20,7 @@ RadialCorrection poly3(double k1) { return {Aspect{1.5}, Poly3{k1}, 0.5, 0.5, tr
 
 // Each channel holds its own horizontal ramp so that sampling positions show.
 raw::SceneImage ramp(std::uint32_t w, std::uint32_t h) {
-  raw::SceneImage scene{w, h, std::vector<float>(std::size_t{w} * h * 3)};
+  raw::SceneImage scene{w, h, gpu::ImageVector<float>(std::size_t{w} * h * 3)};
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
       for (int c = 0; c < 3; ++c) scene.pixels[(std::size_t{y} * w + x) * 3 + c] = static_cast<float>(x) + 1000.0F * y;
@@ -29,7 +29,7 @@ raw::SceneImage ramp(std::uint32_t w, std::uint32_t h) {
   return scene;
 }
 
-std::vector<float> warped(const raw::SceneImage& scene, const std::vector<RadialCorrection>& chain) {
+gpu::ImageVector<float> warped(const raw::SceneImage& scene, const std::vector<RadialCorrection>& chain) {
   const raw::SceneImage out = warp_scene_composed(scene, chain);
   EXPECT_EQ(out.width, scene.width);
   EXPECT_EQ(out.height, scene.height);

@@ -31,11 +31,11 @@ TEST(RawDevelopFrame, RefusesFramesWithoutTheirPixels) {
     rawd::DevelopedFrame frame;
     std::string display;
   };
-  rawd::DevelopedFrame eleven{2, 1, 1.0F, {1, 1, 1}, std::vector<std::uint8_t>(11)};
-  rawd::DevelopedFrame no_width{0, 4, 1.0F, {1, 1, 1}, std::vector<std::uint8_t>(24)};
+  rawd::DevelopedFrame eleven{2, 1, 1.0F, {1, 1, 1}, ImageBytes(11)};
+  rawd::DevelopedFrame no_width{0, 4, 1.0F, {1, 1, 1}, ImageBytes(24)};
   rawd::DevelopedFrame empty{2, 2, 1.0F, {1, 1, 1}, {}};
   // 2³² × 2³² × 6 overflows 64 bits: the expected length saturates.
-  rawd::DevelopedFrame huge{0xFFFFFFFF, 0xFFFFFFFF, 1.0F, {1, 1, 1}, std::vector<std::uint8_t>(6)};
+  rawd::DevelopedFrame huge{0xFFFFFFFF, 0xFFFFFFFF, 1.0F, {1, 1, 1}, ImageBytes(6)};
   const Case cases[] = {
       {eleven, "RAW develop failed: the RAW decoder returned 11 bytes for a 2x1 frame, expected 12"},
       {no_width, "decoded RAW had no pixels"},

@@ -83,7 +83,7 @@ TEST_F(ClientWithFake, AnErrorReplyKeepsTheDecoder) {
   EXPECT_EQ(opened.error().display(), "corrupt file");
   auto preview = client.thumbnail(kFile);
   ASSERT_TRUE(preview.has_value());
-  EXPECT_EQ(preview.value(), (std::vector<std::uint8_t>{0xAB, 0xAB, 0xAB}));
+  EXPECT_EQ(preview.value(), (ImageBytes{0xAB, 0xAB, 0xAB}));
   EXPECT_EQ(fake->starts(), 1);
 }
 

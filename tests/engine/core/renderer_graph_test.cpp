@@ -289,7 +289,7 @@ TEST(RenderGraph, AZeroSizeSourceFailsAndKeepsThePreviousPresentBinding) {
 
 TEST(RenderGraph, TheSceneBalanceRewritesTheUniformsOnlyWhenItChanges) {
   RendererHarness h;
-  raw::SceneImage scene{4, 2, std::vector<float>(4 * 2 * 3, 0.5f)};
+  raw::SceneImage scene{4, 2, gpu::ImageVector<float>(4 * 2 * 3, 0.5f)};
   ASSERT_TRUE(h.renderer.set_scene_image(h.device, h.queue, scene));
   h.renderer.set_scene_wb(h.queue, grade::WbMatrix{2, 0, 0, 0, 1, 0, 0, 0, 1});
   EXPECT_FALSE(h.renderer.grade().current_params());  // nothing to write before parameters are known
