@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bayer_develop.h"
 #include "dng_opcodes.h"
-#include "gpu/parallel.h"
+#include "libraw_develop.h"
 #include "preview_png.h"
 
 namespace vornel::rawd {
@@ -108,25 +109,6 @@ raw_proto::RawMeta read_meta(LibRaw &raw, std::span<const std::uint8_t> file) {
   return meta;
 }
 
-void set_develop_params(libraw_output_params_t &params, const std::optional<std::array<float, 4>> &wb) {
-  params.output_color = 0;  // camera space
-  params.no_auto_bright = 1;
-  params.gamm[0] = params.gamm[1] = 1.0;
-  params.output_bps = 16;
-  params.highlight = 1;  // scale by the largest multiplier: nothing clips
-  params.user_flip = 0;
-  params.adjust_maximum_thr = 0;  // keep the file's own white level
-  params.use_auto_wb = 0;
-  if (wb) {
-    params.use_camera_wb = 0;
-    for (int c = 0; c < 4; ++c) params.user_mul[c] = (*wb)[c];
-    if (params.user_mul[3] == 0) params.user_mul[3] = params.user_mul[1];
-  } else {
-    params.use_camera_wb = 1;
-    std::fill(std::begin(params.user_mul), std::end(params.user_mul), 0.0f);
-  }
-}
-
 }  // namespace
 
 std::uint16_t exif_orientation_from_flip(int flip) {
@@ -151,42 +133,9 @@ Outcome<std::unique_ptr<OpenedRaw>> OpenedRaw::open(ImageBytes file) {
   return opened;
 }
 
-Outcome<DevelopedFrame> OpenedRaw::develop(const std::optional<std::array<float, 4>> &wb) {
-  set_develop_params(raw_->imgdata.params, wb);
-  if (int rc = raw_->dcraw_process(); rc != LIBRAW_SUCCESS) return libraw_failure("develop", rc);
-  const libraw_data_t &data = raw_->imgdata;
-  if (data.image == nullptr) return std::string("develop: no image");
-
-  // LibRaw divided the multipliers by the largest, so the sample of channel c
-  // at the white level is 65535 × pre_mul[c]; relative to the smallest
-  // multiplier that is a value of pre_mul[c] ÷ smallest, hence the gain.
-  const float *applied = data.color.pre_mul;
-  float smallest = *std::min_element(applied, applied + 4);
-  if (!(smallest > 0)) return std::string("develop: invalid white-balance multipliers");
-  DevelopedFrame frame;
-  frame.width = data.sizes.iwidth;
-  frame.height = data.sizes.iheight;
-  frame.gain = 1.0f / smallest;
-  for (int c = 0; c < 3; ++c) frame.wb_scale[c] = applied[c] / smallest;
-
-  // The frame is written whole, so it is not zero-filled first; bands of rows
-  // in parallel share its first touch.
-  const std::size_t row_bytes = std::size_t{frame.width} * 6;
-  frame.pixels.resize(row_bytes * frame.height);
-  gpu::for_each_row_band(frame.height, [&](std::uint32_t begin, std::uint32_t end) {
-    std::uint8_t *out = frame.pixels.data() + begin * row_bytes;
-    for (std::size_t i = std::size_t{begin} * frame.width; i < std::size_t{end} * frame.width; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        std::uint16_t sample = data.image[i][c];
-        *out++ = static_cast<std::uint8_t>(sample & 0xff);
-        *out++ = static_cast<std::uint8_t>(sample >> 8);
-      }
-    }
-  });
-  // The processed image is four times the raw data; the next develop
-  // rebuilds it, so an open file holds only its raw data meanwhile.
-  raw_->free_image();
-  return frame;
+Outcome<DevelopedFrame> OpenedRaw::develop(const RequestedBalance &wb) {
+  if (auto frame = develop_bayer(*raw_, wb)) return std::move(*frame);
+  return develop_with_libraw(*raw_, wb);
 }
 
 Outcome<ImageBytes> extract_preview(std::span<const std::uint8_t> file) {

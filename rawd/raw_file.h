@@ -8,27 +8,12 @@
 #include <string>
 #include <variant>
 
-#include "base/expected.h"
-#include <vector>
-
-#include "gpu/image_allocator.h"
+#include "developed_frame.h"
 #include "raw_proto/messages.h"
 
 class LibRaw;
 
 namespace vornel::rawd {
-
-// A result, or the message the decoder answers as its Error reply.
-template <class T>
-using Outcome = Expected<T, std::string>;
-
-struct DevelopedFrame {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  float gain = 1;
-  std::array<float, 3> wb_scale{1, 1, 1};
-  ImageBytes pixels;  // RGB16 little-endian, rows from the top
-};
 
 // One RAW file the engine has opened: LibRaw keeps pointing into the file's
 // bytes, so they live here as long as the handle does.
@@ -43,8 +28,9 @@ class OpenedRaw {
   // rotation; black subtracted; at `wb` (red, green, blue, second green; a
   // second green of 0 means "as green") or at the as-shot balance. Samples
   // are scaled so that none clips: the channel with the largest multiplier
-  // reaches 65535 at the sensor's white level.
-  Outcome<DevelopedFrame> develop(const std::optional<std::array<float, 4>> &wb);
+  // reaches 65535 at the sensor's white level. A Bayer sensor is demosaiced
+  // by our own parallel demosaic, any other by LibRaw.
+  Outcome<DevelopedFrame> develop(const RequestedBalance &wb);
 
  private:
   OpenedRaw(ImageBytes file, std::unique_ptr<LibRaw> raw);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/expected.h"
+#include "gpu/image_allocator.h"
+
+namespace vornel::rawd {
+
+// A result, or the message the decoder answers as its Error reply.
+template <class T>
+using Outcome = Expected<T, std::string>;
+
+// A develop's answer; OpenedRaw::develop says what its samples mean.
+struct DevelopedFrame {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  float gain = 1;
+  std::array<float, 3> wb_scale{1, 1, 1};
+  ImageBytes pixels;  // RGB16 little-endian, rows from the top
+};
+
+// White-balance multipliers asked for a develop: red, green, blue, second
+// green (0 means "as green"); none means the as-shot balance.
+using RequestedBalance = std::optional<std::array<float, 4>>;
+
+}  // namespace vornel::rawd
