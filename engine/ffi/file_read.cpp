@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <span>
+
 namespace vornel::ffi {
 
 std::string os_error_text(int error_number) {
@@ -41,7 +43,7 @@ std::optional<CallError> path_refusal(std::string_view path) {
   return std::nullopt;
 }
 
-Expected<std::vector<std::uint8_t>, CallError> read_whole_file(const std::string& path) {
+Expected<ImageBytes, CallError> read_whole_file(const std::string& path) {
   if (auto refused = path_refusal(path)) return *refused;
   // Opening a pipe for reading waits for a writer and a device never ends,
   // so only a regular file (links followed) is opened at all. The check is
@@ -56,21 +58,19 @@ Expected<std::vector<std::uint8_t>, CallError> read_whole_file(const std::string
   if (!S_ISREG(info.st_mode)) return not_regular();
   if (static_cast<std::uint64_t>(info.st_size) > kMaxWholeFileBytes) return CallError{"read error: file too large"};
 
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  // One byte more than the file holds, so that its end is seen without
+  // growing the buffer (a 48 MB RAW file was read into 96 MB). The read
+  // fills it front to back on this thread; the workers take the pages'
+  // first touch beforehand.
+  ImageBytes bytes(static_cast<std::size_t>(info.st_size) + 1);
+  gpu::touch_pages_in_parallel(std::as_writable_bytes(std::span(bytes)));
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
       // A file that grows while it is read: keep reading, within the same
       // limit.
-      if (bytes.size() >= kMaxWholeFileBytes) {
-        std::uint8_t probe = 0;
-        const ssize_t extra = ::read(file.get(), &probe, 1);
-        if (extra == 0) break;
-        if (extra < 0 && errno == EINTR) continue;
-        if (extra < 0) return read_error(errno);
-        return CallError{"read error: file too large"};
-      }
-      bytes.resize(std::min<std::uint64_t>(kMaxWholeFileBytes, std::max<std::size_t>(bytes.size() * 2, 65536)));
+      if (filled > kMaxWholeFileBytes) return CallError{"read error: file too large"};
+      bytes.resize(std::min<std::uint64_t>(kMaxWholeFileBytes + 1, std::max<std::size_t>(bytes.size() * 2, 65536)));
     }
     const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
@@ -80,6 +80,7 @@ Expected<std::vector<std::uint8_t>, CallError> read_whole_file(const std::string
     }
     filled += static_cast<std::size_t>(got);
   }
+  if (filled > kMaxWholeFileBytes) return CallError{"read error: file too large"};
   bytes.resize(filled);
   return bytes;
 }

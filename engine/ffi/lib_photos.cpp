@@ -91,7 +91,7 @@ extern "C" char *vornel_session_open(VornelSession *session, const char *request
         auto reread = [path]() -> std::optional<std::vector<std::uint8_t>> {
           auto again = vornel::ffi::read_whole_file(path);
           if (!again) return std::nullopt;
-          return std::move(*again);
+          return std::vector<std::uint8_t>(again->begin(), again->end());
         };
         return opened(engine.open_bytes(path, *bytes, std::move(reread)));
       });
