@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -37,6 +39,15 @@ using namespace vornel::library;
 
 constexpr int kPhotos = 10000;
 constexpr int kDays = 60;
+
+// Delivers events for `ms`, sleeping while there are none: processEvents
+// with a time limit spins, and the spinning outweighed the timed frames in a
+// profile of the process and took a processor from the machine.
+void runEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 QList<DayGroup> makeDays(bool reversed) {
   QList<DayGroup> groups;
@@ -83,8 +94,7 @@ struct Grid {
   // Lets every visible thumbnail arrive and fade in.
   void settle() {
     provider->waitForDone();
-    const QDeadlineTimer deadline(2000);
-    while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    runEventsFor(2000);
   }
 };
 
@@ -250,8 +260,7 @@ struct CullingPane {
   void settle() {
     thumbnails->waitForDone();
     store->cullWriter().waitForDone();
-    const QDeadlineTimer deadline(1000);
-    while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    runEventsFor(1000);
   }
 };
 
