@@ -99,8 +99,16 @@ void GridCellState::showGraded(const QImage &image) {
 
 void GridCellState::startLoad(const QUrl &file, const QString &photoId, int maxPixel) {
   cancelLoad();
+  const QFuture<QImage> load = provider_.thumbnail(file, maxPixel);
+  // A cached thumbnail is ready at once and shows now: through the watcher
+  // it would cost three posted events per cell, a screen of cells at a time
+  // when the grid scrolls.
+  if (load.isFinished()) {
+    if (load.resultCount() > 0) showLoaded(load.result());
+    return;
+  }
   loadingPhotoId_ = photoId;
-  load_.setFuture(provider_.thumbnail(file, maxPixel));
+  load_.setFuture(load);
 }
 
 // The watcher stays on the cancelled load: a result it still reports finds
@@ -117,8 +125,12 @@ void GridCellState::loaded() {
   const QFuture<QImage> future = load_.future();
   if (future.isCanceled() || future.resultCount() == 0 || loadingPhotoId_.isEmpty()) return;
   const QString photoId = std::exchange(loadingPhotoId_, QString());
-  const QImage image = future.result();
-  if (image.isNull() || currentPhotoId_ != photoId || imageIsGraded_) return;
+  if (currentPhotoId_ != photoId || imageIsGraded_) return;
+  showLoaded(future.result());
+}
+
+void GridCellState::showLoaded(const QImage &image) {
+  if (image.isNull()) return;
   image_ = image;
   thumbOpacity_ = 0;
   emit changed();

@@ -73,6 +73,8 @@ class GridCellState : public QObject {
   void startLoad(const QUrl &file, const QString &photoId, int maxPixel);
   void cancelLoad();
   void loaded();
+  // A file thumbnail for the photo shown: it fades in; nothing shows none.
+  void showLoaded(const QImage &image);
 
   ThumbnailProvider &provider_;
   std::optional<QString> currentPhotoId_;

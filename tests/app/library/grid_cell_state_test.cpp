@@ -107,6 +107,30 @@ TEST_F(GridCellStateTest, AFileThumbnailFadesInToTheRestingOpacity) {
   EXPECT_TRUE(empty.placeholderVisible());
 }
 
+// A thumbnail already in the cache is on screen when the cell is configured,
+// before any event is delivered, and still fades in; the cell's last load,
+// still decoding, never replaces it.
+TEST_F(GridCellStateTest, ACachedThumbnailShowsAtOnceAndFadesIn) {
+  Provider files;
+  files.provider.thumbnail(photoFile("a.jpg").url, 320).waitForFinished();
+  GridCellState cell(files.provider);
+  int fades = 0;
+  QObject::connect(&cell, &GridCellState::fadeRequested, [&] { ++fades; });
+  cell.configure(photoFile("old-late.jpg"), 160, false, true, std::nullopt, {}, false);
+  cell.prepareForReuse();
+  cell.configure(photoFile("a.jpg"), 160, false, true, std::nullopt, PhotoCullState(0, CullFlag::reject), false);
+  EXPECT_FALSE(cell.placeholderVisible());
+  EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::gray));
+  EXPECT_DOUBLE_EQ(cell.thumbOpacity(), 0.0);
+  EXPECT_DOUBLE_EQ(cell.restingOpacity(), 0.4);
+  EXPECT_EQ(fades, 1);
+  files.release.release();
+  files.provider.waitForDone();
+  test::runEventLoopFor(100);
+  EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::gray));
+  EXPECT_EQ(fades, 1);
+}
+
 TEST_F(GridCellStateTest, AReusedCellNeverShowsTheLateThumbnailOfItsLastPhoto) {
   Provider files;
   GridCellState cell(files.provider);
