@@ -252,16 +252,31 @@ TEST(GridCoordinator, PrefetchCoversOneScreenAboveAndBelow) {
 #include "library/grid_date_text.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 namespace vornel::library {
 namespace {
 
+// The texts are kept between calls: each answer must still follow the
+// locale, the zone and the day asked for.
 TEST(GridDateText, IsTheLocalesMediumDate) {
   const QLocale previous;
-  QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-  EXPECT_EQ(gridDateText(QDateTime(QDate(2024, 3, 14), QTime(0, 0))), QStringLiteral("Mar 14, 2024"));
-  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-  EXPECT_EQ(gridDateText(QDateTime(QDate(2024, 3, 14), QTime(0, 0))), QStringLiteral("14.03.2024"));
+  const QDateTime day(QDate(2024, 3, 14), QTime(0, 0));
+  // One instant: the morning of the 14th in Tokyo, the evening of the 13th in New York.
+  const QDateTime tokyo(QDate(2024, 3, 14), QTime(8, 0), QTimeZone("Asia/Tokyo"));
+  const QDateTime newYork = tokyo.toTimeZone(QTimeZone("America/New_York"));
+  struct Case {
+    const char *locale;
+    QDateTime day;
+    const char *text;
+  };
+  for (const Case &c : {Case{"en_US", day, "Mar 14, 2024"}, Case{"en_US", day.addDays(1), "Mar 15, 2024"},
+                        Case{"de_DE", day, "14.03.2024"}, Case{"en_US", day, "Mar 14, 2024"},
+                        Case{"en_US", tokyo, "Mar 14, 2024"}, Case{"en_US", newYork, "Mar 13, 2024"}}) {
+    SCOPED_TRACE(c.locale + (" " + c.day.toString(Qt::ISODate).toStdString()));
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+    EXPECT_EQ(gridDateText(c.day), QString::fromLatin1(c.text));
+  }
   QLocale::setDefault(previous);
 }
 
