@@ -1,5 +1,6 @@
 #include "library/views/library_grid.h"
 
+#include "kit/views/cached_groove_style.h"
 #include "kit/views/motion.h"
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
@@ -125,6 +126,12 @@ LibraryGrid::LibraryGrid(ThumbnailProvider &provider, QWidget *parent)
   // viewport (the window's background) is painted for it.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   verticalScrollBar()->setSingleStep(24);
+  // The bar repaints at every scroll; its groove, the whole height of the
+  // grid, never changes with it. A child of the bar, the style goes only
+  // after the bar has stopped drawing.
+  auto *barStyle = new kit::CachedGrooveStyle;
+  barStyle->setParent(verticalScrollBar());
+  verticalScrollBar()->setStyle(barStyle);
   coordinator_.scrollToItem = [this](GridIndexPath path) { scrollToItem(path); };
 }
 
