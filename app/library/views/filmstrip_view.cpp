@@ -196,8 +196,12 @@ QSize FilmstripView::sizeHint() const {
 std::optional<QRectF> FilmstripView::tileRect(const QString &photoId) const {
   const auto found = indexById_.constFind(photoId);
   if (found == indexById_.constEnd()) return std::nullopt;
-  const double tile = tileHeight();
-  return QRectF(layout_.lefts[*found] - offset_, (rowHeight() - 8 - tile) / 2 + 4, layout_.widths[*found], tile);
+  return tileRectAt(*found, tileHeight());
+}
+
+QRectF FilmstripView::tileRectAt(int index, double tileHeight) const {
+  const double top = (filmstrip::rowHeight(tileHeight) - 8 - tileHeight) / 2 + 4;
+  return QRectF(layout_.lefts[index] - offset_, top, layout_.widths[index], tileHeight);
 }
 
 double FilmstripView::maxOffset() const { return std::max(0.0, layout_.contentWidth - row_->width()); }
@@ -319,10 +323,12 @@ void FilmstripView::loadNearViewport() {
   };
   // Far tiles let go of their images and their pending loads.
   for (auto it = images_.begin(); it != images_.end();) {
-    if (isFar(indexById_.value(it.key(), -1)))
+    if (isFar(indexById_.value(it.key(), -1))) {
+      faces_.remove(it.key());
       it = images_.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
   for (auto it = loads_.begin(); it != loads_.end();) {
     if (isFar(indexById_.value(it.key(), -1))) {
@@ -366,6 +372,7 @@ void FilmstripView::accept(const QString &photoId, const QImage &image) {
   // A photo the provider gave nothing for keeps its spinner: no retry while
   // the strip lives.
   images_.insert(photoId, image);
+  faces_.remove(photoId);
   if (image.isNull()) return;
   const QSize before = imageSizes_.value(photoId);
   imageSizes_.insert(photoId, image.size());
@@ -399,39 +406,45 @@ void FilmstripView::paintRow(QPainter &painter, const QRect &area) {
   if (photos_.isEmpty()) return;
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const double tile = tileHeight();
+  const QTransform toDevice = painter.deviceTransform();
+  const QTransform toPoints = toDevice.inverted();
+  // The strip is only ever scaled, never turned: pixels per point.
+  const qreal ratio = toDevice.m11();
   const double from = area.left() + offset_, to = area.right() + offset_ + 1;
   auto first = std::upper_bound(layout_.lefts.cbegin(), layout_.lefts.cend(), from);
-  for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < to; ++i)
-    paintTile(painter, *tileRect(photos_[i].id), photos_[i]);
+  for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < to;
+       ++i) {
+    // Each tile on whole device pixels, so its pictures blit as they are.
+    const QRectF exact = toDevice.mapRect(tileRectAt(i, tile));
+    const QRectF pixels(QPointF(std::round(exact.left()), std::round(exact.top())),
+                        QPointF(std::round(exact.right()), std::round(exact.bottom())));
+    if (pixels.isEmpty()) continue;
+    paintTile(painter, toPoints.mapRect(pixels), {pixels.size().toSize(), ratio}, photos_[i]);
+  }
 }
 
-void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const LibraryPhoto &photo) {
+void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const FilmstripTilePictures::Tile &tile,
+                              const LibraryPhoto &photo) {
   const bool active = library_.session().photoPath() == photo.id;
   const bool selected = library_.gridSelections().contains(photo.id);
   const filmstrip::TileLook look = filmstrip::tileLook(active, selected, library_.autoSyncEnabled());
-  const bool hovering = hoveredId_ == photo.id;
   painter.save();
   painter.setOpacity(look.opacity);
-  QPainterPath outline;
-  outline.addRoundedRect(rect, Theme::radius, Theme::radius);
-  if (hovering) {
+  if (hoveredId_ == photo.id) {
     QPainterPath shadow;
     shadow.addRoundedRect(rect.translated(0, 2).adjusted(-1, -1, 1, 1), Theme::radius + 1, Theme::radius + 1);
     kit::fillTranslucentPath(painter, shadow, Theme::shadowCard());
   }
-  painter.fillPath(outline, Theme::canvas());
-  painter.save();
-  painter.setClipPath(outline);
   const QImage image = images_.value(photo.id);
   if (!image.isNull()) {
-    const QSizeF fitted = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(rect.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image);
+    painter.drawImage(rect.topLeft(), face(photo.id, tile, image));
   } else {
+    painter.drawImage(rect.topLeft(), tilePictures_.blank(tile, Theme::canvas()));
     const double extent = 14;
     kit::paintSymbol(painter, QRectF(rect.center() - QPointF(extent / 2, extent / 2), QSizeF(extent, extent)),
                      QStringLiteral("photo"), Theme::textDisabled());
   }
-  painter.restore();
 
   const PhotoCullState cull = library_.cullStore().state(photo.id);
   if (const std::optional<QString> symbol = systemImage(cull.flag)) {
@@ -456,15 +469,20 @@ void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const Libra
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, raw);
   }
-  if (look.wash) kit::fillTranslucentPath(painter, outline, kit::withOpacity(Theme::accent(), 0.18));
   const QColor ink = look.border == filmstrip::BorderInk::White    ? QColor(Qt::white)
                      : look.border == filmstrip::BorderInk::Accent ? Theme::accent()
                                                                    : kit::withOpacity(Qt::white, Theme::hairlineOpacity);
-  const double inset = look.borderWidth / 2;
-  QPainterPath border;
-  border.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), Theme::radius - inset, Theme::radius - inset);
-  kit::strokeTranslucentPath(painter, border, QPen(ink, look.borderWidth));
+  const QColor wash = look.wash ? kit::withOpacity(Theme::accent(), 0.18) : QColor(Qt::transparent);
+  painter.drawImage(rect.topLeft(), tilePictures_.overlay(tile, {wash, ink, look.borderWidth}));
   painter.restore();
+}
+
+const QImage &FilmstripView::face(const QString &photoId, const FilmstripTilePictures::Tile &tile,
+                                  const QImage &image) {
+  const QColor canvas = Theme::canvas();
+  Face &face = faces_[photoId];
+  if (face.tile != tile || face.canvas != canvas) face = {tile, canvas, tilePictures_.face(tile, canvas, image)};
+  return face.picture;
 }
 
 // ---- the resize band ----

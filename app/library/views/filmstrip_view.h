@@ -10,6 +10,7 @@
 #include "library/grid_coordinator.h"
 #include "library/library_photo.h"
 #include "library/thumbnail_provider.h"
+#include "library/views/filmstrip_tile_pictures.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -88,11 +89,16 @@ class FilmstripView : public QWidget {
   void loaded(const QString &photoId);
   // A tile's image, arrived or found cached, and the width it gives the tile.
   void accept(const QString &photoId, const QImage &image);
+  QRectF tileRectAt(int index, double tileHeight) const;
   std::optional<int> indexAt(double rowX) const;
   void clickAt(int index, Qt::KeyboardModifiers modifiers);
   void contextMenuAt(int index, const QPoint &globalPos);
   void paintRow(QPainter &painter, const QRect &area);
-  void paintTile(QPainter &painter, const QRectF &rect, const LibraryPhoto &photo);
+  // `rect` lies on whole device pixels, `tile` pixels large.
+  void paintTile(QPainter &painter, const QRectF &rect, const FilmstripTilePictures::Tile &tile,
+                 const LibraryPhoto &photo);
+  // The photo's thumbnail cut to its tile, made when the tile or the image changes.
+  const QImage &face(const QString &photoId, const FilmstripTilePictures::Tile &tile, const QImage &image);
 
   LibraryStore &library_;
   ThumbnailProvider &provider_;
@@ -116,6 +122,13 @@ class FilmstripView : public QWidget {
   QHash<QString, QImage> images_;
   QHash<QString, QSize> imageSizes_;
   QHash<QString, QFutureWatcher<QImage> *> loads_;
+  struct Face {
+    FilmstripTilePictures::Tile tile;
+    QColor canvas;
+    QImage picture;
+  };
+  QHash<QString, Face> faces_;  // of the tiles with images
+  FilmstripTilePictures tilePictures_;
   std::optional<QString> hoveredId_;
 };
 

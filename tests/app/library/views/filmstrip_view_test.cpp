@@ -4,6 +4,7 @@
 
 #include "library/views/filmstrip_view.h"
 
+#include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "shell/core/app_storage_keys.h"
 #include "store_fixture.h"
@@ -11,6 +12,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
 
 // The application object comes from the folder's global test environment.
 
@@ -159,6 +165,89 @@ TEST_F(FilmstripViewTest, ACentringScrollLoadsWhereItIsHeadingNotWhatItPasses) {
   while (strip->tileRect(strip->photos()[screenBefore].id)->right() >= 0) --screenBefore;
   EXPECT_TRUE(waitFor([&] { return requested(screenBefore); })) << "the screen before loads once the strip is there";
   for (int passed = 30; passed <= 110; ++passed) EXPECT_FALSE(requested(passed)) << "tile " << passed;
+}
+
+// Mixes `over` onto `under` as a translucent layer of that opacity does.
+QRgb mixed(QRgb under, QColor over, double opacity) {
+  const auto channel = [&](int u, int o) { return int(std::lround(u + (o - u) * opacity)); };
+  return qRgb(channel(qRed(under), over.red()), channel(qGreen(under), over.green()),
+              channel(qBlue(under), over.blue()));
+}
+
+int channelDifference(QRgb p, QRgb q) {
+  return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+}
+
+// Tiles at fractional places (the decoder's 4:3 images make them 85.3 wide):
+// the open one, two more selected, a plain one; with auto sync on, then off.
+TEST_F(FilmstripViewTest, EachTileShowsTheLookOfItsState) {
+  makeStrip(4);
+  for (const LibraryPhoto &photo : strip->photos()) ASSERT_TRUE(waitFor([&] { return strip->hasImage(photo.id); }));
+  click(0);
+  finishOpen(0);
+  click(1, Qt::ControlModifier);
+  click(2, Qt::ControlModifier);
+  const QColor image(Qt::gray);
+  const QColor accent = kit::Theme::accent();
+  const auto grabbed = [&] {
+    settle();
+    return strip->row()->grab().toImage();
+  };
+  // A pixel of tile `index`, `dx` in from its left edge, half-way down.
+  const auto at = [&](const QImage &row, int index, int dx) {
+    const QRectF tile = *strip->tileRect(strip->photos()[index].id);
+    return row.pixel(int(std::round(tile.left())) + dx, int(tile.center().y()));
+  };
+  // The strip's background in the gap before the tile.
+  const auto shelf = [&](const QImage &row, int index) { return at(row, index, -4); };
+
+  store->setAutoSyncEnabled(true);
+  QImage row = grabbed();
+  EXPECT_LE(channelDifference(at(row, 0, 1), qRgb(255, 255, 255)), 2) << "the open photo's white border";
+  EXPECT_LE(channelDifference(at(row, 1, 1), mixed(image.rgb(), accent, 1)), 2) << "the accent border";
+  EXPECT_LE(channelDifference(at(row, 1, 40), mixed(image.rgb(), accent, 0.18)), 2) << "the wash, undimmed";
+  EXPECT_LE(channelDifference(at(row, 3, 40), image.rgb()), 1) << "a plain tile's image";
+  EXPECT_LE(channelDifference(at(row, 3, 0), mixed(image.rgb(), Qt::white, kit::Theme::hairlineOpacity)), 2)
+      << "the hairline";
+
+  store->setAutoSyncEnabled(false);
+  row = grabbed();
+  EXPECT_LE(channelDifference(at(row, 1, 40), mixed(shelf(row, 1), image, 0.92)), 2) << "dimmed, no wash";
+  // Each layer of the tile at its opacity: the image, then the border.
+  EXPECT_LE(channelDifference(at(row, 1, 1), mixed(mixed(shelf(row, 1), image, 0.92), accent, 0.92)), 2)
+      << "the accent border";
+  EXPECT_LE(channelDifference(at(row, 1, 2), mixed(shelf(row, 1), image, 0.92)), 2) << "2 wide, not 2.5";
+  EXPECT_LE(channelDifference(at(row, 0, 1), qRgb(255, 255, 255)), 2) << "the open photo stays undimmed";
+}
+
+// A tile lets go of its image far from the viewport; coming back it shows
+// the image it gets then, not the one it showed before.
+TEST_F(FilmstripViewTest, ATileBackFromFarShowsItsNewImage) {
+  makeStore();
+  QList<LibraryPhoto> list;
+  for (int i = 0; i < 200; ++i) list << photo(QStringLiteral("p%1.jpg").arg(i), 20 - i % 20);
+  listPhotos(list);
+  std::atomic<QRgb> colour = qRgb(128, 128, 128);
+  // A cache of one thumbnail: the tile's first image is gone when it comes back.
+  ThumbnailProvider decoding({.threads = 1, .maxEntries = 1}, [&](const QString &, int) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour.load());
+    return image;
+  });
+  FilmstripView view(*store, decoding);
+  view.resize(600, view.sizeHint().height());
+  view.show();
+  const QString first = view.photos()[0].id;
+  ASSERT_TRUE(waitFor([&] { return view.hasImage(first); }));
+  colour = qRgb(220, 30, 30);
+  view.setScrollOffset(1e9);
+  ASSERT_FALSE(view.hasImage(first));
+  settle();
+  view.setScrollOffset(0);
+  ASSERT_TRUE(waitFor([&] { return view.hasImage(first); }));
+  settle();
+  const QImage row = view.row()->grab().toImage();
+  EXPECT_EQ(row.pixel(view.tileRect(first)->center().toPoint()), qRgb(220, 30, 30));
 }
 
 TEST_F(FilmstripViewTest, AThumbnailSeenBeforeShowsAsSoonAsItsTileIsNear) {
