@@ -82,7 +82,7 @@ class FilmstripRow : public QWidget {
     const std::optional<int> index = view_.indexAt(event->position().x() + view_.offset_);
     if (!index) return;
     // Only the open photo's tile can be dragged out.
-    pressOnOpenPhoto_ = view_.library_.session().photoPath() == view_.photos_[*index].id;
+    pressOnOpenPhoto_ = view_.library_.session().photoPath() == view_.photos_.at(*index).id;
     pressPosition_ = event->position();
     view_.clickAt(*index, event->modifiers());
   }
@@ -100,11 +100,11 @@ class FilmstripRow : public QWidget {
     }
     const std::optional<int> index = view_.indexAt(event->position().x() + view_.offset_);
     std::optional<QString> hovered;
-    if (index) hovered = view_.photos_[*index].id;
+    if (index) hovered = view_.photos_.at(*index).id;
     if (hovered == view_.hoveredId_) return;
     view_.hoveredId_ = hovered;
-    setToolTip(index ? filmstrip::tileTooltip(view_.photos_[*index].filename,
-                                              view_.library_.session().photoPath() == view_.photos_[*index].id)
+    setToolTip(index ? filmstrip::tileTooltip(view_.photos_.at(*index).filename,
+                                              view_.library_.session().photoPath() == view_.photos_.at(*index).id)
                      : QString());
     update();
   }
@@ -223,7 +223,7 @@ void FilmstripView::reloadPhotos() {
   photos_ = library_.navigationPhotos();
   indexById_.clear();
   indexById_.reserve(photos_.size());
-  for (int i = 0; i < photos_.size(); ++i) indexById_.insert(photos_[i].id, i);
+  for (int i = 0; i < photos_.size(); ++i) indexById_.insert(photos_.at(i).id, i);
   // Laid out before the row shows: showing it loads the tiles near the
   // viewport, which reads the layout of these photos.
   relayout();
@@ -345,7 +345,7 @@ void FilmstripView::loadNearViewport() {
   auto first = std::upper_bound(layout_.lefts.cbegin(), layout_.lefts.cend(), nearFrom);
   for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < nearTo;
        ++i) {
-    const LibraryPhoto &photo = photos_[i];
+    const LibraryPhoto &photo = photos_.at(i);
     if (images_.contains(photo.id) || loads_.contains(photo.id)) continue;
     // A thumbnail seen before shows at once, without a round trip through
     // the event loop.
@@ -388,14 +388,14 @@ void FilmstripView::accept(const QString &photoId, const QImage &image) {
 }
 
 void FilmstripView::clickAt(int index, Qt::KeyboardModifiers modifiers) {
-  const LibraryPhoto photo = photos_[index];
+  const LibraryPhoto photo = photos_.at(index);
   const filmstrip::Click click = filmstrip::clickFor(modifiers);
   library_.handleGridSelect(photo.id, click.mode);
   if (click.opens) library_.open(photo);
 }
 
 void FilmstripView::contextMenuAt(int index, const QPoint &globalPos) {
-  const QString &id = photos_[index].id;
+  const QString &id = photos_.at(index).id;
   const QSet<QString> &selected = library_.gridSelections();
   const GridContextTargets targets{selected.contains(id) ? selected : QSet<QString>{id}, id};
   if (onContextMenu) onContextMenu(targets, globalPos);
@@ -420,7 +420,7 @@ void FilmstripView::paintRow(QPainter &painter, const QRect &area) {
     const QRectF pixels(QPointF(std::round(exact.left()), std::round(exact.top())),
                         QPointF(std::round(exact.right()), std::round(exact.bottom())));
     if (pixels.isEmpty()) continue;
-    paintTile(painter, toPoints.mapRect(pixels), {pixels.size().toSize(), ratio}, photos_[i]);
+    paintTile(painter, toPoints.mapRect(pixels), {pixels.size().toSize(), ratio}, photos_.at(i));
   }
 }
 

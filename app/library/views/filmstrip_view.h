@@ -108,6 +108,7 @@ class FilmstripView : public QWidget {
   QWidget *pill_;
   QLabel *pillLabel_;
   QPushButton *syncButton_;
+  // Shares the store's list: read through at() and as_const, never copied.
   QList<LibraryPhoto> photos_;
   QHash<QString, int> indexById_;
   QList<double> widths_;

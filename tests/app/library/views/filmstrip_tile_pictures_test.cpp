@@ -39,7 +39,8 @@ QImage background(qreal ratio) {
 QImage thumbnail(QSize size) {
   QImage image(size, QImage::Format_RGB32);
   for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), (x ^ y) & 0x40 ? 200 : 30));
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), (x ^ y) & 0x40 ? 200 : 30));
   return image;
 }
 
