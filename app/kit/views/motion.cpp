@@ -2,6 +2,7 @@
 
 #include "kit/views/accessibility_settings.h"
 
+#include <QAnimationGroup>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPixmap>
@@ -167,6 +168,20 @@ QAbstractAnimation *enterWithMotion(QWidget *widget, QPoint offset, const std::o
   });
   group->start(QAbstractAnimation::DeleteWhenStopped);
   return group;
+}
+
+void moveEntranceTo(QAbstractAnimation *entrance, QPoint place) {
+  auto *group = qobject_cast<QAnimationGroup *>(entrance);
+  if (!group) return;
+  for (int i = 0; i < group->animationCount(); ++i) {
+    auto *move = qobject_cast<QPropertyAnimation *>(group->animationAt(i));
+    if (!move || move->propertyName() != "pos") continue;
+    move->setStartValue(move->startValue().toPoint() + place - move->endValue().toPoint());
+    move->setEndValue(place);
+    return;
+  }
+  // An entrance that only fades leaves the place to its widget (the group's parent).
+  if (auto *widget = qobject_cast<QWidget *>(group->parent())) widget->move(place);
 }
 
 void leaveWithMotion(QWidget *widget, QWidget *host, QRect clip, QPoint offset,

@@ -61,6 +61,11 @@ class AnimatedNumber {
 // Answers the running entrance; without a motion nothing happens (null).
 QAbstractAnimation *enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion);
 
+// Gives a running entrance of enterWithMotion a new place to end at (its
+// widget's place changed on the way: new content, a resized host). Its path
+// shifts with the place, so the entrance goes on from there.
+void moveEntranceTo(QAbstractAnimation *entrance, QPoint place);
+
 // Lets `widget` go through the motion just before it is hidden or moved:
 // a picture of it, laid on `host` and clipped to `clip` (in the host's
 // coordinates; empty: the widget's own rectangle), moves by `offset` while

@@ -63,10 +63,12 @@ void AICardLayer::leave() {
   const QRect card = card_->geometry();
   const QRect column(mapTo(host, card.topLeft()), QSize(card.width(), height() - card.top()));
   kit::leaveWithMotion(card_, host, column, QPoint(0, travel()), kit::Motion::reveal());
+  if (entering_) entering_->stop();
 }
 
+// A card on its way in keeps coming, to where it belongs now: its content
+// (and height) changes as a run goes on, and the canvas may be resized.
 void AICardLayer::place() {
-  if (entering_) entering_->stop();
   if (!card_->isVisible()) {
     setMask(QRegion(0, 0, 1, 1));  // nothing of the layer takes clicks
     return;
@@ -78,8 +80,14 @@ void AICardLayer::place() {
   const int height = card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
   const int panelHeight = height - room.top() - room.bottom();
   const QRect panel(this->width() - inset - panelWidth, this->height() - inset - panelHeight, panelWidth, panelHeight);
-  card_->setGeometry(panel.marginsAdded(room));
-  setMask(QRegion(card_->geometry()));
+  const QRect placed = panel.marginsAdded(room);
+  if (entering_ && entering_->state() == QAbstractAnimation::Running) {
+    card_->resize(placed.size());
+    kit::moveEntranceTo(entering_, placed.topLeft());
+  } else {
+    card_->setGeometry(placed);
+  }
+  setMask(QRegion(placed));
 }
 
 void AICardLayer::resizeEvent(QResizeEvent *event) {

@@ -339,6 +339,7 @@ TEST_F(AICardTest, FloatingCardsStayNarrowEmbeddedOnesSpanTheWidth) {
   EXPECT_FALSE(layer.card().isVisible());
   finish("warmer");
   EXPECT_TRUE(layer.card().isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000)) << "came in";
   const QRect placed = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
   EXPECT_EQ(placed.width(), AICard::maxFloatingWidth);
   EXPECT_GT(placed.height(), 120) << "the review's rows count in the card's height";
@@ -409,6 +410,77 @@ TEST_F(AICardTest, TheCardComesInFromTheBottomEdge) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000));
   const QRect panel = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
   EXPECT_EQ(panel.bottom(), 800 - AICardLayer::inset - 1);
+}
+
+// Whatever changes under a card on its way in (its content and height, the
+// canvas's size), the entrance goes on, fading, and ends where the card
+// belongs then.
+TEST_F(AICardTest, TheEntranceGoesOnWhenThePlaceChangesOnTheWay) {
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
+  AICardLayer &layer = showLayer();
+  QWidget &canvas = *layerCanvas;
+  struct Case {
+    const char *name;
+    std::function<void()> change;
+    QSize canvas;
+  };
+  const Case cases[] = {
+      {"another prompt, two lines long",
+       [&] { agent->generate(QStringLiteral("a warm faded summer afternoon on the coast, soft light and gentle "
+                                            "shadows, with a little more haze over the distant hills"),
+                             session); },
+       QSize(1200, 800)},
+      {"canvas resized",
+       [&] {
+         canvas.resize(1000, 700);
+         layer.setGeometry(canvas.rect());
+       },
+       QSize(1000, 700)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    canvas.resize(1200, 800);
+    layer.setGeometry(canvas.rect());
+    server.answer(test::path, {200, test::answered, std::chrono::milliseconds(300)});
+    agent->generate(QStringLiteral("warmer"), session);
+    ASSERT_NE(layer.card().graphicsEffect(), nullptr);
+    const int heightBefore = layer.card().height();
+    c.change();
+    EXPECT_NE(layer.card().graphicsEffect(), nullptr) << "still fading in";
+    const QRect onTheWay = layer.card().geometry();
+    if (c.canvas == QSize(1200, 800)) {
+      EXPECT_GT(onTheWay.height(), heightBefore) << "the longer prompt's height";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000));
+    const QRect panel = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
+    EXPECT_EQ(panel.right(), c.canvas.width() - AICardLayer::inset - 1);
+    EXPECT_EQ(panel.bottom(), c.canvas.height() - AICardLayer::inset - 1);
+    EXPECT_GT(onTheWay.y(), layer.card().y()) << "was still on its way up";
+    EXPECT_EQ(layer.mask(), QRegion(layer.card().geometry())) << "only the card takes clicks once in place";
+    agent->cancel();
+    QCoreApplication::processEvents();
+  }
+}
+
+// A card that goes while coming in leaves from where it got to; its entrance
+// ends there and then, so a card shown again comes in afresh.
+TEST_F(AICardTest, ACardLeavingOnItsWayInStopsComingIn) {
+  shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
+  AICardLayer &layer = showLayer();
+  server.answer(test::path, {200, test::answered, std::chrono::milliseconds(300)});
+  agent->generate(QStringLiteral("warmer"), session);
+  ASSERT_NE(layer.card().graphicsEffect(), nullptr);
+  agent->cancel();
+  EXPECT_FALSE(layer.card().isVisible());
+  EXPECT_EQ(layer.card().graphicsEffect(), nullptr) << "the entrance ended with the card";
+  EXPECT_NE(layerCanvas->findChild<QWidget *>(QStringLiteral("vornel.kit.afterimage")), nullptr);
+
+  agent->generate(QStringLiteral("cooler"), session);
+  EXPECT_GT(layer.card().y(), 800 - 2 * AICardLayer::inset) << "comes in again from the bottom edge";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000));
+  const QRect panel = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
+  EXPECT_EQ(panel.bottom(), 800 - AICardLayer::inset - 1);
+  agent->cancel();
 }
 
 }  // namespace
