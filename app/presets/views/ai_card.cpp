@@ -364,8 +364,10 @@ QWidget *AICard::diffRow(const PresetAgentSession::Proposal &proposal, QWidget *
   scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setWidgetResizable(true);
   scroller->viewport()->setAutoFillBackground(false);
-  pills->setAutoFillBackground(false);
   scroller->setWidget(pills);
+  // After setWidget, which makes the widget fill its background: the pills
+  // lie on the card's material, not on a band of the window's colour.
+  pills->setAutoFillBackground(false);
   scroller->setFixedHeight(pills->sizeHint().height());
   return scroller;
 }

@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 namespace vornel::presets {
@@ -239,6 +240,29 @@ TEST_F(AICardTest, PillsOpenTheirGroupAndTheStrengthBlendsBackToTheBase) {
   for (const QString &name : {QStringLiteral("exposure"), QStringLiteral("texture"), QStringLiteral("toneShadows")})
     EXPECT_EQ(session.doc().recipe.value(name, 0), base.value(name, 0)) << name.toStdString();
   EXPECT_EQ(exposure->delta(), QStringLiteral("+0.50")) << "the pills keep the full change";
+}
+
+// The change row has no background of its own: beside and between its pills
+// the card's own material shows, as it does under the row.
+TEST_F(AICardTest, TheChangeRowLiesOnTheCardsMaterial) {
+  ScriptedAIEngine::readEdit = R"({"ok":{"recipe":{"exposure":0.5},"reset":false,"explanation":"x"}})";
+  makeCard();
+  finish("warmer");
+  card->show();
+  card->layout()->activate();
+  auto *row = part(QStringLiteral("aiCard.changesScroller"));
+  ASSERT_NE(row, nullptr);
+  const QRect place(row->mapTo(card.get(), QPoint(0, 0)), row->size());
+  const QImage picture = card->grab().toImage();
+  const QColor material = picture.pixelColor(place.right() - 2, place.bottom() + 4);
+  for (const QPoint &at : {QPoint(place.right() - 2, place.center().y()), QPoint(place.right() - 2, place.top() + 1)}) {
+    const QColor seen = picture.pixelColor(at);
+    EXPECT_LE(std::abs(seen.red() - material.red()) + std::abs(seen.green() - material.green()) +
+                  std::abs(seen.blue() - material.blue()) + std::abs(seen.alpha() - material.alpha()),
+              8)
+        << "at " << at.x() << "," << at.y() << ": " << seen.name(QColor::HexArgb).toStdString() << " on "
+        << material.name(QColor::HexArgb).toStdString();
+  }
 }
 
 TEST_F(AICardTest, TakesShowAsTilesRenderedOnceTheCurrentOutlined) {
