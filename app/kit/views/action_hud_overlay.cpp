@@ -1,7 +1,6 @@
 #include "kit/views/action_hud_overlay.h"
 
 #include "kit/views/accessibility_settings.h"
-#include "kit/views/chrome_materials.h"
 #include "kit/views/overlay_host.h"
 #include "kit/views/theme.h"
 
@@ -23,7 +22,6 @@ ActionHUDOverlay::ActionHUDOverlay(ActionHUDCenter *center, QWidget *parent)
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
-  applyFloatShadow(this);
   repaintOnAccessibilityChange(this);
   coverParent(this);
   connect(center, &ActionHUDCenter::textChanged, this, &ActionHUDOverlay::follow);
@@ -61,7 +59,7 @@ void ActionHUDOverlay::paintEvent(QPaintEvent *) {
   painter.scale(scale, scale);
   painter.translate(-line.center());
   painter.setOpacity(std::clamp(presence, 0.0, 1.0));
-  paintHudMaterial(painter, line, Theme::radiusLg);
+  backdrop_.paint(painter, line.toAlignedRect(), Theme::radiusLg);
   painter.setFont(Theme::captionMono());
   painter.setPen(Theme::textPrimary());
   const QRectF textRect = line.adjusted(paddingX, paddingY, -paddingX, -paddingY);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/action_hud_center.h"
+#include "kit/views/floating_backdrop.h"
 #include "kit/views/motion.h"
 
 #include <QPointer>
@@ -9,7 +10,9 @@
 namespace vornel::kit {
 
 // Draws the HUD's line at the bottom centre of its parent, which it covers.
-// It never takes a click: everything goes to the content below.
+// It never takes a click: everything goes to the content below. The line's
+// shadow is painted with it: a shadow effect on an overlay this size would
+// blur the whole overlay again at every repaint of anything under it.
 class ActionHUDOverlay : public QWidget {
   Q_OBJECT
 
@@ -31,6 +34,7 @@ class ActionHUDOverlay : public QWidget {
   QPointer<ActionHUDCenter> center_;
   QString shownText_;  // kept while the line fades out
   AnimatedNumber presence_;
+  FloatingBackdrop backdrop_;
 };
 
 }  // namespace vornel::kit

@@ -72,6 +72,25 @@ TEST_F(OverlaysTest, HUDLineSitsBottomCentreInTheMonospacedCaptionAndLetsClicksT
   EXPECT_DOUBLE_EQ(overlay.lineRect().bottom(), 400 - 28);
 }
 
+// The line casts its shadow below it, painted by the overlay itself: an
+// effect on an overlay covering the window would blur all of it again at
+// every repaint of anything under it (a card's motion, a slider's drag).
+TEST_F(OverlaysTest, TheHUDLineCastsItsShadowWithoutAnEffectOnTheOverlay) {
+  ActionHUDCenter hud;
+  ActionHUDOverlay overlay(&hud, &window_);
+  window_.show();
+  test::setAccessibility(true, false, false);  // the line shows at once
+  hud.show("Undid · Exposure");
+  test::setAccessibility(false, false, false);
+  const QRect line = overlay.lineRect().toAlignedRect();
+  ASSERT_FALSE(line.isEmpty());
+  EXPECT_EQ(overlay.graphicsEffect(), nullptr);
+  const QImage picture = overlay.grab().toImage();
+  EXPECT_GT(qAlpha(picture.pixel(line.center().x(), line.bottom() + 8)), 0) << "shadow under the line";
+  EXPECT_EQ(qAlpha(picture.pixel(line.center().x(), line.top() - 30)), 0) << "nothing far above it";
+  EXPECT_EQ(qAlpha(picture.pixel(10, 10)), 0);
+}
+
 TEST_F(OverlaysTest, ToastCardsStackFromTheTopRightCornerOldestFirst) {
   ToastCenter toasts;
   ToastOverlay overlay(&toasts, &window_);
