@@ -38,11 +38,16 @@ class InstrumentPanelTest : public ::testing::Test {
     settle();
   }
 
-  // Long enough for the shortened pause to pass and the answer to land.
+  // Long enough for the shortened pause to pass: what is not asked for by then
+  // is not asked for.
   static void settle() { vornel::test::runEventLoopFor(60); }
   void click(kit::SegmentedWell *well, int segment) {
     QTest::mouseClick(well->segments()[segment], Qt::LeftButton);
     settle();
+  }
+  // A loaded machine can hold the pause's timer back well past `settle`.
+  void waitForWaveformAsks(qsizetype count) {
+    vornel::test::runEventLoopUntil([&] { return engine->waveformModes().size() >= count; }, 30'000);
   }
 
   const kit::AcceleratedTiming fast{100};
@@ -59,10 +64,12 @@ TEST_F(InstrumentPanelTest, TheChannelAsksForAWaveformOnlyWhileItShows) {
   EXPECT_TRUE(engine->waveformModes().isEmpty());
 
   click(panel->scopePicker(), 1);
+  waitForWaveformAsks(1);
   EXPECT_EQ(engine->waveformModes(), QStringList{"g"});
   EXPECT_TRUE(panel->waveformPlot()->isVisible());
   EXPECT_FALSE(panel->histogramPlot()->isVisible());
   click(panel->channelPicker(), 1);
+  waitForWaveformAsks(2);
   EXPECT_EQ(engine->waveformModes(), (QStringList{"g", "luma"}));
 }
 

@@ -82,9 +82,11 @@ TEST_F(LibraryGridViewTest, WithoutFoldersTheLibraryInvitesOneEvenWhileScanning)
   EXPECT_FALSE(toolbarShowsScopeItems());
   EXPECT_FALSE(names.contains("All"));
   // The long text gets the height its wrapped lines need, not a one-line hint.
-  for (QLabel *label : pane->findChildren<QLabel *>())
-    if (label->wordWrap() && label->isVisible())
+  for (QLabel *label : pane->findChildren<QLabel *>()) {
+    if (label->wordWrap() && label->isVisible()) {
       EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+  }
 }
 
 TEST_F(LibraryGridViewTest, ContentFollowsTheScope) {
