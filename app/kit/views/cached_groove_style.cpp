@@ -1,6 +1,7 @@
 #include "kit/views/cached_groove_style.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleFactory>
@@ -27,7 +28,7 @@ void CachedGrooveStyle::drawComplexControl(ComplexControl control, const QStyleO
   const double ratio = painter->paintEngine()->paintDevice()->devicePixelRatio();
   const Look look{bar->rect.size(), ratio, bar->palette.cacheKey(), int(bar->state), int(bar->orientation)};
   if (groove_.isNull() || !(look == grooveLook_)) {
-    QPixmap groove((QSizeF(look.size) * ratio).toSize());
+    QImage groove((QSizeF(look.size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     groove.setDevicePixelRatio(ratio);
     groove.fill(Qt::transparent);
     QStyleOptionSlider grooveOnly = *bar;
@@ -36,7 +37,10 @@ void CachedGrooveStyle::drawComplexControl(ComplexControl control, const QStyleO
     QPainter picture(&groove);
     QProxyStyle::drawComplexControl(control, &grooveOnly, &picture, widget);
     picture.end();
-    groove_ = groove;
+    // The pixmap of an opaque picture has no alpha channel, and is copied
+    // onto the window rather than blended (which Qt also hands to its
+    // thread pool over this many rows).
+    groove_ = QPixmap::fromImage(std::move(groove));
     grooveLook_ = look;
   }
   painter->drawPixmap(bar->rect.topLeft(), groove_);

@@ -5,8 +5,8 @@
 // yet the style fills and outlines it again at every repaint; over a tall
 // bar those fills and lines cover more rows than Qt's raster engine draws
 // inline, so each repaint also handed them to its thread pool in pieces.
-// The groove is drawn opaque, so its picture blitted gives the same pixels;
-// the handle and arrows are drawn by the style as before.
+// The groove is opaque, so its picture copied gives the same pixels; the
+// handle and arrows are drawn by the style as before.
 
 #include <QPixmap>
 #include <QProxyStyle>
