@@ -421,7 +421,7 @@ const QPixmap &LibraryGrid::pixmapFor(Cell &cell, const QRectF &thumbArea) {
   return cell.pixmap;
 }
 
-const QPixmap &LibraryGrid::thumbBackdrop(const QSizeF &thumbArea) {
+const QPixmap &LibraryGrid::thumbBackdrop(const QSizeF &thumbArea, bool onWindow) {
   const double ratio = devicePixelRatioF();
   if (backdrop_.deviceIndependentSize() != thumbArea || backdrop_.devicePixelRatio() != ratio) {
     QPixmap backdrop((thumbArea * ratio).toSize());
@@ -434,8 +434,17 @@ const QPixmap &LibraryGrid::thumbBackdrop(const QSizeF &thumbArea) {
     painter.fillPath(square, Theme::surface());
     painter.end();
     backdrop_ = backdrop;
+    // Blended onto the window's colour as a paint blends it, so the same
+    // pixels; opaque, the pixmap has no alpha channel.
+    QImage onWindowColour(backdrop.size(), QImage::Format_RGB32);
+    onWindowColour.setDevicePixelRatio(ratio);
+    onWindowColour.fill(Theme::windowBg());
+    painter.begin(&onWindowColour);
+    painter.drawPixmap(QPointF(), backdrop);
+    painter.end();
+    backdropOnWindow_ = QPixmap::fromImage(std::move(onWindowColour));
   }
-  return backdrop_;
+  return onWindow ? backdropOnWindow_ : backdrop_;
 }
 
 void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
@@ -451,7 +460,9 @@ void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
     painter.fillPath(raised, kit::withOpacity(Theme::surfaceRaised(), 0.55));
   }
 
-  painter.drawPixmap(parts.thumb.topLeft(), thumbBackdrop(parts.thumb.size()));
+  // A hovered cell's raised background shows at the backdrop's corners;
+  // every other cell lies on the window's colour.
+  painter.drawPixmap(parts.thumb.topLeft(), thumbBackdrop(parts.thumb.size(), !state.isHovering()));
   if (!state.image().isNull()) {
     const QPixmap &pixmap = pixmapFor(cell, parts.thumb);
     const QSizeF shown = pixmap.deviceIndependentSize();

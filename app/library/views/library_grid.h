@@ -93,7 +93,8 @@ class LibraryGrid : public QAbstractScrollArea {
   void setHovered(std::optional<QString> photoId);
   void paintCell(QPainter &painter, Cell &cell, const QRectF &rect);
   const QPixmap &pixmapFor(Cell &cell, const QRectF &thumbArea);
-  const QPixmap &thumbBackdrop(const QSizeF &thumbArea);
+  // The backdrop as it is, or blended onto the window's colour.
+  const QPixmap &thumbBackdrop(const QSizeF &thumbArea, bool onWindow);
 
   ThumbnailProvider &provider_;
   GridCoordinator coordinator_;
@@ -104,8 +105,11 @@ class LibraryGrid : public QAbstractScrollArea {
   QList<Cell *> pool_;
   std::optional<QString> hoveredId_;
   QRectF lastPrefetchRect_;
-  // The rounded square behind every thumbnail, drawn once per size.
+  // The rounded square behind every thumbnail, drawn once per size. The
+  // raster engine copies the opaque one onto the window but blends the
+  // translucent one pixel by pixel.
   QPixmap backdrop_;
+  QPixmap backdropOnWindow_;
 };
 
 }  // namespace vornel::library

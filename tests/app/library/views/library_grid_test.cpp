@@ -336,3 +336,43 @@ TEST(LibraryGridThumbnailTest, AReducedThumbnailKeepsEveryRowOfThePhoto) {
 
 }  // namespace
 }  // namespace vornel::library
+
+namespace vornel::library {
+namespace {
+
+// The rounded square behind a thumbnail leaves its corners to what lies
+// beneath: the window's colour under a resting cell, the raised background
+// under the hovered one.
+TEST(LibraryGridThumbnailTest, TheBackdropCornersShowWhatLiesBeneath) {
+  ThumbnailProvider provider(ThumbnailProvider::Limits{.threads = 1}, [](const QString &, int) { return QImage(); });
+  LibraryGrid grid(provider);
+  grid.resize(600, 400);
+  grid.show();
+  grid.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+  GridInputs in;
+  in.dayGroups = {{QDateTime(QDate(2024, 3, 14), QTime(0, 0)), {photo(14, 1), photo(14, 2)}}};
+  grid.apply(in, true);
+  QList<LibraryGrid::VisibleCell> cells = grid.visibleCells();
+  ASSERT_EQ(cells.size(), 2);
+  QTest::mouseMove(grid.viewport(), cells[1].rect.center().toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cells[1].state->isHovering(); }, 30000));
+  const QImage shot = grid.viewport()->grab().toImage();
+  // A pixel on the rounding of each thumbnail area's bottom-left corner
+  // (the area is the cell's top 160 rows), and one inside the square.
+  const auto at = [&](int cell, QPoint offset) {
+    return QColor(shot.pixel(cells[cell].rect.topLeft().toPoint() + offset));
+  };
+  const auto corner = [&](int cell) { return at(cell, QPoint(0, 158)); };
+  const auto inside = [&](int cell) { return at(cell, QPoint(10, 150)); };
+  const QColor window = at(0, QPoint(-2, 0));
+  const QColor resting = corner(0);
+  const QColor hovered = corner(1);
+  EXPECT_GT(resting.red(), window.red());
+  EXPECT_LT(resting.red(), inside(0).red());
+  EXPECT_GT(hovered.red(), resting.red());
+  EXPECT_EQ(inside(1), inside(0));
+}
+
+}  // namespace
+}  // namespace vornel::library
