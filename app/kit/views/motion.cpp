@@ -190,7 +190,13 @@ void leaveWithMotion(QWidget *widget, QWidget *host, QRect clip, QPoint offset,
     return;
   const QRect place(widget->mapTo(host, QPoint(0, 0)), widget->size());
   if (clip.isEmpty()) clip = place;
-  auto *ghost = new Afterimage(widget->grab(), place.topLeft() - clip.topLeft(), offset, host);
+  // The widget alone, transparent around it: grab() would lay it on the
+  // window's background colour, which would leave as an opaque box.
+  QPixmap picture(widget->size() * widget->devicePixelRatio());
+  picture.setDevicePixelRatio(widget->devicePixelRatio());
+  picture.fill(Qt::transparent);
+  widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  auto *ghost = new Afterimage(picture, place.topLeft() - clip.topLeft(), offset, host);
   ghost->setGeometry(clip);
   ghost->show();
   ghost->raise();

@@ -465,7 +465,9 @@ void AICard::promptSavePreset() {
 }
 
 void AICard::paintEvent(QPaintEvent *) {
-  if (embedded_ || !hasContent()) return;
+  // By what it shows, not by the agent: a card pictured as it leaves has its
+  // content still while the agent has already gone idle.
+  if (embedded_ || !content_) return;
   QPainter painter(this);
   backdrop_.paint(painter, panelRect(), Theme::radiusLg);
 }

@@ -399,7 +399,6 @@ TEST_F(AICardTest, TheCardLeavesByTheBottomEdgeUnlessMotionIsReduced) {
       ASSERT_TRUE(layer.card().isVisible());
       ASSERT_FALSE(afterimage());
       const QRect card = layer.card().geometry();
-      const QImage shown = layer.card().grab().toImage();
       store.setValue(shell::AppStorageKeys::reduceMotion, reduced);
       c.leave();
       EXPECT_FALSE(layer.card().isVisible());
@@ -412,7 +411,11 @@ TEST_F(AICardTest, TheCardLeavesByTheBottomEdgeUnlessMotionIsReduced) {
       EXPECT_TRUE(afterimage()->testAttribute(Qt::WA_TransparentForMouseEvents));
       const QImage picture = afterimage()->grab(QRect(QPoint(0, 0), card.size())).toImage();
       const QPoint middle = layer.card().panelRect().center();
-      EXPECT_EQ(picture.pixelColor(middle).alpha(), shown.pixelColor(middle).alpha()) << "the card, not nothing";
+      // The card's own translucent material; grab() would lay the card on
+      // the window's background, an opaque box as wide as its shadow.
+      EXPECT_GT(picture.pixelColor(middle).alpha(), 128) << "the card as it was, not nothing";
+      EXPECT_LT(picture.pixelColor(middle).alpha(), 255) << "its material, not the window's background";
+      EXPECT_LT(picture.pixelColor(0, 0).alpha(), 64) << "no box around the card";
       EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 5000));
     }
   }
