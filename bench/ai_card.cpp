@@ -1,12 +1,15 @@
 // The AI card's derived content of a review: the narration sentence and the
 // change entries of two full recipes from the engine's own contract, every
 // contract parameter changed (each by a different amount, so the ordering
-// does real work); and one step of its strength slider, shown offscreen over
-// the real edit session on the mock engine.
+// does real work); one step of its strength slider, shown offscreen over
+// the real edit session on the mock engine; and one frame of the card moving
+// over a workspace-sized window under the action HUD's overlay.
 
 #include "bridge/mock_engine.h"
 #include "bridge/shared_engine.h"
 #include "fake_library.h"
+#include "kit/action_hud_center.h"
+#include "kit/views/action_hud_overlay.h"
 #include "kit/views/slider_track.h"
 #include "presets/ai_change_entries.h"
 #include "presets/edit_narration.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -132,5 +136,44 @@ void BM_AICardStrengthStep(benchmark::State &state) {
   send(QEvent::MouseButtonRelease, slider->xForFraction(1), Qt::LeftButton, Qt::NoButton);
 }
 BENCHMARK(BM_AICardStrengthStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A widget that fills itself with one colour: the canvas under the card and
+// a stand-in for the card (the motion repaints what it covers, not the card's
+// content).
+class Fill : public QWidget {
+ public:
+  Fill(QColor colour, QWidget *parent) : QWidget(parent), colour_(colour) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+ protected:
+  void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour_); }
+
+ private:
+  QColor colour_;
+};
+
+// One frame of the card's entrance or exit at the window's size of the
+// program's screenshots: the card moves by 4 px and the window repaints the
+// strip it uncovered and covered, under the action HUD's overlay that covers
+// the whole workspace (as the program lays it), its line hidden.
+void BM_AICardMotionFrameUnderTheHUDOverlay(benchmark::State &state) {
+  ensureApplication();
+  QWidget window;
+  window.resize(1600, 950);
+  auto *canvas = new Fill(QColor(0x30, 0x60, 0x30), &window);
+  canvas->setGeometry(0, 0, 1330, 950);
+  auto *card = new Fill(QColor(0x40, 0x38, 0x28), canvas);
+  card->setGeometry(976, 700, 340, 200);
+  kit::ActionHUDCenter hud;
+  new kit::ActionHUDOverlay(&hud, &window);
+  window.show();
+  QCoreApplication::processEvents();
+  int step = 0;
+  for (auto _ : state) {
+    card->move(976, 700 + (step++ % 2 ? 4 : 0));
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  }
+}
+BENCHMARK(BM_AICardMotionFrameUnderTheHUDOverlay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
