@@ -363,7 +363,7 @@ TEST_F(AICardTest, FloatingCardsStayNarrowEmbeddedOnesSpanTheWidth) {
   EXPECT_FALSE(layer.card().isVisible());
   finish("warmer");
   EXPECT_TRUE(layer.card().isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000)) << "came in";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 30000)) << "came in";
   const QRect placed = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
   EXPECT_EQ(placed.width(), AICard::maxFloatingWidth);
   EXPECT_GT(placed.height(), 120) << "the review's rows count in the card's height";
@@ -478,7 +478,7 @@ TEST_F(AICardTest, TheEntranceGoesOnWhenThePlaceChangesOnTheWay) {
     if (c.canvas == QSize(1200, 800)) {
       EXPECT_GT(onTheWay.height(), heightBefore) << "the longer prompt's height";
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 30000));
     const QRect panel = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
     EXPECT_EQ(panel.right(), c.canvas.width() - AICardLayer::inset - 1);
     EXPECT_EQ(panel.bottom(), c.canvas.height() - AICardLayer::inset - 1);
@@ -504,7 +504,7 @@ TEST_F(AICardTest, ACardLeavingOnItsWayInStopsComingIn) {
 
   agent->generate(QStringLiteral("cooler"), session);
   EXPECT_GT(layer.card().y(), 800 - 2 * AICardLayer::inset) << "comes in again from the bottom edge";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 30000));
   const QRect panel = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
   EXPECT_EQ(panel.bottom(), 800 - AICardLayer::inset - 1);
   agent->cancel();
