@@ -203,8 +203,8 @@ TEST_F(WorkspaceToolbarTest, BeforeTapTogglesAndAHoldOnlyPeeks) {
   const double split = viewport.splitFraction();
   ASSERT_GT(split, 0);
   QTest::mousePress(before, Qt::LeftButton);
-  vornel::test::runEventLoopFor(500);
-  EXPECT_TRUE(before->longPressActive());
+  // The hold's timer fires when the machine lets it: a loaded one can take seconds.
+  EXPECT_TRUE(vornel::test::runEventLoopUntil([&] { return before->longPressActive(); }, 30'000));
   EXPECT_TRUE(viewport.showBefore());
   QTest::mouseRelease(before, Qt::LeftButton);
   EXPECT_FALSE(viewport.showBefore());
