@@ -1,9 +1,9 @@
 // Throughput of the grade pass on a 24 MP source: (a) a neutral recipe, (b) the
 // Digicam look, (c) every stage on (Digicam plus both noise reductions and
 // dehaze). Each iteration writes the uniforms and runs the pass, as every
-// render of an open photo does; the source's sampling planes (and halation
-// glow) are built by a render before the timed ones. `first_grade` times
-// the first render of a new source, which builds them.
+// render of an open photo does; the source's halation glow is built by a
+// render before the timed ones. `first_grade` times the first render of a
+// new source, which builds it.
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -108,6 +108,7 @@ void first_grade(benchmark::State& state) {
 BENCHMARK_CAPTURE(grade, neutral, neutral)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(grade, digicam, digicam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(grade, every_stage, every_stage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(grade_one_thread, neutral, neutral)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK_CAPTURE(grade_one_thread, digicam, digicam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(first_grade)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -1,7 +1,8 @@
 // The grade kernel, compiled for every SIMD target Highway knows and chosen at
 // run time. One block of pixels of one row at a time travels through all
-// stages in registers; neighbour taps read the float sampling planes with
-// constant offsets, so they are plain row loads except at the image edges.
+// stages in registers; neighbour taps read the source's rows, widened to
+// float planes in the worker's row cache, with constant offsets, so they are
+// plain row loads except at the image edges.
 // The stages themselves are in grade_stages-inl.h and grade_colour-inl.h.
 
 // Multiplies and adds are never fused behind our back (the build compiles
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "core/grade_colour-inl.h"
@@ -26,21 +28,23 @@
 #include "core/grade_sampling-inl.h"
 #include "core/grade_stages-inl.h"
 #include "core/grade_texels-inl.h"
+#include "core/source_row_cache.h"
 #include "gpu/half.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vornel::grade::HWY_NAMESPACE {
 namespace {
 
-void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu::Texture& source,
+void GradeRowsImpl(const GradeSetup& s, const gpu::Texture& source, std::span<const float> glow,
                    gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
                    const ReachedBlocks* reached) {
   const DF d;
   const DI di;
   const std::size_t lanes = hn::Lanes(d);
   const RenderParams& p = s.p;
-  const Sampler sampler{planes, s, static_cast<std::int64_t>(planes.width)};
-  const std::int64_t width = planes.width;
+  const std::int64_t width = source.width();
+  scratch.rows.reset(source.width(), rows_per_graded_row(s));
+  const Sampler sampler{source, s, scratch.rows, width, source.height()};
   const auto lanes_i = static_cast<std::int64_t>(lanes);
   const auto lane_index = hn::Iota(di, 0);
   const StageConstants k(s);
@@ -61,12 +65,13 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
       run = reached->run_from(y, 0);
       if (run.begin >= whole_row) continue;
     }
+    sampler.StartRow();
     const RowTap centre = sampler.At({}, y);
-    const RowTaps<8> nr_taps(sampler, s.luminance_nr_taps, y);
-    const RowTaps<8> cnr_taps(sampler, s.color_nr_taps, y);
-    const RowTaps<4> sharpen_taps(sampler, s.sharpen_taps, y);
-    const RowTaps<4> texture_taps(sampler, s.texture_taps, y);
-    const RowTaps<4> clarity_taps(sampler, s.clarity_taps, y);
+    const RowTaps<8> nr_taps(sampler, s.luminance_nr_taps, y, s.luminance_nr);
+    const RowTaps<8> cnr_taps(sampler, s.color_nr_taps, y, s.color_nr);
+    const RowTaps<4> sharpen_taps(sampler, s.sharpen_taps, y, s.sharpen);
+    const RowTaps<4> texture_taps(sampler, s.texture_taps, y, s.texture);
+    const RowTaps<4> clarity_taps(sampler, s.clarity_taps, y, s.clarity);
 
     const float uv_y = (static_cast<float>(y) + 0.5f) * s.texel_y;
     const AberrationRows aberration_rows =
@@ -80,7 +85,7 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
     }
 
     const HalfBits* alpha_row = source.row<HalfBits>(y);
-    const float* glow_row = s.halation ? planes.glow.data() + std::size_t{y} * planes.width : nullptr;
+    const float* glow_row = s.halation ? glow.data() + std::size_t{y} * source.width() : nullptr;
     HalfBits* out_row = target.row<HalfBits>(y);
 
     const auto grade_block = [&](std::int64_t x0, auto inside) {
@@ -92,7 +97,7 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
 
       Rgb c = sampler.Tap<kInside>(centre, x0);
       // The aberration's shifted reads have no alpha of their own.
-      const VF alpha = s.aberration ? K(1.0f) : LoadAlpha(alpha_row + x0 * 4, count);
+      const VF alpha = s.aberration ? K(1.0f) : LoadRgba16f(alpha_row + x0 * 4, count).a;
       if (s.aberration) c = Aberration(sampler, aberration_rows, uv_x, p.aberration, c);
       if (s.luminance_nr) c = LuminanceNoiseReduction<kInside>(sampler, nr_taps, x0, p.luminance_nr, k.nr_k, c);
       if (s.color_nr) c = ColourNoiseReduction<kInside>(sampler, cnr_taps, x0, p.color_nr, c);
@@ -132,48 +137,24 @@ void GradeRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, const gpu:
   }
 }
 
-void BuildGlowRowsImpl(const GradeSetup& s, const SamplingPlanes& planes, float* glow, std::uint32_t begin,
-                       std::uint32_t end) {
+void BuildGlowRowsImpl(const GradeSetup& s, const gpu::Texture& source, float* glow, std::uint32_t begin,
+                       std::uint32_t end, SourceRowCache& rows) {
   const DF d;
   const std::size_t lanes = hn::Lanes(d);
   const auto lanes_i = static_cast<std::int64_t>(lanes);
-  const std::int64_t width = planes.width;
-  const Sampler sampler{planes, s, width};
+  const std::int64_t width = source.width();
+  rows.reset(source.width(), rows_per_glow_row(s));
+  const Sampler sampler{source, s, rows, width, source.height()};
   TapReach reach;
   reach.Include(s.halation_taps);
   for (std::uint32_t y = begin; y < end; ++y) {
+    sampler.StartRow();
     const RowTaps<8> taps(sampler, s.halation_taps, y);
-    float* out = glow + std::size_t{y} * planes.width;
+    float* out = glow + std::size_t{y} * source.width();
     for (std::int64_t x0 = 0; x0 < width; x0 += lanes_i) {
       const VF value = reach.Inside(x0, lanes_i, width) ? Glow<true>(sampler, taps, x0) : Glow<false>(sampler, taps, x0);
       const std::size_t count = std::min<std::size_t>(lanes, static_cast<std::size_t>(width - x0));
       StoreFloats(value, out + x0, count);
-    }
-  }
-}
-
-void BuildSamplingPlanesImpl(const gpu::Texture& source, const GradeUniforms& u, SamplingPlanes& planes,
-                             std::uint32_t begin, std::uint32_t end) {
-  const bool balance = u.scene_wb_on > 0.0f;
-  const std::size_t width = planes.width;
-  for (std::uint32_t y = begin; y < end; ++y) {
-    const HalfBits* in = source.row<HalfBits>(y);
-    float* r = planes.r.data() + y * width;
-    float* g = planes.g.data() + y * width;
-    float* b = planes.b.data() + y * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      const float sr = half_to_float(in[x * 4 + 0]);
-      const float sg = half_to_float(in[x * 4 + 1]);
-      const float sb = half_to_float(in[x * 4 + 2]);
-      if (balance) {
-        r[x] = u.wb[0] * sr + u.wb[1] * sg + u.wb[2] * sb;
-        g[x] = u.wb[4] * sr + u.wb[5] * sg + u.wb[6] * sb;
-        b[x] = u.wb[8] * sr + u.wb[9] * sg + u.wb[10] * sb;
-      } else {
-        r[x] = sr;
-        g[x] = sg;
-        b[x] = sb;
-      }
     }
   }
 }
@@ -183,40 +164,27 @@ void BuildSamplingPlanesImpl(const gpu::Texture& source, const GradeUniforms& u,
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include <tbb/enumerable_thread_specific.h>
+
 #include "gpu/parallel.h"
 
 namespace vornel::grade {
 
 HWY_EXPORT(GradeRowsImpl);
-HWY_EXPORT(BuildSamplingPlanesImpl);
 HWY_EXPORT(BuildGlowRowsImpl);
 
-void grade_rows(const GradeSetup& setup, const SamplingPlanes& planes, const gpu::Texture& source,
+void grade_rows(const GradeSetup& setup, const gpu::Texture& source, std::span<const float> glow,
                 gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
                 const ReachedBlocks* reached) {
-  HWY_DYNAMIC_DISPATCH(GradeRowsImpl)(setup, planes, source, target, begin, end, scratch, reached);
+  HWY_DYNAMIC_DISPATCH(GradeRowsImpl)(setup, source, glow, target, begin, end, scratch, reached);
 }
 
-void build_sampling_planes(const gpu::Texture& source, const GradeUniforms& uniforms, SamplingPlanes& planes) {
-  planes.width = source.width();
-  planes.height = source.height();
-  const std::size_t size = std::size_t{planes.width} * planes.height;
-  // Emptied first, so that growing carries no old texels over; the bands
-  // below then take the first touch of the new pages among the workers.
-  for (gpu::ImageVector<float>* plane : {&planes.r, &planes.g, &planes.b}) {
-    plane->clear();
-    plane->resize(size);
-  }
-  gpu::for_each_row_band(planes.height, 16, [&](std::uint32_t begin, std::uint32_t end) {
-    HWY_DYNAMIC_DISPATCH(BuildSamplingPlanesImpl)(source, uniforms, planes, begin, end);
-  });
-}
-
-void build_glow_plane(const GradeSetup& setup, SamplingPlanes& planes) {
-  planes.glow.clear();
-  planes.glow.resize(std::size_t{planes.width} * planes.height);
-  gpu::for_each_row_band(planes.height, [&](std::uint32_t begin, std::uint32_t end) {
-    HWY_DYNAMIC_DISPATCH(BuildGlowRowsImpl)(setup, planes, planes.glow.data(), begin, end);
+void build_glow_plane(const GradeSetup& setup, const gpu::Texture& source, gpu::ImageVector<float>& glow) {
+  glow.clear();
+  glow.resize(std::size_t{source.width()} * source.height());
+  tbb::enumerable_thread_specific<SourceRowCache> rows;
+  gpu::for_each_row_band(source.height(), [&](std::uint32_t begin, std::uint32_t end) {
+    HWY_DYNAMIC_DISPATCH(BuildGlowRowsImpl)(setup, source, glow.data(), begin, end, rows.local());
   });
 }
 

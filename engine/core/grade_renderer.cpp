@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "core/grade_kernel.h"
 #include "core/grade_setup.h"
@@ -17,39 +18,37 @@ constexpr std::size_t kUniformBufferSize = 400;
 constexpr std::size_t kBytesPerSourceTexel = 8;
 }  // namespace
 
-// The sampling planes of the last graded source, kept while the source and
-// the matrix stay the same (every render of one photo reuses them), and the
-// halation glow made from them, kept while the roll-off stays too.
-struct GradeRenderer::SamplingCache {
+// The halation glow of the last graded source, kept while the source, the
+// matrix and the roll-off stay the same (every render of one photo reuses
+// it); nothing is made while the grade has no halation.
+struct GradeRenderer::GlowCache {
   std::mutex lock;
   std::uint64_t revision = 0;
   float scene_wb_on = 0;
   std::array<float, 12> wb{};
-  SamplingPlanes planes;
-  std::array<float, 2> glow_rolloff{};
+  std::array<float, 2> rolloff{};
+  gpu::ImageVector<float> glow;
 
-  const SamplingPlanes& ensure(const gpu::Texture& source, const GradeUniforms& u, const GradeSetup& setup) {
+  std::span<const float> ensure(const gpu::Texture& source, const GradeUniforms& u, const GradeSetup& setup) {
+    if (!setup.halation) return {};
     std::lock_guard guard(lock);
-    if (revision != source.revision() || scene_wb_on != u.scene_wb_on || (u.scene_wb_on > 0 && wb != u.wb)) {
-      build_sampling_planes(source, u, planes);
-      planes.glow.clear();
+    const std::array<float, 2> setup_rolloff{setup.rolloff_shoulder, setup.rolloff_width};
+    if (glow.empty() || revision != source.revision() || scene_wb_on != u.scene_wb_on ||
+        (setup.scene_wb && (wb != u.wb || rolloff != setup_rolloff))) {
+      build_glow_plane(setup, source, glow);
       revision = source.revision();
       scene_wb_on = u.scene_wb_on;
       wb = u.wb;
+      rolloff = setup_rolloff;
     }
-    const std::array<float, 2> rolloff{setup.rolloff_shoulder, setup.rolloff_width};
-    if (setup.halation && (planes.glow.empty() || (setup.scene_wb && rolloff != glow_rolloff))) {
-      build_glow_plane(setup, planes);
-      glow_rolloff = rolloff;
-    }
-    return planes;
+    return glow;
   }
 };
 
 GradeRenderer::GradeRenderer(gpu::Device& device)
     : uniforms_(device.create_buffer("vornel-grade-uniforms", kUniformBufferSize)),
       scratch_(std::make_shared<gpu::ScratchPool<GradeScratch>>()) {
-  for (Slot& slot : slots_) slot.sampling = std::make_shared<SamplingCache>();
+  for (Slot& slot : slots_) slot.glow = std::make_shared<GlowCache>();
 }
 
 std::optional<SourceSize> GradeRenderer::source_size() const {
@@ -66,7 +65,7 @@ void GradeRenderer::select_slot(gpu::Queue& queue, std::size_t slot) {
 }
 
 void GradeRenderer::release_slots() {
-  for (Slot& slot : slots_) slot = Slot{nullptr, nullptr, std::make_shared<SamplingCache>(), false};
+  for (Slot& slot : slots_) slot = Slot{nullptr, nullptr, std::make_shared<GlowCache>(), false};
 }
 
 std::optional<SourceSize> GradeRenderer::set_image(gpu::Device& device, gpu::Queue& queue,
@@ -175,16 +174,16 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
       target->height() != slot.source->height()) {
     return;
   }
-  encoder.record(label, [source = slot.source, target, uniforms = uniforms_, sampling = slot.sampling,
+  encoder.record(label, [source = slot.source, target, uniforms = uniforms_, glow_cache = slot.glow,
                          scratch = scratch_, reached = std::move(reached)] {
     const GradeUniforms block = uniforms->read<GradeUniforms>();
     const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
-    const SamplingPlanes& planes = sampling->ensure(*source, block, setup);
+    const std::span<const float> glow = glow_cache->ensure(*source, block, setup);
     // Bands of some height let the grain reuse its lattice rows within a band.
     constexpr std::uint32_t kRowsPerBand = 32;
     gpu::for_each_row_band(target->height(), kRowsPerBand, [&](std::uint32_t begin, std::uint32_t end) {
       const auto lease = scratch->lease();
-      grade_rows(setup, planes, *source, *target, begin, end, *lease, reached.get());
+      grade_rows(setup, *source, glow, *target, begin, end, *lease, reached.get());
     });
     target->mark_written();
   });

@@ -28,9 +28,9 @@ namespace vornel::grade {
 // by `encode`, so a present that changed nothing grades nothing.
 //
 // Sources live in slots: each slot keeps its source, grade target and
-// sampling planes while another slot is in use, so that a session switching
-// between a reduced and a full-size source of one photo uploads and samples
-// each only once. Installs go into the selected slot.
+// halation glow while another slot is in use, so that a session switching
+// between a reduced and a full-size source of one photo uploads each and
+// makes its glow only once. Installs go into the selected slot.
 class GradeRenderer {
  public:
   static constexpr std::size_t kSlots = 2;
@@ -56,7 +56,7 @@ class GradeRenderer {
   std::size_t slot() const { return current_; }
   // Whether `slot` holds a source.
   bool holds_source(std::size_t slot) const { return static_cast<bool>(slots_.at(slot).source); }
-  // Drops the sources, targets and sampling planes of every slot.
+  // Drops the sources, targets and glows of every slot.
   void release_slots();
   // How many sources were uploaded since construction.
   std::uint64_t source_uploads() const { return source_uploads_; }
@@ -98,11 +98,11 @@ class GradeRenderer {
   const gpu::BufferRef& uniform_buffer() const { return uniforms_; }
 
  private:
-  struct SamplingCache;
+  struct GlowCache;
   struct Slot {
     gpu::TextureRef source;
     gpu::TextureRef target;
-    std::shared_ptr<SamplingCache> sampling;
+    std::shared_ptr<GlowCache> glow;
     bool base_curve = false;
   };
 

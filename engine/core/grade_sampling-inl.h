@@ -1,7 +1,8 @@
 // How the grade kernel reads its source, compiled once per SIMD target
 // (included from the kernel after hwy/foreach_target.h): the linear sampler
-// over the float sampling planes at constant tap offsets, per-lane columns for
-// the aberration, and the roll-off every read of a RAW scene goes through.
+// over the source's rows widened to float planes, at constant tap offsets,
+// per-lane columns for the aberration, and the roll-off every read of a RAW
+// scene goes through.
 
 #if defined(VORNEL_CORE_GRADE_SAMPLING_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef VORNEL_CORE_GRADE_SAMPLING_INL_H_
@@ -17,10 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/grade_kernel.h"
 #include "core/grade_math-inl.h"
 #include "core/grade_setup.h"
+#include "core/grade_texels-inl.h"
+#include "core/source_row_cache.h"
+#include "gpu/half.h"
 #include "gpu/sampler.h"
+#include "gpu/texture.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vornel::grade::HWY_NAMESPACE {
@@ -76,25 +80,60 @@ struct RowTap {
   float fy;
 };
 
+// Samples the source through a worker's row cache. The cache holds a row as
+// float planes with the white-balance matrix already applied when it is on.
+// The matrix is linear, so sampling those planes gives the matrix applied to
+// the sampled source, as the grade defines it; the floor and the roll-off,
+// which are not linear, still run on every tap.
 struct Sampler {
-  const SamplingPlanes& planes;
+  const gpu::Texture& source;
   const GradeSetup& s;
+  SourceRowCache& rows;
   std::int64_t width;
+  std::uint32_t height;
+
+  // The taps of each output row are taken after this, so that the rows of
+  // the one before may give way.
+  void StartRow() const { rows.next_output_row(); }
 
   RowTap At(const TapOffset& tap, std::uint32_t y) const {
-    const gpu::LinearTaps v = gpu::linear_taps_at_texel(static_cast<double>(y) + tap.dy + tap.fy, planes.height);
+    const gpu::LinearTaps v = gpu::linear_taps_at_texel(static_cast<double>(y) + tap.dy + tap.fy, height);
     RowTap out{};
-    const std::int64_t ys[2] = {v.first, v.second};
-    for (int i = 0; i < 2; ++i) {
-      const std::size_t offset = static_cast<std::size_t>(ys[i]) * planes.width;
-      out.rows[i][0] = planes.r.data() + offset;
-      out.rows[i][1] = planes.g.data() + offset;
-      out.rows[i][2] = planes.b.data() + offset;
+    CachedRow(v.first, out.rows[0]);
+    // A tap on a whole row never reads the next one.
+    if (v.weight == 0.0f) {
+      std::copy_n(out.rows[0], 3, out.rows[1]);
+    } else {
+      CachedRow(v.second, out.rows[1]);
     }
     out.dx = tap.dx;
     out.fx = tap.fx;
     out.fy = v.weight;
     return out;
+  }
+
+  void CachedRow(std::int64_t y, const float* planes[3]) const {
+    const SourceRowCache::Slot slot = rows.find(y);
+    if (slot.empty) Widen(source.row<HalfBits>(static_cast<std::uint32_t>(y)), slot.planes);
+    std::copy_n(slot.planes, 3, planes);
+  }
+
+  // One source row into float planes, balanced when the matrix is on.
+  void Widen(const HalfBits* texels, float* const planes[3]) const {
+    const std::int64_t lanes = static_cast<std::int64_t>(hn::Lanes(DF()));
+    for (std::int64_t x0 = 0; x0 < width; x0 += lanes) {
+      const auto count = static_cast<std::size_t>(std::min(lanes, width - x0));
+      Rgb c = LoadRgba16f(texels + x0 * 4, count).rgb;
+      if (s.scene_wb) {
+        const auto row = [&](int m) {
+          return hn::Add(hn::Add(hn::Mul(K(s.wb[m]), c.r), hn::Mul(K(s.wb[m + 1]), c.g)), hn::Mul(K(s.wb[m + 2]), c.b));
+        };
+        c = {row(0), row(4), row(8)};
+      }
+      StoreFloats(c.r, planes[0] + x0, count);
+      StoreFloats(c.g, planes[1] + x0, count);
+      StoreFloats(c.b, planes[2] + x0, count);
+    }
   }
 
   // Lanes x .. x + N - 1 of a row, edge texels repeated beyond the image.
@@ -141,10 +180,12 @@ struct Sampler {
   }
 };
 
+// The taps of one stage for an output row; a stage that is off reads none.
 template <std::size_t Count>
 struct RowTaps {
-  std::array<RowTap, Count> taps;
-  RowTaps(const Sampler& sampler, const std::array<TapOffset, Count>& offsets, std::uint32_t y) {
+  std::array<RowTap, Count> taps{};
+  RowTaps(const Sampler& sampler, const std::array<TapOffset, Count>& offsets, std::uint32_t y, bool used = true) {
+    if (!used) return;
     for (std::size_t i = 0; i < Count; ++i) taps[i] = sampler.At(offsets[i], y);
   }
 };

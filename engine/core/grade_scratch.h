@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/source_row_cache.h"
+
 namespace vornel::grade {
 
 // One octave of one channel's grain noise along a row: the lattice hashes of
@@ -26,11 +28,13 @@ struct NoiseRowTable {
 };
 
 // What grading a band of rows works in besides its target: the grain's
-// tables, per channel and octave. A worker takes one from the renderer's
-// pool for a band, so a band starts without allocating (and faulting in)
-// fresh tables, and two bands never share one.
+// tables, per channel and octave, and the source rows the band reads. A
+// worker takes one from the renderer's pool for a band, so a band starts
+// without allocating (and faulting in) fresh tables, and two bands never
+// share one.
 struct GradeScratch {
   std::array<std::array<NoiseRowTable, 3>, 3> grain;
+  SourceRowCache rows;
 };
 
 }  // namespace vornel::grade

@@ -51,6 +51,7 @@ GradeSetup make_grade_setup(const GradeUniforms& uniforms, std::uint32_t width, 
   s.texel_x = uniforms.texel_x;
   s.texel_y = uniforms.texel_y;
   s.scene_wb = uniforms.scene_wb_on > 0.0f;
+  s.wb = uniforms.wb;
   s.base_curve = uniforms.base_curve > 0.0f;
   s.rolloff_shoulder = std::max(uniforms.rolloff_ceiling - 1.0f, 0.0001f);
   s.rolloff_width = std::max(uniforms.rolloff_desat, 0.0001f);

@@ -27,6 +27,7 @@ struct GradeSetup {
   float texel_x = 0;
   float texel_y = 0;
   bool scene_wb = false;
+  std::array<float, 12> wb{};  // with scene_wb: the matrix rows as (m0, m1, m2, 0)
   bool base_curve = false;
   float rolloff_shoulder = 0;  // max(ceiling - 1, 0.0001)
   float rolloff_width = 0;     // max(desaturation, 0.0001)

@@ -87,7 +87,7 @@ struct AberrationRows {
 HWY_INLINE AberrationRows AberrationRowsAt(const Sampler& sampler, float uv_y, float amount, std::uint32_t y) {
   const float off_y = (uv_y - 0.5f) * amount;
   const auto shifted_row = [&](float v) {
-    const double position = static_cast<double>(v) * sampler.planes.height - 0.5;
+    const double position = static_cast<double>(v) * sampler.height - 0.5;
     const double whole = std::floor(position);
     return sampler.At({0, static_cast<std::int32_t>(whole) - static_cast<std::int32_t>(y), 0.0f,
                        static_cast<float>(position - whole)},

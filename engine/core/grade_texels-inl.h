@@ -45,8 +45,13 @@ HWY_INLINE void StoreFloats(VF v, float* values, std::size_t count) {
   std::copy_n(padded, count, values);
 }
 
-// The alpha of `count` (at most one vector of) Rgba16Float texels.
-HWY_INLINE VF LoadAlpha(const HalfBits* texels, std::size_t count) {
+// `count` (at most one vector of) Rgba16Float texels, widened to floats.
+struct Rgba {
+  Rgb rgb;
+  VF a;
+};
+
+HWY_INLINE Rgba LoadRgba16f(const HalfBits* texels, std::size_t count) {
   const DF d;
   const DU16 du;
   hn::Vec<DU16> r, g, b, a;
@@ -57,7 +62,8 @@ HWY_INLINE VF LoadAlpha(const HalfBits* texels, std::size_t count) {
     std::copy_n(texels, count * 4, padded);
     hn::LoadInterleaved4(du, padded, r, g, b, a);
   }
-  return hn::PromoteTo(d, hn::BitCast(DF16(), a));
+  const auto widen = [&](hn::Vec<DU16> v) { return hn::PromoteTo(d, hn::BitCast(DF16(), v)); };
+  return {{widen(r), widen(g), widen(b)}, widen(a)};
 }
 
 // Writes `count` (at most one vector of) Rgba16Float texels.

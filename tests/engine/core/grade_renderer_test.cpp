@@ -185,8 +185,8 @@ TEST(GradeRenderer, KeptGlowFollowsTheSourceAndTheMatrix) {
 }
 
 
-// A slot's sampling planes keep their storage from one source to the next
-// without clearing it: every source, larger or smaller than the one before,
+// A slot's glow and the workers' source rows keep their storage from one
+// source to the next without clearing it: every source, larger or smaller than the one before,
 // must grade exactly as in a renderer that never held another.
 TEST(GradeRenderer, SourcesOfChangingSizeGradeAsInAFreshRenderer) {
   struct Size {

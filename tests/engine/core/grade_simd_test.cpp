@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "core/grade_kernel.h"
+#include "core/grade_setup.h"
+#include "core/grade_uniforms.h"
 #include "grade_harness.h"
 
 namespace vornel::grade {
@@ -98,6 +102,45 @@ TEST(GradeSimdTargets, AllCompiledTargetsAgreeOnRandomInput) {
           << hwy::TargetName(targets[t]) << " vs " << hwy::TargetName(targets[0]) << " at " << i;
     }
   }
+}
+
+// Each band widens the source rows it reads into its worker's row cache and
+// replaces rows as it moves down; a band of one row never replaces any. So a
+// whole-image band and bands of other heights must grade exactly as one-row
+// bands do, with a strong aberration reading rows far from the pixel's own,
+// a white-balance matrix applied as rows are widened, and an odd width.
+TEST(GradeSimdTargets, BandsOfAnyHeightGradeAsOneRowBands) {
+  constexpr std::uint32_t kWidth = 45, kHeight = 64;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> value(-0.1f, 2.5f);
+  gpu::Texture source({"source", kWidth, kHeight, 1, gpu::TextureFormat::Rgba16Float, 0});
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    for (std::uint32_t i = 0; i < kWidth * 4; ++i) source.row<HalfBits>(y)[i] = float_to_half(value(rng));
+
+  RenderParams params = every_stage();
+  params.aberration = 0.3f;
+  const GradeUniforms uniforms = make_grade_uniforms(
+      params, WbMatrix{1.4f, -0.2f, 0.0f, -0.1f, 1.1f, 0.0f, 0.0f, -0.3f, 1.6f}, SourceSize{kWidth, kHeight}, true);
+  const GradeSetup setup = make_grade_setup(uniforms, kWidth, kHeight);
+
+  const auto graded = [&](std::uint32_t band_rows) {
+    gpu::ImageVector<float> glow;
+    build_glow_plane(setup, source, glow);
+    gpu::Texture target({"target", kWidth, kHeight, 1, gpu::TextureFormat::Rgba16Float, 0});
+    GradeScratch scratch;
+    for (std::uint32_t begin = 0; begin < kHeight; begin += band_rows)
+      grade_rows(setup, source, glow, target, begin, std::min(begin + band_rows, kHeight), scratch);
+    const auto bytes = target.bytes();
+    return std::vector<std::byte>(bytes.begin(), bytes.end());
+  };
+
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    hwy::SetSupportedTargetsForTest(target);
+    const std::vector<std::byte> one_row_bands = graded(1);
+    for (const std::uint32_t band_rows : {kHeight, 7u}) EXPECT_EQ(graded(band_rows), one_row_bands) << band_rows;
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 }  // namespace
