@@ -104,13 +104,6 @@ std::vector<std::uint8_t> triangle_resize(std::span<const std::uint8_t> pixels, 
   return result;
 }
 
-std::vector<float> triangle_resize(std::span<const float> pixels, std::uint32_t channels, std::uint32_t width,
-                                   std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height) {
-  std::vector<float> result(std::size_t{new_width} * new_height * channels);
-  triangle_resize_into(pixels, channels, width, height, new_width, new_height, result);
-  return result;
-}
-
 void triangle_resize_into(std::span<const std::uint8_t> pixels, std::uint32_t channels, std::uint32_t width,
                           std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height,
                           std::span<std::uint8_t> result) {

@@ -21,8 +21,6 @@ ReducedSize reduced_size(std::uint32_t width, std::uint32_t height, std::uint32_
 std::vector<std::uint8_t> triangle_resize(std::span<const std::uint8_t> pixels, std::uint32_t channels,
                                           std::uint32_t width, std::uint32_t height, std::uint32_t new_width,
                                           std::uint32_t new_height);
-std::vector<float> triangle_resize(std::span<const float> pixels, std::uint32_t channels, std::uint32_t width,
-                                   std::uint32_t height, std::uint32_t new_width, std::uint32_t new_height);
 // The same written into `result`, which holds new_width × new_height pixels;
 // every sample of it is written.
 void triangle_resize_into(std::span<const std::uint8_t> pixels, std::uint32_t channels, std::uint32_t width,

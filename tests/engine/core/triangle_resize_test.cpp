@@ -7,6 +7,13 @@
 namespace vornel {
 namespace {
 
+std::vector<float> reduced(const std::vector<float> &pixels, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t new_width, std::uint32_t new_height) {
+  std::vector<float> result(std::size_t{new_width} * new_height * 3);
+  triangle_resize_into(pixels, 3, width, height, new_width, new_height, result);
+  return result;
+}
+
 TEST(TriangleResize, ReducedSizesRoundHalvesAwayFromZero) {
   struct Case {
     std::uint32_t width, height, long_edge, want_width, want_height;
@@ -26,11 +33,11 @@ TEST(TriangleResize, AveragesAndKeepsFlatAreasFlat) {
   EXPECT_EQ(triangle_resize(stripes, 1, 2, 2, 1, 1), std::vector<std::uint8_t>{100});
 
   const std::vector<float> flat(9 * 7 * 3, 0.25f);
-  for (float value : triangle_resize(flat, 3, 9, 7, 4, 3)) EXPECT_FLOAT_EQ(value, 0.25f);
+  for (float value : reduced(flat, 9, 7, 4, 3)) EXPECT_FLOAT_EQ(value, 0.25f);
 
   // Floats keep headroom above 1.
   const std::vector<float> bright(4 * 4 * 3, 3.0f);
-  EXPECT_FLOAT_EQ(triangle_resize(bright, 3, 4, 4, 2, 2)[0], 3.0f);
+  EXPECT_FLOAT_EQ(reduced(bright, 4, 4, 2, 2)[0], 3.0f);
 }
 
 TEST(TriangleResize, ARampStaysOrderedAfterReduction) {
