@@ -5,6 +5,8 @@
 
 #include "kit/views/translucent_shape.h"
 
+#include "gradient_backdrop.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -18,16 +20,7 @@
 namespace vornel::kit {
 namespace {
 
-QImage background(qreal ratio) {
-  QImage image(QSize(240, 160) * ratio, QImage::Format_RGB32);
-  image.setDevicePixelRatio(ratio);
-  QPainter painter(&image);
-  QLinearGradient ramp(0, 0, 240, 160);
-  ramp.setColorAt(0, QColor(200, 40, 90));
-  ramp.setColorAt(1, QColor(20, 180, 240));
-  painter.fillRect(QRectF(0, 0, 240, 160), ramp);
-  return image;
-}
+QImage background(qreal ratio) { return test::gradientBackdrop(QSize(240, 160), ratio, QImage::Format_RGB32); }
 
 // How many pixels differ, and by how much at most in any channel.
 struct Difference {

@@ -10,6 +10,8 @@
 
 #include "kit/views/theme.h"
 
+#include "gradient_backdrop.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -24,16 +26,7 @@ namespace {
 
 using kit::Theme;
 
-QImage background(qreal ratio) {
-  QImage image(QSize(160, 100) * ratio, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(ratio);
-  QPainter painter(&image);
-  QLinearGradient ramp(0, 0, 160, 100);
-  ramp.setColorAt(0, QColor(200, 40, 90));
-  ramp.setColorAt(1, QColor(20, 180, 240));
-  painter.fillRect(QRectF(0, 0, 160, 100), ramp);
-  return image;
-}
+QImage background(qreal ratio) { return test::gradientBackdrop(QSize(160, 100), ratio, QImage::Format_ARGB32_Premultiplied); }
 
 // A thumbnail with detail in every direction, so a shifted or scaled face shows.
 QImage thumbnail(QSize size) {
