@@ -66,14 +66,18 @@ class FilmstripRow : public QWidget {
   }
   void resizeEvent(QResizeEvent *) override {
     view_.refreshPill();
-    view_.setScrollOffset(view_.offset_);
+    view_.settleOffset();
     view_.loadNearViewport();
   }
-  void showEvent(QShowEvent *) override { view_.loadNearViewport(); }
+  void showEvent(QShowEvent *) override {
+    view_.settleOffset();
+    view_.loadNearViewport();
+  }
   void wheelEvent(QWheelEvent *event) override {
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
     const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
     view_.scroll_->stop();
+    view_.followsOpenPhoto_ = false;
     view_.setScrollOffset(view_.offset_ - step);
     event->accept();
   }
@@ -250,7 +254,7 @@ void FilmstripView::layOutTiles() {
   layout_ = filmstrip::layoutRow(widths_);
   row_->setFixedHeight(photos_.isEmpty() ? 0 : int(std::ceil(rowHeight())));
   setFixedHeight(sizeHint().height());
-  setScrollOffset(offset_);
+  settleOffset();
   row_->update();
 }
 
@@ -273,12 +277,27 @@ void FilmstripView::refreshPill() {
 }
 
 void FilmstripView::followOpenPhoto() {
-  const std::optional<QString> &path = library_.session().photoPath();
   row_->update();
-  if (!path) return;
+  const std::optional<double> offset = openPhotoCentredOffset();
+  followsOpenPhoto_ = offset.has_value();
+  // A hidden row centres as it shows and is laid out.
+  if (offset && row_->isVisible()) animateTo(*offset);
+}
+
+std::optional<double> FilmstripView::openPhotoCentredOffset() const {
+  const std::optional<QString> &path = library_.session().photoPath();
+  if (!path) return std::nullopt;
   const auto found = indexById_.constFind(*path);
-  if (found == indexById_.constEnd()) return;
-  animateTo(filmstrip::centredOffset(layout_, *found, row_->width()));
+  if (found == indexById_.constEnd()) return std::nullopt;
+  return filmstrip::centredOffset(layout_, *found, row_->width());
+}
+
+void FilmstripView::settleOffset() {
+  const std::optional<double> centred = followsOpenPhoto_ ? openPhotoCentredOffset() : std::nullopt;
+  if (centred && scroll_->state() == QAbstractAnimation::Running)
+    scroll_->setEndValue(*centred);
+  else
+    setScrollOffset(centred.value_or(offset_));
 }
 
 void FilmstripView::animateTo(double offset) {

@@ -82,6 +82,11 @@ class FilmstripView : public QWidget {
   void layOutTiles();
   void refreshPill();
   void followOpenPhoto();
+  std::optional<double> openPhotoCentredOffset() const;
+  // Where the strip stands once its row or its tiles change size: the open
+  // photo centred while it follows it (a centring scroll heads for the new
+  // place), else where it was, as far as the new width allows.
+  void settleOffset();
   void animateTo(double offset);
   double maxOffset() const;
   // Loads images of the tiles near the viewport and lets go of the far ones.
@@ -116,6 +121,12 @@ class FilmstripView : public QWidget {
   // Images arrive in bursts as the strip scrolls; each changes one width
   // but moves every tile after it, so the row is laid out once a burst.
   bool layoutQueued_ = false;
+  // Whether the strip keeps the open photo centred, until the photographer
+  // scrolls away: tiles widening as their images arrive and the row resizing
+  // would otherwise carry it off. A hidden row keeps the width it last had
+  // and is laid out only after it shows, so a photo opened while the strip
+  // is hidden is centred then.
+  bool followsOpenPhoto_ = false;
   double offset_ = 0;
   std::unique_ptr<QVariantAnimation> scroll_;
   // Images of the tiles near the viewport; sizes of every image seen, so a

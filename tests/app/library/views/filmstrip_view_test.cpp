@@ -11,7 +11,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -145,6 +148,53 @@ TEST_F(FilmstripViewTest, TilesWidenAsTheirImagesArriveAndTheOpenPhotoIsCentred)
   // little, never out of view.
   ASSERT_TRUE(waitFor([&] { return strip->scrollOffset() > 0 && strip->scrollOffset() == strip->scrollTarget(); }));
   EXPECT_TRUE(QRectF(strip->row()->rect()).contains(*strip->tileRect(strip->photos()[20].id)));
+}
+
+// A photo opened while the strip is hidden (its row keeps the width it last
+// showed at) is centred once the strip shows and its window lays it out at
+// its real width. The strip keeps it centred through resizes and the tiles
+// beside it widening as their images arrive, until the photographer scrolls
+// away.
+TEST_F(FilmstripViewTest, TheOpenPhotoStaysCentredUntilThePhotographerScrollsAway) {
+  makeStrip(40);
+  QWidget window;
+  auto *column = new QVBoxLayout(&window);
+  column->addStretch();
+  column->addWidget(strip.get());
+  // The window lets go of the strip before it goes; the fixture owns it.
+  const auto giveBack = qScopeGuard([&] { strip->setParent(nullptr); });
+  window.resize(600, 300);
+  window.show();
+  settle();
+  strip->hide();
+  store->open(strip->photos()[20]);
+  finishOpen(20);
+  settle();
+  const auto openTileCentre = [&] { return strip->tileRect(strip->photos()[20].id)->center().x(); };
+  const auto layOut = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+
+  window.resize(900, 300);
+  strip->show();
+  layOut();
+  ASSERT_EQ(strip->row()->width(), 900 - 2 * column->contentsMargins().left());
+  EXPECT_NEAR(openTileCentre(), strip->row()->width() / 2.0, 1) << "centred as the strip shows";
+
+  window.resize(700, 300);
+  layOut();
+  EXPECT_NEAR(openTileCentre(), strip->row()->width() / 2.0, 1) << "centred again at the new width";
+
+  // The tiles around it were never shown: their images arrive now and widen them.
+  ASSERT_TRUE(waitFor([&] { return strip->hasImage(strip->photos()[16].id); }));
+  settle();
+  EXPECT_NEAR(openTileCentre(), strip->row()->width() / 2.0, 1) << "centred as the tiles beside it widen";
+
+  QWheelEvent wheel(QPointF(10, 10), strip->row()->mapToGlobal(QPointF(10, 10)), QPoint(-120, 0), QPoint(),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(strip->row(), &wheel);
+  const double scrolled = strip->scrollOffset();
+  window.resize(800, 300);
+  layOut();
+  EXPECT_EQ(strip->scrollOffset(), scrolled) << "where the photographer scrolled to";
 }
 
 // Opening a photo far along scrolls there: the tiles it passes over are
