@@ -1,5 +1,6 @@
 #include "library/scaled_jpeg.h"
 
+#include "library/eighth_scale_jpeg.h"
 #include "library/thumbnail_decoder.h"
 
 #include <QColorSpace>
@@ -128,6 +129,14 @@ void cmykToRgb(QImage &image, bool inverted) {
   }
 }
 
+QImage decodeWithLibjpeg(Decompressor *d, QImage::Format format) {
+  if (!start(d)) return {};
+  QImage image(int(d->info.output_width), int(d->info.output_height), format);
+  if (image.isNull() || !readRows(d, image.bits(), image.bytesPerLine())) return {};
+  if (d->info.out_color_space == JCS_CMYK) cmykToRgb(image, d->info.saw_Adobe_marker);
+  return image;
+}
+
 }  // namespace
 
 bool looksLikeJpeg(QByteArrayView bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
@@ -163,10 +172,10 @@ Decoded decode(QByteArrayView jpeg, int maxPixel) {
     std::free(icc);
   }
 
-  if (!chooseScale(&d, outSpace, target.width(), target.height()) || !start(&d)) return {};
-  QImage image(int(d.info.output_width), int(d.info.output_height), format);
-  if (image.isNull() || !readRows(&d, image.bits(), image.bytesPerLine())) return {};
-  if (outSpace == JCS_CMYK) cmykToRgb(image, d.info.saw_Adobe_marker);
+  if (!chooseScale(&d, outSpace, target.width(), target.height())) return {};
+  QImage image = d.info.scale_denom == 8 ? EighthScaleJpeg::decode(d.info) : QImage();
+  if (image.isNull()) image = decodeWithLibjpeg(&d, format);
+  if (image.isNull()) return {};
   if (image.size() != target) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (!profile.isEmpty()) image.setColorSpace(QColorSpace::fromIccProfile(profile));
   return Decoded{std::move(image), exifOf(d.info)};

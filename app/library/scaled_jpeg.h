@@ -3,7 +3,10 @@
 // JPEG streams held in memory, decoded by libjpeg at the smallest DCT scale
 // that still covers the size asked for. Reading the whole stream from memory
 // keeps libjpeg on its fast entropy decoder, and the scaled inverse DCT skips
-// most of the work a full-size decode would do. Never throws; any thread.
+// most of the work a full-size decode would do. At 1/8, baseline streams go
+// through EighthScaleJpeg, which gives libjpeg's pixels in less time; the
+// rest, and any stream it finds damaged, stay with libjpeg. Never throws;
+// any thread.
 
 #include <QByteArray>
 #include <QByteArrayView>
