@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -213,6 +214,9 @@ class Decoder {
   int mcusAcross_ = 0;
   int mcusDown_ = 0;
   std::array<std::unique_ptr<JpegHuffmanTable>, 8> tables_;
+  // The coefficients of the block being decoded for the reduced inverse
+  // DCT, zero between blocks.
+  std::array<std::int16_t, 64> block_{};
 };
 
 bool Decoder::plan() {
@@ -293,17 +297,22 @@ bool Decoder::decodeBlock(JpegBitReader &reader, Component &c, int blockX, int b
     c.plane[std::size_t(blockY) * c.stride + blockX] = idct1x1(dc * c.quant[0]);
     return true;
   }
-  std::int16_t block[64] = {};
-  block[0] = dc;
   std::uint64_t set = 0;
-  if (!decodeAcs(reader, *c.ac, block, set)) return false;
+  if (!decodeAcs(reader, *c.ac, block_.data(), set)) return false;
+  block_[0] = dc;
   std::uint8_t *out = &c.plane[std::size_t(2 * blockY) * c.stride + 2 * blockX];
-  if ((set & reducedAcs) != 0) return idct2x2(block, c.quant.data(), set, out, c.stride);
-  // A flat block: both passes reduce to the one-sample rounding.
-  const int dequantizedDc = dc * c.quant[0];
-  if (!withinReducedLimit(dequantizedDc)) return false;
-  out[0] = out[1] = out[c.stride] = out[c.stride + 1] = idct1x1(dequantizedDc);
-  return true;
+  bool within = true;
+  if ((set & reducedAcs) != 0) {
+    within = idct2x2(block_.data(), c.quant.data(), set, out, c.stride);
+  } else {
+    // A flat block: both passes reduce to the one-sample rounding.
+    const int dequantizedDc = dc * c.quant[0];
+    within = withinReducedLimit(dequantizedDc);
+    out[0] = out[1] = out[c.stride] = out[c.stride + 1] = idct1x1(dequantizedDc);
+  }
+  // Back to zeros for the next block: only the coefficients set are not.
+  for (; set != 0; set &= set - 1) block_[std::size_t(std::countr_zero(set))] = 0;
+  return within;
 }
 
 bool Decoder::decodeScan() {
@@ -350,21 +359,24 @@ QImage Decoder::assemble() const {
   const Component &luma = components_[outputOrder_[0]];
   const Component &blue = components_[outputOrder_[1]];
   const Component &red = components_[outputOrder_[2]];
-  std::vector<int> lumaColumn(width), blueColumn(width), redColumn(width);
-  for (int x = 0; x < width; ++x) {
-    lumaColumn[x] = x / luma.repeatAcross;
-    blueColumn[x] = x / blue.repeatAcross;
-    redColumn[x] = x / red.repeatAcross;
-  }
+  // A component's row as wide as the image: its own row when its samples
+  // are not repeated across, else expanded into `spread`.
+  std::vector<std::uint8_t> spread(std::size_t(3) * width);
+  const auto rowOf = [&](const Component &c, int y, std::uint8_t *into) -> const std::uint8_t * {
+    const std::uint8_t *row = &c.plane[std::size_t(y / c.repeatDown) * c.stride];
+    if (c.repeatAcross == 1) return row;
+    for (int x = 0; x < width; ++x) into[x] = row[x / c.repeatAcross];
+    return into;
+  };
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t *ys = &luma.plane[std::size_t(y / luma.repeatDown) * luma.stride];
-    const std::uint8_t *cbs = &blue.plane[std::size_t(y / blue.repeatDown) * blue.stride];
-    const std::uint8_t *crs = &red.plane[std::size_t(y / red.repeatDown) * red.stride];
+    const std::uint8_t *ys = rowOf(luma, y, spread.data());
+    const std::uint8_t *cbs = rowOf(blue, y, spread.data() + width);
+    const std::uint8_t *crs = rowOf(red, y, spread.data() + 2 * width);
     auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
     for (int x = 0; x < width; ++x) {
-      const int l = ys[lumaColumn[x]];
-      const int cb = cbs[blueColumn[x]];
-      const int cr = crs[redColumn[x]];
+      const int l = ys[x];
+      const int cb = cbs[x];
+      const int cr = crs[x];
       out[x] = qRgb(clampSample(l + tables.crToR[cr]), clampSample(l + ((tables.cbToG[cb] + tables.crToG[cr]) >> 16)),
                     clampSample(l + tables.cbToB[cb]));
     }
