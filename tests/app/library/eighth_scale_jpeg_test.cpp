@@ -291,6 +291,60 @@ TEST(EighthScaleJpeg, LeavesDamagedStreamsToLibjpeg) {
   }
 }
 
+// Single damaged bytes all over the scan, with and without restarts: the
+// thumbnail decode answers what libjpeg makes of each stream, and nothing
+// reads out of bounds.
+TEST(EighthScaleJpeg, AnyDamagedByteGivesWhatLibjpegGives) {
+  for (const int restartMcus : {0, 3}) {
+    const Bytes intact = encode(Layout{200, 152, 3, 2, 2, 85, restartMcus, false});
+    const std::size_t scan = scanStart(intact);
+    std::uint32_t noise = 99;
+    for (int trial = 0; trial < 60; ++trial) {
+      noise = noise * 1664525u + 1013904223u;
+      Bytes jpeg = intact;
+      const std::size_t at = scan + (noise >> 8) % (jpeg.size() - scan);
+      jpeg[at] = std::uint8_t(noise >> 24 == jpeg[at] ? ~jpeg[at] : noise >> 24);
+      SCOPED_TRACE(testing::Message() << "restart " << restartMcus << " byte " << at);
+      // 200 × 152 at 1/8 is the 25 × 19 asked for, so nothing is rescaled.
+      const QImage decoded = ScaledJpeg::decode(QByteArrayView(jpeg.data(), qsizetype(jpeg.size())), 25).image;
+      Header reference(jpeg);
+      const QImage libjpeg = reference.libjpegPixels();
+      if (libjpeg.isNull())
+        EXPECT_TRUE(decoded.isNull());
+      else
+        expectSamePixels(decoded, libjpeg);
+    }
+  }
+}
+
+// A header that claims a huge image over a few bytes of data: beyond the
+// pixel limit nothing is decoded; within it, the planes the decode sets up
+// are bounded by that limit and the answer is libjpeg's.
+TEST(EighthScaleJpeg, HostileHeadersGiveWhatLibjpegGives) {
+  struct Claim {
+    int width, height;
+    bool withinLimit;
+  };
+  for (const Claim claim : {Claim{65000, 65000, false}, Claim{16000, 15000, true}}) {
+    SCOPED_TRACE(testing::Message() << claim.width << "x" << claim.height);
+    Bytes jpeg = encode(Layout{64, 48, 3, 2, 2, 90, 0, false});
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+      if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+        jpeg[i + 5] = std::uint8_t(claim.height >> 8), jpeg[i + 6] = std::uint8_t(claim.height);
+        jpeg[i + 7] = std::uint8_t(claim.width >> 8), jpeg[i + 8] = std::uint8_t(claim.width);
+        break;
+      }
+    const int asked = claim.width / 8;
+    const QImage decoded = ScaledJpeg::decode(QByteArrayView(jpeg.data(), qsizetype(jpeg.size())), asked).image;
+    if (!claim.withinLimit) {
+      EXPECT_TRUE(decoded.isNull());
+      continue;
+    }
+    Header reference(jpeg);
+    expectSamePixels(decoded, reference.libjpegPixels());
+  }
+}
+
 // An intact stream through the thumbnail decode takes the same pixels.
 TEST(EighthScaleJpeg, ThumbnailDecodeAtAnEighthGivesLibjpegsPixels) {
   const Bytes jpeg = encode(Layout{400, 304, 3, 2, 2, 90, 0, false});
