@@ -121,7 +121,7 @@ bool idct2x2(const std::int16_t *coefficients, const std::int16_t *quant, std::u
 // steps out of the skip table, so the second one goes without a check.
 bool skipAcs(JpegBitReader &reader, const JpegHuffmanTable &table) {
   const auto take = [&](JpegHuffmanTable::Skip step, int &k) {
-    const bool whole = k + step.firstAdvance < 64;
+    const bool whole = k + step.guard < 64;
     reader.skip(whole ? step.length : step.firstLength);
     k += whole ? step.advance : step.firstAdvance;
   };

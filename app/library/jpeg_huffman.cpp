@@ -61,18 +61,18 @@ bool JpegHuffmanTable::build(const std::uint8_t (&counts)[17], const std::uint8_
     const int advance = run == 64 ? 64 : run + 1;
     const std::uint32_t first = codes[p] << (fastBits - l);
     for (std::uint32_t j = 0; j < (std::uint32_t{1} << (fastBits - l)); ++j)
-      single[first + j] = Skip{std::uint8_t(taken), std::uint8_t(advance), std::uint8_t(taken), std::uint8_t(advance)};
+      single[first + j] = Skip{std::uint8_t(taken), std::uint8_t(advance), std::uint8_t(taken), std::uint8_t(advance), 0};
   }
-  // A second symbol joins when its bits are all within the lookup too.
+  // Further symbols join while their bits are all within the lookup too.
   constexpr std::uint32_t mask = (1u << fastBits) - 1;
   for (std::uint32_t index = 0; index <= mask; ++index) {
     Skip step = single[index];
-    if (step.length != 0 && step.advance != 64) {
+    while (step.length != 0 && step.advance != 64 && step.length < fastBits) {
       const Skip next = single[(index << step.length) & mask];
-      if (next.length != 0 && step.length + next.length <= fastBits) {
-        step.length = std::uint8_t(step.length + next.length);
-        step.advance = next.advance == 64 ? 64 : std::uint8_t(step.advance + next.advance);
-      }
+      if (next.length == 0 || step.length + next.length > fastBits) break;
+      step.guard = step.advance;
+      step.length = std::uint8_t(step.length + next.length);
+      step.advance = next.advance == 64 ? 64 : std::uint8_t(step.advance + next.advance);
     }
     skip_[index] = step;
   }

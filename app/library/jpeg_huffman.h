@@ -142,15 +142,17 @@ class JpegHuffmanTable {
   }
 
   // One lookup for the next AC coefficients of a block whose values are
-  // not needed: one or two symbols whose codes and extra bits fit in
+  // not needed: as many symbols as have their codes and extra bits within
   // `fastBits`. `advance` moves along the zigzag, 64 for an end of block.
-  // The second symbol belongs to the block only if the first leaves it
-  // unfinished; otherwise take the first alone. Length 0: decode() it.
+  // The symbols after the first belong to the block only if those before
+  // the last leave it unfinished (k + guard < 64); otherwise take the
+  // first alone. Length 0: read it with next().
   struct Skip {
     std::uint8_t length;
     std::uint8_t advance;
     std::uint8_t firstLength;
     std::uint8_t firstAdvance;
+    std::uint8_t guard;  // the advance of all symbols but the last
   };
   Skip skip(const JpegBitReader &reader) const { return skip_[reader.peek(fastBits)]; }
 
