@@ -52,20 +52,23 @@ std::uint8_t idct1x1(int dequantizedDc) { return idctSample(descale(dequantizedD
 // libjpeg's reduced inverse DCT to 2 × 2 samples, which it uses for a
 // component sampled at half the resolution of the largest in both
 // directions (the chroma of 4:2:0), reads the coefficients in rows and
-// columns 0, 1, 3, 5 and 7.
+// columns 0, 1, 3, 5 and 7; its first pass runs down each of those columns,
+// the second along the two rows that gives.
 constexpr int reducedLines[5] = {0, 1, 3, 5, 7};
 
-constexpr std::uint64_t reducedMask(bool withDc, int onlyColumn) {
-  std::uint64_t mask = 0;
-  for (int row : reducedLines)
-    for (int column : reducedLines)
-      if ((withDc || row + column != 0) && (onlyColumn < 0 || column == onlyColumn))
-        mask |= std::uint64_t{1} << (row * 8 + column);
-  return mask;
-}
+// Each natural position's line among those five, or -1.
+constexpr std::array<std::int8_t, 8> reducedLine = {0, 1, -1, 2, -1, 3, -1, 4};
+
+// The weights of the odd lines 1, 3, 5 and 7 (line 0 is the even term).
+constexpr int reducedWeight[5] = {0, 29692, -10426, 6967, -5906};
 
 // The AC coefficients it reads; a block with none of them set is flat.
-constexpr std::uint64_t reducedAcs = reducedMask(false, -1);
+constexpr std::uint64_t reducedAcs = [] {
+  std::uint64_t mask = 0;
+  for (int row : reducedLines)
+    for (int column : reducedLines) mask |= std::uint64_t{1} << (row * 8 + column);
+  return mask & ~std::uint64_t{1};
+}();
 
 // Its SIMD version agrees with libjpeg's C while every dequantized
 // coefficient stays within this, far beyond what an encoder writes for
@@ -77,42 +80,38 @@ bool withinReducedLimit(int dequantized) {
   return unsigned(dequantized + reducedInputLimit) <= unsigned(2 * reducedInputLimit);
 }
 
-// The reduced inverse DCT of a block whose set coefficients are `set`.
-// False for inputs beyond the limit.
-bool idct2x2(const std::int16_t *coefficients, const std::int16_t *quant, std::uint64_t set, std::uint8_t *out,
-             int stride) {
-  constexpr int c1 = 29692, c3 = -10426, c5 = 6967, c7 = -5906;
+// The reduced inverse DCT of a block whose DC is `dc` and whose set AC
+// coefficients are `set`: each one adds its term to its column's sums, so
+// the zeros cost nothing. False for inputs beyond the limit.
+bool idct2x2(int dc, const std::int16_t *coefficients, const std::int16_t *quant, std::uint64_t set,
+             std::uint8_t *out, int stride) {
+  int even[5] = {dc * quant[0] * (1 << 15), 0, 0, 0, 0};
+  int odd[5] = {};
+  bool within = withinReducedLimit(dc * quant[0]);
+  for (set &= reducedAcs; set != 0; set &= set - 1) {
+    const int at = std::countr_zero(set);
+    const int z = coefficients[at] * quant[at];
+    within &= withinReducedLimit(z);
+    const int row = reducedLine[std::size_t(at >> 3)];
+    const int column = reducedLine[std::size_t(at & 7)];
+    if (row == 0)
+      even[column] = z * (1 << 15);
+    else
+      odd[column] += z * reducedWeight[row];
+  }
+  if (!within) return false;
   int work[2][5];
   for (int c = 0; c < 5; ++c) {
-    const int column = reducedLines[c];
-    const int dc = coefficients[column] * quant[column];
-    if (!withinReducedLimit(dc)) return false;
-    // A column without odd terms gives its DC term, scaled, to both rows;
-    // libjpeg's full sum rounds to the same.
-    constexpr std::uint64_t oddRows[5] = {reducedMask(true, 0) & ~1ull, reducedMask(true, 1) & ~2ull,
-                                          reducedMask(true, 3) & ~8ull, reducedMask(true, 5) & ~32ull,
-                                          reducedMask(true, 7) & ~128ull};
-    if ((set & oddRows[c]) == 0) {
-      work[0][c] = work[1][c] = dc * 4;
-      continue;
-    }
-    int z[5];
-    for (int r = 1; r < 5; ++r) {
-      const int at = reducedLines[r] * 8 + column;
-      z[r] = coefficients[at] * quant[at];
-      if (!withinReducedLimit(z[r])) return false;
-    }
-    const int even = dc * (1 << 15);
-    const int odd = z[4] * c7 + z[3] * c5 + z[2] * c3 + z[1] * c1;
-    work[0][c] = descale(even + odd, 13);
-    work[1][c] = descale(even - odd, 13);
+    work[0][c] = descale(even[c] + odd[c], 13);
+    work[1][c] = descale(even[c] - odd[c], 13);
   }
   for (int row = 0; row < 2; ++row) {
     const int *w = work[row];
-    const int even = w[0] * (1 << 15);
-    const int odd = w[4] * c7 + w[3] * c5 + w[2] * c3 + w[1] * c1;
-    out[row * stride] = idctSample(descale(even + odd, 20));
-    out[row * stride + 1] = idctSample(descale(even - odd, 20));
+    const int rowEven = w[0] * (1 << 15);
+    int rowOdd = 0;
+    for (int c = 1; c < 5; ++c) rowOdd += w[c] * reducedWeight[c];
+    out[row * stride] = idctSample(descale(rowEven + rowOdd, 20));
+    out[row * stride + 1] = idctSample(descale(rowEven - rowOdd, 20));
   }
   return true;
 }
@@ -299,11 +298,10 @@ bool Decoder::decodeBlock(JpegBitReader &reader, Component &c, int blockX, int b
   }
   std::uint64_t set = 0;
   if (!decodeAcs(reader, *c.ac, block_.data(), set)) return false;
-  block_[0] = dc;
   std::uint8_t *out = &c.plane[std::size_t(2 * blockY) * c.stride + 2 * blockX];
   bool within = true;
   if ((set & reducedAcs) != 0) {
-    within = idct2x2(block_.data(), c.quant.data(), set, out, c.stride);
+    within = idct2x2(dc, block_.data(), c.quant.data(), set, out, c.stride);
   } else {
     // A flat block: both passes reduce to the one-sample rounding.
     const int dequantizedDc = dc * c.quant[0];
