@@ -8,7 +8,9 @@ namespace vornel::test {
 // gives neither, so tests that need them start one here (once per process).
 void ensureCoreApplication();
 
-// Runs the event loop for this long.
+// Runs the event loop for this long, and for at least a few turns however
+// long one takes: for checks that something did not happen, and for work
+// queued on this thread a hop or two away.
 void runEventLoopFor(int milliseconds);
 
 // Runs the event loop until the condition holds or the time is up; answers
