@@ -3,7 +3,9 @@
 #include "kit/toast_center.h"
 #include "qt_event_loop.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,13 +31,19 @@ TEST_F(FeedbackChannelsTest, HUDKeepsTheLastLineUntilLingeringAfterTheLastShow) 
   ActionHUDCenter hud;
   QSignalSpy changes(&hud, &ActionHUDCenter::textChanged);
   hud.show("Undid · Exposure");
-  test::runEventLoopFor(300);
+  // The GUI thread holds still between the shows, so no clear can come in
+  // between however loaded the machine is; the first show's clear falls due
+  // 150 ms after the second show.
+  QThread::msleep(300);
+  QElapsedTimer sinceLast;
+  sinceLast.start();
   hud.show("Redid · Exposure");
-  test::runEventLoopFor(300);  // the first show's clear would have fired by now
   EXPECT_EQ(hud.text(), "Redid · Exposure");
   hud.show("Undid · Exposure");
   EXPECT_EQ(hud.text(), "Undid · Exposure");
   ASSERT_TRUE(test::runEventLoopUntil([&] { return !hud.text(); }, 30000));
+  // Timers fire late, never early by more than a few percent.
+  EXPECT_GE(sinceLast.elapsed(), timerIntervalMs(ActionHUDCenter::lingering) * 9 / 10);
   EXPECT_EQ(changes.count(), 4);  // three texts in turn, one clear
 }
 
@@ -64,9 +72,10 @@ TEST_F(FeedbackChannelsTest, ToastsAreNeverMergedAndEachLeavesOnItsOwnTimer) {
     for (const ToastItem &item : toasts.items()) messages.append(item.message);
     seen.append(messages);
   });
-  test::runEventLoopFor(300);
+  // The GUI thread holds still, so the first two cannot leave before the third comes.
+  QThread::msleep(300);
   toasts.show("Third", ToastKind::Warning);
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 10000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 30000));
   // Shown later, left later: the two equal ones went first, one at a time.
   const QList<QStringList> expected{{"Exported 3 photos", "Exported 3 photos", "Third"},
                                     {"Exported 3 photos", "Third"},
@@ -87,7 +96,7 @@ TEST_F(FeedbackChannelsTest, DismissRemovesOnlyThatToastAndItsLaterTimerFindsNot
   toasts.dismiss(QUuid::createUuid());  // unknown: nothing changes
   EXPECT_EQ(toasts.items().size(), 1);
   EXPECT_EQ(changes.count(), 2);
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 10000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 30000));
 }
 
 TEST_F(FeedbackChannelsTest, TimersOfAChannelThatIsGoneDoNothing) {

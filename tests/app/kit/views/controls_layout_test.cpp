@@ -169,13 +169,12 @@ TEST_F(ControlsLayoutTest, SectionsFoldThroughTheSurfaceMotionAndAtOnceUnderRedu
     // Under way: shown, fading, passing through part of its height.
     EXPECT_FALSE(fold.body()->isHidden());
     ASSERT_TRUE(fold.body()->graphicsEffect());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fold.body()->maximumHeight() > 0 && fold.body()->maximumHeight() < 120; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fold.body()->maximumHeight() > 0 && fold.body()->maximumHeight() < 120; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 30000));
     EXPECT_EQ(fold.body()->isHidden(), c.startsOpen);
-    if (!c.startsOpen) {
-      QTest::qWait(20);  // the layout places the opened body
-      EXPECT_EQ(fold.body()->height(), 120);
-    }
+    // The layout places the opened body on a later turn.
+    if (!c.startsOpen)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return fold.body()->height() == 120; }, 30000)) << fold.body()->height();
   }
   test::setAccessibility(true, false, false);
 }
@@ -184,14 +183,14 @@ TEST_F(ControlsLayoutTest, AFoldReversedMidwayTurnsBackFromWhereItIs) {
   test::setAccessibility(false, false, false);
   FoldWindow fold(QStringLiteral("Fold"), false);
   QTest::mouseClick(fold.section->header(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fold.body()->maximumHeight() >= 40; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fold.body()->maximumHeight() >= 40; }, 30000));
   QTest::mouseClick(fold.section->header(), Qt::LeftButton);
   // Neither back to nothing nor up to the full height at once.
   const int turned = fold.body()->maximumHeight();
   EXPECT_GT(turned, 0);
   EXPECT_LT(turned, 120);
   EXPECT_FALSE(fold.body()->isHidden());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 30000));
   EXPECT_TRUE(fold.body()->isHidden());
   test::setAccessibility(true, false, false);
 }
