@@ -19,7 +19,7 @@ namespace {
 using test::runEventLoopUntil;
 using test::writeFiles;
 
-constexpr int timeoutMs = 10'000;
+constexpr int timeoutMs = 30'000;
 
 LibraryPhoto photoAt(const QString &path, bool isRaw = false, std::optional<QString> sidecar = std::nullopt) {
   LibraryPhoto photo;

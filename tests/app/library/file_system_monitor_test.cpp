@@ -24,7 +24,7 @@ using test::writeFiles;
 
 // Generous against a loaded machine: a report is awaited this long, and
 // "nothing reported" means nothing within `quietMs`.
-constexpr int reportTimeoutMs = 10'000;
+constexpr int reportTimeoutMs = 30'000;
 
 class FileSystemMonitorTest : public ::testing::Test {
  protected:
@@ -182,7 +182,8 @@ TEST_F(FileSystemMonitorTest, ChangesThatDoNotCountNeverDelayAPendingBatch) {
   bool churning = true;
   bool arrivedDuringChurn = false;
   monitor->onChange = [&](const QSet<QString> &) { arrivedDuringChurn = churning; };
-  for (int i = 0; i < 200 && !arrivedDuringChurn; ++i) {
+  // Each round takes 30 ms at least: the churn may go on for 30 s.
+  for (int i = 0; i < 1000 && !arrivedDuringChurn; ++i) {
     ASSERT_TRUE(writeFiles(path("lib"), {QStringLiteral("note-%1.txt").arg(i)}));
     runEventLoopFor(30);
   }

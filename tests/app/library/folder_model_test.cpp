@@ -27,7 +27,7 @@ using test::runEventLoopUntil;
 
 // Generous against a loaded machine; "nothing happened" means nothing within
 // `quietMs`.
-constexpr int timeoutMs = 10'000;
+constexpr int timeoutMs = 30'000;
 constexpr int quietMs = 400;
 
 // Holds disk work back while closed, so that a test can act while it runs.
@@ -330,6 +330,7 @@ TEST_F(FolderModelTest, AScanOfAFolderNoLongerSelectedIsDropped) {
     model->setSelectedFolder(c.next ? node(*c.next) : std::nullopt);
     scanGate->open();
     QThreadPool::globalInstance()->waitForDone();
+    if (c.next) ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && !model->isEnumerating(); }));
     runEventLoopFor(quietMs);
     if (c.next) {
       EXPECT_EQ(photoNames(), QStringList{"two.jpg"});

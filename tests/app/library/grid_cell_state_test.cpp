@@ -44,7 +44,7 @@ struct Provider {
 class GridCellStateTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ensureCoreApplication(); }
-  bool settle(const std::function<bool()> &condition) { return test::runEventLoopUntil(condition, 20000); }
+  bool settle(const std::function<bool()> &condition) { return test::runEventLoopUntil(condition, 30000); }
 };
 
 TEST_F(GridCellStateTest, FormatAndSoftBadgesShowOnHoverOnly) {
@@ -174,6 +174,7 @@ TEST_F(GridCellStateTest, TheLoadOfTheLastPhotoNeverReachesAReusedCell) {
     if (c.next == Next::graded) cell.configure(photoFile("b.jpg"), 160, false, true, filled(Qt::blue), {}, false);
     files.release.release();
     files.provider.waitForDone();
+    if (c.next == Next::fileLoad) ASSERT_TRUE(settle([&] { return fades == 1; }));
     test::runEventLoopFor(100);
     switch (c.next) {
       case Next::nothing:

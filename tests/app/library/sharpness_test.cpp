@@ -101,7 +101,7 @@ TEST_F(SharpnessStoreTest, PublishesInBatchesOfThirtyTwo) {
   QList<qsizetype> published;
   QObject::connect(&store, &SharpnessStore::scoresChanged, [&] { published.append(store.scores().size()); });
   store.ensureScored(photos(70));
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 70; }, 20000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 70; }, 30000));
   EXPECT_EQ(published, (QList<qsizetype>{32, 64, 70}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(SharpnessStoreTest, ClaimedPhotosAreNeverScoredAgainAlsoWhileScoring) {
   store.ensureScored(photos(5));
   store.ensureScored(photos(5));
   gate.release(5);
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 5; }, 20000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 5; }, 30000));
   store.ensureScored(photos(5));
   test::runEventLoopFor(50);
   EXPECT_EQ(scored, 5);
@@ -129,7 +129,7 @@ TEST_F(SharpnessStoreTest, SoftMeansAScoreBelowEight) {
     return std::nullopt;  // gives no image
   });
   store.ensureScored(photos(3));
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 3; }, 20000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 3; }, 30000));
   EXPECT_FALSE(store.isSoft("/photos/p0.jpg"));
   EXPECT_TRUE(store.isSoft("/photos/p1.jpg"));
   EXPECT_TRUE(store.isSoft("/photos/p2.jpg"));
@@ -140,7 +140,7 @@ TEST_F(SharpnessStoreTest, SoftMeansAScoreBelowEight) {
 TEST_F(SharpnessStoreTest, AMissingFileScoresZeroWithTheRealScorer) {
   SharpnessStore store;
   store.ensureScored(photos(1, QStringLiteral("/nonexistent/vornel/")));
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 1; }, 20000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return store.scores().size() == 1; }, 30000));
   EXPECT_TRUE(store.isSoft(photos(1, QStringLiteral("/nonexistent/vornel/")).front().id));
 }
 

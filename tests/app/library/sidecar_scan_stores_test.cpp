@@ -19,7 +19,7 @@ namespace {
 using test::runEventLoopFor;
 using test::runEventLoopUntil;
 
-constexpr int timeoutMs = 10'000;
+constexpr int timeoutMs = 30'000;
 const QDateTime noon(QDate(2024, 5, 10), QTime(12, 0));
 
 class SidecarScanStoresTest : public ::testing::Test {

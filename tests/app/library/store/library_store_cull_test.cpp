@@ -120,7 +120,7 @@ TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedOncePerPhotoUntilOneSucceeds)
     recordedWrites();
     vornel::test::runEventLoopFor(20);
   }
-  EXPECT_EQ(store->statusMessage(), text);
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == text; }));
   EXPECT_EQ(failureToasts(), 1);
 
   failing.clear();
@@ -236,6 +236,7 @@ TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
   store->setCull(p.id, 4, std::nullopt);
   settle();
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(waitFor([&] { return !store->toasts().items().isEmpty(); }));
   ASSERT_EQ(store->toasts().items().size(), 1);
   EXPECT_EQ(store->toasts().items().first().message,
             "Couldn’t save metadata for a.jpg — check Vornel has access to its folder");

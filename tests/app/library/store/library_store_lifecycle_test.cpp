@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 namespace vornel::library::test {
@@ -25,7 +26,9 @@ TEST_F(LibraryStoreLifecycleTest, ANewerTransientTextGetsItsOwnFullLifetime) {
   QObject::connect(store.get(), &LibraryStore::statusMessageChanged, [&] { shown << store->statusMessage(); });
 
   store->setTransient("first");
-  vornel::test::runEventLoopFor(150);
+  // The GUI thread holds still, so the first clear cannot come before the
+  // second text however loaded the machine is.
+  QThread::msleep(150);
   QElapsedTimer sinceSecond;
   sinceSecond.start();
   store->setTransient("second");

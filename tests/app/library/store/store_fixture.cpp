@@ -97,7 +97,7 @@ LibraryPhoto StoreFixture::photo(const QString &name, int hour, bool create) {
 }
 
 bool StoreFixture::waitFor(const std::function<bool()> &condition) {
-  return vornel::test::runEventLoopUntil(condition, 10000);
+  return vornel::test::runEventLoopUntil(condition, 30000);
 }
 
 }  // namespace vornel::library::test

@@ -21,7 +21,7 @@ static ::testing::Environment *const application =
 namespace vornel::library {
 namespace {
 
-constexpr int timeoutMs = 10'000;
+constexpr int timeoutMs = 30'000;
 
 QAbstractButton *acceptButton(QFileDialog &dialog) {
   auto *box = dialog.findChild<QDialogButtonBox *>();

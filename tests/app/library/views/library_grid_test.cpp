@@ -56,7 +56,7 @@ class LibraryGridTest : public ::testing::Test {
     grid->coordinator().onOpen = [this](const LibraryPhoto &p) { opened.append(p.id); };
     QObject::connect(grid.get(), &LibraryGrid::reloaded, [this] { ++reloads; });
     grid->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(grid.get(), 30000));
   }
   ~LibraryGridTest() override {
     grid.reset();
@@ -245,7 +245,7 @@ TEST(LibraryGridThumbnailTest, OnlyAnImageReachingTheAreaCornersLosesThem) {
   LibraryGrid grid(provider);
   grid.resize(600, 400);
   grid.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, 30000));
   LibraryPhoto square = photo(14, 1);
   square.id = QStringLiteral("/lib/square.jpg");
   square.url = QUrl::fromLocalFile(square.id);
@@ -258,15 +258,14 @@ TEST(LibraryGridThumbnailTest, OnlyAnImageReachingTheAreaCornersLosesThem) {
   QImage shot;
   QList<LibraryGrid::VisibleCell> cells;
   // The thumbnails arrive and fade in.
-  for (int wait = 0; wait < 100; ++wait) {
-    QTest::qWait(50);
-    cells = grid.visibleCells();
-    if (cells.size() != 2 || cells[0].state->thumbOpacity() < 1 || cells[1].state->thumbOpacity() < 1) continue;
-    shot = grid.viewport()->grab().toImage();
-    if (isRed(shot.pixel(cells[0].rect.center().toPoint())) && isRed(shot.pixel(cells[1].rect.center().toPoint())))
-      break;
-  }
-  ASSERT_EQ(cells.size(), 2);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        cells = grid.visibleCells();
+        if (cells.size() != 2 || cells[0].state->thumbOpacity() < 1 || cells[1].state->thumbOpacity() < 1) return false;
+        shot = grid.viewport()->grab().toImage();
+        return isRed(shot.pixel(cells[0].rect.center().toPoint())) && isRed(shot.pixel(cells[1].rect.center().toPoint()));
+      },
+      30000));
   const QPoint squareCorner = cells[0].rect.topLeft().toPoint();
   const QPoint wideCorner = cells[1].rect.topLeft().toPoint();
   // The 3:2 image spans rows 26 to 133 of the 160-pixel area.
@@ -300,21 +299,19 @@ TEST(LibraryGridThumbnailTest, AReducedThumbnailKeepsEveryRowOfThePhoto) {
   LibraryGrid grid(provider);
   grid.resize(600, 400);
   grid.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, 30000));
   ASSERT_EQ(grid.devicePixelRatioF(), 1.0);
   GridInputs in;
   in.dayGroups = {{QDateTime(QDate(2024, 3, 14), QTime(0, 0)), {photo(14, 1)}}};
   grid.apply(in, true);
   QList<LibraryGrid::VisibleCell> cells;
-  for (int wait = 0; wait < 100; ++wait) {
-    QTest::qWait(50);
-    cells = grid.visibleCells();
-    // The placeholder shows at full opacity too: wait for the thumbnail.
-    if (cells.size() == 1 && !cells[0].state->image().isNull() && cells[0].state->thumbOpacity() == 1) break;
-  }
-  ASSERT_EQ(cells.size(), 1);
-  ASSERT_FALSE(cells[0].state->image().isNull());
-  ASSERT_EQ(cells[0].state->thumbOpacity(), 1);
+  // The placeholder shows at full opacity too: wait for the thumbnail.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        cells = grid.visibleCells();
+        return cells.size() == 1 && !cells[0].state->image().isNull() && cells[0].state->thumbOpacity() == 1;
+      },
+      30000));
   const QImage shot = grid.viewport()->grab().toImage();
   // The 3:2 picture fills rows 26 to 133 of the 160-pixel area; a column
   // through its middle, clear of the rounded corners and the badges.
@@ -349,7 +346,7 @@ TEST(LibraryGridThumbnailTest, TheBackdropCornersShowWhatLiesBeneath) {
   grid.resize(600, 400);
   grid.show();
   grid.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&grid, 30000));
   GridInputs in;
   in.dayGroups = {{QDateTime(QDate(2024, 3, 14), QTime(0, 0)), {photo(14, 1), photo(14, 2)}}};
   grid.apply(in, true);

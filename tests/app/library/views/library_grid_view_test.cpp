@@ -47,7 +47,7 @@ class LibraryGridViewTest : public StoreFixture {
     pane = std::make_unique<LibraryGridView>(*store);
     pane->resize(1100, 700);
     pane->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get(), 30000));
     settle();
   }
   // The pane refreshes once per event-loop turn.

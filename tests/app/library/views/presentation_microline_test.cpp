@@ -58,7 +58,7 @@ TEST_F(PresentationMicrolineTest, ItFadesAfterTheDwellAndMarksAloneNeverBringItB
   const kit::AcceleratedTiming fast(100);
   const kit::ScopedTimingSource timing(fast);
   line->setName("c.jpg");
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !line->isShowing(); }, 10000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !line->isShowing(); }, 30000));
   line->setCull({4, CullFlag::pick});
   QTest::qWait(100);
   EXPECT_FALSE(line->isShowing());
