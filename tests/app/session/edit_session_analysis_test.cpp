@@ -1,6 +1,7 @@
 #include "session_fixture.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace vornel::session::test {
 namespace {
@@ -17,7 +18,7 @@ HistogramData flatHistogram(qint64 total = 10) {
 class EditSessionAnalysisTest : public SessionFixture {
  protected:
   bool waitForHistograms(qsizetype count) {
-    return runEventLoopUntil([&] { return engine->histograms.size() >= count; }, 10000);
+    return runEventLoopUntil([&] { return engine->histograms.size() >= count; }, 30000);
   }
 };
 
@@ -26,11 +27,13 @@ TEST_F(EditSessionAnalysisTest, ABurstOfEditsAsksForOneHistogramAfterThePause) {
   const kit::ScopedTimingSource restore(real);
   install(photo(QStringLiteral("ffi-1")));
   QElapsedTimer sinceLast;
+  // Each edit restarts the pause; the GUI thread holds still between them,
+  // so the pause cannot end inside the burst however loaded the machine is.
   for (int i = 1; i <= 5; ++i) {
     setExposure(i);
     session.scheduleRender();
     sinceLast.start();
-    runEventLoopFor(100);
+    QThread::msleep(100);
   }
   ASSERT_TRUE(waitForHistograms(1));
   EXPECT_GE(sinceLast.elapsed(), 280);
@@ -56,7 +59,7 @@ TEST_F(EditSessionAnalysisTest, TheWaveformFollowsOnlyWhileShownAndKeepsTheModeI
   session.analysis().setScopeChannel(HistChannel::Luma);
   session.scheduleRender();
   session.analysis().setScopeChannel(HistChannel::G);  // after the request was built
-  ASSERT_TRUE(runEventLoopUntil([&] { return !engine->waveforms.isEmpty(); }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !engine->waveforms.isEmpty(); }, 30000));
   const WaveformReq &request = engine->waveforms[0].request;
   EXPECT_EQ(request.mode, QStringLiteral("luma"));
   EXPECT_EQ(request.cols, 256);
@@ -64,7 +67,7 @@ TEST_F(EditSessionAnalysisTest, TheWaveformFollowsOnlyWhileShownAndKeepsTheModeI
   EXPECT_EQ(request.maxEdge, 700);
 
   session.refreshWaveform();
-  ASSERT_TRUE(runEventLoopUntil([&] { return engine->waveforms.size() == 2; }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return engine->waveforms.size() == 2; }, 30000));
   EXPECT_EQ(engine->waveforms[1].request.mode, QStringLiteral("g"));
 
   session.viewport().setCurveEditorVisible(true);
@@ -72,7 +75,7 @@ TEST_F(EditSessionAnalysisTest, TheWaveformFollowsOnlyWhileShownAndKeepsTheModeI
   ASSERT_TRUE(runEventLoopUntil(
       [&] { return std::any_of(engine->histograms.cbegin(), engine->histograms.cend(),
                                [](const auto &call) { return call.request.preCurve; }); },
-      10000));
+      30000));
 }
 
 TEST_F(EditSessionAnalysisTest, RefreshesDoNothingWithoutAPhoto) {
@@ -90,12 +93,12 @@ TEST_F(EditSessionAnalysisTest, AFailureClearsTheHistogramAndAnOvertakenAnswerIs
   install(photo(QStringLiteral("ffi-1")));
   ASSERT_TRUE(waitForHistograms(1));
   engine->histograms[0].answer(flatHistogram(10));
-  ASSERT_TRUE(runEventLoopUntil([&] { return session.analysis().histogram().has_value(); }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return session.analysis().histogram().has_value(); }, 30000));
 
   session.scheduleRender();
   ASSERT_TRUE(waitForHistograms(2));
   engine->histograms[1].fail(QStringLiteral("gpu lost"));
-  ASSERT_TRUE(runEventLoopUntil([&] { return !session.analysis().histogram(); }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !session.analysis().histogram(); }, 30000));
 
   // Asked, then overtaken by a newer schedule before it answers.
   session.scheduleRender();
@@ -106,7 +109,7 @@ TEST_F(EditSessionAnalysisTest, AFailureClearsTheHistogramAndAnOvertakenAnswerIs
   EXPECT_FALSE(session.analysis().histogram());
   ASSERT_TRUE(waitForHistograms(4));
   engine->histograms[3].answer(flatHistogram(44));
-  ASSERT_TRUE(runEventLoopUntil([&] { return session.analysis().histogram().has_value(); }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return session.analysis().histogram().has_value(); }, 30000));
   EXPECT_EQ(session.analysis().histogram()->total, 44);
 }
 

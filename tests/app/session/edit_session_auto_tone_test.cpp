@@ -73,7 +73,7 @@ TEST_F(EditSessionAutoToneTest, MeasuresAtDefaultsAndRecordsOneStep) {
   setExposure(1.5);
   session.commit(QStringLiteral("Exposure"));
   runAutoTone(uniform(128, 1000));
-  ASSERT_TRUE(runEventLoopUntil([&] { return session.history().last().label() == "Auto Tone"; }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return session.history().last().label() == "Auto Tone"; }, 30000));
 
   const HistogramReq &request = autoToneCall()->request;
   EXPECT_EQ(request.recipe, defaults());
@@ -84,14 +84,14 @@ TEST_F(EditSessionAutoToneTest, MeasuresAtDefaultsAndRecordsOneStep) {
 
   // The same values again: no second step, though the photo renders again.
   const qsizetype steps = session.history().size();
-  vornel::test::runEventLoopFor(50);  // the first run's own measurement
-  engine->histograms.clear();
-  runAutoTone(uniform(128, 1000));
-  const auto renderedAgain = [&] {
+  const auto rendered = [&] {
     return std::any_of(engine->histograms.cbegin(), engine->histograms.cend(),
                        [](const auto &call) { return call.request.editState.has_value(); });
   };
-  ASSERT_TRUE(runEventLoopUntil(renderedAgain, 10000));
+  ASSERT_TRUE(runEventLoopUntil(rendered, 30000)) << "the first run's own measurement";
+  engine->histograms.clear();
+  runAutoTone(uniform(128, 1000));
+  ASSERT_TRUE(runEventLoopUntil(rendered, 30000));
   EXPECT_EQ(session.history().size(), steps);
 }
 

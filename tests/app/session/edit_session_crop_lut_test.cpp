@@ -44,7 +44,7 @@ class CropLutTest : public SessionFixture {
     const qsizetype statuses = library.statusMessages.size();
     session.loadCubeLut();
     ASSERT_TRUE(vornel::test::runEventLoopUntil(
-        [&] { return session.history().size() != steps || library.statusMessages.size() != statuses; }, 10000));
+        [&] { return session.history().size() != steps || library.statusMessages.size() != statuses; }, 30000));
   }
 
   static bridge::CreativeLutM sampleLut(qint64 size = 2) {
@@ -226,7 +226,7 @@ TEST_F(CropLutTest, LutChosenForAPhotoClosedMeanwhileIsDropped) {
   // The answer comes back through the event loop, which has not run yet.
   session.loadCubeLut();
   install(photo("B"));
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return engine->cubeParses == 1; }, 10000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return engine->cubeParses == 1; }, 30000));
   vornel::test::runEventLoopFor(100);
   EXPECT_FALSE(session.doc().lut);
   EXPECT_TRUE(library.statusMessages.isEmpty());

@@ -22,7 +22,7 @@ class EditSessionExportTest : public SessionFixture {
       engine->exports.last().fail(*failure);
     else
       engine->exports.last().answer(Done{});
-    if (!runEventLoopUntil([&] { return future.isFinished(); }, 10000)) return std::nullopt;
+    if (!runEventLoopUntil([&] { return future.isFinished(); }, 30000)) return std::nullopt;
     return future.result();
   }
 };

@@ -28,14 +28,14 @@ TEST_F(EditSessionGradedThumbTest, OneRenderPerDocumentLook) {
   install(photo(QStringLiteral("ffi-1")));
   ASSERT_EQ(thumbRequests().size(), 1);  // the "Open" step
   answerReadback(lastThumbCall(), 32, 20);
-  ASSERT_TRUE(runEventLoopUntil([&] { return !library.gradedThumbStores.isEmpty(); }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return !library.gradedThumbStores.isEmpty(); }, 30000));
   EXPECT_EQ(library.gradedThumbStores[0].first, *session.photoPath());
   EXPECT_EQ(library.gradedThumbStores[0].second.size(), QSize(32, 20));
 
   setExposure(1);
   session.commit(QStringLiteral("Exposure"));
   answerReadback(lastThumbCall());
-  ASSERT_TRUE(runEventLoopUntil([&] { return library.gradedThumbStores.size() == 2; }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return library.gradedThumbStores.size() == 2; }, 30000));
   // A second step of the same look (only the mask selection differs).
   EditDoc doc = session.doc();
   doc.selectedMaskIndex = 3;

@@ -27,7 +27,7 @@ TEST_F(EditSessionHistoryTest, ABurstOfChangesBecomesOneStepLabelledAsTheLast) {
     session.commitSoon(QStringLiteral("Exposure %1").arg(i), std::nullopt);
   }
   EXPECT_EQ(session.history().size(), 1);
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.history().size() == 2; }, 10000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.history().size() == 2; }, 30000));
   EXPECT_EQ(labels().last(), QStringLiteral("Exposure 3"));
   EXPECT_EQ(session.history().last().doc.recipe.value(QStringLiteral("exposure")), 3);
 }

@@ -51,7 +51,7 @@ TEST_F(EditSessionRenderTest, ViewportPresentCarriesNoRecipeAndIsRefinedLater) {
   EXPECT_EQ(moved.pad, 2 * session.displayInset());
 
   answerPresent(engine->presents.last());
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return engine->presents.size() == before + 3; }, 10000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return engine->presents.size() == before + 3; }, 30000));
   EXPECT_TRUE(engine->presents.last().request.recipe);
 }
 

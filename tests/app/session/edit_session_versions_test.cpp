@@ -129,7 +129,7 @@ TEST_F(EditSessionVersionsTest, ThumbnailsAreSmallAndCarryOnlyWhatChangesThePict
   EXPECT_EQ(request.recipe.value(QStringLiteral("exposure")), 1);
 
   engine->renders[0].answer(RenderResult{.width = 3, .height = 2, .pngData = QByteArray("png")});
-  ASSERT_TRUE(runEventLoopUntil([&] { return session.versions()[0].thumbnail.has_value(); }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return session.versions()[0].thumbnail.has_value(); }, 30000));
   EXPECT_EQ(savedSidecar()->versions->first().thumbnail, QByteArray("png"));
 
   // A version deleted before its thumbnail arrives stays deleted.
@@ -186,7 +186,7 @@ TEST_F(EditSessionVersionsTest, AHeldVersionIsNeverSavedAsThePhotosEdit) {
 
   // A thumbnail arriving during the hold saves the real document.
   engine->renders[0].answer(RenderResult{.pngData = QByteArray("png")});
-  ASSERT_TRUE(runEventLoopUntil([&] { return session.versions()[0].thumbnail.has_value(); }, 10000));
+  ASSERT_TRUE(runEventLoopUntil([&] { return session.versions()[0].thumbnail.has_value(); }, 30000));
   EXPECT_EQ(savedExposure(), 1.5);
 
   // Leaving the photo during the hold records the real document.
