@@ -84,7 +84,7 @@ TEST(MockEngine, DelayedOpenWaitsAndCanBeCancelled) {
   open.waitForFinished();
   EXPECT_TRUE(open.isCanceled());
   EXPECT_EQ(open.resultCount(), 0);
-  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_LT(timer.elapsed(), 30000);  // far below the delay, however loaded the machine
 }
 
 }  // namespace

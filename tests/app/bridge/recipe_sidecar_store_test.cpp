@@ -8,8 +8,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -104,11 +106,16 @@ TEST_F(RecipeSidecarStoreTest, ABurstOfSavesIsOneWriteOfTheLast) {
   const QString path = photo("a.jpg");
   writeFile(path, "photo bytes");
   store->save(docWithExposure(1), std::nullopt, std::nullopt, std::nullopt, path);
-  test::runEventLoopFor(300);
+  // The GUI thread holds still, so the first timer cannot fire before the
+  // second save however loaded the machine is; it falls due 200 ms after it.
+  QThread::msleep(300);
+  QElapsedTimer sinceLast;
+  sinceLast.start();
   store->save(docWithExposure(2), std::nullopt, std::nullopt, std::nullopt, path);
-  test::runEventLoopFor(300);
-  EXPECT_FALSE(QFile::exists(sidecarFile(path))) << "the first save's timer should have been restarted";
   ASSERT_TRUE(test::runEventLoopUntil([&] { return QFile::exists(sidecarFile(path)); }, 30000));
+  // Timers fire late, never early by more than a few percent.
+  EXPECT_GE(sinceLast.elapsed(), RecipeSidecarStore::debounceMilliseconds * 9 / 10)
+      << "the first save's timer should have been restarted";
   EXPECT_EQ(onDisk(path)->toEditDoc(), docWithExposure(2));
 }
 

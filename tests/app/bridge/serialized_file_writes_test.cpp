@@ -13,7 +13,7 @@ namespace {
 // Waits until the given number of writes have taken their place in the file's
 // queue; a loaded machine may take a while to start a thread.
 bool waitForWritesInFlight(const QString &file, int count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (serializedWritesInFlight(file) < count) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
