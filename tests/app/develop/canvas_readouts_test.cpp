@@ -36,7 +36,7 @@ struct HeldRequests {
   void answer(int index, std::optional<T> value) {
     if (value) promises[index]->addResult(*value);
     promises[index]->finish();
-    vornel::test::runEventLoopUntil([] { return false; }, 20);
+    vornel::test::runEventLoopFor(20);
   }
 };
 

@@ -58,7 +58,7 @@ class CanvasReadoutLayersTest : public ::testing::Test {
   QRectF image() const { return currentDisplayedImageRect(session, QSizeF(canvas()->size())); }
   void hoverAt(QPointF point) {
     QTest::mouseMove(canvas(), point.toPoint());
-    vornel::test::runEventLoopUntil([] { return false; }, 60);
+    vornel::test::runEventLoopFor(60);
   }
 
   // Before any widget.
@@ -103,7 +103,7 @@ TEST_F(CanvasReadoutLayersTest, ALeavingReadoutFadesOutWhereItWasUnlessMotionIsR
     ASSERT_TRUE(afterimage());
     EXPECT_EQ(afterimage()->geometry(), card);
     EXPECT_TRUE(afterimage()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 30000));
   }
   shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
 }

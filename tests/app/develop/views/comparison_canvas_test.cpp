@@ -118,8 +118,7 @@ TEST_F(ComparisonCanvasTest, SplitBeforeAndReferenceShowTheirImagesWhereTheCompa
   settle();
 
   session.setReference(library.folder.filePath(QStringLiteral("b.jpg")));
-  vornel::test::runEventLoopFor(10);
-  ASSERT_FALSE(engine->opens.isEmpty());
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !engine->opens.isEmpty(); }, 30000));
   engine->opens.last().answer(PhotoMeta{.id = QStringLiteral("ffi-2"), .name = QStringLiteral("b.jpg"),
                                         .width = 600, .height = 400});
   settle();

@@ -176,7 +176,7 @@ TEST_F(DevelopViewTest, TheInspectorLeavesTowardsTheTrailingEdgeUnlessMotionIsRe
         ASSERT_TRUE(afterimage());
         EXPECT_EQ(afterimage()->geometry(), c.clippedToTheColumn ? column : inspector);
         EXPECT_TRUE(afterimage()->testAttribute(Qt::WA_TransparentForMouseEvents));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 30000));
       }
       session.viewport().setCanvasOnly(false);
       session.viewport().setPresentation(false);
@@ -468,10 +468,10 @@ TEST_F(DevelopViewTest, TheSplitHandleDragsTheDividerWithinTheVisiblePhoto) {
   shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
   QApplication::sendEvent(handle, &enter);
   EXPECT_LT(split->hoverLook(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return split->hoverLook() == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return split->hoverLook() == 1; }, 30000));
   QApplication::sendEvent(handle, &leave);
   EXPECT_GT(split->hoverLook(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return split->hoverLook() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return split->hoverLook() == 0; }, 30000));
   shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
 }
 

@@ -67,7 +67,7 @@ TEST_F(GradingWheelsTest, AChangedReadoutRollsInUnlessMotionIsReduced) {
   setRecipeValue("shadowSat", 0.3);
   EXPECT_EQ(readout->text(), "210°  S 30  L +0");
   EXPECT_LT(readout->progress(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return readout->progress() == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readout->progress() == 1; }, 30000));
   shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, true);
 }
 

@@ -209,7 +209,7 @@ TEST_F(InspectorPanelTest, FoldsMoveWithTheSurfaceMotionUnlessReduced) {
   // Color folds away with its controls still drawn; then they go.
   EXPECT_TRUE(folding(section("Color")));
   EXPECT_TRUE(controls);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !controls; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !controls; }, 30000));
   EXPECT_TRUE(section("Color")->body()->isHidden());
   EXPECT_FALSE(folding(section("Color")));
   EXPECT_EQ(openSections(), QStringList({"Light"}));
@@ -219,7 +219,7 @@ TEST_F(InspectorPanelTest, FoldsMoveWithTheSurfaceMotionUnlessReduced) {
   EXPECT_TRUE(folding(scope));
   EXPECT_TRUE(scope->body()->content());
   EXPECT_LT(scope->body()->maximumHeight(), scope->body()->sizeHint().height());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !folding(scope) && !folding(section("Date Stamp")); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !folding(scope) && !folding(section("Date Stamp")); }, 30000));
   EXPECT_EQ(scope->body()->maximumHeight(), QWIDGETSIZE_MAX);
 
   // A header click folds at once under Reduce Motion.

@@ -211,7 +211,8 @@ TEST_F(MetalCanvasViewTest, DragPansPinchZoomsAndLeavingClearsTheCursor) {
   QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(50, 40));
   QTest::mouseMove(canvas, QPoint(70, 30));
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(70, 30));
-  vornel::test::runEventLoopFor(50);
+  // The pan is applied on a later turn.
+  waitUntil([&] { return session->viewport().panOffset() != before; });
   EXPECT_EQ(session->viewport().panOffset() - before, QPointF(20, -10));
 
   const double zoom = session->viewport().zoomScale();
@@ -220,7 +221,8 @@ TEST_F(MetalCanvasViewTest, DragPansPinchZoomsAndLeavingClearsTheCursor) {
                               QPointF(50, 40), canvas->mapToGlobal(QPointF(50, 40)), 0.1, QPointF());
     QApplication::sendEvent(canvas, &pinch);
   }
-  vornel::test::runEventLoopFor(50);
+  waitUntil([&] { return session->viewport().zoomScale() > zoom * 1.1 * 1.05; });
+  vornel::test::runEventLoopFor(50);  // and no further
   EXPECT_NEAR(session->viewport().zoomScale(), zoom * 1.1 * 1.1, 1e-9);  // each event only its own change
 
   session->go(EditorDestination::Crop);
