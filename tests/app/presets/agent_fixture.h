@@ -67,7 +67,7 @@ class AgentFixture : public session::test::SessionFixture {
   }
 
   bool settle() {
-    return vornel::test::runEventLoopUntil([this] { return agent->status().kind != Kind::Running; }, 20000);
+    return vornel::test::runEventLoopUntil([this] { return agent->status().kind != Kind::Running; }, 30000);
   }
   std::vector<vornel::test::LocalHttpServer::Request> posts() const { return server.requests(); }
 

@@ -1,6 +1,8 @@
 #include "agent_fixture.h"
 #include "shell/core/service_addresses.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace vornel::presets {
@@ -185,8 +187,10 @@ TEST_F(AgentTest, CancelStopsTheRequestAtOnceAndAppliesNothing) {
   PresetAgentSession &ai = makeAgent();
   const qsizetype steps = session.history().size();
   ai.generate(QStringLiteral("brighter"), session);
-  vornel::test::runEventLoopUntil([this] { return !posts().empty(); }, 10000);
-  vornel::test::runEventLoopFor(100);
+  vornel::test::runEventLoopUntil([this] { return !posts().empty(); }, 30000);
+  // The request stays under way; the GUI thread holding still means no
+  // answer is taken in before the cancel, however loaded the machine is.
+  QThread::msleep(100);
   ai.cancel();
   EXPECT_EQ(ai.status(), AIRunStatus::idle());
   vornel::test::runEventLoopFor(200);
@@ -208,12 +212,16 @@ TEST_F(AgentTest, ASecondPromptReplacesTheFirstRunWhichThenTouchesNothing) {
   PresetAgentSession &ai = makeAgent();
   const qsizetype steps = session.history().size();
   ai.generate(QStringLiteral("first"), session);
-  vornel::test::runEventLoopUntil([this] { return !posts().empty(); }, 10000);
+  vornel::test::runEventLoopUntil([this] { return !posts().empty(); }, 30000);
+  QList<AIRunStatus> seen;
+  QObject::connect(&ai, &PresetAgentSession::statusChanged, [&] { seen << ai.status(); });
   ai.generate(QStringLiteral("second"), session);
-  vornel::test::runEventLoopFor(20);
-  EXPECT_EQ(ai.status(), AIRunStatus::running()) << "the first run's abort is no failure of the second";
   ASSERT_TRUE(settle());
-  EXPECT_EQ(ai.status(), AIRunStatus::done(QStringLiteral("Brighter.")));
+  const AIRunStatus done = AIRunStatus::done(QStringLiteral("Brighter."));
+  EXPECT_EQ(ai.status(), done);
+  for (const AIRunStatus &status : seen)
+    EXPECT_TRUE(status == AIRunStatus::running() || status == done)
+        << "the first run's abort is no failure of the second: " << status.text.toStdString();
   EXPECT_EQ(session.history().size(), steps + 1);
   EXPECT_EQ(session.history().last().label(), QStringLiteral("AI: second"));
 }

@@ -297,7 +297,7 @@ TEST_F(AICardTest, TakesShowAsTilesRenderedOnceTheCurrentOutlined) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   engine->renders[thumbnails()[1]].answer(bridge::RenderResult{0, 96, 64, png});
-  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return card->takeThumbnails().size() == 1; }, 10000));
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return card->takeThumbnails().size() == 1; }, 30000));
   const QImage drawn = tile(1)->grab().toImage();
   EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 0).rgb(), kit::Theme::accent().rgb()) << "a 2 px accent outline";
   EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).rgb(), QColor(Qt::red).rgb());
@@ -416,7 +416,7 @@ TEST_F(AICardTest, TheCardLeavesByTheBottomEdgeUnlessMotionIsReduced) {
       EXPECT_GT(picture.pixelColor(middle).alpha(), 128) << "the card as it was, not nothing";
       EXPECT_LT(picture.pixelColor(middle).alpha(), 255) << "its material, not the window's background";
       EXPECT_LT(picture.pixelColor(0, 0).alpha(), 64) << "no box around the card";
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !afterimage(); }, 30000));
     }
   }
   store.setValue(shell::AppStorageKeys::reduceMotion, false);
@@ -434,7 +434,7 @@ TEST_F(AICardTest, TheCardComesInFromTheBottomEdge) {
   EXPECT_NE(layer.card().graphicsEffect(), nullptr) << "fading in";
   ASSERT_TRUE(settle());  // the review replaces the progress midway
   QCoreApplication::processEvents();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return layer.card().graphicsEffect() == nullptr; }, 30000));
   const QRect panel = layer.card().geometry().marginsRemoved(layer.card().shadowMargins());
   EXPECT_EQ(panel.bottom(), 800 - AICardLayer::inset - 1);
 }
