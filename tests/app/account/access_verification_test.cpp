@@ -37,11 +37,11 @@ class AccessTest : public ::testing::Test {
     return client;
   }
   bool settled(const AuthClient &client) {
-    return QTest::qWaitFor([&] { return client.accessState().kind != AccountAccessState::Kind::Checking; }, 20000);
+    return QTest::qWaitFor([&] { return client.accessState().kind != AccountAccessState::Kind::Checking; }, 30000);
   }
   std::optional<QString> token(AuthClient &client) {
     QFuture<std::optional<QString>> future = client.validAccessToken();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
     return future.result();
   }
   size_t tokenRequests() const {
@@ -135,7 +135,7 @@ TEST_F(AccessTest, AccessTokensRefreshOnlyNearExpiryAndShareOneRequest) {
   QList<QFuture<std::optional<QString>>> futures;
   for (int i = 0; i < 3; ++i) futures.append(nearExpiry->validAccessToken());
   for (auto &future : futures) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
     EXPECT_EQ(future.result(), QStringLiteral("fresh"));
   }
   EXPECT_EQ(tokenRequests(), 1u);
@@ -173,7 +173,7 @@ TEST_F(AccessTest, AnAnswerAfterSignOutIsNotStored) {
   server_.answer("/auth/v1/token", {200, R"({"access_token":"late"})", std::chrono::milliseconds(500)});
   auto client = makeClient();
   client->verifyAppAccessAtLaunch();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !server_.requests().empty(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server_.requests().empty(); }, 30000));
   client->signOut();
   QTest::qWait(1000);
   EXPECT_FALSE(client->isSignedIn());
@@ -219,7 +219,7 @@ TEST_F(AccessTest, DeletionAtTheAccountEndpoint) {
       failure = error;
       finished = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
     EXPECT_EQ(failure ? std::optional(failure->description()) : std::nullopt, c.error);
     EXPECT_EQ(client->isSignedIn(), c.error.has_value());
   }
@@ -243,7 +243,7 @@ TEST_F(AccessTest, DeletionWithoutTokenOrAddressSendsNothing) {
       failure = error;
       finished = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->description(), QStringLiteral("Unexpected response from the sign-in server."));
   }

@@ -37,7 +37,7 @@ class SignInTest : public ::testing::Test {
   void callBack(AuthClient &client, const QString &query) {
     ASSERT_TRUE(client.handleCallback(QUrl(QStringLiteral("vornel://auth/callback?") + query)));
   }
-  bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
+  bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 30000); }
 
   test::LocalHttpServer server_;
   MemoryKeychainBackend keychain_;

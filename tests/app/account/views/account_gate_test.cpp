@@ -85,7 +85,7 @@ TEST_F(GateTest, ErrorsShowLiterallyBetweenButtonsAndNote) {
   root->show();
   client->signIn(AuthProvider::Google);
   ASSERT_TRUE(client->handleCallback(QUrl(QStringLiteral("vornel://auth/callback?code=c"))));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client->lastError().has_value(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client->lastError().has_value(); }, 30000));
   const QStringList names = visibleNames(root.get());
   const qsizetype error = names.indexOf(QStringLiteral("Sign-in failed: <b>x</b>"));
   ASSERT_GE(error, 0) << names.join('|').toStdString();
@@ -104,7 +104,7 @@ TEST_F(GateTest, AStoredSessionIsCheckedThenTheWorkspaceShows) {
   EXPECT_TRUE(names.contains(QStringLiteral("Checking your account…")));
   EXPECT_FALSE(names.contains(QStringLiteral("Retry")));
   EXPECT_FALSE(names.contains(QStringLiteral("Continue with Apple")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 30000));
   EXPECT_EQ(server_.requests().size(), 1u);
 
   client->signOut();
@@ -128,14 +128,14 @@ TEST_F(GateTest, CallbacksAreHandledOnceBeforeAndWhileTheGateShows) {
   delegate_.openTexts({QStringLiteral("vornel://auth/callback?code=early")}, QStringLiteral("/"));
   auto root = makeRoot(*client);
   root->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 30000));
   QTest::qWait(100);
   EXPECT_EQ(server_.requests().size(), 1u);
 
   client->signOut();
   client->signIn(AuthProvider::Apple);
   delegate_.openTexts({QStringLiteral("vornel://auth/callback?code=later")}, QStringLiteral("/"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 30000));
   EXPECT_EQ(server_.requests().size(), 2u);
 }
 

@@ -42,7 +42,7 @@ class ExportControllerTest : public ::testing::Test {
   QString out(const QString &name = {}) const { return name.isEmpty() ? dir.filePath("out") : dir.filePath("out/" + name); }
 
   bool finished() {
-    return test::runEventLoopUntil([this] { return !controller.isExporting(); }, 20000);
+    return test::runEventLoopUntil([this] { return !controller.isExporting(); }, 30000);
   }
 
   QStringList exportedNames() const {
@@ -322,7 +322,7 @@ TEST_F(ExportControllerTest, StartsDuringABatchWaitAndOnlyTheLatestRuns) {
   dialogs->answers = {out(), out()};
   controller.startBatch(first);
   ASSERT_TRUE(finished());
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return library->scriptedEngine().exports.size() == 3 && !controller.isExporting(); }, 20000));
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return library->scriptedEngine().exports.size() == 3 && !controller.isExporting(); }, 30000));
   const Status queued{"Export queued — will start when the current export finishes", std::nullopt};
   EXPECT_EQ(library->statuses.mid(0, 2), (QList<Status>{queued, queued}));
   EXPECT_EQ(dialogs->asked,

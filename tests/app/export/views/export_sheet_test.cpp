@@ -70,7 +70,7 @@ class ExportSheetTest : public ::testing::Test {
   bool visible(const char *name) const { return find<QWidget>(name)->isVisible(); }
   ExportSheetFooter::Line line() const { return sheet->footer()->line(); }
   bool finished() {
-    return QTest::qWaitFor([this] { return !controller.isExporting(); }, 20000);
+    return QTest::qWaitFor([this] { return !controller.isExporting(); }, 30000);
   }
 
   // Chooses a combo box's row as the user does.

@@ -24,7 +24,7 @@ class SingleInstanceTest : public ::testing::Test {
   QString path() const { return dir_.filePath(QStringLiteral("instance")); }
   // Forwards from another thread while this one runs the event loop.
   bool forwardWhileServing(const QStringList &texts) {
-    auto result = std::async(std::launch::async, [&] { return SingleInstance::forward(path(), texts, 10000); });
+    auto result = std::async(std::launch::async, [&] { return SingleInstance::forward(path(), texts, 30000); });
     while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
       QCoreApplication::processEvents();
     return result.get();

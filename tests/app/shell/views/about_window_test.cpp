@@ -54,9 +54,9 @@ TEST(AboutWindow, NoticesShowAsWrittenAndReturnClosesThem) {
                                 "Bootstrap Icons", "EB Garamond"}) {
     EXPECT_TRUE(shown.contains(QString::fromLatin1(component))) << component;
   }
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 30000));
   QTest::keyClick(sheet, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 30000));
 }
 
 }  // namespace

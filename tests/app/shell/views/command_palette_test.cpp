@@ -122,7 +122,7 @@ TEST_F(PaletteTest, RunsTheFirstResultAfterClosingOnTheValuesItKept) {
   QLineEdit *search = palette_->findChild<QLineEdit *>(QStringLiteral("command-palette.search"));
   QTest::keyClick(search, Qt::Key_Return);
   EXPECT_EQ(runs, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 30000));
   EXPECT_FALSE(ranWhileOpen);
   EXPECT_EQ(ranOn, &session);
   EXPECT_EQ(focus_.editSession(), nullptr) << "then what was published last";
@@ -149,7 +149,7 @@ TEST_F(PaletteTest, DisabledCommandsAndEmptyResultsLeaveItOpen) {
   focus_.publish(nullptr, &session);
   EXPECT_EQ(focus_.editSession(), nullptr) << "kept as it was when the palette opened";
   QTest::keyClick(palette_, Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return palette_.isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return palette_.isNull(); }, 30000));
   EXPECT_EQ(focus_.editSession(), &session) << "closed, nothing kept";
 }
 

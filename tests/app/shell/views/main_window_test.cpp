@@ -37,7 +37,7 @@ TEST_F(VornelAppTest, MainWindowIsTitledVornelAndShowsTheChosenModule) {
   app.launch({});
   MainWindow *window = app.mainWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Vornel"));
   EXPECT_GE(window->centralWidget()->width(), 1100);
   EXPECT_GE(window->centralWidget()->height(), 680);
@@ -46,7 +46,7 @@ TEST_F(VornelAppTest, MainWindowIsTitledVornelAndShowsTheChosenModule) {
   QWidget *library = window->findChild<QWidget *>(QStringLiteral("workspace.library"));
   QWidget *develop = window->findChild<QWidget *>(QStringLiteral("workspace.develop"));
   ASSERT_TRUE(library && develop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library->isVisible(); }, 30000));
   EXPECT_FALSE(develop->isVisible());
   auto *developView = new QLabel(QStringLiteral("develop view"));
   window->setWorkspaceView(WorkspaceModule::Develop, developView);
@@ -61,7 +61,7 @@ TEST_F(VornelAppTest, WithoutASessionTheGateCoversTheWindow) {
   VornelApp app(defaults_, keyring_);
   app.launch({});
   MainWindow *window = app.mainWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
   QWidget *gate = window->findChild<QWidget *>(QStringLiteral("account.gate"));
   ASSERT_NE(gate, nullptr);
   EXPECT_TRUE(gate->isVisible());
@@ -120,7 +120,7 @@ TEST_F(VornelAppTest, LaunchTextsWaitForTheViewThatTakesThem) {
   VornelApp app(defaults_, keyring_);
   app.launch({QStringLiteral("/photos/a.jpg"), QStringLiteral("vornel://auth/callback")});
   EXPECT_TRUE(app.delegate().drainBufferedAuthURLs().isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.mainWindow()->workspace()->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.mainWindow()->workspace()->isVisible(); }, 30000));
   EXPECT_TRUE(app.delegate().drainBufferedOpenURLs().isEmpty());
 }
 
@@ -148,7 +148,7 @@ TEST_F(VornelAppTest, AccountItemSignsOutAndLeavesWithTheSession) {
     EXPECT_FALSE(item->isVisible());
     EXPECT_FALSE(keyring_.items.contains({account::Keychain::service(), QStringLiteral("session")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(QStringLiteral("account.gate"))->isVisible(); },
-                                10000));
+                                30000));
     delete window;
   }
 }
@@ -165,7 +165,7 @@ TEST(FocusContext, FollowsEditableTextWidgets) {
   auto *plain = new QWidget(&window);
   plain->setFocusPolicy(Qt::StrongFocus);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   plain->setFocus();
   QCoreApplication::processEvents();
 

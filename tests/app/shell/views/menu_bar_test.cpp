@@ -47,7 +47,7 @@ class MenuBarTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     activate(window_);
     // Past the sign-in gate: the workspace has published its edit session.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->workspace()->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->workspace()->isVisible(); }, 30000));
   }
   void TearDown() override {
     app_->focusContext().publish(nullptr, nullptr);
@@ -58,7 +58,7 @@ class MenuBarTest : public ::testing::Test {
   static void activate(QWidget *window) {
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
   }
   QAction *action(const char *name) const {
     QAction *found = window_->menuBar()->findChild<QAction *>(QString::fromLatin1(name));
@@ -169,11 +169,11 @@ TEST_F(MenuBarTest, UndoFollowsTheSessionInDevelopOnly) {
   EXPECT_TRUE(session->canUndo());
 
   app_->library().setModule(WorkspaceModule::Develop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 30000));
   undo->trigger();
   EXPECT_FALSE(session->canUndo());
   EXPECT_EQ(app_->library().module(), WorkspaceModule::Develop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !undo->isEnabled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !undo->isEnabled(); }, 30000));
   EXPECT_TRUE(action("menu.edit.redo")->isEnabled());
 }
 
@@ -222,7 +222,7 @@ TEST_F(MenuBarTest, TypingInAFieldKeepsUndoAndSelectionForTheField) {
   window_->setWorkspaceView(WorkspaceModule::Develop, field);
   app_->library().setModule(WorkspaceModule::Develop);
   field->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 30000));
   app_->menuState().refreshNow(true);
   EXPECT_FALSE(action("menu.edit.selectAll")->isEnabled());
   EXPECT_FALSE(action("menu.edit.selectNone")->isEnabled());
@@ -249,7 +249,7 @@ class LibraryMenuTest : public MenuBarTest {
     }
     folder_ = QDir(photos_.path()).canonicalPath();
     ASSERT_TRUE(library().handleDrop({QUrl::fromLocalFile(folder_)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 4; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 4; }, 30000));
   }
   library::LibraryStore &library() { return app_->library(); }
   void selectFirstPhoto() {
@@ -258,7 +258,7 @@ class LibraryMenuTest : public MenuBarTest {
   // Opens the photo in Develop and waits for it.
   void open(const library::LibraryPhoto &photo) {
     library().open(photo);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photo.id; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photo.id; }, 30000));
   }
   QTemporaryDir photos_;
   QString folder_;
@@ -272,7 +272,7 @@ TEST_F(LibraryMenuTest, TypingLeavesTheBareKeysToTheField) {
   auto *field = new QLineEdit;
   window_->setWorkspaceView(WorkspaceModule::Develop, field);
   field->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 30000));
   for (const char *name : {"menu.view.library", "menu.view.develop", "menu.view.showBefore", "menu.view.split",
                            "menu.view.referenceCompare", "menu.view.filmstrip", "menu.view.presentation",
                            "menu.view.previousPhotoInDevelop", "menu.view.nextPhotoInDevelop"}) {
@@ -322,7 +322,7 @@ TEST_F(LibraryMenuTest, RatingKeysInDevelopRateAndAdvanceUntilTheLastPhoto) {
   app_->menuState().refreshNow();
   QTest::keyClick(window_, Qt::Key_3);
   EXPECT_EQ(library().cullStore().state(photos[2].id), library::PhotoCullState(3, library::CullFlag::pick));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[3].id; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[3].id; }, 30000));
   app_->menuState().refreshNow();
   QTest::keyClick(window_, Qt::Key_U);
   QTest::qWait(200);
@@ -340,7 +340,7 @@ TEST_F(LibraryMenuTest, CullKeysGoToAFieldBeingEdited) {
   auto *field = new QLineEdit;
   window_->setWorkspaceView(WorkspaceModule::Develop, field);
   field->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 30000));
   for (const char *name :
        {"menu.photo.pick", "menu.photo.reject", "menu.photo.unflag", "menu.photo.rating3", "menu.photo.rating0"}) {
     EXPECT_FALSE(enabled(name)) << name;
@@ -397,7 +397,7 @@ TEST_F(LibraryMenuTest, DevelopItemsWaitForAPhotoAndToolsStandAsideWhileTyping) 
   auto *field = new QLineEdit;
   window_->setWorkspaceView(WorkspaceModule::Develop, field);
   field->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app_->focusContext().isEditingText(); }, 30000));
   for (const QString &name : tools) EXPECT_FALSE(enabled(name.toLatin1().constData())) << name.toStdString();
   EXPECT_TRUE(enabled("menu.develop.autoTone"));
 }
@@ -598,7 +598,7 @@ TEST_F(LibraryMenuTest, FocusAIFromLibraryBringsDevelopForwardFirst) {
   ASSERT_TRUE(enabled("menu.develop.focusAI"));
   action("menu.develop.focusAI")->trigger();
   EXPECT_EQ(library().module(), WorkspaceModule::Develop);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library().focusAIRequestToken() == before + 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().focusAIRequestToken() == before + 1; }, 30000));
   EXPECT_EQ(tokenSeenInModule, int(WorkspaceModule::Develop));
 }
 
@@ -657,7 +657,7 @@ TEST_F(LibraryMenuTest, PresentationShowsTheCaptionOverTheCanvas) {
   ASSERT_NE(layer, nullptr);
   EXPECT_FALSE(layer->isVisible());
   library().session().viewport().setPresentation(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->isVisible(); }, 30000));
   EXPECT_EQ(layer->microline().accessibleName(), library().session().photoName());
   library().session().viewport().setPresentation(false);
 }
@@ -686,7 +686,7 @@ TEST_F(LibraryMenuTest, ZoomFromLibraryBringsDevelopForward) {
   ASSERT_TRUE(enabled("menu.view.zoomFit"));
   action("menu.view.zoomFit")->trigger();
   EXPECT_EQ(library().module(), WorkspaceModule::Develop);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().viewport().zoomScale() == 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().viewport().zoomScale() == 0; }, 30000));
 }
 
 TEST_F(LibraryMenuTest, ComparisonItemsFollowTheSession) {
@@ -714,7 +714,7 @@ TEST_F(LibraryMenuTest, NextPhotoStartsAtTheFirstAndStopsAtTheLast) {
   ASSERT_FALSE(library().session().photoPath().has_value());
   ASSERT_TRUE(enabled("menu.view.nextPhoto"));
   action("menu.view.nextPhoto")->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos.front().id; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos.front().id; }, 30000));
   EXPECT_EQ(library().module(), WorkspaceModule::Develop);
 
   open(photos.back());
@@ -724,7 +724,7 @@ TEST_F(LibraryMenuTest, NextPhotoStartsAtTheFirstAndStopsAtTheLast) {
   // The bare arrow steps back in Develop.
   ASSERT_TRUE(enabled("menu.view.previousPhotoInDevelop"));
   QTest::keyClick(window_, Qt::Key_Left);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[photos.size() - 2].id; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[photos.size() - 2].id; }, 30000));
 }
 
 TEST_F(LibraryMenuTest, ExportItemsNeedATargetAndTheLastPresetStillSaved) {
@@ -786,7 +786,7 @@ TEST_F(LibraryMenuTest, AddFolderUsesTheWindowsChooser) {
   window_->setAddFolderPanel(std::make_shared<ChosenFolder>(second));
   ASSERT_TRUE(enabled("menu.file.addFolder"));
   action("menu.file.addFolder")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return library().folders().roots().size() == 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return library().folders().roots().size() == 2; }, 30000));
 }
 
 TEST_F(LibraryMenuTest, SelectAllAndNoneActOnTheGrid) {

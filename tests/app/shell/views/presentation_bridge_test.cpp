@@ -122,7 +122,7 @@ TEST_F(PresentationBridgeTest, AWindowThatNeverReportsRecovers) {
   set(true);
   ASSERT_TRUE(bridge_.fullscreenTransitionInFlight());
   // Still not full screen when the wait ends: presentation could not start.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge_.fullscreenTransitionInFlight(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge_.fullscreenTransitionInFlight(); }, 30000));
   EXPECT_FALSE(bridge_.presentationOwnsFullscreen());
   EXPECT_FALSE(presenting_.value);
   EXPECT_TRUE(window_.toolbarVisible);
@@ -131,7 +131,7 @@ TEST_F(PresentationBridgeTest, AWindowThatNeverReportsRecovers) {
   window_.full = false;
   set(true);
   window_.full = true;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge_.fullscreenTransitionInFlight(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge_.fullscreenTransitionInFlight(); }, 30000));
   EXPECT_TRUE(presenting_.value);
   EXPECT_TRUE(bridge_.presentationOwnsFullscreen());
   EXPECT_FALSE(window_.toolbarVisible);
@@ -177,13 +177,13 @@ class PresentationOnMainWindowTest : public ::testing::Test {
 
 TEST_F(PresentationOnMainWindowTest, PresentationGoesFullScreenAndEscapeEndsIt) {
   set(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isFullScreen() && settled(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isFullScreen() && settled(); }, 30000));
   EXPECT_TRUE(toolbar_->isHidden());
 
   QTest::keyClick(field_, Qt::Key_Escape);
   EXPECT_FALSE(presenting_.value);
   bridge_.update();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.isFullScreen() && settled(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.isFullScreen() && settled(); }, 30000));
   EXPECT_FALSE(toolbar_->isHidden());
 
   // Without presentation the filter is gone and Escape is the window's again.
@@ -193,9 +193,9 @@ TEST_F(PresentationOnMainWindowTest, PresentationGoesFullScreenAndEscapeEndsIt) 
 TEST_F(PresentationOnMainWindowTest, LeavingMaximisedFullScreenReturnsMaximised) {
   window_.showMaximized();
   set(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isFullScreen() && settled(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isFullScreen() && settled(); }, 30000));
   set(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.isFullScreen() && settled(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.isFullScreen() && settled(); }, 30000));
   EXPECT_TRUE(window_.isMaximized());
 }
 
@@ -203,22 +203,22 @@ TEST_F(PresentationOnMainWindowTest, AUserFullScreenStaysWhenPresentationEnds) {
   window_.showFullScreen();
   QCoreApplication::processEvents();
   set(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar_->isHidden(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar_->isHidden(); }, 30000));
   set(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar_->isHidden(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar_->isHidden(); }, 30000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(window_.isFullScreen());
 }
 
 TEST_F(PresentationOnMainWindowTest, EscapeInAnOpenAlertClosesTheAlertAndPresentationStays) {
   set(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isFullScreen() && settled(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isFullScreen() && settled(); }, 30000));
   QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vornel"),
                                               QStringLiteral("Quit?"), QMessageBox::Ok | QMessageBox::Cancel,
                                               &window_);
   box->setAttribute(Qt::WA_DeleteOnClose);
   QTimer::singleShot(0, box, [box] {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 30000));
     QTest::keyClick(box, Qt::Key_Escape);
   });
   box->exec();

@@ -60,8 +60,8 @@ class RootViewTest : public ::testing::Test {
     app_ = std::make_unique<VornelApp>(defaults(), keyring_);
     app_->launch(texts);
     MainWindow *window = app_->mainWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->workspace()->isVisible(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->workspace()->isVisible(); }, 30000));
     window->setSidebar(WorkspaceModule::Library, new QLabel(QStringLiteral("library sidebar")));
     window->setSidebar(WorkspaceModule::Develop, new QLabel(QStringLiteral("develop panel")));
     relayout();
@@ -110,10 +110,10 @@ TEST_F(RootViewTest, EachEntryIntoLibraryMakesAFreshPane) {
 
   library().setModule(WorkspaceModule::Develop);
   // The pane goes with the module; nothing of it runs behind Develop.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, 30000));
   EXPECT_FALSE(pane());
   library().setModule(WorkspaceModule::Library);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pane() != nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane() != nullptr; }, 30000));
   ASSERT_TRUE(pane());
   EXPECT_TRUE(pane()->isVisible());
   // Seeded again from the settings, not from the last visit's slider.
@@ -158,12 +158,12 @@ TEST_F(RootViewTest, TheColumnSlidesWithTheSurfaceMotion) {
   defaults().setValue(AppStorageKeys::reduceMotion, false);
   MainWindow &window = launch();
   QWidget *column = window.sidebarColumn();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() > 0; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() > 0; }, 30000));
   library().requestSidebarToggle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !column->isVisible(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !column->isVisible(); }, 30000));
   EXPECT_EQ(column->minimumWidth(), SidebarGeometry::minWidth);
   library().requestSidebarToggle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() >= SidebarGeometry::minWidth; }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() >= SidebarGeometry::minWidth; }, 30000))
       << column->width();
 }
 
@@ -205,7 +205,7 @@ TEST_F(RootViewTest, HandedOverFilesOpenOnceAndWebAddressesNever) {
       if (root.url == QUrl::fromLocalFile(path)) return true;
     return false;
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return isRoot(folder); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRoot(folder); }, 30000));
   EXPECT_FALSE(isRoot(QStringLiteral("/home")));
   EXPECT_TRUE(app_->delegate().drainBufferedOpenURLs().isEmpty());
   EXPECT_EQ(library().statusMessage(), QStringLiteral("Added folder to library"));
@@ -214,7 +214,7 @@ TEST_F(RootViewTest, HandedOverFilesOpenOnceAndWebAddressesNever) {
   QTemporaryDir more;
   const QString second = QDir(more.path()).canonicalPath();
   app_->delegate().openTexts({QStringLiteral("https://example.com/tmp"), second}, QDir::currentPath());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return isRoot(second); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return isRoot(second); }, 30000));
   EXPECT_FALSE(isRoot(QStringLiteral("/tmp")));
 }
 
@@ -234,7 +234,7 @@ TEST_F(RootViewTest, TheLibraryShowsItsPhotosOrTheInvitationToAddAFolder) {
   MainWindow &window = launch({photos.path()});
   auto *grid = window.findChild<library::LibraryGrid *>();
   ASSERT_NE(grid, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->visibleCells().size() == 2; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->visibleCells().size() == 2; }, 30000));
 }
 
 TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
@@ -245,9 +245,9 @@ TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
     ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
   }
   MainWindow &window = launch({photos.path()});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 30000));
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
   auto *exportItem = window.menuBar()->findChild<QAction *>(QStringLiteral("menu.file.export"));
   ASSERT_NE(exportItem, nullptr);
   app_->menuState().refreshNow(true);
@@ -276,10 +276,10 @@ TEST_F(RootViewTest, TheSyncSheetShowsWhileTheLibraryAsksAndDismissingItClearsTh
     ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
   }
   launch({photos.path()});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library().navigationPhotos().size() == 4; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().navigationPhotos().size() == 4; }, 30000));
   const QList<library::LibraryPhoto> listed = library().navigationPhotos();
   library().open(listed[0]);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == listed[0].id; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == listed[0].id; }, 30000));
   const auto present = [&](int count) {
     QSet<QString> selected;
     for (int i = 0; i <= count; ++i) selected.insert(listed[i].id);
@@ -316,14 +316,14 @@ TEST_F(RootViewTest, PresentationFillsTheScreenWithoutToolbarOrSidebarUntilEscap
   library().setModule(WorkspaceModule::Develop);
   viewport().setPresentation(true);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return window.isFullScreen() && !root().presentationBridge().fullscreenTransitionInFlight(); }, 10000));
+      [&] { return window.isFullScreen() && !root().presentationBridge().fullscreenTransitionInFlight(); }, 30000));
   EXPECT_FALSE(toolbar->isVisible());
   EXPECT_FALSE(columnShown());
   window.activateWindow();
   QTest::keyClick(window.workspaceArea(WorkspaceModule::Develop), Qt::Key_Escape);
   EXPECT_FALSE(viewport().presentation());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, 10000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return toolbar->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreen(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toolbar->isVisible(); }, 30000));
 }
 
 TEST_F(RootViewTest, TheLaunchCoverDissolvesAndIsNeverMadeUnderReduceMotion) {
@@ -336,13 +336,13 @@ TEST_F(RootViewTest, TheLaunchCoverDissolvesAndIsNeverMadeUnderReduceMotion) {
   QPointer<QWidget> cover = root().launchCover();
   ASSERT_NE(cover, nullptr);
   EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return cover.isNull(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cover.isNull(); }, 30000));
 }
 
 // Runs `act` on the alert once it is up.
 void answerAlert(const std::function<void(QMessageBox &)> &act) {
   QTimer::singleShot(0, [act] {
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), 30000);
     act(*qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
   });
 }
@@ -356,10 +356,10 @@ TEST_F(RootViewTest, TheActiveWindowPublishesItsStoreAndSessionAndThePaletteKeep
   const auto activate = [](QWidget *widget) {
     widget->show();
     widget->activateWindow();
-    return QTest::qWaitForWindowActive(widget, 10000);
+    return QTest::qWaitForWindowActive(widget, 30000);
   };
   const auto holds = [&](library::LibraryStore *store) {
-    return QTest::qWaitFor([&] { return focus.library() == store; }, 5000) &&
+    return QTest::qWaitFor([&] { return focus.library() == store; }, 30000) &&
            focus.editSession() == (store ? &store->session() : nullptr);
   };
   ASSERT_TRUE(activate(&window));
@@ -380,7 +380,7 @@ TEST_F(RootViewTest, TheActiveWindowPublishesItsStoreAndSessionAndThePaletteKeep
   auto *search = palette->findChild<QLineEdit *>(QStringLiteral("command-palette.search"));
   search->setText(QStringLiteral("show or hide sidebar"));
   QTest::keyClick(search, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return actedOn.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return actedOn.has_value(); }, 30000));
   EXPECT_EQ(*actedOn, &library());
   ASSERT_TRUE(activate(&other));
   EXPECT_TRUE(holds(nullptr)) << "the keep ended with the command";

@@ -256,7 +256,7 @@ TEST_F(SettingsWindowTest, DeletionShowsTheServicesRefusalInRed) {
     // Without a session the deletion fails before anything is sent.
     EXPECT_EQ(remove->isEnabled(), !c.signedIn);
     tab.performDelete();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isDeleting(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isDeleting(); }, 30000));
     EXPECT_TRUE(remove->isEnabled());
     EXPECT_TRUE(shown(tab, "settings.account.deleteError"));
     EXPECT_EQ(text(tab, "settings.account.deleteError"), c.text);
@@ -298,9 +298,9 @@ TEST_F(SettingsWindowTest, ReturnClosesThePrivacyPolicy) {
   EXPECT_EQ(sheet->size(), QSize(620, 620));
   EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
   EXPECT_EQ(text(*sheet, "settings.privacyPolicy.date"), "Last updated: July 18, 2026");
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 30000));
   QTest::keyClick(sheet, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 30000));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/shell/stale_socket.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -52,7 +53,7 @@ class TwoLaunchesTest : public ::testing::Test {
   // Waits (generously: the program may run under sanitizers) for the
   // process's output to contain the text.
   bool waitForOutput(QProcess &process, const QByteArray &text) {
-    for (int waited = 0; waited < 60000; waited += 50) {
+    for (const QDeadlineTimer deadline(60000); !deadline.hasExpired();) {
       output_ += process.readAll();
       if (output_.contains(text)) return true;
       if (process.state() == QProcess::NotRunning) return false;

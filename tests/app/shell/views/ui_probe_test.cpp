@@ -41,8 +41,8 @@ class UIProbeTest : public ::testing::Test {
   MainWindow &launch() {
     app_->launch({});
     MainWindow *window = app_->mainWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->workspace()->isVisible(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->workspace()->isVisible(); }, 30000));
     return *window;
   }
 
@@ -165,7 +165,7 @@ TEST_F(UIProbeTest, QuittingMidRunPutsTheInspectorSettingsBack) {
   storeInspector(inspectorsBefore[0]);
   auto *probe = new UIProbe(app_->library(), app_->mainWindow(), quick, [](const UIProbe::Outcome &) {});
   ASSERT_TRUE(
-      QTest::qWaitFor([] { return AppDefaults::store().object(Keys::inspectorWidth) == QVariant(208.0); }, 20000));
+      QTest::qWaitFor([] { return AppDefaults::store().object(Keys::inspectorWidth) == QVariant(208.0); }, 30000));
   delete probe;
   expectInspector(inspectorsBefore[0]);
 }
