@@ -228,8 +228,10 @@ TEST_F(FileSystemMonitorTest, RestartingKeepsWhatWasCollectedUnderTheRootsThatSt
   ASSERT_TRUE(writeFiles(folder.path(), {"a/keep.txt", "b/keep.txt"}));
   startOn({"a", "b"});
   ASSERT_TRUE(writeFiles(folder.path(), {"a/IMG_1.JPG", "b/IMG_1.JPG"}));
-  // Well past the latency: both folders are collected, none reported yet.
-  runEventLoopFor(600);
+  // Well past the latency and as far before the debounce ends: both folders
+  // are collected, none reported yet, with room for a loaded machine on
+  // either side.
+  runEventLoopFor(1500);
   ASSERT_EQ(batches.size(), 0);
   startOn({"a", "b"});
   startOn({"a"});
