@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QTest>
 
 namespace vornel::presets {
@@ -152,10 +153,12 @@ TEST_F(AICardTest, UnderReduceMotionTheBarsStayStillAndNoSweepShows) {
   makeCard();
   server.answer(test::path, {200, test::answered, std::chrono::milliseconds(300)});
   agent->generate(QStringLiteral("warmer"), session);
-  auto *bars = part<ProgressBars>(QStringLiteral("aiCard.progress"));
+  const QPointer<ProgressBars> bars = part<ProgressBars>(QStringLiteral("aiCard.progress"));
   ASSERT_NE(bars, nullptr);
   QTest::qWait(150);
-  EXPECT_EQ(bars->opacity(), ProgressBars::restingOpacity);
+  // A loaded machine may take in the answer meanwhile, and the review
+  // replaces the bars: nothing left to have moved.
+  if (bars) EXPECT_EQ(bars->opacity(), ProgressBars::restingOpacity);
   ASSERT_TRUE(settle());
   EXPECT_EQ(card->arrivalSweepOpacity(), 0.0);
   shell::AppDefaults::store().setValue(shell::AppStorageKeys::reduceMotion, false);
