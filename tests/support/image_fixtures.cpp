@@ -64,9 +64,18 @@ Bytes make_jpeg(const JpegFixture& f) {
   cinfo.image_width = f.width;
   cinfo.image_height = f.height;
   cinfo.input_components = f.components;
-  cinfo.in_color_space = f.components == 1 ? JCS_GRAYSCALE : f.components == 4 ? JCS_CMYK : JCS_RGB;
+  cinfo.in_color_space = f.components == 1   ? JCS_GRAYSCALE
+                         : f.components == 4 ? JCS_CMYK
+                         : f.samples_are_ycbcr ? JCS_YCbCr
+                                               : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, f.quality, TRUE);
+  if (f.components == 3) {
+    if (f.stored_as_rgb) jpeg_set_colorspace(&cinfo, JCS_RGB);
+    cinfo.comp_info[0].h_samp_factor = f.luma_across;
+    cinfo.comp_info[0].v_samp_factor = f.luma_down;
+  }
+  cinfo.restart_interval = f.restart_mcus;
   if (f.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   if (f.exif) {

@@ -21,6 +21,14 @@ struct JpegFixture {
   std::optional<Bytes> exif{};   // a TIFF block, written as APP1 "Exif\0\0" + block
   bool progressive = false;
   int quality = 98;
+  // Three components only: the luma's sampling factors (chroma is 1 × 1;
+  // libjpeg's default is 4:2:0), samples handed over as YCbCr rather than
+  // RGB, and a stream kept as RGB without the colour transform.
+  int luma_across = 2;
+  int luma_down = 2;
+  bool samples_are_ycbcr = false;
+  bool stored_as_rgb = false;
+  unsigned restart_mcus = 0;  // a restart marker every that many MCUs
 };
 Bytes make_jpeg(const JpegFixture& fixture);
 

@@ -5,6 +5,8 @@
 #include "library/eighth_scale_jpeg.h"
 #include "library/scaled_jpeg.h"
 
+#include "support/image_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QtEndian>
@@ -20,7 +22,7 @@
 namespace vornel::library {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using vornel::test::Bytes;
 
 constexpr J_COLOR_SPACE nativeRgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
@@ -54,37 +56,19 @@ Bytes texturedSamples(const Layout &layout) {
 }
 
 Bytes encode(const Layout &layout) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char *buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(layout.width);
-  info.image_height = JDIMENSION(layout.height);
-  info.input_components = layout.components;
-  info.in_color_space = layout.components == 1 ? JCS_GRAYSCALE : layout.input;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, layout.quality, TRUE);
-  if (layout.storedAsRgb) jpeg_set_colorspace(&info, JCS_RGB);
-  if (layout.progressive) jpeg_simple_progression(&info);
-  info.comp_info[0].h_samp_factor = layout.lumaAcross;
-  info.comp_info[0].v_samp_factor = layout.lumaDown;
-  for (int c = 1; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  info.restart_interval = unsigned(layout.restartMcus);
-  jpeg_start_compress(&info, TRUE);
-  const Bytes samples = layout.samples.empty() ? texturedSamples(layout) : layout.samples;
-  const std::size_t stride = std::size_t(layout.width) * layout.components;
-  while (info.next_scanline < info.image_height) {
-    auto *row = const_cast<JSAMPROW>(samples.data() + info.next_scanline * stride);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  vornel::test::JpegFixture fixture;
+  fixture.width = std::uint32_t(layout.width);
+  fixture.height = std::uint32_t(layout.height);
+  fixture.components = layout.components;
+  fixture.samples = layout.samples.empty() ? texturedSamples(layout) : layout.samples;
+  fixture.progressive = layout.progressive;
+  fixture.quality = layout.quality;
+  fixture.luma_across = layout.lumaAcross;
+  fixture.luma_down = layout.lumaDown;
+  fixture.samples_are_ycbcr = layout.input == JCS_YCbCr;
+  fixture.stored_as_rgb = layout.storedAsRgb;
+  fixture.restart_mcus = unsigned(layout.restartMcus);
+  return vornel::test::make_jpeg(fixture);
 }
 
 // A libjpeg decompressor over the bytes, its header read and its output
@@ -153,6 +137,19 @@ void expectLibjpegPixels(const Bytes &jpeg) {
   const QImage ours = EighthScaleJpeg::decode(fast.info);
   Header reference(jpeg);
   expectSamePixels(ours, reference.libjpegPixels());
+}
+
+// The thumbnail decode answers exactly what libjpeg makes of the stream,
+// nothing where libjpeg gives up. `maxPixel` is the stream's long side at
+// 1/8, so nothing is rescaled.
+void expectThumbnailDecodeGivesLibjpegsAnswer(const Bytes &jpeg, int maxPixel) {
+  const QImage decoded = ScaledJpeg::decode(QByteArrayView(jpeg.data(), qsizetype(jpeg.size())), maxPixel).image;
+  Header reference(jpeg);
+  const QImage libjpeg = reference.libjpegPixels();
+  if (libjpeg.isNull())
+    EXPECT_TRUE(decoded.isNull());
+  else
+    expectSamePixels(decoded, libjpeg);
 }
 
 TEST(EighthScaleJpeg, GivesLibjpegsPixelsForEveryLayoutItTakes) {
@@ -280,14 +277,7 @@ TEST(EighthScaleJpeg, LeavesDamagedStreamsToLibjpeg) {
     Header header(jpeg);
     ASSERT_TRUE(header.valid);
     EXPECT_TRUE(EighthScaleJpeg::decode(header.info).isNull());
-    // 400 × 304 at 1/8 is the 50 × 38 asked for, so nothing is rescaled.
-    const QImage decoded = ScaledJpeg::decode(QByteArrayView(jpeg.data(), qsizetype(jpeg.size())), 50).image;
-    Header reference(jpeg);
-    const QImage libjpeg = reference.libjpegPixels();
-    if (libjpeg.isNull())
-      EXPECT_TRUE(decoded.isNull());
-    else
-      expectSamePixels(decoded, libjpeg);
+    expectThumbnailDecodeGivesLibjpegsAnswer(jpeg, 50);
   }
 }
 
@@ -305,14 +295,7 @@ TEST(EighthScaleJpeg, AnyDamagedByteGivesWhatLibjpegGives) {
       const std::size_t at = scan + (noise >> 8) % (jpeg.size() - scan);
       jpeg[at] = std::uint8_t(noise >> 24 == jpeg[at] ? ~jpeg[at] : noise >> 24);
       SCOPED_TRACE(testing::Message() << "restart " << restartMcus << " byte " << at);
-      // 200 × 152 at 1/8 is the 25 × 19 asked for, so nothing is rescaled.
-      const QImage decoded = ScaledJpeg::decode(QByteArrayView(jpeg.data(), qsizetype(jpeg.size())), 25).image;
-      Header reference(jpeg);
-      const QImage libjpeg = reference.libjpegPixels();
-      if (libjpeg.isNull())
-        EXPECT_TRUE(decoded.isNull());
-      else
-        expectSamePixels(decoded, libjpeg);
+      expectThumbnailDecodeGivesLibjpegsAnswer(jpeg, 25);
     }
   }
 }
@@ -348,9 +331,8 @@ TEST(EighthScaleJpeg, HostileHeadersGiveWhatLibjpegGives) {
 // An intact stream through the thumbnail decode takes the same pixels.
 TEST(EighthScaleJpeg, ThumbnailDecodeAtAnEighthGivesLibjpegsPixels) {
   const Bytes jpeg = encode(Layout{400, 304, 3, 2, 2, 90, 0, false});
-  const QImage decoded = ScaledJpeg::decode(QByteArrayView(jpeg.data(), qsizetype(jpeg.size())), 50).image;
-  Header reference(jpeg);
-  expectSamePixels(decoded, reference.libjpegPixels());
+  ASSERT_FALSE(Header(jpeg).libjpegPixels().isNull());
+  expectThumbnailDecodeGivesLibjpegsAnswer(jpeg, 50);
 }
 
 }  // namespace
