@@ -61,7 +61,9 @@ TEST(CreativeLutAnswer, ReadsEveryAnswerAsTheTreeDecoderDoes) {
     const std::optional<CreativeLutM> lut = creativeLutFromAnswer(c.answer);
     EXPECT_EQ(lut, throughTheTree(c.answer));
     ASSERT_EQ(lut.has_value(), c.data.has_value());
-    if (lut) EXPECT_EQ(lut->data, *c.data);
+    if (lut) {
+      EXPECT_EQ(lut->data, *c.data);
+    }
   }
 }
 

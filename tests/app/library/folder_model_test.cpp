@@ -330,7 +330,9 @@ TEST_F(FolderModelTest, AScanOfAFolderNoLongerSelectedIsDropped) {
     model->setSelectedFolder(c.next ? node(*c.next) : std::nullopt);
     scanGate->open();
     QThreadPool::globalInstance()->waitForDone();
-    if (c.next) ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && !model->isEnumerating(); }));
+    if (c.next) {
+      ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && !model->isEnumerating(); }));
+    }
     runEventLoopFor(quietMs);
     if (c.next) {
       EXPECT_EQ(photoNames(), QStringList{"two.jpg"});

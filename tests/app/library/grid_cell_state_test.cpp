@@ -174,7 +174,9 @@ TEST_F(GridCellStateTest, TheLoadOfTheLastPhotoNeverReachesAReusedCell) {
     if (c.next == Next::graded) cell.configure(photoFile("b.jpg"), 160, false, true, filled(Qt::blue), {}, false);
     files.release.release();
     files.provider.waitForDone();
-    if (c.next == Next::fileLoad) ASSERT_TRUE(settle([&] { return fades == 1; }));
+    if (c.next == Next::fileLoad) {
+      ASSERT_TRUE(settle([&] { return fades == 1; }));
+    }
     test::runEventLoopFor(100);
     switch (c.next) {
       case Next::nothing:

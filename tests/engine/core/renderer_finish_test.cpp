@@ -20,7 +20,7 @@ struct FinishHarness : RendererHarness {
   std::vector<float> plain;
 
   FinishHarness() {
-    renderer.set_image(device, queue, ramp(kWidth, kHeight));
+    EXPECT_TRUE(renderer.set_image(device, queue, ramp(kWidth, kHeight)).has_value());
     plain = graded(params_with({}));
   }
 

@@ -66,7 +66,7 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
 
   // Each mask's own grade, made alone.
   RendererHarness reference;
-  reference.renderer.set_image(reference.device, reference.queue, ramp(kWidth, kHeight));
+  ASSERT_TRUE(reference.renderer.set_image(reference.device, reference.queue, ramp(kWidth, kHeight)).has_value());
   const std::vector<float> base = reference.graded(global);
   std::vector<std::vector<float>> locals;
   for (const RenderParams& p : own) locals.push_back(reference.graded(p));
@@ -78,7 +78,7 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
   for (const Chain& chain : chains) {
     SCOPED_TRACE(chain.masks);
     RendererHarness h;
-    h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+    ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
     h.renderer.set_masks(h.device, h.queue, std::span(all).first(chain.masks));
     h.renderer.set_render_params(h.queue, global);
     const auto t0 = h.device.find_texture("vornel-mask-t0"), t1 = h.device.find_texture("vornel-mask-t1");
@@ -136,7 +136,7 @@ TEST(RenderGraph, ABrushOverPartOfAWidePhotoBlendsAsTheWholeFrameGrades) {
   };
 
   RendererHarness reference;
-  reference.renderer.set_image(reference.device, reference.queue, ramp(kWide, kTall));
+  ASSERT_TRUE(reference.renderer.set_image(reference.device, reference.queue, ramp(kWide, kTall)).has_value());
   const std::vector<float> base = reference.graded(global);
   const std::vector<float> local = reference.graded(own);
 
@@ -146,7 +146,7 @@ TEST(RenderGraph, ABrushOverPartOfAWidePhotoBlendsAsTheWholeFrameGrades) {
     mask.kind = edit::MaskKind::Brush;
     mask.inverted = c.inverted;
     RendererHarness h;
-    h.renderer.set_image(h.device, h.queue, ramp(kWide, kTall));
+    ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWide, kTall)).has_value());
     std::vector<float> composite;
     for (const edit::BrushMask& strokes : c.installs) {
       h.renderer.set_masks(h.device, h.queue, std::vector<MaskInput>{{own, masks::mask_uniform(mask), strokes}});
@@ -177,7 +177,7 @@ TEST(RenderGraph, MasksBeforeAnySourceGetTheirPlanesWithTheSource) {
   EXPECT_FALSE(h.device.find_texture("vornel-mask-out"));
   EXPECT_FALSE(h.device.find_texture("vornel-mask-coverage"));
 
-  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
   EXPECT_TRUE(h.device.find_texture("vornel-mask-out"));
   h.renderer.set_masks(h.device, h.queue, one);
   EXPECT_TRUE(h.device.find_texture("vornel-mask-coverage"));
@@ -189,7 +189,7 @@ TEST(RenderGraph, MasksBeforeAnySourceGetTheirPlanesWithTheSource) {
 
 TEST(RenderGraph, RepeatedInstallsOfTheSameMasksAndFinishAllocateNothing) {
   RendererHarness h;
-  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
   const std::vector<MaskInput> two = {{params_with({{"exposure", 0.5f}}), brush(), stroke_across()},
                                       {params_with({{"exposure", -0.5f}}), linear_left_to_right(), std::nullopt}};
   const std::vector<edit::SpotHeal> spots = {{0.2f, 0.2f, 0.6f, 0.6f, 0.1f, 0.5f}};
@@ -233,7 +233,7 @@ TEST(RenderGraph, ABrushIsPaintedAgainOnlyWhenItsStrokesOrTheSourceSizeChange) {
     const auto* texels = reinterpret_cast<const float*>(texture->bytes().data());
     return std::equal(expected.begin(), expected.end(), texels);
   };
-  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
   const gpu::TextureRef first = install(stroke_across());
   ASSERT_TRUE(first);
   const std::uint64_t painted = first->revision();
@@ -244,7 +244,7 @@ TEST(RenderGraph, ABrushIsPaintedAgainOnlyWhenItsStrokesOrTheSourceSizeChange) {
   EXPECT_NE(changed->revision(), painted);
   EXPECT_TRUE(holds(changed, other));
 
-  h.renderer.set_image(h.device, h.queue, ramp(kWidth * 2, kHeight));
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth * 2, kHeight)).has_value());
   const gpu::TextureRef resized = install(other);
   ASSERT_EQ(resized->width(), kWidth * 2);
   EXPECT_TRUE(holds(resized, other));
@@ -252,7 +252,7 @@ TEST(RenderGraph, ABrushIsPaintedAgainOnlyWhenItsStrokesOrTheSourceSizeChange) {
 
 TEST(RenderGraph, TheFinishBecomesThePresentSourceWhileActive) {
   RendererHarness h;
-  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
   EXPECT_EQ(h.renderer.present_source(), h.renderer.grade().target());
 
   edit::Curves inverted;
@@ -307,7 +307,7 @@ TEST(RenderGraph, TheSceneBalanceRewritesTheUniformsOnlyWhenItChanges) {
 TEST(RenderGraph, ReadBackWithoutMasksOrFinishGradesTheSourceAgain) {
   RendererHarness h;
   EXPECT_FALSE(h.renderer.read_graded(h.device, h.queue));
-  h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight));
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
   const std::vector<float> plain = h.graded(params_with({}));
   const std::vector<float> brighter = h.graded(params_with({{"exposure", 0.5f}}));
   EXPECT_GT(brighter[(kWidth / 2) * 3], plain[(kWidth / 2) * 3] + 0.05f);

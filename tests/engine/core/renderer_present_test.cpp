@@ -57,7 +57,7 @@ Box drawn(const Surface& surface) {
 
 struct PresentHarness : RendererHarness {
   explicit PresentHarness(const LoadedImage& image) {
-    renderer.set_image(device, queue, image);
+    EXPECT_TRUE(renderer.set_image(device, queue, image).has_value());
     renderer.set_render_params(queue, params_with({}));
   }
 };

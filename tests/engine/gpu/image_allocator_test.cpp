@@ -18,7 +18,9 @@ TEST(ImageAllocator, ZeroedBuffersOfEverySizeAreWholeAndZero) {
     ASSERT_EQ(bytes.size(), size);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) << size;
     std::fill(bytes.begin(), bytes.end(), std::uint8_t{0xab});
-    if (size > 0) EXPECT_EQ(bytes.back(), 0xab);
+    if (size > 0) {
+      EXPECT_EQ(bytes.back(), 0xab);
+    }
   }
 }
 

@@ -173,8 +173,9 @@ TEST_F(ControlsLayoutTest, SectionsFoldThroughTheSurfaceMotionAndAtOnceUnderRedu
     EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 30000));
     EXPECT_EQ(fold.body()->isHidden(), c.startsOpen);
     // The layout places the opened body on a later turn.
-    if (!c.startsOpen)
+    if (!c.startsOpen) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return fold.body()->height() == 120; }, 30000)) << fold.body()->height();
+    }
   }
   test::setAccessibility(true, false, false);
 }
