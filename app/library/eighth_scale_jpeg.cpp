@@ -4,9 +4,10 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 // jpeglib.h needs FILE and size_t declared first.
@@ -54,21 +55,11 @@ std::uint8_t idct1x1(int dequantizedDc) { return idctSample(descale(dequantizedD
 // directions (the chroma of 4:2:0), reads the coefficients in rows and
 // columns 0, 1, 3, 5 and 7; its first pass runs down each of those columns,
 // the second along the two rows that gives.
-constexpr int reducedLines[5] = {0, 1, 3, 5, 7};
-
 // Each natural position's line among those five, or -1.
 constexpr std::array<std::int8_t, 8> reducedLine = {0, 1, -1, 2, -1, 3, -1, 4};
 
 // The weights of the odd lines 1, 3, 5 and 7 (line 0 is the even term).
 constexpr int reducedWeight[5] = {0, 29692, -10426, 6967, -5906};
-
-// The AC coefficients it reads; a block with none of them set is flat.
-constexpr std::uint64_t reducedAcs = [] {
-  std::uint64_t mask = 0;
-  for (int row : reducedLines)
-    for (int column : reducedLines) mask |= std::uint64_t{1} << (row * 8 + column);
-  return mask & ~std::uint64_t{1};
-}();
 
 // Its SIMD version agrees with libjpeg's C while every dequantized
 // coefficient stays within this, far beyond what an encoder writes for
@@ -80,44 +71,70 @@ bool withinReducedLimit(int dequantized) {
   return unsigned(dequantized + reducedInputLimit) <= unsigned(2 * reducedInputLimit);
 }
 
-// The reduced inverse DCT of a block whose DC is `dc` and whose set AC
-// coefficients are `set`: each one adds its term to its column's sums, so
-// the zeros cost nothing. False for inputs beyond the limit.
-bool idct2x2(int dc, const std::int16_t *coefficients, const std::int16_t *quant, std::uint64_t set,
-             std::uint8_t *out, int stride) {
-  int even[5] = {dc * quant[0] * (1 << 15), 0, 0, 0, 0};
-  int odd[5] = {};
-  bool within = withinReducedLimit(dc * quant[0]);
-  for (set &= reducedAcs; set != 0; set &= set - 1) {
-    const int at = std::countr_zero(set);
-    const int z = coefficients[at] * quant[at];
-    within &= withinReducedLimit(z);
+// The first pass is linear up to its rounding: a column's sums for the two
+// output rows are the sums of each coefficient's dequantized value times
+// its weight. So each coefficient adds its share as it is decoded, and a
+// block's zeros cost nothing. The shares are kept modulo 2^32: they are
+// exact whenever every coefficient is within the limit, and the block goes
+// to libjpeg otherwise.
+struct ColumnSums {
+  std::array<std::uint32_t, 6> top{};  // toward output row 0; [5] collects what the pass does not read
+  std::array<std::uint32_t, 6> bottom{};
+  bool within = true;
+};
+
+// One coefficient's part in those sums, by its zigzag index.
+struct ReducedTerm {
+  std::uint32_t top = 0;     // its dequantizing factor times its weight toward row 0
+  std::uint32_t bottom = 0;  // and toward row 1
+  std::uint16_t limit = 0x7fff;  // the largest value whose dequantized value is within the limit
+  std::uint8_t column = 5;
+
+  void add(int value, ColumnSums &sums) const {
+    sums.top[column] += std::uint32_t(value) * top;
+    sums.bottom[column] += std::uint32_t(value) * bottom;
+    sums.within &= unsigned(value + limit) <= unsigned(2 * limit);
+  }
+};
+
+using ReducedTerms = std::array<ReducedTerm, 128>;
+
+ReducedTerms reducedTerms(const std::array<std::int16_t, 64> &quant) {
+  ReducedTerms terms;
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    const int at = landing[k];
     const int row = reducedLine[std::size_t(at >> 3)];
     const int column = reducedLine[std::size_t(at & 7)];
-    if (row == 0)
-      even[column] = z * (1 << 15);
-    else
-      odd[column] += z * reducedWeight[row];
+    if (row < 0 || column < 0) continue;
+    const int q = quant[std::size_t(at)];
+    ReducedTerm &term = terms[k];
+    term.column = std::uint8_t(column);
+    term.limit = std::uint16_t(q == 0 ? 0x7fff : reducedInputLimit / std::abs(q));
+    const int even = row == 0 ? 1 << 15 : 0;
+    term.top = std::uint32_t(q) * std::uint32_t(even + reducedWeight[row]);
+    term.bottom = std::uint32_t(q) * std::uint32_t(even - reducedWeight[row]);
   }
-  if (!within) return false;
-  int work[2][5];
-  for (int c = 0; c < 5; ++c) {
-    work[0][c] = descale(even[c] + odd[c], 13);
-    work[1][c] = descale(even[c] - odd[c], 13);
-  }
+  return terms;
+}
+
+// The second pass over the sums the first pass gives.
+void idct2x2(const ColumnSums &sums, std::uint8_t *out, int stride) {
   for (int row = 0; row < 2; ++row) {
-    const int *w = work[row];
+    const std::array<std::uint32_t, 6> &column = row == 0 ? sums.top : sums.bottom;
+    int w[5];
+    for (int c = 0; c < 5; ++c) w[c] = descale(std::int32_t(column[std::size_t(c)]), 13);
     const int rowEven = w[0] * (1 << 15);
     int rowOdd = 0;
     for (int c = 1; c < 5; ++c) rowOdd += w[c] * reducedWeight[c];
     out[row * stride] = idctSample(descale(rowEven + rowOdd, 20));
     out[row * stride + 1] = idctSample(descale(rowEven - rowOdd, 20));
   }
-  return true;
 }
 
-// Passes over one block's AC coefficients. A refill leaves room for two
-// steps out of the skip table, so the second one goes without a check.
+// Passes over one block's AC coefficients. A refill leaves 32 bits ready;
+// a step within the lookup takes at most fastBits of them, so a second
+// such step goes without a check. A symbol whose extra bits run past the
+// lookup is passed over whole from its own entry after a refill.
 bool skipAcs(JpegBitReader &reader, const JpegHuffmanTable &table) {
   const auto take = [&](JpegHuffmanTable::Skip step, int &k) {
     const bool whole = k + step.guard < 64;
@@ -127,53 +144,48 @@ bool skipAcs(JpegBitReader &reader, const JpegHuffmanTable &table) {
   for (int k = 1; k < 64;) {
     reader.refill();
     JpegHuffmanTable::Skip step = table.skip(reader);
-    if (step.length != 0) {
-      take(step, k);
-      if (k >= 64) break;
-      step = table.skip(reader);
-      if (step.length != 0) {
-        take(step, k);
-        continue;
-      }
-      reader.refill();
+    if (step.length == 0) {
+      int run, value;
+      if (!table.next(reader, run, value)) return false;
+      k += run + 1;
+      continue;
     }
-    int run, value;
-    if (!table.next(reader, run, value)) return false;
-    k += run + 1;
+    take(step, k);
+    if (k >= 64 || step.length > JpegHuffmanTable::fastBits) continue;
+    step = table.skip(reader);
+    if (unsigned(step.length - 1) < unsigned(JpegHuffmanTable::fastBits)) take(step, k);
   }
   return true;
 }
 
-// One block's AC coefficients into `block` (natural order, zeroed);
-// `set` gains a bit for each position given a value other than zero.
-bool decodeAcs(JpegBitReader &reader, const JpegHuffmanTable &table, std::int16_t *block, std::uint64_t &set) {
+// One block's AC coefficients, each added to `sums` by its term.
+bool decodeAcs(JpegBitReader &reader, const JpegHuffmanTable &table, const ReducedTerms &terms, ColumnSums &sums) {
   for (int k = 1; k < 64; ++k) {
     reader.refill();
     int run, value;
     if (!table.next(reader, run, value)) return false;
     k += run;
-    block[landing[k]] = std::int16_t(value);
-    set |= std::uint64_t(value != 0) << landing[k];
+    terms[std::size_t(k)].add(value, sums);
   }
   return true;
 }
 
-// libjpeg-turbo's fixed-point YCbCr to RGB tables.
-struct YccTables {
-  std::array<int, 256> crToR, cbToB, crToG, cbToG;
-  YccTables() {
-    const auto fix = [](double x) { return int(x * 65536 + 0.5); };
-    for (int i = 0; i < 256; ++i) {
-      const int x = i - 128;
-      crToR[i] = (fix(1.40200) * x + 32768) >> 16;
-      cbToB[i] = (fix(1.77200) * x + 32768) >> 16;
-      crToG[i] = -fix(0.71414) * x;
-      cbToG[i] = -fix(0.34414) * x + 32768;
-    }
-  }
-};
-
 std::uint8_t clampSample(int value) { return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+// libjpeg-turbo's fixed-point YCbCr to RGB conversion, computed instead of
+// looked up in its tables (the same integers), so the compiler can convert
+// a row several pixels at a time.
+constexpr int fixed(double x) { return int(x * 65536 + 0.5); }
+
+QRgb yccToRgb(int l, int cb, int cr) {
+  cb -= 128;
+  cr -= 128;
+  constexpr int half = 1 << 15;
+  const int r = l + ((fixed(1.40200) * cr + half) >> 16);
+  const int g = l + ((-fixed(0.34414) * cb - fixed(0.71414) * cr + half) >> 16);
+  const int b = l + ((fixed(1.77200) * cb + half) >> 16);
+  return qRgb(clampSample(r), clampSample(g), clampSample(b));
+}
 
 struct Component {
   int blocksAcross = 1;  // in one MCU
@@ -182,6 +194,7 @@ struct Component {
   const JpegHuffmanTable *dc = nullptr;
   const JpegHuffmanTable *ac = nullptr;
   std::array<std::int16_t, 64> quant{};
+  ReducedTerms terms;  // for the reduced inverse DCT
   // Output pixels per sample of `plane`, across and down.
   int repeatAcross = 1;
   int repeatDown = 1;
@@ -196,26 +209,28 @@ class Decoder {
 
   QImage run() {
     if (!plan()) return {};
-    if (!decodeScan()) return {};
-    return assemble();
+    QImage image(int(header_.output_width), int(header_.output_height),
+                 components_.size() == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (image.isNull() || !decodeScan(image)) return {};
+    return image;
   }
 
  private:
   bool plan();
   const JpegHuffmanTable *table(JHUFF_TBL *const *tables, int index, bool isDc);
-  bool decodeScan();
+  bool decodeScan(QImage &image);
   bool decodeBlock(JpegBitReader &reader, Component &c, int blockX, int blockY);
-  QImage assemble() const;
+  void convertBand(int mcuY, QImage &image);
 
   const jpeg_decompress_struct &header_;
   std::vector<Component> components_;  // in scan order
   std::array<int, 4> outputOrder_{};   // scan index of Y, Cb, Cr
   int mcusAcross_ = 0;
   int mcusDown_ = 0;
+  int rowsInBand_ = 0;  // output rows one row of MCUs gives
+  // Rows of components whose samples repeat across, spread to the image's width.
+  std::vector<std::uint8_t> spread_;
   std::array<std::unique_ptr<JpegHuffmanTable>, 8> tables_;
-  // The coefficients of the block being decoded for the reduced inverse
-  // DCT, zero between blocks.
-  std::array<std::int16_t, 64> block_{};
 };
 
 bool Decoder::plan() {
@@ -262,15 +277,18 @@ bool Decoder::plan() {
     if (quant == nullptr) return false;
     // libjpeg keeps the table for its scaled inverse DCTs in 16 bits.
     for (int k = 0; k < 64; ++k) c.quant[k] = std::int16_t(quant->quantval[k]);
+    if (c.samplesPerBlock == 2) c.terms = reducedTerms(c.quant);
     c.dc = table(h.dc_huff_tbl_ptrs, info.dc_tbl_no, true);
     c.ac = table(h.ac_huff_tbl_ptrs, info.ac_tbl_no, false);
     if (c.dc == nullptr || c.ac == nullptr) return false;
 
     c.stride = mcusAcross_ * c.blocksAcross * c.samplesPerBlock;
-    c.plane.resize(std::size_t(c.stride) * mcusDown_ * c.blocksDown * c.samplesPerBlock);
+    c.plane.resize(std::size_t(c.stride) * c.blocksDown * c.samplesPerBlock);
+    rowsInBand_ = c.blocksDown * c.samplesPerBlock * c.repeatDown;
     if (ycc) outputOrder_[info.component_index] = i;
     components_.push_back(std::move(c));
   }
+  spread_.resize(std::size_t(3) * h.output_width);
   return blocksInMcu <= maxBlocksInMcu;
 }
 
@@ -296,24 +314,17 @@ bool Decoder::decodeBlock(JpegBitReader &reader, Component &c, int blockX, int b
     c.plane[std::size_t(blockY) * c.stride + blockX] = idct1x1(dc * c.quant[0]);
     return true;
   }
-  std::uint64_t set = 0;
-  if (!decodeAcs(reader, *c.ac, block_.data(), set)) return false;
-  std::uint8_t *out = &c.plane[std::size_t(2 * blockY) * c.stride + 2 * blockX];
-  bool within = true;
-  if ((set & reducedAcs) != 0) {
-    within = idct2x2(dc, block_.data(), c.quant.data(), set, out, c.stride);
-  } else {
-    // A flat block: both passes reduce to the one-sample rounding.
-    const int dequantizedDc = dc * c.quant[0];
-    within = withinReducedLimit(dequantizedDc);
-    out[0] = out[1] = out[c.stride] = out[c.stride + 1] = idct1x1(dequantizedDc);
-  }
-  // Back to zeros for the next block: only the coefficients set are not.
-  for (; set != 0; set &= set - 1) block_[std::size_t(std::countr_zero(set))] = 0;
-  return within;
+  ColumnSums sums;
+  if (!decodeAcs(reader, *c.ac, c.terms, sums)) return false;
+  const int dequantizedDc = dc * c.quant[0];
+  sums.top[0] += std::uint32_t(dequantizedDc) << 15;
+  sums.bottom[0] += std::uint32_t(dequantizedDc) << 15;
+  if (!sums.within || !withinReducedLimit(dequantizedDc)) return false;
+  idct2x2(sums, &c.plane[std::size_t(2 * blockY) * c.stride + 2 * blockX], c.stride);
+  return true;
 }
 
-bool Decoder::decodeScan() {
+bool Decoder::decodeScan(QImage &image) {
   const jpeg_source_mgr &source = *header_.src;
   JpegBitReader reader(source.next_input_byte, source.next_input_byte + source.bytes_in_buffer);
   const unsigned int interval = header_.restart_interval;
@@ -333,53 +344,43 @@ bool Decoder::decodeScan() {
       for (Component &c : components_)
         for (int y = 0; y < c.blocksDown; ++y)
           for (int x = 0; x < c.blocksAcross; ++x)
-            if (!decodeBlock(reader, c, mcuX * c.blocksAcross + x, mcuY * c.blocksDown + y)) return false;
+            if (!decodeBlock(reader, c, mcuX * c.blocksAcross + x, y)) return false;
       if (reader.overran()) return false;
     }
+    convertBand(mcuY, image);
   }
   return true;
 }
 
-QImage Decoder::assemble() const {
-  const int width = int(header_.output_width);
-  const int height = int(header_.output_height);
+// Each row of MCUs goes into the image as soon as it is decoded, while
+// its samples are still in cache.
+void Decoder::convertBand(int mcuY, QImage &image) {
+  const int width = image.width();
+  const int rows = std::min(rowsInBand_, image.height() - mcuY * rowsInBand_);
   if (components_.size() == 1) {
-    QImage image(width, height, QImage::Format_Grayscale8);
-    if (image.isNull()) return {};
     const Component &luma = components_[0];
-    for (int y = 0; y < height; ++y)
-      std::copy_n(&luma.plane[std::size_t(y) * luma.stride], width, image.scanLine(y));
-    return image;
+    for (int r = 0; r < rows; ++r)
+      std::copy_n(&luma.plane[std::size_t(r) * luma.stride], width, image.scanLine(mcuY * rowsInBand_ + r));
+    return;
   }
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  static const YccTables tables;
   const Component &luma = components_[outputOrder_[0]];
   const Component &blue = components_[outputOrder_[1]];
   const Component &red = components_[outputOrder_[2]];
   // A component's row as wide as the image: its own row when its samples
-  // are not repeated across, else expanded into `spread`.
-  std::vector<std::uint8_t> spread(std::size_t(3) * width);
-  const auto rowOf = [&](const Component &c, int y, std::uint8_t *into) -> const std::uint8_t * {
-    const std::uint8_t *row = &c.plane[std::size_t(y / c.repeatDown) * c.stride];
+  // are not repeated across, else expanded into `into`.
+  const auto rowOf = [&](const Component &c, int r, std::uint8_t *into) -> const std::uint8_t * {
+    const std::uint8_t *row = &c.plane[std::size_t(r / c.repeatDown) * c.stride];
     if (c.repeatAcross == 1) return row;
     for (int x = 0; x < width; ++x) into[x] = row[x / c.repeatAcross];
     return into;
   };
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t *ys = rowOf(luma, y, spread.data());
-    const std::uint8_t *cbs = rowOf(blue, y, spread.data() + width);
-    const std::uint8_t *crs = rowOf(red, y, spread.data() + 2 * width);
-    auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const int l = ys[x];
-      const int cb = cbs[x];
-      const int cr = crs[x];
-      out[x] = qRgb(clampSample(l + tables.crToR[cr]), clampSample(l + ((tables.cbToG[cb] + tables.crToG[cr]) >> 16)),
-                    clampSample(l + tables.cbToB[cb]));
-    }
+  for (int r = 0; r < rows; ++r) {
+    const std::uint8_t *ys = rowOf(luma, r, spread_.data());
+    const std::uint8_t *cbs = rowOf(blue, r, spread_.data() + width);
+    const std::uint8_t *crs = rowOf(red, r, spread_.data() + 2 * width);
+    auto *out = reinterpret_cast<QRgb *>(image.scanLine(mcuY * rowsInBand_ + r));
+    for (int x = 0; x < width; ++x) out[x] = yccToRgb(ys[x], cbs[x], crs[x]);
   }
-  return image;
 }
 
 }  // namespace

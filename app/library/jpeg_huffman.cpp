@@ -50,6 +50,12 @@ bool JpegHuffmanTable::build(const std::uint8_t (&counts)[17], const std::uint8_
     // A zero size ends the block unless it is the run of sixteen zeros.
     const int run = isDc ? 0 : size != 0 || symbols[p] == 0xf0 ? symbols[p] >> 4 : 64;
     const int taken = l + size;
+    const int advance = run == 64 ? 64 : run + 1;
+    if (l <= fastBits) {
+      const std::uint32_t first = codes[p] << (fastBits - l);
+      for (std::uint32_t j = 0; j < (std::uint32_t{1} << (fastBits - l)); ++j)
+        single[first + j] = Skip{std::uint8_t(taken), std::uint8_t(advance), std::uint8_t(taken), std::uint8_t(advance), 0};
+    }
     if (taken > fastBits) continue;
     for (std::uint32_t extra = 0; extra < (std::uint32_t{1} << size); ++extra) {
       const std::uint32_t bits = (codes[p] << size | extra) << (fastBits - taken);
@@ -58,10 +64,6 @@ bool JpegHuffmanTable::build(const std::uint8_t (&counts)[17], const std::uint8_
       for (std::uint32_t j = 0; j < (std::uint32_t{1} << (fastBits - taken)); ++j)
         coefficients_[bits + j] = Coefficient{std::int16_t(value), std::uint8_t(taken), std::uint8_t(run)};
     }
-    const int advance = run == 64 ? 64 : run + 1;
-    const std::uint32_t first = codes[p] << (fastBits - l);
-    for (std::uint32_t j = 0; j < (std::uint32_t{1} << (fastBits - l)); ++j)
-      single[first + j] = Skip{std::uint8_t(taken), std::uint8_t(advance), std::uint8_t(taken), std::uint8_t(advance), 0};
   }
   // Further symbols join while their bits are all within the lookup too.
   constexpr std::uint32_t mask = (1u << fastBits) - 1;

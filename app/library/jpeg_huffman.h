@@ -146,7 +146,9 @@ class JpegHuffmanTable {
   // `fastBits`. `advance` moves along the zigzag, 64 for an end of block.
   // The symbols after the first belong to the block only if those before
   // the last leave it unfinished (k + guard < 64); otherwise take the
-  // first alone. Length 0: read it with next().
+  // first alone. A symbol whose code is within `fastBits` but whose extra
+  // bits run past them comes alone, its length above `fastBits`. Length 0:
+  // a longer code, or none; read it with next().
   struct Skip {
     std::uint8_t length;
     std::uint8_t advance;
