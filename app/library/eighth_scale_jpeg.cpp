@@ -158,14 +158,28 @@ bool skipAcs(JpegBitReader &reader, const JpegHuffmanTable &table) {
   return true;
 }
 
-// One block's AC coefficients, each added to `sums` by its term.
+// One block's AC coefficients, each added to `sums` by its term, two at a
+// time where they fit in one lookup.
 bool decodeAcs(JpegBitReader &reader, const JpegHuffmanTable &table, const ReducedTerms &terms, ColumnSums &sums) {
   for (int k = 1; k < 64; ++k) {
     reader.refill();
-    int run, value;
-    if (!table.next(reader, run, value)) return false;
-    k += run;
-    terms[std::size_t(k)].add(value, sums);
+    const JpegHuffmanTable::Pair pair = table.pair(reader);
+    if (pair.firstLength == 0) {
+      int run, value;
+      if (!table.next(reader, run, value)) return false;
+      k += run;
+      terms[std::size_t(k)].add(value, sums);
+      continue;
+    }
+    k += pair.firstRun;
+    terms[std::size_t(k)].add(pair.firstValue, sums);
+    if (pair.length != 0 && k < 63) {
+      reader.skip(pair.length);
+      k += 1 + pair.secondRun;
+      terms[std::size_t(k)].add(pair.secondValue, sums);
+    } else {
+      reader.skip(pair.firstLength);
+    }
   }
   return true;
 }

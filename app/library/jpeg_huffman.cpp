@@ -65,8 +65,23 @@ bool JpegHuffmanTable::build(const std::uint8_t (&counts)[17], const std::uint8_
         coefficients_[bits + j] = Coefficient{std::int16_t(value), std::uint8_t(taken), std::uint8_t(run)};
     }
   }
-  // Further symbols join while their bits are all within the lookup too.
+  // A DC table gives one difference a block: no pairs, nothing to pass over.
+  if (isDc) return true;
   constexpr std::uint32_t mask = (1u << fastBits) - 1;
+  for (std::uint32_t index = 0; index <= mask; ++index) {
+    const Coefficient first = coefficients_[index];
+    Pair pair{first.value, 0, first.length, 0, first.run, 0};
+    if (first.length != 0 && first.length < fastBits) {
+      const Coefficient second = coefficients_[(index << first.length) & mask];
+      if (second.length != 0 && first.length + second.length <= fastBits) {
+        pair.secondValue = second.value;
+        pair.length = std::uint8_t(first.length + second.length);
+        pair.secondRun = second.run;
+      }
+    }
+    pairs_[index] = pair;
+  }
+  // Further symbols join while their bits are all within the lookup too.
   for (std::uint32_t index = 0; index <= mask; ++index) {
     Skip step = single[index];
     while (step.length != 0 && step.advance != 64 && step.length < fastBits) {

@@ -141,6 +141,21 @@ class JpegHuffmanTable {
     return true;
   }
 
+  // One lookup for the next one or two AC coefficients of a block, as
+  // next() reads them: the second when both symbols' codes and extra bits
+  // fit in `fastBits` and the first leaves the block unfinished (the caller
+  // knows: k < 63 after the first), else the first alone. First length 0:
+  // read it with next(). Needs 32 bits ready.
+  struct Pair {
+    std::int16_t firstValue;
+    std::int16_t secondValue;
+    std::uint8_t firstLength;
+    std::uint8_t length;  // of both; 0 when the second is not within the lookup
+    std::uint8_t firstRun;
+    std::uint8_t secondRun;
+  };
+  Pair pair(const JpegBitReader &reader) const { return pairs_[reader.peek(fastBits)]; }
+
   // One lookup for the next AC coefficients of a block whose values are
   // not needed: as many symbols as have their codes and extra bits within
   // `fastBits`. `advance` moves along the zigzag, 64 for an end of block.
@@ -172,6 +187,7 @@ class JpegHuffmanTable {
   };
   std::array<Coefficient, 1 << fastBits> coefficients_{};
   std::array<Skip, 1 << fastBits> skip_{};
+  std::array<Pair, 1 << fastBits> pairs_{};
   bool isDc_ = false;
   // The largest code of each length (-1 when none) and the offset from a
   // code of that length to its symbol, as canonical codes are read.
