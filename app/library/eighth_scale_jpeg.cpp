@@ -34,14 +34,14 @@ constexpr std::array<std::uint8_t, 128> landing = [] {
   return table;
 }();
 
+std::uint8_t clampSample(int value) { return std::uint8_t(std::clamp(value, 0, 255)); }
+
 // libjpeg's limit after an inverse DCT: the value is taken modulo 1024 and
-// centred, so values far out of range wrap instead of clamping.
+// centred, so values far out of range wrap instead of clamping. Computed
+// without branches: which way a sample goes depends on the picture.
 std::uint8_t idctSample(int value) {
-  const int wrapped = value & 1023;
-  if (wrapped < 128) return std::uint8_t(wrapped + 128);
-  if (wrapped < 512) return 255;
-  if (wrapped < 896) return 0;
-  return std::uint8_t(wrapped - 896);
+  const int centred = ((value & 1023) ^ 512) - 512;
+  return clampSample(centred + 128);
 }
 
 // Rounding right shift, as libjpeg's DESCALE.
@@ -136,24 +136,23 @@ void idct2x2(const ColumnSums &sums, std::uint8_t *out, int stride) {
 // such step goes without a check. A symbol whose extra bits run past the
 // lookup is passed over whole from its own entry after a refill.
 bool skipAcs(JpegBitReader &reader, const JpegHuffmanTable &table) {
-  const auto take = [&](JpegHuffmanTable::Skip step, int &k) {
-    const bool whole = k + step.guard < 64;
-    reader.skip(whole ? step.length : step.firstLength);
-    k += whole ? step.advance : step.firstAdvance;
-  };
   for (int k = 1; k < 64;) {
     reader.refill();
     JpegHuffmanTable::Skip step = table.skip(reader);
-    if (step.length == 0) {
+    if (step.length == 0 || k + step.guard >= 64) {
       int run, value;
       if (!table.next(reader, run, value)) return false;
       k += run + 1;
       continue;
     }
-    take(step, k);
+    reader.skip(step.length);
+    k += step.advance;
     if (k >= 64 || step.length > JpegHuffmanTable::fastBits) continue;
     step = table.skip(reader);
-    if (unsigned(step.length - 1) < unsigned(JpegHuffmanTable::fastBits)) take(step, k);
+    if (unsigned(step.length - 1) < unsigned(JpegHuffmanTable::fastBits) && k + step.guard < 64) {
+      reader.skip(step.length);
+      k += step.advance;
+    }
   }
   return true;
 }
@@ -173,18 +172,15 @@ bool decodeAcs(JpegBitReader &reader, const JpegHuffmanTable &table, const Reduc
     }
     k += pair.firstRun;
     terms[std::size_t(k)].add(pair.firstValue, sums);
-    if (pair.length != 0 && k < 63) {
-      reader.skip(pair.length);
-      k += 1 + pair.secondRun;
-      terms[std::size_t(k)].add(pair.secondValue, sums);
-    } else {
-      reader.skip(pair.firstLength);
-    }
+    // Without a branch, which would go either way: a second symbol not
+    // taken adds a zero where the first went.
+    const bool second = pair.length != 0 && k < 63;
+    reader.skip(second ? pair.length : pair.firstLength);
+    k = second ? k + 1 + pair.secondRun : k;
+    terms[std::size_t(k)].add(second ? pair.secondValue : 0, sums);
   }
   return true;
 }
-
-std::uint8_t clampSample(int value) { return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 // libjpeg-turbo's fixed-point YCbCr to RGB conversion, computed instead of
 // looked up in its tables (the same integers), so the compiler can convert

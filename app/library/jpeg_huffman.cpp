@@ -54,7 +54,7 @@ bool JpegHuffmanTable::build(const std::uint8_t (&counts)[17], const std::uint8_
     if (l <= fastBits) {
       const std::uint32_t first = codes[p] << (fastBits - l);
       for (std::uint32_t j = 0; j < (std::uint32_t{1} << (fastBits - l)); ++j)
-        single[first + j] = Skip{std::uint8_t(taken), std::uint8_t(advance), std::uint8_t(taken), std::uint8_t(advance), 0};
+        single[first + j] = Skip{std::uint8_t(taken), std::uint8_t(advance), 0};
     }
     if (taken > fastBits) continue;
     for (std::uint32_t extra = 0; extra < (std::uint32_t{1} << size); ++extra) {

@@ -160,15 +160,14 @@ class JpegHuffmanTable {
   // not needed: as many symbols as have their codes and extra bits within
   // `fastBits`. `advance` moves along the zigzag, 64 for an end of block.
   // The symbols after the first belong to the block only if those before
-  // the last leave it unfinished (k + guard < 64); otherwise take the
-  // first alone. A symbol whose code is within `fastBits` but whose extra
-  // bits run past them comes alone, its length above `fastBits`. Length 0:
-  // a longer code, or none; read it with next().
-  struct Skip {
+  // the last leave it unfinished (k + guard < 64); otherwise read them one
+  // at a time with next(). A symbol whose code is within `fastBits` but
+  // whose extra bits run past them comes alone, its length above
+  // `fastBits`. Length 0: a longer code, or none; read it with next().
+  // Four bytes, so the lookup is one scaled load.
+  struct alignas(4) Skip {
     std::uint8_t length;
     std::uint8_t advance;
-    std::uint8_t firstLength;
-    std::uint8_t firstAdvance;
     std::uint8_t guard;  // the advance of all symbols but the last
   };
   Skip skip(const JpegBitReader &reader) const { return skip_[reader.peek(fastBits)]; }
