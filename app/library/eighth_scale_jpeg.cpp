@@ -131,14 +131,15 @@ void idct2x2(const ColumnSums &sums, std::uint8_t *out, int stride) {
   }
 }
 
-// Passes over one block's AC coefficients. A refill leaves 32 bits ready;
+// Passes over one block's AC coefficients. A refill leaves 56 bits ready;
 // a step within the lookup takes at most fastBits of them, so a second
-// such step goes without a check. A symbol whose extra bits run past the
-// lookup is passed over whole from its own entry after a refill.
+// such step goes without a refill, and a symbol whose extra bits run past
+// the lookup is passed over whole from its own entry. Either way more than
+// fastBits are left for the next lookup.
 bool skipAcs(JpegBitReader &reader, const JpegHuffmanTable &table) {
   for (int k = 1; k < 64;) {
-    reader.refill();
     JpegHuffmanTable::Skip step = table.skip(reader);
+    reader.refill();
     if (step.length == 0 || k + step.guard >= 64) {
       int run, value;
       if (!table.next(reader, run, value)) return false;
@@ -161,8 +162,8 @@ bool skipAcs(JpegBitReader &reader, const JpegHuffmanTable &table) {
 // time where they fit in one lookup.
 bool decodeAcs(JpegBitReader &reader, const JpegHuffmanTable &table, const ReducedTerms &terms, ColumnSums &sums) {
   for (int k = 1; k < 64; ++k) {
-    reader.refill();
     const JpegHuffmanTable::Pair pair = table.pair(reader);
+    reader.refill();
     if (pair.firstLength == 0) {
       int run, value;
       if (!table.next(reader, run, value)) return false;
@@ -313,7 +314,6 @@ const JpegHuffmanTable *Decoder::table(JHUFF_TBL *const *tables, int index, bool
 }
 
 bool Decoder::decodeBlock(JpegBitReader &reader, Component &c, int blockX, int blockY) {
-  reader.refill();
   int run, difference;
   if (!c.dc->next(reader, run, difference)) return false;
   // libjpeg sums the differences in an int and keeps the sum's low 16 bits.

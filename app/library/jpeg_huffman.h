@@ -18,13 +18,32 @@ namespace vornel::library {
 // counted as padding, so consuming any of them shows as overran().
 class JpegBitReader {
  public:
-  JpegBitReader(const std::uint8_t *begin, const std::uint8_t *end) : next_(begin), end_(end) {}
+  JpegBitReader(const std::uint8_t *begin, const std::uint8_t *end) : next_(begin), end_(end) { refill(); }
 
-  // At least 32 bits ready: room for the longest code and the longest run
-  // of extra bits after it. Everything here is inline, so a decode loop
-  // keeps the reader in registers.
+  // At least 56 bits ready: room for the longest code and the longest run
+  // of extra bits after it, with 25 to spare. It only adds bits below those
+  // ready, so a lookup of the first ones need not wait for it: a decode
+  // looks up with the bits it has, refills, then consumes. Refilling every
+  // time costs less than a branch on how many bits are left, which goes
+  // either way. Everything here is inline, so a decode loop keeps the
+  // reader in registers.
   void refill() {
-    if (count_ < 32) refillWord();
+    if (end_ - next_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, next_, sizeof word);
+      word = qFromBigEndian(word);
+      // Without a 0xFF among the eight bytes there is nothing to unstuff:
+      // take as many whole bytes as fit, and the leading bits of the next,
+      // which the next refill takes again.
+      constexpr std::uint64_t ones = 0x0101010101010101u;
+      if (((~word - ones) & word & (ones << 7)) == 0) {
+        bits_ |= word >> count_;
+        next_ += (63 - count_) >> 3;
+        count_ |= 56;
+        return;
+      }
+    }
+    refillBytes();
   }
   // The next `n` bits (1 to 32) without consuming them.
   std::uint32_t peek(int n) const { return std::uint32_t(bits_ >> (64 - n)); }
@@ -57,23 +76,8 @@ class JpegBitReader {
   }
 
  private:
-  void refillWord() {
-    if (end_ - next_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, next_, sizeof word);
-      word = qFromBigEndian(word);
-      // Without a 0xFF among the eight bytes there is nothing to unstuff:
-      // take as many whole bytes as fit, and the leading bits of the next,
-      // which the next refill takes again.
-      constexpr std::uint64_t ones = 0x0101010101010101u;
-      if (((~word - ones) & word & (ones << 7)) == 0) {
-        bits_ |= word >> count_;
-        next_ += (63 - count_) >> 3;
-        count_ |= 56;
-        return;
-      }
-    }
-    while (count_ <= 56) {
+  void refillBytes() {
+    while (count_ < 56) {
       std::uint64_t byte = 0;
       const bool atMarker = next_ < end_ && next_[0] == 0xff && (end_ - next_ < 2 || next_[1] != 0);
       if (next_ < end_ && !atMarker) {
@@ -92,7 +96,7 @@ class JpegBitReader {
   // Bits not yet consumed, the first one in the top bit; below the
   // `count_` valid ones lie the leading bits of the next byte or zeros.
   std::uint64_t bits_ = 0;
-  int count_ = 0;
+  int count_ = 0;  // at most 63, so a refill's shift stays within the word
   // Zero bits at the bottom of the valid ones that stand for data the
   // stream lacks.
   int padding_ = 0;
@@ -124,9 +128,11 @@ class JpegHuffmanTable {
   // The next coefficient, or for a DC table the next DC difference: its
   // value and how many zeros go before it along the zigzag (15 with value
   // 0 for a run of sixteen zeros; 64 for the end of the block). False for
-  // a code no table holds. Needs 32 bits ready.
+  // a code no table holds. Needs `fastBits` ready, refills, and leaves at
+  // least 25.
   bool next(JpegBitReader &reader, int &run, int &value) const {
     const Coefficient entry = coefficients_[reader.peek(fastBits)];
+    reader.refill();
     if (entry.length != 0) {
       reader.skip(entry.length);
       run = entry.run;
@@ -145,7 +151,7 @@ class JpegHuffmanTable {
   // next() reads them: the second when both symbols' codes and extra bits
   // fit in `fastBits` and the first leaves the block unfinished (the caller
   // knows: k < 63 after the first), else the first alone. First length 0:
-  // read it with next(). Needs 32 bits ready.
+  // read it with next(). Needs `fastBits` ready.
   struct Pair {
     std::int16_t firstValue;
     std::int16_t secondValue;
