@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <vector>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -297,6 +298,59 @@ TEST(EighthScaleJpeg, AnyDamagedByteGivesWhatLibjpegGives) {
       SCOPED_TRACE(testing::Message() << "restart " << restartMcus << " byte " << at);
       expectThumbnailDecodeGivesLibjpegsAnswer(jpeg, 25);
     }
+  }
+}
+
+// The stream with one coefficient of the first block of a component set to
+// `value` (natural order), everything else as written: libjpeg copies the
+// coefficients over, so the value need not be one an encoder could give.
+Bytes withCoefficient(const Bytes &jpeg, int component, int naturalIndex, JCOEF value) {
+  jpeg_decompress_struct in;
+  jpeg_compress_struct out;
+  jpeg_error_mgr inErrors, outErrors;
+  in.err = jpeg_std_error(&inErrors);
+  out.err = jpeg_std_error(&outErrors);
+  jpeg_create_decompress(&in);
+  jpeg_create_compress(&out);
+  jpeg_mem_src(&in, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&in);
+  JBLOCKARRAY rows = (*in.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&in), coefficients[component], 0,
+                                                   1, TRUE);
+  rows[0][0][naturalIndex] = value;
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &buffer, &size);
+  jpeg_copy_critical_parameters(&in, &out);
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_finish_decompress(&in);
+  Bytes written(buffer, buffer + size);
+  jpeg_destroy_compress(&out);
+  jpeg_destroy_decompress(&in);
+  std::free(buffer);
+  return written;
+}
+
+// A chroma coefficient far beyond what 8-bit samples give, in each row and
+// column the 2 × 2 inverse DCT reads: past the limit within which libjpeg's
+// SIMD transform agrees with the arithmetic the decode mirrors, so the
+// decode leaves the stream to libjpeg and the thumbnail decode answers
+// libjpeg's pixels. A value just within the limit stays with the decode.
+TEST(EighthScaleJpeg, LeavesChromaCoefficientsBeyondTheReducedLimitToLibjpeg) {
+  const Bytes intact = encode(Layout{32, 32, 3, 2, 2, 50, 0, true});
+  Header plain(intact);
+  ASSERT_TRUE(plain.valid);
+  const JQUANT_TBL &chromaQuant = *plain.info.quant_tbl_ptrs[plain.info.comp_info[1].quant_tbl_no];
+  for (const int at : {0, 1, 8, 9, 27, 63}) {
+    SCOPED_TRACE(testing::Message() << "coefficient " << at);
+    const int q = chromaQuant.quantval[at];
+    const Bytes beyond = withCoefficient(intact, 1, at, JCOEF(30000 / q));
+    Header header(beyond);
+    ASSERT_TRUE(header.valid);
+    EXPECT_TRUE(EighthScaleJpeg::decode(header.info).isNull());
+    expectThumbnailDecodeGivesLibjpegsAnswer(beyond, 4);
+    expectLibjpegPixels(withCoefficient(intact, 1, at, JCOEF(2047 / q)));
   }
 }
 
