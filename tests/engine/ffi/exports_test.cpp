@@ -74,6 +74,9 @@ class LoadedEngine : public ::testing::Test {
     free_string = symbol<decltype(&vornel_free_string)>("vornel_free_string");
     close_photo = symbol<decltype(&vornel_session_close_photo)>("vornel_session_close_photo");
     cache_lut = symbol<decltype(&vornel_session_cache_lut)>("vornel_session_cache_lut");
+    open_decoded = symbol<decltype(&vornel_session_open_decoded)>("vornel_session_open_decoded");
+    render_rgba = symbol<decltype(&vornel_session_render_rgba)>("vornel_session_render_rgba");
+    free_bytes = symbol<decltype(&vornel_free_bytes)>("vornel_free_bytes");
   }
   void TearDown() override {
     if (handle_) dlclose(handle_);
@@ -98,6 +101,9 @@ class LoadedEngine : public ::testing::Test {
   decltype(&vornel_free_string) free_string = nullptr;
   decltype(&vornel_session_close_photo) close_photo = nullptr;
   decltype(&vornel_session_cache_lut) cache_lut = nullptr;
+  decltype(&vornel_session_open_decoded) open_decoded = nullptr;
+  decltype(&vornel_session_render_rgba) render_rgba = nullptr;
+  decltype(&vornel_free_bytes) free_bytes = nullptr;
 
  private:
   void *handle_ = nullptr;
@@ -145,6 +151,27 @@ TEST_F(LoadedEngine, CachesLutsUnderFreshIds) {
   EXPECT_EQ(take(cache_lut(session, cube.c_str())), R"({"ok":{"lutId":"lut-2"}})");
   EXPECT_EQ(take(cache_lut(session, R"({"text":7})")),
             R"({"err":"invalid type: integer `7`, expected a string at line 1 column 9"})");
+  free_session(session);
+}
+
+// A render spreads over the session's worker threads; freeing the session
+// and unloading the library afterwards (the fixture's teardown) must leave
+// nothing behind that runs or is reached later (the sanitizer build checks).
+TEST_F(LoadedEngine, UnloadsCleanlyAfterParallelWork) {
+  VornelSession *session = create();
+  ASSERT_NE(session, nullptr);
+  const std::vector<std::uint8_t> pixels(640 * 480 * 4, 120);
+  EXPECT_EQ(take(open_decoded(session, R"({"path":"/p/a.png","width":640,"height":480})", pixels.data(), pixels.size()))
+                .rfind(R"({"ok")", 0),
+            0u);
+  std::uint8_t *rendered = nullptr;
+  std::size_t length = 0;
+  EXPECT_EQ(take(render_rgba(session, R"({"photoId":"ffi-1","recipe":{"exposure":0.5,"clarity":0.3}})", &rendered,
+                             &length))
+                .rfind(R"({"ok")", 0),
+            0u);
+  EXPECT_EQ(length, 640u * 480 * 4);
+  free_bytes(rendered, length);
   free_session(session);
 }
 
