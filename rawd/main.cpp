@@ -3,6 +3,7 @@
 // standard error. A file it cannot decode is answered with Error and the
 // decoder carries on with the next request.
 
+#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <new>
 
+#include "gpu/engine_threads.h"
 #include "raw_file.h"
 #include "wire.h"
 
@@ -114,6 +116,9 @@ class Decoder {
 }  // namespace
 
 int main() {
+  // The decoder works while the engine waits for it: it leaves the same
+  // processor free for the application's interface thread.
+  const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, gpu::engine_threads());
   raw_proto::FrameReader in(STDIN_FILENO, std::chrono::milliseconds::max());
   Decoder decoder(in);
   for (;;) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // The session behind the opaque handle, and the frame every session call
-// runs in: read the request, check the handle, take the lock, do the work,
-// turn any exception into an answer.
+// runs in: read the request, check the handle, take the lock, do the work in
+// the session's thread arena, turn any exception into an answer.
+
+#include <tbb/task_arena.h>
 
 #include <mutex>
 #include <string>
@@ -13,11 +15,15 @@
 #include "ffi/engine.h"
 #include "ffi/envelope.h"
 #include "ffi/request_text.h"
+#include "gpu/engine_threads.h"
 #include "vornel_ffi.h"
 
 struct VornelSession {
   std::mutex lock;
   bool poisoned = false;  // final: set when a call broke an engine invariant
+  // The calls' parallel work runs on these threads, one processor short of
+  // the machine (see engine_threads).
+  tbb::task_arena workers{vornel::gpu::engine_threads()};
   vornel::ffi::Engine engine;
 };
 
@@ -36,20 +42,22 @@ Fault current_fault() noexcept;
 // The one line the engine ever writes to standard error.
 void report_create_failure(std::string_view reason) noexcept;
 
-// Runs `work(engine)` under the session lock, unless the session is already
-// poisoned. A broken invariant poisons the session; running out of memory
-// does not. `work` answers the envelope text.
+// Runs `work(engine)` under the session lock in the session's arena, unless
+// the session is already poisoned. A broken invariant poisons the session;
+// running out of memory does not. `work` answers the envelope text.
 template <class Work>
 std::string with_engine(VornelSession &session, Work &&work) {
   std::lock_guard guard(session.lock);
   if (session.poisoned) return err_json("engine lock poisoned");
-  try {
-    return std::forward<Work>(work)(session.engine);
-  } catch (...) {
-    Fault fault = current_fault();
-    if (!fault.out_of_memory) session.poisoned = true;
-    return err_json(fault.message);
-  }
+  return session.workers.execute([&]() -> std::string {
+    try {
+      return std::forward<Work>(work)(session.engine);
+    } catch (...) {
+      Fault fault = current_fault();
+      if (!fault.out_of_memory) session.poisoned = true;
+      return err_json(fault.message);
+    }
+  });
 }
 
 // The caller-owned answer of an export body; no exception leaves it.

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "ffi/session.h"
 #include "vornel_ffi.h"
@@ -118,6 +125,29 @@ TEST(Session, RunningOutOfMemoryIsAnOrdinaryFailure) {
             R"({"err":"out of memory"})");
   EXPECT_FALSE(session->poisoned);
   EXPECT_EQ(close(session.get(), "ffi-1"), R"({"ok":{}})");
+}
+
+// The interface thread must find a processor free while a call keeps every
+// engine thread busy.
+TEST(Session, ACallsParallelWorkLeavesAProcessorFree) {
+  auto session = make_session();
+  int arena_threads = 0;
+  std::atomic<int> busy{0}, most_busy{0};
+  with_engine(*session, [&](Engine &) -> std::string {
+    arena_threads = tbb::this_task_arena::max_concurrency();
+    tbb::parallel_for(0, 256, [&](int) {
+      const int now = ++busy;
+      int most = most_busy.load();
+      while (now > most && !most_busy.compare_exchange_weak(most, now)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --busy;
+    });
+    return "";
+  });
+  EXPECT_EQ(arena_threads, gpu::engine_threads());
+  EXPECT_LE(most_busy.load(), gpu::engine_threads());
+  if (tbb::info::default_concurrency() > 2) EXPECT_LT(arena_threads, tbb::info::default_concurrency());
 }
 
 TEST(Session, NoExceptionLeavesAnExport) {
