@@ -147,7 +147,9 @@ TEST(Session, ACallsParallelWorkLeavesAProcessorFree) {
   });
   EXPECT_EQ(arena_threads, gpu::engine_threads());
   EXPECT_LE(most_busy.load(), gpu::engine_threads());
-  if (tbb::info::default_concurrency() > 2) EXPECT_LT(arena_threads, tbb::info::default_concurrency());
+  if (tbb::info::default_concurrency() > 2) {
+    EXPECT_LT(arena_threads, tbb::info::default_concurrency());
+  }
 }
 
 TEST(Session, NoExceptionLeavesAnExport) {
