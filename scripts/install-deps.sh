@@ -11,7 +11,7 @@ packages=(
   libraw-dev libraw-bin liblensfun-data-v1
   qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsecret-1-0
   libheif-dev libexiv2-dev qt6-image-formats-plugins libicu-dev libxcb1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
   bootstrap-icons fonts-ebgaramond desktop-file-utils xdg-utils
   xvfb xauth
   dbus gnome-keyring

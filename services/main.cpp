@@ -1,0 +1,128 @@
+// vornel-services: the account service and web API of this computer, for
+// every Vornel of the user. Vornel starts it when no other service is named:
+//
+//   vornel-services --state DIR --publish FILE
+//
+// DIR keeps the accounts (SQLite) and the anonymous key; FILE, written once
+// the service listens, tells programs its address and key. One service runs
+// per state folder; a second one leaves at once. It exits after an hour
+// without requests, or on SIGTERM.
+
+#include "account_store.h"
+#include "private_files.h"
+#include "services_server.h"
+
+#include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace vornel::services;
+
+constexpr auto idleExit = std::chrono::hours(1);
+
+int fail(const std::string &text) {
+  std::fprintf(stderr, "vornel-services: %s\n", text.c_str());
+  return 1;
+}
+
+// "<login name>@<host name>": the account is the user of this computer.
+std::string localEmail() {
+  const passwd *user = getpwuid(getuid());
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0]) std::strcpy(host, "localhost");
+  return std::string(user && user->pw_name ? user->pw_name : std::to_string(getuid())) + "@" + host;
+}
+
+bool makeFolder(const std::string &path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// Waits for a stop signal or an hour without requests, then stops the server.
+void watch(ServicesServer &server, const sigset_t &signals, const std::atomic<bool> &finished) {
+  const timespec second{1, 0};
+  while (!finished) {
+    if (sigtimedwait(&signals, nullptr, &second) > 0 || std::chrono::steady_clock::now() - server.lastRequest() > idleExit) {
+      server.stop();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  std::string state;
+  std::string publish;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--state") state = argv[i + 1];
+    else if (option == "--publish") publish = argv[i + 1];
+    else return fail("unknown option " + option);
+  }
+  if (state.empty() || publish.empty() || argc % 2 == 0) return fail("usage: vornel-services --state DIR --publish FILE");
+
+  umask(077);
+  if (!makeFolder(state)) return fail("cannot make " + state + ": " + std::strerror(errno));
+  const int lock = open((state + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return fail("cannot open the lock in " + state);
+  if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    std::fprintf(stderr, "vornel-services: another service already serves %s\n", state.c_str());
+    return 0;
+  }
+  // The service outlives the program and the terminal that started it.
+  setsid();
+
+  // Stop signals are taken by the watcher alone; the server's threads
+  // inherit the mask.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  try {
+    const std::string anonKey = anonKeyIn(state);
+    ServiceSettings settings;
+    settings.anonKey = anonKey;
+    settings.email = localEmail();
+    settings.readAiEnvironment();
+    AccountStore store(state + "/accounts.db", [] { return std::int64_t(std::time(nullptr)); });
+    ServicesServer server(store, std::move(settings));
+    const std::string portFile = state + "/port";
+    const auto lastPort = readFile(portFile);
+    const std::optional<int> port = server.bind(lastPort ? std::atoi(lastPort->c_str()) : 0);
+    if (!port) return fail("cannot listen on 127.0.0.1");
+    writePrivateFile(portFile, std::to_string(*port));
+    const nlohmann::json publication = {
+        {"url", "http://127.0.0.1:" + std::to_string(*port)}, {"anonKey", anonKey}, {"pid", getpid()}};
+    if (!writePrivateFile(publish, publication.dump())) return fail("cannot write " + publish);
+    std::fprintf(stderr, "vornel-services: listening on 127.0.0.1:%d\n", *port);
+
+    std::atomic<bool> finished = false;
+    std::thread watcher(watch, std::ref(server), std::cref(signals), std::cref(finished));
+    server.listen();
+    finished = true;
+    watcher.join();
+    // Only while the lock is held: the file is ours.
+    unlink(publish.c_str());
+    std::fprintf(stderr, "vornel-services: stopped\n");
+  } catch (const std::exception &failure) {
+    return fail(failure.what());
+  }
+  return 0;
+}
