@@ -13,7 +13,7 @@ packages=(
   libheif-dev libexiv2-dev qt6-image-formats-plugins libicu-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
   bootstrap-icons fonts-ebgaramond desktop-file-utils xdg-utils
-  xvfb xauth
+  xvfb xauth xdotool
   dbus gnome-keyring
 )
 

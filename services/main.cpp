@@ -77,7 +77,10 @@ int main(int argc, char *argv[]) {
   if (state.empty() || publish.empty() || argc % 2 == 0) return fail("usage: vornel-services --state DIR --publish FILE");
 
   umask(077);
-  if (!makeFolder(state)) return fail("cannot make " + state + ": " + std::strerror(errno));
+  // The folder holds the key and the tokens' hashes: the user's alone,
+  // whoever made it.
+  if (!makeFolder(state) || chmod(state.c_str(), 0700) != 0)
+    return fail("cannot make " + state + ": " + std::strerror(errno));
   const int lock = open((state + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return fail("cannot open the lock in " + state);
   if (flock(lock, LOCK_EX | LOCK_NB) != 0) {

@@ -8,9 +8,9 @@
 #   - a private HOME and XDG folders (a new one in /tmp, or --home DIR, kept
 #     between runs), so the user's own settings and keyring are never touched;
 #   - a D-Bus session with an unlocked Secret Service (gnome-keyring) in it;
-#   - a stand-in account service on 127.0.0.1 (tools/account_stand_in.py),
-#     named by VORNEL_SUPABASE_URL, VORNEL_SUPABASE_ANON_KEY and
-#     VORNEL_ACCOUNT_BASE;
+#   - no account service named, so the program starts this computer's own
+#     (vornel-services, built beside it) for that home, ended with the
+#     session;
 #   - a stand-in browser as xdg-open (tools/browser_stand_in.sh): it follows
 #     the sign-in address and hands the vornel:// callback to a second launch,
 #     as the desktop does.
@@ -18,7 +18,7 @@
 # signs in through the program's own flow: it starts the program, presses the
 # provider's button on the sign-in card, waits for the session to reach the
 # keyring and quits. The command's program then restores the stored session
-# (verified against the stand-in at launch) and opens on the workspace.
+# (verified against the account service at launch) and opens on the workspace.
 #
 # Options:
 #   --home DIR        private home to use and keep (default: a new one)
@@ -30,7 +30,8 @@
 #
 # Without a DISPLAY the session runs under its own Xvfb (1600×1000).
 # gnome-keyring, libsecret and xdotool are installed when missing (as root).
-# What the stand-ins did is logged in HOME/.vornel-session/.
+# What the browser did is logged in HOME/.vornel-session/, what the account
+# service did in HOME/.local/share/Vornel/services/services.log.
 #
 # Example, a screenshot of the workspace:
 #   tools/signed-in-session.sh bash -c 'build/test/bin/vornel & sleep 10;
@@ -40,7 +41,6 @@ set -euo pipefail
 tools=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$tools")
 keyring_password=vornel-session
-anon_key=stand-in-anon-key
 keychain_service=com.vornel.Vornel.auth
 
 usage() {
@@ -115,6 +115,10 @@ mkdir -p "$logs"
 started=()
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The account service outlives the program; this home's ends with it.
+  local service
+  service=$(sed -n 's/.*"pid":\([0-9]*\).*/\1/p' "$XDG_RUNTIME_DIR/vornel-services.json" 2>/dev/null)
+  [ -n "$service" ] && kill "$service" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -141,15 +145,7 @@ printf '%s' "$keyring_password" | gnome-keyring-daemon --foreground --unlock --c
 started+=($!)
 wait_for 20 bus_has org.freedesktop.secrets || { echo "signed-in-session: the keyring did not start" >&2; exit 1; }
 
-rm -f "$logs/port"
-python3 "$tools/account_stand_in.py" --state "$logs/accounts.json" --port-file "$logs/port" \
-  --anon-key "$anon_key" --log "$logs/service.log" &
-started+=($!)
-wait_for 20 test -s "$logs/port" || { echo "signed-in-session: the account stand-in did not start" >&2; exit 1; }
-port=$(cat "$logs/port")
-export VORNEL_SUPABASE_URL=http://127.0.0.1:$port
-export VORNEL_SUPABASE_ANON_KEY=$anon_key
-export VORNEL_ACCOUNT_BASE=http://127.0.0.1:$port/api/account
+unset VORNEL_SUPABASE_URL VORNEL_SUPABASE_ANON_KEY VORNEL_ACCOUNT_BASE VORNEL_LLM_BASE
 
 mkdir -p "$logs/bin"
 ln -sf "$tools/browser_stand_in.sh" "$logs/bin/xdg-open"

@@ -1,3 +1,4 @@
+#include "account/local_account_service.h"
 #include "account/system_keyring_backend.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_identity.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -26,6 +28,17 @@ int main(int argc, char *argv[]) {
     }
     std::fputs("vornel: the running Vornel did not answer; try again.\n", stderr);
     return 1;
+  }
+
+  // Without a named account service, this computer's own serves: it
+  // exits after an hour without requests, so it hears from us more often.
+  using vornel::account::LocalAccountService;
+  const LocalAccountService::Paths servicePaths = LocalAccountService::standardPaths();
+  QTimer keepServiceAlive;
+  if (vornel::account::useLocalServiceUnlessConfigured(vornel::account::AuthConfig::load(), servicePaths)) {
+    QObject::connect(&keepServiceAlive, &QTimer::timeout,
+                     [&servicePaths] { LocalAccountService::reach(servicePaths, std::chrono::seconds(30)); });
+    keepServiceAlive.start(std::chrono::minutes(10));
   }
 
   QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,7 +1,9 @@
 // Runs the real vornel program's layout self-check past the sign-in gate, as
-// an ordinary signed-in user: a session is stored in the desktop keyring (the
-// Secret Service of the caller's D-Bus session), and a stand-in account
-// service on 127.0.0.1 accepts that session's verification at launch.
+// an ordinary signed-in user: this computer's account service signs the
+// user in (the browser's and the client's requests, made here), the session
+// goes to the desktop keyring (the Secret Service of the caller's D-Bus
+// session), and the program, with no account service named, finds that same
+// service and verifies the session with it at launch.
 //
 //   vornel_ui_probe_session VORNEL OFFSCREEN_CONFIG
 //
@@ -10,13 +12,22 @@
 
 #include "account/auth_session.h"
 #include "account/keychain.h"
+#include "account/local_account_service.h"
+#include "account/pkce.h"
 #include "account/system_keyring_backend.h"
-#include "local_http_server.h"
+#include "account/token_reply.h"
+
+#include <httplib.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QUrlQuery>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -34,6 +45,41 @@ int fail(const char *message) {
   return 1;
 }
 
+// A browser sign-in with the provider "apple", as the browser and the
+// account client make it.
+std::optional<vornel::account::AuthSession> signIn(const vornel::account::AuthConfig &service) {
+  using namespace vornel::account;
+  const QString verifier = randomVerifier().value_or(QString());
+  const std::optional<QUrl> authorize = authorizeURL(service, AuthProvider::Apple, verifier);
+  if (verifier.isEmpty() || !authorize) return std::nullopt;
+  httplib::Client client(service.supabaseURL.host().toStdString(), service.supabaseURL.port());
+  client.set_read_timeout(std::chrono::seconds(30));
+  const auto redirect = client.Get(authorize->toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+  if (!redirect || redirect->status != 302) return std::nullopt;
+  const QUrl callback(QString::fromStdString(redirect->get_header_value("Location")));
+  const QString code = QUrlQuery(callback).queryItemValue(QStringLiteral("code"));
+  const QByteArray body = QJsonDocument(QJsonObject{{"auth_code", code}, {"code_verifier", verifier}}).toJson();
+  const auto reply = client.Post("/auth/v1/token?grant_type=pkce", {{"apikey", service.anonKey.toStdString()}},
+                                 body.toStdString(), "application/json");
+  if (!reply) return std::nullopt;
+  const TokenResult result = readTokenReply(reply->status, QByteArray::fromStdString(reply->body),
+                                            {QStringLiteral("pkce"), std::nullopt, QStringLiteral("apple"),
+                                             QDateTime::currentDateTimeUtc()});
+  if (const auto *session = std::get_if<AuthSession>(&result)) return *session;
+  return std::nullopt;
+}
+
+// The service outlives the program; the probe's home goes, so it goes too.
+struct ServiceStop {
+  QString publication;
+  ~ServiceStop() {
+    QFile file(publication);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    if (const qint64 pid = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("pid")).toInteger())
+      ::kill(pid_t(pid), SIGTERM);
+  }
+};
+
 bool passed(const QByteArray &output) {
   const QList<QByteArray> lines = output.split('\n');
   const qsizetype pass = lines.indexOf(passLine);
@@ -47,31 +93,23 @@ int main(int argc, char *argv[]) {
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() != 3) return fail("usage: vornel_ui_probe_session VORNEL OFFSCREEN_CONFIG");
 
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  const vornel::account::AuthSession session{QStringLiteral("probe-access"),
-                                             QStringLiteral("probe-refresh"),
-                                             now.addSecs(3600),
-                                             QStringLiteral("probe-user"),
-                                             QStringLiteral("probe@example.com"),
-                                             std::nullopt,
-                                             now};
+  using vornel::account::LocalAccountService;
+  const LocalAccountService::Paths paths = LocalAccountService::standardPaths();
+  const std::optional<vornel::account::AuthConfig> service = LocalAccountService::reach(paths, std::chrono::seconds(60));
+  const ServiceStop stop{paths.publication};
+  if (!service) return fail("this computer's account service did not start");
+  const std::optional<vornel::account::AuthSession> session = signIn(*service);
+  if (!session) return fail("the account service did not sign the user in");
   vornel::account::SystemKeyringBackend keyring;
-  if (!vornel::account::Keychain(keyring).set(session.toJson(), QStringLiteral("session"))) {
+  vornel::account::Keychain keychain(keyring);
+  if (!keychain.set(session->toJson(), QStringLiteral("session")))
     return fail("the session could not be stored in the keyring");
-  }
-
-  vornel::test::LocalHttpServer service;
-  service.answer("/auth/v1/token",
-                 {200, R"({"access_token":"probe-access-2","refresh_token":"probe-refresh-2","expires_in":3600,)"
-                       R"("user":{"id":"probe-user","email":"probe@example.com"}})"});
-  const QString base = QString::fromStdString(service.base());
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("VORNEL_UI_PROBE"), QStringLiteral("1"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + arguments[2]);
-  environment.insert(QStringLiteral("VORNEL_SUPABASE_URL"), base);
-  environment.insert(QStringLiteral("VORNEL_SUPABASE_ANON_KEY"), QStringLiteral("probe-anon-key"));
-  environment.insert(QStringLiteral("VORNEL_ACCOUNT_BASE"), base + QStringLiteral("/api/account"));
+  for (const char *variable : {"VORNEL_SUPABASE_URL", "VORNEL_SUPABASE_ANON_KEY", "VORNEL_ACCOUNT_BASE", "VORNEL_LLM_BASE"})
+    environment.remove(QString::fromLatin1(variable));
   environment.remove(QStringLiteral("VORNEL_UPDATE_FEED"));
   QProcess program;
   program.setProcessEnvironment(environment);
@@ -89,8 +127,10 @@ int main(int argc, char *argv[]) {
   std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
   std::fflush(stderr);
 
-  bool verified = false;
-  for (const auto &request : service.requests()) verified |= request.path == "/auth/v1/token";
+  // Verifying refreshes the session, and the service rotates its refresh
+  // token: a stored session with a new one was verified.
+  const auto stored = vornel::account::AuthSession::fromJson(keychain.get(QStringLiteral("session")).value_or(""));
+  const bool verified = stored && stored->refreshToken != session->refreshToken;
   if (!finished) return fail("vornel did not end its layout self-check in time");
   if (program.exitStatus() != QProcess::NormalExit) return fail("vornel crashed");
   if (!verified) return fail("vornel never verified the stored session with the account service");

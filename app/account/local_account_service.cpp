@@ -1,0 +1,118 @@
+#include "account/local_account_service.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdio>
+
+namespace vornel::account {
+namespace {
+
+constexpr int socketWaitMs = 5000;
+constexpr qint64 logLimit = 1 << 20;
+constexpr int restartMs = 3000;
+
+// Whether the service at the address answers with that key: a stale
+// publication names a port that is closed or someone else's.
+bool answers(const AuthConfig &service) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, quint16(service.supabaseURL.port()));
+  if (!socket.waitForConnected(socketWaitMs)) return false;
+  socket.write("GET /auth/v1/health HTTP/1.1\r\nHost: " + service.supabaseURL.authority().toUtf8() +
+               "\r\napikey: " + service.anonKey.toUtf8() + "\r\nConnection: close\r\n\r\n");
+  QByteArray reply;
+  while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(socketWaitMs))
+    reply += socket.readAll();
+  reply += socket.readAll();
+  return reply.startsWith("HTTP/1.1 200") && reply.contains("\"vornel-services\"");
+}
+
+// Starts the service on its own: it outlives this program. What it reports
+// goes to a log beside its state, kept small.
+bool start(const LocalAccountService::Paths &paths) {
+  QDir().mkpath(paths.state);
+  const QString log = paths.state + QStringLiteral("/services.log");
+  if (QFileInfo(log).size() > logLimit) {
+    QFile::remove(log + QStringLiteral(".1"));
+    QFile::rename(log, log + QStringLiteral(".1"));
+  }
+  QProcess process;
+  process.setProgram(paths.program);
+  process.setArguments({QStringLiteral("--state"), paths.state, QStringLiteral("--publish"), paths.publication});
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(log, QIODevice::Append);
+  process.setStandardErrorFile(log, QIODevice::Append);
+  if (process.startDetached()) return true;
+  std::fprintf(stderr, "vornel: could not start %s\n", qPrintable(paths.program));
+  return false;
+}
+
+void setUnlessSet(const char *variable, const QString &value) {
+  if (!qEnvironmentVariableIsSet(variable)) qputenv(variable, value.toUtf8());
+}
+
+}  // namespace
+
+LocalAccountService::Paths LocalAccountService::standardPaths() {
+  return {QCoreApplication::applicationDirPath() + QStringLiteral("/vornel-services"),
+          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vornel/services"),
+          QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/vornel-services.json")};
+}
+
+std::optional<AuthConfig> LocalAccountService::running(const QString &publication) {
+  QFile file(publication);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QJsonObject published = QJsonDocument::fromJson(file.readAll()).object();
+  const QUrl url(published.value(QLatin1String("url")).toString(), QUrl::StrictMode);
+  const QString key = published.value(QLatin1String("anonKey")).toString();
+  if (!url.isValid() || url.host() != QLatin1String("127.0.0.1") || url.port() <= 0 || key.isEmpty())
+    return std::nullopt;
+  AuthConfig service{url, key};
+  if (!answers(service)) return std::nullopt;
+  return service;
+}
+
+std::optional<AuthConfig> LocalAccountService::reach(const Paths &paths, std::chrono::milliseconds timeout) {
+  if (auto service = running(paths.publication)) return service;
+  // Another Vornel may start one at the same moment, or one may be on its
+  // way out: the service that holds the state folder's lock publishes, any
+  // other leaves at once. So one is started again while none answers.
+  const QDeadlineTimer deadline(timeout);
+  QDeadlineTimer nextStart(0);
+  while (!deadline.hasExpired()) {
+    if (nextStart.hasExpired()) {
+      if (!start(paths)) return std::nullopt;
+      nextStart.setRemainingTime(restartMs);
+    }
+    QThread::msleep(50);
+    if (auto service = running(paths.publication)) return service;
+  }
+  std::fprintf(stderr, "vornel: the account service of this computer did not start (see %s/services.log)\n",
+               qPrintable(paths.state));
+  return std::nullopt;
+}
+
+bool useLocalServiceUnlessConfigured(const std::optional<AuthConfig> &configured,
+                                     const LocalAccountService::Paths &paths) {
+  if (configured) return false;
+  const std::optional<AuthConfig> service = LocalAccountService::reach(paths, std::chrono::seconds(30));
+  if (!service) return false;
+  const QString base = service->supabaseURL.toString();
+  qputenv("VORNEL_SUPABASE_URL", base.toUtf8());
+  qputenv("VORNEL_SUPABASE_ANON_KEY", service->anonKey.toUtf8());
+  setUnlessSet("VORNEL_ACCOUNT_BASE", base + QStringLiteral("/api/account"));
+  setUnlessSet("VORNEL_LLM_BASE", base + QStringLiteral("/api/llm"));
+  return true;
+}
+
+}  // namespace vornel::account

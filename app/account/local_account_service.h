@@ -1,0 +1,40 @@
+#pragma once
+
+#include "account/auth_config.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace vornel::account {
+
+// The account service and web API of this computer: the vornel-services
+// program, one per user, shared by every running Vornel. Used when neither
+// the environment nor the build names an account service.
+class LocalAccountService {
+ public:
+  struct Paths {
+    QString program;      // the vornel-services executable
+    QString state;        // its accounts and anonymous key
+    QString publication;  // where a running service publishes its address and key
+  };
+  // The service beside this executable, its state in the user's data folder
+  // ("Vornel/services") and its publication in the runtime folder.
+  static Paths standardPaths();
+
+  // The running service, else a new one once it answers; nothing when none
+  // answers within the time.
+  static std::optional<AuthConfig> reach(const Paths &paths, std::chrono::milliseconds timeout);
+  // The service that the publication names, when it answers.
+  static std::optional<AuthConfig> running(const QString &publication);
+};
+
+// Points the account client, the deletion address and the AI address at
+// the local service (reached or started) when nothing else is configured;
+// addresses the environment names stay. Answers whether it did.
+bool useLocalServiceUnlessConfigured(const std::optional<AuthConfig> &configured,
+                                     const LocalAccountService::Paths &paths);
+
+}  // namespace vornel::account

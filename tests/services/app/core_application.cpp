@@ -1,0 +1,6 @@
+#include "../../app/shell/qt_application_environment.h"
+
+#include <QCoreApplication>
+
+static ::testing::Environment *const coreApplication =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment<QCoreApplication>);

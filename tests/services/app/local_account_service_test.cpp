@@ -1,0 +1,137 @@
+// How the program finds this computer's account service: only when nothing
+// names another, one service for every launch, found again when it runs.
+
+#include "account/local_account_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <future>
+
+namespace vornel::account {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char *const variables[] = {"VORNEL_SUPABASE_URL", "VORNEL_SUPABASE_ANON_KEY", "VORNEL_ACCOUNT_BASE",
+                                 "VORNEL_LLM_BASE"};
+
+class LocalAccountServiceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    paths_ = {QStringLiteral(VORNEL_SERVICES_PROGRAM), folder_.filePath(QStringLiteral("data/Vornel/services")),
+              folder_.filePath(QStringLiteral("vornel-services.json"))};
+    for (const char *variable : variables) qunsetenv(variable);
+  }
+  void TearDown() override {
+    stopService();
+    for (const char *variable : variables) qunsetenv(variable);
+  }
+
+  qint64 publishedPid() const {
+    QFile file(paths_.publication);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("pid")).toInteger();
+  }
+  // Ends the service and waits until it has withdrawn its publication.
+  void stopService() {
+    if (const qint64 pid = publishedPid()) {
+      ::kill(pid_t(pid), SIGTERM);
+      for (int i = 0; i < 300 && QFile::exists(paths_.publication); ++i) QThread::msleep(100);
+    }
+  }
+  static mode_t mode(const QString &path) {
+    struct stat info {};
+    ::stat(path.toLocal8Bit().constData(), &info);
+    return info.st_mode & 0777;
+  }
+
+  QTemporaryDir folder_;
+  LocalAccountService::Paths paths_;
+};
+
+TEST_F(LocalAccountServiceTest, IsUsedOnlyWhenNothingNamesAnAccountService) {
+  const AuthConfig hosted{QUrl(QStringLiteral("https://accounts.example")), QStringLiteral("hosted-key")};
+  EXPECT_FALSE(useLocalServiceUnlessConfigured(hosted, paths_));
+  EXPECT_FALSE(QFile::exists(paths_.publication));
+  for (const char *variable : variables) EXPECT_FALSE(qEnvironmentVariableIsSet(variable)) << variable;
+
+  // An AI address the user named stays.
+  qputenv("VORNEL_LLM_BASE", "http://127.0.0.1:9/own");
+  ASSERT_TRUE(useLocalServiceUnlessConfigured(std::nullopt, paths_));
+  const std::optional<AuthConfig> local = AuthConfig::load(std::nullopt, std::nullopt);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->supabaseURL.host(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(qEnvironmentVariable("VORNEL_ACCOUNT_BASE"), local->supabaseURL.toString() + QStringLiteral("/api/account"));
+  EXPECT_EQ(qEnvironmentVariable("VORNEL_LLM_BASE"), QStringLiteral("http://127.0.0.1:9/own"));
+  EXPECT_EQ(LocalAccountService::running(paths_.publication)->anonKey, local->anonKey);
+}
+
+TEST_F(LocalAccountServiceTest, TwoLaunchesAtOnceShareOneService) {
+  auto first = std::async(std::launch::async, [this] { return LocalAccountService::reach(paths_, 60s); });
+  auto second = std::async(std::launch::async, [this] { return LocalAccountService::reach(paths_, 60s); });
+  const std::optional<AuthConfig> a = first.get();
+  const std::optional<AuthConfig> b = second.get();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->supabaseURL, b->supabaseURL);
+  EXPECT_EQ(a->anonKey, b->anonKey);
+  const qint64 pid = publishedPid();
+  ASSERT_GT(pid, 0);
+
+  // A later launch finds the one that runs.
+  const std::optional<AuthConfig> later = LocalAccountService::reach(paths_, 60s);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->supabaseURL, a->supabaseURL);
+  EXPECT_EQ(publishedPid(), pid);
+
+  // The secrets are the user's alone.
+  EXPECT_EQ(mode(paths_.publication), 0600u);
+  EXPECT_EQ(mode(paths_.state + QStringLiteral("/anon-key")), 0600u);
+  EXPECT_EQ(mode(paths_.state), 0700u);
+  QFile log(paths_.state + QStringLiteral("/services.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(log.readAll().contains(a->anonKey.toUtf8()));
+}
+
+TEST_F(LocalAccountServiceTest, StartsAgainWhenThePublishedServiceIsGone) {
+  const std::optional<AuthConfig> first = LocalAccountService::reach(paths_, 60s);
+  ASSERT_TRUE(first);
+  const qint64 pid = publishedPid();
+  stopService();
+  EXPECT_FALSE(LocalAccountService::running(paths_.publication));
+
+  // A publication left behind by a service that died names nobody.
+  QFile stale(paths_.publication);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write(QJsonDocument(QJsonObject{{"url", first->supabaseURL.toString()}, {"anonKey", first->anonKey},
+                                        {"pid", pid}})
+                  .toJson());
+  stale.close();
+  EXPECT_FALSE(LocalAccountService::running(paths_.publication));
+
+  const std::optional<AuthConfig> again = LocalAccountService::reach(paths_, 60s);
+  ASSERT_TRUE(again);
+  EXPECT_NE(publishedPid(), pid);
+  // The key belongs to the user, not to one run of the service.
+  EXPECT_EQ(again->anonKey, first->anonKey);
+}
+
+TEST_F(LocalAccountServiceTest, GivesUpWhenNoServiceCanStart) {
+  paths_.program = folder_.filePath(QStringLiteral("missing/vornel-services"));
+  EXPECT_FALSE(LocalAccountService::reach(paths_, 2s));
+  EXPECT_FALSE(useLocalServiceUnlessConfigured(std::nullopt, paths_));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("VORNEL_SUPABASE_URL"));
+}
+
+}  // namespace
+}  // namespace vornel::account
