@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 

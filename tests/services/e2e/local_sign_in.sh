@@ -25,8 +25,9 @@ if [ -z "${VORNEL_E2E_INNER:-}" ]; then
   exit "$status"
 fi
 
-program=$1
-browser=$2
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+program=$(absolute "$1")
+browser=$(absolute "$2")
 screenshot=${3:-}
 log=$HOME/vornel.log
 started=()
