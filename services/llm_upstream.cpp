@@ -35,7 +35,8 @@ std::optional<LlmUpstream> LlmUpstream::parse(const std::string &address) {
   const std::string name = address.substr(0, scheme);
   if (name != "http" && name != "https") return std::nullopt;
   const size_t pathStart = address.find('/', scheme + 3);
-  LlmUpstream upstream{address, address.substr(0, pathStart), pathStart == std::string::npos ? "" : address.substr(pathStart)};
+  LlmUpstream upstream{address, address.substr(0, pathStart),
+                       pathStart == std::string::npos ? "" : address.substr(pathStart)};
   if (upstream.origin.size() == scheme + 3) return std::nullopt;
   while (endsWith(upstream.path, "/")) upstream.path.pop_back();
   if (!endsWith(upstream.path, "/chat/completions")) {

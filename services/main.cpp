@@ -18,10 +18,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -56,7 +59,8 @@ bool makeFolder(const std::string &path) {
 void watch(ServicesServer &server, const sigset_t &signals, const std::atomic<bool> &finished) {
   const timespec second{1, 0};
   while (!finished) {
-    if (sigtimedwait(&signals, nullptr, &second) > 0 || std::chrono::steady_clock::now() - server.lastRequest() > idleExit) {
+    const bool idle = std::chrono::steady_clock::now() - server.lastRequest() > idleExit;
+    if (sigtimedwait(&signals, nullptr, &second) > 0 || idle) {
       server.stop();
       return;
     }
@@ -74,7 +78,8 @@ int main(int argc, char *argv[]) {
     else if (option == "--publish") publish = argv[i + 1];
     else return fail("unknown option " + option);
   }
-  if (state.empty() || publish.empty() || argc % 2 == 0) return fail("usage: vornel-services --state DIR --publish FILE");
+  if (state.empty() || publish.empty() || argc % 2 == 0)
+    return fail("usage: vornel-services --state DIR --publish FILE");
 
   umask(077);
   // The folder holds the key and the tokens' hashes: the user's alone,

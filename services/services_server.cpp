@@ -99,7 +99,8 @@ ServicesServer::ServicesServer(AccountStore &store, ServiceSettings settings)
   server_.Post("/api/llm/v1/chat/completions", ai);
   // Whatever no handler answered (unknown address, a request the server
   // could not read) still gets a JSON message.
-  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &response) {
+  using ErrorHandler = httplib::Server::HandlerWithResponse;
+  server_.set_error_handler(ErrorHandler([](const httplib::Request &, httplib::Response &response) {
     if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     const char *text = response.status == 404   ? "Not found."
                        : response.status == 413 ? "The request is too large."
@@ -171,7 +172,8 @@ void ServicesServer::token(const httplib::Request &request, httplib::Response &r
   if (grant == "pkce") {
     const auto code = field("auth_code");
     const auto verifier = field("code_verifier");
-    if (!code || !verifier) return refuse(response, 400, "invalid_request", "auth_code and code_verifier are required.");
+    if (!code || !verifier)
+      return refuse(response, 400, "invalid_request", "auth_code and code_verifier are required.");
     outcome = store_.exchangeCode(*code, *verifier);
   } else {
     const auto refreshToken = field("refresh_token");

@@ -72,7 +72,8 @@ TEST_F(LocalAccountServiceTest, IsUsedOnlyWhenNothingNamesAnAccountService) {
   const std::optional<AuthConfig> local = AuthConfig::load(std::nullopt, std::nullopt);
   ASSERT_TRUE(local);
   EXPECT_EQ(local->supabaseURL.host(), QStringLiteral("127.0.0.1"));
-  EXPECT_EQ(qEnvironmentVariable("VORNEL_ACCOUNT_BASE"), local->supabaseURL.toString() + QStringLiteral("/api/account"));
+  EXPECT_EQ(qEnvironmentVariable("VORNEL_ACCOUNT_BASE"),
+            local->supabaseURL.toString() + QStringLiteral("/api/account"));
   EXPECT_EQ(qEnvironmentVariable("VORNEL_LLM_BASE"), QStringLiteral("http://127.0.0.1:9/own"));
   EXPECT_EQ(LocalAccountService::running(paths_.publication)->anonKey, local->anonKey);
 }

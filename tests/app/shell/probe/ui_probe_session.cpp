@@ -95,7 +95,8 @@ int main(int argc, char *argv[]) {
 
   using vornel::account::LocalAccountService;
   const LocalAccountService::Paths paths = LocalAccountService::standardPaths();
-  const std::optional<vornel::account::AuthConfig> service = LocalAccountService::reach(paths, std::chrono::seconds(60));
+  const std::optional<vornel::account::AuthConfig> service =
+      LocalAccountService::reach(paths, std::chrono::seconds(60));
   const ServiceStop stop{paths.publication};
   if (!service) return fail("this computer's account service did not start");
   const std::optional<vornel::account::AuthSession> session = signIn(*service);
@@ -108,7 +109,8 @@ int main(int argc, char *argv[]) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("VORNEL_UI_PROBE"), QStringLiteral("1"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + arguments[2]);
-  for (const char *variable : {"VORNEL_SUPABASE_URL", "VORNEL_SUPABASE_ANON_KEY", "VORNEL_ACCOUNT_BASE", "VORNEL_LLM_BASE"})
+  for (const char *variable :
+       {"VORNEL_SUPABASE_URL", "VORNEL_SUPABASE_ANON_KEY", "VORNEL_ACCOUNT_BASE", "VORNEL_LLM_BASE"})
     environment.remove(QString::fromLatin1(variable));
   environment.remove(QStringLiteral("VORNEL_UPDATE_FEED"));
   QProcess program;
