@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +26,8 @@ void syncFolder(const QString &folderPath) {
 
 bool replacePhotoFile(const QString &photoPath, QByteArrayView bytes) {
   const QFileInfo photo(photoPath);
-  if (!photo.isFile()) return false;
+  struct stat before {};
+  if (!photo.isFile() || ::stat(QFile::encodeName(photo.absoluteFilePath()).constData(), &before) != 0) return false;
   const QString folder = photo.absolutePath();
 
   QTemporaryFile temporary(folder + QLatin1String("/.") + photo.fileName() + QLatin1String(".XXXXXX.tmp"));
@@ -34,6 +36,11 @@ bool replacePhotoFile(const QString &photoPath, QByteArrayView bytes) {
       ::fsync(temporary.handle()) != 0)
     return false;
   temporary.setPermissions(photo.permissions());
+  // Photos without a capture date are dated, sorted and grouped by this time
+  // here and in other programs; a rating must not move them. Failing to keep
+  // it is no reason to lose the rating.
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ::futimens(temporary.handle(), times);
   temporary.close();
   if (temporary.error() != QFileDevice::NoError) return false;
 

@@ -116,32 +116,36 @@ std::optional<RecipeSidecar> RecipeSidecarStore::currentSidecar(const QString &p
   return load(photoPath);
 }
 
-std::optional<RecipeSidecar> RecipeSidecarStore::recoverByFingerprint(const QString &photoPath) {
+std::optional<FoundSidecar> sidecarByFingerprint(const QString &directory, const QMap<QString, QString> &index,
+                                                  const QString &photoPath) {
   const auto fingerprint = contentFingerprint(photoPath);
   if (!fingerprint) return std::nullopt;
+  const QString foundName = index.value(*fingerprint);
+  if (foundName.isEmpty()) return std::nullopt;
+  auto sidecar = readRecipeSidecarFile(directory, foundName);
+  if (!sidecar) return std::nullopt;
+  // Same bytes at another path: either the photo moved, or this is a copy of
+  // a photo that is still there (a backup, an exported duplicate), which
+  // starts without edits of its own.
+  if (sidecar->photoPath != photoPath && QFileInfo::exists(sidecar->photoPath)) return std::nullopt;
+  return FoundSidecar{std::move(*sidecar), foundName};
+}
+
+std::optional<RecipeSidecar> RecipeSidecarStore::recoverByFingerprint(const QString &photoPath) {
   const auto index = readFingerprintIndex(directory_);
   if (!index) return std::nullopt;
-  const QString foundName = index->value(*fingerprint);
-  if (foundName.isEmpty()) return std::nullopt;
-  auto sidecar = readRecipeSidecarFile(directory_, foundName);
-  if (!sidecar) return std::nullopt;
-  if (sidecar->photoPath == photoPath) return sidecar;
+  auto found = sidecarByFingerprint(directory_, *index, photoPath);
+  if (!found) return std::nullopt;
+  RecipeSidecar &sidecar = found->sidecar;
+  if (sidecar.photoPath == photoPath) return sidecar;
 
-  // Same bytes at another path: either the photo moved, or this is a copy of
-  // a photo that is still there, whose own sidecar must stay untouched.
-  const bool originalStillExists = QFileInfo::exists(sidecar->photoPath);
-  sidecar->photoPath = photoPath;
-  if (originalStillExists) {
-    runOnIoThread([copy = *sidecar, directory = directory_] {
-      writeRecipeSidecar(copy, directory, FingerprintIndexing::leave);
-    });
-  } else {
-    runOnIoThread([moved = *sidecar, directory = directory_, foundName, newName = recipeSidecarFileName(photoPath)] {
-      // The old file goes only once its content is safely under the new name.
-      if (writeRecipeSidecar(moved, directory, FingerprintIndexing::update) && newName != foundName)
-        QFile::remove(QDir(directory).filePath(foundName));
-    });
-  }
+  sidecar.photoPath = photoPath;
+  runOnIoThread([moved = sidecar, directory = directory_, foundName = found->fileName,
+                 newName = recipeSidecarFileName(photoPath)] {
+    // The old file goes only once its content is safely under the new name.
+    if (writeRecipeSidecar(moved, directory, FingerprintIndexing::update) && newName != foundName)
+      QFile::remove(QDir(directory).filePath(foundName));
+  });
   return sidecar;
 }
 

@@ -3,6 +3,7 @@
 #include "bridge/recipe_sidecar.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -14,6 +15,18 @@
 class QTimer;
 
 namespace vornel::bridge {
+
+struct FoundSidecar {
+  RecipeSidecar sidecar;
+  QString fileName;  // in the sidecar folder
+};
+
+// The sidecar that the fingerprint index names for the photo's content, as it
+// is on disk. A sidecar written for another path counts only when no photo is
+// left there (the photo moved): a copy beside its original starts without
+// edits. Only reads.
+std::optional<FoundSidecar> sidecarByFingerprint(const QString &directory, const QMap<QString, QString> &index,
+                                                  const QString &photoPath);
 
 // Keeps every photo's recipe sidecar on disk: one file per photo, written
 // half a second after the last of a burst of saves, on a serial worker thread.

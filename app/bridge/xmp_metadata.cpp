@@ -2,10 +2,15 @@
 
 #include "bridge/exiv2_setup.h"
 #include "bridge/xmp_packet.h"
+#include "bridge/xmp_packet_edit.h"
 
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vornel::bridge::xmp {
 
@@ -26,6 +31,40 @@ PhotoCullState cullStateOf(const Exiv2::XmpData &data) {
   const auto rating = textOf(data, ratingKey);
   return PhotoCullState(rating ? parseXmpInteger(*rating).value_or(0) : 0,
                         cullFlagFromLabel(textOf(data, labelKey).value_or(QString())));
+}
+
+// Every property but the marks, as the toolkit reads it, in a stable order.
+std::vector<std::string> propertiesBesideMarks(const Exiv2::XmpData &data) {
+  std::vector<std::string> properties;
+  for (const Exiv2::Xmpdatum &datum : data) {
+    if (datum.key() == ratingKey.key() || datum.key() == labelKey.key()) continue;
+    properties.push_back(datum.key() + '\n' + datum.typeName() + '\n' + datum.toString());
+  }
+  std::sort(properties.begin(), properties.end());
+  return properties;
+}
+
+// Nothing when the toolkit fails on the packet (duplicate properties, XML
+// that is not well-formed), or when it holds no RDF: the toolkit reads such
+// text as an empty packet.
+std::optional<Exiv2::XmpData> decodePacket(const QByteArray &packet) {
+  if (!packet.contains("http://www.w3.org/1999/02/22-rdf-syntax-ns#")) return std::nullopt;
+  ensureExiv2();
+  Exiv2::XmpData data;
+  if (Exiv2::XmpParser::decode(data, packet.toStdString()) != 0) return std::nullopt;
+  return data;
+}
+
+// The packet as the file holds it. The changeable overload of xmpPacket()
+// would hand back the toolkit's re-serialisation of what it parsed, and
+// TIFF-based files keep theirs in a tag of their own.
+QByteArray rawPacketOf(const Exiv2::Image &image) {
+  if (!image.xmpPacket().empty()) return QByteArray::fromStdString(image.xmpPacket());
+  const auto tag = image.exifData().findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+  if (tag == image.exifData().end()) return {};
+  QByteArray bytes(int(tag->size()), '\0');
+  tag->copy(reinterpret_cast<Exiv2::byte *>(bytes.data()), Exiv2::invalidByteOrder);
+  return bytes;
 }
 
 void setCullState(Exiv2::XmpData &data, const PhotoCullState &cull) {
@@ -57,7 +96,23 @@ std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const 
     // exiv2 reads HEIF containers but cannot write them.
     if (image->imageType() == Exiv2::ImageType::bmff) return std::nullopt;
     image->readMetadata();
-    setCullState(image->xmpData(), cull);
+    const QByteArray packet = rawPacketOf(*image);
+    const auto existing =
+        packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
+    // exiv2 reads a packet it cannot parse as no XMP at all and would write
+    // a new one in its place, losing whatever the file held.
+    if (!existing) return std::nullopt;
+    if (existing->empty()) {
+      setCullState(image->xmpData(), cull);
+    } else {
+      const auto edited = packetWithMarks(packet, cull);
+      if (!edited) return std::nullopt;
+      image->setXmpPacket(edited->toStdString());
+      image->writeXmpFromPacket(true);
+      // TIFF-based files write their packet tag from here.
+      image->xmpData().setPacket(edited->toStdString());
+      image->xmpData().usePacket(true);
+    }
     image->writeMetadata();
 
     Exiv2::BasicIo &io = image->io();
@@ -71,21 +126,20 @@ std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const 
   }
 }
 
-std::optional<QString> rewritePacketWithMarks(const QString &packet, const PhotoCullState &cull) {
-  // The toolkit reads text without any RDF as an empty packet; rewriting that
-  // would throw away whatever the file holds.
-  if (!packet.contains(QLatin1StringView("http://www.w3.org/1999/02/22-rdf-syntax-ns#")))
-    return std::nullopt;
+std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const PhotoCullState &cull) {
   try {
-    ensureExiv2();
-    Exiv2::XmpData data;
-    if (Exiv2::XmpParser::decode(data, packet.toStdString()) != 0) return std::nullopt;
-    setCullState(data, cull);
-    std::string rewritten;
-    if (Exiv2::XmpParser::encode(rewritten, data,
-                                 Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat) != 0)
+    const auto before = decodePacket(packet);
+    if (!before) return std::nullopt;
+    auto edited = withBasicProperty(packet, "Rating", QString::number(cull.rating));
+    if (const auto label = labelToStore(cull.flag, textOf(*before, labelKey)); label && edited)
+      edited = withBasicProperty(*edited, "Label", *label);
+    if (!edited) return std::nullopt;
+    // The edit follows the text only as far as it needs to: the toolkit has
+    // the last word on whether it changed nothing but the marks.
+    const auto after = decodePacket(*edited);
+    if (!after || cullStateOf(*after) != cull || propertiesBesideMarks(*after) != propertiesBesideMarks(*before))
       return std::nullopt;
-    return QString::fromStdString(rewritten);
+    return edited;
   } catch (const std::exception &) {
     return std::nullopt;
   }

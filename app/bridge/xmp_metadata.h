@@ -1,7 +1,7 @@
 #pragma once
 
-// Cull marks in XMP through exiv2: inside photo files, and for sidecars that
-// hold their marks in a form that plain attribute editing cannot reach.
+// Cull marks in XMP through exiv2: read from and written into photo files,
+// and every edit of an existing packet checked against the XMP toolkit.
 
 #include "library/photo_cull_state.h"
 
@@ -18,13 +18,14 @@ library::PhotoCullState readEmbedded(const QString &photoPath);
 std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath);
 
 // The photo file with the marks in its XMP and every other byte of image data
-// as it was; nothing when exiv2 cannot read or write this kind of file.
+// as it was; nothing when exiv2 cannot read or write this kind of file, or
+// when the file's XMP cannot be read (it is never replaced by a new packet).
 std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes,
                                             const library::PhotoCullState &cull);
 
-// An XMP packet re-serialised by the XMP toolkit with the marks set as
-// double-quoted attributes; nothing when the text is not an XMP packet.
-std::optional<QString> rewritePacketWithMarks(const QString &packet,
-                                              const library::PhotoCullState &cull);
+// An existing XMP packet with the marks set as double-quoted attributes and
+// every other byte as it was; nothing when the XMP toolkit cannot read the
+// packet, or when the edit would change anything but the marks.
+std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const library::PhotoCullState &cull);
 
 }  // namespace vornel::bridge::xmp

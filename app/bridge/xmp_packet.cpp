@@ -68,25 +68,6 @@ PhotoCullState cullStateFromAttributes(const QString &text) {
                         cullFlagFromLabel(label.value_or(QString())));
 }
 
-bool replaceAttributeValues(QString &text, QLatin1StringView name, const QString &value) {
-  const QRegularExpression pattern = attributePattern(name);
-  if (!pattern.match(text).hasMatch()) return false;
-  // Built by hand rather than as a replacement template, so that no value can
-  // be taken for a back-reference.
-  QString replacement = name + QLatin1StringView("=\"") + value + QLatin1Char('"');
-  QString result;
-  qsizetype copiedUpTo = 0;
-  for (auto it = pattern.globalMatch(text); it.hasNext();) {
-    const QRegularExpressionMatch match = it.next();
-    result += QStringView(text).sliced(copiedUpTo, match.capturedStart() - copiedUpTo);
-    result += replacement;
-    copiedUpTo = match.capturedEnd();
-  }
-  result += QStringView(text).sliced(copiedUpTo);
-  text = std::move(result);
-  return true;
-}
-
 std::optional<QString> labelToStore(CullFlag flag, const std::optional<QString> &currentLabel) {
   if (flag == CullFlag::none && currentLabel && !currentLabel->isEmpty() &&
       !library::cullFlagFromRawValue(*currentLabel))

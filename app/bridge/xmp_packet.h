@@ -1,8 +1,7 @@
 #pragma once
 
 // The text side of XMP rating sidecars: the packet written for a new sidecar,
-// and reading and replacing the double-quoted xmp:Rating / xmp:Label
-// attributes without disturbing any other byte of an existing file.
+// and reading the double-quoted xmp:Rating / xmp:Label attributes.
 
 #include "library/photo_cull_state.h"
 
@@ -34,10 +33,6 @@ std::optional<QString> firstAttributeValue(const QString &text, QLatin1StringVie
 
 // The marks as a reader of sidecars finds them: double-quoted attributes only.
 library::PhotoCullState cullStateFromAttributes(const QString &text);
-
-// Rewrites the value of every `name="…"` attribute in place; false (text
-// untouched) when there is none.
-bool replaceAttributeValues(QString &text, QLatin1StringView name, const QString &value);
 
 // The label to store for `flag` over the file's current label, or nothing when
 // the current label must stay: "no flag" only clears our own Pick or Rejected,

@@ -20,35 +20,28 @@ using library::PhotoCullState;
 
 namespace {
 
-std::optional<QString> readUtf8File(const QString &path) {
-  const auto bytes = readWholeFile(path);
-  if (!bytes) return std::nullopt;
-  // A byte-order mark stays in the text so that an edited file keeps it.
+std::optional<QString> utf8Text(const QByteArray &bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  QString text = decoder.decode(*bytes);
+  QString text = decoder.decode(bytes);
   if (decoder.hasError()) return std::nullopt;
   return text;
 }
 
-// The existing sidecar's text with the marks set. Attributes in the double-
-// quoted form are edited in place so that every other byte stays; any other
-// form (property elements, a description without them) goes through the XMP
-// toolkit, which writes them as attributes. Either way the result must read
-// back as the marks asked for, or nothing is stored.
-std::optional<QString> sidecarTextWithMarks(QString text, const PhotoCullState &cull) {
-  const auto label = xmp::labelToStore(cull.flag, xmp::firstAttributeValue(text, xmp::labelAttribute));
-  const bool labelInPlace = !label || xmp::firstAttributeValue(text, xmp::labelAttribute);
-  std::optional<QString> updated;
-  if (labelInPlace && xmp::replaceAttributeValues(text, xmp::ratingAttribute, QString::number(cull.rating))) {
-    if (label) xmp::replaceAttributeValues(text, xmp::labelAttribute, *label);
-    updated = std::move(text);
-  } else {
-    updated = xmp::rewritePacketWithMarks(text, cull);
-  }
-  if (!updated) return std::nullopt;
-  const PhotoCullState stored = xmp::cullStateFromAttributes(*updated);
-  if (stored != cull) return std::nullopt;
+std::optional<QString> readUtf8File(const QString &path) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return std::nullopt;
+  return utf8Text(*bytes);
+}
+
+// The existing sidecar with the marks set and every other byte as it was; the
+// result must read back as the marks asked for, or nothing is stored. A file
+// that is not UTF-8 text or not XMP the toolkit can read may hold anything:
+// it is left alone.
+std::optional<QByteArray> sidecarWithMarks(const QByteArray &existing, const PhotoCullState &cull) {
+  if (!utf8Text(existing)) return std::nullopt;
+  auto updated = xmp::packetWithMarks(existing, cull);
+  if (!updated || xmp::cullStateFromAttributes(QString::fromUtf8(*updated)) != cull) return std::nullopt;
   return updated;
 }
 
@@ -87,16 +80,15 @@ bool XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const LibraryPho
   const QString target =
       photo.pairedSidecarURL ? photo.pairedSidecarURL->toLocalFile() : sidecarPath(photo.url.toLocalFile());
   return runSerializedWrite(target, [&] {
-    std::optional<QString> text;
+    std::optional<QByteArray> bytes;
     if (QFileInfo::exists(target)) {
-      // A file we cannot read as text may hold anything: leave it alone.
-      const auto existing = readUtf8File(target);
+      const auto existing = readWholeFile(target);
       if (!existing) return false;
-      text = sidecarTextWithMarks(*existing, cull);
+      bytes = sidecarWithMarks(*existing, cull);
     } else {
-      text = xmp::createXmpContent(cull, QDateTime::currentDateTime());
+      bytes = xmp::createXmpContent(cull, QDateTime::currentDateTime()).toUtf8();
     }
-    return text && saveFileAtomically(target, text->toUtf8());
+    return bytes && saveFileAtomically(target, *bytes);
   });
 }
 

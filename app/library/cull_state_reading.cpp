@@ -42,24 +42,45 @@ std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
   return MarksFile{path, qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
 }
 
+struct Cache {
+  std::mutex mutex;
+  QHash<QString, CachedMarks> byPhoto;
+  // Counts the writes the cache was told of. A read that overlapped one may
+  // hold the marks from before it, under a stamp the write kept: it is not
+  // cached.
+  quint64 writes = 0;
+};
+
+Cache &cache() {
+  static Cache shared;
+  return shared;
+}
+
 }  // namespace
 
 PhotoCullState readCullStateCached(const LibraryPhoto &photo) {
-  static std::mutex mutex;
-  static QHash<QString, CachedMarks> cache;
-
+  Cache &shared = cache();
   const auto file = marksFileOf(photo);
   // A RAW photo without a sidecar has no marks to read.
   if (!file) return {};
+  quint64 writesBefore = 0;
   {
-    const std::lock_guard lock(mutex);
-    const auto found = cache.constFind(photo.id);
-    if (found != cache.cend() && found->file == *file) return found->state;
+    const std::lock_guard lock(shared.mutex);
+    const auto found = shared.byPhoto.constFind(photo.id);
+    if (found != shared.byPhoto.cend() && found->file == *file) return found->state;
+    writesBefore = shared.writes;
   }
   const PhotoCullState state = bridge::XmpSidecarWriter::readCullState(photo);
-  const std::lock_guard lock(mutex);
-  cache.insert(photo.id, {*file, state});
+  const std::lock_guard lock(shared.mutex);
+  if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {*file, state});
   return state;
+}
+
+void forgetCachedCullState(const QString &photoId) {
+  Cache &shared = cache();
+  const std::lock_guard lock(shared.mutex);
+  ++shared.writes;
+  shared.byPhoto.remove(photoId);
 }
 
 }  // namespace vornel::library

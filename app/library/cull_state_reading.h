@@ -12,4 +12,8 @@ namespace vornel::library {
 // Safe on several threads at once.
 PhotoCullState readCullStateCached(const LibraryPhoto &photo);
 
+// Drops what was read for the photo, once its marks were written: a write
+// keeps the photo file's modification time, and often its size.
+void forgetCachedCullState(const QString &photoId);
+
 }  // namespace vornel::library

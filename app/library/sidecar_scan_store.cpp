@@ -17,11 +17,9 @@ std::optional<bridge::RecipeSidecar> readSidecar(const QString &directory, const
                                                  const std::optional<QMap<QString, QString>> &index) {
   if (auto own = bridge::readRecipeSidecarFile(directory, bridge::recipeSidecarFileName(photoPath))) return own;
   if (!index) return std::nullopt;
-  const auto fingerprint = bridge::contentFingerprint(photoPath);
-  if (!fingerprint) return std::nullopt;
-  const auto name = index->constFind(*fingerprint);
-  if (name == index->cend()) return std::nullopt;
-  return bridge::readRecipeSidecarFile(directory, *name);
+  auto found = bridge::sidecarByFingerprint(directory, *index, photoPath);
+  if (!found) return std::nullopt;
+  return std::move(found->sidecar);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The application's XMP readers on any bytes: the sidecar attribute reader
-// and its in-place rewrite, the XMP toolkit's packet rewrite, and the marks
-// embedded in a photo file.
+// The application's XMP readers on any bytes: the sidecar attribute reader,
+// the in-place packet edit with and without the toolkit's check, and the
+// marks embedded in a photo file.
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +9,7 @@
 
 #include "bridge/xmp_metadata.h"
 #include "bridge/xmp_packet.h"
+#include "bridge/xmp_packet_edit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace vornel::bridge::xmp;
@@ -18,10 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
   const QString text = QString::fromUtf8(bytes);
   const PhotoCullState marks = cullStateFromAttributes(text);
-  QString rewritten = text;
-  (void)replaceAttributeValues(rewritten, ratingAttribute, QString::number(marks.rating));
+  (void)withBasicProperty(bytes, "Rating", QString::number(marks.rating));
   (void)labelToStore(CullFlag::pick, firstAttributeValue(text, labelAttribute));
-  (void)rewritePacketWithMarks(text, PhotoCullState(3, CullFlag::pick));
+  (void)packetWithMarks(bytes, PhotoCullState(3, CullFlag::pick));
   (void)withEmbeddedMarks(bytes, PhotoCullState(2, CullFlag::reject));
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "library/store/library_store.h"
 
+#include "library/cull_state_reading.h"
+
 namespace vornel::library {
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
@@ -58,6 +60,7 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored) {
   const bool asked = metadataSaves_.remove(photo.id);
   if (stored) {
     cullWriteFailures_.remove(photo.id);
+    forgetCachedCullState(photo.id);
     // The marks went into the photo file itself, which changed its content
     // fingerprint: without a fresh one a later move would lose its edits.
     if (!photo.isRaw) recipeStore_.refreshFingerprint(photo.id);

@@ -189,22 +189,28 @@ TEST_F(RecipeSidecarStoreTest, AMovedPhotoFindsItsEditsAndTheirFileFollows) {
   EXPECT_FALSE(store->lastLoadWasRecovered());
 }
 
-TEST_F(RecipeSidecarStoreTest, ACopyGetsItsOwnSidecarAndTheOriginalKeepsItsOwn) {
+TEST_F(RecipeSidecarStoreTest, ACopyBesideItsOriginalStartsWithoutEdits) {
   const QString original = editedPhoto("IMG_8.jpg", "bytes of IMG_8", 0.25);
   const QByteArray originalSidecar = readFile(sidecarFile(original));
-  const QString copy = photo("IMG_8 copy.jpg");
+  const QString copy = photo("backup/IMG_8 copy.jpg");
+  QDir().mkpath(QFileInfo(copy).absolutePath());
   ASSERT_TRUE(QFile::copy(original, copy));
 
-  const auto found = store->load(copy);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->photoPath, copy);
+  EXPECT_EQ(store->load(copy), std::nullopt);
+  EXPECT_FALSE(store->lastLoadWasRecovered());
   store->flush();
-
+  EXPECT_FALSE(QFile::exists(sidecarFile(copy)));
   EXPECT_EQ(readFile(sidecarFile(original)), originalSidecar);
   EXPECT_EQ(readFingerprintIndex(sidecarFolder())->value(*contentFingerprint(original)),
             recipeSidecarFileName(original));
-  EXPECT_EQ(onDisk(copy)->toEditDoc(), docWithExposure(0.25));
-  EXPECT_EQ(store->load(original)->photoPath, original);
+  EXPECT_EQ(store->load(original)->toEditDoc(), docWithExposure(0.25));
+
+  // Once the original is gone, the copy is where the photo went.
+  ASSERT_TRUE(QFile::remove(original));
+  const auto moved = store->load(copy);
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(store->lastLoadWasRecovered());
+  EXPECT_EQ(moved->toEditDoc(), docWithExposure(0.25));
 }
 
 TEST_F(RecipeSidecarStoreTest, AnUnreadableSidecarIsMovedAsideNotOverwritten) {

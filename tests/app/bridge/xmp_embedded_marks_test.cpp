@@ -2,6 +2,7 @@
 
 #include "jpeg_fixture.h"
 #include "test_files.h"
+#include "xmp_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,9 @@
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <thread>
 #include <vector>
@@ -23,13 +27,15 @@ using library::LibraryPhoto;
 using library::PhotoCullState;
 
 // Metadata another program put there, which a rating write must keep.
-QByteArray withForeignMetadata(const QByteArray &jpeg) {
+QByteArray withForeignMetadata(const QByteArray &jpeg, bool withXmp = true) {
   auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()),
                                          static_cast<long>(jpeg.size()));
   image->readMetadata();
   image->exifData()["Exif.Image.Make"] = "Vornel Test Camera";
-  image->xmpData()["Xmp.xmp.CreatorTool"] = "Other";
-  image->xmpData()["Xmp.xmp.Label"] = "Red";
+  if (withXmp) {
+    image->xmpData()["Xmp.xmp.CreatorTool"] = "Other";
+    image->xmpData()["Xmp.xmp.Label"] = "Red";
+  }
   image->writeMetadata();
   Exiv2::BasicIo &io = image->io();
   io.open();
@@ -81,6 +87,84 @@ TEST_F(XmpEmbeddedMarksTest, MarksGoIntoTheFileAndEverythingElseStays) {
   EXPECT_EQ(test::decodeJpegPixels(readFile(photoPath())), originalPixels);
   EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
   EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), PhotoCullState(3, CullFlag::pick));
+}
+
+TEST_F(XmpEmbeddedMarksTest, RichPacketsKeepEveryPropertyAndOnlyTheMarksChange) {
+  struct Case {
+    const char *name;
+    QByteArray packet;
+    QByteArray picked;  // the packet after rating 4 and a pick
+  };
+  const QByteArray marked = test::richXmpPacket("xmp:Rating=\"4\"\n    xmp:Label=\"Pick\"");
+  const Case cases[] = {
+      {"no marks yet", test::richXmpPacket(), marked},
+      {"marks as attributes", test::richXmpPacket(R"(xmp:Rating="1" xmp:Label="Red")"),
+       test::richXmpPacket(R"(xmp:Rating="4" xmp:Label="Pick")")},
+      {"marks as property elements",
+       test::richXmpPacket({}, "   <xmp:Rating>2</xmp:Rating>\n   <xmp:Label>Rejected</xmp:Label>\n"), marked},
+  };
+  const QByteArray jpeg = withForeignMetadata(test::makeGradientJpeg(64, 48), false);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(photoPath(), test::jpegWithXmpSegment(jpeg, c.packet));
+
+    ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo()));
+    const QByteArray picked = test::xmpSegmentOf(readFile(photoPath()));
+    test::expectSamePropertiesBesideMarks(c.packet, picked);
+    EXPECT_EQ(picked, c.picked);
+    EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), PhotoCullState(4, CullFlag::pick));
+    EXPECT_EQ(openStored()->exifData()["Exif.Image.Make"].toString(), "Vornel Test Camera");
+    EXPECT_EQ(test::decodeJpegPixels(readFile(photoPath())), originalPixels);
+
+    // Once the marks are attributes, a change rewrites their values and not
+    // one other byte of the packet.
+    ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), photo()));
+    QByteArray expected = picked;
+    expected.replace(R"(xmp:Rating="4")", R"(xmp:Rating="2")").replace(R"(xmp:Label="Pick")", R"(xmp:Label="Rejected")");
+    EXPECT_EQ(test::xmpSegmentOf(readFile(photoPath())), expected);
+    EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
+  }
+}
+
+TEST_F(XmpEmbeddedMarksTest, AnUnreadablePacketIsNeverReplaced) {
+  struct Case {
+    const char *name;
+    QByteArray packet;
+  };
+  QByteArray notWellFormed = test::richXmpPacket();
+  notWellFormed.replace("</dc:subject>", "</dc:subjects>");
+  // The largest packet a JPEG segment holds, with room for no marks.
+  QByteArray full = test::richXmpPacket();
+  full.insert(full.indexOf("<?xpacket end"), QByteArray(65504 - full.size(), ' '));
+  const Case cases[] = {
+      {"duplicate property", test::xmpPacketWithDuplicateProperty()},
+      {"not well-formed", notWellFormed},
+      {"no RDF", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">keywords: sea, rocks</x:xmpmeta>"},
+      {"too large once marked", full},
+  };
+  const QByteArray jpeg = withForeignMetadata(test::makeGradientJpeg(64, 48), false);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bytes = test::jpegWithXmpSegment(jpeg, c.packet);
+    writeFile(photoPath(), bytes);
+    EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo()));
+    EXPECT_EQ(readFile(photoPath()), bytes);
+    EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
+  }
+}
+
+TEST_F(XmpEmbeddedMarksTest, TheFileKeepsItsModificationTime) {
+  const auto modified = [this] {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(photoPath()).constData(), &info), 0);
+    return std::pair(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  };
+  const struct timespec taken[2] = {{1'600'000'000, 0}, {1'500'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(photoPath()).constData(), taken, 0), 0);
+
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(5, CullFlag::pick), photo()));
+  EXPECT_EQ(modified(), std::pair(taken[1].tv_sec, taken[1].tv_nsec));
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), PhotoCullState(5, CullFlag::pick));
 }
 
 TEST_F(XmpEmbeddedMarksTest, NoFlagKeepsTheColourLabel) {

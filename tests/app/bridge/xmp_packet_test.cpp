@@ -67,13 +67,5 @@ TEST(XmpPacket, NoFlagKeepsAColourLabelButClearsOurOwn) {
   EXPECT_EQ(labelToStore(CullFlag::reject, std::nullopt), QStringLiteral("Rejected"));
 }
 
-TEST(XmpPacket, ReplacingAnAttributeTouchesOnlyItsValue) {
-  QString text = QStringLiteral(R"(a xmp:Rating="5" b xmp:Rating="1" c)");
-  EXPECT_TRUE(replaceAttributeValues(text, ratingAttribute, QStringLiteral("2")));
-  EXPECT_EQ(text, QStringLiteral(R"(a xmp:Rating="2" b xmp:Rating="2" c)"));
-  EXPECT_FALSE(replaceAttributeValues(text, labelAttribute, QStringLiteral("Pick")));
-  EXPECT_EQ(text, QStringLiteral(R"(a xmp:Rating="2" b xmp:Rating="2" c)"));
-}
-
 }  // namespace
 }  // namespace vornel::bridge::xmp

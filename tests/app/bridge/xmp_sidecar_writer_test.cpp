@@ -1,6 +1,7 @@
 #include "bridge/xmp_sidecar_writer.h"
 
 #include "test_files.h"
+#include "xmp_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,23 @@ TEST_F(XmpSidecarWriterTest, MarksInOtherFormsAreRewrittenSoTheReaderFindsThem) 
   }
 }
 
+TEST_F(XmpSidecarWriterTest, ARichSidecarKeepsEveryPropertyAndOnlyTheMarksChange) {
+  const QByteArray packet = test::richXmpPacket({}, "   <xmp:Rating>1</xmp:Rating>\n");
+  writeFile(path("DSC_0107.xmp"), packet);
+  const LibraryPhoto photo = rawPhoto("DSC_0107.NEF", "DSC_0107.xmp");
+
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(3, CullFlag::pick), photo));
+  const QByteArray picked = readFile(path("DSC_0107.xmp"));
+  test::expectSamePropertiesBesideMarks(packet, picked);
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(3, CullFlag::pick));
+  EXPECT_EQ(decodeXmp(picked)["Xmp.xmp.Rating"].toString(), "3");
+  EXPECT_EQ(decodeXmp(picked)["Xmp.xmp.Label"].toString(), "Pick");
+  // Everything but the moved rating and the new label is where it was.
+  QByteArray unmarked = picked;
+  unmarked.replace("\n    xmp:Rating=\"3\"\n    xmp:Label=\"Pick\"", "");
+  EXPECT_EQ(unmarked, test::richXmpPacket());
+}
+
 TEST_F(XmpSidecarWriterTest, WriteGoesToThePairedSidecar) {
   writeFile(path("IMG_3.CR3"), "raw");
   writeFile(path("IMG_3.CR3.xmp"), QString::fromLatin1(existingSidecar).arg("0", "").toUtf8());
@@ -149,9 +167,13 @@ TEST_F(XmpSidecarWriterTest, WriteGoesToThePairedSidecar) {
 }
 
 TEST_F(XmpSidecarWriterTest, UnusableExistingFileIsLeftAloneAndTheWriteFails) {
+  QByteArray notWellFormed = QString::fromLatin1(existingSidecar).arg("1", "").toUtf8();
+  notWellFormed.replace("</rdf:Bag>", "</rdf:Bags>");
   const QByteArray cases[] = {
       QByteArray("<x:xmpmeta xmp:Rating=\"1\" \xff\xfe/>"),  // not UTF-8
       QByteArray("notes about this photo, not XMP"),
+      test::xmpPacketWithDuplicateProperty(),
+      notWellFormed,
   };
   for (const QByteArray &bytes : cases) {
     writeFile(path("IMG_4.xmp"), bytes);

@@ -155,5 +155,17 @@ TEST_F(SidecarScanStoresTest, AMovedPhotoIsFoundByItsContentWithoutWriting) {
   EXPECT_EQ(recipeFolderDigest(), before);
 }
 
+TEST_F(SidecarScanStoresTest, ACopyOfAnEditedPhotoIsNotEditedWhileItsOriginalIs) {
+  const LibraryPhoto original = edited("a.jpg", 0.7);
+  const LibraryPhoto copy = photo("exports/a copy.jpg");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(copy.id).path()));
+  ASSERT_TRUE(QFile::copy(original.id, copy.id));
+
+  EditedStateStore edits;
+  edits.ensureScored({copy, original}, *recipes, defaults);
+  ASSERT_TRUE(runEventLoopUntil([&] { return edits.hasEdits(original.id); }, timeoutMs));
+  EXPECT_FALSE(edits.hasEdits(copy.id));
+}
+
 }  // namespace
 }  // namespace vornel::library

@@ -1,10 +1,14 @@
 #include "bridge/xmp_sidecar_writer.h"
+#include "library/cull_state_reading.h"
 #include "library_fixtures.h"
 #include "store_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -261,6 +265,42 @@ TEST_F(LibraryStoreCullFileTest, ARatedJpegKeepsItsEditsWhenItMoves) {
   const auto recovered = store->recipeStore().load(moved);
   ASSERT_TRUE(recovered);
   EXPECT_EQ(recovered->toEditDoc().recipe.value("exposure"), 0.75);
+}
+
+TEST_F(LibraryStoreCullFileTest, ARatingKeepsThePhotosTimeAndPlaceAndIsReadBack) {
+  // Photos without a capture date are dated by their files.
+  const QString folder = dir.filePath(QStringLiteral("library/undated"));
+  QDir().mkpath(folder);
+  for (int i = 0; i < 3; ++i) {
+    const QString path = folder + QStringLiteral("/u%1.jpg").arg(i);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(vornel::test::makeExifJpeg(std::nullopt));
+    file.close();
+    const struct timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000 + i * 3600, 250'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  }
+  const QList<LibraryPhoto> listed = LibraryPhoto::photos(QUrl::fromLocalFile(folder));
+  ASSERT_EQ(listed.size(), 3);
+  listPhotos(listed);
+  const LibraryPhoto &oldest = listed[0];
+
+  store->setCull(oldest.id, 3, CullFlag::pick);
+  settle();
+  EXPECT_EQ(readCullStateCached(oldest), PhotoCullState(3, CullFlag::pick));
+  // The same number of bytes at the same time: only being told shows the
+  // library's reader that the file changed.
+  store->setCull(oldest.id, 4, std::nullopt);
+  settle();
+  EXPECT_EQ(readCullStateCached(oldest), PhotoCullState(4, CullFlag::pick));
+
+  const QList<LibraryPhoto> relisted = LibraryPhoto::photos(QUrl::fromLocalFile(folder));
+  ASSERT_EQ(relisted.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(relisted[i].id, listed[i].id);
+    EXPECT_EQ(relisted[i].fileModified, listed[i].fileModified);
+    EXPECT_EQ(relisted[i].sortDate(), listed[i].sortDate());
+  }
 }
 
 }  // namespace

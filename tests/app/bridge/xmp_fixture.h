@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace vornel::test {
+
+// A packet as photo software leaves it: keywords (a bag), hierarchical
+// keywords, a description in two languages, GPS position, an editing history
+// (a sequence of structures), Photoshop fields, a namespace of its own and a
+// qualifier; in a packet wrapper with padding. `marks` goes into the start
+// tag of the description that declares the xmp prefix (say
+// `xmp:Rating="1"`), `markElements` among its property elements.
+QByteArray richXmpPacket(const QByteArray &marks = {}, const QByteArray &markElements = {});
+
+// The packet of `richXmpPacket` with one property given twice, which the XMP
+// toolkit refuses to read ("Duplicate property").
+QByteArray xmpPacketWithDuplicateProperty();
+
+// Fails the running test unless both packets read, and every property of
+// `before` other than xmp:Rating and xmp:Label is in `after` with the same
+// value, and `after` has no others but those two.
+void expectSamePropertiesBesideMarks(const QByteArray &before, const QByteArray &after);
+
+// The JPEG with `packet` as its XMP segment, placed right after the start
+// of image marker, byte for byte.
+QByteArray jpegWithXmpSegment(const QByteArray &jpeg, const QByteArray &packet);
+
+// The bytes of the JPEG's XMP segment; empty when it has none.
+QByteArray xmpSegmentOf(const QByteArray &jpeg);
+
+}  // namespace vornel::test
