@@ -163,6 +163,7 @@ void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const QRectF &r
   if (!selected) return;
   // The pick happens where the drag ends.
   if (session_.viewport().maskColorPickActive()) return;
+  if (!commitHold_) commitHold_ = session_.holdCommits();
 
   if (maskShape(selected->kind) == MaskShape::Brush) {
     hoverPoint_ = point;
@@ -234,6 +235,8 @@ void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const QRectF &r
 
 void MaskOverlayModel::dragEnded(QPointF point, const QRectF &r) {
   const MaskHandle handle = std::exchange(handle_, MaskHandle::None);
+  // Dropped after the step below is recorded, so it records the whole gesture.
+  const std::shared_ptr<const void> hold = std::exchange(commitHold_, {});
   if (session_.viewport().maskColorPickActive()) {
     // A release in the surround samples the nearest edge of the photo.
     if (isUsableImageRect(r)) session_.pickMaskColor(clampedNormalizedPoint(point, r));

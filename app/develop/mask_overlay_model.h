@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vornel::session {
@@ -96,6 +97,8 @@ class MaskOverlayModel {
  private:
   session::EditSession &session_;
   MaskHandle handle_ = MaskHandle::None;
+  // Held from a drag's first change to its end: one drag, one step.
+  std::shared_ptr<const void> commitHold_{};
   bridge::LocalMaskM startMask_{};
   QPointF startTouchUV_{};
   QPointF startPanOffset_{};

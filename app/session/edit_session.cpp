@@ -22,7 +22,12 @@ EditSession::EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::
       ai_(new AIState(this)) {
   doc_ = bridge::EditDoc{.recipe = defaultRecipe_}.sanitized(defaultRecipe_);
   commitTimer_.setSingleShot(true);
-  connect(&commitTimer_, &QTimer::timeout, this, [this] { commit(pendingCommitLabel_, pendingCommitDetail_); });
+  connect(&commitTimer_, &QTimer::timeout, this, [this] {
+    if (commitHolds_ > 0)
+      commitDue_ = true;
+    else
+      commit(pendingCommitLabel_, pendingCommitDetail_);
+  });
   viewportRefineTimer_.setSingleShot(true);
   connect(&viewportRefineTimer_, &QTimer::timeout, this, [this] { enqueueRender(false, false); });
   for (auto changed : {&ViewportState::zoomScaleChanged, &ViewportState::panOffsetChanged})

@@ -259,7 +259,13 @@ class EditSession : public QObject {
   // ---- history ----
   void commit(const QString &label = QStringLiteral("Edit"), const std::optional<QString> &detail = std::nullopt);
   void commitSoon(const QString &label, const std::optional<QString> &detail);
-  bool hasPendingCommit() const { return commitTimer_.isActive(); }
+  bool hasPendingCommit() const { return commitTimer_.isActive() || commitDue_; }
+  // Held while a pointer gesture (a drag, a brush stroke) goes on: a pause
+  // in the gesture records no step, the coalesced step waits for the last
+  // hold to go, so one gesture is one step. The hold ends when the last copy
+  // of the answer is dropped.
+  using CommitHold = std::shared_ptr<const void>;
+  CommitHold holdCommits();
   void persist();
   void undo();
   void redo();
@@ -530,6 +536,8 @@ class EditSession : public QObject {
                            bridge::EngineFuture<Reply> (bridge::GradingEngine::*measure)(const Request &),
                            void (AnalysisState::*apply)(std::optional<Reply>));
   void runPendingCommit();
+  void cancelPendingCommit();
+  void releaseCommitHold();
   bridge::RenderReq makeBeforeReq(const BeforeReadbackKey &key) const;
   bridge::EditDoc referenceDoc(const QString &path) const;
   void renderReference(const ReferenceReadbackKey &key, bool isRaw, const bridge::EditDoc &doc, quint64 run);
@@ -625,6 +633,9 @@ class EditSession : public QObject {
   MeasurementSlot waveformSlot_{this};
   MeasurementSlot preCurveHistogramSlot_{this};
   QTimer commitTimer_;
+  int commitHolds_ = 0;
+  // The coalescing delay ran out while a gesture held the step back.
+  bool commitDue_ = false;
   QString pendingCommitLabel_{};
   std::optional<QString> pendingCommitDetail_{};
   QSet<QString> autoSyncDirtyKeys_{};

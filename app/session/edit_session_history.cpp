@@ -25,7 +25,7 @@ void EditSession::commit(const QString &label, const std::optional<QString> &det
     peekedPreset_.reset();
     emit peekedPresetChanged();
   }
-  commitTimer_.stop();
+  cancelPendingCommit();
   const QSet<QString> dirtyKeys = std::exchange(autoSyncDirtyKeys_, {});
   const bool dirtyCurves = std::exchange(autoSyncDirtyCurves_, false);
 
@@ -50,7 +50,30 @@ void EditSession::commitSoon(const QString &label, const std::optional<QString> 
 }
 
 void EditSession::runPendingCommit() {
-  if (commitTimer_.isActive()) commit(pendingCommitLabel_, pendingCommitDetail_);
+  if (hasPendingCommit()) commit(pendingCommitLabel_, pendingCommitDetail_);
+}
+
+void EditSession::cancelPendingCommit() {
+  commitTimer_.stop();
+  commitDue_ = false;
+}
+
+EditSession::CommitHold EditSession::holdCommits() {
+  class Hold {
+   public:
+    explicit Hold(EditSession *session) : session_(session) { ++session->commitHolds_; }
+    ~Hold() {
+      if (session_) session_->releaseCommitHold();
+    }
+
+   private:
+    QPointer<EditSession> session_;
+  };
+  return std::make_shared<const Hold>(this);
+}
+
+void EditSession::releaseCommitHold() {
+  if (--commitHolds_ == 0 && commitDue_) commit(pendingCommitLabel_, pendingCommitDetail_);
 }
 
 void EditSession::refreshUndoFlags() {
@@ -136,7 +159,7 @@ void EditSession::discardHistory(const QString &afterId) {
 }
 
 void EditSession::clearHistory() {
-  commitTimer_.stop();
+  cancelPendingCommit();
   history_ = {bridge::HistoryStep(newRecordId(), QStringLiteral("Baseline"), doc_)};
   emit historyChanged();
   setHistoryIndex(0);

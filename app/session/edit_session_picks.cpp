@@ -3,6 +3,7 @@
 // targeted curve drag bends the curve at.
 
 #include "bridge/mono_interp.h"
+#include "kit/param_format.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
 
@@ -84,13 +85,18 @@ void EditSession::pickWhiteBalance(QPointF point) {
     }
     setDoc(next);
     commit(QStringLiteral("White Balance"));
+    // The relative values read as their sliders show them: whole hundredths
+    // of the −1…1 range, signed.
     const QString text = isRaw_ ? QStringLiteral("White balance set (%1K, tint %2)")
                                       .arg(truncated(data->kelvin.value_or(data->temperature)))
                                       .arg(truncated(data->tint))
                                 : QStringLiteral("White balance set (temp %1, tint %2)")
-                                      .arg(truncated(data->temperature))
-                                      .arg(truncated(data->tint));
-    setStatusText(library(), text);
+                                      .arg(kit::ParamFormat::grade(QStringLiteral("temperature"), -1, 1)
+                                               .string(data->temperature),
+                                           kit::ParamFormat::grade(QStringLiteral("tint"), -1, 1).string(data->tint));
+    // A result, not progress: it clears like any passing status, so it does
+    // not outlive an undo or the next edit on the status line.
+    if (SessionLibrary *library = this->library()) library->setStatus(text, std::nullopt);
     enqueueRender(false, true);
   });
 }

@@ -86,11 +86,7 @@ AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSess
   ask->setObjectName(QStringLiteral("develop.askAI"));
   ask->setToolTip(QStringLiteral("Ask AI"));
   ask->setAccessibleName(QStringLiteral("Ask AI"));
-  connect(ask, &QAbstractButton::clicked, this, [this] {
-    open_ = true;
-    refresh();
-    field_->setFocus(Qt::OtherFocusReason);
-  });
+  connect(ask, &QAbstractButton::clicked, this, &AIPromptZone::open);
   askButton_ = ask;
   row->addWidget(ask, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -142,8 +138,16 @@ AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSess
   refresh();
 }
 
+void AIPromptZone::open() {
+  open_ = true;
+  refresh();
+  field_->setFocus(Qt::OtherFocusReason);
+}
+
+// The menu command opens a collapsed zone as well: what it promises is the
+// prompt, ready for typing, wherever the zone stood.
 void AIPromptZone::requestFocus() {
-  if (expanded_) field_->setFocus(Qt::OtherFocusReason);
+  if (isVisible()) open();
 }
 
 void AIPromptZone::submit() {

@@ -41,7 +41,8 @@ class AIPromptZone : public QWidget {
   QLineEdit *field() const { return field_; }
   bool isExpanded() const { return expanded_; }
   bool fieldFocused() const { return focused_; }
-  // "Focus AI Command": focuses the field, only while the zone is open.
+  // "Focus AI Command": opens the zone and focuses the field while the zone
+  // is on screen.
   void requestFocus();
   // Sends the trimmed prompt unless it is blank or a run is going.
   void submit();
@@ -54,6 +55,8 @@ class AIPromptZone : public QWidget {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  // The "Ask AI" button's action: the expanded zone with the field focused.
+  void open();
   void refresh();
   void rebuildChips();
   void recall(bool older);

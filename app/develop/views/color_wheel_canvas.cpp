@@ -205,6 +205,7 @@ void ColorWheelCanvas::mousePressEvent(QMouseEvent *event) {
   }
   setFocus(Qt::MouseFocusReason);
   pressedAt_ = event->position();
+  emit draggingChanged(true);
   dragTo(event->position());
 }
 
@@ -215,14 +216,19 @@ void ColorWheelCanvas::mouseMoveEvent(QMouseEvent *event) {
 
 void ColorWheelCanvas::mouseReleaseEvent(QMouseEvent *event) {
   if (!pressedAt_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  endDrag();
+}
+
+void ColorWheelCanvas::endDrag() {
+  const bool wasDragging = pressedAt_.has_value();
   pressedAt_.reset();
   drag_.ended();
+  if (wasDragging) emit draggingChanged(false);
 }
 
 void ColorWheelCanvas::mouseDoubleClickEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-  pressedAt_.reset();
-  drag_.ended();
+  endDrag();
   reset();
 }
 

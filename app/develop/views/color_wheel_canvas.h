@@ -48,6 +48,10 @@ class ColorWheelCanvas : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return width; }
 
+ signals:
+  // When a pointer drag of the puck begins and ends.
+  void draggingChanged(bool dragging);
+
  protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
@@ -59,6 +63,7 @@ class ColorWheelCanvas : public QWidget {
 
  private:
   void dragTo(QPointF position);
+  void endDrag();
   void write(WheelDrag::Value value);
 
   QString label_;

@@ -1,5 +1,6 @@
 #include "develop/views/contract_slider.h"
 
+#include "develop/views/gesture_history.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 
@@ -31,6 +32,7 @@ ContractSlider::ContractSlider(session::EditSession &session, const bridge::Para
                        optionsFor(session, spec), parent),
       spec_(spec), shown_(value()) {
   setObjectName(spec.name);
+  holdHistoryWhileDragging(this, session);
 }
 
 void ContractSlider::follow() {

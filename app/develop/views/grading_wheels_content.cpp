@@ -1,6 +1,9 @@
 #include "develop/views/grading_wheels_content.h"
 
+#include "develop/views/color_wheel_canvas.h"
 #include "develop/views/color_wheel_cell.h"
+#include "develop/views/gesture_history.h"
+#include "develop/views/lum_strip_view.h"
 #include "kit/views/param_slider.h"
 #include "session/edit_session.h"
 
@@ -59,6 +62,8 @@ GradingWheelsContent::GradingWheelsContent(session::EditSession &session, QWidge
           if (owner) owner->resetParam(lum, 0);
         },
         this);
+    holdHistoryWhileDragging(cell->wheel(), session);
+    holdHistoryWhileDragging(cell->strip(), session);
     grid->addWidget(cell, i / 2, i % 2, Qt::AlignHCenter | Qt::AlignTop);
     cells_.append(cell);
   }
@@ -86,8 +91,10 @@ GradingWheelsContent::GradingWheelsContent(session::EditSession &session, QWidge
                                    if (owner) owner->resetParam(blendKey, 0);
                                  }},
                                 this);
-  column->addWidget(balance_);
-  column->addWidget(blend_);
+  for (kit::ParamSlider *slider : {balance_, blend_}) {
+    holdHistoryWhileDragging(slider, session);
+    column->addWidget(slider);
+  }
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   connect(&session, &session::EditSession::docChanged, this, &GradingWheelsContent::refresh);
 }

@@ -130,6 +130,7 @@ void LumStripView::mousePressEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   setFocus(Qt::MouseFocusReason);
   pressedAt_ = event->position();
+  emit draggingChanged(true);
   mouseMoveEvent(event);
 }
 
@@ -144,14 +145,19 @@ void LumStripView::mouseMoveEvent(QMouseEvent *event) {
 
 void LumStripView::mouseReleaseEvent(QMouseEvent *event) {
   if (!pressedAt_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  endDrag();
+}
+
+void LumStripView::endDrag() {
+  const bool wasDragging = pressedAt_.has_value();
   pressedAt_.reset();
   drag_.ended();
+  if (wasDragging) emit draggingChanged(false);
 }
 
 void LumStripView::mouseDoubleClickEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-  pressedAt_.reset();
-  drag_.ended();
+  endDrag();
   reset();
 }
 

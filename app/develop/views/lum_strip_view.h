@@ -34,6 +34,10 @@ class LumStripView : public QWidget {
 
   QSize sizeHint() const override { return {96, stripHeight + 2 * ringOutset}; }
 
+ signals:
+  // When a pointer drag of the thumb begins and ends.
+  void draggingChanged(bool dragging);
+
  protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
@@ -45,6 +49,7 @@ class LumStripView : public QWidget {
 
  private:
   QRectF stripRect() const;
+  void endDrag();
   void write(double value);
 
   QString label_;

@@ -7,6 +7,7 @@
 #include "bridge/mock_engine.h"
 #include "develop/mask_overlay_model.h"
 #include "develop/overlay_geometry.h"
+#include "kit/timing.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
 #include "session/viewport_physics.h"
@@ -154,6 +155,35 @@ TEST_F(MaskOverlayModelTest, PaintingAppendsEveryReportedPointAndEndsWithOneBrus
   const QList<BrushStrokeOnScreen> dots = MaskOverlayModel::brushOnScreen(odd, r);
   ASSERT_EQ(dots.size(), 1);  // a lone number is no point; a trailing one is ignored
   EXPECT_EQ(dots[0].points, QPolygonF({QPointF(400, 250)}));
+}
+
+// The pointer resting in mid-gesture, far longer than the coalescing delay,
+// still leaves one step per stroke or drag.
+TEST_F(MaskOverlayModelTest, APauseInAGestureRecordsNothingUntilItsEnd) {
+  const kit::AcceleratedTiming fast{100};
+  const kit::ScopedTimingSource timing{fast};
+  const int longPauseMs = 20 * kit::timerIntervalMs(session::EditSession::coalescedCommitDelay);
+  struct Case {
+    const char *kind;
+    QPointF from;
+    const char *label;
+  };
+  for (const Case &c : {Case{"brush", {160, 90}, "Brush"}, Case{"radial", {400, 250}, "Mask"}}) {
+    session.addMask(QString::fromLatin1(c.kind));
+    const qsizetype steps = session.history().size();
+    model.dragChanged(c.from, c.from, r);
+    for (int i = 1; i <= 3; ++i) {
+      model.dragChanged(c.from, c.from + QPointF(20 * i, 10 * i), r);
+      vornel::test::runEventLoopFor(longPauseMs);
+      EXPECT_EQ(session.history().size(), steps) << c.kind << " pause " << i;
+    }
+    model.dragEnded(c.from + QPointF(60, 30), r);
+    EXPECT_EQ(session.history().size(), steps + 1) << c.kind;
+    EXPECT_EQ(lastLabel(), QString::fromLatin1(c.label)) << c.kind;
+    vornel::test::runEventLoopFor(longPauseMs);
+    EXPECT_EQ(session.history().size(), steps + 1) << c.kind;
+    EXPECT_FALSE(session.hasPendingCommit()) << c.kind;
+  }
 }
 
 TEST_F(MaskOverlayModelTest, HoverShowsTheRingOnlyOverABrushMaskWithNoPickArmed) {

@@ -32,6 +32,44 @@ TEST_F(EditSessionHistoryTest, ABurstOfChangesBecomesOneStepLabelledAsTheLast) {
   EXPECT_EQ(session.history().last().doc.recipe.value(QStringLiteral("exposure")), 3);
 }
 
+// A gesture holds the coalesced step back however long it pauses; letting
+// go records it at once when its delay has run out, or when the delay does.
+TEST_F(EditSessionHistoryTest, AHeldGestureIsOneStepWhateverItsPauses) {
+  const int longPauseMs = 20 * kit::timerIntervalMs(EditSession::coalescedCommitDelay);
+  EditSession::CommitHold hold = session.holdCommits();
+  EditSession::CommitHold copy = hold;
+  for (int i = 1; i <= 2; ++i) {
+    setExposure(i);
+    session.commitSoon(QStringLiteral("Exposure %1").arg(i), std::nullopt);
+    vornel::test::runEventLoopFor(longPauseMs);
+    EXPECT_EQ(session.history().size(), 1) << i;
+    EXPECT_TRUE(session.hasPendingCommit()) << i;
+  }
+  hold.reset();
+  EXPECT_EQ(session.history().size(), 1);  // a copy still holds
+  copy.reset();
+  EXPECT_EQ(labels(), (QStringList{"Open", "Exposure 2"}));
+  EXPECT_FALSE(session.hasPendingCommit());
+
+  // Let go before the delay ran out: the step comes when it does.
+  hold = session.holdCommits();
+  setExposure(3);
+  session.commitSoon(QStringLiteral("Exposure 3"), std::nullopt);
+  hold.reset();
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.history().size() == 3; }, 30000));
+
+  // Undo in mid-gesture first records what the gesture did so far.
+  hold = session.holdCommits();
+  setExposure(4);
+  session.commitSoon(QStringLiteral("Exposure 4"), std::nullopt);
+  vornel::test::runEventLoopFor(longPauseMs);
+  session.undo();
+  EXPECT_EQ(labels().last(), QStringLiteral("Exposure 4"));
+  EXPECT_EQ(exposure(), 3);
+  hold.reset();
+  EXPECT_EQ(session.history().size(), 4);
+}
+
 TEST_F(EditSessionHistoryTest, TimersKeepTheirRealDurations) {
   const kit::TimingSource real;
   const kit::ScopedTimingSource restore(real);

@@ -59,7 +59,8 @@ TEST_F(PicksTest, TheEyedropperReportsWholeValuesInThePhotosOwnTerms) {
   const Case cases[] = {
       {true, {.temperature = 5499.9, .tint = -3.7, .mode = "custom", .kelvin = 5499.9}, "White balance set (5499K, tint -3)"},
       {true, {.temperature = 5499.9, .tint = -3.7}, "White balance set (5499K, tint -3)"},
-      {false, {.temperature = 25.5, .tint = -3.7}, "White balance set (temp 25, tint -3)"},
+      // As the sliders show them, not the −1…1 values cut to whole numbers.
+      {false, {.temperature = 0.013, .tint = -0.857}, "White balance set (temp +1, tint \u221286)"},
   };
   int n = 0;
   for (const Case &c : cases) {
@@ -72,7 +73,9 @@ TEST_F(PicksTest, TheEyedropperReportsWholeValuesInThePhotosOwnTerms) {
     session.pickWhiteBalance({0.5, 0.5});
     EXPECT_EQ(library.statusMessages.last(), "Sampling white balance…");
     answer(engine->wbPicks.last(), c.answer);
-    EXPECT_EQ(library.statusMessages.last(), c.status);
+    ASSERT_FALSE(library.statuses.isEmpty());
+    EXPECT_EQ(library.statuses.last().first, c.status);
+    EXPECT_FALSE(library.statuses.last().second);
     EXPECT_EQ(lastLabel(), "White Balance");
     if (c.answer.kelvin) {
       ASSERT_TRUE(session.doc().rawWhiteBalance);

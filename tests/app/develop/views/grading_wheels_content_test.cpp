@@ -9,6 +9,7 @@
 #include "inspector_fixture.h"
 #include "kit/views/param_slider.h"
 #include "kit/views/slider_track.h"
+#include "qt_event_loop.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
 
@@ -191,6 +192,41 @@ TEST_F(GradingWheelsTest, BalanceAndBlendWriteTheSplitAcrossTheirRanges) {
   drag(blend, QPoint(int(blend->xForFraction(0)), middle), QPoint(blend->width() + 200, middle));
   EXPECT_EQ(recipe("splitBalance"), -1);
   EXPECT_EQ(recipe("splitBlend"), 1);
+}
+
+// A drag of the wheel, its strip or a slider that rests in the middle, far
+// longer than the coalescing delay, is still one history step.
+TEST_F(GradingWheelsTest, ADragThatPausesIsOneStep) {
+  const int longPauseMs = 4 * kit::timerIntervalMs(session::EditSession::coalescedCommitDelay);
+  const auto moveTo = [](QWidget *widget, QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+  };
+  kit::SliderTrack *balance = content->balance()->track();
+  struct Case {
+    const char *name;
+    QWidget *widget;
+    QPoint from;
+    QPoint step;
+  };
+  const Case cases[] = {
+      {"wheel", shadows(), centreOf(shadows()), {6, 0}},
+      {"strip", cell(0)->strip(), centreOf(cell(0)->strip()), {8, 0}},
+      {"slider", balance, {int(balance->xForFraction(0.5)), balance->height() / 2}, {10, 0}},
+  };
+  for (const Case &c : cases) {
+    const qsizetype steps = session.history().size();
+    QTest::mousePress(c.widget, Qt::LeftButton, {}, c.from);
+    for (int i = 1; i <= 2; ++i) {
+      moveTo(c.widget, c.from + i * c.step);
+      vornel::test::runEventLoopFor(longPauseMs);
+      EXPECT_EQ(session.history().size(), steps) << c.name << " pause " << i;
+    }
+    QTest::mouseRelease(c.widget, Qt::LeftButton, {}, c.from + 2 * c.step);
+    settleHistory();
+    EXPECT_EQ(session.history().size(), steps + 1) << c.name;
+  }
 }
 
 }  // namespace
