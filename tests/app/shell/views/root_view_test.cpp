@@ -268,6 +268,31 @@ TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
   EXPECT_EQ(root().exportSheet(), nullptr);
 }
 
+// The menus stand aside while the modal sheet is up; the export command's
+// keys in the sheet present it afresh for what is now selected.
+TEST_F(RootViewTest, TheExportKeysInTheSheetPresentItAfresh) {
+  QTemporaryDir photos;
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
+  }
+  launch({photos.path()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 30000));
+  library().presentExport(QSet<QString>{library().folders().photos().first().id});
+  exporting::ExportSheet *sheet = root().exportSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("export.title"))->text(), "Export 1 Photo");
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 30000));
+
+  library().selectAllGrid();
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(library().exportController().batchCount(), 2);
+  EXPECT_EQ(root().exportSheet(), sheet);
+  EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("export.title"))->text(), "Export 2 Photos");
+}
+
 TEST_F(RootViewTest, TheSyncSheetShowsWhileTheLibraryAsksAndDismissingItClearsTheAsk) {
   QTemporaryDir photos;
   for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
