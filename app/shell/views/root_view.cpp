@@ -51,8 +51,8 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
       windowObject_(&window) {
   fillWorkspaceSlots(window, library);
   QWidget *workspace = window.workspace();
-  new kit::ToastOverlay(&library.toasts(), workspace);
-  new kit::ActionHUDOverlay(&library.actionHUD(), workspace);
+  new kit::ToastOverlay(&library.toasts(), window.content());
+  new kit::ActionHUDOverlay(&library.actionHUD(), window.content());
   cover_ = LaunchCover::coverIfMotion(workspace);
   configureMainWindow(window);
 
