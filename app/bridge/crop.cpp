@@ -31,6 +31,16 @@ CropM CropM::clamped() const {
   return out;
 }
 
+QSize CropM::outputSize(QSize photo) const {
+  if (photo.isEmpty()) return photo;
+  const CropM crop = clamped();
+  if (crop.rotateQuarters % 2 == 1) photo.transpose();
+  const auto side = [](double fraction, int whole) {
+    return std::max(1, static_cast<int>(std::lround(fraction * whole)));
+  };
+  return {side(crop.w, photo.width()), side(crop.h, photo.height())};
+}
+
 void to_json(Json &out, const CropM &crop) {
   out = Json{{"x", crop.x},
              {"y", crop.y},

@@ -2,6 +2,8 @@
 
 #include "bridge/json_support.h"
 
+#include <QSize>
+
 namespace vornel::bridge {
 
 // Crop rectangle (fractions of the image) and geometry.
@@ -19,6 +21,10 @@ struct CropM {
   bool isIdentity() const;
   // Finite, inside the image, angle within ±45°, quarters 0…3, keystone ±100.
   CropM clamped() const;
+  // The pixels this crop cuts from a photo of `photo` pixels, as the engine
+  // exports them before any resize: odd quarter turns swap the sides, then
+  // each side is the rounded fraction of the turned side, at least 1.
+  QSize outputSize(QSize photo) const;
 
   bool operator==(const CropM &) const = default;
 };

@@ -4,6 +4,7 @@
 #include "shell/core/app_identity.h"
 #include "shell/models/launch_arguments.h"
 #include "shell/models/single_instance.h"
+#include "shell/views/dark_palette.h"
 #include "shell/views/vornel_app.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ int main(int argc, char *argv[]) {
     keepServiceAlive.start(std::chrono::minutes(10));
   }
 
-  QApplication::setStyle(QStringLiteral("Fusion"));
+  applyDarkLook();
   vornel::account::SystemKeyringBackend keyring;
   VornelApp app(AppDefaults::store(), keyring);
   app.listenTo(instance);

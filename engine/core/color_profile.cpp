@@ -46,8 +46,23 @@ CurveHandle make_curve(ToneCurve curve) {
   return CurveHandle(cmsBuildGamma(nullptr, curve.gamma));
 }
 
-IccBytes build_rgb_icc_with_version(Chromaticity white, const RgbPrimaries& primaries,
-                                    ToneCurve tone, std::optional<double> version) {
+struct MluFreer {
+  void operator()(cmsMLU* mlu) const { cmsMLUfree(mlu); }
+};
+using MluHandle = std::unique_ptr<cmsMLU, MluFreer>;
+
+// Little CMS describes every RGB profile it builds as "RGB built-in"; other
+// programs name an embedded profile by this tag, so each says what it is.
+void describe(cmsHPROFILE profile, const std::string& description) {
+  MluHandle text(cmsMLUalloc(nullptr, 1));
+  if (!text || !cmsMLUsetASCII(text.get(), "en", "US", description.c_str()) ||
+      !cmsWriteTag(profile, cmsSigProfileDescriptionTag, text.get()))
+    builtin_profile_failed();
+}
+
+IccBytes build_rgb_icc_with_version(const std::string& description, Chromaticity white,
+                                    const RgbPrimaries& primaries, ToneCurve tone,
+                                    std::optional<double> version) {
   CurveHandle curve = make_curve(tone);
   if (!curve) builtin_profile_failed();
   const cmsCIExyY white_xyy{white.x, white.y, 1.0};
@@ -57,6 +72,7 @@ IccBytes build_rgb_icc_with_version(Chromaticity white, const RgbPrimaries& prim
   cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
   ProfileHandle profile(cmsCreateRGBProfileTHR(nullptr, &white_xyy, &xyy, curves));
   if (!profile) builtin_profile_failed();
+  describe(profile.get(), description);
   if (version) cmsSetProfileVersion(profile.get(), *version);
   return serialise(profile.get());
 }
@@ -66,8 +82,9 @@ constexpr Chromaticity kD50{0.3457, 0.3585};
 
 }  // namespace
 
-IccBytes build_rgb_icc(Chromaticity white, const RgbPrimaries& primaries, ToneCurve curve) {
-  return build_rgb_icc_with_version(white, primaries, curve, std::nullopt);
+IccBytes build_rgb_icc(const std::string& description, Chromaticity white, const RgbPrimaries& primaries,
+                       ToneCurve curve) {
+  return build_rgb_icc_with_version(description, white, primaries, curve, std::nullopt);
 }
 
 const IccBytes& srgb_icc_profile() {
@@ -100,20 +117,20 @@ ColorProfile ColorProfile::srgb() { return {"sRGB", srgb_icc_profile()}; }
 
 ColorProfile ColorProfile::display_p3() {
   static const IccBytes bytes = build_rgb_icc(
-      kD65, {{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}, {ToneCurve::Kind::SrgbParametric, 2.4});
+      "Display P3", kD65, {{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}, {ToneCurve::Kind::SrgbParametric, 2.4});
   return {"Display P3", bytes};
 }
 
 ColorProfile ColorProfile::adobe_rgb() {
   static const IccBytes bytes =
-      build_rgb_icc_with_version(kD65, {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}},
+      build_rgb_icc_with_version("Adobe RGB", kD65, {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}},
                                  {ToneCurve::Kind::Gamma, 563.0 / 256.0}, 2.1);
   return {"Adobe RGB", bytes};
 }
 
 ColorProfile ColorProfile::prophoto_rgb() {
   static const IccBytes bytes =
-      build_rgb_icc(kD50, {{0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}},
+      build_rgb_icc("ProPhoto RGB", kD50, {{0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}},
                     {ToneCurve::Kind::Gamma, 1.8});
   return {"ProPhoto RGB", bytes};
 }

@@ -53,8 +53,10 @@ struct ToneCurve {
   double gamma = 1.0;
 };
 
-// A matrix/curve RGB profile serialised by Little CMS.
-IccBytes build_rgb_icc(Chromaticity white, const RgbPrimaries& primaries, ToneCurve curve);
+// A matrix/curve RGB profile serialised by Little CMS, with `description`
+// as the name other programs show for it.
+IccBytes build_rgb_icc(const std::string& description, Chromaticity white, const RgbPrimaries& primaries,
+                       ToneCurve curve);
 
 // Little CMS's own sRGB profile, serialised; the reference every decoded
 // image's pixels are converted to.

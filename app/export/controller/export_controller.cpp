@@ -84,7 +84,15 @@ void ExportController::persistPresets() {
   defaults_->setValue(keys::exportPresets, QByteArray::fromStdString(file.dump()));
 }
 
-void ExportController::setOptions(const ExportOptionsM &options) { assign(options_, options); }
+void ExportController::setOptions(const ExportOptionsM &options) { changeOptions(options); }
+
+void ExportController::changeOptions(const ExportOptionsM &options) {
+  if (options == options_) return;
+  // Changed options prepare another export: the sheet leaves the last run's
+  // summary and offers the export button again.
+  assign(summary_, std::optional<QString>());
+  assign(options_, options);
+}
 
 std::optional<ExportPreset> ExportController::lastPreset() const {
   if (!lastPresetId_) return std::nullopt;
@@ -111,7 +119,7 @@ ExportPreset ExportController::savePreset(const QString &name) {
 }
 
 void ExportController::applyPreset(const ExportPreset &preset) {
-  assign(options_, preset.options);
+  changeOptions(preset.options);
   assign(lastPresetId_, std::optional<QUuid>(preset.id));
   if (defaults_) defaults_->setValue(keys::exportLastPreset, uuidText(preset.id));
 }

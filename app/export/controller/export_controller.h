@@ -100,6 +100,7 @@ class ExportController : public QObject {
   ExportLibrary *library() const;
   void loadPresets();
   void persistPresets();
+  void changeOptions(const ExportOptionsM &options);
   void queue(std::function<void(ExportController &)> start);
   void startBatchExport(const QList<library::LibraryPhoto> &photos);
   void runNextPhoto(std::shared_ptr<BatchRun> run);

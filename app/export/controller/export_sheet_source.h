@@ -20,8 +20,8 @@ struct SheetPhoto {
   std::optional<QString> id;    // the engine's; none while no photo is open
   std::optional<QString> path;  // of its file
   QString name;                 // its file name
-  qint64 width = 0;
-  qint64 height = 0;
+  qint64 width = 0;             // of what it exports before any resize:
+  qint64 height = 0;            // the photo as cropped and turned
 
   bool operator==(const SheetPhoto &) const = default;
 };
@@ -42,7 +42,7 @@ class ExportSheetSource : public QObject {
   virtual QFuture<QImage> fileThumbnail(const QString &path, int maxPixel) = 0;
 
  signals:
-  // The open photo, or its size, changed.
+  // The open photo, its size or its crop changed.
   void openPhotoChanged();
 };
 

@@ -4,8 +4,8 @@
 #include "export/controller/export_sheet_source.h"
 #include "export/controller/export_sheet_texts.h"
 #include "export/views/elided_label.h"
-#include "export/views/sheet_buttons.h"
 #include "kit/views/busy_indicator.h"
+#include "kit/views/sheet_buttons.h"
 #include "kit/views/theme.h"
 #include "shell/gui/symbol_icon.h"
 
@@ -61,11 +61,11 @@ QWidget *ExportSheetFooter::readyLine() {
   names->addWidget(outputName_);
   names->addWidget(details_);
   layout->addLayout(names, 1);
-  QPushButton *cancel = plainButton(QStringLiteral("Cancel"), ready_);
+  QPushButton *cancel = kit::plainButton(QStringLiteral("Cancel"), ready_);
   cancel->setObjectName(QStringLiteral("export.cancel"));
   connect(cancel, &QPushButton::clicked, &controller_, &ExportController::dismiss);
   layout->addWidget(cancel);
-  export_ = primaryButton({}, ready_);
+  export_ = kit::primaryButton({}, ready_);
   export_->setObjectName(QStringLiteral("export.start"));
   connect(export_, &QPushButton::clicked, this, [this] {
     controller_.batchCount() < 1 ? controller_.startSingleExport() : controller_.startBatchExport();
@@ -90,7 +90,7 @@ QWidget *ExportSheetFooter::progressLine() {
   texts->addWidget(count_);
   texts->addWidget(currentName_);
   layout->addWidget(progressTexts_, 1);
-  QPushButton *cancel = plainButton(QStringLiteral("Cancel"), progress_);
+  QPushButton *cancel = kit::plainButton(QStringLiteral("Cancel"), progress_);
   cancel->setObjectName(QStringLiteral("export.progressCancel"));
   connect(cancel, &QPushButton::clicked, &controller_, &ExportController::requestCancel);
   layout->addWidget(cancel);
@@ -110,11 +110,11 @@ QWidget *ExportSheetFooter::summaryLine() {
   summaryText_->setWordWrap(true);
   summaryText_->setMaximumHeight(2 * summaryText_->fontMetrics().lineSpacing());
   layout->addWidget(summaryText_, 1);
-  reveal_ = plainButton(QStringLiteral("Reveal in File Manager"), summary_);
+  reveal_ = kit::plainButton(QStringLiteral("Reveal in File Manager"), summary_);
   reveal_->setObjectName(QStringLiteral("export.reveal"));
   connect(reveal_, &QPushButton::clicked, &controller_, &ExportController::revealLastExport);
   layout->addWidget(reveal_);
-  done_ = primaryButton(QStringLiteral("Done"), summary_);
+  done_ = kit::primaryButton(QStringLiteral("Done"), summary_);
   done_->setObjectName(QStringLiteral("export.done"));
   connect(done_, &QPushButton::clicked, &controller_, &ExportController::dismiss);
   layout->addWidget(done_);

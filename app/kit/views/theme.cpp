@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -36,7 +37,8 @@ QColor hexColor(QStringView text) {
 }
 
 QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(float(color.alphaF() * opacity));
+  // Spring motions overshoot their target on the way; an opacity stops at 1.
+  color.setAlphaF(float(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
   return color;
 }
 

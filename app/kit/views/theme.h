@@ -151,7 +151,7 @@ struct Theme {
 // going to the nearest named weight), else a medium serif; `size` in pixels.
 QFont displayFontOf(QStringView family, double size, double weight);
 
-// `color` with its opacity multiplied by `opacity`.
+// `color` with its opacity multiplied by `opacity`, taken within 0…1.
 QColor withOpacity(QColor color, double opacity);
 
 // The colour `t` of the way from `from` to `to` (0…1), opacity included.

@@ -10,13 +10,17 @@ LibraryExportSheetSource::LibraryExportSheetSource(LibraryStore &library, QObjec
     : ExportSheetSource(parent), library_(library) {
   session::EditSession &session = library.session();
   for (auto signal : {&session::EditSession::photoIdChanged, &session::EditSession::photoPathChanged,
-                      &session::EditSession::photoNameChanged, &session::EditSession::photoSizeChanged})
+                      &session::EditSession::photoNameChanged, &session::EditSession::photoSizeChanged,
+                      &session::EditSession::docChanged})
     connect(&session, signal, this, &ExportSheetSource::openPhotoChanged);
 }
 
 exporting::SheetPhoto LibraryExportSheetSource::openPhoto() const {
   const session::EditSession &session = library_.session();
-  return {session.photoId(), session.photoPath(), session.photoName(), session.photoWidth(), session.photoHeight()};
+  // The sheet announces the size of the file: the photo as cropped.
+  const QSize photo(static_cast<int>(session.photoWidth()), static_cast<int>(session.photoHeight()));
+  const QSize cropped = session.doc().crop.outputSize(photo);
+  return {session.photoId(), session.photoPath(), session.photoName(), cropped.width(), cropped.height()};
 }
 
 std::optional<QImage> LibraryExportSheetSource::openPhotoPreview() const { return library_.session().previewImage(); }

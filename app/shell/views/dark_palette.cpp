@@ -1,5 +1,7 @@
 #include "shell/views/dark_palette.h"
 
+#include <QApplication>
+
 namespace vornel::shell {
 
 QPalette darkPalette() {
@@ -33,6 +35,11 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, role, dimText);
   }
   return palette;
+}
+
+void applyDarkLook() {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setPalette(darkPalette());
 }
 
 }  // namespace vornel::shell

@@ -32,7 +32,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
   column->setSpacing(0);
 
   toolbarSlot_ = makeSlot(workspace_, QStringLiteral("workspace.toolbarSlot"));
-  splitter_ = new QSplitter(Qt::Horizontal, workspace_);
+  content_ = makeSlot(workspace_, QStringLiteral("workspace.content"));
+  splitter_ = new QSplitter(Qt::Horizontal, content_);
   splitter_->setObjectName(QStringLiteral("workspace.split"));
   sidebarSlot_ = new QStackedWidget(splitter_);
   sidebarSlot_->setObjectName(QStringLiteral("workspace.sidebarSlot"));
@@ -55,11 +56,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
   // The user may drag the sidebar shut; the detail column never goes.
   splitter_->setCollapsible(0, true);
   splitter_->setCollapsible(1, false);
-  filmstripSlot_ = makeSlot(workspace_, QStringLiteral("workspace.filmstripSlot"));
+  filmstripSlot_ = makeSlot(content_, QStringLiteral("workspace.filmstripSlot"));
 
+  auto *body = static_cast<QVBoxLayout *>(content_->layout());
+  body->addWidget(splitter_, 1);
+  body->addWidget(filmstripSlot_);
   column->addWidget(toolbarSlot_);
-  column->addWidget(splitter_, 1);
-  column->addWidget(filmstripSlot_);
+  column->addWidget(content_, 1);
   setCentralWidget(workspace_);
   showModule(WorkspaceModule::Library);
   applySlotVisibility();

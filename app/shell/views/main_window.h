@@ -51,6 +51,10 @@ class MainWindow : public QMainWindow {
   // Everything under the menu bar; the sign-in gate holds it while it covers
   // the window.
   QWidget *workspace() const { return workspace_; }
+  // The workspace below its toolbar: the split and the filmstrip. The toolbar
+  // stands for the window's own, so what floats over the content (toasts,
+  // the action line) floats over this.
+  QWidget *content() const { return content_; }
   // The sidebar column (index 0) beside the detail column (index 1).
   QSplitter *splitter() const { return splitter_; }
   QWidget *sidebarColumn() const { return sidebarSlot_; }
@@ -83,6 +87,7 @@ class MainWindow : public QMainWindow {
 
   QWidget *workspace_;
   QWidget *toolbarSlot_;
+  QWidget *content_;
   QSplitter *splitter_;
   QStackedWidget *sidebarSlot_;
   QWidget *librarySidebar_;

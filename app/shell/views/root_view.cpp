@@ -14,7 +14,6 @@
 #include "shell/models/focus_context.h"
 #include "shell/models/inspector_width_migration.h"
 #include "shell/models/openable_urls.h"
-#include "shell/views/dark_palette.h"
 #include "shell/views/launch_cover.h"
 #include "shell/views/main_window.h"
 #include "shell/views/presentation_bridge.h"
@@ -23,6 +22,7 @@
 #include "shell/views/ui_probe.h"
 #include "shell/views/workspace_slots.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,8 +51,8 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
       windowObject_(&window) {
   fillWorkspaceSlots(window, library);
   QWidget *workspace = window.workspace();
-  new kit::ToastOverlay(&library.toasts(), workspace);
-  new kit::ActionHUDOverlay(&library.actionHUD(), workspace);
+  new kit::ToastOverlay(&library.toasts(), window.content());
+  new kit::ActionHUDOverlay(&library.actionHUD(), window.content());
   cover_ = LaunchCover::coverIfMotion(workspace);
   configureMainWindow(window);
 
@@ -113,8 +113,6 @@ void RootView::followSyncScopeSheet() {
   syncScopeSheet_ = new library::SyncScopeSheet(
       *state, library.contract(), library.syncTargets().size(), [&library] { library.cancelSyncScopeSheet(); },
       [&library](const library::SyncScope &scope) { library.confirmSyncScope(scope); }, &window_);
-  // A window takes no palette from its parent.
-  syncScopeSheet_->setPalette(darkPalette());
   syncScopeSheet_->show();
 }
 
@@ -123,8 +121,7 @@ void RootView::followExportPresentation() {
   const bool presented = exports.presentation().kind != exporting::ExportController::Presentation::Kind::None;
   if (presented && !exportSheet_) {
     exportSheet_ = new exporting::ExportSheet(exports, *exportSheetSource_, &window_);
-    // A window takes no palette from its parent.
-    exportSheet_->setPalette(darkPalette());
+    offerExportCommand(*exportSheet_);
     exportSheet_->show();
   } else if (!presented && exportSheet_) {
     // The dismissal may come from one of the sheet's own buttons.
@@ -132,6 +129,18 @@ void RootView::followExportPresentation() {
     exportSheet_->deleteLater();
     exportSheet_ = nullptr;
   }
+}
+
+void RootView::offerExportCommand(QWidget &sheet) {
+  // The sheet is modal and the menus stand aside while it is up, yet the
+  // export command's keys in it present it afresh for the next export.
+  const auto *command = window_.findChild<QAction *>(QStringLiteral("menu.file.export"));
+  if (!command) return;
+  auto *again = new QAction(&sheet);
+  again->setShortcuts(command->shortcuts());
+  sheet.addAction(again);
+  library::LibraryStore &library = library_;
+  connect(again, &QAction::triggered, &sheet, [&library] { library.presentExport(); });
 }
 
 WorkspaceModes RootView::modes() const {

@@ -71,6 +71,7 @@ class RootView : public QObject {
   void toggleSidebar();
   void publishFocus(bool active);
   void followExportPresentation();
+  void offerExportCommand(QWidget &sheet);
   void followSyncScopeSheet();
 
   MainWindow &window_;

@@ -11,8 +11,14 @@
 
 namespace vornel::shell {
 
+namespace {
+
+constexpr QSize smallestPage(480, 360);
+
+}  // namespace
+
 SettingsForm::SettingsForm(QWidget *page) {
-  page->setFixedSize(480, 360);
+  page->setFixedSize(smallestPage);
   auto *outer = new QVBoxLayout(page);
   outer->setContentsMargins(0, 0, 0, 0);
   auto *scroll = new QScrollArea(page);
@@ -26,6 +32,16 @@ SettingsForm::SettingsForm(QWidget *page) {
   column_->addStretch(1);
   scroll->setWidget(content);
   outer->addWidget(scroll);
+}
+
+QSize SettingsForm::wholePageSize(QWidget *page) {
+  const auto *scroll = page->findChild<QScrollArea *>();
+  if (!scroll || !scroll->widget()) return smallestPage;
+  // Captions wrap, so the height is the one at the page's width.
+  const QWidget *content = scroll->widget();
+  const int height = content->hasHeightForWidth() ? content->heightForWidth(smallestPage.width())
+                                                  : content->sizeHint().height();
+  return smallestPage.expandedTo(QSize(content->minimumSizeHint().width(), height));
 }
 
 QFormLayout *SettingsForm::section(const QString &title) {

@@ -5,6 +5,7 @@
 #include "shell/views/color_settings_tab.h"
 #include "shell/views/export_settings_tab.h"
 #include "shell/views/general_settings_tab.h"
+#include "shell/views/settings_form.h"
 
 namespace vornel::shell {
 
@@ -21,6 +22,11 @@ SettingsWindow::SettingsWindow(account::AuthClient &auth, AppDefaults &defaults,
          QStringLiteral("Export"));
   addTab(new AccountSettingsTab(auth, defaults), symbolIcon(QStringLiteral("person.crop.circle"), tint),
          QStringLiteral("Account"));
+  // Every tab takes the size of the tallest, so the window opens showing
+  // whichever tab is chosen whole and keeps its size from tab to tab.
+  QSize page;
+  for (int tab = 0; tab < count(); ++tab) page = page.expandedTo(SettingsForm::wholePageSize(widget(tab)));
+  for (int tab = 0; tab < count(); ++tab) widget(tab)->setFixedSize(page);
   setFixedSize(minimumSizeHint().expandedTo(sizeHint()));
 }
 

@@ -1,10 +1,5 @@
 #include "shell/views/window_registry.h"
 
-#include "shell/views/dark_palette.h"
-
-#include <QApplication>
-#include <QStyle>
-
 #include <vector>
 
 namespace vornel::shell {
@@ -43,9 +38,6 @@ QWidget *WindowRegistry::open(const QString &id) {
     if (!existing) return nullptr;
     existing->setAttribute(Qt::WA_DeleteOnClose);
     existing->setWindowTitle(title(id));
-    // Every window is dark but Settings, which follows the desktop.
-    existing->setPalette(id == QLatin1String("settings") ? QApplication::style()->standardPalette()
-                                                         : darkPalette());
     windows_.insert(id, existing);
     emit opened(id, existing);
   }

@@ -225,6 +225,28 @@ TEST(Crop, ClampedKeepsTheRectangleInsideTheImage) {
   for (const Case &c : cases) EXPECT_EQ(c.in.clamped(), c.out) << c.in.x << " " << c.in.w << " " << c.in.angle;
 }
 
+// The export sheet announces this size; the engine must write the same.
+TEST(Crop, OutputSizeIsWhatTheCropCutsFromTheTurnedPhoto) {
+  struct Case {
+    const char *name;
+    CropM crop;
+    QSize photo;
+    QSize output;
+  };
+  const Case cases[] = {
+      {"no crop", {}, {2560, 1600}, {2560, 1600}},
+      {"square", {0.1875, 0, 0.625, 1}, {2560, 1600}, {1600, 1600}},
+      {"quarter turn", {0, 0, 1, 1, 0, 1}, {2560, 1600}, {1600, 2560}},
+      {"three quarters and half the width", {0, 0, 0.5, 1, 0, -1}, {6000, 4000}, {2000, 6000}},
+      {"half turn", {0, 0, 0.5, 0.5, 0, 2}, {5120, 3413}, {2560, 1707}},
+      {"straightened", {0.1, 0.1, 0.8, 0.8, 12}, {1000, 500}, {800, 400}},
+      {"below the smallest crop", {0, 0, 0.0001, 0.0001}, {1000, 800}, {50, 40}},
+      {"a sliver of a small photo", {0, 0, 0.05, 0.05}, {8, 8}, {1, 1}},
+      {"no photo", {0, 0, 0.5, 0.5}, {0, 0}, {0, 0}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.crop.outputSize(c.photo), c.output) << c.name;
+}
+
 TEST(Brush, HasStrokes) {
   BrushMaskM none;
   EXPECT_FALSE(none.hasStrokes());

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include <lcms2.h>
 
 #include "core/color_display_lut.h"
 #include "core/color_profile.h"
@@ -18,15 +21,31 @@ struct HeaderCase {
   ColorProfile (*make)();
   std::uint8_t major;
   std::uint8_t minor;
+  const char* description;
 };
+
+// The profile description other programs show for the bytes.
+std::string description_of(const IccBytes& icc) {
+  cmsHPROFILE profile = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+  if (!profile) return "unreadable";
+  std::string text = "none";
+  if (const auto* tag = static_cast<const cmsMLU*>(cmsReadTag(profile, cmsSigProfileDescriptionTag))) {
+    char buffer[256] = {};
+    cmsMLUgetASCII(tag, "en", "US", buffer, sizeof buffer);
+    text = buffer;
+  }
+  cmsCloseProfile(profile);
+  return text;
+}
 
 TEST(ColorProfile, BuiltInProfilesCarryTheirNamesAndHeaders) {
   const ColorProfile srgb = ColorProfile::srgb();
   const HeaderCase cases[] = {
-      {"sRGB", ColorProfile::srgb, srgb.icc[8], srgb.icc[9]},
-      {"Display P3", ColorProfile::display_p3, srgb.icc[8], srgb.icc[9]},
-      {"Adobe RGB", ColorProfile::adobe_rgb, 2, 0x10},
-      {"ProPhoto RGB", ColorProfile::prophoto_rgb, srgb.icc[8], srgb.icc[9]},
+      // Earlier exports embed sRGB as Little CMS describes it; it stays so.
+      {"sRGB", ColorProfile::srgb, srgb.icc[8], srgb.icc[9], "sRGB built-in"},
+      {"Display P3", ColorProfile::display_p3, srgb.icc[8], srgb.icc[9], "Display P3"},
+      {"Adobe RGB", ColorProfile::adobe_rgb, 2, 0x10, "Adobe RGB"},
+      {"ProPhoto RGB", ColorProfile::prophoto_rgb, srgb.icc[8], srgb.icc[9], "ProPhoto RGB"},
   };
   EXPECT_EQ(srgb.icc[8], 4) << "Little CMS writes version 4 profiles by default";
   for (const auto& c : cases) {
@@ -39,6 +58,7 @@ TEST(ColorProfile, BuiltInProfilesCarryTheirNamesAndHeaders) {
     EXPECT_EQ(std::memcmp(profile.icc.data() + 16, "RGB ", 4), 0);
     EXPECT_EQ(std::memcmp(profile.icc.data() + 36, "acsp", 4), 0);
     EXPECT_EQ(profile_space(profile), ProfileSpace::Rgb);
+    EXPECT_EQ(description_of(profile.icc), c.description);
     EXPECT_TRUE(ColorProfile::from_icc("copy", profile.icc).has_value());
   }
   EXPECT_EQ(srgb.icc, srgb_icc_profile());

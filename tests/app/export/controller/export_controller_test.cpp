@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vornel::exporting::testing {
 namespace {
 
@@ -398,6 +400,41 @@ TEST_F(ExportControllerTest, PresentationAndReveal) {
   EXPECT_EQ(library->revealed, QStringList{out()});
   controller.presentSingle();
   EXPECT_EQ(controller.summary(), std::nullopt);
+}
+
+// After a run the sheet shows its summary with Done; changing an option or
+// applying a preset prepares the next export, so the ready line returns.
+TEST_F(ExportControllerTest, ChangedOptionsLeaveTheSummary) {
+  bound();
+  const ExportPreset png{QUuid::createUuid(), "PNG", [] {
+                           ExportOptionsM options;
+                           options.format = "png";
+                           return options;
+                         }()};
+  struct Case {
+    const char *name;
+    std::function<void()> change;
+    bool summaryKept;
+  };
+  const Case cases[] = {
+      {"the same options", [&] { controller.setOptions(controller.options()); }, true},
+      {"another quality", [&] {
+         ExportOptionsM options = controller.options();
+         options.quality = 80;
+         controller.setOptions(options);
+       }, false},
+      {"a preset", [&] { controller.applyPreset(png); }, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    controller.presentBatch({photo("a.jpg")});
+    dialogs->answers = {out()};
+    controller.startBatchExport();
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(controller.summary());
+    c.change();
+    EXPECT_EQ(controller.summary().has_value(), c.summaryKept);
+  }
 }
 
 TEST(ExportTargets, ResolvedFromTheContext) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vornel::kit {
 namespace {
 
@@ -75,6 +77,30 @@ TEST_F(ThemeTest, SemanticTracksFollowTheParameterName) {
   const auto stops = *Theme::semanticTrack(u"hslRedHue");
   EXPECT_DOUBLE_EQ(stops[1].first, 0.5);
   EXPECT_DOUBLE_EQ(stops[2].first, 1.0);
+}
+
+QStringList warningsSeen;
+
+void collectWarning(QtMsgType type, const QMessageLogContext &, const QString &message) {
+  if (type == QtWarningMsg) warningsSeen.append(message);
+}
+
+// Hover fills and fades follow springs, which overshoot their target; the
+// opacity they give a colour stops at 1 (and at 0) without a word from Qt.
+TEST_F(ThemeTest, OpacitiesFromOvershootingSpringsStayWithinRange) {
+  ASSERT_TRUE(Motion::surface());
+  double highest = 0;
+  for (int step = 0; step <= 1000; ++step)
+    highest = std::max(highest, Motion::surface()->easing.valueForProgress(step / 1000.0));
+  ASSERT_GT(highest, 1.0) << "the spring overshoots";
+
+  warningsSeen.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+  const std::pair<double, double> cases[] = {{highest, 1.0}, {0.5, 0.5}, {-0.01, 0.0}};
+  for (const auto &[opacity, alpha] : cases) EXPECT_NEAR(withOpacity(Qt::white, opacity).alphaF(), alpha, 1e-4) << opacity;
+  EXPECT_NEAR(withOpacity(QColor(255, 0, 0, 128), highest).alphaF(), 128 / 255.0, 1e-6);
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warningsSeen.isEmpty()) << warningsSeen.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ThemeTest, ReduceMotionRemovesEveryAnimationButKeepsSurfaceSeconds) {

@@ -4,6 +4,7 @@
 #include "signed_in_app.h"
 #include "export/controller/export_controller.h"
 #include "export/views/export_sheet.h"
+#include "kit/toast_kind.h"
 #include "kit/views/buttons.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
@@ -266,6 +267,55 @@ TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
   QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
   EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
   EXPECT_EQ(root().exportSheet(), nullptr);
+}
+
+// The menus stand aside while the modal sheet is up; the export command's
+// keys in the sheet present it afresh for what is now selected.
+TEST_F(RootViewTest, TheExportKeysInTheSheetPresentItAfresh) {
+  QTemporaryDir photos;
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
+  }
+  launch({photos.path()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 30000));
+  library().presentExport(QSet<QString>{library().folders().photos().first().id});
+  exporting::ExportSheet *sheet = root().exportSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("export.title"))->text(), "Export 1 Photo");
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 30000));
+
+  library().selectAllGrid();
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(library().exportController().batchCount(), 2);
+  EXPECT_EQ(root().exportSheet(), sheet);
+  EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("export.title"))->text(), "Export 2 Photos");
+}
+
+// The toolbar stands for the window's own: toasts float over the content
+// below it, in its top-trailing corner, and never over its buttons.
+TEST_F(RootViewTest, ToastsFloatBelowTheToolbar) {
+  MainWindow &window = launch();
+  library().setModule(WorkspaceModule::Develop);
+  relayout();
+  library().toasts().show(QStringLiteral("Copied settings"), kit::ToastKind::Success);
+  QWidget *toolbar = window.findChild<QWidget *>(QStringLiteral("workspace.toolbarSlot"));
+  ASSERT_NE(toolbar, nullptr);
+  ASSERT_TRUE(toolbar->isVisible());
+  const QRect bar(toolbar->mapTo(&window, QPoint(0, 0)), toolbar->size());
+  QWidget *card = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget *child : window.content()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+          if (child->accessibleName() == QStringLiteral("Copied settings")) card = child;
+        return card && card->isVisible() && card->x() + card->width() + 18 == window.content()->width();
+      },
+      30000));
+  const QRect placed(card->mapTo(&window, QPoint(0, 0)), card->size());
+  EXPECT_GE(placed.top(), bar.bottom() + 18);
+  EXPECT_FALSE(placed.intersects(bar));
 }
 
 TEST_F(RootViewTest, TheSyncSheetShowsWhileTheLibraryAsksAndDismissingItClearsTheAsk) {

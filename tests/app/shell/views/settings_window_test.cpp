@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -83,7 +85,27 @@ TEST_F(SettingsWindowTest, ShowsTheDefaultsWithNothingStored) {
   EXPECT_TRUE(find<QWidget>(window, "settings.export.qualityColumn")->isEnabled());
   EXPECT_FALSE(shown(window, "settings.export.qualityHint"));
   EXPECT_EQ(find<QComboBox>(window, "settings.export.longEdge")->currentText(), "Full resolution");
-  for (int tab = 0; tab < window.count(); ++tab) EXPECT_EQ(window.widget(tab)->size(), QSize(480, 360));
+}
+
+// The window opens at a size that shows each tab whole: no tab scrolls, all
+// share one size, at least 480 × 360.
+TEST_F(SettingsWindowTest, EveryTabShowsWhole) {
+  auto client = makeClient();
+  SettingsWindow window(*client, defaults_, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+  const QSize page = window.widget(0)->size();
+  EXPECT_GE(page.width(), 480);
+  EXPECT_GE(page.height(), 360);
+  for (int tab = 0; tab < window.count(); ++tab) {
+    SCOPED_TRACE(window.tabText(tab).toStdString());
+    window.setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.widget(tab)->size(), page);
+    const auto *scroll = window.widget(tab)->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+  }
 }
 
 TEST_F(SettingsWindowTest, ControlsWriteAtOnceAndFollowOtherWindows) {

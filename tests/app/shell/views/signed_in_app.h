@@ -6,6 +6,7 @@
 
 #include "account/auth_session.h"
 #include "account/keychain.h"
+#include "shell/views/dark_palette.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -16,6 +17,8 @@
 namespace vornel::shell::test {
 
 inline void prepareSignedInApp(account::KeychainBackend &keyring) {
+  // The look the program gives itself at start.
+  applyDarkLook();
   // The library store's sidecars and presets go to the test folders.
   QStandardPaths::setTestModeEnabled(true);
   qputenv("VORNEL_MOCK_ENGINE", "1");

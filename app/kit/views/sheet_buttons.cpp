@@ -1,10 +1,8 @@
-#include "export/views/sheet_buttons.h"
+#include "kit/views/sheet_buttons.h"
 
 #include "kit/views/theme.h"
 
-namespace vornel::exporting {
-
-using kit::Theme;
+namespace vornel::kit {
 
 namespace {
 
@@ -44,4 +42,4 @@ QPushButton *plainButton(const QString &text, QWidget *parent) {
   return pushButton;
 }
 
-}  // namespace vornel::exporting
+}  // namespace vornel::kit
