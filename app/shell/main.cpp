@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,8 +38,12 @@ int main(int argc, char *argv[]) {
   const LocalAccountService::Paths servicePaths = LocalAccountService::standardPaths();
   QTimer keepServiceAlive;
   if (vornel::account::useLocalServiceUnlessConfigured(vornel::account::AuthConfig::load(), servicePaths)) {
-    QObject::connect(&keepServiceAlive, &QTimer::timeout,
-                     [&servicePaths] { LocalAccountService::reach(servicePaths, std::chrono::seconds(30)); });
+    // Off the interface thread: a service that must be started again takes
+    // seconds to answer.
+    QObject::connect(&keepServiceAlive, &QTimer::timeout, [&servicePaths] {
+      QThreadPool::globalInstance()->start(
+          [paths = servicePaths] { LocalAccountService::reach(paths, std::chrono::seconds(30)); });
+    });
     keepServiceAlive.start(std::chrono::minutes(10));
   }
 
