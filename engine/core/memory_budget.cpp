@@ -10,6 +10,8 @@ namespace {
 
 std::atomic<std::uint64_t> chosen_budget{0};  // 0: the machine's own
 
+constexpr std::string_view kTooLarge = "image is too large to process here";
+
 std::uint64_t machine_budget() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGESIZE);
@@ -26,10 +28,6 @@ std::uint64_t budget() {
 }
 
 void set_budget(std::optional<std::uint64_t> bytes) { chosen_budget.store(bytes.value_or(0)); }
-
-namespace {
-constexpr std::string_view kTooLarge = "image is too large to process here";
-}  // namespace
 
 std::string too_large(std::uint64_t width, std::uint64_t height, std::uint64_t peak_bytes_per_pixel) {
   // Sides of up to 2^32 each: the product is taken in floating point.
