@@ -24,12 +24,14 @@ std::optional<ExportFormat> ExportFormat::from_extension(std::string_view word) 
   return std::nullopt;
 }
 
-ExportFormat export_format_for_request(std::optional<std::string_view> format_word,
-                                       std::string_view output_path,
-                                       std::optional<std::uint8_t> jpeg_quality) {
+Expected<ExportFormat, std::string> export_format_for_request(std::optional<std::string_view> format_word,
+                                                              std::string_view output_path,
+                                                              std::optional<std::uint8_t> jpeg_quality) {
   const std::string_view word = format_word ? *format_word : path_extension(output_path).value_or("jpg");
   if (word == "png16") return ExportFormat::png16();
   const std::optional<ExportFormat> chosen = format_for_extension(word);
+  if (!chosen && format_word)
+    return "unknown export format '" + std::string(word) + "' (expected jpg, jpeg, png, png16, tif or tiff)";
   if (chosen && chosen->kind != ExportFormat::Kind::Jpeg) return *chosen;
   return ExportFormat::jpeg(jpeg_quality.value_or(ExportFormat::kDefaultJpegQuality));
 }

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "base/expected.h"
 
 namespace vornel {
 
@@ -31,10 +34,13 @@ inline std::optional<ExportFormat> format_for_extension(std::string_view word) {
 }
 
 // How an export request picks its format: the request's format word, else the
-// output path's extension, else "jpg". "png16" (exactly) is the 16-bit PNG; a
-// word nobody knows exports a JPEG at the request's quality (92 by default).
-ExportFormat export_format_for_request(std::optional<std::string_view> format_word,
-                                       std::string_view output_path,
-                                       std::optional<std::uint8_t> jpeg_quality);
+// output path's extension, else "jpg". "png16" (exactly) is the 16-bit PNG.
+// A format word nobody knows is refused ("unknown export format 'tiff16'"):
+// exporting it as a JPEG would write JPEG bytes under whatever name was
+// asked for. A path's unknown extension still exports a JPEG at the
+// request's quality (92 by default).
+Expected<ExportFormat, std::string> export_format_for_request(std::optional<std::string_view> format_word,
+                                                              std::string_view output_path,
+                                                              std::optional<std::uint8_t> jpeg_quality);
 
 }  // namespace vornel

@@ -133,6 +133,12 @@ void EditFinish::install(gpu::Device& device, gpu::Queue& queue, std::uint32_t w
   bound_lut_ = lut_;
 }
 
+void EditFinish::release_targets() {
+  target_.reset();
+  other_size_target_.reset();
+  input_.reset();
+}
+
 void EditFinish::encode(gpu::CommandEncoder& encoder) const {
   if (!target_ || !input_) return;
   encoder.record("vornel-finish-pass", [input = input_, curve = bound_curve_, lut = bound_lut_,

@@ -49,6 +49,8 @@ class EditFinish {
   // full size and reduced, allocate nothing.
   void install(gpu::Device& device, gpu::Queue& queue, std::uint32_t width, std::uint32_t height,
                gpu::TextureRef input);
+  // Drops the targets and the bound input; the next install makes them again.
+  void release_targets();
   // Records "vornel-finish-pass" when a target exists.
   void encode(gpu::CommandEncoder& encoder) const;
 

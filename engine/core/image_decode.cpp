@@ -94,7 +94,7 @@ DecodeResult decode_by_signature(std::span<const std::uint8_t> bytes) {
     case Signature::Unknown:
       break;
   }
-  if (!raster) return ImageLoadError::not_supported(raster.error());
+  if (!raster) return ImageLoadError::from_codec(raster.error());
   return finish_leniently(std::move(*raster), profile_name);
 }
 
@@ -103,11 +103,11 @@ DecodeResult decode_by_signature(std::span<const std::uint8_t> bytes) {
 DecodeResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   // The profile is judged from the header alone, before any pixel is decoded.
   auto icc = image_decoders::read_jpeg_icc(bytes);
-  if (!icc) return ImageLoadError::not_supported(icc.error());
+  if (!icc) return ImageLoadError::from_codec(icc.error());
   auto profile = color::profile_from_icc_or_srgb("Embedded JPEG ICC", *icc);
   if (!profile) return ImageLoadError::invalid_profile(profile.error());
   auto raster = image_decoders::decode_jpeg(bytes);
-  if (!raster) return ImageLoadError::not_supported(raster.error());
+  if (!raster) return ImageLoadError::from_codec(raster.error());
   const RasterShape shape = shape_of(*raster);
   auto rgba = raster_to_srgb_rgba8(std::move(*raster), *profile);
   if (!rgba) return ImageLoadError::invalid_profile(rgba.error());

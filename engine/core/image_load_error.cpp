@@ -4,6 +4,7 @@ namespace vornel {
 
 std::string ImageLoadError::message() const {
   if (kind == Kind::InvalidProfile) return "image has an invalid ICC profile: " + detail;
+  if (kind == Kind::TooLarge) return detail;
   return "image is not a supported JPEG, PNG, or WEBP: " + detail;
 }
 

@@ -114,7 +114,7 @@ std::optional<std::string> decode_refusal(std::uint64_t width, std::uint64_t hei
   if (width == 0 || height == 0) return std::nullopt;
   const std::uint64_t widest = std::max<std::uint64_t>(bytes_per_pixel, 4);
   if (width > kDecodeMemoryLimit / height || width * height > kDecodeMemoryLimit / widest)
-    return "Memory limit exceeded";
+    return memory::too_large(width, height, memory::kImagePeakBytesPerPixel);
   return memory::refusal(width, height, memory::kImagePeakBytesPerPixel);
 }
 

@@ -39,10 +39,10 @@ struct DecodedRaster {
 inline constexpr std::uint64_t kDecodeMemoryLimit = 512ull * 1024 * 1024;
 
 // Why a raster of this size may not be decoded, checked before any pixel
-// buffer is allocated: "Memory limit exceeded" when the codec's own buffer
-// (bytes_per_pixel per pixel) or the RGBA8 result passes the decode limit,
-// and the memory budget's refusal when renders and exports of the photo
-// would not fit this machine. None when it may.
+// buffer is allocated: when the codec's own buffer (bytes_per_pixel per
+// pixel) or the RGBA8 result passes the decode limit, or when renders and
+// exports of the photo would not fit this machine, the memory budget's
+// text naming the megapixels and the memory they need. None when it may.
 std::optional<std::string> decode_refusal(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel);
 
 // The samples as straight RGBA8 taken at face value (as sRGB): grey copied to

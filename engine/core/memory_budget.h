@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // How much memory a photo may make the engine plan for. A small file can
 // announce a huge picture (a few kilobytes of lossless WebP describe 121
@@ -30,5 +31,13 @@ void set_budget(std::optional<std::uint64_t> bytes);
 // "image is too large to process here (121 MP needs about 8.2 GB)" when a
 // picture of this size would pass the budget; none when it fits.
 std::optional<std::string> refusal(std::uint64_t width, std::uint64_t height, std::uint64_t peak_bytes_per_pixel);
+
+// The same text whatever the budget, for a picture refused on its size by
+// another limit: every size refusal names the megapixels and the memory.
+std::string too_large(std::uint64_t width, std::uint64_t height, std::uint64_t peak_bytes_per_pixel);
+
+// Whether a message is one of these size refusals, which callers show as
+// they stand rather than as a damaged file.
+bool is_size_refusal(std::string_view message);
 
 }  // namespace vornel::memory

@@ -40,11 +40,27 @@ std::optional<RawdError> DecoderClient::set_helper_path(const std::filesystem::p
   return std::nullopt;
 }
 
+void DecoderClient::set_inactivity_limit(std::chrono::milliseconds limit) {
+  std::lock_guard decoder(decoder_lock_);
+  inactivity_limit_ = limit;
+  if (helper_) helper_->set_inactivity_limit(limit);
+}
+
 RawdResult<DecoderClient::Answer> DecoderClient::call(const raw_proto::Request &request,
                                                        std::span<const std::uint8_t> payload,
                                                        std::optional<std::uint64_t> generation) {
+  RawdResult<Answer> answer = [&] {
+    std::lock_guard decoder(decoder_lock_);
+    return exchange(request, payload, generation);
+  }();
+  send_pending_closes_if_free();
+  return answer;
+}
+
+RawdResult<DecoderClient::Answer> DecoderClient::exchange(const raw_proto::Request &request,
+                                                           std::span<const std::uint8_t> payload,
+                                                           std::optional<std::uint64_t> generation) {
   using Cause = raw_proto::IoError::Cause;
-  std::lock_guard decoder(decoder_lock_);
   // A process started from here on has a generation above any handle's.
   if (generation && (!helper_ || *generation != generation_))
     return RawdError{RawdError::Kind::Stale,
@@ -112,8 +128,36 @@ RawdResult<ImageBytes> DecoderClient::thumbnail(std::span<const std::uint8_t> fi
 }
 
 void DecoderClient::close(DecoderHandle handle) {
-  // A stale handle is refused inside call() without reaching any process.
-  (void)call(req::Close{handle.id}, {}, handle.generation);
+  {
+    std::lock_guard closes(close_lock_);
+    pending_closes_.push_back(handle);
+  }
+  send_pending_closes_if_free();
+}
+
+void DecoderClient::send_pending_closes() {
+  std::vector<DecoderHandle> handles;
+  {
+    std::lock_guard closes(close_lock_);
+    handles.swap(pending_closes_);
+  }
+  // A stale handle is refused inside exchange() without reaching any process.
+  for (const DecoderHandle &handle : handles) (void)exchange(req::Close{handle.id}, {}, handle.generation);
+}
+
+void DecoderClient::send_pending_closes_if_free() {
+  // A close queued while another thread held the decoder is sent by that
+  // thread after its unlock: either this try succeeds, or the holder, whose
+  // unlock comes after the queueing, finds the close here on its way out.
+  for (;;) {
+    {
+      std::lock_guard closes(close_lock_);
+      if (pending_closes_.empty()) return;
+    }
+    std::unique_lock decoder(decoder_lock_, std::try_to_lock);
+    if (!decoder.owns_lock()) return;
+    send_pending_closes();
+  }
 }
 
 DecoderClient &shared_decoder() {

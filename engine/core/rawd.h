@@ -53,9 +53,11 @@ struct DevelopedFrame {
 using Multipliers = std::array<float, 4>;
 
 // How long an exchange may go without a single byte moving before the
-// decoder counts as hung: long enough for the largest RAW file on a
-// two-core machine, since a develop is silent until its pixels are ready.
-inline constexpr std::chrono::milliseconds kDefaultInactivityLimit = std::chrono::minutes(3);
+// decoder counts as hung, is killed and the request fails. A develop is
+// silent until its pixels are ready, so this must cover the slowest develop
+// of a large RAW file; beyond it every RAW call of every session would wait
+// on a decoder that loops or has stopped.
+inline constexpr std::chrono::milliseconds kDefaultInactivityLimit = std::chrono::seconds(30);
 
 class DecoderClient {
  public:
@@ -76,8 +78,15 @@ class DecoderClient {
   // The preview image the file carries, in its own format.
   RawdResult<ImageBytes> thumbnail(std::span<const std::uint8_t> file);
   // Lets the decoder drop the file; every outcome is ignored, and a handle
-  // of an earlier decoder process is not sent at all.
+  // of an earlier decoder process is not sent at all. Never waits for the
+  // decoder: while another exchange runs, its caller sends the close when
+  // it is done (a photo is closed under its session's lock, which a hung
+  // decoder must not hold up).
   void close(DecoderHandle handle);
+
+  // Replaces the inactivity limit for the exchanges from here on; for tests
+  // that wait for a hung decoder to be given up.
+  void set_inactivity_limit(std::chrono::milliseconds limit);
 
  private:
   struct Answer;
@@ -86,13 +95,22 @@ class DecoderClient {
   RawdResult<Answer> call(const raw_proto::Request &request,
                           std::span<const std::uint8_t> payload,
                           std::optional<std::uint64_t> generation);
+  // call() under the decoder lock.
+  RawdResult<Answer> exchange(const raw_proto::Request &request, std::span<const std::uint8_t> payload,
+                              std::optional<std::uint64_t> generation);
+  // Sends the closes that waited for the decoder: under the decoder lock,
+  // or, from send_pending_closes_if_free, when it can be had at once.
+  void send_pending_closes();
+  void send_pending_closes_if_free();
 
-  const std::chrono::milliseconds inactivity_limit_;
-  std::mutex decoder_lock_;  // taken before path_lock_, never after
+  std::mutex decoder_lock_;  // taken before path_lock_ and close_lock_, never after
+  std::chrono::milliseconds inactivity_limit_;
   std::unique_ptr<Helper> helper_;
   std::uint64_t generation_ = 0;  // of helper_; counts every start
   std::mutex path_lock_;
   std::optional<std::filesystem::path> configured_path_;
+  std::mutex close_lock_;
+  std::vector<DecoderHandle> pending_closes_;
 };
 
 // The engine's one decoder, shared by every session and the thumbnail call;

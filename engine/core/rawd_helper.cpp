@@ -84,8 +84,7 @@ RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &p
   const raw_proto::Response &reply = hello.value().reply;
   if (const auto *answer = std::get_if<raw_proto::response::Hello>(&reply)) {
     if (answer->version == raw_proto::kProtocolVersion) {
-      helper->writer_.set_inactivity_limit(inactivity_limit);
-      helper->reader_.set_inactivity_limit(inactivity_limit);
+      helper->set_inactivity_limit(inactivity_limit);
       return helper;
     }
     return start_error("the RAW decoder speaks protocol v" + std::to_string(answer->version) +
@@ -94,6 +93,11 @@ RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &p
   if (const auto *error = std::get_if<raw_proto::response::Error>(&reply))
     return start_error(error->message);
   return start_error("unexpected handshake response");
+}
+
+void Helper::set_inactivity_limit(std::chrono::milliseconds limit) {
+  writer_.set_inactivity_limit(limit);
+  reader_.set_inactivity_limit(limit);
 }
 
 raw_proto::IoResult<Exchange> Helper::call(const raw_proto::Request &request,

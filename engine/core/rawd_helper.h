@@ -46,6 +46,8 @@ class Helper {
   raw_proto::IoResult<Exchange> call(const raw_proto::Request &request,
                                      std::span<const std::uint8_t> payload);
 
+  void set_inactivity_limit(std::chrono::milliseconds limit);
+
  private:
   Helper(pid_t pid, int input_fd, int output_fd, std::chrono::milliseconds inactivity_limit);
 

@@ -47,6 +47,9 @@ bool ImageRenderer::select_source(gpu::Device& device, gpu::Queue& queue, std::s
 void ImageRenderer::release_sources() {
   grade_.release_slots();
   present_binding_.reset();
+  finish_.release_targets();
+  masks_.clear();
+  mask_blend_.release_scratch();
 }
 
 void ImageRenderer::set_scene_wb(gpu::Queue& queue, const std::optional<grade::WbMatrix>& matrix) {

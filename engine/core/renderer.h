@@ -64,7 +64,9 @@ class ImageRenderer {
   // present binding at its size and answers true; otherwise only the
   // selection changes.
   bool select_source(gpu::Device& device, gpu::Queue& queue, std::size_t slot);
-  // Drops every slot's source and the present binding.
+  // Drops every slot's source, the present binding and everything sized to
+  // the sources (the finish's targets, the masks' coverage and scratch):
+  // nothing of a closed photo's size stays behind.
   void release_sources();
   // Nothing happens for the matrix already held; otherwise it is kept and,
   // once parameters are known, the uniforms are written again.

@@ -1,5 +1,7 @@
 #include "ffi/engine.h"
 
+#include "gpu/image_allocator.h"
+
 namespace vornel::ffi {
 
 std::string Engine::take_photo_id() { return "ffi-" + std::to_string(next_photo_number++); }
@@ -15,9 +17,17 @@ void Engine::clear_activation() {
 void Engine::close_photo(std::string_view photo_id) {
   if (auto found = photos.find(photo_id); found != photos.end()) photos.erase(found);
   if (scene_cache && scene_cache->key.photo_id == photo_id) scene_cache.reset();
-  if (active_photo == photo_id) clear_activation();
+  if (active_photo == photo_id) {
+    clear_activation();
+    // The planes of its last render are sized to it.
+    render_buffers = {};
+  }
   for (const std::optional<ResidentSource> &held : resident)
-    if (held && held->photo_id == photo_id) return release_resident_sources();
+    if (held && held->photo_id == photo_id) {
+      release_resident_sources();
+      break;
+    }
+  gpu::return_free_memory();
 }
 
 void Engine::release_resident_sources() {

@@ -67,6 +67,24 @@ struct RenderBuffers {
   RgbF32Image answer;
 };
 
+// A photo decoded from its file but not yet registered. Decoding touches no
+// session state, so the open calls run it before taking the session lock: a
+// RAW file's decoder exchanges, which may last until the decoder is given up
+// as hung, hold up no other call on the session.
+struct DecodedPhoto {
+  PhotoSource source;
+  std::optional<FfiRawWbMeta> white_balance;
+  std::optional<std::string> capture_date;
+  // The open's own development, when every render without corrections on
+  // the GPU white-balance road grades it.
+  std::shared_ptr<const raw::SceneImage> first_scene;
+};
+
+// `path` decides RAW or ordinary by its extension; the bytes are only
+// borrowed, and `reread` gives a RAW file's bytes again.
+Expected<DecodedPhoto, CallError> decode_photo(const std::string &path, std::span<const std::uint8_t> bytes,
+                                               raw::RawFileSource reread = {});
+
 class Engine {
  public:
   // The GPU stand-in and the renderer every rendering call drives; frames are
@@ -115,9 +133,10 @@ class Engine {
   // Keeps a parsed LUT under a new id "lut-N" and answers the id.
   std::string cache_lut(edit::CreativeLut lut);
 
-  // Opening (engine_open.cpp). A failed open registers nothing and uses no id.
-  // `path` decides RAW or ordinary by its extension and names the photo; the
-  // bytes are only borrowed, and `reread` gives a RAW file's bytes again.
+  // Opening (engine_open.cpp). A failed open registers nothing and uses no
+  // id; `path` names the photo.
+  FfiPhoto register_decoded(const std::string &path, DecodedPhoto decoded);
+  // decode_photo and register_decoded in one step.
   Expected<FfiPhoto, CallError> open_bytes(const std::string &path, std::span<const std::uint8_t> bytes,
                                            raw::RawFileSource reread = {});
   FfiPhoto open_decoded(const std::string &path, LoadedImage image);

@@ -31,8 +31,8 @@ FfiLensMeta lens_report(const raw::LensStatus &status) {
 
 }  // namespace
 
-Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::span<const std::uint8_t> bytes,
-                                                raw::RawFileSource reread) {
+Expected<DecodedPhoto, CallError> decode_photo(const std::string &path, std::span<const std::uint8_t> bytes,
+                                               raw::RawFileSource reread) {
   const std::optional<std::string_view> extension = path_extension(path);
   std::optional<std::string> capture_date = stamp::jpeg_capture_date_stamp_text(bytes);
   if (extension && raw::is_raw_extension(*extension)) {
@@ -42,19 +42,32 @@ Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::s
     FfiRawWbMeta white_balance;
     white_balance.as_shot = wb_value(photo.as_shot);
     white_balance.auto_wb = wb_value(photo.auto_wb);
-    const bool gpu_wb = photo.gpu_wb_ok;
-    FfiPhoto answer = register_photo(path, PhotoSource(std::move(photo)), white_balance, std::move(capture_date));
     // The open developed the photo at the decoder's balance, without lens
     // or distortion correction: on the GPU white-balance road that is the
     // scene every render without corrections grades, so it is not developed again.
-    if (gpu_wb)
-      scene_cache = SceneCacheEntry{SceneKey{answer.id, std::nullopt, false, std::bit_cast<std::uint64_t>(0.0)},
-                                    std::make_shared<const raw::SceneImage>(std::move(opened.value().scene))};
-    return answer;
+    std::shared_ptr<const raw::SceneImage> first_scene;
+    if (photo.gpu_wb_ok) first_scene = std::make_shared<const raw::SceneImage>(std::move(opened.value().scene));
+    return DecodedPhoto{PhotoSource(std::move(photo)), white_balance, std::move(capture_date), std::move(first_scene)};
   }
   auto image = decode_ldr_image(bytes, extension);
   if (!image) return CallError{"image decode: " + image.error().message()};
-  return register_photo(path, PhotoSource(std::move(*image)), std::nullopt, std::move(capture_date));
+  return DecodedPhoto{PhotoSource(std::move(*image)), std::nullopt, std::move(capture_date), nullptr};
+}
+
+FfiPhoto Engine::register_decoded(const std::string &path, DecodedPhoto decoded) {
+  FfiPhoto answer = register_photo(path, std::move(decoded.source), std::move(decoded.white_balance),
+                                   std::move(decoded.capture_date));
+  if (decoded.first_scene)
+    scene_cache = SceneCacheEntry{SceneKey{answer.id, std::nullopt, false, std::bit_cast<std::uint64_t>(0.0)},
+                                  std::move(decoded.first_scene)};
+  return answer;
+}
+
+Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::span<const std::uint8_t> bytes,
+                                                raw::RawFileSource reread) {
+  auto decoded = decode_photo(path, bytes, std::move(reread));
+  if (!decoded) return decoded.error();
+  return register_decoded(path, std::move(*decoded));
 }
 
 FfiPhoto Engine::open_decoded(const std::string &path, LoadedImage image) {

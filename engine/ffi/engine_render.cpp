@@ -110,8 +110,14 @@ std::optional<CallError> Engine::activate_for(std::string_view photo_id, bool pr
   if (!renderer.select_source(device, queue, slot) || !held) {
     resident[slot].reset();
     if (auto failed = upload_source(record, wanted, preview, distortion)) {
-      // The activation before stays the one presented.
-      if (active_photo) renderer.select_source(device, queue, active_preview ? kPreviewSlot : kFullSlot);
+      // The activation before stays the one presented while its source is
+      // still resident; when making room for this photo released it, nothing
+      // is active, so the next request for it uploads it again.
+      const std::size_t active_slot = active_preview ? kPreviewSlot : kFullSlot;
+      if (active_photo && resident[active_slot] && resident[active_slot]->photo_id == *active_photo)
+        renderer.select_source(device, queue, active_slot);
+      else
+        clear_activation();
       return failed;
     }
     resident[slot] = wanted;

@@ -38,13 +38,14 @@ std::vector<std::string> photo_files(const Engine &engine) {
 
 std::string export_photo(Engine &engine, const FfiExportRequest &request) {
   if (auto refused = path_refusal(request.path)) return err_json(refused->message);
+  const auto format = export_format_for_request(request.format, request.path, request.jpeg_quality);
+  if (!format) return err_json(format.error());
   auto job = render_job_for(engine, request);
   if (!job) return err_json(job.error().message);
   job->crop = request.crop;
   job->stamp = request.stamp;
   job->max_edge = request.long_edge.value_or(0);
-  const ExportFormat format = export_format_for_request(request.format, request.path, request.jpeg_quality);
-  auto encoded = engine.encode_full(*job, {export_profile(request.color_space), format});
+  auto encoded = engine.encode_full(*job, {export_profile(request.color_space), *format});
   if (!encoded) return err_json(encoded.error().message);
   auto written = write_export_file(request.path, *encoded, photo_files(engine));
   if (!written) return err_json(written.error().message);

@@ -1,5 +1,5 @@
 // The three open calls. Each checks its request's keys and buffers before
-// the session handle (the common order), then opens under the lock.
+// the session handle (the common order), then registers under the lock.
 
 #include <cstdint>
 #include <limits>
@@ -74,18 +74,32 @@ Expected<DecodedOpen, CallError> check_decoded(const Json &request, const std::u
   return DecodedOpen{std::move(*path), std::move(image)};
 }
 
-std::string opened(const Expected<vornel::ffi::FfiPhoto, CallError> &photo) {
-  return photo ? ok_json(*photo) : err_json(photo.error().message);
+// A decoded photo and the path it is registered under.
+struct Prepared {
+  std::string path;
+  vornel::ffi::DecodedPhoto decoded;
+};
+
+Expected<Prepared, CallError> prepare_open(const std::string &path, std::span<const std::uint8_t> bytes,
+                                       vornel::raw::RawFileSource reread) {
+  auto decoded = vornel::ffi::decode_photo(path, bytes, std::move(reread));
+  if (!decoded) return decoded.error();
+  return Prepared{path, std::move(*decoded)};
+}
+
+std::string registered(Engine &engine, Prepared prepared) {
+  return ok_json(engine.register_decoded(prepared.path, std::move(prepared.decoded)));
 }
 
 }  // namespace
 
+// Both byte opens decode before the session lock (see DecodedPhoto).
 extern "C" char *vornel_session_open(VornelSession *session, const char *request) {
-  return vornel::ffi::checked_session_call<Json>(
+  return vornel::ffi::prepared_session_call<Json>(
       session, request, [](const Json &json) { return path_of(json, true); },
-      [](Engine &engine, const std::string &path) {
+      [](const std::string &path) -> Expected<Prepared, CallError> {
         auto bytes = vornel::ffi::read_whole_file(path);
-        if (!bytes) return err_json(bytes.error().message);
+        if (!bytes) return bytes.error();
         // A RAW file is read again from its path, should a new decoder
         // process have to open it.
         auto reread = [path]() -> std::optional<std::vector<std::uint8_t>> {
@@ -93,8 +107,9 @@ extern "C" char *vornel_session_open(VornelSession *session, const char *request
           if (!again) return std::nullopt;
           return std::vector<std::uint8_t>(again->begin(), again->end());
         };
-        return opened(engine.open_bytes(path, *bytes, std::move(reread)));
-      });
+        return prepare_open(path, *bytes, std::move(reread));
+      },
+      registered);
 }
 
 extern "C" char *vornel_session_open_decoded(VornelSession *session, const char *request, const uint8_t *rgba,
@@ -108,7 +123,7 @@ extern "C" char *vornel_session_open_decoded(VornelSession *session, const char 
 
 extern "C" char *vornel_session_open_raw_bytes(VornelSession *session, const char *request, const uint8_t *bytes,
                                                 size_t len) {
-  return vornel::ffi::checked_session_call<Json>(
+  return vornel::ffi::prepared_session_call<Json>(
       session, request,
       [&](const Json &json) -> Expected<std::string, CallError> {
         auto path = path_of(json, false);
@@ -116,11 +131,12 @@ extern "C" char *vornel_session_open_raw_bytes(VornelSession *session, const cha
         if (bytes == nullptr || len == 0) return CallError{"empty RAW byte buffer"};
         return path;
       },
-      [&](Engine &engine, const std::string &path) {
+      [&](const std::string &path) -> Expected<Prepared, CallError> {
         // The caller's buffer is gone after this call: a new decoder process
         // can only be given the file from a copy kept with the photo.
         auto kept = std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + len);
         auto reread = [kept]() -> std::optional<std::vector<std::uint8_t>> { return *kept; };
-        return opened(engine.open_bytes(path, std::span<const std::uint8_t>(bytes, len), std::move(reread)));
-      });
+        return prepare_open(path, std::span<const std::uint8_t>(bytes, len), std::move(reread));
+      },
+      registered);
 }

@@ -3,6 +3,7 @@
 #include "core/edit_cube_lut.h"
 #include "ffi/requests.h"
 #include "ffi/session.h"
+#include "gpu/image_allocator.h"
 #include "vornel_ffi.h"
 
 using vornel::ffi::Engine;
@@ -17,7 +18,10 @@ extern "C" VornelSession *vornel_session_create(void) {
 }
 
 // Takes no lock: the caller guarantees that no call on the session runs.
-extern "C" void vornel_session_free(VornelSession *session) { delete session; }
+extern "C" void vornel_session_free(VornelSession *session) {
+  delete session;
+  vornel::gpu::return_free_memory();
+}
 
 extern "C" char *vornel_session_close_photo(VornelSession *session, const char *request) {
   using vornel::ffi::CloseReq;

@@ -7,8 +7,10 @@
 #include <tbb/task_arena.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "ffi/call_error.h"
@@ -60,6 +62,35 @@ std::string with_engine(VornelSession &session, Work &&work) {
   });
 }
 
+// Runs `prepare()` without the lock, then `work(engine, prepared)` as
+// with_engine does. For work that touches no session state and may wait
+// long (a RAW file's decoder exchanges): the session's other calls go on
+// meanwhile. `prepare` runs in an arena of its own, so that while it waits
+// it holds none of the session arena's slots, which the other calls need.
+// It answers an Expected of what `work` takes, or the CallError to answer.
+// A fault in `prepare` fails the call without poisoning the session, whose
+// state it never touched.
+template <class Prepare, class Work>
+std::string with_engine_after(VornelSession &session, Prepare &&prepare, Work &&work) {
+  {
+    std::lock_guard guard(session.lock);
+    if (session.poisoned) return err_json("engine lock poisoned");
+  }
+  std::optional<std::invoke_result_t<Prepare>> prepared;
+  std::string failure;
+  tbb::task_arena preparing{vornel::gpu::engine_threads()};
+  preparing.execute([&] {
+    try {
+      prepared.emplace(std::forward<Prepare>(prepare)());
+    } catch (...) {
+      failure = err_json(current_fault().message);
+    }
+  });
+  if (!prepared) return failure;
+  if (!*prepared) return err_json(prepared->error().message);
+  return with_engine(session, [&](Engine &engine) { return std::forward<Work>(work)(engine, std::move(**prepared)); });
+}
+
 // The caller-owned answer of an export body; no exception leaves it.
 template <class Body>
 char *answer(Body &&body) noexcept {
@@ -99,6 +130,21 @@ char *checked_session_call(VornelSession *session, const char *text, Check &&che
     if (!checked) return err_json(checked.error().message);
     if (session == nullptr) return err_json("null session");
     return with_engine(*session, [&](Engine &engine) { return work(engine, *checked); });
+  });
+}
+
+// checked_session_call whose `prepare(checked)` runs before the lock (see
+// with_engine_after); `work(engine, prepared)` runs under it.
+template <class Request, class Check, class Prepare, class Work>
+char *prepared_session_call(VornelSession *session, const char *text, Check &&check, Prepare &&prepare,
+                            Work &&work) noexcept {
+  return answer([&]() -> std::string {
+    auto request = read_request<Request>(text);
+    if (!request) return err_json(request.error());
+    auto checked = check(*request);
+    if (!checked) return err_json(checked.error().message);
+    if (session == nullptr) return err_json("null session");
+    return with_engine_after(*session, [&] { return prepare(*checked); }, work);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "gpu/image_allocator.h"
 
+#include <malloc.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ void free_image_block(void* block, std::size_t bytes) noexcept {
   else
     std::free(block);
 }
+
+void return_free_memory() noexcept { ::malloc_trim(0); }
 
 void touch_pages_in_parallel(std::span<std::byte> block) {
   const std::size_t chunks = (block.size() + kHugePage - 1) / kHugePage;

@@ -15,6 +15,11 @@ namespace vornel::gpu {
 void* allocate_image_block(std::size_t bytes);
 void free_image_block(void* block, std::size_t bytes) noexcept;
 
+// Hands the heap's free pages back to the system. The allocator keeps what
+// image-sized work freed for its next request, so without this a process
+// that has opened and closed many photos stays at its peak.
+void return_free_memory() noexcept;
+
 // Writes every page of the block once, the pages shared among the workers.
 // A block that one thread then fills front to back (a codec's rows) would
 // otherwise take each page fault on that thread; on virtual machines those

@@ -5,6 +5,8 @@
 //   truncate N JSON      answer, send N payload bytes, then exit
 //   length N             send only a frame length of N, then wait
 //   silent               never answer
+//   wait MS JSON         answer with this control message after MS
+//                        milliseconds (a decoder busy with a large file)
 //   last JSON            answer with this control message, then exit (a
 //                        decoder that dies while idle)
 //   exit                 exit without answering
@@ -119,6 +121,9 @@ int main(int argc, char **argv) {
       write_frame(rest.substr(rest.find(' ') + 1));
       write_filler(count);
       if (action == "truncate") return 0;
+    } else if (action == "wait") {
+      ::usleep(static_cast<useconds_t>(std::strtoul(rest.c_str(), nullptr, 10) * 1000));
+      write_frame(rest.substr(rest.find(' ') + 1));
     } else if (action == "length") {
       write_length(static_cast<std::uint32_t>(std::strtoul(rest.c_str(), nullptr, 10)));
       wait_forever();

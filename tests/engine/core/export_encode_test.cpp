@@ -30,7 +30,7 @@ TEST(ExportFormat, WordsSelectFormats) {
   for (const Case& c : cases) EXPECT_EQ(format_for_extension(c.word), c.format) << c.word;
 }
 
-TEST(ExportFormat, RequestRuleFallsBackToJpeg) {
+TEST(ExportFormat, RequestRuleFallsBackToJpegOnlyForPaths) {
   struct Case {
     std::optional<std::string_view> word;
     std::string_view path;
@@ -39,16 +39,29 @@ TEST(ExportFormat, RequestRuleFallsBackToJpeg) {
   };
   const Case cases[] = {
       {"png16", "/out/a.jpg", std::nullopt, ExportFormat::png16()},
-      {"PNG16", "/out/a.png", std::nullopt, ExportFormat::jpeg(92)},
       {std::nullopt, "/out/a.tiff", std::nullopt, ExportFormat::tiff()},
       {std::nullopt, "/out/a", std::nullopt, ExportFormat::jpeg(92)},
       {std::nullopt, "/out.d/a", 70, ExportFormat::jpeg(70)},
-      {"webp", "/out/a.png", 55, ExportFormat::jpeg(55)},
+      {std::nullopt, "/out/a.webp", 55, ExportFormat::jpeg(55)},
       {"jpeg", "/out/a.png", 40, ExportFormat::jpeg(40)},
       {"png", "/out/a.jpg", 40, ExportFormat::png()},
+      {"TIF", "/out/a.jpg", 40, ExportFormat::tiff()},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(export_format_for_request(c.word, c.path, c.quality), c.format) << c.path;
+  for (const Case& c : cases) {
+    const auto format = export_format_for_request(c.word, c.path, c.quality);
+    ASSERT_TRUE(format) << c.path << ": " << format.error();
+    EXPECT_EQ(*format, c.format) << c.path;
+  }
+}
+
+TEST(ExportFormat, AFormatWordNobodyKnowsIsRefusedByName) {
+  // Each of these once wrote JPEG bytes, whatever the file was called.
+  for (const char* word : {"tiff16", "PNG16", "webp", ""}) {
+    const auto format = export_format_for_request(word, "/out/a.tif", std::nullopt);
+    ASSERT_FALSE(format) << word;
+    EXPECT_EQ(format.error(),
+              "unknown export format '" + std::string(word) + "' (expected jpg, jpeg, png, png16, tif or tiff)");
+  }
 }
 
 TEST(ExportQuantize, ClampsScalesAndRoundsHalfUp) {

@@ -313,7 +313,7 @@ TEST(ImageDecode, MemoryLimitIsCheckedBeforeAllocating) {
     }
   const DecodeResult huge = decode_ldr_image(jpeg, "jpg");
   ASSERT_FALSE(huge);
-  EXPECT_EQ(huge.error().message(), "image is not a supported JPEG, PNG, or WEBP: Memory limit exceeded");
+  EXPECT_EQ(huge.error().message(), "image is too large to process here (3600 MP needs about 244.8 GB)");
 }
 
 TEST(ImageDecode, AWebpContainerWithoutAPictureFailsBeforeItsCanvasIsAllocated) {
@@ -335,26 +335,73 @@ std::uint32_t png_crc(const std::uint8_t* data, std::size_t size) {
   return ~crc;
 }
 
-// Small files that announce 11000 x 11000 pixels of one colour: a lossless
-// WebP and a PNG whose headers were rewritten (the PNG's checksum too), as
-// a hostile sender would.
-Bytes webp_bomb() {
+// Small files that announce `side` x `side` pixels of one colour: a lossless
+// WebP, a PNG, a JPEG and a TIFF whose headers were rewritten (the PNG's
+// checksum too), as a hostile sender would.
+Bytes webp_bomb(std::uint32_t side = 11000) {
   Bytes webp = test::make_webp(8, 8, Bytes(8 * 8 * 4, 200), std::nullopt, std::nullopt);
   const std::string_view tag("VP8L");
   const auto at = std::search(webp.begin(), webp.end(), tag.begin(), tag.end()) - webp.begin() + 9;
-  const std::uint32_t bits = (11000u - 1) | (11000u - 1) << 14 | std::uint32_t{webp[at + 3] & 0xF0u} << 24;
+  const std::uint32_t bits = (side - 1) | (side - 1) << 14 | std::uint32_t{webp[at + 3] & 0xF0u} << 24;
   for (int i = 0; i < 4; ++i) webp[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
   return webp;
 }
 
-Bytes png_bomb() {
+Bytes png_bomb(std::uint32_t side = 11000) {
   Bytes png = test::make_png({.width = 8, .height = 8, .color_type = 2, .samples = Bytes(8 * 8 * 3, 200)});
   // Signature (8), IHDR length (4), "IHDR" (4), width, height, …, CRC.
   for (std::size_t field : {16u, 20u})
-    for (int i = 0; i < 4; ++i) png[field + i] = static_cast<std::uint8_t>(11000u >> (8 * (3 - i)));
+    for (int i = 0; i < 4; ++i) png[field + i] = static_cast<std::uint8_t>(side >> (8 * (3 - i)));
   const std::uint32_t crc = png_crc(png.data() + 12, 17);
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (8 * (3 - i)));
   return png;
+}
+
+Bytes jpeg_bomb(std::uint16_t side) {
+  Bytes jpeg = test::make_jpeg({.width = 8, .height = 8, .samples = solid(64, {1, 1, 1})});
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      for (std::size_t at : {i + 5, i + 7}) jpeg[at] = side >> 8, jpeg[at + 1] = side & 0xFF;
+      break;
+    }
+  return jpeg;
+}
+
+// Rewrites the width and height entries of a little-endian TIFF's first
+// directory (each written as a SHORT or a LONG value).
+Bytes tiff_bomb(std::uint16_t side) {
+  Bytes tiff = test::make_tiff({.width = 8, .height = 8, .samples = Bytes(8 * 8 * 3, 200)});
+  const auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(tiff[at] | tiff[at + 1] << 8); };
+  const std::size_t directory = tiff[4] | tiff[5] << 8 | tiff[6] << 16 | std::size_t{tiff[7]} << 24;
+  for (std::size_t entry = 0; entry < u16(directory); ++entry) {
+    const std::size_t at = directory + 2 + entry * 12;
+    if (u16(at) != 256 && u16(at) != 257) continue;
+    tiff[at + 8] = side & 0xFF, tiff[at + 9] = side >> 8, tiff[at + 10] = 0, tiff[at + 11] = 0;
+  }
+  return tiff;
+}
+
+TEST(ImageDecode, EverySizeRefusalNamesTheMegapixelsAndTheMemory) {
+  // The machine's own budget: whichever limit refuses, the text is the same.
+  struct Case {
+    Bytes bytes;
+    const char* extension;
+    const char* message;
+  };
+  const Case cases[] = {
+      {png_bomb(20000), "png", "image is too large to process here (400 MP needs about 27.2 GB)"},
+      {png_bomb(12000), "png", "image is too large to process here (144 MP needs about 9.8 GB)"},
+      {webp_bomb(16000), "webp", "image is too large to process here (256 MP needs about 17.4 GB)"},
+      {jpeg_bomb(20000), "jpg", "image is too large to process here (400 MP needs about 27.2 GB)"},
+      {tiff_bomb(20000), "tif", "image is too large to process here (400 MP needs about 27.2 GB)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const DecodeResult refused = decode_ldr_image(c.bytes, c.extension);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ImageLoadError::Kind::TooLarge);
+    EXPECT_EQ(refused.error().message(), c.message);
+  }
 }
 
 TEST(ImageDecode, PicturesWhoseRendersWouldNotFitTheMachineAreRefusedBeforeDecoding) {

@@ -52,8 +52,6 @@ TEST(ExportCall, TheWordOrExtensionPicksTheFormat) {
     bool jpeg;
   };
   const Case cases[] = {
-      {"a.out", R"(,"format":"PNG16")", true},
-      {"b.out", R"(,"format":"webp")", true},
       {"noext", "", true},
       {"c.png", R"(,"format":"jpg")", true},
       {"d.png", "", false},
@@ -65,6 +63,19 @@ TEST(ExportCall, TheWordOrExtensionPicksTheFormat) {
     const auto bytes = contents(path);
     EXPECT_EQ(answer, R"({"ok":{"path":")" + path.string() + R"(","bytes":)" + std::to_string(bytes.size()) + "}}");
     EXPECT_EQ(is_jpeg(bytes), c.jpeg) << c.file << c.extra;
+  }
+}
+
+TEST(ExportCall, AnUnknownFormatWordWritesNothing) {
+  const auto dir = test::scratch_dir("export_call_unknown_format");
+  auto session = session_with_image();
+  for (const char *word : {"tiff16", "PNG16", "webp"}) {
+    const auto path = dir / "out.tif";
+    const std::string extra = std::string(R"(,"format":")") + word + "\"";
+    EXPECT_EQ(take(vornel_session_export(session.get(), export_request(path, extra).c_str())),
+              std::string(R"({"err":"unknown export format ')") + word +
+                  R"x(' (expected jpg, jpeg, png, png16, tif or tiff)"})x");
+    EXPECT_FALSE(fs::exists(path)) << word;
   }
 }
 
