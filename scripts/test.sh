@@ -9,4 +9,12 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON 
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVORNEL_BUILD_TESTS=ON
 cmake --build build/test
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+status=0
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@" || status=$?
+# The ten slowest tests: CTest keeps each test's average time across runs.
+costs=build/test/Testing/Temporary/CTestCostData.txt
+if [ -f "$costs" ]; then
+  echo "Slowest tests (seconds):"
+  sed '/^---/,$d' "$costs" | sort -k3 -g -r | head -10 | awk '{printf "  %8.1f  %s\n", $3, $1}'
+fi
+exit "$status"

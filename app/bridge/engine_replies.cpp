@@ -1,5 +1,7 @@
 #include "bridge/engine_replies.h"
 
+#include "bridge/json_support.h"
+
 #include <algorithm>
 
 namespace vornel::bridge {

@@ -1,5 +1,6 @@
 #include "bridge/engine_requests.h"
 
+#include "bridge/json_support.h"
 #include "bridge/revision.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "bridge/crop.h"
 #include "bridge/edit_state.h"
-#include "bridge/json_support.h"
+#include "bridge/json_fwd.h"
 #include "bridge/raw_white_balance.h"
 #include "bridge/recipe.h"
 #include "bridge/stamp.h"

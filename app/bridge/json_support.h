@@ -5,6 +5,8 @@
 // as the integer 4), so every record's from_json goes through these readers.
 // They throw DecodeError; decoding entry points catch it and answer "nothing".
 
+#include "bridge/json_fwd.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -17,8 +19,6 @@
 #include <string_view>
 
 namespace vornel::bridge {
-
-using Json = nlohmann::json;
 
 class DecodeError : public std::runtime_error {
  public:

@@ -1,5 +1,7 @@
 #include "bridge/lens_correction_meta.h"
 
+#include "bridge/json_support.h"
+
 namespace vornel::bridge {
 
 void to_json(Json &out, const LensCorrectionMetaM &meta) {

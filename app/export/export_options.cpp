@@ -1,5 +1,7 @@
 #include "export/export_options.h"
 
+#include "bridge/json_support.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #include "export/export_preset.h"
 
+#include "bridge/json_support.h"
+
 namespace vornel::exporting {
 
 using bridge::DecodeError;

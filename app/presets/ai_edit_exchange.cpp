@@ -2,6 +2,7 @@
 
 #include "bridge/ffi_call.h"
 #include "bridge/json_codec.h"
+#include "bridge/json_support.h"
 #include "shell/core/service_addresses.h"
 
 #include <QCoreApplication>

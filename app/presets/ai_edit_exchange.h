@@ -6,7 +6,7 @@
 // failure texts the agent shows.
 
 #include "bridge/engine_calls.h"
-#include "bridge/json_support.h"
+#include "bridge/json_fwd.h"
 #include "bridge/recipe.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "presets/preset_asset.h"
 
+#include "bridge/json_support.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 

@@ -4,7 +4,7 @@
 // them.
 
 #include "bridge/curves.h"
-#include "bridge/json_support.h"
+#include "bridge/json_fwd.h"
 #include "bridge/preset_info.h"
 #include "bridge/recipe.h"
 
