@@ -1,10 +1,14 @@
 #include "library/store/library_store.h"
 
 #include "kit/timing.h"
+#include "library/future_result.h"
+#include "library/left_out_photos.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/proof_mode_setting.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
 
@@ -74,12 +78,25 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
 
 LibraryStore::~LibraryStore() = default;
 
+// A card's RAW files of a format the library cannot read are simply not
+// listed; the user hears how many stayed out rather than wondering.
+void LibraryStore::reportLeftOutRawFiles(const QUrl &folder) {
+  const QString path = folder.toLocalFile();
+  onResult(this, QtConcurrent::run(&unsupportedRawFilesIn, path),
+           [this, name = QFileInfo(path).fileName()](const QMap<QString, qsizetype> &counts) {
+             if (const std::optional<QString> text = leftOutRawText(name, counts))
+               setStatus(*text, kit::ToastKind::Warning);
+           });
+}
+
 void LibraryStore::installObservers() {
   folders_->onPhotosLoaded = [self = QPointer<LibraryStore>(this)](const QList<LibraryPhoto> &photos) {
     if (self) self->cullStore_.load(photos);
   };
   folders_->onRootAdded = [self = QPointer<LibraryStore>(this)](const QUrl &url) {
-    if (self) self->recentItems_->record(url);
+    if (!self) return;
+    self->recentItems_->record(url);
+    self->reportLeftOutRawFiles(url);
   };
   connect(folders_.get(), &FolderModel::photosChanged, this, &LibraryStore::photosChanged);
   connect(&cullWriter_, &CullWriter::written, this, &LibraryStore::cullWritten);

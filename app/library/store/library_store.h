@@ -63,6 +63,8 @@ namespace vornel::shell {
 class AppDefaults;
 }
 
+class QFileInfo;
+
 namespace vornel::library {
 
 class LibraryStore : public QObject, public session::SessionLibrary, public exporting::ExportLibrary {
@@ -212,6 +214,10 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // Reports a missing file instead of opening it.
   void openInDevelop(const QString &path);
   void openAdjacent(int offset);
+  // The Develop command: the context photo in Develop, opening it when it is
+  // not the open one; without a context photo, the open photo.
+  void developContextPhoto();
+  bool canDevelopContextPhoto() const;
   void openPhoto();
   void openRecent(const QUrl &url);
 
@@ -371,6 +377,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   }
 
   void installObservers();
+  void reportLeftOutRawFiles(const QUrl &folder);
   // The library's photo at the path (the context photo without one); a file
   // from outside the library is described from disk.
   std::optional<LibraryPhoto> contextLibraryPhoto(const std::optional<QString> &path = std::nullopt) const;
@@ -383,6 +390,8 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void preheatAdjacentRawPreviews(const QString &path);
   void showOpeningPreview(const QUrl &url, int generation);
   void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer);
+  // Counts the refused extension and tells the user which formats open.
+  void refuseUnsupported(const QFileInfo &file);
 
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);

@@ -9,7 +9,7 @@ namespace vornel::library {
 
 bool LibraryStore::handleDrop(const QList<QUrl> &urls) {
   std::optional<QUrl> fileToOpen;
-  std::optional<QString> unsupportedExt;
+  std::optional<QFileInfo> unsupported;
   int addedFolders = 0;
   for (const QUrl &url : urls) {
     const QFileInfo info(url.toLocalFile());
@@ -21,8 +21,8 @@ bool LibraryStore::handleDrop(const QList<QUrl> &urls) {
     const QString ext = info.suffix();
     if (!fileToOpen && LibraryFormats::isSupported(ext)) {
       fileToOpen = url;
-    } else if (!unsupportedExt && !LibraryFormats::isSupported(ext) && LibraryFormats::unsupportedName(ext)) {
-      unsupportedExt = ext.toLower();
+    } else if (!unsupported && !LibraryFormats::isSupported(ext) && LibraryFormats::unsupportedName(ext)) {
+      unsupported = info;
     }
   }
 
@@ -37,18 +37,24 @@ bool LibraryStore::handleDrop(const QList<QUrl> &urls) {
               kit::ToastKind::Success);
     return true;
   }
-  if (unsupportedExt) {
-    QVariantMap counts = defaults_.dictionary(shell::AppStorageKeys::rejectedFormats);
-    counts.insert(*unsupportedExt, counts.value(*unsupportedExt).toLongLong() + 1);
-    defaults_.setValue(shell::AppStorageKeys::rejectedFormats, counts);
-    const QString name = *LibraryFormats::unsupportedName(*unsupportedExt);
-    setStatus(name + (LibraryFormats::isUnsupportedRaw(*unsupportedExt)
-                          ? QStringLiteral(" isn't supported yet — Vornel reads DNG, Sony ARW, Canon CR3, and Nikon "
-                                           "NEF RAW today.")
-                          : QStringLiteral(" isn't supported — Vornel opens JPEG, PNG, WebP, and HEIC.")),
-              kit::ToastKind::Failure);
-  }
+  if (unsupported) refuseUnsupported(*unsupported);
   return false;
+}
+
+void LibraryStore::refuseUnsupported(const QFileInfo &file) {
+  const QString key = file.suffix().toLower();
+  if (!key.isEmpty()) {
+    QVariantMap counts = defaults_.dictionary(shell::AppStorageKeys::rejectedFormats);
+    counts.insert(key, counts.value(key).toLongLong() + 1);
+    defaults_.setValue(shell::AppStorageKeys::rejectedFormats, counts);
+  }
+  const QString name =
+      LibraryFormats::unsupportedName(key).value_or(key.isEmpty() ? file.fileName() : key.toUpper());
+  setStatus(name + (LibraryFormats::isUnsupportedRaw(key)
+                        ? QStringLiteral(" isn't supported yet — Vornel reads DNG, Sony ARW, Canon CR3, and Nikon "
+                                         "NEF RAW today.")
+                        : QStringLiteral(" isn't supported — Vornel opens JPEG, PNG, WebP, and HEIC.")),
+            kit::ToastKind::Failure);
 }
 
 }  // namespace vornel::library

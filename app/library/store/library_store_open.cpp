@@ -21,6 +21,15 @@ bool isRawPhoto(const LibraryPhoto &photo) {
 
 void LibraryStore::openFile(const QUrl &url) {
   const QString path = cleanPath(url);
+  // A name typed into the open panel or handed over on the command line
+  // skips the format filter; the engine's decoders would take some other
+  // formats, but only as a preview, not as the photo.
+  const QFileInfo info(path);
+  const QString ext = info.suffix();
+  if (!LibraryFormats::isSupported(ext)) {
+    refuseUnsupported(info);
+    return;
+  }
   const QUrl file = QUrl::fromLocalFile(path);
   setModule(shell::WorkspaceModule::Develop);
   setTransient(QStringLiteral("Opening…"));
@@ -34,7 +43,7 @@ void LibraryStore::openFile(const QUrl &url) {
   // another one opens.
   recipeStore_.flush();
   agent_.dismissIfDone();
-  const bool isRaw = LibraryFormats::isRaw(QFileInfo(path).suffix());
+  const bool isRaw = LibraryFormats::isRaw(ext);
   const int generation = session_->beginOpen(path);
   if (isRaw) showOpeningPreview(file, generation);
   session::answerOn(this, engine_->open(path),
@@ -118,6 +127,19 @@ void LibraryStore::openAdjacent(int offset) {
     }
   }
   openFile(photos.first().url);
+}
+
+void LibraryStore::developContextPhoto() {
+  const std::optional<QString> target = contextPhotoPath();
+  if (target && target != session_->photoPath()) {
+    openInDevelop(*target);
+  } else if (session_->photoId()) {
+    setModule(shell::WorkspaceModule::Develop);
+  }
+}
+
+bool LibraryStore::canDevelopContextPhoto() const {
+  return contextPhotoPath().has_value() || session_->photoId().has_value();
 }
 
 void LibraryStore::openPhoto() {

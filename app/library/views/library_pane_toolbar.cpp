@@ -75,6 +75,8 @@ LibraryPaneToolbar::LibraryPaneToolbar(LibraryStore &store, double thumbSize, QW
   title->setObjectName(QStringLiteral("library.toolbar.title"));
   title->setFont(Theme::label());
   title->setTextColor(Theme::textPrimary());
+  // Elided only once nothing else can give way.
+  title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   title_ = title;
   titleGroup->addWidget(title, 1);
   count_ = textLabel(Theme::caption(), Theme::textTertiary(), this);
@@ -148,7 +150,10 @@ LibraryPaneToolbar::LibraryPaneToolbar(LibraryStore &store, double thumbSize, QW
   size_ = new QSlider(Qt::Horizontal, sizeRow);
   size_->setObjectName(QStringLiteral("library.toolbar.thumbSize"));
   size_->setAccessibleName(QStringLiteral("Thumbnail size"));
-  size_->setFixedWidth(130);
+  // 130 wide while the bar has room; narrower before the title would elide.
+  size_->setMinimumWidth(60);
+  size_->setMaximumWidth(130);
+  size_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   size_->setRange(100, 260);
   size_->setSingleStep(1);
   {

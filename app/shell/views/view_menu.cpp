@@ -70,7 +70,11 @@ void addModuleItems(QMenu *view, VornelApp &app, MainWindow &window) {
       app, window, notTyping, [](LibraryStore &library) { library.setModule(WorkspaceModule::Library); });
   bindLibraryItem(
       menuItem(view, QStringLiteral("menu.view.develop"), QStringLiteral("Develop"), {keySequence(Qt::Key_D)}), app,
-      window, photoOpenNotTyping, [](LibraryStore &library) { library.setModule(WorkspaceModule::Develop); });
+      window,
+      [](const FocusedValues &focused) {
+        return focused.library && focused.library->canDevelopContextPhoto() && notTyping(focused);
+      },
+      [](LibraryStore &library) { library.developContextPhoto(); });
   QAction *second = menuItem(view, QStringLiteral("menu.view.secondDisplay"), QStringLiteral("Show Second Display"),
                              {keySequence(Qt::Key_2, command | ShortcutModifier::Option)});
   QObject::connect(second, &QAction::triggered, &app, [&app] { app.windows().open(QStringLiteral("second-display")); });

@@ -84,6 +84,9 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
   // The menus follow what they read: the focus, the session's history.
   menuState_.refreshOn(qApp, &QGuiApplication::focusWindowChanged);
   menuState_.refreshOn(&focusContext_, &FocusContext::isEditingTextChanged);
+  // Develop (D) follows the grid's selection and the open photo.
+  menuState_.refreshOn(library_.get(), &library::LibraryStore::gridSelectionChanged);
+  menuState_.refreshOn(&library_->session(), &session::EditSession::photoIdChanged);
   connect(&focusContext_, &FocusContext::valuesChanged, this, [this] {
     for (const QMetaObject::Connection &connection : std::exchange(sessionConnections_, {})) disconnect(connection);
     if (session::EditSession *session = focusContext_.editSession()) {

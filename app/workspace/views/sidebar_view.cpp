@@ -32,6 +32,9 @@ class SidebarDelegate : public QStyledItemDelegate {
 
   void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The view draws the selected row's fill itself; the style would draw
+    // it, and tint the row's icon, in the desktop's highlight colour.
+    option->state &= ~QStyle::State_Selected;
     if (index.data(SidebarModel::accentRole).toBool())
       option->icon = shell::symbolIcon(index.data(SidebarModel::symbolRole).toString(), Theme::accent());
     if (SidebarModel::kind(index) == SidebarModel::RowKind::header) {
@@ -210,6 +213,23 @@ void SidebarView::setDropTarget(bool on) {
   if (isDropTarget_ == on) return;
   isDropTarget_ = on;
   viewport()->update();
+}
+
+void SidebarView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+  QStyleOptionViewItem row = option;
+  if (selectionModel()->isSelected(index)) {
+    const QRectF fill(selectionInset, option.rect.top() + 1, viewport()->width() - 2 * selectionInset,
+                      option.rect.height() - 2);
+    QPainterPath shape;
+    shape.addRoundedRect(fill, Theme::radiusSm, Theme::radiusSm);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(shape, Theme::accentSoft());
+    painter->restore();
+    // Nor does the style fill the disclosure column beside it.
+    row.palette.setColor(QPalette::Highlight, Qt::transparent);
+  }
+  QTreeView::drawRow(painter, row, index);
 }
 
 void SidebarView::paintEvent(QPaintEvent *event) {

@@ -27,6 +27,8 @@ class SidebarView : public QTreeView {
   static constexpr int dropOutlineWidth = 2;
   static constexpr int dropOutlineRadius = 6;
   static constexpr int dropOutlineInset = 4;
+  // The selected row's rounded fill, inset from the list's sides.
+  static constexpr int selectionInset = 4;
 
   SidebarView(library::LibraryStore &store, std::shared_ptr<library::AddFolderPanel> addFolderPanel, QWidget *parent = nullptr);
 
@@ -42,6 +44,7 @@ class SidebarView : public QTreeView {
   void dragLeaveEvent(QDragLeaveEvent *event) override;
   void dropEvent(QDropEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
+  void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
  private:
   void placeRowWidgets();

@@ -1,5 +1,6 @@
 #include "workspace/views/sidebar_view.h"
 
+#include "kit/views/theme.h"
 #include "workspace/sidebar_model.h"
 #include "workspace_fixture.h"
 
@@ -92,6 +93,32 @@ TEST_F(SidebarViewTest, SelectionFollowsTheStoreBothWays) {
 
   store->setSidebarSelection(SidebarRoute::smartCollection(SmartCollection::SyncedToday));
   EXPECT_EQ(sidebar->currentIndex(), model().indexOf(SidebarRoute::smartCollection(SmartCollection::SyncedToday)));
+}
+
+// Whatever highlight colour the desktop's palette brings, the selected row is
+// the theme's soft accent, rounded and inset from the list's sides.
+TEST_F(SidebarViewTest, TheSelectedRowWearsTheThemesAccent) {
+  QPalette orange = sidebar->palette();
+  orange.setColor(QPalette::Highlight, QColor(0xD9, 0x8C, 0x4A));
+  sidebar->setPalette(orange);
+  const QRect selected = sidebar->visualRect(model().indexOf(SidebarRoute::allPhotos()));
+  const QRect idle = sidebar->visualRect(model().indexOf(SidebarRoute::smartCollection(SmartCollection::Edited)));
+  const QImage picture = sidebar->viewport()->grab().toImage();
+  const int right = sidebar->viewport()->width() - 10;
+
+  const QColor background = picture.pixelColor(right, idle.center().y());
+  const QColor accent = kit::Theme::accentSoft();
+  const auto blended = [&](double base, double tint) { return base + (tint - base) * accent.alphaF(); };
+  const QColor fill = picture.pixelColor(right, selected.center().y());
+  EXPECT_NEAR(fill.redF(), blended(background.redF(), accent.redF()), 0.02);
+  EXPECT_NEAR(fill.greenF(), blended(background.greenF(), accent.greenF()), 0.02);
+  EXPECT_NEAR(fill.blueF(), blended(background.blueF(), accent.blueF()), 0.02);
+  // Outside the inset the row is the list's own background.
+  EXPECT_EQ(picture.pixelColor(1, selected.center().y()), picture.pixelColor(1, idle.center().y()));
+  for (int x = 0; x < picture.width(); ++x) {
+    const QColor pixel = picture.pixelColor(x, selected.center().y());
+    EXPECT_FALSE(pixel.red() > pixel.blue() + 40) << x;
+  }
 }
 
 TEST_F(SidebarViewTest, FolderRowsCarryCountsSymbolsAndTheirMenus) {

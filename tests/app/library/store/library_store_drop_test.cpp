@@ -68,6 +68,47 @@ TEST_F(LibraryStoreDropTest, UnsupportedFormatsAreNamedAndCountedOncePerDrop) {
   EXPECT_EQ(rejected().value("cr2").toInt(), 2);
 }
 
+// Added as a root, a camera card's folder of RAW files the library cannot
+// read says how many of them stay out of the grid.
+TEST_F(LibraryStoreDropTest, AnAddedFolderTellsHowManyRawFilesStayOut) {
+  const QUrl card = folder("card");
+  for (const char *name : {"card/IMG_0001.CR2", "card/IMG_0002.CR2", "card/IMG_0003.jpg"}) file(name);
+  EXPECT_TRUE(store->handleDrop({card}));
+  const QString text = QStringLiteral(
+      "2 Canon CR2 files in “card” were left out — Vornel reads DNG, Sony ARW, Canon CR3, and Nikon NEF RAW today.");
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == text; }));
+  EXPECT_EQ(store->toasts().items().last().kind, kit::ToastKind::Warning);
+  EXPECT_TRUE(rejected().isEmpty());
+}
+
+// The open panel takes a typed name past its filter, and a recent item or a
+// file handed over at launch names any file: none reaches the engine unless
+// the library supports it.
+TEST_F(LibraryStoreDropTest, EveryRoadToDevelopRefusesAnUnsupportedFile) {
+  struct Case {
+    QString name;
+    QString message;
+  };
+  const Case cases[] = {
+      {"IMG_0001.CR2",
+       "Canon CR2 isn't supported yet — Vornel reads DNG, Sony ARW, Canon CR3, and Nikon NEF RAW today."},
+      {"scan.tif", "TIFF isn't supported — Vornel opens JPEG, PNG, WebP, and HEIC."},
+      {"notes.txt", "TXT isn't supported — Vornel opens JPEG, PNG, WebP, and HEIC."},
+  };
+  for (const Case &c : cases) {
+    const QUrl url = file(c.name);
+    openPanel->choice = url;
+    store->openPhoto();
+    EXPECT_EQ(store->statusMessage(), c.message) << c.name.toStdString();
+    store->openInDevelop(url.toLocalFile());
+    EXPECT_EQ(store->statusMessage(), c.message) << c.name.toStdString();
+  }
+  EXPECT_TRUE(engine->opens.isEmpty());
+  EXPECT_EQ(store->module(), shell::WorkspaceModule::Library);
+  EXPECT_EQ(rejected().value("cr2").toInt(), 2);
+  EXPECT_TRUE(store->recentItems().items().isEmpty());
+}
+
 TEST_F(LibraryStoreDropTest, NothingUsableChangesNothing) {
   const QString before = store->statusMessage();
   EXPECT_FALSE(store->handleDrop({}));

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "library/views/pane_chrome.h"
+
 // The application object comes from the folder's global test environment.
 
 namespace vornel::library::test {
@@ -141,6 +143,23 @@ TEST_F(LibraryGridViewTest, ALargeScopeCountsWithoutGrouping) {
   listPhotos(photos(1234));
   makePane();
   EXPECT_TRUE(accessibleNames(pane.get()).contains("1234 photos"));
+}
+
+// At the narrowest pane the window allows, the scope's title is whole: the
+// size slider gives way first.
+TEST_F(LibraryGridViewTest, TheTitleKeepsItsWidthInANarrowPane) {
+  makeStore();
+  listPhotos(photos(3));
+  makePane();
+  for (const int width : {1100, 900}) {
+    pane->resize(width, 700);
+    settle();
+    ASSERT_EQ(pane->width(), width);
+    auto *title = child<MiddleElidedLabel>("library.toolbar.title");
+    EXPECT_EQ(title->text(), "All Photos");
+    EXPECT_GE(title->width(), title->sizeHint().width()) << width;
+    EXPECT_LE(child("library.toolbar.thumbSize")->width(), 130) << width;
+  }
 }
 
 TEST_F(LibraryGridViewTest, ToolbarControlsDriveTheStore) {

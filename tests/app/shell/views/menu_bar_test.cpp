@@ -727,6 +727,38 @@ TEST_F(LibraryMenuTest, NextPhotoStartsAtTheFirstAndStopsAtTheLast) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[photos.size() - 2].id; }, 30000));
 }
 
+// D develops the photo selected in the grid, whichever photo was open last.
+TEST_F(LibraryMenuTest, DevelopKeyOpensThePhotoSelectedInTheGrid) {
+  const QList<library::LibraryPhoto> photos = library().navigationPhotos();
+  library().setModule(WorkspaceModule::Library);
+  EXPECT_FALSE(enabled("menu.view.develop"));
+  QAction *develop = action("menu.view.develop");
+
+  // The item follows the selection without a menu being opened.
+  library().handleGridSelect(photos[1].id, library::GridSelectionMode::replace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return develop->isEnabled(); }, 30000));
+  QTest::keyClick(window_, Qt::Key_D);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[1].id; }, 30000));
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+
+  library().setModule(WorkspaceModule::Library);
+  library().handleGridSelect(photos[2].id, library::GridSelectionMode::replace);
+  QTest::keyClick(window_, Qt::Key_D);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().session().photoPath() == photos[2].id; }, 30000));
+  EXPECT_EQ(library().module(), WorkspaceModule::Develop);
+
+  // The open photo itself, or no selection at all, only brings Develop back.
+  for (const bool selected : {true, false}) {
+    library().setModule(WorkspaceModule::Library);
+    if (!selected) library().deselectAllGrid();
+    ASSERT_TRUE(enabled("menu.view.develop")) << selected;
+    develop->trigger();
+    EXPECT_EQ(library().module(), WorkspaceModule::Develop) << selected;
+    QTest::qWait(100);
+    EXPECT_EQ(library().session().photoPath(), photos[2].id) << selected;
+  }
+}
+
 TEST_F(LibraryMenuTest, ExportItemsNeedATargetAndTheLastPresetStillSaved) {
   exporting::ExportController &exports = library().exportController();
   const exporting::ExportPreset web = exports.savePreset(QStringLiteral("Web"));
