@@ -21,53 +21,34 @@ bool isSupportedSchemaVersion(qint64 schemaVersion) {
   return schemaVersion >= 1 && schemaVersion <= RecipeSidecar::currentSchemaVersion;
 }
 
-enum class ExistingSidecar { none, readable, newerSchema, unreadable };
-
-ExistingSidecar inspectExistingSidecar(const QString &path) {
-  if (!QFileInfo::exists(path)) return ExistingSidecar::none;
-  const auto bytes = readWholeFile(path);
-  if (!bytes) return ExistingSidecar::unreadable;
-  // A newer version may have changed anything but the version number, so
-  // that is judged before the rest of the document.
-  const Json document = Json::parse(bytes->toStdString(), nullptr, false);
-  if (document.is_object()) {
-    const auto version = document.find("schemaVersion");
-    if (version != document.end() && version->is_number() &&
-        version->get<double>() > static_cast<double>(RecipeSidecar::currentSchemaVersion))
-      return ExistingSidecar::newerSchema;
-  }
-  const auto sidecar = decodeRecipeSidecar(*bytes);
-  return sidecar && isSupportedSchemaVersion(sidecar->schemaVersion) ? ExistingSidecar::readable
-                                                                     : ExistingSidecar::unreadable;
-}
-
 // A sidecar that cannot be read may still hold edits someone can rescue, so
 // it is kept under a new name rather than replaced.
-bool moveAside(const QString &path) {
+std::optional<QString> moveAside(const QString &path) {
   const QFileInfo file(path);
   const QString keptName = file.fileName() + QLatin1String(".unreadable-") +
                            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-  if (!QFile::rename(path, file.dir().filePath(keptName))) {
-    logRecipeSidecarProblem(QStringLiteral("save failed — %1 cannot be read and could not be moved aside")
-                                .arg(file.fileName()));
-    return false;
-  }
+  if (!QFile::rename(path, file.dir().filePath(keptName))) return std::nullopt;
   logRecipeSidecarProblem(
       QStringLiteral("could not read %1; moved it aside as %2").arg(file.fileName(), keptName));
-  return true;
+  return keptName;
 }
 
-bool makeWayForWrite(const QString &target) {
-  switch (inspectExistingSidecar(target)) {
-    case ExistingSidecar::none:
-    case ExistingSidecar::readable: return true;
-    case ExistingSidecar::newerSchema:
+// Nothing when the target may be written, else why not.
+std::optional<QString> makeWayForWrite(const QString &target) {
+  switch (inspectRecipeSidecarFile(target)) {
+    case StoredSidecar::none:
+    case StoredSidecar::readable: return std::nullopt;
+    case StoredSidecar::newerSchema:
       logRecipeSidecarProblem(QStringLiteral("save skipped — %1 was written by a newer version of Vornel")
                                   .arg(QFileInfo(target).fileName()));
-      return false;
-    case ExistingSidecar::unreadable: return moveAside(target);
+      return QStringLiteral("its saved edits come from a newer version of Vornel");
+    case StoredSidecar::unreadable:
+      if (moveAside(target)) return std::nullopt;
+      logRecipeSidecarProblem(QStringLiteral("save failed — %1 cannot be read and could not be moved aside")
+                                  .arg(QFileInfo(target).fileName()));
+      return QStringLiteral("its saved edits cannot be read and could not be kept aside");
   }
-  return false;
+  return QString();
 }
 
 void updateFingerprintIndex(const QString &fingerprint, const QString &fileName, const QString &directory) {
@@ -104,6 +85,32 @@ void logRecipeSidecarProblem(const QString &message) {
   std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
 }
 
+StoredSidecar inspectRecipeSidecarFile(const QString &path) {
+  if (!QFileInfo::exists(path)) return StoredSidecar::none;
+  const auto bytes = readWholeFile(path);
+  if (!bytes) return StoredSidecar::unreadable;
+  // A newer version may have changed anything but the version number, so
+  // that is judged before the rest of the document.
+  const Json document = Json::parse(bytes->toStdString(), nullptr, false);
+  if (document.is_object()) {
+    const auto version = document.find("schemaVersion");
+    if (version != document.end() && version->is_number() &&
+        version->get<double>() > static_cast<double>(RecipeSidecar::currentSchemaVersion))
+      return StoredSidecar::newerSchema;
+  }
+  const auto sidecar = decodeRecipeSidecar(*bytes);
+  return sidecar && isSupportedSchemaVersion(sidecar->schemaVersion) ? StoredSidecar::readable
+                                                                     : StoredSidecar::unreadable;
+}
+
+std::optional<QString> keepUnreadableSidecarAside(const QString &path) {
+  if (inspectRecipeSidecarFile(path) != StoredSidecar::unreadable) return std::nullopt;
+  auto keptName = moveAside(path);
+  if (!keptName)
+    logRecipeSidecarProblem(QStringLiteral("could not move %1 aside").arg(QFileInfo(path).fileName()));
+  return keptName;
+}
+
 std::optional<RecipeSidecar> readRecipeSidecarFile(const QString &directory, const QString &fileName) {
   const auto bytes = readWholeFile(QDir(directory).filePath(fileName));
   if (!bytes) return std::nullopt;
@@ -116,27 +123,31 @@ std::optional<RecipeSidecar> readRecipeSidecarFile(const QString &directory, con
   return sidecar;
 }
 
-bool writeRecipeSidecar(RecipeSidecar sidecar, const QString &directory, FingerprintIndexing indexing) {
+bool writeRecipeSidecar(RecipeSidecar sidecar, const QString &directory, QString *failure) {
+  const auto fail = [failure](const QString &reason) {
+    if (failure) *failure = reason;
+    return false;
+  };
   if (!QDir().mkpath(directory)) {
     logRecipeSidecarProblem(QStringLiteral("save failed — could not create the folder ") + directory);
-    return false;
+    return fail(QStringLiteral("could not create the folder ") + directory);
   }
   if (auto fingerprint = contentFingerprint(sidecar.photoPath)) sidecar.contentFingerprint = std::move(fingerprint);
   const QString fileName = recipeSidecarFileName(sidecar.photoPath);
   const QString target = QDir(directory).filePath(fileName);
 
-  QString failure;
-  const auto bytes = encodeRecipeSidecar(sidecar, &failure);
+  QString reason;
+  const auto bytes = encodeRecipeSidecar(sidecar, &reason);
   if (!bytes) {
-    logRecipeSidecarProblem(QStringLiteral("save failed — ") + failure);
-    return false;
+    logRecipeSidecarProblem(QStringLiteral("save failed — ") + reason);
+    return fail(reason);
   }
-  if (!makeWayForWrite(target)) return false;
-  if (!saveFileAtomically(target, *bytes, &failure)) {
-    logRecipeSidecarProblem(QStringLiteral("save failed — ") + failure);
-    return false;
+  if (const auto blocked = makeWayForWrite(target)) return fail(*blocked);
+  if (!saveFileAtomically(target, *bytes, &reason)) {
+    logRecipeSidecarProblem(QStringLiteral("save failed — ") + reason);
+    return fail(reason);
   }
-  if (indexing == FingerprintIndexing::update && sidecar.contentFingerprint)
+  if (sidecar.contentFingerprint)
     updateFingerprintIndex(*sidecar.contentFingerprint, fileName, directory);
   return true;
 }

@@ -32,14 +32,26 @@ void logRecipeSidecarProblem(const QString &message);
 // this build does not know.
 std::optional<RecipeSidecar> readRecipeSidecarFile(const QString &directory, const QString &fileName);
 
-enum class FingerprintIndexing { update, leave };
+enum class StoredSidecar { none, readable, newerSchema, unreadable };
+
+// What the sidecar file at the path holds, judged without a word on
+// standard error: nothing, a document this version reads, one a newer
+// version wrote, or something unreadable (cut off, not JSON, a folder…).
+StoredSidecar inspectRecipeSidecarFile(const QString &path);
+
+// Moves an unreadable sidecar out of the way under its name followed by
+// ".unreadable-" and the time, where its bytes stay for someone to rescue.
+// The name it is kept under; nothing when the file is not unreadable or
+// could not be moved (logged).
+std::optional<QString> keepUnreadableSidecarAside(const QString &path);
 
 // Writes the document under its photo's file name in the folder with a fresh
-// fingerprint, and points the index at it unless told to leave the index.
+// fingerprint, and points the index at it.
 // An existing file this version cannot read is never overwritten: one written
 // by a newer version stops the write, a corrupt one is first moved aside.
-// False, with a line on standard error, when nothing was written.
-bool writeRecipeSidecar(RecipeSidecar sidecar, const QString &directory, FingerprintIndexing indexing);
+// False, with a line on standard error and the reason in `failure`, when
+// nothing was written; the file on disk is then as it was.
+bool writeRecipeSidecar(RecipeSidecar sidecar, const QString &directory, QString *failure = nullptr);
 
 // "fingerprints.json": fingerprint to sidecar file name. Nothing when the
 // index is missing or unreadable.

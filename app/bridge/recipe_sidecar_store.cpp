@@ -67,53 +67,110 @@ void RecipeSidecarStore::cancelTimer(const QString &photoPath) {
   }
 }
 
+RecipeSidecarStore::WriteOutcome RecipeSidecarStore::queuedWrite(const RecipeSidecar &sidecar) {
+  const quint64 ticket = ++lastTicket_;
+  newestWrite_.insert(sidecar.photoPath, ticket);
+  return {sidecar, ticket, std::nullopt};
+}
+
+void RecipeSidecarStore::write(WriteOutcome outcome, const QString &directory) {
+  QString failure;
+  if (!writeRecipeSidecar(outcome.sidecar, directory, &failure))
+    outcome.failure = failure;
+  const QMutexLocker lock(&outcomesMutex_);
+  outcomes_.append(std::move(outcome));
+}
+
+void RecipeSidecarStore::takeOutcomes() {
+  QList<WriteOutcome> outcomes;
+  {
+    const QMutexLocker lock(&outcomesMutex_);
+    outcomes.swap(outcomes_);
+  }
+  for (const WriteOutcome &outcome : outcomes) finishWrite(outcome);
+}
+
+void RecipeSidecarStore::finishWrite(const WriteOutcome &outcome) {
+  const QString &photoPath = outcome.sidecar.photoPath;
+  const bool newest = newestWrite_.value(photoPath) == outcome.ticket;
+  if (newest) newestWrite_.remove(photoPath);
+  if (!outcome.failure) {
+    failing_.remove(photoPath);
+    return;
+  }
+  if (!failing_.contains(photoPath)) {
+    failing_.insert(photoPath);
+    emit saveFailed(photoPath, *outcome.failure);
+  }
+  // The edit stays in memory for the next flush or save of the photo.
+  if (newest && !pending_.contains(photoPath)) pending_.insert(photoPath, outcome.sidecar);
+}
+
 void RecipeSidecarStore::writePending(const QString &photoPath) {
   cancelTimer(photoPath);
   const auto found = pending_.constFind(photoPath);
   if (found == pending_.constEnd()) return;
-  runOnIoThread([sidecar = *found, directory = directory_] {
-    writeRecipeSidecar(sidecar, directory, FingerprintIndexing::update);
+  runOnIoThread([this, outcome = queuedWrite(*found), directory = directory_] {
+    write(outcome, directory);
+    QMetaObject::invokeMethod(this, &RecipeSidecarStore::takeOutcomes, Qt::QueuedConnection);
   });
   pending_.erase(found);
 }
 
 void RecipeSidecarStore::flush() {
   for (const QString &photoPath : workItems_.keys()) cancelTimer(photoPath);
-  const QList<RecipeSidecar> waiting = pending_.values();
+  QList<WriteOutcome> waiting;
+  for (const RecipeSidecar &sidecar : std::as_const(pending_)) waiting.append(queuedWrite(sidecar));
   pending_.clear();
   runOnIoThread(
-      [&waiting, directory = directory_] {
-        for (const RecipeSidecar &sidecar : waiting)
-          writeRecipeSidecar(sidecar, directory, FingerprintIndexing::update);
+      [this, &waiting, directory = directory_] {
+        for (const WriteOutcome &outcome : waiting) write(outcome, directory);
       },
       Qt::BlockingQueuedConnection);
+  takeOutcomes();
 }
 
 void RecipeSidecarStore::deleteSidecar(const QString &photoPath) {
   cancelTimer(photoPath);
   pending_.remove(photoPath);
+  newestWrite_.remove(photoPath);
+  failing_.remove(photoPath);
   runOnIoThread([file = fileURL(photoPath).toLocalFile()] { removeRecipeSidecarFile(file); });
+}
+
+std::optional<QString> RecipeSidecarStore::keepUnreadableAside(const QString &photoPath) {
+  std::optional<QString> keptName;
+  runOnIoThread([&keptName, file = fileURL(photoPath).toLocalFile()] { keptName = keepUnreadableSidecarAside(file); },
+                Qt::BlockingQueuedConnection);
+  return keptName;
 }
 
 void RecipeSidecarStore::refreshFingerprint(const QString &photoPath) {
   runOnIoThread([fileName = recipeSidecarFileName(photoPath), directory = directory_] {
     if (const auto sidecar = readRecipeSidecarFile(directory, fileName))
-      writeRecipeSidecar(*sidecar, directory, FingerprintIndexing::update);
+      writeRecipeSidecar(*sidecar, directory);
   });
 }
 
 std::optional<RecipeSidecar> RecipeSidecarStore::load(const QString &photoPath) {
   lastLoadWasRecovered_ = false;
+  lastLoadProblem_ = StoredSidecar::none;
   if (auto sidecar = readRecipeSidecarFile(directory_, recipeSidecarFileName(photoPath))) return sidecar;
   auto recovered = recoverByFingerprint(photoPath);
   lastLoadWasRecovered_ = recovered.has_value();
+  if (!recovered) {
+    const StoredSidecar stored = inspectRecipeSidecarFile(fileURL(photoPath).toLocalFile());
+    if (stored == StoredSidecar::newerSchema || stored == StoredSidecar::unreadable) lastLoadProblem_ = stored;
+  }
   return recovered;
 }
 
 std::optional<RecipeSidecar> RecipeSidecarStore::currentSidecar(const QString &photoPath) {
   const auto found = pending_.constFind(photoPath);
-  if (found != pending_.constEnd()) return *found;
-  return load(photoPath);
+  if (found == pending_.constEnd()) return load(photoPath);
+  lastLoadWasRecovered_ = false;
+  lastLoadProblem_ = StoredSidecar::none;
+  return *found;
 }
 
 std::optional<FoundSidecar> sidecarByFingerprint(const QString &directory, const QMap<QString, QString> &index,
@@ -143,7 +200,7 @@ std::optional<RecipeSidecar> RecipeSidecarStore::recoverByFingerprint(const QStr
   runOnIoThread([moved = sidecar, directory = directory_, foundName = found->fileName,
                  newName = recipeSidecarFileName(photoPath)] {
     // The old file goes only once its content is safely under the new name.
-    if (writeRecipeSidecar(moved, directory, FingerprintIndexing::update) && newName != foundName)
+    if (writeRecipeSidecar(moved, directory) && newName != foundName)
       QFile::remove(QDir(directory).filePath(foundName));
   });
   return sidecar;

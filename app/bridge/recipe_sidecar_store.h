@@ -1,10 +1,13 @@
 #pragma once
 
 #include "bridge/recipe_sidecar.h"
+#include "bridge/recipe_sidecar_io.h"
 
 #include <QHash>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QUrl>
@@ -32,6 +35,8 @@ std::optional<FoundSidecar> sidecarByFingerprint(const QString &directory, const
 // half a second after the last of a burst of saves, on a serial worker thread.
 // A fingerprint index finds a photo's edits again after it moved. Lives on the
 // main thread for the whole run; the application flushes it when it quits.
+// A write that fails leaves the file on disk as it was and keeps its record
+// waiting, so that the next flush or save of the photo writes it again.
 class RecipeSidecarStore : public QObject {
   Q_OBJECT
 
@@ -61,9 +66,19 @@ class RecipeSidecarStore : public QObject {
   std::optional<RecipeSidecar> load(const QString &photoPath);
   // Whether the last load found its record through the fingerprint index.
   bool lastLoadWasRecovered() const { return lastLoadWasRecovered_; }
+  // Why the last load found nothing although the photo has a sidecar file:
+  // newerSchema or unreadable; none otherwise.
+  StoredSidecar lastLoadProblem() const { return lastLoadProblem_; }
 
-  // The record waiting to be written for the photo, else load().
+  // The record waiting to be written for the photo, else load(). A waiting
+  // record is neither recovered nor a problem.
   std::optional<RecipeSidecar> currentSidecar(const QString &photoPath);
+
+  // Moves the photo's unreadable sidecar out of the way once the file work
+  // queued before is done, so that nothing meets it again. The name it is
+  // kept under in the folder; nothing when there was none to move or it
+  // could not be moved.
+  std::optional<QString> keepUnreadableAside(const QString &photoPath);
 
   // Every saved record is on disk (or has logged its failure) on return.
   void flush();
@@ -76,8 +91,24 @@ class RecipeSidecarStore : public QObject {
   // still found when the photo moves later.
   void refreshFingerprint(const QString &photoPath);
 
+ signals:
+  // A write of the photo's edits failed; the file on disk is as it was. Sent
+  // once, not again until a write of that photo has succeeded.
+  void saveFailed(const QString &photoPath, const QString &reason);
+
  private:
+  struct WriteOutcome {
+    RecipeSidecar sidecar;
+    quint64 ticket;
+    std::optional<QString> failure;
+  };
+
   void writePending(const QString &photoPath);
+  WriteOutcome queuedWrite(const RecipeSidecar &sidecar);
+  // On the IO thread: writes the record and hands the outcome back.
+  void write(WriteOutcome outcome, const QString &directory);
+  void takeOutcomes();
+  void finishWrite(const WriteOutcome &outcome);
   void cancelTimer(const QString &photoPath);
   std::optional<RecipeSidecar> recoverByFingerprint(const QString &photoPath);
   void runOnIoThread(std::function<void()> work, Qt::ConnectionType connection = Qt::QueuedConnection);
@@ -88,6 +119,14 @@ class RecipeSidecarStore : public QObject {
   QThread ioThread_;
   QObject *ioContext_;  // lives on ioThread_; queued calls to it run in order
   bool lastLoadWasRecovered_ = false;
+  StoredSidecar lastLoadProblem_ = StoredSidecar::none;
+  // The newest write queued for each path: only its failure may put its
+  // record back, never an older one's over a newer save or a delete.
+  QHash<QString, quint64> newestWrite_;
+  quint64 lastTicket_ = 0;
+  QSet<QString> failing_;  // paths whose failure was reported
+  QMutex outcomesMutex_;
+  QList<WriteOutcome> outcomes_;  // written on the IO thread, taken on the main thread
 };
 
 }  // namespace vornel::bridge

@@ -1,11 +1,11 @@
 #include "presets/preset_store.h"
 
+#include "bridge/file_contents.h"
 #include "presets/user_characters.h"
 
 #include <QDir>
 #include <QSet>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -36,13 +36,6 @@ void reportWriteFailure(const QString &reason) {
   std::fprintf(stderr, "[vornel] preset-store: save failed — %s\n", reason.toLocal8Bit().constData());
 }
 
-bool writeWhole(const QString &path, const QByteArray &data, QString *error) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return true;
-  *error = file.errorString();
-  return false;
-}
-
 // A store file that did not read may still be the user's presets in a form
 // this version cannot take: its bytes go beside it before it is replaced.
 bool keepUnreadableAside(const QString &path, QByteArray &unreadable) {
@@ -50,7 +43,7 @@ bool keepUnreadableAside(const QString &path, QByteArray &unreadable) {
   const QString aside =
       path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString error;
-  if (!writeWhole(aside, unreadable, &error)) {
+  if (!bridge::saveFileAtomically(aside, unreadable, &error)) {
     reportWriteFailure(QStringLiteral("the unreadable store file could not be kept aside: ") + error);
     return false;
   }
@@ -121,7 +114,7 @@ void PresetStore::changedAndWrite() {
     if (!data) return reportWriteFailure(error);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return reportWriteFailure(QStringLiteral("no folder for ") + path);
     if (!keepUnreadableAside(path, *unreadable)) return;
-    if (!writeWhole(path, *data, &error)) reportWriteFailure(error);
+    if (!bridge::saveFileAtomically(path, *data, &error)) reportWriteFailure(error);
   });
 }
 

@@ -584,6 +584,9 @@ class EditSession : public QObject {
   // hold rather than recording the held version as an edit.
   std::optional<bridge::EditDoc> heldVersionDoc_{};
   std::optional<bridge::EditDoc> sessionStartDoc_{};
+  // The photo's sidecar comes from a newer version, which the store will not
+  // overwrite: its edits are not saved, nor shown as saved.
+  bool editsUnsaveable_ = false;
   std::optional<QDateTime> lastSyncedAt_{};
   std::optional<QImage> previewImage_{};
   std::optional<QImage> beforePreviewImage_{};

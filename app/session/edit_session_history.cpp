@@ -82,7 +82,7 @@ void EditSession::refreshUndoFlags() {
 }
 
 void EditSession::persist() {
-  if (!photoPath_) return;
+  if (!photoPath_ || editsUnsaveable_) return;
   SessionLibrary *library = this->library();
   if (!library) return;
   std::optional<QList<bridge::PhotoVersionSidecar>> versions;

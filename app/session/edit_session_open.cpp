@@ -1,7 +1,32 @@
 #include "bridge/recipe_sidecar_store.h"
 #include "session/edit_session.h"
 
+#include <QFileInfo>
+
 namespace vornel::session {
+
+namespace {
+
+// What the photographer is told when the photo's sidecar exists but the last
+// load could not use it; an unreadable one is moved out of the way first, so
+// that it is told once and its bytes stay for rescue.
+std::optional<QString> unusedSidecarMessage(bridge::RecipeSidecarStore &store, const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  switch (store.lastLoadProblem()) {
+    case bridge::StoredSidecar::newerSchema:
+      return name + QStringLiteral("’s edits were saved by a newer version of Vornel; changes to it won’t be saved");
+    case bridge::StoredSidecar::unreadable:
+      if (const std::optional<QString> keptName = store.keepUnreadableAside(path))
+        return name + QStringLiteral("’s saved edits couldn’t be read and were kept aside as ") + *keptName +
+               QStringLiteral("; the photo opens without them");
+      return name + QStringLiteral("’s saved edits couldn’t be read; the photo opens without them");
+    case bridge::StoredSidecar::none:
+    case bridge::StoredSidecar::readable: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int EditSession::beginOpen(const QString &path) {
   ++openGeneration_;
@@ -67,9 +92,16 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
   fresh.stamp.text = stampDateText;
 
   QList<bridge::HistoryStep> savedHistory;
+  editsUnsaveable_ = false;
   if (SessionLibrary *library = this->library()) {
     bridge::RecipeSidecarStore &store = library->recipeStore();
-    if (const std::optional<bridge::RecipeSidecar> sidecar = store.load(path)) {
+    // A record still waiting is the newest edit: one whose write failed
+    // stays waiting until a write succeeds.
+    const std::optional<bridge::RecipeSidecar> sidecar = store.currentSidecar(path);
+    editsUnsaveable_ = store.lastLoadProblem() == bridge::StoredSidecar::newerSchema;
+    if (const std::optional<QString> message = unusedSidecarMessage(store, path))
+      library->setStatus(*message, kit::ToastKind::Warning);
+    if (sidecar) {
       sidecar->apply(fresh);
       QList<bridge::PhotoVersion> versions;
       for (const bridge::PhotoVersionSidecar &version : sidecar->versions.value_or(QList<bridge::PhotoVersionSidecar>{}))

@@ -16,17 +16,19 @@ CullWriter::CullWriter(Write write, QObject *parent)
 CullWriter::~CullWriter() { waitForDone(); }
 
 void CullWriter::enqueue(const PhotoCullState &state, const LibraryPhoto &photo) {
+  const quint64 ticket = ++lastTicket_;
+  newestTicket_.insert(photo.id, ticket);
   {
     const QMutexLocker lock(&mutex_);
     bool replaced = false;
     for (Pending &pending : queue_) {
       if (pending.photo.id == photo.id) {
-        pending = {state, photo};
+        pending = {state, photo, ticket};
         replaced = true;
         break;
       }
     }
-    if (!replaced) queue_.append({state, photo});
+    if (!replaced) queue_.append({state, photo, ticket});
     // One drain at a time empties the queue; a key press on a large
     // selection starts it once.
     if (draining_) return;
@@ -50,7 +52,13 @@ void CullWriter::drain() {
     }
     const bool stored = write_(next.state, next.photo);
     QMetaObject::invokeMethod(
-        this, [this, photo = std::move(next.photo), stored] { emit written(photo, stored); }, Qt::QueuedConnection);
+        this,
+        [this, photo = std::move(next.photo), ticket = next.ticket, stored] {
+          const bool newest = newestTicket_.value(photo.id) == ticket;
+          if (newest) newestTicket_.remove(photo.id);
+          emit written(photo, stored, newest);
+        },
+        Qt::QueuedConnection);
   }
 }
 

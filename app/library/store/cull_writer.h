@@ -3,6 +3,7 @@
 #include "library/library_photo.h"
 #include "library/photo_cull_state.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -33,12 +34,15 @@ class CullWriter : public QObject {
   void waitForDone();
 
  signals:
-  void written(const LibraryPhoto &photo, bool stored);
+  // `newest`: no mark for the photo was asked for after this one, so what
+  // the file holds now is what the photo has.
+  void written(const LibraryPhoto &photo, bool stored, bool newest);
 
  private:
   struct Pending {
     PhotoCullState state;
     LibraryPhoto photo;
+    quint64 ticket = 0;
   };
 
   void drain();
@@ -47,6 +51,8 @@ class CullWriter : public QObject {
   QMutex mutex_;
   QList<Pending> queue_;
   bool draining_ = false;
+  quint64 lastTicket_ = 0;                 // GUI thread
+  QHash<QString, quint64> newestTicket_;  // GUI thread: by photo id
   QThreadPool worker_;
 };
 

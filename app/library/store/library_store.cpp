@@ -100,6 +100,12 @@ void LibraryStore::installObservers() {
   };
   connect(folders_.get(), &FolderModel::photosChanged, this, &LibraryStore::photosChanged);
   connect(&cullWriter_, &CullWriter::written, this, &LibraryStore::cullWritten);
+  connect(&recipeStore_, &bridge::RecipeSidecarStore::saveFailed, this,
+          [this](const QString &photoPath, const QString &reason) {
+            setStatus(QStringLiteral("Couldn’t save edits for ") + QFileInfo(photoPath).fileName() +
+                          QStringLiteral(" — ") + reason,
+                      kit::ToastKind::Failure);
+          });
 
   // The visible order reads each store only under some settings; a change
   // the current settings cannot see leaves it as it is.

@@ -395,7 +395,9 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
 
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
-  void cullWritten(const LibraryPhoto &photo, bool stored);
+  void cullWritten(const LibraryPhoto &photo, bool stored, bool newest);
+  // After a write that failed, the photo shows the marks its file holds.
+  void showStoredCull(const LibraryPhoto &photo);
 
   // Rewrites the sidecars of photos other than the open one with the source
   // merged under the scope, each with its safety version and history steps.

@@ -1,6 +1,9 @@
 #include "library/store/library_store.h"
 
 #include "library/cull_state_reading.h"
+#include "library/future_result.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
 
@@ -56,7 +59,7 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
   }
 }
 
-void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored) {
+void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored, bool newest) {
   const bool asked = metadataSaves_.remove(photo.id);
   if (stored) {
     cullWriteFailures_.remove(photo.id);
@@ -67,11 +70,20 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored) {
     if (asked) setStatus(QStringLiteral("Saved metadata → ") + photo.filename, kit::ToastKind::Success);
     return;
   }
+  if (newest) showStoredCull(photo);
   if (!asked && cullWriteFailures_.contains(photo.id)) return;
   cullWriteFailures_.insert(photo.id);
   setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename +
                 QStringLiteral(" — check Vornel has access to its folder"),
             kit::ToastKind::Failure);
+}
+
+void LibraryStore::showStoredCull(const LibraryPhoto &photo) {
+  const PhotoCullState shown = cullStore_.state(photo.id);
+  onResult(this, QtConcurrent::run(&readCullStateCached, photo), [this, id = photo.id, shown](PhotoCullState stored) {
+    // A mark the user gave meanwhile has a write of its own on the way.
+    if (cullStore_.state(id) == shown) cullStore_.set(stored, id);
+  });
 }
 
 }  // namespace vornel::library

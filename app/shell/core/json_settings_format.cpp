@@ -7,7 +7,11 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace vornel::shell {
 namespace {
@@ -151,7 +155,22 @@ bool writeJsonSettings(QIODevice &device, const QSettings::SettingsMap &map) {
     }
     object.insert(it.key(), *encoded);
   }
-  return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+  if (device.write(bytes) != bytes.size()) return false;
+  // QSettings renames its temporary file into place even when the last
+  // buffered bytes could not be written (a full disk), which would leave a
+  // cut-off file: everything must be on disk before this answers true.
+  auto *file = qobject_cast<QFileDevice *>(&device);
+  if (!file) return true;
+  if (!file->flush()) {
+    qCWarning(settingsLog) << "settings not written:" << file->errorString();
+    return false;
+  }
+  if (::fsync(file->handle()) != 0) {
+    qCWarning(settingsLog) << "settings not written:" << std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "bridge/xmp_sidecar_writer.h"
 #include "jpeg_fixture.h"
 #include "qt_event_loop.h"
+#include "support/file_size_limit.h"
 #include "test_files.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,8 @@ class RecipeSidecarStoreTest : public ::testing::Test {
   void SetUp() override {
     test::ensureCoreApplication();
     store = std::make_unique<RecipeSidecarStore>(sidecarFolder());
+    QObject::connect(store.get(), &RecipeSidecarStore::saveFailed,
+                     [this](const QString &path, const QString &reason) { failures.append({path, reason}); });
   }
 
   QString sidecarFolder() const { return root.filePath("recipes"); }
@@ -55,7 +60,15 @@ class RecipeSidecarStoreTest : public ::testing::Test {
 
   QTemporaryDir root;
   std::unique_ptr<RecipeSidecarStore> store;
+  QList<QPair<QString, QString>> failures;
 };
+
+// A document whose file is far larger than a bare one.
+EditDoc docWithManySpots(int count) {
+  EditDoc doc = docWithExposure(2);
+  for (int i = 0; i < count; ++i) doc.spots.append(SpotHealM{});
+  return doc;
+}
 
 TEST_F(RecipeSidecarStoreTest, FileNameIsTheHashOfTheStandardisedPath) {
   const QString expected =
@@ -235,6 +248,100 @@ TEST_F(RecipeSidecarStoreTest, AnUnreadableSidecarIsMovedAsideNotOverwritten) {
   EXPECT_EQ(readFile(QDir(sidecarFolder()).filePath(kept[0])), corrupt);
 }
 
+TEST_F(RecipeSidecarStoreTest, AWriteCutShortLeavesTheOldFileReportsOnceAndKeepsTheEdit) {
+  const QString path = editedPhoto("a.jpg", "a", 1);
+  const QByteArray before = readFile(sidecarFile(path));
+  const QByteArray indexBefore = readFile(QDir(sidecarFolder()).filePath("fingerprints.json"));
+  ASSERT_LT(before.size(), 8'192);
+
+  CaptureStderr();
+  {
+    // As on a full disk: the file can take 8 KiB and no more.
+    const vornel::test::FileSizeLimit full(8'192);
+    store->save(docWithManySpots(200), std::nullopt, std::nullopt, std::nullopt, path);
+    store->flush();
+    store->save(docWithManySpots(300), std::nullopt, std::nullopt, std::nullopt, path);
+    store->flush();
+  }
+  EXPECT_NE(GetCapturedStderr().find("[vornel] recipe-sidecar: save failed — File too large"), std::string::npos);
+  EXPECT_EQ(readFile(sidecarFile(path)), before);
+  EXPECT_EQ(readFile(QDir(sidecarFolder()).filePath("fingerprints.json")), indexBefore);
+  EXPECT_EQ(QDir(sidecarFolder()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+  ASSERT_EQ(failures.size(), 1) << "a failing photo is reported once";
+  EXPECT_EQ(failures[0], qMakePair(path, QStringLiteral("File too large")));
+
+  // The edit waits in memory; once there is room it is written, and a later
+  // failure is worth a new report.
+  const auto waiting = store->currentSidecar(path);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->toEditDoc(), docWithManySpots(300));
+  store->flush();
+  const auto written = onDisk(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->toEditDoc(), docWithManySpots(300));
+  {
+    const vornel::test::FileSizeLimit full(8'192);
+    store->save(docWithManySpots(400), std::nullopt, std::nullopt, std::nullopt, path);
+    store->flush();
+  }
+  EXPECT_EQ(failures.size(), 2);
+}
+
+TEST_F(RecipeSidecarStoreTest, ALoadTellsWhyTheFileOnDiskWasNotUsed) {
+  const QString path = photo("a.jpg");
+  writeFile(path, "a");
+  RecipeSidecar good = RecipeSidecar::fromEditDoc(docWithExposure(1), path);
+  Json newer = Json::parse(encodeRecipeSidecar(good)->toStdString());
+  newer["schemaVersion"] = 5;
+  Json older = newer;
+  older["schemaVersion"] = 0;
+  struct Case {
+    const char *name;
+    std::function<void(const QString &)> make;
+    StoredSidecar problem;
+  };
+  const auto bytes = [](QByteArray content) { return [content](const QString &file) { writeFile(file, content); }; };
+  const Case cases[] = {
+      {"none", [](const QString &) {}, StoredSidecar::none},
+      {"readable", bytes(*encodeRecipeSidecar(good)), StoredSidecar::none},
+      {"newer", bytes(QByteArray::fromStdString(newer.dump())), StoredSidecar::newerSchema},
+      {"version 0", bytes(QByteArray::fromStdString(older.dump())), StoredSidecar::unreadable},
+      {"cut off", bytes(encodeRecipeSidecar(good)->first(40)), StoredSidecar::unreadable},
+      {"empty", bytes({}), StoredSidecar::unreadable},
+      {"a folder", [](const QString &file) { QDir().mkpath(file); }, StoredSidecar::unreadable},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(sidecarFolder()).removeRecursively();
+    QDir().mkpath(sidecarFolder());
+    c.make(sidecarFile(path));
+    CaptureStderr();
+    store->load(path);
+    GetCapturedStderr();
+    EXPECT_EQ(store->lastLoadProblem(), c.problem);
+    EXPECT_FALSE(store->lastLoadWasRecovered());
+  }
+}
+
+TEST_F(RecipeSidecarStoreTest, AnUnreadableSidecarIsKeptAsideOnRequestUnderTheNameGiven) {
+  const QString path = photo("a.jpg");
+  writeFile(path, "a");
+  const QByteArray corrupt = R"({"schemaVersion":4,"photoPath":)";
+  writeFile(sidecarFile(path), corrupt);
+  CaptureStderr();
+  EXPECT_EQ(store->load(path), std::nullopt);
+  const std::optional<QString> kept = store->keepUnreadableAside(path);
+  GetCapturedStderr();
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->startsWith(recipeSidecarFileName(path) + ".unreadable-")) << kept->toStdString();
+  EXPECT_EQ(readFile(QDir(sidecarFolder()).filePath(*kept)), corrupt);
+  EXPECT_FALSE(QFile::exists(sidecarFile(path)));
+
+  EXPECT_EQ(store->load(path), std::nullopt);
+  EXPECT_EQ(store->lastLoadProblem(), StoredSidecar::none) << "said once";
+  EXPECT_EQ(store->keepUnreadableAside(path), std::nullopt);
+}
+
 TEST_F(RecipeSidecarStoreTest, ASidecarFromANewerVersionIsLeftUntouched) {
   const QString path = editedPhoto("a.jpg", "a", 1);
   Json newer = Json::parse(readFile(sidecarFile(path)).toStdString());
@@ -251,6 +358,8 @@ TEST_F(RecipeSidecarStoreTest, ASidecarFromANewerVersionIsLeftUntouched) {
   store->flush();
   EXPECT_NE(GetCapturedStderr().find("save skipped"), std::string::npos);
   EXPECT_EQ(readFile(sidecarFile(path)), newerBytes);
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_EQ(failures[0].second, QStringLiteral("its saved edits come from a newer version of Vornel"));
 }
 
 TEST_F(RecipeSidecarStoreTest, BrokenJsonReachedTwiceIsReportedTwice) {

@@ -1,5 +1,7 @@
 #include "presets/preset_store.h"
 
+#include "support/file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -198,6 +200,23 @@ TEST_F(PresetStoreTest, AnUnreadableStoreFileIsKeptAsideBeforeItIsReplaced) {
   ASSERT_EQ(aside.size(), 1) << "kept once, by the first write";
   EXPECT_EQ(readAll(path(aside[0].toUtf8().constData())), unreadable);
   EXPECT_EQ(PresetStore(dir.path()).assets().size(), 2) << "save then flush is on disk";
+}
+
+TEST_F(PresetStoreTest, AWriteCutShortLeavesThePresetsAsTheyWere) {
+  PresetStore store(dir.path());
+  store.save("Warm", warmRecipe(), {}, PresetProvenance::User, std::nullopt);
+  store.flush();
+  const QByteArray before = readAll(path("presets.json"));
+  {
+    const vornel::test::FileSizeLimit full(before.size() + 100);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 20; ++i) store.save("More", warmRecipe(), {}, PresetProvenance::User, std::nullopt);
+    store.flush();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[vornel] preset-store: save failed — File too large"),
+              std::string::npos);
+  }
+  EXPECT_EQ(readAll(path("presets.json")), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"presets.json"});
 }
 
 TEST_F(PresetStoreTest, ImportingItsOwnExportWritesNothing) {

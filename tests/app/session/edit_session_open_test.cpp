@@ -1,5 +1,8 @@
 #include "session_fixture.h"
 
+#include "bridge/recipe_sidecar_io.h"
+#include "support/file_size_limit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,6 +144,84 @@ TEST_F(EditSessionOpenTest, RecoveredSidecarIsReportedOnceAsSuccess) {
   ASSERT_EQ(library.statuses.size(), 1);
   EXPECT_EQ(library.statuses[0].first, QStringLiteral("Recovered edits for this photo after a move"));
   EXPECT_EQ(library.statuses[0].second, kit::ToastKind::Success);
+}
+
+TEST_F(EditSessionOpenTest, ASidecarFromANewerVersionIsToldAndItsEditsAreNotShownAsSaved) {
+  const QString path = library.folder.filePath(QStringLiteral("newer.jpg"));
+  const QString file = library.store->fileURL(path).toLocalFile();
+  library.store->save(EditDoc{.recipe = defaults()}, std::nullopt, std::nullopt, std::nullopt, path);
+  library.store->flush();
+  QFile sidecar(file);
+  ASSERT_TRUE(sidecar.open(QIODevice::ReadWrite));
+  Json newer = Json::parse(sidecar.readAll().toStdString());
+  newer["schemaVersion"] = 5;
+  const QByteArray newerBytes = QByteArray::fromStdString(newer.dump());
+  sidecar.resize(0);
+  sidecar.write(newerBytes);
+  sidecar.close();
+
+  install(photo(QStringLiteral("ffi-1")), path);
+  ASSERT_EQ(library.statuses.size(), 1);
+  EXPECT_EQ(library.statuses[0].first,
+            QStringLiteral("newer.jpg’s edits were saved by a newer version of Vornel; changes to it won’t be saved"));
+  EXPECT_EQ(library.statuses[0].second, kit::ToastKind::Warning);
+  setExposure(1);
+  session.commit(QStringLiteral("Exposure"));
+  library.store->flush();
+  EXPECT_TRUE(library.edited.isEmpty()) << "the grid must not show the edit as kept";
+  ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+  EXPECT_EQ(sidecar.readAll(), newerBytes);
+
+  install(photo(QStringLiteral("ffi-2")));
+  setExposure(1);
+  session.commit(QStringLiteral("Exposure"));
+  EXPECT_FALSE(library.edited.isEmpty()) << "another photo saves again";
+}
+
+TEST_F(EditSessionOpenTest, AnUnreadableSidecarIsToldOnceNamingTheFileKeptAside) {
+  const QString path = library.folder.filePath(QStringLiteral("cut.jpg"));
+  const QString file = library.store->fileURL(path).toLocalFile();
+  QDir().mkpath(QFileInfo(file).path());
+  {
+    QFile sidecar(file);
+    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+    sidecar.write(R"({"schemaVersion":4,"photoPath":)");
+  }
+
+  testing::internal::CaptureStderr();
+  install(photo(QStringLiteral("ffi-1")), path);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(session.doc().recipe, defaults());
+  const QStringList kept = QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.unreadable-*")});
+  ASSERT_EQ(kept.size(), 1);
+  ASSERT_EQ(library.statuses.size(), 1);
+  EXPECT_EQ(library.statuses[0].first, QStringLiteral("cut.jpg’s saved edits couldn’t be read and were kept aside as ") +
+                                           kept[0] + QStringLiteral("; the photo opens without them"));
+  EXPECT_EQ(library.statuses[0].second, kit::ToastKind::Warning);
+
+  library.store->flush();
+  install(photo(QStringLiteral("ffi-2")));
+  install(photo(QStringLiteral("ffi-1")), path);
+  EXPECT_EQ(library.statuses.size(), 1);
+}
+
+TEST_F(EditSessionOpenTest, AnEditThatCouldNotBeWrittenIsWhatTheReopenedPhotoShows) {
+  const QString path = library.folder.filePath(QStringLiteral("full.jpg"));
+  install(photo(QStringLiteral("ffi-1")), path);
+  setExposure(1.5);
+  session.commit(QStringLiteral("Exposure"));
+  {
+    const vornel::test::FileSizeLimit full(0);
+    testing::internal::CaptureStderr();
+    library.store->flush();
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_FALSE(QFile::exists(library.store->fileURL(path).toLocalFile()));
+
+  install(photo(QStringLiteral("ffi-2")));
+  install(photo(QStringLiteral("ffi-1")), path);
+  EXPECT_EQ(session.doc().recipe.value(QStringLiteral("exposure")), 1.5);
+  EXPECT_TRUE(library.statuses.isEmpty());
 }
 
 TEST_F(EditSessionOpenTest, InstallingAnotherPhotoClosesThePreviousOne) {

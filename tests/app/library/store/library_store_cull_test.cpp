@@ -37,7 +37,7 @@ class LibraryStoreCullTest : public StoreFixture {
       gate.release();
       const QMutexLocker lock(&mutex);
       writes.append({photo.id, state});
-      return !failing.contains(photo.filename);
+      return !failing.contains(photo.filename) && !failingRatings.contains(state.rating);
     };
     makeStore();
     for (int i = 0; i < 5; ++i) photos << photo(QStringLiteral("p%1.jpg").arg(i), 20 - i);
@@ -64,6 +64,7 @@ class LibraryStoreCullTest : public StoreFixture {
   QMutex mutex;
   QList<Write> writes;
   QStringList failing;
+  QSet<int> failingRatings;
 };
 
 TEST_F(LibraryStoreCullTest, StatesMergeAndClamp) {
@@ -134,6 +135,27 @@ TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedOncePerPhotoUntilOneSucceeds)
   failing << "p1.jpg";
   store->setCull(id(1), 5, std::nullopt);
   ASSERT_TRUE(waitFor([&] { return failureToasts() == 2; }));
+}
+
+TEST_F(LibraryStoreCullTest, AFailedWriteShowsTheMarksTheFileStillHolds) {
+  failing << "p1.jpg";
+  store->setCull(id(1), 5, CullFlag::pick);
+  EXPECT_EQ(store->cullStore().state(id(1)), PhotoCullState(5, CullFlag::pick));
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(id(1)).isEmpty(); }))
+      << "the photo has no marks on disk";
+}
+
+TEST_F(LibraryStoreCullTest, AFailedWriteLeavesALaterMarkShown) {
+  failingRatings << 5;
+  gate.acquire();
+  store->setCull(id(1), 5, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return started == 1; }));
+  store->setCull(id(1), 3, std::nullopt);
+  gate.release();
+  ASSERT_EQ(recordedWrites().size(), 2);
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage().startsWith("Couldn’t save metadata for p1.jpg"); }));
+  vornel::test::runEventLoopFor(200);
+  EXPECT_EQ(store->cullStore().state(id(1)), PhotoCullState(3, CullFlag::none));
 }
 
 TEST_F(LibraryStoreCullTest, ContextAndAdvance) {
@@ -244,7 +266,8 @@ TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
   ASSERT_EQ(store->toasts().items().size(), 1);
   EXPECT_EQ(store->toasts().items().first().message,
             "Couldn’t save metadata for a.jpg — check Vornel has access to its folder");
-  EXPECT_EQ(store->cullStore().state(p.id).rating, 4);
+  // The mark that could not be written is not shown as the photo's.
+  EXPECT_TRUE(waitFor([&] { return store->cullStore().state(p.id).isEmpty(); }));
 }
 
 TEST_F(LibraryStoreCullFileTest, ARatedJpegKeepsItsEditsWhenItMoves) {

@@ -2,6 +2,7 @@
 
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
+#include "support/file_size_limit.h"
 
 #include <QFile>
 #include <QPoint>
@@ -143,6 +144,30 @@ TEST_F(AppDefaultsTest, UnreadableFileIsKeptAside) {
   defaults.setValue(AppStorageKeys::launchCount, 1);
   defaults.sync();
   EXPECT_EQ(AppDefaults(path()).integer(AppStorageKeys::launchCount), 1);
+}
+
+// A full disk cuts the write short: the file on disk stays the last whole one,
+// and the change is written once there is room again.
+TEST_F(AppDefaultsTest, AWriteCutShortLeavesTheFileAsItWas) {
+  defaults_->setValue(AppStorageKeys::launchCount, 3);
+  defaults_->sync();
+  QFile file(path());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+
+  defaults_->setValue(AppStorageKeys::exportSuffix, QString(8'000, QLatin1Char('x')));
+  {
+    const vornel::test::FileSizeLimit full(4'096);
+    defaults_->sync();
+  }
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  file.close();
+  EXPECT_EQ(AppDefaults(path()).integer(AppStorageKeys::launchCount), 3);
+
+  defaults_->setValue(AppStorageKeys::launchCount, 4);
+  EXPECT_EQ(reopen()->text(AppStorageKeys::exportSuffix), QString(8'000, QLatin1Char('x')));
 }
 
 TEST(AppStorageKeys, SectionKeysAndTheTable) {
