@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -236,6 +238,12 @@ TEST_F(LibraryGridViewTest, TheThumbnailSizeIsSeededOnceAndNeverStored) {
 TEST_F(LibraryGridViewTest, TheSelectionBarCullsTheSelection) {
   makeStore();
   const QList<LibraryPhoto> list = photos(3);
+  // The marks go into the photo's own metadata: a real one, so they are kept
+  // (a failed write shows the marks the file still holds).
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(list[1].id).path()));
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  ASSERT_TRUE(picture.save(list[1].id, "JPEG"));
   listPhotos(list);
   makePane();
   EXPECT_FALSE(child("library.selectionBar")->isVisible());
