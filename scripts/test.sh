@@ -15,6 +15,8 @@ ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@" || status=$?
 costs=build/test/Testing/Temporary/CTestCostData.txt
 if [ -f "$costs" ]; then
   echo "Slowest tests (seconds):"
-  sed '/^---/,$d' "$costs" | sort -k3 -g -r | head -10 | awk '{printf "  %8.1f  %s\n", $3, $1}'
+  # awk reads to the end: a reader that stops early would kill sort with
+  # SIGPIPE, and pipefail would fail the run.
+  sed '/^---/,$d' "$costs" | sort -k3 -g -r | awk 'NR <= 10 {printf "  %8.1f  %s\n", $3, $1}'
 fi
 exit "$status"
