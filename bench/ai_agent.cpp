@@ -63,8 +63,8 @@ void BM_PresetSaveInto1000(benchmark::State &state) {
     store.save(QStringLiteral("Look %1").arg(i), recipe, {}, presets::PresetProvenance::User, std::nullopt);
   store.flush();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(store.save(QStringLiteral("Look"), recipe, {}, presets::PresetProvenance::User,
-                                        std::nullopt));
+    benchmark::DoNotOptimize(
+        store.save(QStringLiteral("Look"), recipe, {}, presets::PresetProvenance::User, std::nullopt));
     state.PauseTiming();
     store.flush();
     state.ResumeTiming();

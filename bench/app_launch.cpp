@@ -12,7 +12,8 @@ namespace {
 void BM_LaunchToFirstExposure(benchmark::State &state) {
   for (auto _ : state) {
     QTemporaryDir root;
-    for (const char *folder : {"runtime", "config", "data", "cache"}) QDir(root.path()).mkpath(QString::fromLatin1(folder));
+    for (const char *folder : {"runtime", "config", "data", "cache"})
+      QDir(root.path()).mkpath(QString::fromLatin1(folder));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -29,8 +29,8 @@ constexpr int kWidth = 2560;
 constexpr int kHeight = 1600;
 
 void countMegapixels(benchmark::State &state) {
-  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_CanvasFramePaint(benchmark::State &state) {

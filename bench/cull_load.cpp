@@ -51,10 +51,10 @@ PhotoCullState marksOf(int i) { return PhotoCullState(i % 6, CullFlag(i % 3)); }
 
 QByteArray sidecarText(int i) {
   const PhotoCullState marks = marksOf(i);
-  return QByteArray(R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
-                    R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating=")") +
-         QByteArray::number(marks.rating) + R"(" xmp:Label=")" + kLabels[i % 3] +
-         R"("/></rdf:RDF></x:xmpmeta>)";
+  return QByteArray(
+             R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+             R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating=")") +
+         QByteArray::number(marks.rating) + R"(" xmp:Label=")" + kLabels[i % 3] + R"("/></rdf:RDF></x:xmpmeta>)";
 }
 
 // The tiny JPEG with the photo's marks, and its number to keep the content
@@ -224,7 +224,11 @@ void BM_CullReloadUnchanged(benchmark::State &state) {
   }
   report(state, longest, bytes);
 }
-BENCHMARK(BM_CullReloadUnchanged)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CullReloadUnchanged)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A rating written to one RAW photo's sidecar, as the store writes it, then
 // the reload its change brings: `kBRead` is about one sidecar's size.

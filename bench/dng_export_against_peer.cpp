@@ -14,37 +14,35 @@
 
 #include "photo_fixtures.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace {
 
 using namespace vornel::bench;
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void open_and_export(const std::string& open, const std::string& export_request) {
-  VornelSession* session = vornel_session_create();
+void open_and_export(const std::string &open, const std::string &export_request) {
+  VornelSession *session = vornel_session_create();
   call(vornel_session_open(session, open.c_str()));
   call(vornel_session_export(session, export_request.c_str()));
   vornel_session_free(session);
 }
 
 // Runs `dcraw_emu -T path` and answers whether it succeeded.
-bool peer_decodes(const std::string& path) {
+bool peer_decodes(const std::string &path) {
   const std::string program = "dcraw_emu";
   const std::string tiff = "-T";
-  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(tiff.c_str()),
-                        const_cast<char*>(path.c_str()), nullptr};
+  char *const argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(tiff.c_str()),
+                        const_cast<char *>(path.c_str()), nullptr};
   pid_t child = 0;
   if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_OpenAndExportDng24MPAgainstDcrawEmu(benchmark::State& state) {
+void BM_OpenAndExportDng24MPAgainstDcrawEmu(benchmark::State &state) {
   const std::string path = dng_path();
   const std::string open = "{\"path\":\"" + path + "\"}";
   const std::string export_request =

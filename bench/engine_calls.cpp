@@ -20,7 +20,7 @@ using namespace vornel::bench;
 // steady figures leave out the first render's upload and sampling (timed on
 // their own in BM_Render24MPAtMaxEdge1800FirstAfterOpen).
 struct OpenedSession {
-  VornelSession* session = vornel_session_create();
+  VornelSession *session = vornel_session_create();
   OpenedSession() {
     call(vornel_session_open(session, ("{\"path\":\"" + jpeg_path() + "\"}").c_str()));
     call(vornel_session_render(session, R"({"photoId":"ffi-1","maxEdge":1800})"));
@@ -33,8 +33,8 @@ std::string dragged_recipe(int step) {
   return R"("recipe":{"exposure":)" + std::to_string(0.01 * (step % 50)) + R"(,"contrast":0.2})";
 }
 
-void BM_OpenJpeg24MP(benchmark::State& state) {
-  VornelSession* session = vornel_session_create();
+void BM_OpenJpeg24MP(benchmark::State &state) {
+  VornelSession *session = vornel_session_create();
   const std::string request = "{\"path\":\"" + jpeg_path() + "\"}";
   std::uint64_t opened = 0;
   for (auto _ : state) {
@@ -48,7 +48,7 @@ void BM_OpenJpeg24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void BM_Render24MPAtMaxEdge1800(benchmark::State& state) {
+void BM_Render24MPAtMaxEdge1800(benchmark::State &state) {
   OpenedSession opened;
   int step = 0;
   for (auto _ : state) {
@@ -60,8 +60,8 @@ void BM_Render24MPAtMaxEdge1800(benchmark::State& state) {
 BENCHMARK(BM_Render24MPAtMaxEdge1800)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The first render of a photo just opened: its source is uploaded and sampled.
-void BM_Render24MPAtMaxEdge1800FirstAfterOpen(benchmark::State& state) {
-  VornelSession* session = vornel_session_create();
+void BM_Render24MPAtMaxEdge1800FirstAfterOpen(benchmark::State &state) {
+  VornelSession *session = vornel_session_create();
   const std::string open = "{\"path\":\"" + jpeg_path() + "\"}";
   std::uint64_t opened = 0;
   for (auto _ : state) {
@@ -80,11 +80,11 @@ void BM_Render24MPAtMaxEdge1800FirstAfterOpen(benchmark::State& state) {
 BENCHMARK(BM_Render24MPAtMaxEdge1800FirstAfterOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The RGBA read-back the application uses for comparisons, at a 2400-pixel long edge.
-void BM_ReadBack24MPAt2400(benchmark::State& state) {
+void BM_ReadBack24MPAt2400(benchmark::State &state) {
   OpenedSession opened;
   int step = 0;
   for (auto _ : state) {
-    std::uint8_t* pixels = nullptr;
+    std::uint8_t *pixels = nullptr;
     std::size_t length = 0;
     const std::string request = R"({"photoId":"ffi-1","maxEdge":2400,)" + dragged_recipe(++step) + "}";
     call(vornel_session_render_rgba(opened.session, request.c_str(), &pixels, &length));
@@ -95,14 +95,15 @@ void BM_ReadBack24MPAt2400(benchmark::State& state) {
 BENCHMARK(BM_ReadBack24MPAt2400)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The same of a cropped photo, which the application renders by read-back.
-void BM_ReadBack24MPCroppedAt2400(benchmark::State& state) {
+void BM_ReadBack24MPCroppedAt2400(benchmark::State &state) {
   OpenedSession opened;
   int step = 0;
   for (auto _ : state) {
-    std::uint8_t* pixels = nullptr;
+    std::uint8_t *pixels = nullptr;
     std::size_t length = 0;
-    const std::string request = R"({"photoId":"ffi-1","maxEdge":2400,"crop":{"x":0.1,"y":0.1,"w":0.8,"h":0.8,"angle":0},)" +
-                                dragged_recipe(++step) + "}";
+    const std::string request =
+        R"({"photoId":"ffi-1","maxEdge":2400,"crop":{"x":0.1,"y":0.1,"w":0.8,"h":0.8,"angle":0},)" +
+        dragged_recipe(++step) + "}";
     call(vornel_session_render_rgba(opened.session, request.c_str(), &pixels, &length));
     vornel_free_bytes(pixels, length);
   }
@@ -110,7 +111,7 @@ void BM_ReadBack24MPCroppedAt2400(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBack24MPCroppedAt2400)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void export_as(benchmark::State& state, const char* file, const char* format) {
+void export_as(benchmark::State &state, const char *file, const char *format) {
   OpenedSession opened;
   const std::string request = std::string(R"({"photoId":"ffi-1","path":")") + (bench_dir() / file).string() +
                               R"(","format":")" + format + "\"," + kRecipe + "}";
@@ -118,13 +119,13 @@ void export_as(benchmark::State& state, const char* file, const char* format) {
   state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Export24MPJpeg(benchmark::State& state) { export_as(state, "out.jpg", "jpg"); }
+void BM_Export24MPJpeg(benchmark::State &state) { export_as(state, "out.jpg", "jpg"); }
 BENCHMARK(BM_Export24MPJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void BM_Export24MPTiff16(benchmark::State& state) { export_as(state, "out.tif", "tiff"); }
+void BM_Export24MPTiff16(benchmark::State &state) { export_as(state, "out.tif", "tiff"); }
 BENCHMARK(BM_Export24MPTiff16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void BM_Histogram24MP(benchmark::State& state) {
+void BM_Histogram24MP(benchmark::State &state) {
   OpenedSession opened;
   const std::string request = std::string(R"({"photoId":"ffi-1",)") + kRecipe + "}";
   for (auto _ : state) call(vornel_session_histogram(opened.session, request.c_str()));
@@ -135,7 +136,7 @@ BENCHMARK(BM_Histogram24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 // After every render the application asks for a histogram (reduced source),
 // then presents the full-size photo again: only the present is timed.
-void BM_PresentAfterHistogram24MP(benchmark::State& state) {
+void BM_PresentAfterHistogram24MP(benchmark::State &state) {
   OpenedSession opened;
   vornel::test::TestSurface surface;
   call(vornel_session_attach_surface(opened.session, surface.layer(), R"({"width":2560,"height":1600})"));
@@ -154,7 +155,7 @@ BENCHMARK(BM_PresentAfterHistogram24MP)->Unit(benchmark::kMillisecond)->UseRealT
 
 // The loupe's sample and the white-balance preview under the pointer: one
 // call each, carrying the whole edit, on an unchanged document.
-void sample_at_pointer(benchmark::State& state, char* (*sample)(VornelSession*, const char*)) {
+void sample_at_pointer(benchmark::State &state, char *(*sample)(VornelSession *, const char *)) {
   OpenedSession opened;
   int step = 0;
   for (auto _ : state) {
@@ -164,18 +165,18 @@ void sample_at_pointer(benchmark::State& state, char* (*sample)(VornelSession*, 
   }
 }
 
-void BM_SamplePixel24MP(benchmark::State& state) { sample_at_pointer(state, vornel_session_sample_pixel); }
+void BM_SamplePixel24MP(benchmark::State &state) { sample_at_pointer(state, vornel_session_sample_pixel); }
 BENCHMARK(BM_SamplePixel24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void BM_PickWhiteBalance24MP(benchmark::State& state) { sample_at_pointer(state, vornel_session_pick_white_balance); }
+void BM_PickWhiteBalance24MP(benchmark::State &state) { sample_at_pointer(state, vornel_session_pick_white_balance); }
 BENCHMARK(BM_PickWhiteBalance24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // A 24 MP DNG opened from a file and exported at full size as a JPEG.
-void BM_OpenAndExportDng24MPJpeg(benchmark::State& state) {
+void BM_OpenAndExportDng24MPJpeg(benchmark::State &state) {
   const std::string open = "{\"path\":\"" + dng_path() + "\"}";
   const std::string out = (bench_dir() / "dng.jpg").string();
   for (auto _ : state) {
-    VornelSession* session = vornel_session_create();
+    VornelSession *session = vornel_session_create();
     call(vornel_session_open(session, open.c_str()));
     call(vornel_session_export(session, (R"({"photoId":"ffi-1","path":")" + out + "\"," + kRecipe + "}").c_str()));
     vornel_session_free(session);

@@ -91,9 +91,7 @@ class TimedEngine final : public bridge::GradingEngine {
     return engine.attachSurface(std::move(layer), w, h);
   }
   QFuture<void> detachSurface() override { return engine.detachSurface(); }
-  bridge::EngineFuture<bridge::Done> resizeSurface(quint32 w, quint32 h) override {
-    return engine.resizeSurface(w, h);
-  }
+  bridge::EngineFuture<bridge::Done> resizeSurface(quint32 w, quint32 h) override { return engine.resizeSurface(w, h); }
   bridge::EngineFuture<bridge::Done> setDisplayProfile(const std::optional<QByteArray> &icc,
                                                        std::optional<bridge::DisplayProofSpace> space) override {
     return engine.setDisplayProfile(icc, space);
@@ -120,10 +118,21 @@ class TimedEngine final : public bridge::GradingEngine {
 // A recipe that touches most of the develop stages, and a tone curve.
 bridge::EditDoc editOf(int i) {
   bridge::EditDoc doc;
-  doc.recipe = {{"exposure", 0.3 + i * 0.01}, {"contrast", 0.2},   {"highlights", -0.4}, {"shadows", 0.3},
-                {"whites", 0.1},              {"blacks", -0.1},    {"saturation", 0.1},  {"vibrance", 0.2},
-                {"temperature", 0.1},         {"tint", -0.05},     {"clarity", 0.2},     {"texture", 0.1},
-                {"dehaze", 0.1},              {"vignette", -0.2},  {"grain", 0.1}};
+  doc.recipe = {{"exposure", 0.3 + i * 0.01},
+                {"contrast", 0.2},
+                {"highlights", -0.4},
+                {"shadows", 0.3},
+                {"whites", 0.1},
+                {"blacks", -0.1},
+                {"saturation", 0.1},
+                {"vibrance", 0.2},
+                {"temperature", 0.1},
+                {"tint", -0.05},
+                {"clarity", 0.2},
+                {"texture", 0.1},
+                {"dehaze", 0.1},
+                {"vignette", -0.2},
+                {"grain", 0.1}};
   doc.curves.rgb = {{0, 0}, {0.25, 0.2}, {0.75, 0.82}, {1, 1}};
   return doc;
 }
@@ -159,7 +168,8 @@ struct Batch {
     const int each = photosOfEachKind();
     for (int i = 0; i < 2 * each; ++i) {
       const bool raw = i % 2 == 1;
-      const QString path = dir.filePath(QStringLiteral("photos/IMG_%1.%2").arg(i, 4, 10, QLatin1Char('0')).arg(raw ? "dng" : "jpg"));
+      const QString path =
+          dir.filePath(QStringLiteral("photos/IMG_%1.%2").arg(i, 4, 10, QLatin1Char('0')).arg(raw ? "dng" : "jpg"));
       const std::string &source = raw ? bench::dng_path() : bench::jpeg_path();
       if (::link(source.c_str(), QFile::encodeName(path).constData()) != 0) std::abort();
       photos << exporting::testing::photoAt(path);

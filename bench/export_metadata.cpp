@@ -74,7 +74,8 @@ void applyTo(benchmark::State &state, const QString &pristine) {
     if (!vornel::exporting::ExportMetadata::apply(files().source, target, false, 300))
       state.SkipWithError("apply failed");
   }
-  state.counters["MP/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ApplyToJpeg(benchmark::State &state) { applyTo(state, files().jpeg); }
@@ -83,7 +84,8 @@ void BM_ApplyToSixteenBitTiff(benchmark::State &state) { applyTo(state, files().
 void BM_PlainCopyOfSixteenBitTiff(benchmark::State &state) {
   const QString target = QFileInfo(files().tiff).dir().filePath("copy.tiff");
   for (auto _ : state) restore(files().tiff, target);
-  state.counters["MP/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

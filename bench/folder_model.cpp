@@ -39,8 +39,9 @@ void BM_OneNewPhotoToPublishedList(benchmark::State &state) {
 
   auto monitor = std::make_unique<FileSystemMonitor>();
   FileSystemMonitor *watcher = monitor.get();
-  FolderModel model(std::make_unique<SecurityScopedBookmarks>(defaults, SecurityScopedBookmarks::Policy::allowPlainFallback),
-                    {std::move(monitor), {}});
+  FolderModel model(
+      std::make_unique<SecurityScopedBookmarks>(defaults, SecurityScopedBookmarks::Policy::allowPlainFallback),
+      {std::move(monitor), {}});
   model.addRoot(QUrl::fromLocalFile(root));
   model.showAllPhotos();
   runUntil([&] { return model.photos().size() == 10'000 && !model.isEnumerating(); });
@@ -68,8 +69,9 @@ void BM_OneNewPhotoToPublishedList(benchmark::State &state) {
     reportNs = 0;
     vornel::test::writeFiles(folder, {name}, jpeg);
     runUntil([&] {
-      return model.photos().size() == 10'000 + added && std::any_of(model.photos().cbegin(), model.photos().cend(),
-                                                                     [&](const LibraryPhoto &p) { return p.filename == name; });
+      return model.photos().size() == 10'000 + added &&
+             std::any_of(model.photos().cbegin(), model.photos().cend(),
+                         [&](const LibraryPhoto &p) { return p.filename == name; });
     });
     const double publishMs = static_cast<double>(clock.nsecsElapsed() - reportNs) / 1e6;
     state.SetIterationTime(publishMs / 1000);

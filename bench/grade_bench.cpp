@@ -45,7 +45,7 @@ RenderParams every_stage() {
 // A photo-like source: smooth colour gradients with a little noise.
 std::vector<std::byte> source_bytes() {
   std::vector<std::byte> bytes(std::size_t{kWidth} * kHeight * 8);
-  auto* halves = reinterpret_cast<vornel::HalfBits*>(bytes.data());
+  auto *halves = reinterpret_cast<vornel::HalfBits *>(bytes.data());
   std::mt19937 rng(1);
   std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
   for (std::uint32_t y = 0; y < kHeight; ++y) {
@@ -58,20 +58,20 @@ std::vector<std::byte> source_bytes() {
   return bytes;
 }
 
-void render(vornel::grade::GradeRenderer& renderer, vornel::gpu::Queue& queue, const RenderParams& p) {
+void render(vornel::grade::GradeRenderer &renderer, vornel::gpu::Queue &queue, const RenderParams &p) {
   renderer.write_uniforms(queue, p);
   vornel::gpu::CommandEncoder encoder("bench");
   renderer.encode(encoder);
   queue.submit(std::move(encoder).finish());
 }
 
-void count_pixels(benchmark::State& state) {
+void count_pixels(benchmark::State &state) {
   state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight * 1e-6 * state.iterations(),
                                               benchmark::Counter::kIsRate);
 }
 
 // `threads` 0 uses the whole thread pool.
-void run_grade(benchmark::State& state, RenderParams (*params)(), int threads) {
+void run_grade(benchmark::State &state, RenderParams (*params)(), int threads) {
   std::optional<tbb::global_control> limit;
   if (threads > 0) limit.emplace(tbb::global_control::max_allowed_parallelism, threads);
   vornel::gpu::Device device;
@@ -84,13 +84,13 @@ void run_grade(benchmark::State& state, RenderParams (*params)(), int threads) {
   count_pixels(state);
 }
 
-void grade(benchmark::State& state, RenderParams (*params)()) { run_grade(state, params, 0); }
+void grade(benchmark::State &state, RenderParams (*params)()) { run_grade(state, params, 0); }
 
 // One worker: the throughput of one core, which the pool multiplies when the
 // machine's cores are free.
-void grade_one_thread(benchmark::State& state, RenderParams (*params)()) { run_grade(state, params, 1); }
+void grade_one_thread(benchmark::State &state, RenderParams (*params)()) { run_grade(state, params, 1); }
 
-void first_grade(benchmark::State& state) {
+void first_grade(benchmark::State &state) {
   vornel::gpu::Device device;
   vornel::gpu::Queue queue;
   vornel::grade::GradeRenderer renderer(device);

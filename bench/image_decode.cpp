@@ -17,10 +17,10 @@ using namespace vornel;
 constexpr std::uint32_t kWidth = 6000;
 constexpr std::uint32_t kHeight = 4000;
 
-std::vector<std::uint8_t> make_jpeg(const color::ColorProfile& profile) {
+std::vector<std::uint8_t> make_jpeg(const color::ColorProfile &profile) {
   RgbF32Image image = RgbF32Image::blank(kWidth, kHeight);
   for (std::uint32_t y = 0; y < kHeight; ++y) {
-    float* row = image.row(y);
+    float *row = image.row(y);
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       // Gradients with fine texture, so the entropy coder has real work.
       const float detail = static_cast<float>(((x / 3) ^ (y / 5)) & 0x1f) / 255.0f;
@@ -32,7 +32,7 @@ std::vector<std::uint8_t> make_jpeg(const color::ColorProfile& profile) {
   return encode_with_options(image, {profile, ExportFormat::jpeg(92)}).value();
 }
 
-void decode_and_convert(benchmark::State& state, const std::vector<std::uint8_t>& file) {
+void decode_and_convert(benchmark::State &state, const std::vector<std::uint8_t> &file) {
   for (auto _ : state) {
     DecodeResult decoded = decode_ldr_image(file, "jpg");
     if (!decoded) {
@@ -42,23 +42,22 @@ void decode_and_convert(benchmark::State& state, const std::vector<std::uint8_t>
     std::vector<std::uint8_t> half = loaded_image_to_linear_rgba16f_bytes(*decoded);
     benchmark::DoNotOptimize(half.data());
   }
-  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_DecodeJpegToHalfSource24MP_Srgb(benchmark::State& state) {
+void BM_DecodeJpegToHalfSource24MP_Srgb(benchmark::State &state) {
   static const std::vector<std::uint8_t> file = make_jpeg(color::ColorProfile::srgb());
   decode_and_convert(state, file);
 }
 BENCHMARK(BM_DecodeJpegToHalfSource24MP_Srgb)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-void BM_DecodeJpegToHalfSource24MP_DisplayP3(benchmark::State& state) {
+void BM_DecodeJpegToHalfSource24MP_DisplayP3(benchmark::State &state) {
   static const std::vector<std::uint8_t> file = make_jpeg(color::ColorProfile::display_p3());
   decode_and_convert(state, file);
 }
 BENCHMARK(BM_DecodeJpegToHalfSource24MP_DisplayP3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-void BM_LinearHalfOnly24MP(benchmark::State& state) {
+void BM_LinearHalfOnly24MP(benchmark::State &state) {
   LoadedImage image;
   image.width = kWidth;
   image.height = kHeight;
@@ -68,8 +67,7 @@ void BM_LinearHalfOnly24MP(benchmark::State& state) {
     std::vector<std::uint8_t> half = loaded_image_to_linear_rgba16f_bytes(image);
     benchmark::DoNotOptimize(half.data());
   }
-  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LinearHalfOnly24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

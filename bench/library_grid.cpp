@@ -77,12 +77,13 @@ struct Grid {
   std::atomic<int> decodes = 0;
 
   Grid() {
-    provider = std::make_unique<ThumbnailProvider>(ThumbnailProvider::defaultLimits(), [this](const QString &, int size) {
-      ++decodes;
-      QImage image(size, size * 2 / 3, QImage::Format_RGB32);
-      image.fill(Qt::darkCyan);
-      return image;
-    });
+    provider =
+        std::make_unique<ThumbnailProvider>(ThumbnailProvider::defaultLimits(), [this](const QString &, int size) {
+          ++decodes;
+          QImage image(size, size * 2 / 3, QImage::Format_RGB32);
+          image.fill(Qt::darkCyan);
+          return image;
+        });
     grid = std::make_unique<LibraryGrid>(*provider);
     grid->resize(2560, 1440);
     grid->show();

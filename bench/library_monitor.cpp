@@ -131,7 +131,8 @@ void BM_MonitorBurst(benchmark::State &state) {
     ++round;
   }
   state.counters["report_after_last_write_ms"] = worstLateMs;
-  state.counters["report_budget_ms"] = (FileSystemMonitor::defaultLatency + FileSystemMonitor::defaultDebounce) * 1000 + 100;
+  state.counters["report_budget_ms"] =
+      (FileSystemMonitor::defaultLatency + FileSystemMonitor::defaultDebounce) * 1000 + 100;
   state.counters["worker_cpu_ms"] = worstWorkerMs;
   state.counters["heartbeat_miss_ms"] = static_cast<double>(worstMissMs);
   state.counters["one_batch_of_both"] = oneBatchOfBoth;

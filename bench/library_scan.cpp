@@ -31,9 +31,7 @@ struct Trees {
       if (!vornel::test::makeLibraryTree(dir->path())) std::abort();
     }
   }
-  QList<FolderItem> tree(int index) const {
-    return {*FolderItem::build(QUrl::fromLocalFile(folders[index]->path()))};
-  }
+  QList<FolderItem> tree(int index) const { return {*FolderItem::build(QUrl::fromLocalFile(folders[index]->path()))}; }
   std::vector<std::unique_ptr<QTemporaryDir>> folders;
 };
 

@@ -59,8 +59,8 @@ struct Library {
   Library() {
     defaults = std::make_unique<shell::AppDefaults>(dir.filePath("settings.json"));
     auth = std::make_unique<account::AuthClient>(keyring, *defaults, std::nullopt, account::AuthClient::Options{});
-    thumbnails = std::make_unique<library::ThumbnailProvider>(
-        library::ThumbnailProvider::defaultLimits(), [](const QString &, int) { return QImage(); });
+    thumbnails = std::make_unique<library::ThumbnailProvider>(library::ThumbnailProvider::defaultLimits(),
+                                                              [](const QString &, int) { return QImage(); });
     QDir(dir.path()).mkpath("library");
     for (int i = 0; i <= kTargets; ++i) {
       LibraryPhoto p;

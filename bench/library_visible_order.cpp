@@ -74,8 +74,8 @@ struct Library {
   Library() {
     defaults = std::make_unique<shell::AppDefaults>(dir.filePath("settings.json"));
     auth = std::make_unique<account::AuthClient>(keyring, *defaults, std::nullopt, account::AuthClient::Options{});
-    thumbnails = std::make_unique<library::ThumbnailProvider>(
-        library::ThumbnailProvider::defaultLimits(), [](const QString &, int) { return QImage(); });
+    thumbnails = std::make_unique<library::ThumbnailProvider>(library::ThumbnailProvider::defaultLimits(),
+                                                              [](const QString &, int) { return QImage(); });
     QDir(dir.path()).mkpath("library");
     photos = makePhotos(dir.filePath("library"));
     library::LibraryStore::Seams seams;

@@ -40,7 +40,7 @@ std::string jpeg_of(std::uint32_t width, std::uint32_t height) {
   vornel::RgbF32Image image = vornel::RgbF32Image::blank(width, height);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
-      float* p = image.row(y) + 3 * x;
+      float *p = image.row(y) + 3 * x;
       p[0] = static_cast<float>(x) / static_cast<float>(width);
       p[1] = static_cast<float>(y) / static_cast<float>(height);
       p[2] = static_cast<float>((x ^ y) & 0xff) / 255.0f;
@@ -49,18 +49,19 @@ std::string jpeg_of(std::uint32_t width, std::uint32_t height) {
   if (!bytes) throw std::runtime_error("fixture JPEG failed");
   const auto file = bench_dir() / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg");
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+      .write(reinterpret_cast<const char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
   return file.string();
 }
 
-const std::vector<std::string>& photos() {
+const std::vector<std::string> &photos() {
   static const std::vector<std::string> paths = {jpeg_path(), jpeg_of(4000, 3000), jpeg_of(2600, 1900), dng_path()};
   return paths;
 }
 
 // One photo's visit: open, a small and a full-size render, an export, close.
-void browse(VornelSession* session, const std::string& photo, const std::string& export_path) {
-  const auto opened = nlohmann::json::parse(call(vornel_session_open(session, ("{\"path\":\"" + photo + "\"}").c_str())));
+void browse(VornelSession *session, const std::string &photo, const std::string &export_path) {
+  const auto opened =
+      nlohmann::json::parse(call(vornel_session_open(session, ("{\"path\":\"" + photo + "\"}").c_str())));
   const std::string id = opened["ok"]["id"];
   const std::string edit = R"({"photoId":")" + id + "\"," + kRecipe;
   call(vornel_session_render(session, (edit + R"(,"maxEdge":1800})").c_str()));
@@ -69,13 +70,13 @@ void browse(VornelSession* session, const std::string& photo, const std::string&
   call(vornel_session_close_photo(session, (R"({"photoId":")" + id + "\"}").c_str()));
 }
 
-void BM_MemoryAfterClosingPhotos(benchmark::State& state) {
+void BM_MemoryAfterClosingPhotos(benchmark::State &state) {
   const int threads = static_cast<int>(state.range(0));
   const int rounds = static_cast<int>(state.range(1));
   photos();  // made before the start is measured
   double start = 0, peak = 0, after = 0;
   for (auto _ : state) {
-    VornelSession* session = vornel_session_create();
+    VornelSession *session = vornel_session_create();
     start = resident_mb();
     std::atomic<double> highest = start;
     std::vector<std::thread> workers;
@@ -90,7 +91,7 @@ void BM_MemoryAfterClosingPhotos(benchmark::State& state) {
           }
         }
       });
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread &worker : workers) worker.join();
     after = resident_mb();
     peak = highest.load();
     vornel_session_free(session);

@@ -29,47 +29,43 @@ namespace {
 
 using namespace vornel::bench;
 
-constexpr const char* kChildFlag = "--vornel-peak-scenario=";
+constexpr const char *kChildFlag = "--vornel-peak-scenario=";
 
 std::string edit_request() { return std::string(R"({"photoId":"ffi-1",)") + kRecipe; }
 
-std::string export_request(const char* name) {
+std::string export_request(const char *name) {
   return edit_request() + R"(,"path":")" + (bench_dir() / name).string() + "\"}";
 }
 
 // What a scenario does to the open photo, in a session of its own.
-using Steps = std::function<void(VornelSession*)>;
+using Steps = std::function<void(VornelSession *)>;
 
-void run_on_photo(const std::string& photo, const Steps& steps) {
-  VornelSession* session = vornel_session_create();
+void run_on_photo(const std::string &photo, const Steps &steps) {
+  VornelSession *session = vornel_session_create();
   if (!photo.empty()) call(vornel_session_open(session, ("{\"path\":\"" + photo + "\"}").c_str()));
   steps(session);
   vornel_session_free(session);
 }
 
-void nothing(VornelSession*) {}
+void nothing(VornelSession *) {}
 
-void render_full_size(VornelSession* session) {
+void render_full_size(VornelSession *session) {
   const std::string request = edit_request() + R"(,"maxEdge":)" + std::to_string(kWidth) + "}";
   call(vornel_session_render(session, request.c_str()));
 }
 
-void present(VornelSession* session) {
+void present(VornelSession *session) {
   vornel::test::TestSurface surface;
   call(vornel_session_attach_surface(session, surface.layer(), R"({"width":2560,"height":1600})"));
   call(vornel_session_present(session, (edit_request() + R"(,"width":0,"height":0})").c_str()));
   vornel_session_detach_surface(session);
 }
 
-void export_jpeg(VornelSession* session) {
-  call(vornel_session_export(session, export_request("peak.jpg").c_str()));
-}
+void export_jpeg(VornelSession *session) { call(vornel_session_export(session, export_request("peak.jpg").c_str())); }
 
-void export_tiff(VornelSession* session) {
-  call(vornel_session_export(session, export_request("peak.tif").c_str()));
-}
+void export_tiff(VornelSession *session) { call(vornel_session_export(session, export_request("peak.tif").c_str())); }
 
-void whole_edit(VornelSession* session) {
+void whole_edit(VornelSession *session) {
   vornel::test::TestSurface surface;
   call(vornel_session_attach_surface(session, surface.layer(), R"({"width":2560,"height":1600})"));
   call(vornel_session_render(session, (edit_request() + R"(,"maxEdge":1800})").c_str()));
@@ -86,7 +82,7 @@ struct Scenario {
   Steps steps;
 };
 
-const std::map<std::string, Scenario>& scenarios() {
+const std::map<std::string, Scenario> &scenarios() {
   static const std::map<std::string, Scenario> table = {
       {"idle", {Photo::None, nothing}},
       {"jpeg-open", {Photo::Jpeg, nothing}},
@@ -113,13 +109,13 @@ std::string photo_path(Photo photo) {
 }
 
 // Runs this program as a child on the scenario and answers its peak in MB.
-double child_peak_mb(const std::string& scenario) {
+double child_peak_mb(const std::string &scenario) {
   // The photo is made here, so that its making does not count in the child.
   const std::string photo = photo_path(scenarios().at(scenario).photo);
   const std::string flag = kChildFlag + scenario;
   const pid_t child = ::fork();
   if (child == 0) {
-    ::execl("/proc/self/exe", "peak_memory", flag.c_str(), photo.c_str(), static_cast<char*>(nullptr));
+    ::execl("/proc/self/exe", "peak_memory", flag.c_str(), photo.c_str(), static_cast<char *>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -129,7 +125,7 @@ double child_peak_mb(const std::string& scenario) {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-void peak_of(benchmark::State& state, const std::string& scenario) {
+void peak_of(benchmark::State &state, const std::string &scenario) {
   static const double idle_mb = child_peak_mb("idle");
   double peak = 0;
   for (auto _ : state) {
@@ -142,7 +138,7 @@ void peak_of(benchmark::State& state, const std::string& scenario) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc == 3 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
     const auto found = scenarios().find(argv[1] + std::strlen(kChildFlag));
     if (found == scenarios().end()) return 2;
@@ -150,11 +146,13 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(bench_dir());  // this child's exports
     return 0;
   }
-  for (const auto& [name, scenario] : scenarios()) {
+  for (const auto &[name, scenario] : scenarios()) {
     if (scenario.photo == Photo::None) continue;
-    benchmark::RegisterBenchmark(("BM_Peak/" + name).c_str(), [name = name](benchmark::State& state) {
-      peak_of(state, name);
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark(("BM_Peak/" + name).c_str(),
+                                 [name = name](benchmark::State &state) { peak_of(state, name); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -29,12 +29,12 @@ inline std::filesystem::path bench_dir() {
 }
 
 // A photo-like 24 MP JPEG: smooth gradients with some texture.
-inline const std::string& jpeg_path() {
+inline const std::string &jpeg_path() {
   static const std::string path = [] {
     RgbF32Image image = RgbF32Image::blank(kWidth, kHeight);
     for (std::uint32_t y = 0; y < kHeight; ++y)
       for (std::uint32_t x = 0; x < kWidth; ++x) {
-        float* p = image.row(y) + 3 * x;
+        float *p = image.row(y) + 3 * x;
         const float texture = static_cast<float>(((x * 2654435761u) ^ (y * 40503u)) >> 28) / 64.0f;
         p[0] = static_cast<float>(x) / kWidth * 0.8f + texture;
         p[1] = static_cast<float>(y) / kHeight * 0.7f + texture;
@@ -43,15 +43,15 @@ inline const std::string& jpeg_path() {
     auto bytes = encode_with_options(image, {color::ColorProfile::srgb(), ExportFormat::jpeg(92)});
     if (!bytes) throw std::runtime_error("fixture JPEG failed");
     const auto file = bench_dir() / "photo.jpg";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                 static_cast<std::streamsize>(bytes->size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     return file.string();
   }();
   return path;
 }
 
 // A 24 MP synthetic DNG with ramps and fine detail.
-inline const std::string& dng_path() {
+inline const std::string &dng_path() {
   static const std::string path = [] {
     test::SyntheticDngOptions options;
     options.width = kWidth;
@@ -70,13 +70,13 @@ inline const std::string& dng_path() {
 }
 
 // The answer's text; a refusal stops the benchmark.
-inline std::string call(char* answer) {
+inline std::string call(char *answer) {
   std::string text = answer ? answer : "";
   vornel_free_string(answer);
   if (text.rfind("{\"ok\":", 0) != 0) throw std::runtime_error(text);
   return text;
 }
 
-inline const char* kRecipe = R"("recipe":{"exposure":0.3,"contrast":0.2,"saturation":0.1,"temperature":0.1})";
+inline const char *kRecipe = R"("recipe":{"exposure":0.3,"contrast":0.2,"saturation":0.1,"temperature":0.1})";
 
 }  // namespace vornel::bench

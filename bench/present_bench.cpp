@@ -15,7 +15,7 @@ using bench::kPresentPhotoWidth;
 using bench::kPresentViewHeight;
 using bench::kPresentViewWidth;
 
-void BM_PresentViewportPan(benchmark::State& state) {
+void BM_PresentViewportPan(benchmark::State &state) {
   test::TestSurface surface;
   bench::PresentStage stage(surface.layer());
   if (!stage.present(R"("recipe":{"exposure":0.3})")) return state.SkipWithError("first present failed");
@@ -28,7 +28,7 @@ void BM_PresentViewportPan(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentViewportPan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void BM_PresentAfterRecipeChange(benchmark::State& state) {
+void BM_PresentAfterRecipeChange(benchmark::State &state) {
   test::TestSurface surface;
   bench::PresentStage stage(surface.layer());
   if (!stage.present(R"("recipe":{"exposure":0.3})")) return state.SkipWithError("first present failed");
@@ -37,7 +37,8 @@ void BM_PresentAfterRecipeChange(benchmark::State& state) {
     const std::string recipe = R"("recipe":{"exposure":)" + std::to_string(0.01 * (step++ % 50)) + "}";
     if (!stage.present(recipe)) return state.SkipWithError("full present failed");
   }
-  state.counters["MP/s"] = benchmark::Counter(kPresentPhotoWidth * kPresentPhotoHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(kPresentPhotoWidth * kPresentPhotoHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PresentAfterRecipeChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

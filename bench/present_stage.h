@@ -19,11 +19,11 @@ inline constexpr std::uint32_t kPresentPhotoHeight = 4000;
 inline constexpr std::uint32_t kPresentViewWidth = 2560;
 inline constexpr std::uint32_t kPresentViewHeight = 1600;
 
-inline const std::filesystem::path& presentPhotoJpeg() {
+inline const std::filesystem::path &presentPhotoJpeg() {
   static const std::filesystem::path path = [] {
     RgbF32Image image = RgbF32Image::blank(kPresentPhotoWidth, kPresentPhotoHeight);
     for (std::uint32_t y = 0; y < kPresentPhotoHeight; ++y) {
-      float* row = image.row(y);
+      float *row = image.row(y);
       for (std::uint32_t x = 0; x < kPresentPhotoWidth; ++x) {
         row[x * 3] = static_cast<float>(x) / kPresentPhotoWidth;
         row[x * 3 + 1] = static_cast<float>(y) / kPresentPhotoHeight;
@@ -32,7 +32,7 @@ inline const std::filesystem::path& presentPhotoJpeg() {
     }
     const auto bytes = encode_with_options(image, {color::ColorProfile::srgb(), ExportFormat::jpeg(92)}).value();
     const auto file = std::filesystem::temp_directory_path() / "vornel-present-bench-24mp.jpg";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     return file;
   }();
   return path;
@@ -41,7 +41,7 @@ inline const std::filesystem::path& presentPhotoJpeg() {
 class PresentStage {
  public:
   // `layer` is the VornelSurface lent to the engine; it outlives the stage.
-  explicit PresentStage(void* layer) {
+  explicit PresentStage(void *layer) {
     answer(vornel_session_open(session_, (R"({"path":")" + presentPhotoJpeg().string() + "\"}").c_str()));
     answer(vornel_session_attach_surface(session_, layer,
                                          (R"({"width":)" + std::to_string(kPresentViewWidth) + R"(,"height":)" +
@@ -49,13 +49,13 @@ class PresentStage {
                                              .c_str()));
   }
   ~PresentStage() { vornel_session_free(session_); }
-  PresentStage(const PresentStage&) = delete;
-  PresentStage& operator=(const PresentStage&) = delete;
+  PresentStage(const PresentStage &) = delete;
+  PresentStage &operator=(const PresentStage &) = delete;
 
   // One present with these request members; whether a frame was presented.
-  bool present(const std::string& members) {
-    return answer(vornel_session_present(
-                      session_, (R"({"photoId":"ffi-1","width":0,"height":0,)" + members + "}").c_str()))
+  bool present(const std::string &members) {
+    return answer(vornel_session_present(session_,
+                                         (R"({"photoId":"ffi-1","width":0,"height":0,)" + members + "}").c_str()))
                .rfind(R"({"ok":{"presented":true)", 0) == 0;
   }
 
@@ -66,13 +66,13 @@ class PresentStage {
   }
 
  private:
-  static std::string answer(char* text) {
+  static std::string answer(char *text) {
     std::string copy = text ? text : "<NULL>";
     vornel_free_string(text);
     return copy;
   }
 
-  VornelSession* session_ = vornel_session_create();
+  VornelSession *session_ = vornel_session_create();
 };
 
 }  // namespace vornel::bench

@@ -18,19 +18,19 @@ using namespace vornel;
 constexpr std::uint32_t kWidth = 6000;
 constexpr std::uint32_t kHeight = 4000;
 
-const rawd::DevelopedFrame& frame() {
+const rawd::DevelopedFrame &frame() {
   static const rawd::DevelopedFrame f = [] {
     rawd::DevelopedFrame out{kWidth, kHeight, 1.6F, {2.0F, 1.0F, 1.5F}, {}};
     out.pixels.resize(std::size_t{kWidth} * kHeight * 6);
     std::mt19937 random(7);
-    for (auto& byte : out.pixels) byte = static_cast<std::uint8_t>(random());
+    for (auto &byte : out.pixels) byte = static_cast<std::uint8_t>(random());
     return out;
   }();
   return f;
 }
 
 // A 17 × 17 vignetting map per channel, as camera makers ship them.
-const shading::ShadingCorrection& vignetting() {
+const shading::ShadingCorrection &vignetting() {
   static const shading::ShadingCorrection correction = [] {
     shading::GainMap map;
     map.planes = 3;
@@ -53,7 +53,7 @@ const shading::ShadingCorrection& vignetting() {
   return correction;
 }
 
-void BM_DevelopScene(benchmark::State& state) {
+void BM_DevelopScene(benchmark::State &state) {
   raw::DevelopSettings settings;
   settings.orientation = 5;  // turned 90° clockwise
   settings.colour_matrix = raw::Matrix3{{{1.7F, -0.5F, -0.2F}, {-0.2F, 1.5F, -0.3F}, {0.0F, -0.4F, 1.4F}}};
@@ -68,8 +68,8 @@ void BM_DevelopScene(benchmark::State& state) {
     const auto bytes = raw::scene_to_rgba16f_bytes(scene.value());
     benchmark::DoNotOptimize(bytes.data());
   }
-  state.counters["MP/s"] = benchmark::Counter(kWidth * double{kHeight} / 1e6 * state.iterations(),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(kWidth * double{kHeight} / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DevelopScene)->ArgName("warp")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -39,7 +39,7 @@ LoadedImage photo() {
   image.rgba.resize(std::size_t{kWidth} * kHeight * 4);
   for (std::uint32_t y = 0; y < kHeight; ++y) {
     for (std::uint32_t x = 0; x < kWidth; ++x) {
-      std::uint8_t* p = image.rgba.data() + (std::size_t{y} * kWidth + x) * 4;
+      std::uint8_t *p = image.rgba.data() + (std::size_t{y} * kWidth + x) * 4;
       p[0] = static_cast<std::uint8_t>(x * 255 / kWidth);
       p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
       p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
@@ -51,7 +51,7 @@ LoadedImage photo() {
 
 Recipe look() { return presets::preset_by_name("Digicam")->preset.global; }
 
-std::vector<renderer::MaskInput> two_masks(const Recipe& global) {
+std::vector<renderer::MaskInput> two_masks(const Recipe &global) {
   edit::LocalMask radial;
   radial.radial = {0.4f, 0.5f, 0.3f, 0.4f, 15, 0.6f};
   radial.delta = {{"exposure", 0.4f}};
@@ -60,9 +60,9 @@ std::vector<renderer::MaskInput> two_masks(const Recipe& global) {
   linear.linear = {0.5f, 0, 0.5f, 0.4f};
   linear.delta = {{"exposure", -0.3f}, {"saturation", 0.2f}};
   std::vector<renderer::MaskInput> masks;
-  for (const edit::LocalMask& mask : {radial, linear}) {
-    masks.push_back({recipe_to_render_params(edit::recipe_with_mask_delta(global, mask)), masks::mask_uniform(mask),
-                     std::nullopt});
+  for (const edit::LocalMask &mask : {radial, linear}) {
+    masks.push_back(
+        {recipe_to_render_params(edit::recipe_with_mask_delta(global, mask)), masks::mask_uniform(mask), std::nullopt});
   }
   return masks;
 }
@@ -72,7 +72,7 @@ edit::CreativeLut warm_lut(std::uint32_t n = 33) {
   for (std::uint32_t g = 0; g < n; ++g)
     for (std::uint32_t b = 0; b < n; ++b)
       for (std::uint32_t r = 0; r < n; ++r) {
-        std::uint8_t* t = lut.data.data() + (std::size_t{g} * n * n + b * n + r) * 4;
+        std::uint8_t *t = lut.data.data() + (std::size_t{g} * n * n + b * n + r) * 4;
         t[0] = static_cast<std::uint8_t>(std::min(255u, r * 255 / (n - 1) + 10));
         t[1] = static_cast<std::uint8_t>(g * 255 / (n - 1));
         t[2] = static_cast<std::uint8_t>(b * 235 / (n - 1));
@@ -81,7 +81,7 @@ edit::CreativeLut warm_lut(std::uint32_t n = 33) {
   return lut;
 }
 
-void full_graph(benchmark::State& state) {
+void full_graph(benchmark::State &state) {
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
@@ -107,7 +107,7 @@ void full_graph(benchmark::State& state) {
                                               benchmark::Counter::kIsRate);
 }
 
-void present_graded(benchmark::State& state) {
+void present_graded(benchmark::State &state) {
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
@@ -125,9 +125,8 @@ void present_graded(benchmark::State& state) {
     r.render(queue, pass, kSurfaceWidth, kSurfaceHeight, placement);
     queue.submit(std::move(encoder).finish());
   }
-  state.counters["MP/s"] =
-      benchmark::Counter(static_cast<double>(kSurfaceWidth) * kSurfaceHeight * 1e-6 * state.iterations(),
-                         benchmark::Counter::kIsRate);
+  state.counters["MP/s"] = benchmark::Counter(
+      static_cast<double>(kSurfaceWidth) * kSurfaceHeight * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // A wandering stroke of `points` points across the frame, as a hand draws.
@@ -145,13 +144,15 @@ edit::BrushMask long_stroke(std::size_t points) {
 double process_cpu_ms() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  const auto ms = [](const timeval &t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Renders with each of `mask_sets` in turn. The first render, which builds
 // the source's planes and the masks' scratch, is left out.
-void render_with_masks(benchmark::State& state, const std::vector<std::vector<renderer::MaskInput>>& mask_sets) {
+void render_with_masks(benchmark::State &state, const std::vector<std::vector<renderer::MaskInput>> &mask_sets) {
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
@@ -171,12 +172,12 @@ void render_with_masks(benchmark::State& state, const std::vector<std::vector<re
   state.counters["cpu_ms"] = (process_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
 }
 
-void render_without_mask(benchmark::State& state) { render_with_masks(state, {std::vector<renderer::MaskInput>{}}); }
+void render_without_mask(benchmark::State &state) { render_with_masks(state, {std::vector<renderer::MaskInput>{}}); }
 
 // Steady renders of the grade alone, or with a 64³ creative LUT installed
 // anew before every render as every request carries it; the first render,
 // which builds the source's planes, is left out.
-void render_steady(benchmark::State& state, bool with_lut) {
+void render_steady(benchmark::State &state, bool with_lut) {
   gpu::Device device;
   gpu::Queue queue;
   renderer::ImageRenderer r(device, queue, renderer::SurfaceFormat::Bgra8UnormSrgb);
@@ -203,13 +204,13 @@ std::vector<renderer::MaskInput> brush_of(std::size_t points) {
   brush.kind = edit::MaskKind::Brush;
   brush.brush = long_stroke(points);
   brush.delta = {{"exposure", 0.5f}};
-  return {{recipe_to_render_params(edit::recipe_with_mask_delta(look(), brush)), masks::mask_uniform(brush),
-           brush.brush}};
+  return {
+      {recipe_to_render_params(edit::recipe_with_mask_delta(look(), brush)), masks::mask_uniform(brush), brush.brush}};
 }
 
-void render_with_8000_point_brush(benchmark::State& state) { render_with_masks(state, {brush_of(8000)}); }
+void render_with_8000_point_brush(benchmark::State &state) { render_with_masks(state, {brush_of(8000)}); }
 
-void render_with_8000_point_brush_repainted(benchmark::State& state) {
+void render_with_8000_point_brush_repainted(benchmark::State &state) {
   render_with_masks(state, {brush_of(8000), brush_of(8001)});
 }
 

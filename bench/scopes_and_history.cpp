@@ -48,8 +48,7 @@ QList<qint64> waveformCells(int seed) {
 
 void BM_HistogramPaint(benchmark::State &state) {
   application();
-  const bridge::HistogramData data{bellCounts(256, 90), bellCounts(256, 128), bellCounts(256, 170), 700 * 466, 12,
-                                   40};
+  const bridge::HistogramData data{bellCounts(256, 90), bellCounts(256, 128), bellCounts(256, 170), 700 * 466, 12, 40};
   QImage target(300, develop::scopePlotHeight, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter painter(&target);
@@ -76,8 +75,14 @@ BENCHMARK(BM_WaveformFourBitmaps)->Unit(benchmark::kMicrosecond);
 
 void BM_WaveformBuildAndPaint(benchmark::State &state) {
   application();
-  const bridge::WaveformData data{.cols = kCols, .levels = kLevels, .r = waveformCells(1), .g = waveformCells(2),
-                                  .b = waveformCells(3), .luma = waveformCells(4), .total = 1000, .shadowClip = 3,
+  const bridge::WaveformData data{.cols = kCols,
+                                  .levels = kLevels,
+                                  .r = waveformCells(1),
+                                  .g = waveformCells(2),
+                                  .b = waveformCells(3),
+                                  .luma = waveformCells(4),
+                                  .total = 1000,
+                                  .shadowClip = 3,
                                   .highlightClip = 5};
   QImage target(300, develop::scopePlotHeight, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {

@@ -56,8 +56,8 @@ void BM_OpenToFirstPresent(benchmark::State &state) {
       break;
     }
   }
-  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OpenToFirstPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
@@ -126,7 +126,11 @@ void BM_AutoToneToRecordedStep(benchmark::State &state) {
     }
   }
 }
-BENCHMARK(BM_AutoToneToRecordedStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_AutoToneToRecordedStep)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The CPU time the calling thread has run so far: the GUI thread's own work,
 // not its waits.

@@ -64,8 +64,10 @@ inline void runFor(int milliseconds) {
 inline void openPlaceholderPhoto(session::EditSession &session, const QTemporaryDir &folder) {
   const QString path = folder.filePath(QStringLiteral("photo.jpg"));
   session.beginOpen(path);
-  session.loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("ffi-bench"), .name = QStringLiteral("photo.jpg"),
-                                      .width = kPhotoWidth, .height = kPhotoHeight},
+  session.loadPhoto(bridge::PhotoMeta{.id = QStringLiteral("ffi-bench"),
+                                      .name = QStringLiteral("photo.jpg"),
+                                      .width = kPhotoWidth,
+                                      .height = kPhotoHeight},
                     path, {});
 }
 

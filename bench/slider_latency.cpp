@@ -28,7 +28,8 @@ enum class Document { Plain, WithLut, Cropped };
 class LiveSession {
  public:
   explicit LiveSession(Document document)
-      : library_(folder_.path()), engine_(std::make_shared<bridge::SharedEngine>()),
+      : library_(folder_.path()),
+        engine_(std::make_shared<bridge::SharedEngine>()),
         session_(engine_, engine_->paramSpecs().value().defaultRecipe) {
     const QString path = bench::makeJpeg(folder_);
     session_.bind(&library_);
@@ -137,8 +138,7 @@ void BM_OneWriteAfterPause(benchmark::State &state) { runCase(state, Document::P
 void BM_LastOfThirtyWritesWithLut(benchmark::State &state) { runCase(state, Document::WithLut, 30); }
 void BM_LastOfThirtyWritesCropped(benchmark::State &state) { runCase(state, Document::Cropped, 30); }
 
-#define LATENCY_CASE(name) \
-  BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)
+#define LATENCY_CASE(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)
 LATENCY_CASE(BM_LastOfThirtyWrites);
 LATENCY_CASE(BM_OneWriteAfterPause);
 LATENCY_CASE(BM_LastOfThirtyWritesWithLut);

@@ -196,16 +196,19 @@ void peer(benchmark::State &state, const QString &program, const QStringList &fi
 }
 
 void BM_PeerGdkPixbufJpeg320(benchmark::State &state) {
-  peer(state, "gdk-pixbuf-thumbnailer", fixtures().jpegs,
-       [](const QString &file, const QString &output) { return QStringList{"-s", "320", file, output}; });
+  peer(state, "gdk-pixbuf-thumbnailer", fixtures().jpegs, [](const QString &file, const QString &output) {
+    return QStringList{"-s", "320", file, output};
+  });
 }
 void BM_PeerSimpleDcrawDng1620(benchmark::State &state) {
-  peer(state, "simple_dcraw", fixtures().smallPreviewDngs,
-       [](const QString &file, const QString &) { return QStringList{"-e", file}; });
+  peer(state, "simple_dcraw", fixtures().smallPreviewDngs, [](const QString &file, const QString &) {
+    return QStringList{"-e", file};
+  });
 }
 void BM_PeerSimpleDcrawDng6000(benchmark::State &state) {
-  peer(state, "simple_dcraw", fixtures().largePreviewDngs,
-       [](const QString &file, const QString &) { return QStringList{"-e", file}; });
+  peer(state, "simple_dcraw", fixtures().largePreviewDngs, [](const QString &file, const QString &) {
+    return QStringList{"-e", file};
+  });
 }
 
 BENCHMARK(BM_PeerGdkPixbufJpeg320)->Unit(benchmark::kMillisecond)->UseRealTime();

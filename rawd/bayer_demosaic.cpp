@@ -54,8 +54,8 @@ struct TilePlanes {
   std::array<std::array<std::vector<std::uint16_t>, 3>, 2> rgb;
   std::array<std::array<std::vector<float>, 3>, 2> lab;
   std::array<std::vector<std::int32_t>, 2> homogeneity;  // wide, so its loop vectorises
-  std::vector<std::int32_t> preference;  // row-wise 3-sums of homogeneity[0] − homogeneity[1]
-  std::array<std::vector<std::int32_t>, 3> xyz_index;  // one row's companding-table indices
+  std::vector<std::int32_t> preference;                  // row-wise 3-sums of homogeneity[0] − homogeneity[1]
+  std::array<std::vector<std::int32_t>, 3> xyz_index;    // one row's companding-table indices
 
   void fit(std::size_t samples, std::size_t row) {
     for (auto &index : xyz_index)
@@ -189,8 +189,7 @@ class TileDemosaic {
       float *__restrict lightness = p_->lab[d][0].data() + row;
       float *__restrict a_axis = p_->lab[d][1].data() + row;
       float *__restrict b_axis = p_->lab[d][2].data() + row;
-      std::int32_t *__restrict index[3] = {p_->xyz_index[0].data(), p_->xyz_index[1].data(),
-                                           p_->xyz_index[2].data()};
+      std::int32_t *__restrict index[3] = {p_->xyz_index[0].data(), p_->xyz_index[1].data(), p_->xyz_index[2].data()};
       for (int k = 0; k < 3; ++k) {
         const float mr = xyz_[k][0];
         const float mg = xyz_[k][1];
@@ -244,10 +243,10 @@ class TileDemosaic {
       const float lightness_limit = std::min(std::max(l0_left, l0_right), std::max(l1_up, l1_down));
       const float chroma_limit = std::min(std::max(c0_left, c0_right), std::max(c1_up, c1_down));
       auto within = [&](float l, float c) { return static_cast<int>((l <= lightness_limit) & (c <= chroma_limit)); };
-      along_row[j] = within(l0_left, c0_left) + within(l0_right, c0_right) + within(l0_up, c0_up) +
-                     within(l0_down, c0_down);
-      along_column[j] = within(l1_left, c1_left) + within(l1_right, c1_right) + within(l1_up, c1_up) +
-                        within(l1_down, c1_down);
+      along_row[j] =
+          within(l0_left, c0_left) + within(l0_right, c0_right) + within(l0_up, c0_up) + within(l0_down, c0_down);
+      along_column[j] =
+          within(l1_left, c1_left) + within(l1_right, c1_right) + within(l1_up, c1_up) + within(l1_down, c1_down);
     }
   }
 
@@ -303,8 +302,7 @@ bool is_bayer_tile(const std::array<std::uint8_t, 4> &colour) {
   return greens_on_a_diagonal && count(0) == 1 && count(1) == 2 && count(2) == 1;
 }
 
-void demosaic_bayer(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera,
-                    std::span<std::uint8_t> rgb16) {
+void demosaic_bayer(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera, std::span<std::uint8_t> rgb16) {
   const std::vector<float> &companding = lab_companding();
   tbb::enumerable_thread_specific<TilePlanes> planes;
   gpu::for_each_row_band(mosaic.height, kBandRows, [&](std::uint32_t y0, std::uint32_t y1) {

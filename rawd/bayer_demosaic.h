@@ -21,9 +21,9 @@ struct BayerMosaic {
   std::size_t row_stride = 0;              // samples from one row to the next
   std::uint32_t width = 0;                 // at least kMinBayerSide each
   std::uint32_t height = 0;
-  std::array<std::uint8_t, 4> colour{};    // 0 red, 1 green, 2 blue
-  std::array<std::uint16_t, 4> black{};    // subtracted, never below 0
-  std::array<float, 4> scale{};            // then multiplied, clipped to 65535
+  std::array<std::uint8_t, 4> colour{};  // 0 red, 1 green, 2 blue
+  std::array<std::uint16_t, 4> black{};  // subtracted, never below 0
+  std::array<float, 4> scale{};          // then multiplied, clipped to 65535
 };
 
 inline constexpr std::uint32_t kMinBayerSide = 8;
@@ -39,7 +39,6 @@ bool is_bayer_tile(const std::array<std::uint8_t, 4> &colour);
 // blue little-endian uint16, rows from the top. Bands of rows run in
 // parallel and each writes its own rows, so `rgb16` need not be touched
 // before.
-void demosaic_bayer(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera,
-                    std::span<std::uint8_t> rgb16);
+void demosaic_bayer(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera, std::span<std::uint8_t> rgb16);
 
 }  // namespace vornel::rawd

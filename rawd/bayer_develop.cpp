@@ -27,8 +27,7 @@ bool repeats_every_two_rows(unsigned filters) {
 // (when red is given), else the camera's as-shot ones (when it has them),
 // else the daylight ones it derived from the colour matrix. None where
 // LibRaw would measure a balance itself.
-std::optional<std::array<float, 4>> chosen_multipliers(const libraw_colordata_t &color,
-                                                       const RequestedBalance &wb) {
+std::optional<std::array<float, 4>> chosen_multipliers(const libraw_colordata_t &color, const RequestedBalance &wb) {
   std::array<float, 4> chosen;
   std::copy(std::begin(color.pre_mul), std::end(color.pre_mul), chosen.begin());
   if (wb) {
@@ -105,8 +104,7 @@ std::optional<DevelopedFrame> develop_bayer(const LibRaw &raw, const RequestedBa
   // channel with the largest reaches 65535 at white, nothing clips) and by
   // 65535 over the white level less the black common to every place.
   const double largest = *std::max_element(multipliers->begin(), multipliers->end());
-  const double white = static_cast<double>(color.maximum) -
-                       *std::min_element(mosaic.black.begin(), mosaic.black.end());
+  const double white = static_cast<double>(color.maximum) - *std::min_element(mosaic.black.begin(), mosaic.black.end());
   if (!(largest > 0.00001) || !(white > 0)) return std::nullopt;
   std::array<float, 4> applied;
   for (int c = 0; c < 4; ++c) applied[c] = static_cast<float>((*multipliers)[c] / largest);

@@ -16,17 +16,14 @@ constexpr std::size_t kMaxDirectories = 64;
 
 class TiffBytes {
  public:
-  TiffBytes(std::span<const std::uint8_t> file, bool big_endian)
-      : file_(file), big_endian_(big_endian) {}
+  TiffBytes(std::span<const std::uint8_t> file, bool big_endian) : file_(file), big_endian_(big_endian) {}
 
   bool has(std::uint64_t offset, std::uint64_t size) const {
     return offset <= file_.size() && size <= file_.size() - offset;
   }
   std::uint32_t u16(std::uint64_t at) const { return read(at, 2); }
   std::uint32_t u32(std::uint64_t at) const { return read(at, 4); }
-  std::span<const std::uint8_t> bytes(std::uint64_t at, std::uint64_t size) const {
-    return file_.subspan(at, size);
-  }
+  std::span<const std::uint8_t> bytes(std::uint64_t at, std::uint64_t size) const { return file_.subspan(at, size); }
 
  private:
   std::uint32_t read(std::uint64_t at, int size) const {
@@ -44,10 +41,19 @@ class TiffBytes {
 
 int type_size(std::uint32_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
+    case 1:
+    case 2:
+    case 6:
+    case 7: return 1;
+    case 3:
+    case 8: return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13: return 4;
+    case 5:
+    case 10:
+    case 12: return 8;
     default: return 0;
   }
 }
@@ -62,9 +68,12 @@ struct Directory {
 DngOpcodeLists read_dng_opcode_lists(std::span<const std::uint8_t> file) {
   if (file.size() < 8) return {};
   bool big_endian;
-  if (file[0] == 'I' && file[1] == 'I') big_endian = false;
-  else if (file[0] == 'M' && file[1] == 'M') big_endian = true;
-  else return {};
+  if (file[0] == 'I' && file[1] == 'I')
+    big_endian = false;
+  else if (file[0] == 'M' && file[1] == 'M')
+    big_endian = true;
+  else
+    return {};
   TiffBytes tiff(file, big_endian);
   if (tiff.u16(2) != 42) return {};
 

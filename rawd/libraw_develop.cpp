@@ -32,8 +32,7 @@ void set_develop_params(libraw_output_params_t &params, const RequestedBalance &
 
 Outcome<DevelopedFrame> develop_with_libraw(LibRaw &raw, const RequestedBalance &wb) {
   set_develop_params(raw.imgdata.params, wb);
-  if (int rc = raw.dcraw_process(); rc != LIBRAW_SUCCESS)
-    return std::string("develop: ") + libraw_strerror(rc);
+  if (int rc = raw.dcraw_process(); rc != LIBRAW_SUCCESS) return std::string("develop: ") + libraw_strerror(rc);
   const libraw_data_t &data = raw.imgdata;
   if (data.image == nullptr) return std::string("develop: no image");
 

@@ -12,10 +12,8 @@ void append_to_vector(png_structp png, png_bytep data, png_size_t length) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> encode_preview_png(std::span<const std::uint8_t> pixels,
-                                                            std::uint32_t width,
-                                                            std::uint32_t height,
-                                                            int channels) {
+std::optional<std::vector<std::uint8_t>> encode_preview_png(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                                            std::uint32_t height, int channels) {
   if ((channels != 1 && channels != 3) || width == 0 || height == 0 ||
       pixels.size() < std::size_t{width} * height * channels)
     return std::nullopt;

@@ -13,9 +13,7 @@
 namespace vornel::rawd {
 namespace {
 
-std::string libraw_failure(const char *step, int code) {
-  return std::string(step) + ": " + libraw_strerror(code);
-}
+std::string libraw_failure(const char *step, int code) { return std::string(step) + ": " + libraw_strerror(code); }
 
 std::optional<std::string> text_or_none(const char *text) {
   std::string value(text);
@@ -36,13 +34,12 @@ raw_proto::LensMeta lens_meta(const libraw_data_t &data) {
   if (!meta.name) meta.name = text_or_none(lens.makernotes.Lens);
   meta.make = text_or_none(lens.LensMake);
   // LibRaw marks an unknown lens id with all bits set.
-  if (lens.makernotes.LensID != 0 && lens.makernotes.LensID != ~0ull)
-    meta.id = lens.makernotes.LensID;
+  if (lens.makernotes.LensID != 0 && lens.makernotes.LensID != ~0ull) meta.id = lens.makernotes.LensID;
   meta.focal_length = first_positive({data.other.focal_len});
   meta.min_focal = first_positive({lens.MinFocal, lens.makernotes.MinFocal, lens.dng.MinFocal});
   meta.max_focal = first_positive({lens.MaxFocal, lens.makernotes.MaxFocal, lens.dng.MaxFocal});
-  meta.max_aperture = first_positive({lens.MaxAp4MinFocal, lens.makernotes.MaxAp4MinFocal,
-                                      lens.dng.MaxAp4MinFocal, lens.EXIF_MaxAp});
+  meta.max_aperture =
+      first_positive({lens.MaxAp4MinFocal, lens.makernotes.MaxAp4MinFocal, lens.dng.MaxAp4MinFocal, lens.EXIF_MaxAp});
   return meta;
 }
 
@@ -117,8 +114,7 @@ std::uint16_t exif_orientation_from_flip(int flip) {
   return flip >= 0 && flip < 8 ? kExif[flip] : 1;
 }
 
-OpenedRaw::OpenedRaw(ImageBytes file, std::unique_ptr<LibRaw> raw)
-    : file_(std::move(file)), raw_(std::move(raw)) {}
+OpenedRaw::OpenedRaw(ImageBytes file, std::unique_ptr<LibRaw> raw) : file_(std::move(file)), raw_(std::move(raw)) {}
 
 OpenedRaw::~OpenedRaw() = default;
 
@@ -142,22 +138,19 @@ Outcome<ImageBytes> extract_preview(std::span<const std::uint8_t> file) {
   if (file.empty()) return std::string("empty RAW file");
   auto raw = std::make_unique<LibRaw>(0);
   // LibRaw only reads the buffer, but its interface takes a mutable pointer.
-  if (int rc = raw->open_buffer(const_cast<std::uint8_t *>(file.data()), file.size());
-      rc != LIBRAW_SUCCESS)
+  if (int rc = raw->open_buffer(const_cast<std::uint8_t *>(file.data()), file.size()); rc != LIBRAW_SUCCESS)
     return libraw_failure("open", rc);
   if (int rc = raw->unpack_thumb(); rc != LIBRAW_SUCCESS) return libraw_failure("preview", rc);
   const libraw_thumbnail_t &thumb = raw->imgdata.thumbnail;
   if (thumb.thumb == nullptr || thumb.tlength == 0) return std::string("the file has no preview");
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t *>(thumb.thumb), thumb.tlength);
   switch (thumb.tformat) {
-    case LIBRAW_THUMBNAIL_JPEG:
-      return ImageBytes(bytes.begin(), bytes.end());
+    case LIBRAW_THUMBNAIL_JPEG: return ImageBytes(bytes.begin(), bytes.end());
     case LIBRAW_THUMBNAIL_BITMAP:
       if (auto png = encode_preview_png(bytes, thumb.twidth, thumb.theight, thumb.tcolors))
         return ImageBytes(png->begin(), png->end());
       return std::string("the bitmap preview could not be encoded");
-    default:
-      return std::string("the preview is in a format this decoder does not convert");
+    default: return std::string("the preview is in a format this decoder does not convert");
   }
 }
 

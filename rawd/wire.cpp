@@ -14,8 +14,7 @@ using Json = nlohmann::ordered_json;
 
 IncomingRequest parse_request(const std::string &text) {
   Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object() || message.size() != 1)
-    return std::string("unreadable request");
+  if (message.is_discarded() || !message.is_object() || message.size() != 1) return std::string("unreadable request");
   const std::string &name = message.begin().key();
   const Json &body = message.begin().value();
   try {
@@ -29,8 +28,7 @@ IncomingRequest parse_request(const std::string &text) {
       const Json &wb = body.at("wb");
       if (!wb.is_null()) {
         std::array<float, 4> multipliers{};
-        for (std::size_t c = 0; c < 4; ++c)
-          multipliers[c] = wb.at(c).is_null() ? 0.0f : wb.at(c).get<float>();
+        for (std::size_t c = 0; c < 4; ++c) multipliers[c] = wb.at(c).is_null() ? 0.0f : wb.at(c).get<float>();
         develop.wb = multipliers;
       }
       return raw_proto::Request{develop};
@@ -43,9 +41,7 @@ IncomingRequest parse_request(const std::string &text) {
 
 Json lens_json(const raw_proto::LensMeta &lens) {
   Json out = Json::object();
-  auto put = [&out](const char *key, const auto &value) {
-    out[key] = value ? Json(*value) : Json(nullptr);
-  };
+  auto put = [&out](const char *key, const auto &value) { out[key] = value ? Json(*value) : Json(nullptr); };
   put("name", lens.name);
   put("make", lens.make);
   put("id", lens.id);
@@ -131,8 +127,7 @@ raw_proto::IoResult<std::optional<IncomingRequest>> read_request(raw_proto::Fram
   std::uint32_t length = raw_proto::decode_frame_length(prefix);
   if (length > raw_proto::kMaxControlMessageBytes) return raw_proto::IoError{"request too long"};
   std::string text(length, '\0');
-  if (auto failed = in.read_exact({reinterpret_cast<std::uint8_t *>(text.data()), text.size()}))
-    return *failed;
+  if (auto failed = in.read_exact({reinterpret_cast<std::uint8_t *>(text.data()), text.size()})) return *failed;
   return std::optional<IncomingRequest>{parse_request(text)};
 }
 
@@ -144,8 +139,7 @@ bool write_reply(int fd, const raw_proto::Response &reply, std::span<const std::
   auto prefix = raw_proto::encode_frame_length(static_cast<std::uint32_t>(text.size()));
   std::string frame(prefix.begin(), prefix.end());
   frame += text;
-  return write_all(fd, {reinterpret_cast<const std::uint8_t *>(frame.data()), frame.size()}) &&
-         write_all(fd, payload);
+  return write_all(fd, {reinterpret_cast<const std::uint8_t *>(frame.data()), frame.size()}) && write_all(fd, payload);
 }
 
 }  // namespace vornel::rawd

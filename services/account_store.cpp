@@ -72,15 +72,16 @@ std::string AccountStore::today() const {
   return text;
 }
 
-std::string AccountStore::issueCode(const std::string &provider, const std::string &email,
-                                    const std::string &challenge, const std::string &redirect) {
+std::string AccountStore::issueCode(const std::string &provider, const std::string &email, const std::string &challenge,
+                                    const std::string &redirect) {
   const std::lock_guard lock(mutex_);
   const std::int64_t now = clock_();
   Transaction transaction(db_);
   db_.query("DELETE FROM codes WHERE expires_at <= ?", {now});
-  db_.query("INSERT INTO accounts (id, provider, email, created_at) VALUES (?, ?, ?, ?) "
-            "ON CONFLICT (provider) DO NOTHING",
-            {randomUuid(), provider, email, now});
+  db_.query(
+      "INSERT INTO accounts (id, provider, email, created_at) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (provider) DO NOTHING",
+      {randomUuid(), provider, email, now});
   const auto rows = db_.query("SELECT id FROM accounts WHERE provider = ?", {provider});
   const std::string code = randomSecret();
   db_.query("INSERT INTO codes (code_hash, account_id, challenge, redirect, expires_at) VALUES (?, ?, ?, ?, ?)",
@@ -101,7 +102,7 @@ AccountStore::Tokens AccountStore::issueTokens(const Account &account) {
 }
 
 std::variant<AccountStore::Tokens, AccountStore::Refusal> AccountStore::exchangeCode(const std::string &code,
-                                                                                      const std::string &verifier) {
+                                                                                     const std::string &verifier) {
   const std::lock_guard lock(mutex_);
   Transaction transaction(db_);
   const auto rows = db_.query(
@@ -167,9 +168,10 @@ AccountStore::Allowance AccountStore::takeAllowance(const std::string &accountId
   Transaction transaction(db_);
   const std::string day = today();
   db_.query("DELETE FROM allowance WHERE account_id = ? AND day <> ?", {accountId, day});
-  db_.query("INSERT INTO allowance (account_id, day, used) VALUES (?, ?, 0) "
-            "ON CONFLICT (account_id, day) DO NOTHING",
-            {accountId, day});
+  db_.query(
+      "INSERT INTO allowance (account_id, day, used) VALUES (?, ?, 0) "
+      "ON CONFLICT (account_id, day) DO NOTHING",
+      {accountId, day});
   db_.query("UPDATE allowance SET used = used + 1 WHERE account_id = ? AND day = ? AND used < ?",
             {accountId, day, limit});
   const bool granted = db_.changes() > 0;
@@ -181,8 +183,7 @@ AccountStore::Allowance AccountStore::takeAllowance(const std::string &accountId
 
 void AccountStore::returnAllowance(const std::string &accountId) {
   const std::lock_guard lock(mutex_);
-  db_.query("UPDATE allowance SET used = used - 1 WHERE account_id = ? AND day = ? AND used > 0",
-            {accountId, today()});
+  db_.query("UPDATE allowance SET used = used - 1 WHERE account_id = ? AND day = ? AND used > 0", {accountId, today()});
 }
 
 }  // namespace vornel::services

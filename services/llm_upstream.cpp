@@ -12,18 +12,13 @@ bool endsWith(const std::string &text, const std::string &tail) {
 // httplib's own names of its errors are single words.
 std::string failureText(httplib::Error error) {
   switch (error) {
-    case httplib::Error::Connection:
-      return "could not connect";
-    case httplib::Error::ConnectionTimeout:
-      return "could not connect in time";
-    case httplib::Error::Read:
-      return "no reply in time";
+    case httplib::Error::Connection: return "could not connect";
+    case httplib::Error::ConnectionTimeout: return "could not connect in time";
+    case httplib::Error::Read: return "no reply in time";
     case httplib::Error::SSLConnection:
     case httplib::Error::SSLLoadingCerts:
-    case httplib::Error::SSLServerVerification:
-      return "the secure connection failed";
-    default:
-      return "the request failed";
+    case httplib::Error::SSLServerVerification: return "the secure connection failed";
+    default: return "the request failed";
   }
 }
 

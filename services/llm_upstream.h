@@ -19,9 +19,9 @@ struct LlmUpstream {
 };
 
 struct UpstreamReply {
-  int status = 0;        // 0: no HTTP reply
+  int status = 0;  // 0: no HTTP reply
   std::string body;
-  std::string failure;   // why there was no reply
+  std::string failure;  // why there was no reply
 };
 
 // Posts one chat-completions body, with the key as bearer when there is one.

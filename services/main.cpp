@@ -74,9 +74,12 @@ int main(int argc, char *argv[]) {
   std::string publish;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--state") state = argv[i + 1];
-    else if (option == "--publish") publish = argv[i + 1];
-    else return fail("unknown option " + option);
+    if (option == "--state")
+      state = argv[i + 1];
+    else if (option == "--publish")
+      publish = argv[i + 1];
+    else
+      return fail("unknown option " + option);
   }
   if (state.empty() || publish.empty() || argc % 2 == 0)
     return fail("usage: vornel-services --state DIR --publish FILE");

@@ -90,9 +90,10 @@ ServicesServer::ServicesServer(AccountStore &store, ServiceSettings settings)
   server_.Get("/auth/v1/authorize", guarded(bodyLimit, [this](const auto &q, auto &r) { authorize(q, r); }));
   server_.Post("/auth/v1/token", guarded(bodyLimit, [this](const auto &q, auto &r) { token(q, r); }));
   server_.Get("/auth/v1/health", guarded(bodyLimit, [this](const httplib::Request &q, httplib::Response &r) {
-    if (!sameSecret(q.get_header_value("apikey"), settings_.anonKey)) return message(r, 401, "Invalid API key.");
-    answer(r, 200, {{"name", "vornel-services"}});
-  }));
+                if (!sameSecret(q.get_header_value("apikey"), settings_.anonKey))
+                  return message(r, 401, "Invalid API key.");
+                answer(r, 200, {{"name", "vornel-services"}});
+              }));
   server_.Delete("/api/account", guarded(bodyLimit, [this](const auto &q, auto &r) { deleteAccount(q, r); }));
   const auto ai = guarded(aiBodyLimit, [this](const auto &q, auto &r) { chatCompletion(q, r); });
   server_.Post("/api/llm", ai);
@@ -111,8 +112,7 @@ ServicesServer::ServicesServer(AccountStore &store, ServiceSettings settings)
   // Addresses only: queries carry codes and challenges.
   server_.set_logger([this](const httplib::Request &request, const httplib::Response &response) {
     lastRequest_ = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "vornel-services: %s %s %d\n", request.method.c_str(), request.path.c_str(),
-                 response.status);
+    std::fprintf(stderr, "vornel-services: %s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
   });
 }
 

@@ -58,9 +58,7 @@ AuthClient::AuthClient(KeychainBackend &keychain, shell::AppDefaults &defaults, 
 
 AuthClient::~AuthClient() = default;
 
-QDateTime AuthClient::now() const {
-  return options_.clock ? options_.clock() : QDateTime::currentDateTimeUtc();
-}
+QDateTime AuthClient::now() const { return options_.clock ? options_.clock() : QDateTime::currentDateTimeUtc(); }
 
 void AuthClient::setSession(std::optional<AuthSession> session) {
   if (session == session_) return;
@@ -107,7 +105,8 @@ bool AuthClient::isCallbackURL(const QUrl &url) { return url.scheme() == QLatin1
 
 bool AuthClient::handleCallback(const QUrl &url) {
   if (!isCallbackURL(url)) return false;
-  QMetaObject::invokeMethod(this, [this, url] { exchangeCallback(url); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, url] { exchangeCallback(url); }, Qt::QueuedConnection);
   return true;
 }
 
@@ -151,8 +150,8 @@ void AuthClient::exchangeCallback(const QUrl &url) {
                });
 }
 
-void AuthClient::requestToken(const QString &grant, const QVariantMap &body,
-                              const std::optional<AuthSession> &previous, TokenContinuation continuation) {
+void AuthClient::requestToken(const QString &grant, const QVariantMap &body, const std::optional<AuthSession> &previous,
+                              TokenContinuation continuation) {
   QUrl address = serviceURL(config_->supabaseURL, QStringLiteral("auth/v1/token"));
   address.setQuery(QStringLiteral("grant_type=") + grant);
   if (!address.isValid()) {
@@ -164,9 +163,8 @@ void AuthClient::requestToken(const QString &grant, const QVariantMap &body,
   request.setRawHeader("apikey", config_->anonKey.toUtf8());
   QNetworkReply *reply =
       network_.post(request, QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact));
-  TokenRequestContext context{grant, previous,
-                              pendingProvider_ ? std::optional(authProviderRawValue(*pendingProvider_)) : std::nullopt,
-                              {}};
+  TokenRequestContext context{
+      grant, previous, pendingProvider_ ? std::optional(authProviderRawValue(*pendingProvider_)) : std::nullopt, {}};
   track(reply, [this, context, continuation](QNetworkReply *reply) mutable {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -200,9 +198,7 @@ void AuthClient::track(QNetworkReply *reply, std::function<void(QNetworkReply *)
   });
 }
 
-std::optional<QString> AuthClient::userEmail() const {
-  return session_ ? session_->email : std::nullopt;
-}
+std::optional<QString> AuthClient::userEmail() const { return session_ ? session_->email : std::nullopt; }
 
 std::optional<QString> AuthClient::providerDisplayName() const {
   if (!session_ || !session_->provider) return std::nullopt;
@@ -254,7 +250,8 @@ void AuthClient::verifyAppAccessAtLaunch() {
     } else if (withinOfflineGrace(kept.lastVerifiedAt, now())) {
       setAccessState(AccountAccessState::offlineGrace());
     } else {
-      setAccessState(AccountAccessState::signInRequired(QStringLiteral("Connect to the internet to verify your account.")));
+      setAccessState(
+          AccountAccessState::signInRequired(QStringLiteral("Connect to the internet to verify your account.")));
     }
   });
 }
@@ -338,7 +335,8 @@ void AuthClient::deleteAccount(std::function<void(std::optional<AuthError>)> don
       }
       const QJsonDocument body = QJsonDocument::fromJson(reply->readAll());
       const QJsonValue message = body.object().value(QStringLiteral("message"));
-      done(AuthError::accountDeletionFailed(message.isString() ? message.toString() : QStringLiteral("HTTP %1").arg(code)));
+      done(AuthError::accountDeletionFailed(message.isString() ? message.toString()
+                                                               : QStringLiteral("HTTP %1").arg(code)));
     });
   });
 }

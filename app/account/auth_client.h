@@ -50,8 +50,8 @@ class AuthClient : public QObject {
   };
 
   // Reads the stored session: with one the gate starts checking it.
-  AuthClient(KeychainBackend &keychain, shell::AppDefaults &defaults, std::optional<AuthConfig> config,
-             Options options, QObject *parent = nullptr);
+  AuthClient(KeychainBackend &keychain, shell::AppDefaults &defaults, std::optional<AuthConfig> config, Options options,
+             QObject *parent = nullptr);
   ~AuthClient() override;
 
   const std::optional<AuthSession> &session() const { return session_; }

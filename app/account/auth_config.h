@@ -17,8 +17,7 @@ struct AuthConfig {
   // From the environment, else the build's values.
   static std::optional<AuthConfig> load();
   // From the environment, else the given values.
-  static std::optional<AuthConfig> load(const std::optional<QString> &builtURL,
-                                        const std::optional<QString> &builtKey);
+  static std::optional<AuthConfig> load(const std::optional<QString> &builtURL, const std::optional<QString> &builtKey);
 };
 
 }  // namespace vornel::account

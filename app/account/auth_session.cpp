@@ -50,9 +50,13 @@ std::optional<AuthSession> AuthSession::fromJson(const QByteArray &json) {
   const QJsonValue user = object.value(QStringLiteral("userId"));
   if (!access.isString() || !refresh.isString() || !expires.isDouble() || !user.isString()) return std::nullopt;
   bool ok = true;
-  AuthSession session{access.toString(), refresh.toString(), fromReferenceSeconds(expires.toDouble()),
-                      user.toString(), optionalText(object, QStringLiteral("email"), ok),
-                      optionalText(object, QStringLiteral("provider"), ok), std::nullopt};
+  AuthSession session{access.toString(),
+                      refresh.toString(),
+                      fromReferenceSeconds(expires.toDouble()),
+                      user.toString(),
+                      optionalText(object, QStringLiteral("email"), ok),
+                      optionalText(object, QStringLiteral("provider"), ok),
+                      std::nullopt};
   const QJsonValue verified = object.value(QStringLiteral("lastVerifiedAt"));
   if (verified.isDouble()) {
     session.lastVerifiedAt = fromReferenceSeconds(verified.toDouble());

@@ -43,13 +43,12 @@ std::optional<QUrl> authorizeURL(const AuthConfig &config, AuthProvider provider
   if (!url.isValid()) return std::nullopt;
   // Written by hand: the callback's ":" and "/" stay as they are and the
   // spaces of the scopes become %20.
-  const auto encode = [](const QString &value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value, ":/"));
-  };
+  const auto encode = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value, ":/")); };
   QString query = QStringLiteral("provider=") + encode(authProviderRawValue(provider)) +
                   QStringLiteral("&redirect_to=") + encode(redirectURI) + QStringLiteral("&code_challenge=") +
                   encode(pkceChallenge(verifier)) + QStringLiteral("&code_challenge_method=s256");
-  if (provider == AuthProvider::Microsoft) query += QStringLiteral("&scopes=") + encode(QStringLiteral("openid email profile"));
+  if (provider == AuthProvider::Microsoft)
+    query += QStringLiteral("&scopes=") + encode(QStringLiteral("openid email profile"));
   url.setQuery(query, QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
   return url;

@@ -51,7 +51,8 @@ TokenResult readTokenReply(int status, const QByteArray &body, const TokenReques
     const std::optional<QString> message = serviceMessage(body);
     if (context.grant == QLatin1String("refresh_token") && status >= 400 && status <= 499 && status != 408 &&
         status != 429) {
-      return AuthError::invalidSession(message.value_or(QStringLiteral("Your session has expired — please sign in again.")));
+      return AuthError::invalidSession(
+          message.value_or(QStringLiteral("Your session has expired — please sign in again.")));
     }
     return AuthError::exchangeFailed(message.value_or(QStringLiteral("HTTP %1").arg(status)));
   }
@@ -79,8 +80,8 @@ TokenResult readTokenReply(int status, const QByteArray &body, const TokenReques
   AuthSession session;
   session.accessToken = access.toString();
   session.refreshToken = refresh ? *refresh : previous ? previous->refreshToken : QString();
-  session.expiresAt = expiresAt ? QDateTime::fromSecsSinceEpoch(*expiresAt, Qt::UTC)
-                                : context.now.addSecs(expiresIn.value_or(3600));
+  session.expiresAt =
+      expiresAt ? QDateTime::fromSecsSinceEpoch(*expiresAt, Qt::UTC) : context.now.addSecs(expiresIn.value_or(3600));
   session.userId = userId ? *userId : previous ? previous->userId : QString();
   session.email = email ? email : previous ? previous->email : std::nullopt;
   session.provider = previous && previous->provider ? previous->provider : context.pendingProvider;

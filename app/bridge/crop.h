@@ -12,9 +12,9 @@ struct CropM {
   double y = 0;
   double w = 1;
   double h = 1;
-  double angle = 0;  // straightening, degrees
+  double angle = 0;           // straightening, degrees
   qint64 rotateQuarters = 0;  // only its value modulo 4 counts
-  double horizontal = 0;  // keystone, -100…100
+  double horizontal = 0;      // keystone, -100…100
   double vertical = 0;
 
   // The one identity test for crops; a NaN anywhere makes it false.

@@ -29,9 +29,7 @@ const QList<CurvePointM> &CurvesM::operator[](CurveChannel channel) const {
   return const_cast<CurvesM &>(*this)[channel];
 }
 
-bool CurvesM::isIdentity() const {
-  return rgb == endpoints && r == endpoints && g == endpoints && b == endpoints;
-}
+bool CurvesM::isIdentity() const { return rgb == endpoints && r == endpoints && g == endpoints && b == endpoints; }
 
 void to_json(Json &out, const CurvePointM &point) { out = Json{{"x", point.x}, {"y", point.y}}; }
 

@@ -19,8 +19,8 @@ struct CurvePointM {
 // Which of the four curves the curve editor shows.
 enum class CurveChannel { Rgb, R, G, B };
 
-inline constexpr std::array<CurveChannel, 4> allCurveChannels{CurveChannel::Rgb, CurveChannel::R,
-                                                              CurveChannel::G, CurveChannel::B};
+inline constexpr std::array<CurveChannel, 4> allCurveChannels{CurveChannel::Rgb, CurveChannel::R, CurveChannel::G,
+                                                              CurveChannel::B};
 // "RGB", "R", "G", "B": also the channel's id.
 QString curveChannelText(CurveChannel channel);
 

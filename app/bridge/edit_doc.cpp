@@ -23,8 +23,7 @@ EditStateM EditDoc::editState() const {
     if (masks[i].hasKnownKind()) {
       state.masks.append(masks[i]);
     } else {
-      qCWarning(renderLog) << "mask" << i << "has the unknown kind" << masks[i].kind
-                           << "and is left out of the render";
+      qCWarning(renderLog) << "mask" << i << "has the unknown kind" << masks[i].kind << "and is left out of the render";
     }
   }
   return state;
@@ -74,9 +73,9 @@ QList<double> finitePairs(const QList<double> &flat) {
 LocalMaskM finiteMask(const LocalMaskM &mask) {
   const LocalMaskM d;
   LocalMaskM out = mask;
-  out.radial = {finiteOr(mask.radial.cx, d.radial.cx),     finiteOr(mask.radial.cy, d.radial.cy),
-                finiteOr(mask.radial.rx, d.radial.rx),     finiteOr(mask.radial.ry, d.radial.ry),
-                finiteOr(mask.radial.rot, d.radial.rot),   finiteOr(mask.radial.feather, d.radial.feather)};
+  out.radial = {finiteOr(mask.radial.cx, d.radial.cx),   finiteOr(mask.radial.cy, d.radial.cy),
+                finiteOr(mask.radial.rx, d.radial.rx),   finiteOr(mask.radial.ry, d.radial.ry),
+                finiteOr(mask.radial.rot, d.radial.rot), finiteOr(mask.radial.feather, d.radial.feather)};
   out.linear = {finiteOr(mask.linear.x1, d.linear.x1), finiteOr(mask.linear.y1, d.linear.y1),
                 finiteOr(mask.linear.x2, d.linear.x2), finiteOr(mask.linear.y2, d.linear.y2)};
   const BrushStrokeM stroke;

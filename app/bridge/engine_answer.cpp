@@ -8,7 +8,8 @@ EngineResult<Done> doneFromAnswer(const QString &op, const std::string &answer) 
   const auto object = jsonDict(answer);
   if (!object) return EngineError::badResponse(op);
   const auto err = object->find("err");
-  if (err != object->end() && err->is_string()) return EngineError::engine(QString::fromStdString(err->get<std::string>()));
+  if (err != object->end() && err->is_string())
+    return EngineError::engine(QString::fromStdString(err->get<std::string>()));
   if (object->contains("ok")) return Done{};
   return EngineError::badResponse(op);
 }

@@ -105,8 +105,8 @@ PresentResult presentResultFromPayload(const Json &payload, std::optional<quint6
           !presented.is_boolean() || presented.get<bool>()};
 }
 
-std::optional<GradedBuffer> gradedBufferFromPayload(const Json &payload, const std::uint8_t *pixels,
-                                                    std::size_t length, quint64 requestRevision) {
+std::optional<GradedBuffer> gradedBufferFromPayload(const Json &payload, const std::uint8_t *pixels, std::size_t length,
+                                                    quint64 requestRevision) {
   const auto width = integerMember(payload, "width");
   const auto height = integerMember(payload, "height");
   if (!width || !height || *width <= 0 || *height <= 0 || pixels == nullptr) return std::nullopt;
@@ -150,8 +150,8 @@ std::optional<EngineCapabilities> capabilitiesFromAnswer(const char *answer) {
   capabilities.directMetalPresent = live.is_boolean() && live.get<bool>();
   const Json &formats = memberOrNull(object, "importFormats");
   if (formats.is_array() && std::all_of(formats.begin(), formats.end(), [](const Json &f) { return f.is_string(); })) {
-    capabilities.rawDecode = std::any_of(formats.begin(), formats.end(),
-                                         [](const Json &f) { return f == "dng" || f == "arw"; });
+    capabilities.rawDecode =
+        std::any_of(formats.begin(), formats.end(), [](const Json &f) { return f == "dng" || f == "arw"; });
   }
   return capabilities;
 }

@@ -104,9 +104,9 @@ struct ThumbnailResult {
 };
 
 struct EngineCapabilities {
-  QString raw{};  // the whole answer text
+  QString raw{};                    // the whole answer text
   bool directMetalPresent = false;  // the engine presents straight into a surface
-  bool rawDecode = false;  // "dng" or "arw" among the import formats
+  bool rawDecode = false;           // "dng" or "arw" among the import formats
 
   bool operator==(const EngineCapabilities &) const = default;
 };
@@ -129,8 +129,8 @@ PresentResult presentResultFromPayload(const Json &payload, std::optional<quint6
 // Nothing unless the payload has integer width and height and the pixel
 // buffer holds exactly width × height × 4 bytes; the bytes are copied, the
 // caller releases its buffer.
-std::optional<GradedBuffer> gradedBufferFromPayload(const Json &payload, const std::uint8_t *pixels,
-                                                    std::size_t length, quint64 requestRevision);
+std::optional<GradedBuffer> gradedBufferFromPayload(const Json &payload, const std::uint8_t *pixels, std::size_t length,
+                                                    quint64 requestRevision);
 // Nothing unless the payload is an array of objects; one preview per entry.
 std::optional<QList<PresetPreview>> presetPreviewsFromPayload(const Json &payload);
 // Nothing without a decodable image.

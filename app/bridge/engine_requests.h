@@ -42,10 +42,10 @@ struct PresentReq {
   std::optional<RawWhiteBalanceM> rawWb{};
   bool lensCorrection = false;
   double manualDistortion = 0;
-  std::optional<double> pad{};  // inset on every side, surface pixels
-  std::optional<double> scale{};  // surface pixels per image pixel (zoom)
-  std::optional<double> panX{};  // image centre offset, surface pixels, right
-  std::optional<double> panY{};  // down
+  std::optional<double> pad{};     // inset on every side, surface pixels
+  std::optional<double> scale{};   // surface pixels per image pixel (zoom)
+  std::optional<double> panX{};    // image centre offset, surface pixels, right
+  std::optional<double> panY{};    // down
   std::optional<qint64> splitX{};  // left of it the unedited rendering; written at least 0
   std::optional<bool> showBefore{};
   std::optional<EditStateM> editState{};
@@ -60,8 +60,8 @@ struct ExportReq {
   bool lensCorrection = false;
   double manualDistortion = 0;
   QString path{};
-  QString format{};  // "jpg", "png", "png16", "tiff"…
-  qint64 longEdge = 0;  // 0: full size
+  QString format{};        // "jpg", "png", "png16", "tiff"…
+  qint64 longEdge = 0;     // 0: full size
   qint64 jpegQuality = 0;  // 1…100
   std::optional<EditStateM> editState{};
   std::optional<CropM> crop{};

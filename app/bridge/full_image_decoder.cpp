@@ -22,7 +22,8 @@ using HeifHandle = std::unique_ptr<heif_image_handle, Releaser<const heif_image_
 using HeifImage = std::unique_ptr<heif_image, Releaser<const heif_image, heif_image_release>>;
 using HeifDecodingOptions =
     std::unique_ptr<heif_decoding_options, Releaser<heif_decoding_options, heif_decoding_options_free>>;
-using HeifNclx = std::unique_ptr<heif_color_profile_nclx, Releaser<heif_color_profile_nclx, heif_nclx_color_profile_free>>;
+using HeifNclx =
+    std::unique_ptr<heif_color_profile_nclx, Releaser<heif_color_profile_nclx, heif_nclx_color_profile_free>>;
 using CmsProfile = std::unique_ptr<void, Releaser<void, cmsCloseProfile>>;
 using CmsTransform = std::unique_ptr<void, Releaser<void, cmsDeleteTransform>>;
 using CmsCurve = std::unique_ptr<cmsToneCurve, Releaser<cmsToneCurve, cmsFreeToneCurve>>;
@@ -101,15 +102,16 @@ void unpremultiply(QByteArray &rgba) {
   for (; pixel != end; pixel += 4) {
     const unsigned alpha = pixel[3];
     if (alpha == 0 || alpha == 255) continue;
-    for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(std::min(255u, (pixel[c] * 255u + alpha / 2) / alpha));
+    for (int c = 0; c < 3; ++c)
+      pixel[c] = static_cast<std::uint8_t>(std::min(255u, (pixel[c] * 255u + alpha / 2) / alpha));
   }
 }
 
 bool convertToSrgb(QByteArray &rgba, const CmsProfile &source, qint64 pixels) {
   const CmsProfile srgb(cmsCreate_sRGBProfile());
   if (!srgb) return false;
-  const CmsTransform transform(cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8,
-                                                  INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA));
+  const CmsTransform transform(
+      cmsCreateTransform(source.get(), TYPE_RGBA_8, srgb.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA));
   if (!transform) return false;
   cmsDoTransform(transform.get(), rgba.constData(), rgba.data(), static_cast<cmsUInt32Number>(pixels));
   return true;
@@ -119,8 +121,8 @@ bool convertToSrgb(QByteArray &rgba, const CmsProfile &source, qint64 pixels) {
 
 std::optional<Decoded> decodeSRGBA8(const QString &path, qint64 maxPixels) {
   const HeifContext context(heif_context_alloc());
-  if (!context || heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code !=
-                      heif_error_Ok)
+  if (!context ||
+      heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle *rawHandle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return std::nullopt;
@@ -148,8 +150,7 @@ std::optional<Decoded> decodeSRGBA8(const QString &path, qint64 maxPixels) {
   if (plane == nullptr || stride < width * 4) return std::nullopt;
 
   Decoded decoded{width, height, QByteArray(width * height * 4, Qt::Uninitialized)};
-  for (qint64 y = 0; y < height; ++y)
-    std::copy_n(plane + y * stride, width * 4, decoded.rgba.data() + y * width * 4);
+  for (qint64 y = 0; y < height; ++y) std::copy_n(plane + y * stride, width * 4, decoded.rgba.data() + y * width * 4);
   if (heif_image_handle_is_premultiplied_alpha(handle.get())) unpremultiply(decoded.rgba);
   if (const CmsProfile profile = sourceProfile(handle.get())) {
     if (!convertToSrgb(decoded.rgba, profile, width * height)) return std::nullopt;

@@ -4,8 +4,7 @@
 
 namespace vornel::bridge {
 
-HistoryStep::HistoryStep(QString id, QString label, EditDoc doc, std::optional<QString> detail,
-                         QDateTime createdAt)
+HistoryStep::HistoryStep(QString id, QString label, EditDoc doc, std::optional<QString> detail, QDateTime createdAt)
     : detail(std::move(detail)),
       doc(std::move(doc)),
       createdAt(std::move(createdAt)),

@@ -25,8 +25,9 @@ std::string escapeSlashes(const std::string &text) {
 
 EncodedJson encode(const Json &value) {
   if (const auto path = firstNonFinitePath(value)) {
-    return {{}, QStringLiteral("cannot encode the request: \"%1\" is not a finite number")
-                    .arg(QString::fromStdString(*path))};
+    return {
+        {},
+        QStringLiteral("cannot encode the request: \"%1\" is not a finite number").arg(QString::fromStdString(*path))};
   }
   try {
     return {escapeSlashes(value.dump()), {}};
@@ -47,8 +48,7 @@ AnswerEnvelope readEnvelope(std::string_view answer, const Json::parser_callback
   auto object = parseObject(answer, keep);
   if (!object) return {};
   const auto err = object->find("err");
-  if (err != object->end() && err->is_string())
-    return {QString::fromStdString(err->get<std::string>()), std::nullopt};
+  if (err != object->end() && err->is_string()) return {QString::fromStdString(err->get<std::string>()), std::nullopt};
   const auto ok = object->find("ok");
   if (ok == object->end() || ok->is_null()) return {};
   return {std::nullopt, std::move(*ok)};

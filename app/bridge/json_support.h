@@ -82,8 +82,7 @@ template <class T>
 T readMember(const Json &object, std::string_view key) {
   if (!object.is_object()) throw DecodeError("expected an object");
   const auto found = object.find(key);
-  if (found == object.end() || found->is_null())
-    throw DecodeError("missing key " + std::string(key));
+  if (found == object.end() || found->is_null()) throw DecodeError("missing key " + std::string(key));
   return JsonReader<T>::read(*found);
 }
 
@@ -128,9 +127,7 @@ namespace nlohmann {
 template <>
 struct adl_serializer<QString> {
   static void to_json(json &out, const QString &text) { out = text.toStdString(); }
-  static void from_json(const json &in, QString &text) {
-    text = vornel::bridge::JsonReader<QString>::read(in);
-  }
+  static void from_json(const json &in, QString &text) { text = vornel::bridge::JsonReader<QString>::read(in); }
 };
 
 template <class T>
@@ -139,9 +136,7 @@ struct adl_serializer<QList<T>> {
     out = json::array();
     for (const T &element : list) out.push_back(element);
   }
-  static void from_json(const json &in, QList<T> &list) {
-    list = vornel::bridge::JsonReader<QList<T>>::read(in);
-  }
+  static void from_json(const json &in, QList<T> &list) { list = vornel::bridge::JsonReader<QList<T>>::read(in); }
 };
 
 template <class T>

@@ -5,14 +5,11 @@
 namespace vornel::bridge {
 
 bool BrushMaskM::hasStrokes() const {
-  return std::any_of(strokes.cbegin(), strokes.cend(), [](const BrushStrokeM &stroke) {
-    return stroke.pts.size() >= 2 && !stroke.erase;
-  });
+  return std::any_of(strokes.cbegin(), strokes.cend(),
+                     [](const BrushStrokeM &stroke) { return stroke.pts.size() >= 2 && !stroke.erase; });
 }
 
-bool LocalMaskM::hasKnownKind() const {
-  return kind == u"radial" || kind == u"linear" || kind == u"brush";
-}
+bool LocalMaskM::hasKnownKind() const { return kind == u"radial" || kind == u"linear" || kind == u"brush"; }
 
 void to_json(Json &out, const RadialGeomM &geom) {
   out = Json{{"cx", geom.cx}, {"cy", geom.cy},   {"rx", geom.rx},
@@ -52,9 +49,7 @@ void from_json(const Json &in, BrushStrokeM &stroke) {
 
 void to_json(Json &out, const BrushMaskM &brush) { out = Json{{"strokes", brush.strokes}}; }
 
-void from_json(const Json &in, BrushMaskM &brush) {
-  brush.strokes = readMember<QList<BrushStrokeM>>(in, "strokes");
-}
+void from_json(const Json &in, BrushMaskM &brush) { brush.strokes = readMember<QList<BrushStrokeM>>(in, "strokes"); }
 
 void to_json(Json &out, const LumRangeM &range) {
   out = Json{{"lo", range.lo}, {"hi", range.hi}, {"smooth", range.smooth}};
@@ -77,9 +72,9 @@ void from_json(const Json &in, ColorRangeM &range) {
 }
 
 void to_json(Json &out, const LocalMaskM &mask) {
-  out = Json{{"kind", mask.kind},         {"inverted", mask.inverted}, {"radial", mask.radial},
-             {"linear", mask.linear},     {"brush", mask.brush},       {"lumRange", mask.lumRange},
-             {"colorRange", mask.colorRange}, {"delta", mask.delta}};
+  out =
+      Json{{"kind", mask.kind},   {"inverted", mask.inverted}, {"radial", mask.radial},         {"linear", mask.linear},
+           {"brush", mask.brush}, {"lumRange", mask.lumRange}, {"colorRange", mask.colorRange}, {"delta", mask.delta}};
 }
 
 void from_json(const Json &in, LocalMaskM &mask) {

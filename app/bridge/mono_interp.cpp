@@ -7,8 +7,7 @@ namespace vornel::bridge {
 
 MonoInterp::MonoInterp(const QList<CurvePointM> &points) {
   std::vector<CurvePointM> sorted(points.cbegin(), points.cend());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const CurvePointM &a, const CurvePointM &b) { return a.x < b.x; });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const CurvePointM &a, const CurvePointM &b) { return a.x < b.x; });
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     // Each point is judged against its sorted predecessor, kept or not.
     if (i > 0 && !(sorted[i - 1].x + 1e-9 < sorted[i].x)) continue;

@@ -11,7 +11,7 @@ namespace vornel::bridge {
 
 // A preset as the engine lists it (user presets get an empty swatch and no stamp).
 struct PresetInfo {
-  QString name{};  // also the identity
+  QString name{};    // also the identity
   QString swatch{};  // a gradient text such as "linear-gradient(135deg, #14698a, #e27561)"
   bool withStamp = false;
   Recipe global{};  // the recipe values the preset sets

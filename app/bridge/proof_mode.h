@@ -11,8 +11,7 @@ namespace vornel::bridge {
 enum class DisplayProofSpace { Srgb, DisplayP3, AdobeRgb, ProphotoRgb };
 
 inline constexpr std::array<DisplayProofSpace, 4> allDisplayProofSpaces{
-    DisplayProofSpace::Srgb, DisplayProofSpace::DisplayP3, DisplayProofSpace::AdobeRgb,
-    DisplayProofSpace::ProphotoRgb};
+    DisplayProofSpace::Srgb, DisplayProofSpace::DisplayP3, DisplayProofSpace::AdobeRgb, DisplayProofSpace::ProphotoRgb};
 // "srgb", "displayP3", "adobeRgb", "prophotoRgb": the id, and the word the
 // engine's display-profile call takes as "space".
 QString displayProofSpaceText(DisplayProofSpace space);

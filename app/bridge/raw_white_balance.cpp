@@ -35,8 +35,7 @@ RawWhiteBalanceM RawWhiteBalanceM::clamped(const std::optional<RawWhiteBalanceMe
   const double maxKelvin = meta ? meta->maxKelvin : 50000;
   const double minTint = meta ? meta->minTint : -150;
   const double maxTint = meta ? meta->maxTint : 150;
-  return {mode, limit(finiteOr(kelvin, 5500), minKelvin, maxKelvin),
-          limit(finiteOr(tint, 0), minTint, maxTint)};
+  return {mode, limit(finiteOr(kelvin, 5500), minKelvin, maxKelvin), limit(finiteOr(tint, 0), minTint, maxTint)};
 }
 
 RawWhiteBalanceM RawWhiteBalanceM::resolved(const std::optional<RawWhiteBalanceMetaM> &meta) const {
@@ -67,7 +66,7 @@ void from_json(const Json &in, RawWhiteBalanceValueM &value) {
 }
 
 void to_json(Json &out, const RawWhiteBalanceMetaM &meta) {
-  out = Json{{"asShot", meta.asShot},       {"auto", meta.autoValue},     {"minKelvin", meta.minKelvin},
+  out = Json{{"asShot", meta.asShot},       {"auto", meta.autoValue},  {"minKelvin", meta.minKelvin},
              {"maxKelvin", meta.maxKelvin}, {"minTint", meta.minTint}, {"maxTint", meta.maxTint}};
 }
 

@@ -3,9 +3,8 @@
 namespace vornel::bridge {
 
 void to_json(Json &out, const ParamSpec &spec) {
-  out = Json{{"name", spec.name}, {"label", spec.label}, {"group", spec.group},
-             {"doc", spec.doc},   {"min", spec.min},     {"max", spec.max},
-             {"step", spec.step}, {"default", spec.defaultValue}};
+  out = Json{{"name", spec.name}, {"label", spec.label}, {"group", spec.group}, {"doc", spec.doc},
+             {"min", spec.min},   {"max", spec.max},     {"step", spec.step},   {"default", spec.defaultValue}};
 }
 
 void from_json(const Json &in, ParamSpec &spec) {
@@ -27,8 +26,11 @@ void from_json(const Json &in, HslMeta &hsl) {
 }
 
 void to_json(Json &out, const SliderSets &sets) {
-  out = Json{{"schemaVersion", sets.schemaVersion}, {"macos", sets.macos}, {"windows", sets.windows},
-             {"ios", sets.ios},                     {"android", sets.android}};
+  out = Json{{"schemaVersion", sets.schemaVersion},
+             {"macos", sets.macos},
+             {"windows", sets.windows},
+             {"ios", sets.ios},
+             {"android", sets.android}};
 }
 
 void from_json(const Json &in, SliderSets &sets) {

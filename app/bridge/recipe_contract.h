@@ -14,7 +14,7 @@ struct ParamSpec {
   QString name{};  // the recipe key; also the identity
   QString label{};
   QString group{};  // one of the contract's parameterGroups
-  QString doc{};  // help text
+  QString doc{};    // help text
   double min = 0;
   double max = 0;
   double step = 0;
@@ -26,7 +26,7 @@ struct ParamSpec {
 };
 
 struct HslMeta {
-  QList<QString> bands{};  // display order, such as "Red"
+  QList<QString> bands{};   // display order, such as "Red"
   QList<double> centers{};  // hue centre of each band, degrees
 
   bool operator==(const HslMeta &) const = default;

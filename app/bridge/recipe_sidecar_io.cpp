@@ -28,8 +28,7 @@ std::optional<QString> moveAside(const QString &path) {
   const QString keptName = file.fileName() + QLatin1String(".unreadable-") +
                            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   if (!QFile::rename(path, file.dir().filePath(keptName))) return std::nullopt;
-  logRecipeSidecarProblem(
-      QStringLiteral("could not read %1; moved it aside as %2").arg(file.fileName(), keptName));
+  logRecipeSidecarProblem(QStringLiteral("could not read %1; moved it aside as %2").arg(file.fileName(), keptName));
   return keptName;
 }
 
@@ -106,8 +105,7 @@ StoredSidecar inspectRecipeSidecarFile(const QString &path) {
 std::optional<QString> keepUnreadableSidecarAside(const QString &path) {
   if (inspectRecipeSidecarFile(path) != StoredSidecar::unreadable) return std::nullopt;
   auto keptName = moveAside(path);
-  if (!keptName)
-    logRecipeSidecarProblem(QStringLiteral("could not move %1 aside").arg(QFileInfo(path).fileName()));
+  if (!keptName) logRecipeSidecarProblem(QStringLiteral("could not move %1 aside").arg(QFileInfo(path).fileName()));
   return keptName;
 }
 
@@ -147,8 +145,7 @@ bool writeRecipeSidecar(RecipeSidecar sidecar, const QString &directory, QString
     logRecipeSidecarProblem(QStringLiteral("save failed — ") + reason);
     return fail(reason);
   }
-  if (sidecar.contentFingerprint)
-    updateFingerprintIndex(*sidecar.contentFingerprint, fileName, directory);
+  if (sidecar.contentFingerprint) updateFingerprintIndex(*sidecar.contentFingerprint, fileName, directory);
   return true;
 }
 

@@ -41,8 +41,8 @@ void RecipeSidecarStore::runOnIoThread(std::function<void()> work, Qt::Connectio
 }
 
 void RecipeSidecarStore::save(const EditDoc &doc, std::optional<QList<PhotoVersionSidecar>> versions,
-                              std::optional<QList<HistoryStepSidecar>> history,
-                              std::optional<QDateTime> lastSyncedAt, const QString &photoPath) {
+                              std::optional<QList<HistoryStepSidecar>> history, std::optional<QDateTime> lastSyncedAt,
+                              const QString &photoPath) {
   RecipeSidecar sidecar = RecipeSidecar::fromEditDoc(doc, photoPath);
   sidecar.versions = std::move(versions);
   if (history && history->size() > maxHistorySteps) *history = history->sliced(history->size() - maxHistorySteps);
@@ -75,8 +75,7 @@ RecipeSidecarStore::WriteOutcome RecipeSidecarStore::queuedWrite(const RecipeSid
 
 void RecipeSidecarStore::write(WriteOutcome outcome, const QString &directory) {
   QString failure;
-  if (!writeRecipeSidecar(outcome.sidecar, directory, &failure))
-    outcome.failure = failure;
+  if (!writeRecipeSidecar(outcome.sidecar, directory, &failure)) outcome.failure = failure;
   const QMutexLocker lock(&outcomesMutex_);
   outcomes_.append(std::move(outcome));
 }
@@ -147,8 +146,7 @@ std::optional<QString> RecipeSidecarStore::keepUnreadableAside(const QString &ph
 
 void RecipeSidecarStore::refreshFingerprint(const QString &photoPath) {
   runOnIoThread([fileName = recipeSidecarFileName(photoPath), directory = directory_] {
-    if (const auto sidecar = readRecipeSidecarFile(directory, fileName))
-      writeRecipeSidecar(*sidecar, directory);
+    if (const auto sidecar = readRecipeSidecarFile(directory, fileName)) writeRecipeSidecar(*sidecar, directory);
   });
 }
 
@@ -174,7 +172,7 @@ std::optional<RecipeSidecar> RecipeSidecarStore::currentSidecar(const QString &p
 }
 
 std::optional<FoundSidecar> sidecarByFingerprint(const QString &directory, const QMap<QString, QString> &index,
-                                                  const QString &photoPath) {
+                                                 const QString &photoPath) {
   const auto fingerprint = contentFingerprint(photoPath);
   if (!fingerprint) return std::nullopt;
   const QString foundName = index.value(*fingerprint);

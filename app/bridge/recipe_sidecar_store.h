@@ -29,7 +29,7 @@ struct FoundSidecar {
 // left there (the photo moved): a copy beside its original starts without
 // edits. Only reads.
 std::optional<FoundSidecar> sidecarByFingerprint(const QString &directory, const QMap<QString, QString> &index,
-                                                  const QString &photoPath);
+                                                 const QString &photoPath);
 
 // Keeps every photo's recipe sidecar on disk: one file per photo, written
 // half a second after the last of a burst of saves, on a serial worker thread.

@@ -34,8 +34,7 @@ Json withNonFiniteAsText(const Json &value) {
 // cannot hold is marked rather than dropped, so a document with a broken mask
 // never shares its hash with one without masks.
 QString jsonPart(const char *prefix, const Json &value) {
-  if (!firstNonFinitePath(value))
-    return QString::fromLatin1(prefix) + QString::fromStdString(value.dump());
+  if (!firstNonFinitePath(value)) return QString::fromLatin1(prefix) + QString::fromStdString(value.dump());
   return QString::fromLatin1(prefix) + QStringLiteral("unencodable:") +
          QString::fromStdString(withNonFiniteAsText(value).dump());
 }
@@ -53,8 +52,7 @@ QString EditDoc::renderHash() const {
   // Keys in Unicode scalar order, which is the byte order of their UTF-8.
   std::vector<std::pair<QByteArray, double>> entries;
   for (auto it = recipe.cbegin(); it != recipe.cend(); ++it) entries.emplace_back(it.key().toUtf8(), it.value());
-  std::sort(entries.begin(), entries.end(),
-            [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   for (const auto &[key, value] : entries) parts.append(QString::fromUtf8(key) + u':' + numberText(value));
 
   parts.append(jsonPart("cv:", curves));
@@ -66,10 +64,9 @@ QString EditDoc::renderHash() const {
   if (!spots.isEmpty()) parts.append(jsonPart("sp:", spots));
   if (!crop.isIdentity()) {
     // Quarter turns and keystone are part of the picture too.
-    parts.append(QStringList{QStringLiteral("crop"), numberText(crop.x), numberText(crop.y),
-                             numberText(crop.w), numberText(crop.h), numberText(crop.angle),
-                             QString::number(crop.rotateQuarters), numberText(crop.horizontal),
-                             numberText(crop.vertical)}
+    parts.append(QStringList{QStringLiteral("crop"), numberText(crop.x), numberText(crop.y), numberText(crop.w),
+                             numberText(crop.h), numberText(crop.angle), QString::number(crop.rotateQuarters),
+                             numberText(crop.horizontal), numberText(crop.vertical)}
                      .join(u':'));
   }
   if (rawWhiteBalance) parts.append(jsonPart("rawWb:", *rawWhiteBalance));

@@ -60,8 +60,7 @@ EngineFuture<WaveformData> SharedEngine::waveform(const WaveformReq &request) {
 }
 
 EngineFuture<WbData> SharedEngine::pickWhiteBalance(const WbReq &request) {
-  return runDecode<WbData>(QStringLiteral("pickWhiteBalance"), encoded(request),
-                           calls_.session_pick_white_balance);
+  return runDecode<WbData>(QStringLiteral("pickWhiteBalance"), encoded(request), calls_.session_pick_white_balance);
 }
 
 EngineFuture<QList<double>> SharedEngine::samplePixel(const WbReq &request) {

@@ -49,10 +49,11 @@ EngineFuture<PhotoMeta> SharedEngine::openDecoded(const QString &path) {
     const QString op = QStringLiteral("openDecoded");
     const auto image = FullImageDecoder::decodeSRGBA8(path);
     if (!image) return EngineError::engine(QStringLiteral("Could not decode image: ") + path);
-    const std::string request = "{\"path\":" + jsonStringLiteral(path) + ",\"width\":" +
-                                std::to_string(image->width) + ",\"height\":" + std::to_string(image->height) + "}";
+    const std::string request = "{\"path\":" + jsonStringLiteral(path) + ",\"width\":" + std::to_string(image->width) +
+                                ",\"height\":" + std::to_string(image->height) + "}";
     const auto answer = ffiCall(calls_, request, [&](const char *input) {
-      return calls_.session_open_decoded(session_, input, reinterpret_cast<const std::uint8_t *>(image->rgba.constData()),
+      return calls_.session_open_decoded(session_, input,
+                                         reinterpret_cast<const std::uint8_t *>(image->rgba.constData()),
                                          static_cast<std::size_t>(image->rgba.size()));
     });
     if (!answer) return EngineError::ffiNull(op);
@@ -103,15 +104,14 @@ EngineFuture<GradedBuffer> SharedEngine::renderRaw(const RenderReq &request) {
 
 EngineFuture<QList<PresetPreview>> SharedEngine::renderPresets(const RenderPresetsReq &request) {
   const QString op = QStringLiteral("renderPresets");
-  return runSession<QList<PresetPreview>>(
-      op, encoded(request), calls_.session_render_presets,
-      [op](const std::string &answer) -> EngineResult<QList<PresetPreview>> {
-        const auto payload = payloadFromAnswer(op, answer);
-        if (!payload) return payload.error();
-        auto previews = presetPreviewsFromPayload(*payload);
-        if (!previews) return EngineError::badResponse(op);
-        return std::move(*previews);
-      });
+  return runSession<QList<PresetPreview>>(op, encoded(request), calls_.session_render_presets,
+                                          [op](const std::string &answer) -> EngineResult<QList<PresetPreview>> {
+                                            const auto payload = payloadFromAnswer(op, answer);
+                                            if (!payload) return payload.error();
+                                            auto previews = presetPreviewsFromPayload(*payload);
+                                            if (!previews) return EngineError::badResponse(op);
+                                            return std::move(*previews);
+                                          });
 }
 
 EngineFuture<ThumbnailResult> SharedEngine::rawThumbnail(const QString &path, qint64 maxEdge) {

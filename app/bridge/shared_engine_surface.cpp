@@ -46,7 +46,8 @@ QFuture<void> SharedEngine::detachSurface() {
 }
 
 EngineFuture<Done> SharedEngine::resizeSurface(quint32 width, quint32 height) {
-  return runVoid(QStringLiteral("resizeSurface"), EncodedJson{surfaceSize(width, height), {}}, calls_.session_resize_surface);
+  return runVoid(QStringLiteral("resizeSurface"), EncodedJson{surfaceSize(width, height), {}},
+                 calls_.session_resize_surface);
 }
 
 EngineFuture<Done> SharedEngine::setDisplayProfile(const std::optional<QByteArray> &iccData,

@@ -69,8 +69,7 @@ QByteArray rawPacketOf(const Exiv2::Image &image) {
 
 void setCullState(Exiv2::XmpData &data, const PhotoCullState &cull) {
   data[ratingKey.key()] = std::to_string(cull.rating);
-  if (const auto label = labelToStore(cull.flag, textOf(data, labelKey)))
-    data[labelKey.key()] = label->toStdString();
+  if (const auto label = labelToStore(cull.flag, textOf(data, labelKey))) data[labelKey.key()] = label->toStdString();
 }
 
 }  // namespace
@@ -91,14 +90,13 @@ std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
 std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
   try {
     ensureExiv2();
-    const auto image = Exiv2::ImageFactory::open(
-        reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()), static_cast<long>(photoBytes.size()));
+    const auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()),
+                                                 static_cast<long>(photoBytes.size()));
     // exiv2 reads HEIF containers but cannot write them.
     if (image->imageType() == Exiv2::ImageType::bmff) return std::nullopt;
     image->readMetadata();
     const QByteArray packet = rawPacketOf(*image);
-    const auto existing =
-        packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
+    const auto existing = packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
     // exiv2 reads a packet it cannot parse as no XMP at all and would write
     // a new one in its place, losing whatever the file held.
     if (!existing) return std::nullopt;

@@ -20,8 +20,7 @@ std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath)
 // The photo file with the marks in its XMP and every other byte of image data
 // as it was; nothing when exiv2 cannot read or write this kind of file, or
 // when the file's XMP cannot be read (it is never replaced by a new packet).
-std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes,
-                                            const library::PhotoCullState &cull);
+std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const library::PhotoCullState &cull);
 
 // An existing XMP packet with the marks set as double-quoted attributes and
 // every other byte as it was; nothing when the XMP toolkit cannot read the

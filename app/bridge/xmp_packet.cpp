@@ -51,9 +51,7 @@ std::optional<qint64> parseXmpInteger(QStringView text) {
   return value;
 }
 
-CullFlag cullFlagFromLabel(QStringView label) {
-  return library::cullFlagFromRawValue(label).value_or(CullFlag::none);
-}
+CullFlag cullFlagFromLabel(QStringView label) { return library::cullFlagFromRawValue(label).value_or(CullFlag::none); }
 
 std::optional<QString> firstAttributeValue(const QString &text, QLatin1StringView name) {
   const QRegularExpressionMatch match = attributePattern(name).match(text);

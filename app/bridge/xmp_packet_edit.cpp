@@ -43,7 +43,7 @@ struct Description {
 // One place where the wanted property stands.
 struct Occurrence {
   int description = 0;
-  Span removable;  // the property with the whitespace before it
+  Span removable;        // the property with the whitespace before it
   bool inPlace = false;  // already `xmp:Name="…"`: only its value needs to change
   Span value;
 };
@@ -184,11 +184,12 @@ std::optional<Layout> layoutOf(const QByteArray &text, QByteArrayView localName)
         element.description = int(layout.descriptions.size());
         for (const Attribute &attribute : tag->attributes) {
           if (expand(attribute.name, element.scope, true) != wanted) continue;
-          const bool inPlace = attribute.name == basicPrefix + ':' + wanted.local &&
-                               attribute.quote == '"' && element.scope.value(basicPrefix) == wanted.space;
-          layout.occurrences.append(
-              {element.description, {spaceBefore(text, attribute.whole.start), attribute.whole.end}, inPlace,
-               attribute.value});
+          const bool inPlace = attribute.name == basicPrefix + ':' + wanted.local && attribute.quote == '"' &&
+                               element.scope.value(basicPrefix) == wanted.space;
+          layout.occurrences.append({element.description,
+                                     {spaceBefore(text, attribute.whole.start), attribute.whole.end},
+                                     inPlace,
+                                     attribute.value});
         }
         layout.descriptions.append({*tag, element.scope});
       } else if (parent == Role::description && name == wanted) {
@@ -253,8 +254,7 @@ int descriptionForNewProperty(const Layout &layout) {
 
 }  // namespace
 
-std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName,
-                                            const QString &value) {
+std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value) {
   auto layout = layoutOf(packet, localName);
   if (!layout || layout->descriptions.isEmpty() || layout->occurrences.size() > 1) return std::nullopt;
   const QByteArray escaped = escapedAttributeValue(value);

@@ -22,7 +22,6 @@ namespace vornel::bridge::xmp {
 // element) is taken out and written in that form in its own description.
 // Nothing when the text cannot be followed as XML, holds the property more
 // than once, or has no description to put it in.
-std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName,
-                                            const QString &value);
+std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value);
 
 }  // namespace vornel::bridge::xmp

@@ -63,8 +63,7 @@ std::optional<AIQuotaMeter> aiQuotaMeter(qint64 remaining, qint64 limit) {
   if (remaining < 0) return std::nullopt;
   const qint64 effectiveLimit = limit >= 1 ? limit : 5;
   const qint64 threshold = effectiveLimit < 5 ? 1 : effectiveLimit / 5;
-  return AIQuotaMeter{remaining, effectiveLimit, remaining <= threshold,
-                      QStringLiteral("%1 left").arg(remaining),
+  return AIQuotaMeter{remaining, effectiveLimit, remaining <= threshold, QStringLiteral("%1 left").arg(remaining),
                       QStringLiteral("%1 of %2 free AI presets left this month").arg(remaining).arg(effectiveLimit)};
 }
 

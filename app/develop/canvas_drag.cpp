@@ -42,12 +42,9 @@ void CanvasDrag::release(QPointF point) {
       session_.arm(CanvasArm::None);
       return;
     }
-    case CanvasArm::CurveTarget:
-      emit curveTargetDragEnded();
-      return;
+    case CanvasArm::CurveTarget: emit curveTargetDragEnded(); return;
     case CanvasArm::None:
-    case CanvasArm::MaskColorPick:
-      return;
+    case CanvasArm::MaskColorPick: return;
   }
 }
 

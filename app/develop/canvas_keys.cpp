@@ -26,8 +26,7 @@ bool canvasClaimsArrow(const session::EditSession &session, Qt::KeyboardModifier
   if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier)) return false;
   const bridge::EditDoc &doc = session.doc();
   switch (session.viewport().destination()) {
-    case EditorDestination::Crop:
-      return true;
+    case EditorDestination::Crop: return true;
     case EditorDestination::Masks:
       if (doc.selectedMaskIndex) return true;
       break;
@@ -35,8 +34,7 @@ bool canvasClaimsArrow(const session::EditSession &session, Qt::KeyboardModifier
       if (doc.selectedSpotIndex) return true;
       break;
     case EditorDestination::Edit:
-    case EditorDestination::Presets:
-      break;
+    case EditorDestination::Presets: break;
   }
   return session.viewport().zoomScale() > 0;
 }

@@ -26,8 +26,8 @@ struct CropFrame {
   QPointF centre;
   double halfWidth = 0;
   double halfHeight = 0;
-  double angle = 0;  // radians, clockwise on screen
-  std::array<QPointF, 4> corners;  // top-left, top-right, bottom-right, bottom-left
+  double angle = 0;                      // radians, clockwise on screen
+  std::array<QPointF, 4> corners;        // top-left, top-right, bottom-right, bottom-left
   std::array<QPointF, 4> edgeMidpoints;  // top, right, bottom, left
 
   static CropFrame of(const bridge::CropM &crop, const QRectF &r);

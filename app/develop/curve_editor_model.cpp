@@ -192,7 +192,7 @@ QString CurveEditorModel::accessibilityValue() const {
 }
 
 QPolygonF CurveEditorModel::histogramPolygon(const bridge::HistogramData &histogram, bridge::CurveChannel channel,
-                                            QSizeF plot) {
+                                             QSizeF plot) {
   QList<double> bins;
   switch (channel) {
     case bridge::CurveChannel::Rgb: {
@@ -200,9 +200,15 @@ QPolygonF CurveEditorModel::histogramPolygon(const bridge::HistogramData &histog
       for (qsizetype i = 0; i < n; ++i) bins.append(double(histogram.r[i] + histogram.g[i] + histogram.b[i]));
       break;
     }
-    case bridge::CurveChannel::R: for (const qint64 v : histogram.r) bins.append(double(v)); break;
-    case bridge::CurveChannel::G: for (const qint64 v : histogram.g) bins.append(double(v)); break;
-    case bridge::CurveChannel::B: for (const qint64 v : histogram.b) bins.append(double(v)); break;
+    case bridge::CurveChannel::R:
+      for (const qint64 v : histogram.r) bins.append(double(v));
+      break;
+    case bridge::CurveChannel::G:
+      for (const qint64 v : histogram.g) bins.append(double(v));
+      break;
+    case bridge::CurveChannel::B:
+      for (const qint64 v : histogram.b) bins.append(double(v));
+      break;
   }
   if (bins.size() < 2) return {};
   const double largest = *std::max_element(bins.begin(), bins.end());

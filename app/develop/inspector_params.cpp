@@ -11,9 +11,9 @@ namespace vornel::develop {
 namespace {
 
 const QStringList &effectsOrder() {
-  static const QStringList order{"texture",  "clarity", "dehaze",   "vignette", "vignetteMidpoint",
-                                 "vignetteFeather", "vignetteRoundness", "grain", "grainSize",
-                                 "halation", "pushPull", "chromaNoise", "aberration"};
+  static const QStringList order{"texture",         "clarity",           "dehaze",    "vignette",  "vignetteMidpoint",
+                                 "vignetteFeather", "vignetteRoundness", "grain",     "grainSize", "halation",
+                                 "pushPull",        "chromaNoise",       "aberration"};
   return order;
 }
 

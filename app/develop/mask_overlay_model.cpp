@@ -35,8 +35,8 @@ double clampedUnit(double value) { return std::clamp(value, 0.0, 1.0); }
 
 }  // namespace
 
-const QString MaskOverlayModel::accessibilityHint = QStringLiteral(
-    "Arrow keys move the selected mask. Alt-arrow changes its size or edge. Shift makes a larger move.");
+const QString MaskOverlayModel::accessibilityHint =
+    QStringLiteral("Arrow keys move the selected mask. Alt-arrow changes its size or edge. Shift makes a larger move.");
 
 MaskShape maskShape(const QString &kind) {
   if (kind == QLatin1String("linear")) return MaskShape::Linear;
@@ -115,8 +115,8 @@ MaskHandle MaskOverlayModel::hitTest(const bridge::LocalMaskM &mask, QPointF poi
       hit = MaskHandle::EdgeY;
     } else {
       // In the ellipse's own axes; the floor keeps a zero radius finite.
-      const QPointF local = rotateVec(canvasToImage(point, r) - QPointF(mask.radial.cx, mask.radial.cy),
-                                      -radians(mask.radial.rot));
+      const QPointF local =
+          rotateVec(canvasToImage(point, r) - QPointF(mask.radial.cx, mask.radial.cy), -radians(mask.radial.rot));
       const double a = local.x() / std::max(mask.radial.rx, 0.001);
       const double b = local.y() / std::max(mask.radial.ry, 0.001);
       if (a * a + b * b <= moveReach) hit = MaskHandle::Move;
@@ -142,8 +142,7 @@ QString MaskOverlayModel::accessibilityValue(const std::optional<bridge::LocalMa
       return QStringLiteral("%1 strokes, brush size %2 percent")
           .arg(selected->brush.strokes.size())
           .arg(percentText(brushSize));
-    case MaskShape::Radial:
-      break;
+    case MaskShape::Radial: break;
   }
   const bridge::RadialGeomM &g = selected->radial;
   return QStringLiteral("centre %1, %2 percent, radius %3 by %4 percent")
@@ -152,8 +151,8 @@ QString MaskOverlayModel::accessibilityValue(const std::optional<bridge::LocalMa
 
 void MaskOverlayModel::hover(std::optional<QPointF> point) {
   const std::optional<bridge::LocalMaskM> selected = session_.selectedMask();
-  const bool paints = selected && maskShape(selected->kind) == MaskShape::Brush &&
-                      !session_.viewport().maskColorPickActive();
+  const bool paints =
+      selected && maskShape(selected->kind) == MaskShape::Brush && !session_.viewport().maskColorPickActive();
   hoverPoint_ = paints ? point : std::nullopt;
 }
 
@@ -243,15 +242,9 @@ void MaskOverlayModel::dragEnded(QPointF point, const QRectF &r) {
     return;
   }
   switch (handle) {
-    case MaskHandle::Paint:
-      session_.endBrushStroke();
-      break;
-    case MaskHandle::Pan:
-      session_.settleViewportPan();
-      break;
-    default:
-      session_.commit(QStringLiteral("Mask"));
-      break;
+    case MaskHandle::Paint: session_.endBrushStroke(); break;
+    case MaskHandle::Pan: session_.settleViewportPan(); break;
+    default: session_.commit(QStringLiteral("Mask")); break;
   }
 }
 

@@ -12,8 +12,7 @@ QRectF fittedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize,
 
 QRectF displayedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale,
                           QPointF panOffset) {
-  return session::ViewportPhysics::displayedImageRect(imageWidth, imageHeight, canvasSize, inset, zoomScale,
-                                                      panOffset);
+  return session::ViewportPhysics::displayedImageRect(imageWidth, imageHeight, canvasSize, inset, zoomScale, panOffset);
 }
 
 QPointF rotateVec(QPointF vector, double angle) {

@@ -32,9 +32,7 @@ void ReadbackFrames::follow(const session::EditSession &session) {
 }
 
 void ReadbackFrames::set(ReadbackSource source, const std::optional<QImage> &image) {
-  QImage &slot = source == ReadbackSource::Before      ? before_
-                 : source == ReadbackSource::Reference ? reference_
-                                                       : after_;
+  QImage &slot = source == ReadbackSource::Before ? before_ : source == ReadbackSource::Reference ? reference_ : after_;
   // Read-back frames are opaque: RGB32 draws without blending or a
   // conversion at each paint.
   slot = image ? image->convertToFormat(QImage::Format_RGB32) : QImage();
@@ -43,12 +41,9 @@ void ReadbackFrames::set(ReadbackSource source, const std::optional<QImage> &ima
 
 const QImage &ReadbackFrames::image(ReadbackSource source) const {
   switch (source) {
-    case ReadbackSource::Before:
-      return before_;
-    case ReadbackSource::Reference:
-      return reference_;
-    case ReadbackSource::After:
-      break;
+    case ReadbackSource::Before: return before_;
+    case ReadbackSource::Reference: return reference_;
+    case ReadbackSource::After: break;
   }
   return after_;
 }
@@ -61,9 +56,10 @@ QList<ReadbackDraw> readbackArrangement(const session::EditSession &session, con
   const auto add = [&](ReadbackSource source, std::optional<QRectF> clip = std::nullopt) {
     const QImage &image = frames.image(source);
     if (image.isNull()) return;
-    draws.append({source, readbackImageRect(image.deviceIndependentSize(), canvasSize, inset, view.zoomScale(),
-                                            view.panOffset()),
-                  clip});
+    draws.append(
+        {source,
+         readbackImageRect(image.deviceIndependentSize(), canvasSize, inset, view.zoomScale(), view.panOffset()),
+         clip});
   };
   const ReadbackSource before =
       frames.image(ReadbackSource::Before).isNull() ? ReadbackSource::After : ReadbackSource::Before;

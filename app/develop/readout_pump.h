@@ -25,8 +25,7 @@ class ReadoutPump {
 
   // `context` owns the requests' watchers; `changed` runs when the shown
   // readout changes.
-  ReadoutPump(QObject *context, std::function<void()> changed)
-      : context_(context), changed_(std::move(changed)) {}
+  ReadoutPump(QObject *context, std::function<void()> changed) : context_(context), changed_(std::move(changed)) {}
 
   // Without a request, points are taken and nothing is sampled.
   void setRequest(Request request) { request_ = std::move(request); }

@@ -12,9 +12,7 @@ using session::HistChannel;
 
 ClipWarning clipWarning(qint64 total, qint64 shadowClip, qint64 highlightClip) {
   if (total <= 0) return {};
-  const auto percent = [total](qint64 count) {
-    return qint64(std::round(double(count) * 100.0 / double(total)));
-  };
+  const auto percent = [total](qint64 count) { return qint64(std::round(double(count) * 100.0 / double(total))); };
   const qint64 shadows = percent(shadowClip);
   const qint64 highlights = percent(highlightClip);
   if (shadows <= 0 && highlights <= 0) return {};
@@ -81,12 +79,9 @@ QList<HistogramLayer> histogramLayers(const bridge::HistogramData &data, HistCha
         luma.append(0.2126 * double(data.r[i]) + 0.7152 * double(data.g[i]) + 0.0722 * double(data.b[i]));
       return {{ScopeLayerChannel::Luma, luma}};
     }
-    case HistChannel::R:
-      return {{ScopeLayerChannel::R, toDoubles(data.r)}};
-    case HistChannel::G:
-      return {{ScopeLayerChannel::G, toDoubles(data.g)}};
-    case HistChannel::B:
-      return {{ScopeLayerChannel::B, toDoubles(data.b)}};
+    case HistChannel::R: return {{ScopeLayerChannel::R, toDoubles(data.r)}};
+    case HistChannel::G: return {{ScopeLayerChannel::G, toDoubles(data.g)}};
+    case HistChannel::B: return {{ScopeLayerChannel::B, toDoubles(data.b)}};
   }
   return {};
 }
@@ -128,18 +123,10 @@ QList<WaveformLayer> waveformLayers(const bridge::WaveformData &data, HistChanne
     case HistChannel::Rgb:
       wanted = {{ScopeLayerChannel::R, &data.r}, {ScopeLayerChannel::G, &data.g}, {ScopeLayerChannel::B, &data.b}};
       break;
-    case HistChannel::Luma:
-      wanted = {{ScopeLayerChannel::Luma, &data.luma}};
-      break;
-    case HistChannel::R:
-      wanted = {{ScopeLayerChannel::R, &data.r}};
-      break;
-    case HistChannel::G:
-      wanted = {{ScopeLayerChannel::G, &data.g}};
-      break;
-    case HistChannel::B:
-      wanted = {{ScopeLayerChannel::B, &data.b}};
-      break;
+    case HistChannel::Luma: wanted = {{ScopeLayerChannel::Luma, &data.luma}}; break;
+    case HistChannel::R: wanted = {{ScopeLayerChannel::R, &data.r}}; break;
+    case HistChannel::G: wanted = {{ScopeLayerChannel::G, &data.g}}; break;
+    case HistChannel::B: wanted = {{ScopeLayerChannel::B, &data.b}}; break;
   }
   QList<WaveformLayer> layers;
   for (const auto &[channel, cells] : wanted) {

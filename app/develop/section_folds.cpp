@@ -5,8 +5,8 @@
 namespace vornel::develop {
 
 const QStringList &SectionFolds::sectionTitles() {
-  static const QStringList titles{"Scope", "Light", "Color", "Effects", "Detail", "Optics", "Creative LUT",
-                                  "Date Stamp"};
+  static const QStringList titles{"Scope",  "Light",  "Color",        "Effects",
+                                  "Detail", "Optics", "Creative LUT", "Date Stamp"};
   return titles;
 }
 

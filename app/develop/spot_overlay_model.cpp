@@ -32,8 +32,7 @@ SpotOnScreen SpotOverlayModel::onScreen(const bridge::SpotHealM &spot, const QRe
   return out;
 }
 
-SpotHandle SpotOverlayModel::hitTest(const std::optional<bridge::SpotHealM> &selected, QPointF point,
-                                     const QRectF &r) {
+SpotHandle SpotOverlayModel::hitTest(const std::optional<bridge::SpotHealM> &selected, QPointF point, const QRectF &r) {
   if (!selected) return SpotHandle::Pan;
   const SpotOnScreen spot = onScreen(*selected, r);
   if (distance(point, spot.radiusHandle) < grabDistance) return SpotHandle::Radius;
@@ -57,8 +56,8 @@ bool SpotOverlayModel::showsFeatherRing(const bridge::SpotHealM &spot, const QRe
 QString SpotOverlayModel::accessibilityValue(const std::optional<bridge::SpotHealM> &selected) {
   if (!selected) return QStringLiteral("No spot selected. Click the image to add one.");
   return QStringLiteral("destination %1, %2 percent; source %3, %4 percent; radius %5 percent")
-      .arg(percentText(selected->dx), percentText(selected->dy), percentText(selected->sx),
-           percentText(selected->sy), percentText(selected->radius));
+      .arg(percentText(selected->dx), percentText(selected->dy), percentText(selected->sx), percentText(selected->sy),
+           percentText(selected->radius));
 }
 
 void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModifier, const QRectF &r) {
@@ -87,9 +86,7 @@ void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModi
       });
       break;
     }
-    case SpotHandle::Source:
-      session_.setSpotSource(canvasToImage(point, r));
-      break;
+    case SpotHandle::Source: session_.setSpotSource(canvasToImage(point, r)); break;
     case SpotHandle::Radius: {
       const QPointF centre = onScreen(startSpot_, r).destination;
       const double radius =
@@ -97,8 +94,7 @@ void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModi
       session_.updateSelectedSpot(false, [radius](bridge::SpotHealM &spot) { spot.radius = radius; });
       break;
     }
-    case SpotHandle::None:
-      break;
+    case SpotHandle::None: break;
   }
 }
 
@@ -116,9 +112,7 @@ void SpotOverlayModel::dragEnded(QPointF start, QPointF point, const QRectF &r) 
       break;
     case SpotHandle::Move:
     case SpotHandle::Source:
-    case SpotHandle::Radius:
-      session_.commit(QStringLiteral("Spot"));
-      break;
+    case SpotHandle::Radius: session_.commit(QStringLiteral("Spot")); break;
   }
 }
 

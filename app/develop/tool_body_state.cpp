@@ -12,8 +12,8 @@ LutBodyState lutBodyState(const bridge::EditDoc &doc) {
 
 const QList<CropAspect> &cropAspects() {
   static const QList<CropAspect> aspects{
-      {QStringLiteral("Free"), std::nullopt}, {QStringLiteral("1:1"), 1.0},   {QStringLiteral("4:5"), 0.8},
-      {QStringLiteral("5:4"), 1.25},          {QStringLiteral("3:2"), 1.5},   {QStringLiteral("2:3"), 2.0 / 3.0},
+      {QStringLiteral("Free"), std::nullopt}, {QStringLiteral("1:1"), 1.0}, {QStringLiteral("4:5"), 0.8},
+      {QStringLiteral("5:4"), 1.25},          {QStringLiteral("3:2"), 1.5}, {QStringLiteral("2:3"), 2.0 / 3.0},
       {QStringLiteral("16:9"), 16.0 / 9.0},
   };
   return aspects;

@@ -55,7 +55,9 @@ std::optional<LockedAxis> resolveAxisLock(std::optional<LockedAxis> existing, st
   return deltaHue > deltaSat ? LockedAxis::Sat : LockedAxis::Hue;
 }
 
-double nextHue(double hue, int direction, double multiplier) { return wrappedDegrees(hue + direction * multiplier * hueStep); }
+double nextHue(double hue, int direction, double multiplier) {
+  return wrappedDegrees(hue + direction * multiplier * hueStep);
+}
 
 double nextSat(double sat, int direction, double multiplier) {
   return std::clamp(sat + direction * multiplier * satStep, 0.0, 1.0);

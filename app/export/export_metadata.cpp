@@ -38,11 +38,10 @@ struct Failure {
 // They belong to the file that holds them and never move to another.
 bool isImageStructureTag(quint16 tag) {
   static const std::set<quint16> tags{
-      0x00fe, 0x00ff, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107, 0x0108, 0x0109, 0x010a,
-      0x0111, 0x0115, 0x0116, 0x0117, 0x0118, 0x0119, 0x011c, 0x0122, 0x0123, 0x013d, 0x0140,
-      0x0142, 0x0143, 0x0144, 0x0145, 0x014a, 0x0152, 0x0153, 0x0154, 0x0155, 0x015b, 0x0200,
-      0x0201, 0x0202, 0x0203, 0x0205, 0x0206, 0x0207, 0x0208, 0x0209, 0x0211, 0x0212, 0x0213,
-      0x828d, 0x828e,
+      0x00fe, 0x00ff, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107, 0x0108, 0x0109, 0x010a, 0x0111,
+      0x0115, 0x0116, 0x0117, 0x0118, 0x0119, 0x011c, 0x0122, 0x0123, 0x013d, 0x0140, 0x0142, 0x0143,
+      0x0144, 0x0145, 0x014a, 0x0152, 0x0153, 0x0154, 0x0155, 0x015b, 0x0200, 0x0201, 0x0202, 0x0203,
+      0x0205, 0x0206, 0x0207, 0x0208, 0x0209, 0x0211, 0x0212, 0x0213, 0x828d, 0x828e,
   };
   return tags.contains(tag);
 }
@@ -122,9 +121,9 @@ ImagePtr openImage(const QString &path, const char *role) {
 // Metadata read from bytes in memory, which must outlive the image.
 ImagePtr openBytes(QByteArrayView bytes) {
   try {
-    ImagePtr image(Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.data()),
-                                             static_cast<long>(bytes.size()))
-                       .release());
+    ImagePtr image(
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.data()), static_cast<long>(bytes.size()))
+            .release());
     image->readMetadata();
     return image;
   } catch (const std::exception &error) {
@@ -155,7 +154,8 @@ struct Exported {
   QByteArrayView bytes;
 
   explicit Exported(const QString &path) : file(path) {
-    if (!file.open(QIODevice::ReadOnly)) throw Failure{QStringLiteral("export unreadable (%1)").arg(file.errorString())};
+    if (!file.open(QIODevice::ReadOnly))
+      throw Failure{QStringLiteral("export unreadable (%1)").arg(file.errorString())};
     const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
     if (mapped == nullptr) throw Failure{QStringLiteral("export unreadable (%1)").arg(file.errorString())};
     bytes = QByteArrayView(mapped, file.size());
@@ -174,8 +174,8 @@ struct Replacement {
 // target is either untouched or whole.
 void replaceFile(Exported &exported, const Replacement &replacement) {
   const QFileInfo info(exported.file.fileName());
-  const QString tempPath = info.absoluteDir().filePath(QStringLiteral(".vornel-meta-%1.%2")
-                                                           .arg(uuidText(QUuid::createUuid()), info.suffix()));
+  const QString tempPath = info.absoluteDir().filePath(
+      QStringLiteral(".vornel-meta-%1.%2").arg(uuidText(QUuid::createUuid()), info.suffix()));
   QFile temp(tempPath);
   const auto fail = [&](const QString &reason) {
     temp.close();
@@ -186,9 +186,8 @@ void replaceFile(Exported &exported, const Replacement &replacement) {
     throw Failure{QStringLiteral("no temporary file (%1)").arg(temp.errorString())};
   if (temp.write(replacement.front) != replacement.front.size() || !temp.flush())
     throw fail(QStringLiteral("temporary file not written (%1)").arg(temp.errorString()));
-  if (replacement.tailLength > 0 &&
-      !copyFileRange(exported.file.handle(), replacement.tailFrom, temp.handle(), replacement.front.size(),
-                     replacement.tailLength))
+  if (replacement.tailLength > 0 && !copyFileRange(exported.file.handle(), replacement.tailFrom, temp.handle(),
+                                                   replacement.front.size(), replacement.tailLength))
     throw fail(QStringLiteral("temporary file not written (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
   temp.close();
   temp.setPermissions(info.permissions());
@@ -205,8 +204,7 @@ Replacement rewriteJpeg(QByteArrayView jpeg, qint64 dpi, const Compose &compose)
   if (!scanStart) throw Failure{QStringLiteral("export is a JPEG without an image")};
   const QByteArray headers = jpeg.first(*scanStart).toByteArray() + endOfImage;
   const ImagePtr image = openBytes(headers);
-  const Metadata metadata =
-      compose(ownTags(image->exifData()), QSize(image->pixelWidth(), image->pixelHeight()));
+  const Metadata metadata = compose(ownTags(image->exifData()), QSize(image->pixelWidth(), image->pixelHeight()));
   QByteArray front = written(*image, metadata);
   if (!front.startsWith("\xFF\xD8") || !front.endsWith(endOfImage))
     throw Failure{QStringLiteral("metadata not written (unexpected JPEG headers)")};
@@ -218,8 +216,7 @@ Replacement rewriteJpeg(QByteArrayView jpeg, qint64 dpi, const Compose &compose)
 
 Replacement rewritePng(QByteArrayView png, qint64 dpi, const Compose &compose) {
   const ImagePtr image = openBytes(png);
-  const Metadata metadata =
-      compose(ownTags(image->exifData()), QSize(image->pixelWidth(), image->pixelHeight()));
+  const Metadata metadata = compose(ownTags(image->exifData()), QSize(image->pixelWidth(), image->pixelHeight()));
   const auto withDensity = withPngDensity(written(*image, metadata), dpi);
   if (!withDensity) throw Failure{QStringLiteral("density not written")};
   return Replacement{*withDensity};
@@ -247,11 +244,10 @@ Replacement rewriteTiff(QByteArrayView tiff, const Compose &compose) {
   } catch (const std::exception &error) {
     throw Failure{QStringLiteral("metadata not written (%1)").arg(QString::fromUtf8(error.what()))};
   }
-  const auto head = TiffHead::head(
-      tiff, *directory, isOwnTag,
-      QByteArrayView(reinterpret_cast<const char *>(exif.data()), qsizetype(exif.size())),
-      QByteArrayView(xmp.data(), qsizetype(xmp.size())),
-      QByteArrayView(reinterpret_cast<const char *>(iptc.pData_), qsizetype(iptc.size_)));
+  const auto head = TiffHead::head(tiff, *directory, isOwnTag,
+                                   QByteArrayView(reinterpret_cast<const char *>(exif.data()), qsizetype(exif.size())),
+                                   QByteArrayView(xmp.data(), qsizetype(xmp.size())),
+                                   QByteArrayView(reinterpret_cast<const char *>(iptc.pData_), qsizetype(iptc.size_)));
   if (!head) throw Failure{QStringLiteral("export has a TIFF layout that cannot take metadata")};
   return Replacement{*head, 0, tiff.size()};
 }

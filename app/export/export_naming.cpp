@@ -17,14 +17,12 @@ QString stem(const QString &path) {
   return dot > 0 ? name.left(dot) : name;
 }
 
-std::optional<QString> resolve(const QString &directory, const QString &stem, const QString &suffix,
-                               const QString &ext, ExportCollision collision, QSet<QString> &taken,
-                               const ExistsTest &exists, const ExistsTest &isProtected) {
+std::optional<QString> resolve(const QString &directory, const QString &stem, const QString &suffix, const QString &ext,
+                               ExportCollision collision, QSet<QString> &taken, const ExistsTest &exists,
+                               const ExistsTest &isProtected) {
   const QDir folder(directory);
   const auto isProtectedPath = [&](const QString &path) { return isProtected && isProtected(path); };
-  const auto clashes = [&](const QString &name, const QString &path) {
-    return taken.contains(name) || exists(path);
-  };
+  const auto clashes = [&](const QString &name, const QString &path) { return taken.contains(name) || exists(path); };
   const auto handOut = [&](const QString &name, const QString &path) {
     taken.insert(name);
     return path;

@@ -29,8 +29,8 @@ using ExistsTest = std::function<bool(const QString &path)>;
 // gains the name returned; `exists` is asked only about names not taken.
 // A name for which `isProtected` answers true is treated as taken under
 // every policy, so overwrite numbers it as rename does.
-std::optional<QString> resolve(const QString &directory, const QString &stem, const QString &suffix,
-                               const QString &ext, ExportCollision collision, QSet<QString> &taken,
-                               const ExistsTest &exists, const ExistsTest &isProtected = {});
+std::optional<QString> resolve(const QString &directory, const QString &stem, const QString &suffix, const QString &ext,
+                               ExportCollision collision, QSet<QString> &taken, const ExistsTest &exists,
+                               const ExistsTest &isProtected = {});
 
 }  // namespace vornel::exporting::ExportNaming

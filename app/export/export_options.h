@@ -13,7 +13,7 @@ namespace vornel::exporting {
 
 struct ExportOptionsM {
   QString format = QStringLiteral("jpeg");  // "jpeg", "png" or "tiff"; anything else is written as JPEG
-  double quality = 92;  // JPEG quality, 1…100
+  double quality = 92;                      // JPEG quality, 1…100
   bool pngSixteenBit = false;
   qint64 longEdge = 0;  // pixels; 0 is full size
   QString suffix = QStringLiteral("_graded");

@@ -52,13 +52,12 @@ std::optional<QByteArray> withJfifDensity(const QByteArray &jpeg, qint64 dpi) {
 
   // The JFIF header, when there is one, is the first segment.
   const bool hasJfif = jpeg.size() >= 20 && static_cast<uchar>(jpeg[2]) == 0xFF &&
-                       static_cast<uchar>(jpeg[3]) == 0xE0 &&
-                       jpeg.mid(6, 5) == QByteArray(jfifIdentifier, 5) &&
+                       static_cast<uchar>(jpeg[3]) == 0xE0 && jpeg.mid(6, 5) == QByteArray(jfifIdentifier, 5) &&
                        qFromBigEndian<quint16>(jpeg.constData() + 4) >= 16;
   QByteArray result = jpeg;
   if (!hasJfif) {
-    QByteArray header = QByteArray::fromHex("FFE00010") + QByteArray(jfifIdentifier, 5) +
-                        QByteArray::fromHex("010100000000000000");
+    QByteArray header =
+        QByteArray::fromHex("FFE00010") + QByteArray(jfifIdentifier, 5) + QByteArray::fromHex("010100000000000000");
     result.insert(2, header);
   }
   result[13] = 1;  // units: dots per inch

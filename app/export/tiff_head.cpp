@@ -38,10 +38,19 @@ constexpr qint64 blockSize = 4096;
 
 qint64 typeSize(quint16 type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
+    case 1:
+    case 2:
+    case 6:
+    case 7: return 1;
+    case 3:
+    case 8: return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13: return 4;
+    case 5:
+    case 10:
+    case 12: return 8;
     default: return 0;
   }
 }
@@ -63,16 +72,14 @@ std::optional<QByteArrayView> valueOf(QByteArrayView file, const Order &order, c
 struct Planned {
   quint16 type = 0;
   quint32 count = 0;
-  QByteArray field{};            // the four bytes as they stand, when `data` is empty
-  QByteArray data{};             // a value written by the head, inline when it fits
-  bool shiftsField = false;      // `field` is the offset of a value in the old file
+  QByteArray field{};             // the four bytes as they stand, when `data` is empty
+  QByteArray data{};              // a value written by the head, inline when it fits
+  bool shiftsField = false;       // `field` is the offset of a value in the old file
   QList<quint32> imageOffsets{};  // offsets of image data in the old file
   qint64 dataAt = 0;
 };
 
-bool writesData(const Planned &entry) {
-  return entry.data.size() > 4 || entry.imageOffsets.size() > 1;
-}
+bool writesData(const Planned &entry) { return entry.data.size() > 4 || entry.imageOffsets.size() > 1; }
 
 }  // namespace
 
@@ -116,7 +123,8 @@ std::optional<QByteArray> head(QByteArrayView file, const Directory &old, const 
   if (!exifDirectory || exifDirectory->littleEndian != old.littleEndian) return std::nullopt;
 
   QMap<quint16, Planned> planned;  // kept in tag order, as TIFF wants
-  for (const Entry &entry : exifDirectory->entries) planned.insert(entry.tag, Planned{.type = entry.type, .count = entry.count, .field = entry.field});
+  for (const Entry &entry : exifDirectory->entries)
+    planned.insert(entry.tag, Planned{.type = entry.type, .count = entry.count, .field = entry.field});
   for (const Entry &entry : old.entries) {
     if (!keep(entry.tag)) continue;
     if (entry.tag == subIfdsTag || entry.type == typeIfd || typeSize(entry.type) == 0) return std::nullopt;
@@ -134,8 +142,10 @@ std::optional<QByteArray> head(QByteArrayView file, const Directory &old, const 
     }
     planned.insert(entry.tag, kept);
   }
-  if (!xmp.isEmpty()) planned.insert(xmpTag, Planned{.type = 1, .count = quint32(xmp.size()), .data = xmp.toByteArray()});
-  if (!iptc.isEmpty()) planned.insert(iptcTag, Planned{.type = 7, .count = quint32(iptc.size()), .data = iptc.toByteArray()});
+  if (!xmp.isEmpty())
+    planned.insert(xmpTag, Planned{.type = 1, .count = quint32(xmp.size()), .data = xmp.toByteArray()});
+  if (!iptc.isEmpty())
+    planned.insert(iptcTag, Planned{.type = 7, .count = quint32(iptc.size()), .data = iptc.toByteArray()});
 
   // Where everything goes: the Exif as exiv2 laid it out, the directory,
   // the values written here, then the old file from the next block on.

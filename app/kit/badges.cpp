@@ -52,9 +52,12 @@ constexpr std::array<EditStateRow, 3> editStateRows{{
 template <typename Rows, typename Key>
 const auto &rowOf(const Rows &rows, Key key) {
   return *std::find_if(rows.begin(), rows.end(), [key](const auto &row) {
-    if constexpr (std::is_same_v<Key, PresetCategory>) return row.category == key;
-    else if constexpr (std::is_same_v<Key, SourceFormat>) return row.format == key;
-    else return row.state == key;
+    if constexpr (std::is_same_v<Key, PresetCategory>)
+      return row.category == key;
+    else if constexpr (std::is_same_v<Key, SourceFormat>)
+      return row.format == key;
+    else
+      return row.state == key;
   });
 }
 
@@ -67,7 +70,8 @@ const typename Rows::value_type *rowNamed(const Rows &rows, QStringView raw) {
 }
 
 bool containsAny(const QString &text, std::initializer_list<const char *> words) {
-  return std::any_of(words.begin(), words.end(), [&text](const char *word) { return text.contains(QLatin1StringView(word)); });
+  return std::any_of(words.begin(), words.end(),
+                     [&text](const char *word) { return text.contains(QLatin1StringView(word)); });
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ inline constexpr std::array<PresetCategory, 4> allPresetCategories{PresetCategor
 inline constexpr std::array<SourceFormat, 6> allSourceFormats{SourceFormat::Raw,  SourceFormat::Jpeg,
                                                               SourceFormat::Png,  SourceFormat::Heic,
                                                               SourceFormat::Webp, SourceFormat::Other};
-inline constexpr std::array<EditState, 3> allEditStates{EditState::Unedited, EditState::Edited,
-                                                        EditState::HasPreset};
+inline constexpr std::array<EditState, 3> allEditStates{EditState::Unedited, EditState::Edited, EditState::HasPreset};
 
 // A preset's family from its display name: black-and-white words win over
 // digital ones, and a name is film unless something marks it otherwise.

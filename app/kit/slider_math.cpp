@@ -15,7 +15,9 @@ SliderCurve SliderCurve::mired(double kelvinMin, double kelvinMax) {
   const double miredMin = 1'000'000 / kelvinMin;
   const double span = miredMin - 1'000'000 / kelvinMax;
   return {
-      [miredMin, span](double kelvin) { return span > 0 ? (miredMin - 1'000'000 / std::max(kelvin, 1.0)) / span : 0.0; },
+      [miredMin, span](double kelvin) {
+        return span > 0 ? (miredMin - 1'000'000 / std::max(kelvin, 1.0)) / span : 0.0;
+      },
       [miredMin, span, kelvinMin](double unit) {
         return span > 0 ? 1'000'000 / std::max(miredMin - unit * span, 1.0) : kelvinMin;
       },

@@ -74,8 +74,7 @@ std::optional<QDateTime> cachedCaptureDate(const QString &path, qint64 size, con
   {
     const std::lock_guard lock(shared.mutex);
     const auto found = shared.byPath.constFind(path);
-    if (found != shared.byPath.cend() && found->size == size && found->modified == modified)
-      return found->captureDate;
+    if (found != shared.byPath.cend() && found->size == size && found->modified == modified) return found->captureDate;
   }
   // Read outside the lock: two threads may read one file at once, which only
   // costs a second read.

@@ -85,8 +85,8 @@ struct ColumnSums {
 
 // One coefficient's part in those sums, by its zigzag index.
 struct ReducedTerm {
-  std::uint32_t top = 0;     // its dequantizing factor times its weight toward row 0
-  std::uint32_t bottom = 0;  // and toward row 1
+  std::uint32_t top = 0;         // its dequantizing factor times its weight toward row 0
+  std::uint32_t bottom = 0;      // and toward row 1
   std::uint16_t limit = 0x7fff;  // the largest value whose dequantized value is within the limit
   std::uint8_t column = 5;
 

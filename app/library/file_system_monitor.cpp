@@ -20,12 +20,14 @@ FileSystemMonitor::FileSystemMonitor(double debounce, double latency, std::uniqu
   // The worker hands a batch back as a queued call on this object, which Qt
   // drops should the monitor be gone by then.
   worker = new MonitorWorker(toMs(latency), toMs(debounce), [this](QSet<QString> batch) {
-    QMetaObject::invokeMethod(this, [this, batch = std::move(batch)] { deliver(batch); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, batch = std::move(batch)] { deliver(batch); }, Qt::QueuedConnection);
   });
   worker->moveToThread(&thread);
   connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
   thread.start();
-  QMetaObject::invokeMethod(worker, [w = worker] { w->setUp(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker, [w = worker] { w->setUp(); }, Qt::QueuedConnection);
 }
 
 FileSystemMonitor::~FileSystemMonitor() {
@@ -38,18 +40,21 @@ void FileSystemMonitor::start(const QStringList &newPaths) {
   paths = newPaths;
   watching = true;
   setMountsConnected(true);
-  QMetaObject::invokeMethod(worker, [w = worker, newPaths] { w->start(newPaths); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker, [w = worker, newPaths] { w->start(newPaths); }, Qt::QueuedConnection);
 }
 
 void FileSystemMonitor::stop() {
   paths.clear();
   watching = false;
   setMountsConnected(false);
-  QMetaObject::invokeMethod(worker, [w = worker] { w->stop(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker, [w = worker] { w->stop(); }, Qt::QueuedConnection);
 }
 
 void FileSystemMonitor::waitForWorker() {
-  QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
 void FileSystemMonitor::deliver(const QSet<QString> &changed) {
@@ -65,9 +70,12 @@ void FileSystemMonitor::setMountsConnected(bool connected) {
     return;
   }
   mountsConnection = connect(mounts.get(), &MountTableWatch::changed, this, [this] {
-    QMetaObject::invokeMethod(this, [this] {
-      if (onVolumesChanged) onVolumesChanged();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (onVolumesChanged) onVolumesChanged();
+        },
+        Qt::QueuedConnection);
   });
 }
 

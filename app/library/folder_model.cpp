@@ -23,8 +23,7 @@ constexpr int scanPriority = 1;
 
 FolderModel::DiskWork withDefaults(FolderModel::DiskWork work) {
   if (!work.buildTree) work.buildTree = [](const QUrl &url) { return FolderItem::build(url); };
-  if (!work.photosInDirectory)
-    work.photosInDirectory = [](const QUrl &url) { return LibraryPhoto::photos(url); };
+  if (!work.photosInDirectory) work.photosInDirectory = [](const QUrl &url) { return LibraryPhoto::photos(url); };
   if (!work.photosInTrees)
     work.photosInTrees = [](const QList<FolderItem> &trees) { return LibraryPhoto::photos(trees); };
   return work;
@@ -32,7 +31,10 @@ FolderModel::DiskWork withDefaults(FolderModel::DiskWork work) {
 
 template <typename Work>
 auto runOnPool(int priority, Work work) {
-  return QtConcurrent::task(std::move(work)).onThreadPool(*QThreadPool::globalInstance()).withPriority(priority).spawn();
+  return QtConcurrent::task(std::move(work))
+      .onThreadPool(*QThreadPool::globalInstance())
+      .withPriority(priority)
+      .spawn();
 }
 
 }  // namespace
@@ -110,8 +112,7 @@ void FolderModel::presentAddRootPanel(AddFolderPanel &panel) {
 void FolderModel::removeRoot(const FolderItem &root) {
   bookmarks_->remove(root.url);
   rootURLs_.removeIf([&](const QUrl &url) { return url.toLocalFile() == root.id; });
-  if (selectedFolderID_ &&
-      (*selectedFolderID_ == root.id || selectedFolderID_->startsWith(root.id + QLatin1Char('/'))))
+  if (selectedFolderID_ && (*selectedFolderID_ == root.id || selectedFolderID_->startsWith(root.id + QLatin1Char('/'))))
     clearSelection();
   rebuildTrees();
 }

@@ -44,8 +44,7 @@ class FolderModel : public QObject {
 
   // Restores the stored roots and starts building their trees. Nothing is
   // selected: no photos are listed until the library selects something.
-  explicit FolderModel(std::unique_ptr<SecurityScopedBookmarks> bookmarks, Setup setup = {},
-                       QObject *parent = nullptr);
+  explicit FolderModel(std::unique_ptr<SecurityScopedBookmarks> bookmarks, Setup setup = {}, QObject *parent = nullptr);
   ~FolderModel() override;
 
   // One tree per reachable root, in the roots' order.

@@ -33,8 +33,8 @@ void GridCellState::configure(const LibraryPhoto &photo, double thumbSize, bool 
   emit changed();
 }
 
-void GridCellState::updateState(bool isSelected, const std::optional<QImage> &gradedImage,
-                                const PhotoCullState &cull, bool isSoft) {
+void GridCellState::updateState(bool isSelected, const std::optional<QImage> &gradedImage, const PhotoCullState &cull,
+                                bool isSoft) {
   selected_ = isSelected;
   if (gradedImage && !gradedImage->isNull()) {
     showGraded(*gradedImage);

@@ -34,8 +34,7 @@ class GridCellState : public QObject {
                  const std::optional<QImage> &gradedImage, const PhotoCullState &cull, bool isSoft);
   // Refreshes a cell that already shows its photo. A graded image that went
   // away gives way to the file thumbnail.
-  void updateState(bool isSelected, const std::optional<QImage> &gradedImage, const PhotoCullState &cull,
-                   bool isSoft);
+  void updateState(bool isSelected, const std::optional<QImage> &gradedImage, const PhotoCullState &cull, bool isSoft);
   // Before the cell shows another photo: nothing of this one may arrive later.
   void prepareForReuse();
   void setHovering(bool hovering);

@@ -88,9 +88,7 @@ bool GridCoordinator::isSoftFlag(const QString &photoId) const {
   return found != inputs_.sharpnessScores.cend() && *found < SharpnessStore::softFloor;
 }
 
-PhotoCullState GridCoordinator::cullState(const QString &photoId) const {
-  return inputs_.cullStates.value(photoId);
-}
+PhotoCullState GridCoordinator::cullState(const QString &photoId) const { return inputs_.cullStates.value(photoId); }
 
 bool GridCoordinator::handleKeyDown(GridKey key, Qt::KeyboardModifiers modifiers) {
   const QList<GridIndexPath> flat = flatIndexPaths();

@@ -52,7 +52,8 @@ struct GridContextTargets {
 
 class GridCoordinator {
  public:
-  std::function<void(const QString &photoId, GridSelectionMode mode)> onSelect = [](const QString &, GridSelectionMode) {};
+  std::function<void(const QString &photoId, GridSelectionMode mode)> onSelect = [](const QString &,
+                                                                                    GridSelectionMode) {};
   std::function<void(const LibraryPhoto &photo)> onOpen = [](const LibraryPhoto &) {};
   // Asked to bring one item into view with the smallest scroll.
   std::function<void(GridIndexPath path)> scrollToItem = [](GridIndexPath) {};

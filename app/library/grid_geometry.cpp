@@ -25,9 +25,7 @@ int GridGeometry::columnCount(double width, double thumbSize) {
 
 int GridGeometry::rowsOf(int section) const { return (counts_[section] + columns_ - 1) / columns_; }
 
-QRectF GridGeometry::headerRect(int section) const {
-  return QRectF(0, sectionTops_[section], width_, headerHeight);
-}
+QRectF GridGeometry::headerRect(int section) const { return QRectF(0, sectionTops_[section], width_, headerHeight); }
 
 QRectF GridGeometry::itemRect(GridIndexPath path) const {
   const int row = path.item / columns_;
@@ -69,8 +67,8 @@ QList<GridIndexPath> GridGeometry::itemsIn(const QRectF &rect) const {
   for (const int section : sectionsIn(rect)) {
     const int rows = rowsOf(section);
     const int firstRow = std::clamp(static_cast<int>(std::floor((rect.top() - itemsTop(section)) / rowPitch)), 0, rows);
-    const int lastRow = std::clamp(static_cast<int>(std::floor((rect.bottom() - itemsTop(section)) / rowPitch)), -1,
-                                   rows - 1);
+    const int lastRow =
+        std::clamp(static_cast<int>(std::floor((rect.bottom() - itemsTop(section)) / rowPitch)), -1, rows - 1);
     for (int row = firstRow; row <= lastRow; ++row)
       for (int column = 0; column < columns_; ++column) {
         const GridIndexPath path{section, row * columns_ + column};

@@ -39,10 +39,9 @@ std::optional<QString> leftOutRawText(const QString &folderName, const QMap<QStr
   }
   if (total == 0) return std::nullopt;
   // One format names itself; several are listed after the total.
-  const QString what = counts.size() == 1
-                           ? parts.first() + files(total)
-                           : QString::number(total) + QStringLiteral(" RAW") + files(total) + QStringLiteral(" (") +
-                                 parts.join(QStringLiteral(", ")) + u')';
+  const QString what = counts.size() == 1 ? parts.first() + files(total)
+                                          : QString::number(total) + QStringLiteral(" RAW") + files(total) +
+                                                QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
   const QString where = QStringLiteral(" in “") + folderName + QStringLiteral("”");
   return what + where + (total == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
          QStringLiteral(" left out — Vornel reads DNG, Sony ARW, Canon CR3, and Nikon NEF RAW today.");

@@ -10,14 +10,12 @@ struct Tables {
   QSet<QString> other{"png", "webp", "heic", "heif"};
   QSet<QString> all = raw + jpeg + other;
   QHash<QString, QString> unsupportedRaw{
-      {"cr2", "Canon CR2"},       {"crw", "Canon CRW"},      {"nrw", "Nikon NRW"},
-      {"orf", "Olympus ORF"},     {"rw2", "Panasonic RW2"},  {"raw", "Panasonic RAW"},
-      {"pef", "Pentax PEF"},      {"srw", "Samsung SRW"},    {"sr2", "Sony SR2"},
-      {"srf", "Sony SRF"},        {"arq", "Sony ARQ"},       {"x3f", "Sigma X3F"},
-      {"3fr", "Hasselblad 3FR"},  {"fff", "Hasselblad FFF"}, {"iiq", "Phase One IIQ"},
-      {"gpr", "GoPro GPR"},       {"dcr", "Kodak DCR"},      {"kdc", "Kodak KDC"},
-      {"mrw", "Minolta MRW"},     {"mos", "Leaf MOS"},       {"erf", "Epson ERF"},
-      {"rwl", "Leica RWL"},
+      {"cr2", "Canon CR2"},      {"crw", "Canon CRW"},      {"nrw", "Nikon NRW"},     {"orf", "Olympus ORF"},
+      {"rw2", "Panasonic RW2"},  {"raw", "Panasonic RAW"},  {"pef", "Pentax PEF"},    {"srw", "Samsung SRW"},
+      {"sr2", "Sony SR2"},       {"srf", "Sony SRF"},       {"arq", "Sony ARQ"},      {"x3f", "Sigma X3F"},
+      {"3fr", "Hasselblad 3FR"}, {"fff", "Hasselblad FFF"}, {"iiq", "Phase One IIQ"}, {"gpr", "GoPro GPR"},
+      {"dcr", "Kodak DCR"},      {"kdc", "Kodak KDC"},      {"mrw", "Minolta MRW"},   {"mos", "Leaf MOS"},
+      {"erf", "Epson ERF"},      {"rwl", "Leica RWL"},
   };
   QHash<QString, QString> unsupportedOther{
       {"tif", "TIFF"}, {"tiff", "TIFF"}, {"gif", "GIF"}, {"bmp", "BMP"}, {"psd", "Photoshop PSD"},
@@ -44,8 +42,7 @@ bool isSupported(QStringView ext) { return all().contains(ext.toString().toLower
 
 std::optional<QString> unsupportedName(QStringView ext) {
   const QString key = ext.toString().toLower();
-  if (const auto found = tables().unsupportedRaw.constFind(key); found != tables().unsupportedRaw.cend())
-    return *found;
+  if (const auto found = tables().unsupportedRaw.constFind(key); found != tables().unsupportedRaw.cend()) return *found;
   if (const auto found = tables().unsupportedOther.constFind(key); found != tables().unsupportedOther.cend())
     return *found;
   return std::nullopt;

@@ -124,7 +124,8 @@ qsizetype LibraryPhoto::displayCount(const QList<QUrl> &files) {
     if (LibraryFormats::raw().contains(lowerExtension(file.fileName()))) rawKeys.insert(pairingKey(file.fileName()));
   qsizetype count = files.size();
   for (const QUrl &file : files)
-    if (LibraryFormats::jpeg().contains(lowerExtension(file.fileName())) && rawKeys.contains(pairingKey(file.fileName())))
+    if (LibraryFormats::jpeg().contains(lowerExtension(file.fileName())) &&
+        rawKeys.contains(pairingKey(file.fileName())))
       --count;
   return count;
 }

@@ -56,7 +56,8 @@ QHash<QString, WatchedFolderRole> MonitorWorker::rolesFor(const QStringList &roo
   for (const QString &root : roots) {
     const QString path = standardPath(root);
     if (QFileInfo(path).isDir()) addTree(path, 0, roles);
-    if (const QString parent = parentOf(path); parent != path) roles[parent].rootNames.insert(QFileInfo(path).fileName());
+    if (const QString parent = parentOf(path); parent != path)
+      roles[parent].rootNames.insert(QFileInfo(path).fileName());
   }
   return roles;
 }

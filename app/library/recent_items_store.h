@@ -10,9 +10,10 @@ class RecentItemsStore {
  public:
   static constexpr int cap = 10;
 
-  explicit RecentItemsStore(shell::AppDefaults &defaults,
-                            SecurityScopedBookmarks::Policy policy = SecurityScopedBookmarks::Policy::allowPlainFallback,
-                            std::unique_ptr<BookmarkAccess> access = nullptr);
+  explicit RecentItemsStore(
+      shell::AppDefaults &defaults,
+      SecurityScopedBookmarks::Policy policy = SecurityScopedBookmarks::Policy::allowPlainFallback,
+      std::unique_ptr<BookmarkAccess> access = nullptr);
 
   void record(const QUrl &url) { bookmarks_.recordRecent(url, cap); }
   // Entries whose items are gone are dropped from the stored list for good.

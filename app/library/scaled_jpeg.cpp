@@ -56,8 +56,7 @@ bool readHeader(Decompressor *d, QByteArrayView jpeg, bool keepMarkers) {
   jpeg_create_decompress(&d->info);
   d->created = true;
   d->info.mem->max_memory_to_use = maxLibjpegBytes;
-  jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char *>(jpeg.data()),
-               static_cast<unsigned long>(jpeg.size()));
+  jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char *>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
   if (keepMarkers) {
     jpeg_save_markers(&d->info, exifMarker, 0xffff);
     jpeg_save_markers(&d->info, iccMarker, 0xffff);

@@ -48,8 +48,7 @@ double focusScore(const QImage &image) {
 }
 
 std::optional<double> focusScore(const QString &path) {
-  const QImage thumbnail =
-      ThumbnailDecoder::decode(path, fileThumbnailEdge, ThumbnailDecoder::Source::embeddedFirst);
+  const QImage thumbnail = ThumbnailDecoder::decode(path, fileThumbnailEdge, ThumbnailDecoder::Source::embeddedFirst);
   if (thumbnail.isNull()) return std::nullopt;
   return focusScore(thumbnail);
 }

@@ -30,9 +30,8 @@ QThreadPool &scoringPool() {
 
 SharpnessStore::SharpnessStore(FileScorer scorer, QObject *parent)
     : QObject(parent),
-      scorer_(scorer ? std::move(scorer) : FileScorer([](const QString &path) {
-        return SharpnessScorer::focusScore(path);
-      })) {}
+      scorer_(scorer ? std::move(scorer)
+                     : FileScorer([](const QString &path) { return SharpnessScorer::focusScore(path); })) {}
 
 bool SharpnessStore::isSoft(const QString &photoId) const {
   const auto found = scores_.constFind(photoId);
@@ -55,7 +54,11 @@ void SharpnessStore::ensureScored(const QList<LibraryPhoto> &photos) {
       QObject *const app = QCoreApplication::instance();
       if (app == nullptr) return;
       QMetaObject::invokeMethod(
-          app, [store, batch = std::move(batch)] { if (store) store->merge(batch); }, Qt::QueuedConnection);
+          app,
+          [store, batch = std::move(batch)] {
+            if (store) store->merge(batch);
+          },
+          Qt::QueuedConnection);
     };
     QHash<QString, double> batch;
     for (const auto &[id, path] : work) {

@@ -13,8 +13,7 @@ bool isToday(const std::optional<QDateTime> &instant, const QDateTime &now) {
 SyncedTodayStore::SyncedTodayStore(Clock clock, QObject *parent)
     : SidecarScanStore(parent), clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime)) {}
 
-void SyncedTodayStore::ensureScored(const QList<LibraryPhoto> &photos,
-                                    const bridge::RecipeSidecarStore &recipeStore) {
+void SyncedTodayStore::ensureScored(const QList<LibraryPhoto> &photos, const bridge::RecipeSidecarStore &recipeStore) {
   scan(photos, recipeStore.storageDirectory(),
        [clock = clock](const bridge::RecipeSidecar &sidecar) { return isToday(sidecar.lastSyncedAt, clock()); });
 }

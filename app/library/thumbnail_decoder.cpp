@@ -29,9 +29,7 @@ namespace {
 // this size is a photo the library shows.
 constexpr qint64 maxFileBytes = qint64{1} << 30;
 
-bool tooLarge(qint64 width, qint64 height) {
-  return width <= 0 || height <= 0 || width * height > maxSourcePixels;
-}
+bool tooLarge(qint64 width, qint64 height) { return width <= 0 || height <= 0 || width * height > maxSourcePixels; }
 
 QImage boundedImage(QImage image, int maxPixel) {
   if (image.isNull()) return image;
@@ -295,8 +293,7 @@ QImage decodeHeifHandle(const heif_image_handle *handle) {
   const int height = heif_image_handle_get_height(handle);
   if (tooLarge(width, height)) return {};
   heif_image *raw = nullptr;
-  if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
-      heif_error_Ok)
+  if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
     return {};
   const HeifImage decoded(raw);
   if (heif_image_get_width(decoded.get(), heif_channel_interleaved) != width ||
@@ -344,14 +341,12 @@ QImage decodeHeif(const QString &path, int maxPixel, Source source) {
       chosenLongSide = longSide;
     }
   }
-  const bool useThumbnail =
-      chosen && (source == Source::embeddedFirst || chosenLongSide >= std::max(1, maxPixel));
+  const bool useThumbnail = chosen && (source == Source::embeddedFirst || chosenLongSide >= std::max(1, maxPixel));
   if (useThumbnail) return decodeHeifHandle(chosen.get());
   const auto full = bridge::FullImageDecoder::decodeSRGBA8(path, maxSourcePixels);
   if (!full) return {};
   const QImage view(reinterpret_cast<const uchar *>(full->rgba.constData()), static_cast<int>(full->width),
-                    static_cast<int>(full->height), static_cast<qsizetype>(full->width * 4),
-                    QImage::Format_RGBA8888);
+                    static_cast<int>(full->height), static_cast<qsizetype>(full->width * 4), QImage::Format_RGBA8888);
   // Scaled here, while the decoded buffer is still alive.
   return boundedImage(view, maxPixel).copy();
 }

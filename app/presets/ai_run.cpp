@@ -38,7 +38,8 @@ bool AIRun::stopped() const { return cancelled_ || !agent_ || !agent_->isCurrent
 void AIRun::build() {
   if (stopped()) return;
   const std::optional<std::string> recipe = ai::recipeText(recipe_);
-  if (!recipe) return agent_->failRun(this, AIRunStatus::error(ai::buildFailedText(QStringLiteral("recipe encode failed"))));
+  if (!recipe)
+    return agent_->failRun(this, AIRunStatus::error(ai::buildFailedText(QStringLiteral("recipe encode failed"))));
   recipeText_ = *recipe;
   const auto body = ai::requestBody(*agent_->options_.engine, prompt_, recipeText_);
   if (const QString *failure = std::get_if<QString>(&body)) return agent_->failRun(this, AIRunStatus::error(*failure));
@@ -79,9 +80,7 @@ void AIRun::receive(QNetworkReply *reply) {
   const QByteArray body = reply->readAll();
   if (status.isValid()) {
     switch (const int code = status.toInt()) {
-      case 200:
-        agent.storeQuota(*reply);
-        break;
+      case 200: agent.storeQuota(*reply); break;
       case 401:
         if (sentToken_) {
           if (agent.auth_) agent.auth_->signOut();
@@ -89,11 +88,8 @@ void AIRun::receive(QNetworkReply *reply) {
         }
         return agent.parkRun(this, ai::serverMessage(body).value_or(
                                        account::Entitlements::message(account::Entitlements::DenyReason::NeedsSignIn)));
-      case 402:
-        agent.storeQuota(*reply);
-        return agent.failRun(this, AIRunStatus::outOfCredits());
-      default:
-        return agent.failRun(this, AIRunStatus::error(ai::httpErrorText(code)));
+      case 402: agent.storeQuota(*reply); return agent.failRun(this, AIRunStatus::outOfCredits());
+      default: return agent.failRun(this, AIRunStatus::error(ai::httpErrorText(code)));
     }
   }
   const std::optional<QString> content = ai::replyContent(body);

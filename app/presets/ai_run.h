@@ -18,7 +18,6 @@
 
 class QNetworkReply;
 
-
 namespace vornel::presets {
 
 class PresetAgentSession;

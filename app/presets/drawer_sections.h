@@ -22,7 +22,7 @@ struct DrawerSection {
   QString title{};
   // Its fold is stored under "vornel.section.expanded." followed by this.
   QString storageKey{};
-  QList<PresetAsset> assets{};  // user sections
+  QList<PresetAsset> assets{};          // user sections
   QList<bridge::PresetInfo> presets{};  // built-in sections
   std::optional<kit::PresetCategory> category{};
 

@@ -78,11 +78,12 @@ void PresetAgentSession::generate(const QString &prompt, session::EditSession &s
   // A request needs a photo to edit; a parked prompt waits for one.
   if (!session.photoPath()) return;
   if (entitlements_) {
-    const account::Entitlements::Decision decision = entitlements_->check(account::Entitlements::Capability::AiGenerate);
+    const account::Entitlements::Decision decision =
+        entitlements_->check(account::Entitlements::Capability::AiGenerate);
     if (!decision.allowed) {
       setPendingPrompt(trimmed);
-      setStatus(AIRunStatus::needsEntitlement(account::Entitlements::message(
-          decision.reason.value_or(account::Entitlements::DenyReason::NeedsSignIn))));
+      setStatus(AIRunStatus::needsEntitlement(
+          account::Entitlements::message(decision.reason.value_or(account::Entitlements::DenyReason::NeedsSignIn))));
       return;
     }
   }
@@ -186,8 +187,9 @@ void PresetAgentSession::parkRun(AIRun *run, const QString &message) {
 }
 
 void PresetAgentSession::storeQuota(const QNetworkReply &reply) {
-  const std::pair<const char *, const QString &> headers[] = {{"X-Vornel-AI-Remaining", shell::AppStorageKeys::aiRemaining},
-                                                              {"X-Vornel-AI-Limit", shell::AppStorageKeys::aiLimit}};
+  const std::pair<const char *, const QString &> headers[] = {
+      {"X-Vornel-AI-Remaining", shell::AppStorageKeys::aiRemaining},
+      {"X-Vornel-AI-Limit", shell::AppStorageKeys::aiLimit}};
   for (const auto &[header, key] : headers) {
     if (!reply.hasRawHeader(header)) continue;
     if (const std::optional<qint64> value = ai::quotaValue(reply.rawHeader(header))) defaults_.setValue(key, *value);

@@ -14,12 +14,9 @@ using bridge::readOptionalMember;
 
 QString rawValue(PresetProvenance provenance) {
   switch (provenance) {
-    case PresetProvenance::BuiltIn:
-      return QStringLiteral("builtIn");
-    case PresetProvenance::Ai:
-      return QStringLiteral("ai");
-    case PresetProvenance::User:
-      return QStringLiteral("user");
+    case PresetProvenance::BuiltIn: return QStringLiteral("builtIn");
+    case PresetProvenance::Ai: return QStringLiteral("ai");
+    case PresetProvenance::User: return QStringLiteral("user");
   }
   return QStringLiteral("user");
 }

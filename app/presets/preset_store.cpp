@@ -55,16 +55,15 @@ bool keepUnreadableAside(const QString &path, QByteArray &unreadable) {
 
 }  // namespace
 
-QString presetNameText(const QString &text) {
-  return firstUserCharacters(text.trimmed(), maxNameCharacters);
-}
+QString presetNameText(const QString &text) { return firstUserCharacters(text.trimmed(), maxNameCharacters); }
 
 QString PresetStore::defaultDirectory() {
   return QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0, QDir::tempPath());
 }
 
 PresetStore::PresetStore(std::optional<QString> directory, QObject *parent)
-    : QObject(parent), filePath_(QDir(directory.value_or(defaultDirectory())).filePath(QStringLiteral("presets.json"))) {
+    : QObject(parent),
+      filePath_(QDir(directory.value_or(defaultDirectory())).filePath(QStringLiteral("presets.json"))) {
   io_.setMaxThreadCount(1);
   io_.setObjectName(QStringLiteral("com.vornel.preset-store.io"));
   const QString legacy = QFileInfo(filePath_).dir().filePath(QStringLiteral("looks.json"));
@@ -112,7 +111,8 @@ void PresetStore::changedAndWrite() {
     QString error;
     const auto data = encode(snapshot, -1, &error);
     if (!data) return reportWriteFailure(error);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return reportWriteFailure(QStringLiteral("no folder for ") + path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+      return reportWriteFailure(QStringLiteral("no folder for ") + path);
     if (!keepUnreadableAside(path, *unreadable)) return;
     if (!bridge::saveFileAtomically(path, *data, &error)) reportWriteFailure(error);
   });
@@ -122,7 +122,8 @@ PresetAsset PresetStore::save(const QString &name, const bridge::Recipe &global,
                               PresetProvenance provenance, const std::optional<QString> &sourcePrompt) {
   QDateTime now = QDateTime::currentDateTimeUtc();
   now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-  const PresetAsset asset{newId(), uniqueName(name), provenance, global, curves, now, sourcePrompt, std::nullopt, false};
+  const PresetAsset asset{newId(), uniqueName(name), provenance,   global, curves,
+                          now,     sourcePrompt,     std::nullopt, false};
   assets_.append(asset);
   changedAndWrite();
   return asset;

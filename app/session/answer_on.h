@@ -18,10 +18,10 @@ template <class T, class Handler>
 void answerOn(QObject *receiver, QFuture<T> future, Handler handler) {
   future.then([receiver = QPointer<QObject>(receiver), handler = std::move(handler)](T result) mutable {
     if (!receiver) return;
-    QMetaObject::invokeMethod(receiver.data(), [receiver, handler = std::move(handler),
-                                                result = std::move(result)]() mutable {
-      if (receiver) handler(std::move(result));
-    });
+    QMetaObject::invokeMethod(receiver.data(),
+                              [receiver, handler = std::move(handler), result = std::move(result)]() mutable {
+                                if (receiver) handler(std::move(result));
+                              });
   });
 }
 

@@ -17,12 +17,9 @@ inline constexpr std::array<CanvasArm, 4> allCanvasArms{CanvasArm::None, CanvasA
 inline std::optional<bridge::EditorDestination> canvasArmDestination(CanvasArm arm) {
   switch (arm) {
     case CanvasArm::WbPick:
-    case CanvasArm::CurveTarget:
-      return bridge::EditorDestination::Edit;
-    case CanvasArm::MaskColorPick:
-      return bridge::EditorDestination::Masks;
-    case CanvasArm::None:
-      break;
+    case CanvasArm::CurveTarget: return bridge::EditorDestination::Edit;
+    case CanvasArm::MaskColorPick: return bridge::EditorDestination::Masks;
+    case CanvasArm::None: break;
   }
   return std::nullopt;
 }

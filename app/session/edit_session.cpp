@@ -12,8 +12,7 @@ namespace vornel::session {
 
 using bridge::EditorDestination;
 
-EditSession::EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::Recipe defaultRecipe,
-                         QObject *parent)
+EditSession::EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::Recipe defaultRecipe, QObject *parent)
     : QObject(parent),
       engine_(std::move(engine)),
       defaultRecipe_(std::move(defaultRecipe)),
@@ -91,8 +90,7 @@ double EditSession::backingFactor() const {
 double EditSession::viewportFitScale() const {
   if (photoWidth_ < 1 || photoHeight_ < 1) return 1;
   if (!(canvasLogicalSize_.width() > 1) || !(canvasLogicalSize_.height() > 1)) return 1;
-  const QRectF fitted =
-      ViewportPhysics::fittedImageRect(photoWidth_, photoHeight_, canvasLogicalSize_, displayInset());
+  const QRectF fitted = ViewportPhysics::fittedImageRect(photoWidth_, photoHeight_, canvasLogicalSize_, displayInset());
   if (!(fitted.width() > 1)) return 1;
   const double scale = backingFactor() * fitted.width() / double(photoWidth_);
   return std::clamp(scale, ViewportPhysics::minZoom, ViewportPhysics::maxZoom);
@@ -151,8 +149,6 @@ void EditSession::setBrushSize(double size) { assign(brushSize_, size, &EditSess
 void EditSession::setBrushSoft(double softness) { assign(brushSoft_, softness, &EditSession::brushSoftChanged); }
 void EditSession::setBrushErase(bool erase) { assign(brushErase_, erase, &EditSession::brushEraseChanged); }
 void EditSession::setSpotRadius(double radius) { assign(spotRadius_, radius, &EditSession::spotRadiusChanged); }
-void EditSession::setSpotFeather(double feather) {
-  assign(spotFeather_, feather, &EditSession::spotFeatherChanged);
-}
+void EditSession::setSpotFeather(double feather) { assign(spotFeather_, feather, &EditSession::spotFeatherChanged); }
 
 }  // namespace vornel::session

@@ -56,8 +56,7 @@ class EditSession : public QObject {
   static constexpr std::chrono::milliseconds viewportRefineDelay{140};
 
   // Calls nothing on the engine.
-  EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::Recipe defaultRecipe,
-              QObject *parent = nullptr);
+  EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::Recipe defaultRecipe, QObject *parent = nullptr);
   ~EditSession() override;
 
   void bind(SessionLibrary *library);

@@ -50,8 +50,8 @@ void EditSession::applyAspect(std::optional<double> ratio) {
     return;
   }
   const bool sidesSwapped = ((current.rotateQuarters % 4) + 4) % 4 % 2 == 1;
-  const double frame = sidesSwapped ? double(photoHeight_) / double(photoWidth_)
-                                    : double(photoWidth_) / double(photoHeight_);
+  const double frame =
+      sidesSwapped ? double(photoHeight_) / double(photoWidth_) : double(photoWidth_) / double(photoHeight_);
   double width = current.w;
   double height = current.w * frame / *ratio;
   if (height > 1) {

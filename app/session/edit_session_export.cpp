@@ -39,7 +39,7 @@ bridge::ExportReq EditSession::makeExportReq(const QString &path, const exportin
 }
 
 QFuture<EditSession::ExportOutcome> EditSession::exportPhoto(const QString &path,
-                                                            const std::optional<exporting::ExportOptionsM> &options) {
+                                                             const std::optional<exporting::ExportOptionsM> &options) {
   if (!photoId_) return QtFuture::makeReadyFuture(ExportOutcome(ExportError::NoPhoto));
   const exporting::ExportOptionsM chosen = options.value_or(exportOptions());
   const bridge::ExportReq request = makeExportReq(path, chosen);

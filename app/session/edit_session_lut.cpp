@@ -23,13 +23,12 @@ void EditSession::loadCubeLut() {
         if (!text) return std::nullopt;
         return engine->parseCubeLut(*text);
       });
-  answerOn(this, std::move(parsed),
-           [this, generation, photo, fileName](std::optional<bridge::CreativeLutM> lut) {
-             // A LUT chosen for a photo that was closed meanwhile belongs to
-             // no document.
-             if (generation != openGeneration_ || photo != photoId_) return;
-             installCubeLut(std::move(lut), fileName);
-           });
+  answerOn(this, std::move(parsed), [this, generation, photo, fileName](std::optional<bridge::CreativeLutM> lut) {
+    // A LUT chosen for a photo that was closed meanwhile belongs to
+    // no document.
+    if (generation != openGeneration_ || photo != photoId_) return;
+    installCubeLut(std::move(lut), fileName);
+  });
 }
 
 void EditSession::installCubeLut(std::optional<bridge::CreativeLutM> lut, const QString &fileName) {

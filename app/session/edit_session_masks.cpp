@@ -92,8 +92,8 @@ void EditSession::beginBrushStroke(QPointF point) {
   const std::optional<bridge::LocalMaskM> mask = selectedMask();
   if (!mask || mask->kind != brushKind) return;
   bridge::EditDoc next = doc_;
-  next.masks[*next.selectedMaskIndex].brush.strokes.append(
-      bridge::BrushStrokeM{.pts = {point.x(), point.y()}, .size = brushSize_, .soft = brushSoft_, .erase = brushErase_});
+  next.masks[*next.selectedMaskIndex].brush.strokes.append(bridge::BrushStrokeM{
+      .pts = {point.x(), point.y()}, .size = brushSize_, .soft = brushSoft_, .erase = brushErase_});
   applyToolEdit(next, QStringLiteral("Brush"), false);
 }
 

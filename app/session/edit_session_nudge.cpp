@@ -57,8 +57,8 @@ void EditSession::nudgeCanvas(CanvasNudgeDirection direction, Qt::KeyboardModifi
       } else {
         bridge::RadialGeomM &radial = mask.radial;
         if (alt)
-          (horizontal ? radial.rx : radial.ry) = std::clamp((horizontal ? radial.rx : radial.ry) + step,
-                                                            minMaskRadius, 1.0);
+          (horizontal ? radial.rx : radial.ry) =
+              std::clamp((horizontal ? radial.rx : radial.ry) + step, minMaskRadius, 1.0);
         else
           (horizontal ? radial.cx : radial.cy) = unitClamped((horizontal ? radial.cx : radial.cy) + step);
       }

@@ -104,7 +104,8 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
     if (sidecar) {
       sidecar->apply(fresh);
       QList<bridge::PhotoVersion> versions;
-      for (const bridge::PhotoVersionSidecar &version : sidecar->versions.value_or(QList<bridge::PhotoVersionSidecar>{}))
+      for (const bridge::PhotoVersionSidecar &version :
+           sidecar->versions.value_or(QList<bridge::PhotoVersionSidecar>{}))
         versions.append(version.toVersion());
       assign(versions_, versions, &EditSession::versionsChanged);
       assign(lastSyncedAt_, sidecar->lastSyncedAt, &EditSession::lastSyncedAtChanged);
@@ -118,9 +119,8 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
   if (!meta.isRaw) {
     fresh.rawWhiteBalance.reset();
   } else if (!fresh.rawWhiteBalance && meta.rawWhiteBalance) {
-    fresh.rawWhiteBalance = bridge::RawWhiteBalanceM{bridge::RawWhiteBalanceMode::AsShot,
-                                                     meta.rawWhiteBalance->asShot.kelvin,
-                                                     meta.rawWhiteBalance->asShot.tint};
+    fresh.rawWhiteBalance = bridge::RawWhiteBalanceM{
+        bridge::RawWhiteBalanceMode::AsShot, meta.rawWhiteBalance->asShot.kelvin, meta.rawWhiteBalance->asShot.tint};
   }
   setDoc(fresh);
   pruneAutomaticVersions();

@@ -48,10 +48,9 @@ bridge::WbReq EditSession::makeWbReq(const QString &photoId, QPointF point) cons
 
 QFuture<std::optional<QList<double>>> EditSession::samplePixel(QPointF point) {
   if (!photoId_) return QtFuture::makeReadyFuture(std::optional<QList<double>>{});
-  return engine_->samplePixel(makeWbReq(*photoId_, point))
-      .then([](bridge::EngineResult<QList<double>> result) {
-        return result ? std::optional<QList<double>>(result.value()) : std::nullopt;
-      });
+  return engine_->samplePixel(makeWbReq(*photoId_, point)).then([](bridge::EngineResult<QList<double>> result) {
+    return result ? std::optional<QList<double>>(result.value()) : std::nullopt;
+  });
 }
 
 QFuture<std::optional<bridge::WbData>> EditSession::previewWhiteBalance(QPointF point) {
@@ -87,13 +86,13 @@ void EditSession::pickWhiteBalance(QPointF point) {
     commit(QStringLiteral("White Balance"));
     // The relative values read as their sliders show them: whole hundredths
     // of the −1…1 range, signed.
-    const QString text = isRaw_ ? QStringLiteral("White balance set (%1K, tint %2)")
-                                      .arg(truncated(data->kelvin.value_or(data->temperature)))
-                                      .arg(truncated(data->tint))
-                                : QStringLiteral("White balance set (temp %1, tint %2)")
-                                      .arg(kit::ParamFormat::grade(QStringLiteral("temperature"), -1, 1)
-                                               .string(data->temperature),
-                                           kit::ParamFormat::grade(QStringLiteral("tint"), -1, 1).string(data->tint));
+    const QString text =
+        isRaw_ ? QStringLiteral("White balance set (%1K, tint %2)")
+                     .arg(truncated(data->kelvin.value_or(data->temperature)))
+                     .arg(truncated(data->tint))
+               : QStringLiteral("White balance set (temp %1, tint %2)")
+                     .arg(kit::ParamFormat::grade(QStringLiteral("temperature"), -1, 1).string(data->temperature),
+                          kit::ParamFormat::grade(QStringLiteral("tint"), -1, 1).string(data->tint));
     // A result, not progress: it clears like any passing status, so it does
     // not outlive an undo or the next edit on the status line.
     if (SessionLibrary *library = this->library()) library->setStatus(text, std::nullopt);
@@ -112,46 +111,45 @@ void EditSession::curveTargetDrag(QPointF startNormalized, double dyFraction) {
   tatSampling_ = true;
   const bridge::CurveChannel channel = viewport_->curveChannel();
   const quint64 generation = tatGen_;
-  answerOn(this, samplePixel(startNormalized),
-           [this, channel, generation, dyFraction](std::optional<QList<double>> rgb) {
-             // A later drag or photo has its own sample.
-             if (tatGen_ != generation) return;
-             tatSampling_ = false;
-             if (!viewport_->curveTargetActive() || !rgb || rgb->size() < 3) return;
-             const double tone =
-                 std::clamp(0.2126 * (*rgb)[0] + 0.7152 * (*rgb)[1] + 0.0722 * (*rgb)[2], toneMin, toneMax);
-             tatChannel_ = channel;
-             QList<bridge::CurvePointM> points = doc_.curves[channel];
-             std::stable_sort(points.begin(), points.end(),
-                              [](const bridge::CurvePointM &a, const bridge::CurvePointM &b) { return a.x < b.x; });
-             tatBaseY_ = bridge::MonoInterp(points).eval(tone);
+  answerOn(
+      this, samplePixel(startNormalized), [this, channel, generation, dyFraction](std::optional<QList<double>> rgb) {
+        // A later drag or photo has its own sample.
+        if (tatGen_ != generation) return;
+        tatSampling_ = false;
+        if (!viewport_->curveTargetActive() || !rgb || rgb->size() < 3) return;
+        const double tone = std::clamp(0.2126 * (*rgb)[0] + 0.7152 * (*rgb)[1] + 0.0722 * (*rgb)[2], toneMin, toneMax);
+        tatChannel_ = channel;
+        QList<bridge::CurvePointM> points = doc_.curves[channel];
+        std::stable_sort(points.begin(), points.end(),
+                         [](const bridge::CurvePointM &a, const bridge::CurvePointM &b) { return a.x < b.x; });
+        tatBaseY_ = bridge::MonoInterp(points).eval(tone);
 
-             std::optional<qsizetype> index;
-             for (qsizetype i = 1; i + 1 < points.size(); ++i) {
-               if (std::abs(points[i].x - tone) < pointCatchDistance) {
-                 index = i;
-                 break;
-               }
-             }
-             if (!index) {
-               const auto above = std::find_if(points.begin(), points.end(),
-                                                [tone](const bridge::CurvePointM &p) { return p.x > tone; });
-               const qsizetype i = above - points.begin();
-               const double lo = (i == 0 ? 0.0 : points[i - 1].x) + pointGap;
-               const double hi = i == points.size() ? 1 - pointGap : points[i].x - pointGap;
-               if (lo <= hi) {
-                 points.insert(i, bridge::CurvePointM{std::clamp(tone, lo, hi), tatBaseY_});
-                 index = i;
-               }
-             }
-             if (index) {
-               bridge::EditDoc next = doc_;
-               next.curves[channel] = points;
-               setDoc(next);
-             }
-             tatPointIndex_ = index;
-             applyCurveTarget(dyFraction);
-           });
+        std::optional<qsizetype> index;
+        for (qsizetype i = 1; i + 1 < points.size(); ++i) {
+          if (std::abs(points[i].x - tone) < pointCatchDistance) {
+            index = i;
+            break;
+          }
+        }
+        if (!index) {
+          const auto above =
+              std::find_if(points.begin(), points.end(), [tone](const bridge::CurvePointM &p) { return p.x > tone; });
+          const qsizetype i = above - points.begin();
+          const double lo = (i == 0 ? 0.0 : points[i - 1].x) + pointGap;
+          const double hi = i == points.size() ? 1 - pointGap : points[i].x - pointGap;
+          if (lo <= hi) {
+            points.insert(i, bridge::CurvePointM{std::clamp(tone, lo, hi), tatBaseY_});
+            index = i;
+          }
+        }
+        if (index) {
+          bridge::EditDoc next = doc_;
+          next.curves[channel] = points;
+          setDoc(next);
+        }
+        tatPointIndex_ = index;
+        applyCurveTarget(dyFraction);
+      });
 }
 
 void EditSession::applyCurveTarget(double dyFraction) {

@@ -134,7 +134,8 @@ void EditSession::applyPresetStrength(double strength) {
 bridge::EngineFuture<QList<bridge::PresetPreview>> EditSession::renderPresetPreviews(const QList<QString> &names,
                                                                                      qint64 maxEdge) {
   if (!photoId_ || names.isEmpty()) {
-    return QtFuture::makeReadyFuture(bridge::EngineResult<QList<bridge::PresetPreview>>(QList<bridge::PresetPreview>{}));
+    return QtFuture::makeReadyFuture(
+        bridge::EngineResult<QList<bridge::PresetPreview>>(QList<bridge::PresetPreview>{}));
   }
   // The stored document, not a preview on show.
   const bridge::EditDoc &stored = peekBaseDoc_ ? *peekBaseDoc_ : doc_;

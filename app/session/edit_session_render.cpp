@@ -31,8 +31,8 @@ void EditSession::drainRenderQueue() {
 
   const ViewportState &view = *viewport_;
   const bool compareMode = view.showBefore() || view.splitFraction() >= 0;
-  const bool referenceCompare = view.showReference() && view.splitFraction() >= 0 && referencePath_ &&
-                                referencePath_ != photoPath_;
+  const bool referenceCompare =
+      view.showReference() && view.splitFraction() >= 0 && referencePath_ && referencePath_ != photoPath_;
   const bool needsReadback = doc_.requiresReadback(suppressFraming(), compareMode);
   if (!compareMode) {
     assignImage(beforePreviewImage_, std::nullopt, &EditSession::beforePreviewImageChanged);
@@ -55,45 +55,47 @@ void EditSession::drainRenderQueue() {
 
 void EditSession::startPresentPass(bridge::PresentReq request, quint64 revision, bool viewportOnly) {
   const auto t0 = kit::timing().now();
-  answerOn(this, engine_->present(request), [this, revision, viewportOnly, t0](EngineResult<bridge::PresentResult> reply) {
-    if (!reply) {
-      const QString description = reply.error().description();
-      qCCritical(bridge::renderLog).noquote()
-          << "Display surface present failed, falling back to read-back:" << description;
-      metalPresentDegraded_ = true;
-      assign(usingReadback_, true, &EditSession::usingReadbackChanged);
-      if (SessionLibrary *library = this->library())
-        library->setStatusMessage(QStringLiteral("Render error: ") + description);
-      enqueueRender(false, true);
-    } else if (reply->presented && reply->revision == bridge::wrappedRevision(revision) &&
-               revision == renderRevision_) {
-      if (!viewportOnly) metalHasGradedFrame_ = true;
-      assign(usingReadback_, false, &EditSession::usingReadbackChanged);
-      clearOpeningPreview();
-    }
-    finishRenderPass(QStringLiteral("present"), t0);
-  });
+  answerOn(this, engine_->present(request),
+           [this, revision, viewportOnly, t0](EngineResult<bridge::PresentResult> reply) {
+             if (!reply) {
+               const QString description = reply.error().description();
+               qCCritical(bridge::renderLog).noquote()
+                   << "Display surface present failed, falling back to read-back:" << description;
+               metalPresentDegraded_ = true;
+               assign(usingReadback_, true, &EditSession::usingReadbackChanged);
+               if (SessionLibrary *library = this->library())
+                 library->setStatusMessage(QStringLiteral("Render error: ") + description);
+               enqueueRender(false, true);
+             } else if (reply->presented && reply->revision == bridge::wrappedRevision(revision) &&
+                        revision == renderRevision_) {
+               if (!viewportOnly) metalHasGradedFrame_ = true;
+               assign(usingReadback_, false, &EditSession::usingReadbackChanged);
+               clearOpeningPreview();
+             }
+             finishRenderPass(QStringLiteral("present"), t0);
+           });
 }
 
 void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision) {
   const auto t0 = kit::timing().now();
-  answerOn(this, engine_->renderRaw(request), [this, revision, t0](EngineResult<bridge::GradedBuffer> reply) {
-    if (!reply) {
-      qCCritical(bridge::renderLog).noquote()
-          << "Read-back render failed, holding the last frame:" << reply.error().description();
-    } else if (reply->revision == bridge::wrappedRevision(revision) && revision == renderRevision_) {
-      QImage image = makeImage(*reply);
-      if (image.isNull()) {
-        qCCritical(bridge::renderLog)
-            << "Read-back render returned an empty frame; keeping the last good image visible";
-      } else {
-        assignImage(previewImage_, std::move(image), &EditSession::previewImageChanged);
-        assign(usingReadback_, true, &EditSession::usingReadbackChanged);
-        clearOpeningPreview();
-      }
-    }
-    finishRenderPass(QStringLiteral("readback"), t0);
-  });
+  answerOn(this, engine_->renderRaw(request),
+           [this, revision, t0](EngineResult<bridge::GradedBuffer> reply) {
+             if (!reply) {
+               qCCritical(bridge::renderLog).noquote()
+                   << "Read-back render failed, holding the last frame:" << reply.error().description();
+             } else if (reply->revision == bridge::wrappedRevision(revision) && revision == renderRevision_) {
+               QImage image = makeImage(*reply);
+               if (image.isNull()) {
+                 qCCritical(bridge::renderLog)
+                     << "Read-back render returned an empty frame; keeping the last good image visible";
+               } else {
+                 assignImage(previewImage_, std::move(image), &EditSession::previewImageChanged);
+                 assign(usingReadback_, true, &EditSession::usingReadbackChanged);
+                 clearOpeningPreview();
+               }
+             }
+             finishRenderPass(QStringLiteral("readback"), t0);
+           });
 }
 
 void EditSession::finishRenderPass(const QString &label, std::chrono::steady_clock::time_point t0) {
@@ -143,8 +145,8 @@ bridge::PresentReq EditSession::makePresentReq(const QString &photoId, quint64 r
   const double split = viewport_->splitFraction();
   if (split >= 0) {
     const double inset = displayInset();
-    const QRectF imageRect = ViewportPhysics::displayedImageRect(
-        photoWidth_, photoHeight_, canvasLogicalSize_, inset, viewport_->zoomScale(), viewport_->panOffset());
+    const QRectF imageRect = ViewportPhysics::displayedImageRect(photoWidth_, photoHeight_, canvasLogicalSize_, inset,
+                                                                 viewport_->zoomScale(), viewport_->panOffset());
     request.splitX = ViewportPhysics::splitPhysicalX(split, imageRect, canvasLogicalSize_, metalSurfaceWidth_);
   }
   if (viewport_->showBefore()) request.showBefore = true;
@@ -185,8 +187,8 @@ QImage EditSession::makeImage(const bridge::GradedBuffer &buffer) {
   if (qint64(buffer.rgbaData.size()) != expected || buffer.width > INT_MAX || buffer.height > INT_MAX) return {};
   // Read as RGBA and converted, so the copy is opaque whatever the fourth
   // byte held.
-  const QImage view(reinterpret_cast<const uchar *>(buffer.rgbaData.constData()), int(buffer.width),
-                    int(buffer.height), qsizetype(4 * buffer.width), QImage::Format_RGBA8888);
+  const QImage view(reinterpret_cast<const uchar *>(buffer.rgbaData.constData()), int(buffer.width), int(buffer.height),
+                    qsizetype(4 * buffer.width), QImage::Format_RGBA8888);
   QImage image = view.convertToFormat(QImage::Format_RGBX8888);
   image.setColorSpace(QColorSpace::SRgb);
   return image;

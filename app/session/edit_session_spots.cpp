@@ -15,8 +15,8 @@ void EditSession::addSpot(QPointF point) {
   const double offset = std::max(2.5 * spotRadius_, 0.08);
   const double sx = std::clamp(x - offset >= 0 ? x - offset : x + offset, 0.0, 1.0);
   bridge::EditDoc next = doc_;
-  next.spots.append(bridge::SpotHealM{.dx = x, .dy = y, .sx = sx, .sy = y, .radius = spotRadius_,
-                                      .feather = spotFeather_});
+  next.spots.append(
+      bridge::SpotHealM{.dx = x, .dy = y, .sx = sx, .sy = y, .radius = spotRadius_, .feather = spotFeather_});
   next.selectedSpotIndex = next.spots.size() - 1;
   applyToolEdit(next, QStringLiteral("Add Spot"), true);
 }

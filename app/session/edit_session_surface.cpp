@@ -28,24 +28,24 @@ void EditSession::attachMetalSurface(const std::shared_ptr<void> &layer, quint32
   if (metalSurfaceAttached_ || metalAttachInFlight_) return;
   metalAttachInFlight_ = true;
   answerOn(this, engine_->attachSurface(layer, physicalWidth, physicalHeight),
-      [this, physicalWidth, physicalHeight](bridge::EngineResult<bridge::Done> reply) {
-        if (reply) {
-          assign(metalSurfaceAttached_, true, &EditSession::metalSurfaceAttachedChanged);
-          assign(metalSurfaceWidth_, physicalWidth, &EditSession::metalSurfaceWidthChanged);
-          metalPresentDegraded_ = false;
-          metalHasGradedFrame_ = false;
-          qCInfo(bridge::renderLog).noquote()
-              << QStringLiteral("Display surface attached %1×%2").arg(physicalWidth).arg(physicalHeight);
-          metalAttachInFlight_ = false;
-          if (photoId_) enqueueRender(false, true);
-        } else {
-          const QString description = reply.error().description();
-          qCCritical(bridge::renderLog).noquote() << "Display surface attach failed:" << description;
-          if (SessionLibrary *library = this->library())
-            library->setStatusMessage(QStringLiteral("Display surface attach failed: ") + description);
-          metalAttachInFlight_ = false;
-        }
-      });
+           [this, physicalWidth, physicalHeight](bridge::EngineResult<bridge::Done> reply) {
+             if (reply) {
+               assign(metalSurfaceAttached_, true, &EditSession::metalSurfaceAttachedChanged);
+               assign(metalSurfaceWidth_, physicalWidth, &EditSession::metalSurfaceWidthChanged);
+               metalPresentDegraded_ = false;
+               metalHasGradedFrame_ = false;
+               qCInfo(bridge::renderLog).noquote()
+                   << QStringLiteral("Display surface attached %1×%2").arg(physicalWidth).arg(physicalHeight);
+               metalAttachInFlight_ = false;
+               if (photoId_) enqueueRender(false, true);
+             } else {
+               const QString description = reply.error().description();
+               qCCritical(bridge::renderLog).noquote() << "Display surface attach failed:" << description;
+               if (SessionLibrary *library = this->library())
+                 library->setStatusMessage(QStringLiteral("Display surface attach failed: ") + description);
+               metalAttachInFlight_ = false;
+             }
+           });
 }
 
 void EditSession::onMetalViewResize(QSizeF physicalSize) {

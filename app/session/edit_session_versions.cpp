@@ -15,8 +15,8 @@ namespace {
 // The name typed, or "Version N" after the named versions there are.
 QString nameOrNext(const QString &typed, const QList<PhotoVersion> &versions) {
   if (const std::optional<QString> name = versionName(typed)) return *name;
-  const auto named = std::count_if(versions.cbegin(), versions.cend(),
-                                   [](const PhotoVersion &version) { return !version.isAuto(); });
+  const auto named =
+      std::count_if(versions.cbegin(), versions.cend(), [](const PhotoVersion &version) { return !version.isAuto(); });
   return QStringLiteral("Version ") + QString::number(named + 1);
 }
 
@@ -26,9 +26,9 @@ std::optional<QString> EditSession::appendVersion(const QString &name, const bri
                                                   PhotoVersionKind kind, bool renderThumbnail) {
   if (kind != PhotoVersionKind::Named && !versions_.isEmpty()) {
     // max_element keeps the earliest of equal dates.
-    const auto newest = std::max_element(
-        versions_.cbegin(), versions_.cend(),
-        [](const PhotoVersion &a, const PhotoVersion &b) { return a.createdAt < b.createdAt; });
+    const auto newest =
+        std::max_element(versions_.cbegin(), versions_.cend(),
+                         [](const PhotoVersion &a, const PhotoVersion &b) { return a.createdAt < b.createdAt; });
     if (newest->doc == doc) return std::nullopt;
   }
   const QString id = newRecordId();
@@ -54,8 +54,8 @@ void EditSession::pruneAutomaticVersions() {
 }
 
 bridge::RenderReq EditSession::makeVersionThumbnailReq(const bridge::EditDoc &doc) const {
-  bridge::RenderReq request{.photoId = photoId_.value_or(QString()), .recipe = doc.recipe,
-                            .maxEdge = versionThumbnailEdge};
+  bridge::RenderReq request{
+      .photoId = photoId_.value_or(QString()), .recipe = doc.recipe, .maxEdge = versionThumbnailEdge};
   if (isRaw_) {
     if (doc.rawWhiteBalance) {
       request.rawWb = doc.rawWhiteBalance->resolved(rawWhiteBalanceMeta_);
@@ -75,16 +75,17 @@ bridge::RenderReq EditSession::makeVersionThumbnailReq(const bridge::EditDoc &do
 
 void EditSession::renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc) {
   if (!photoId_) return;
-  answerOn(this, engine_->render(makeVersionThumbnailReq(doc)), [this, id](bridge::EngineResult<bridge::RenderResult> reply) {
-    if (!reply || !reply->pngData) return;
-    // Looked up again: the version may have been deleted or pruned meanwhile.
-    const auto found = std::find_if(versions_.begin(), versions_.end(),
-                                    [&](const PhotoVersion &version) { return version.id() == id; });
-    if (found == versions_.end()) return;
-    found->thumbnail = *reply->pngData;
-    emit versionsChanged();
-    persist();
-  });
+  answerOn(this, engine_->render(makeVersionThumbnailReq(doc)),
+           [this, id](bridge::EngineResult<bridge::RenderResult> reply) {
+             if (!reply || !reply->pngData) return;
+             // Looked up again: the version may have been deleted or pruned meanwhile.
+             const auto found = std::find_if(versions_.begin(), versions_.end(),
+                                             [&](const PhotoVersion &version) { return version.id() == id; });
+             if (found == versions_.end()) return;
+             found->thumbnail = *reply->pngData;
+             emit versionsChanged();
+             persist();
+           });
 }
 
 void EditSession::snapshotBeforeVersion(const bridge::EditDoc &doc, const QString &name) {

@@ -33,9 +33,8 @@ QPointF EditSession::viewportAnchor() const {
 QPointF EditSession::constrainedPan(QPointF pan, std::optional<double> zoomScale, bool rubberBand) const {
   const double zoom = zoomScale.value_or(viewport_->zoomScale());
   const double inset = displayInset();
-  return rubberBand
-             ? ViewportPhysics::rubberBandPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom)
-             : ViewportPhysics::clampPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom);
+  return rubberBand ? ViewportPhysics::rubberBandPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom)
+                    : ViewportPhysics::clampPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom);
 }
 
 void EditSession::applyZoom(double zoomScale, QPointF anchor, bool animated) {
@@ -84,9 +83,9 @@ void EditSession::setZoomScale(double zoomScale) {
 }
 
 void EditSession::zoomViewport(double factor, std::optional<QPointF> anchor) {
-  const double zoom = std::min(ViewportPhysics::maxZoom / viewportFitScale(),
-                               std::max(ViewportPhysics::minZoom,
-                                        factor * ViewportPhysics::explicitScale(viewport_->zoomScale())));
+  const double zoom =
+      std::min(ViewportPhysics::maxZoom / viewportFitScale(),
+               std::max(ViewportPhysics::minZoom, factor * ViewportPhysics::explicitScale(viewport_->zoomScale())));
   applyZoom(zoom, anchor.value_or(viewportAnchor()), false);
   scheduleViewportPresent();
 }

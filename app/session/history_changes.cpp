@@ -74,7 +74,8 @@ QList<bridge::HistoryChange> historyChangeList(const bridge::EditDoc &before, co
     changes.append({QStringLiteral("Creative LUT"), lutText(before.lutName), lutText(after.lutName)});
   }
   if (before.masks != after.masks) {
-    changes.append({QStringLiteral("Masks"), QString::number(before.masks.size()), QString::number(after.masks.size())});
+    changes.append(
+        {QStringLiteral("Masks"), QString::number(before.masks.size()), QString::number(after.masks.size())});
   }
   if (before.spots != after.spots) {
     changes.append(
@@ -89,7 +90,8 @@ QList<bridge::HistoryChange> historyChangeList(const bridge::EditDoc &before, co
                     locale.toString(after.manualDistortion)});
   }
   if (before.rawWhiteBalance != after.rawWhiteBalance) {
-    changes.append({QStringLiteral("White balance"), modeText(before.rawWhiteBalance), modeText(after.rawWhiteBalance)});
+    changes.append(
+        {QStringLiteral("White balance"), modeText(before.rawWhiteBalance), modeText(after.rawWhiteBalance)});
   }
   if (before.stamp.on != after.stamp.on || before.stamp.text != after.stamp.text) {
     changes.append({QStringLiteral("Date stamp"), onOff(before.stamp.on), onOff(after.stamp.on)});

@@ -48,8 +48,8 @@ QRectF fittedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize,
           fitted.width(), fitted.height()};
 }
 
-QRectF displayedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset,
-                          double zoomScale, QPointF panOffset) {
+QRectF displayedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale,
+                          QPointF panOffset) {
   const QRectF fitted = fittedImageRect(imageWidth, imageHeight, canvasSize, inset);
   if (!usable(fitted.size()) || !(zoomScale > 0)) return fitted;
   QRectF displayed(QPointF(), fitted.size() * zoomScale);
@@ -92,17 +92,14 @@ QPointF anchoredPan(double oldScale, double newScale, QPointF currentPan, QPoint
 namespace {
 
 // The visible part of the image rectangle; empty when none of it shows.
-QRectF visiblePart(QRectF imageRect, QSizeF canvasSize) {
-  return imageRect.intersected(QRectF(QPointF(), canvasSize));
-}
+QRectF visiblePart(QRectF imageRect, QSizeF canvasSize) { return imageRect.intersected(QRectF(QPointF(), canvasSize)); }
 
 }  // namespace
 
 double splitLogicalX(double fraction, QRectF imageRect, QSizeF canvasSize) {
   if (!(imageRect.width() > 1) || !(canvasSize.width() > 1)) return 0;
   const QRectF visible = visiblePart(imageRect, canvasSize);
-  if (visible.isEmpty() || !(visible.width() > 0))
-    return std::clamp(imageRect.center().x(), 0.0, canvasSize.width());
+  if (visible.isEmpty() || !(visible.width() > 0)) return std::clamp(imageRect.center().x(), 0.0, canvasSize.width());
   const double f = std::clamp(fraction, 0.0, 1.0);
   return std::clamp(imageRect.left() + f * imageRect.width(), visible.left(), visible.right());
 }

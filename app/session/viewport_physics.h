@@ -25,13 +25,12 @@ double clampedScale(double value);
 double computedInset(QSizeF canvasSize);
 
 QRectF fittedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset);
-QRectF displayedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset,
-                          double zoomScale, QPointF panOffset);
+QRectF displayedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale,
+                          QPointF panOffset);
 
 // The largest pan magnitude per axis.
 QPointF panLimits(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale);
-QPointF clampPan(QPointF pan, qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset,
-                 double zoomScale);
+QPointF clampPan(QPointF pan, qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale);
 // Past the limits the pan meets growing resistance, approaching 1.55 × the
 // limit; with no room at all it moves at 0.18 of the pointer.
 QPointF rubberBandPan(QPointF pan, qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset,

@@ -24,8 +24,8 @@ class ViewportState : public QObject {
   Q_PROPERTY(bool showBefore READ showBefore WRITE setShowBefore NOTIFY showBeforeChanged)
   Q_PROPERTY(double splitFraction READ splitFraction WRITE setSplitFraction NOTIFY splitFractionChanged)
   Q_PROPERTY(bool showReference READ showReference WRITE setShowReference NOTIFY showReferenceChanged)
-  Q_PROPERTY(bool curveEditorVisible READ curveEditorVisible WRITE setCurveEditorVisible NOTIFY
-                 curveEditorVisibleChanged)
+  Q_PROPERTY(
+      bool curveEditorVisible READ curveEditorVisible WRITE setCurveEditorVisible NOTIFY curveEditorVisibleChanged)
   Q_PROPERTY(bool canvasOnly READ canvasOnly WRITE setCanvasOnly NOTIFY canvasOnlyChanged)
   Q_PROPERTY(bool presentation READ presentation WRITE setPresentation NOTIFY presentationChanged)
   Q_PROPERTY(int revealNonce READ revealNonce NOTIFY revealChanged)

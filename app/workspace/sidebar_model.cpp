@@ -49,8 +49,8 @@ QStandardItem *folderItem(const FolderItem &node, bool isRoot) {
 SidebarModel::SidebarModel(library::FolderModel &folders, QObject *parent)
     : QStandardItemModel(parent), folders_(folders) {
   QStandardItem *library = headerItem(QStringLiteral("Library"));
-  library->appendRow(routeItem(QStringLiteral("All Photos"), QStringLiteral("photo.on.rectangle.angled"),
-                               SidebarModel::allPhotosKey));
+  library->appendRow(
+      routeItem(QStringLiteral("All Photos"), QStringLiteral("photo.on.rectangle.angled"), SidebarModel::allPhotosKey));
   QStandardItem *collections = headerItem(QStringLiteral("Smart Collections"));
   for (const shell::SmartCollection collection : shell::allSmartCollections)
     collections->appendRow(routeItem(shell::smartCollectionLabel(collection),
@@ -78,8 +78,8 @@ void SidebarModel::rebuildFolders() {
 }
 
 QModelIndex SidebarModel::indexOf(const SidebarRoute &route) const {
-  const QModelIndexList found = match(index(0, 0), routeRole, routeKey(route), 1,
-                                      Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+  const QModelIndexList found =
+      match(index(0, 0), routeRole, routeKey(route), 1, Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
   return found.isEmpty() ? QModelIndex() : found.first();
 }
 
@@ -103,9 +103,7 @@ std::optional<SidebarRoute> SidebarModel::route(const QModelIndex &index) {
   return all;
 }
 
-SidebarModel::RowKind SidebarModel::kind(const QModelIndex &index) {
-  return RowKind(index.data(kindRole).toInt());
-}
+SidebarModel::RowKind SidebarModel::kind(const QModelIndex &index) { return RowKind(index.data(kindRole).toInt()); }
 
 std::optional<FolderItem> SidebarModel::folder(const QModelIndex &index) const {
   if (kind(index) != RowKind::folder) return std::nullopt;

@@ -13,8 +13,8 @@ std::optional<ExportTargetSummary> exportTargetSummary(bool inDevelop, bool phot
 }
 
 std::optional<ExportTargetSummary> exportTargetSummary(const library::LibraryStore &store) {
-  return exportTargetSummary(store.module() == shell::WorkspaceModule::Develop,
-                             store.session().photoId().has_value(), int(store.gridSelections().size()));
+  return exportTargetSummary(store.module() == shell::WorkspaceModule::Develop, store.session().photoId().has_value(),
+                             int(store.gridSelections().size()));
 }
 
 QString exportHelpText(const std::optional<ExportTargetSummary> &target) {

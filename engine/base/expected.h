@@ -19,21 +19,21 @@ class [[nodiscard]] Expected {
   bool has_value() const { return state_.index() == 0; }
   explicit operator bool() const { return has_value(); }
 
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T&& operator*() && { return std::move(*this).value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
+  T &value() & { return std::get<0>(state_); }
+  const T &value() const & { return std::get<0>(state_); }
+  T &&value() && { return std::get<0>(std::move(state_)); }
+  T &operator*() & { return value(); }
+  const T &operator*() const & { return value(); }
+  T &&operator*() && { return std::move(*this).value(); }
+  T *operator->() { return &value(); }
+  const T *operator->() const { return &value(); }
 
-  E& error() & { return std::get<1>(state_); }
-  const E& error() const& { return std::get<1>(state_); }
+  E &error() & { return std::get<1>(state_); }
+  const E &error() const & { return std::get<1>(state_); }
 
  private:
   template <std::size_t I, class V>
-  Expected(std::in_place_index_t<I> index, V&& v) : state_(index, std::forward<V>(v)) {}
+  Expected(std::in_place_index_t<I> index, V &&v) : state_(index, std::forward<V>(v)) {}
 
   std::variant<T, E> state_;
 };

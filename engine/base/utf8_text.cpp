@@ -2,7 +2,7 @@
 
 namespace vornel::text {
 
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos) {
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t &pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) {
     ++pos;
@@ -45,11 +45,9 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos) {
   return c;
 }
 
-char32_t next_code_point(std::string_view text, std::size_t& pos) {
-  return decode_utf8(text, pos).value_or(U'\uFFFD');
-}
+char32_t next_code_point(std::string_view text, std::size_t &pos) { return decode_utf8(text, pos).value_or(U'\uFFFD'); }
 
-void append_utf8(std::string& out, char32_t c) {
+void append_utf8(std::string &out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -90,7 +88,7 @@ namespace {
 
 // next_code_point, without a call for ASCII: nearly every byte of a request
 // or a .cube file (ten megabytes for a 64-point table).
-char32_t step_code_point(std::string_view text, std::size_t& pos) {
+char32_t step_code_point(std::string_view text, std::size_t &pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) {
     ++pos;
@@ -103,8 +101,7 @@ char32_t step_code_point(std::string_view text, std::size_t& pos) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string_view trim_white_space(std::string_view text) {

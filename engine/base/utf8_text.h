@@ -15,12 +15,12 @@ namespace vornel::text {
 // malformed one (a stray continuation byte, an overlong form, a surrogate,
 // a value above U+10FFFF or a sequence cut short) answers none and moves one
 // byte, so that a reader can resume at the next byte.
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos);
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t &pos);
 
 // As decode_utf8, with a malformed sequence read as U+FFFD.
-char32_t next_code_point(std::string_view text, std::size_t& pos);
+char32_t next_code_point(std::string_view text, std::size_t &pos);
 
-void append_utf8(std::string& out, char32_t c);
+void append_utf8(std::string &out, char32_t c);
 
 bool is_valid_utf8(std::string_view bytes);
 

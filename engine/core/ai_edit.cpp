@@ -19,8 +19,7 @@ constexpr std::string_view kCloseThink = "</think>";
 // Unicode's White_Space code points.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // The code point starting at `at` and its length in bytes; text that is not
@@ -112,8 +111,8 @@ Expected<RecipeEdit, ParseError> validate_edit(const Json &answer) {
     }
   }
   const auto explanation = answer.find("explanation");
-  edit.explanation = explanation != answer.end() && explanation->is_string() ? explanation->get<std::string>()
-                                                                              : "Edit applied.";
+  edit.explanation =
+      explanation != answer.end() && explanation->is_string() ? explanation->get<std::string>() : "Edit applied.";
   const auto reset = answer.find("reset");
   edit.reset = reset != answer.end() && reset->is_boolean() && reset->get<bool>();
   return edit;

@@ -139,8 +139,8 @@ std::string build_user_message(std::string_view prompt, const Recipe &recipe) {
   return message;
 }
 
-nlohmann::json chat_request_body(std::string_view model, std::string_view user_message,
-                                 std::uint32_t max_tokens, double temperature) {
+nlohmann::json chat_request_body(std::string_view model, std::string_view user_message, std::uint32_t max_tokens,
+                                 double temperature) {
   using Json = nlohmann::json;
   return Json{{"max_tokens", max_tokens},
               {"messages", Json::array({Json{{"content", system_prompt()}, {"role", "system"}},

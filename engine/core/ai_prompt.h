@@ -31,7 +31,7 @@ std::string build_user_message(std::string_view prompt, const Recipe &recipe);
 
 // The chat-completion body: max_tokens, messages (system, then user), model,
 // temperature. A generic value, so its members come out sorted.
-nlohmann::json chat_request_body(std::string_view model, std::string_view user_message,
-                                 std::uint32_t max_tokens, double temperature);
+nlohmann::json chat_request_body(std::string_view model, std::string_view user_message, std::uint32_t max_tokens,
+                                 double temperature);
 
 }  // namespace vornel::ai

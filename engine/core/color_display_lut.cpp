@@ -23,7 +23,7 @@ DisplayLut DisplayLut::identity(std::uint32_t size) {
   return lut;
 }
 
-Expected<DisplayLut, ColorError> display_lut_for_profile(const ColorProfile& display) {
+Expected<DisplayLut, ColorError> display_lut_for_profile(const ColorProfile &display) {
   DisplayLut lut = DisplayLut::identity(kDisplayLutSize);
   auto converted = transform_srgb_to_profile_rgb_f32(lut.data, display);
   if (!converted) return converted.error();

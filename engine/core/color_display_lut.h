@@ -21,6 +21,6 @@ struct DisplayLut {
 
 inline constexpr std::uint32_t kDisplayLutSize = 17;
 
-Expected<DisplayLut, ColorError> display_lut_for_profile(const ColorProfile& display);
+Expected<DisplayLut, ColorError> display_lut_for_profile(const ColorProfile &display);
 
 }  // namespace vornel::color

@@ -10,7 +10,7 @@ struct ColorError {
   enum class Kind { Empty, Invalid, Read, TransformFailed, PixelCount };
 
   Kind kind = Kind::Invalid;
-  std::string read_message;  // Read: what failed while reading profile data
+  std::string read_message;     // Read: what failed while reading profile data
   std::size_t float_count = 0;  // PixelCount: the offending buffer length
 
   static ColorError empty() { return {Kind::Empty, {}, 0}; }

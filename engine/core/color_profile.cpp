@@ -10,19 +10,18 @@ namespace vornel::color {
 namespace {
 
 struct ProfileCloser {
-  void operator()(void* profile) const { cmsCloseProfile(profile); }
+  void operator()(void *profile) const { cmsCloseProfile(profile); }
 };
 using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
 
 struct CurveFreer {
-  void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
+  void operator()(cmsToneCurve *curve) const { cmsFreeToneCurve(curve); }
 };
 using CurveHandle = std::unique_ptr<cmsToneCurve, CurveFreer>;
 
-ProfileHandle open_profile(const IccBytes& icc) {
+ProfileHandle open_profile(const IccBytes &icc) {
   if (icc.empty()) return nullptr;
-  return ProfileHandle(
-      cmsOpenProfileFromMemTHR(nullptr, icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+  return ProfileHandle(cmsOpenProfileFromMemTHR(nullptr, icc.data(), static_cast<cmsUInt32Number>(icc.size())));
 }
 
 // Built-in profiles come from fixed values; Little CMS refusing them means the
@@ -47,29 +46,28 @@ CurveHandle make_curve(ToneCurve curve) {
 }
 
 struct MluFreer {
-  void operator()(cmsMLU* mlu) const { cmsMLUfree(mlu); }
+  void operator()(cmsMLU *mlu) const { cmsMLUfree(mlu); }
 };
 using MluHandle = std::unique_ptr<cmsMLU, MluFreer>;
 
 // Little CMS describes every RGB profile it builds as "RGB built-in"; other
 // programs name an embedded profile by this tag, so each says what it is.
-void describe(cmsHPROFILE profile, const std::string& description) {
+void describe(cmsHPROFILE profile, const std::string &description) {
   MluHandle text(cmsMLUalloc(nullptr, 1));
   if (!text || !cmsMLUsetASCII(text.get(), "en", "US", description.c_str()) ||
       !cmsWriteTag(profile, cmsSigProfileDescriptionTag, text.get()))
     builtin_profile_failed();
 }
 
-IccBytes build_rgb_icc_with_version(const std::string& description, Chromaticity white,
-                                    const RgbPrimaries& primaries, ToneCurve tone,
-                                    std::optional<double> version) {
+IccBytes build_rgb_icc_with_version(const std::string &description, Chromaticity white, const RgbPrimaries &primaries,
+                                    ToneCurve tone, std::optional<double> version) {
   CurveHandle curve = make_curve(tone);
   if (!curve) builtin_profile_failed();
   const cmsCIExyY white_xyy{white.x, white.y, 1.0};
   const cmsCIExyYTRIPLE xyy{{primaries.red.x, primaries.red.y, 1.0},
                             {primaries.green.x, primaries.green.y, 1.0},
                             {primaries.blue.x, primaries.blue.y, 1.0}};
-  cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+  cmsToneCurve *curves[3] = {curve.get(), curve.get(), curve.get()};
   ProfileHandle profile(cmsCreateRGBProfileTHR(nullptr, &white_xyy, &xyy, curves));
   if (!profile) builtin_profile_failed();
   describe(profile.get(), description);
@@ -82,12 +80,12 @@ constexpr Chromaticity kD50{0.3457, 0.3585};
 
 }  // namespace
 
-IccBytes build_rgb_icc(const std::string& description, Chromaticity white, const RgbPrimaries& primaries,
+IccBytes build_rgb_icc(const std::string &description, Chromaticity white, const RgbPrimaries &primaries,
                        ToneCurve curve) {
   return build_rgb_icc_with_version(description, white, primaries, curve, std::nullopt);
 }
 
-const IccBytes& srgb_icc_profile() {
+const IccBytes &srgb_icc_profile() {
   static const IccBytes bytes = [] {
     ProfileHandle profile(cmsCreate_sRGBProfileTHR(nullptr));
     if (!profile) builtin_profile_failed();
@@ -96,10 +94,10 @@ const IccBytes& srgb_icc_profile() {
   return bytes;
 }
 
-bool is_builtin_srgb(const IccBytes& icc) {
+bool is_builtin_srgb(const IccBytes &icc) {
   // ICC header fields: bytes 24–35 hold the creation time, 84–99 the id.
   constexpr std::size_t kTimeBegin = 24, kTimeEnd = 36, kIdBegin = 84, kIdEnd = 100;
-  const IccBytes& own = srgb_icc_profile();
+  const IccBytes &own = srgb_icc_profile();
   if (icc.size() != own.size() || own.size() < kIdEnd) return false;
   const auto equal = [&](std::size_t begin, std::size_t end) {
     return std::equal(icc.begin() + begin, icc.begin() + end, own.begin() + begin);
@@ -116,42 +114,35 @@ Expected<ColorProfile, ColorError> ColorProfile::from_icc(std::string name, IccB
 ColorProfile ColorProfile::srgb() { return {"sRGB", srgb_icc_profile()}; }
 
 ColorProfile ColorProfile::display_p3() {
-  static const IccBytes bytes = build_rgb_icc(
-      "Display P3", kD65, {{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}, {ToneCurve::Kind::SrgbParametric, 2.4});
+  static const IccBytes bytes = build_rgb_icc("Display P3", kD65, {{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}},
+                                              {ToneCurve::Kind::SrgbParametric, 2.4});
   return {"Display P3", bytes};
 }
 
 ColorProfile ColorProfile::adobe_rgb() {
-  static const IccBytes bytes =
-      build_rgb_icc_with_version("Adobe RGB", kD65, {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}},
-                                 {ToneCurve::Kind::Gamma, 563.0 / 256.0}, 2.1);
+  static const IccBytes bytes = build_rgb_icc_with_version(
+      "Adobe RGB", kD65, {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}}, {ToneCurve::Kind::Gamma, 563.0 / 256.0}, 2.1);
   return {"Adobe RGB", bytes};
 }
 
 ColorProfile ColorProfile::prophoto_rgb() {
-  static const IccBytes bytes =
-      build_rgb_icc("ProPhoto RGB", kD50, {{0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}},
-                    {ToneCurve::Kind::Gamma, 1.8});
+  static const IccBytes bytes = build_rgb_icc(
+      "ProPhoto RGB", kD50, {{0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}}, {ToneCurve::Kind::Gamma, 1.8});
   return {"ProPhoto RGB", bytes};
 }
 
-ProfileSpace profile_space(const ColorProfile& profile) {
+ProfileSpace profile_space(const ColorProfile &profile) {
   ProfileHandle handle = open_profile(profile.icc);
   if (!handle) return ProfileSpace::Other;
   switch (cmsGetColorSpace(handle.get())) {
-    case cmsSigRgbData:
-      return ProfileSpace::Rgb;
-    case cmsSigGrayData:
-      return ProfileSpace::Gray;
-    case cmsSigCmykData:
-      return ProfileSpace::Cmyk;
-    default:
-      return ProfileSpace::Other;
+    case cmsSigRgbData: return ProfileSpace::Rgb;
+    case cmsSigGrayData: return ProfileSpace::Gray;
+    case cmsSigCmykData: return ProfileSpace::Cmyk;
+    default: return ProfileSpace::Other;
   }
 }
 
-Expected<ColorProfile, ColorError> profile_from_icc_or_srgb(std::string name,
-                                                            const std::optional<IccBytes>& icc) {
+Expected<ColorProfile, ColorError> profile_from_icc_or_srgb(std::string name, const std::optional<IccBytes> &icc) {
   if (!icc || icc->empty()) return ColorProfile::srgb();
   return ColorProfile::from_icc(std::move(name), *icc);
 }

@@ -27,14 +27,14 @@ struct ColorProfile {
   static ColorProfile adobe_rgb();
   static ColorProfile prophoto_rgb();
 
-  bool operator==(const ColorProfile&) const = default;
+  bool operator==(const ColorProfile &) const = default;
 };
 
 // What a profile's pixels are made of, as far as decoding cares.
 enum class ProfileSpace { Rgb, Gray, Cmyk, Other };
 
 // The colour space a profile declares; Other when the bytes do not open.
-ProfileSpace profile_space(const ColorProfile& profile);
+ProfileSpace profile_space(const ColorProfile &profile);
 
 struct Chromaticity {
   double x = 0;
@@ -55,23 +55,22 @@ struct ToneCurve {
 
 // A matrix/curve RGB profile serialised by Little CMS, with `description`
 // as the name other programs show for it.
-IccBytes build_rgb_icc(const std::string& description, Chromaticity white, const RgbPrimaries& primaries,
+IccBytes build_rgb_icc(const std::string &description, Chromaticity white, const RgbPrimaries &primaries,
                        ToneCurve curve);
 
 // Little CMS's own sRGB profile, serialised; the reference every decoded
 // image's pixels are converted to.
-const IccBytes& srgb_icc_profile();
+const IccBytes &srgb_icc_profile();
 
 // Whether `icc` is that sRGB profile as some run of this engine serialised
 // it: the same bytes apart from the header's creation time and profile id.
 // Every export embeds it with the time of its run, and converting between
 // two such profiles changes no 8-bit value, so photos carrying one are
 // taken as they are.
-bool is_builtin_srgb(const IccBytes& icc);
+bool is_builtin_srgb(const IccBytes &icc);
 
 // The profile carried by the bytes, or the built-in sRGB profile (named "sRGB")
 // when there are none. Bytes that are present but unreadable are refused.
-Expected<ColorProfile, ColorError> profile_from_icc_or_srgb(std::string name,
-                                                            const std::optional<IccBytes>& icc);
+Expected<ColorProfile, ColorError> profile_from_icc_or_srgb(std::string name, const std::optional<IccBytes> &icc);
 
 }  // namespace vornel::color

@@ -23,41 +23,34 @@ constexpr float kMinKeystoneDivisor = 0.15f;
 
 float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
-bool rectangle_is_full(const CropState& c) {
-  return c.x <= kNear && c.y <= kNear && c.w >= kFull && c.h >= kFull;
+bool rectangle_is_full(const CropState &c) { return c.x <= kNear && c.y <= kNear && c.w >= kFull && c.h >= kFull; }
+
+bool geometry_is_straight(const CropState &c) {
+  return std::abs(c.angle) <= kNear && std::abs(c.horizontal) <= kNear && std::abs(c.vertical) <= kNear;
 }
 
-bool geometry_is_straight(const CropState& c) {
-  return std::abs(c.angle) <= kNear && std::abs(c.horizontal) <= kNear &&
-         std::abs(c.vertical) <= kNear;
-}
-
-bool is_identity(const CropState& c) {
-  return rectangle_is_full(c) && geometry_is_straight(c) && c.rotate_quarters == 0 &&
-         !c.flip_horizontal && !c.flip_vertical;
+bool is_identity(const CropState &c) {
+  return rectangle_is_full(c) && geometry_is_straight(c) && c.rotate_quarters == 0 && !c.flip_horizontal &&
+         !c.flip_vertical;
 }
 
 Orientation turn_of(std::uint8_t quarters) {
   switch (quarters) {
-    case 1:
-      return Orientation::Rotate90;
-    case 2:
-      return Orientation::Rotate180;
-    case 3:
-      return Orientation::Rotate270;
-    default:
-      return Orientation::Upright;
+    case 1: return Orientation::Rotate90;
+    case 2: return Orientation::Rotate180;
+    case 3: return Orientation::Rotate270;
+    default: return Orientation::Upright;
   }
 }
 
-Orientation mirror_of(const CropState& c) {
+Orientation mirror_of(const CropState &c) {
   if (c.flip_horizontal && c.flip_vertical) return Orientation::Rotate180;
   if (c.flip_horizontal) return Orientation::MirrorHorizontal;
   if (c.flip_vertical) return Orientation::MirrorVertical;
   return Orientation::Upright;
 }
 
-RgbF32Image reoriented(const RgbF32Image& image, Orientation orientation) {
+RgbF32Image reoriented(const RgbF32Image &image, Orientation orientation) {
   RgbF32Image out;
   out.rgb = reorient<3>(image.rgb, image.width, image.height, orientation);
   out.width = orientation_swaps_sides(orientation) ? image.height : image.width;
@@ -76,8 +69,9 @@ std::uint32_t output_side(float fraction, std::uint32_t side) {
 // sums. Always inlined, so that a kernel clone's half-float conversions
 // are its own processor's instructions rather than library calls.
 template <class Source>
-[[gnu::always_inline]] inline void resample_rows(const Source& source, std::uint32_t width, std::uint32_t height, const CropState& c,
-                          RgbF32Image& out, std::uint32_t begin, std::uint32_t end) {
+[[gnu::always_inline]] inline void resample_rows(const Source &source, std::uint32_t width, std::uint32_t height,
+                                                 const CropState &c, RgbF32Image &out, std::uint32_t begin,
+                                                 std::uint32_t end) {
   const float W = static_cast<float>(width);
   const float H = static_cast<float>(height);
   const float aspect = W / H;
@@ -89,7 +83,7 @@ template <class Source>
   const std::uint32_t last_x = width - 1;
   const std::uint32_t last_y = height - 1;
   for (std::uint32_t i = begin; i < end; ++i) {
-    float* dst = out.row(i);
+    float *dst = out.row(i);
     // Offsets from the rectangle's centre in units of the image height, so
     // that the rotation keeps pixels square.
     const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
@@ -107,10 +101,10 @@ template <class Source>
       const std::uint32_t y1 = std::min(y0 + 1, last_y);
       const float fx = sx - static_cast<float>(x0);
       const float fy = sy - static_cast<float>(y0);
-      const auto* top0 = source.corner(x0, y0);
-      const auto* top1 = source.corner(x1, y0);
-      const auto* bottom0 = source.corner(x0, y1);
-      const auto* bottom1 = source.corner(x1, y1);
+      const auto *top0 = source.corner(x0, y0);
+      const auto *top1 = source.corner(x1, y0);
+      const auto *bottom0 = source.corner(x0, y1);
+      const auto *bottom1 = source.corner(x1, y1);
       for (int ch = 0; ch < 3; ++ch) {
         const float t0 = Source::channel(top0, ch), t1 = Source::channel(top1, ch);
         const float b0 = Source::channel(bottom0, ch), b1 = Source::channel(bottom1, ch);
@@ -123,16 +117,17 @@ template <class Source>
 }
 
 struct FloatPixels {
-  const RgbF32Image& image;
-  const float* corner(std::uint32_t x, std::uint32_t y) const { return image.row(y) + x * 3; }
-  static float channel(const float* pixel, int ch) { return pixel[ch]; }
+  const RgbF32Image &image;
+  const float *corner(std::uint32_t x, std::uint32_t y) const { return image.row(y) + x * 3; }
+  static float channel(const float *pixel, int ch) { return pixel[ch]; }
 };
 
-RgbF32Image resample(const RgbF32Image& source, const CropState& c) {
+RgbF32Image resample(const RgbF32Image &source, const CropState &c) {
   RgbF32Image out = RgbF32Image::blank(output_side(c.w, source.width), output_side(c.h, source.height));
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out.height), [&](const tbb::blocked_range<std::uint32_t>& rows) {
-    resample_rows(FloatPixels{source}, source.width, source.height, c, out, rows.begin(), rows.end());
-  });
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out.height),
+                    [&](const tbb::blocked_range<std::uint32_t> &rows) {
+                      resample_rows(FloatPixels{source}, source.width, source.height, c, out, rows.begin(), rows.end());
+                    });
   return out;
 }
 
@@ -149,29 +144,14 @@ PlaneMap orientation_map(Orientation orientation, std::uint32_t width, std::uint
   const std::int64_t w = width, h = height;
   PlaneMap m;
   switch (orientation) {
-    case Orientation::MirrorHorizontal:
-      m.x0 = w - 1, m.xx = -1;
-      break;
-    case Orientation::Rotate180:
-      m.x0 = w - 1, m.xx = -1, m.y0 = h - 1, m.yy = -1;
-      break;
-    case Orientation::MirrorVertical:
-      m.y0 = h - 1, m.yy = -1;
-      break;
-    case Orientation::Transpose:
-      m.xx = 0, m.xy = 1, m.yx = 1, m.yy = 0;
-      break;
-    case Orientation::Rotate90:
-      m.xx = 0, m.xy = 1, m.y0 = h - 1, m.yx = -1, m.yy = 0;
-      break;
-    case Orientation::Transverse:
-      m.x0 = w - 1, m.xx = 0, m.xy = -1, m.y0 = h - 1, m.yx = -1, m.yy = 0;
-      break;
-    case Orientation::Rotate270:
-      m.x0 = w - 1, m.xx = 0, m.xy = -1, m.yx = 1, m.yy = 0;
-      break;
-    case Orientation::Upright:
-      break;
+    case Orientation::MirrorHorizontal: m.x0 = w - 1, m.xx = -1; break;
+    case Orientation::Rotate180: m.x0 = w - 1, m.xx = -1, m.y0 = h - 1, m.yy = -1; break;
+    case Orientation::MirrorVertical: m.y0 = h - 1, m.yy = -1; break;
+    case Orientation::Transpose: m.xx = 0, m.xy = 1, m.yx = 1, m.yy = 0; break;
+    case Orientation::Rotate90: m.xx = 0, m.xy = 1, m.y0 = h - 1, m.yx = -1, m.yy = 0; break;
+    case Orientation::Transverse: m.x0 = w - 1, m.xx = 0, m.xy = -1, m.y0 = h - 1, m.yx = -1, m.yy = 0; break;
+    case Orientation::Rotate270: m.x0 = w - 1, m.xx = 0, m.xy = -1, m.yx = 1, m.yy = 0; break;
+    case Orientation::Upright: break;
   }
   const bool swapped = orientation_swaps_sides(orientation);
   m.width = swapped ? height : width;
@@ -181,7 +161,7 @@ PlaneMap orientation_map(Orientation orientation, std::uint32_t width, std::uint
 
 // `outer` applied to the plane `inner` made: one map from the last plane to
 // the first.
-PlaneMap then(const PlaneMap& inner, const PlaneMap& outer) {
+PlaneMap then(const PlaneMap &inner, const PlaneMap &outer) {
   PlaneMap m;
   m.x0 = inner.x0 + inner.xx * outer.x0 + inner.xy * outer.y0;
   m.xx = inner.xx * outer.xx + inner.xy * outer.yx;
@@ -197,31 +177,31 @@ PlaneMap then(const PlaneMap& inner, const PlaneMap& outer) {
 // A graded Rgba16Float plane seen through a turn and a mirror, read texel by
 // texel where the crop samples it, so the whole plane is never converted.
 struct TurnedTexels {
-  const gpu::Texture& plane;
+  const gpu::Texture &plane;
   PlaneMap map;
 
-  [[gnu::always_inline]] const HalfBits* corner(std::uint32_t x, std::uint32_t y) const {
+  [[gnu::always_inline]] const HalfBits *corner(std::uint32_t x, std::uint32_t y) const {
     const std::int64_t sx = map.x0 + map.xx * x + map.xy * y;
     const std::int64_t sy = map.y0 + map.yx * x + map.yy * y;
     return plane.row<HalfBits>(static_cast<std::uint32_t>(sy)) + sx * 4;
   }
-  [[gnu::always_inline]] static float channel(const HalfBits* texel, int ch) { return widen_half(texel[ch]); }
+  [[gnu::always_inline]] static float channel(const HalfBits *texel, int ch) { return widen_half(texel[ch]); }
 };
 
 // The resample above, with every source pixel widened from its texel as
 // the read-back would have widened it: the same floats, the same sums.
 VORNEL_KERNEL_CLONES
-void resample_texel_rows(const TurnedTexels& source, const CropState& c, RgbF32Image& out, std::uint32_t begin,
+void resample_texel_rows(const TurnedTexels &source, const CropState &c, RgbF32Image &out, std::uint32_t begin,
                          std::uint32_t end) {
   resample_rows(source, source.map.width, source.map.height, c, out, begin, end);
 }
 
 VORNEL_KERNEL_CLONES
-void copy_texel_rows(const TurnedTexels& source, RgbF32Image& out, std::uint32_t begin, std::uint32_t end) {
+void copy_texel_rows(const TurnedTexels &source, RgbF32Image &out, std::uint32_t begin, std::uint32_t end) {
   for (std::uint32_t y = begin; y < end; ++y) {
-    float* dst = out.row(y);
+    float *dst = out.row(y);
     for (std::uint32_t x = 0; x < out.width; ++x) {
-      const HalfBits* texel = source.corner(x, y);
+      const HalfBits *texel = source.corner(x, y);
       for (int ch = 0; ch < 3; ++ch) dst[x * 3 + ch] = widen_half(texel[ch]);
     }
   }
@@ -243,7 +223,7 @@ struct StraightTaps {
   std::vector<Tap> columns, rows;
 };
 
-bool is_straight(const CropState& c, const PlaneMap& map) {
+bool is_straight(const CropState &c, const PlaneMap &map) {
   return c.angle == 0 && c.horizontal == 0 && c.vertical == 0 && map.xy == 0 && map.yx == 0;
 }
 
@@ -254,7 +234,7 @@ Tap tap_at(float position, std::uint32_t last, std::int64_t start, std::int64_t 
           position - static_cast<float>(near)};
 }
 
-StraightTaps straight_taps(const CropState& c, const PlaneMap& map, std::uint32_t out_width, std::uint32_t out_height) {
+StraightTaps straight_taps(const CropState &c, const PlaneMap &map, std::uint32_t out_width, std::uint32_t out_height) {
   const float W = static_cast<float>(map.width);
   const float H = static_cast<float>(map.height);
   const float aspect = W / H;
@@ -276,15 +256,15 @@ StraightTaps straight_taps(const CropState& c, const PlaneMap& map, std::uint32_
 
 // The bilinear mix of resample_rows, all channels of a texel at once.
 VORNEL_KERNEL_CLONES
-void resample_straight_rows(const gpu::Texture& plane, const StraightTaps& taps, RgbF32Image& out,
-                            std::uint32_t begin, std::uint32_t end) {
+void resample_straight_rows(const gpu::Texture &plane, const StraightTaps &taps, RgbF32Image &out, std::uint32_t begin,
+                            std::uint32_t end) {
   for (std::uint32_t i = begin; i < end; ++i) {
-    const Tap& row = taps.rows[i];
-    const HalfBits* top = plane.row<HalfBits>(row.near);
-    const HalfBits* bottom = plane.row<HalfBits>(row.far);
-    float* dst = out.row(i);
+    const Tap &row = taps.rows[i];
+    const HalfBits *top = plane.row<HalfBits>(row.near);
+    const HalfBits *bottom = plane.row<HalfBits>(row.far);
+    float *dst = out.row(i);
     for (std::uint32_t j = 0; j < out.width; ++j) {
-      const Tap& column = taps.columns[j];
+      const Tap &column = taps.columns[j];
       const Float4 t0 = widen_texel(top + std::size_t{column.near} * 4);
       const Float4 t1 = widen_texel(top + std::size_t{column.far} * 4);
       const Float4 b0 = widen_texel(bottom + std::size_t{column.near} * 4);
@@ -300,14 +280,14 @@ void resample_straight_rows(const gpu::Texture& plane, const StraightTaps& taps,
 }
 
 template <class RowKernel>
-void for_row_bands(std::uint32_t height, RowKernel&& kernel) {
+void for_row_bands(std::uint32_t height, RowKernel &&kernel) {
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16),
-                    [&](const tbb::blocked_range<std::uint32_t>& rows) { kernel(rows.begin(), rows.end()); });
+                    [&](const tbb::blocked_range<std::uint32_t> &rows) { kernel(rows.begin(), rows.end()); });
 }
 
 }  // namespace
 
-CropState clamped(const CropState& crop) {
+CropState clamped(const CropState &crop) {
   CropState c = crop;
   c.w = std::clamp(c.w, 0.01f, 1.0f);
   c.h = std::clamp(c.h, 0.01f, 1.0f);
@@ -320,12 +300,12 @@ CropState clamped(const CropState& crop) {
   return c;
 }
 
-RgbF32Image apply_crop(const RgbF32Image& image, const CropState& crop) {
+RgbF32Image apply_crop(const RgbF32Image &image, const CropState &crop) {
   const CropState c = clamped(crop);
   if (image.width == 0 || image.height == 0 || is_identity(c)) return image;
   // Each stage that changes the image gets its own buffer; the resample reads
   // whichever came last.
-  const RgbF32Image* current = &image;
+  const RgbF32Image *current = &image;
   RgbF32Image turned, mirrored;
   if (const Orientation turn = turn_of(c.rotate_quarters); turn != Orientation::Upright) {
     turned = reoriented(*current, turn);
@@ -336,8 +316,7 @@ RgbF32Image apply_crop(const RgbF32Image& image, const CropState& crop) {
     current = &mirrored;
   }
   // Not the identity, so a full straight rectangle means a turn or mirror ran.
-  if (rectangle_is_full(c) && geometry_is_straight(c))
-    return std::move(current == &mirrored ? mirrored : turned);
+  if (rectangle_is_full(c) && geometry_is_straight(c)) return std::move(current == &mirrored ? mirrored : turned);
   return resample(*current, c);
 }
 
@@ -345,7 +324,7 @@ RgbF32Image apply_crop(const RgbF32Image& image, const CropState& crop) {
 
 namespace vornel::crop {
 
-void apply_crop_to_plane(const gpu::Texture& plane, const CropState& crop, RgbF32Image& out) {
+void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF32Image &out) {
   const CropState c = clamped(crop);
   PlaneMap map = orientation_map(Orientation::Upright, plane.width(), plane.height());
   map = then(map, orientation_map(turn_of(c.rotate_quarters), map.width, map.height));
@@ -353,7 +332,8 @@ void apply_crop_to_plane(const gpu::Texture& plane, const CropState& crop, RgbF3
   const TurnedTexels source{plane, map};
   if (plane.width() == 0 || plane.height() == 0 || (rectangle_is_full(c) && geometry_is_straight(c))) {
     reshape(out, map.width, map.height);
-    for_row_bands(out.height, [&](std::uint32_t begin, std::uint32_t end) { copy_texel_rows(source, out, begin, end); });
+    for_row_bands(out.height,
+                  [&](std::uint32_t begin, std::uint32_t end) { copy_texel_rows(source, out, begin, end); });
     return;
   }
   reshape(out, output_side(c.w, map.width), output_side(c.h, map.height));

@@ -12,9 +12,9 @@ struct CropState {
   float y = 0;
   float w = 1;
   float h = 1;
-  float angle = 0;  // straightening, degrees
+  float angle = 0;                   // straightening, degrees
   std::uint8_t rotate_quarters = 0;  // clockwise quarter turns
-  float horizontal = 0;  // keystone, -100..100
+  float horizontal = 0;              // keystone, -100..100
   float vertical = 0;
   bool flip_horizontal = false;
   bool flip_vertical = false;

@@ -21,7 +21,7 @@ struct Point {
 
 // Dab centres along the stroke in pixels: half a radius apart (at least one
 // pixel), so stamping stays proportional to length over radius.
-std::vector<Point> dab_centres(const std::vector<Point>& path, float radius) {
+std::vector<Point> dab_centres(const std::vector<Point> &path, float radius) {
   if (path.size() == 1) return path;
   const float spacing = std::max(radius * 0.5f, 1.0f);
   std::vector<Point> centres;
@@ -38,7 +38,6 @@ std::vector<Point> dab_centres(const std::vector<Point>& path, float radius) {
   return centres;
 }
 
-
 // The centres nearest along one row: sites[k] is nearest from starts[k] up
 // to starts[k + 1]. Only centres within `reach` of the row take part, as no
 // other reaches it.
@@ -47,19 +46,19 @@ struct RowEnvelope {
   std::vector<double> starts;
 };
 
-void nearest_centres_along_row(const std::vector<Point>& centres, const std::vector<std::size_t>& by_x, float y,
-                               float reach, RowEnvelope& out) {
+void nearest_centres_along_row(const std::vector<Point> &centres, const std::vector<std::size_t> &by_x, float y,
+                               float reach, RowEnvelope &out) {
   out.sites.clear();
   out.starts.clear();
   for (const std::size_t index : by_x) {
-    const Point& c = centres[index];
+    const Point &c = centres[index];
     const double dy = static_cast<double>(y) - c.y;
     if (std::fabs(dy) > reach) continue;
     const double height = dy * dy + static_cast<double>(c.x) * c.x;
     double start = -std::numeric_limits<double>::infinity();
     bool hidden = false;
     while (!out.sites.empty()) {
-      const Point& last = centres[out.sites.back()];
+      const Point &last = centres[out.sites.back()];
       const double last_dy = static_cast<double>(y) - last.y;
       const double last_height = last_dy * last_dy + static_cast<double>(last.x) * last.x;
       if (c.x == last.x) {
@@ -102,7 +101,7 @@ struct StrokeGeometry {
 // by row, the nearest centre comes from the lower envelope of the parabolas
 // (x - cx)^2 + (y - cy)^2: the cost grows with the centres and the box, not
 // with centres times the brush's area.
-void stroke_row(const StrokeGeometry& g, std::int64_t y, std::int64_t x0, RowEnvelope& envelope, std::span<float> row) {
+void stroke_row(const StrokeGeometry &g, std::int64_t y, std::int64_t x0, RowEnvelope &envelope, std::span<float> row) {
   std::fill(row.begin(), row.end(), 0.0f);
   nearest_centres_along_row(g.centres, g.by_x, static_cast<float>(y), g.radius, envelope);
   if (envelope.sites.empty()) return;
@@ -110,7 +109,7 @@ void stroke_row(const StrokeGeometry& g, std::int64_t y, std::int64_t x0, RowEnv
   for (std::size_t i = 0; i < row.size(); ++i) {
     const auto x = x0 + static_cast<std::int64_t>(i);
     while (k + 1 < envelope.sites.size() && envelope.starts[k + 1] <= static_cast<double>(x)) ++k;
-    const Point& c = g.centres[envelope.sites[k]];
+    const Point &c = g.centres[envelope.sites[k]];
     const float distance = std::hypot(static_cast<float>(x) - c.x, static_cast<float>(y) - c.y);
     if (g.hard) {
       if (distance < g.inner) row[i] = 1.0f;
@@ -123,15 +122,16 @@ void stroke_row(const StrokeGeometry& g, std::int64_t y, std::int64_t x0, RowEnv
 }
 
 // A stroke's points in pixels, clamped to the image.
-std::vector<Point> stroke_path(const BrushStroke& stroke, std::size_t first_point, float scale_x, float scale_y) {
+std::vector<Point> stroke_path(const BrushStroke &stroke, std::size_t first_point, float scale_x, float scale_y) {
   std::vector<Point> path;
   for (std::size_t i = first_point * 2; i + 1 < stroke.pts.size(); i += 2) {
-    path.push_back({std::clamp(stroke.pts[i], 0.0f, 1.0f) * scale_x, std::clamp(stroke.pts[i + 1], 0.0f, 1.0f) * scale_y});
+    path.push_back(
+        {std::clamp(stroke.pts[i], 0.0f, 1.0f) * scale_x, std::clamp(stroke.pts[i + 1], 0.0f, 1.0f) * scale_y});
   }
   return path;
 }
 
-float stroke_radius(const BrushStroke& stroke, float short_side) {
+float stroke_radius(const BrushStroke &stroke, float short_side) {
   return std::max(std::clamp(stroke.size, 0.02f, 0.6f) * short_side * 0.5f, 0.5f);
 }
 
@@ -147,9 +147,9 @@ Frame frame_of(std::uint32_t width, std::uint32_t height) {
 }
 
 // The pixels within `radius` of the points, within the image.
-PixelBox reach_of(std::span<const Point> points, float radius, const Frame& f) {
+PixelBox reach_of(std::span<const Point> points, float radius, const Frame &f) {
   float min_x = points[0].x, max_x = points[0].x, min_y = points[0].y, max_y = points[0].y;
-  for (const Point& c : points) {
+  for (const Point &c : points) {
     min_x = std::min(min_x, c.x);
     max_x = std::max(max_x, c.x);
     min_y = std::min(min_y, c.y);
@@ -164,18 +164,18 @@ PixelBox reach_of(std::span<const Point> points, float radius, const Frame& f) {
           static_cast<std::uint32_t>(y1 + 1)};
 }
 
-PixelBox intersection(const PixelBox& a, const PixelBox& b) {
+PixelBox intersection(const PixelBox &a, const PixelBox &b) {
   const PixelBox both{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
   return both.empty() ? PixelBox{} : both;
 }
 
-PixelBox bounding(const PixelBox& a, const PixelBox& b) {
+PixelBox bounding(const PixelBox &a, const PixelBox &b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-void paint_stroke(const BrushStroke& stroke, const Frame& f, const PixelBox& clip, std::uint32_t width,
+void paint_stroke(const BrushStroke &stroke, const Frame &f, const PixelBox &clip, std::uint32_t width,
                   std::span<float> raster) {
   const std::vector<Point> path = stroke_path(stroke, 0, f.scale_x, f.scale_y);
   if (path.empty()) return;
@@ -190,7 +190,7 @@ void paint_stroke(const BrushStroke& stroke, const Frame& f, const PixelBox& cli
   // pixels with any weight, so a small box costs little however long the
   // stroke has grown.
   const float reach = g.radius + 1;
-  for (const Point& c : centres) {
+  for (const Point &c : centres) {
     if (c.x >= static_cast<float>(box.x0) - reach && c.x <= static_cast<float>(box.x1) + reach &&
         c.y >= static_cast<float>(box.y0) - reach && c.y <= static_cast<float>(box.y1) + reach) {
       g.centres.push_back(c);
@@ -199,7 +199,8 @@ void paint_stroke(const BrushStroke& stroke, const Frame& f, const PixelBox& cli
   if (g.centres.empty()) return;
   g.by_x.resize(g.centres.size());
   std::iota(g.by_x.begin(), g.by_x.end(), std::size_t{0});
-  std::sort(g.by_x.begin(), g.by_x.end(), [&](std::size_t a, std::size_t b) { return g.centres[a].x < g.centres[b].x; });
+  std::sort(g.by_x.begin(), g.by_x.end(),
+            [&](std::size_t a, std::size_t b) { return g.centres[a].x < g.centres[b].x; });
   g.inner = (1 - soft) * g.radius;
   g.fade = g.radius - g.inner;
   g.hard = std::fabs(g.inner - g.radius) < 1e-6f;
@@ -213,7 +214,7 @@ void paint_stroke(const BrushStroke& stroke, const Frame& f, const PixelBox& cli
     for (std::uint32_t band_row = begin; band_row < end; ++band_row) {
       const std::uint32_t y = box.y0 + band_row;
       stroke_row(g, y, box.x0, envelope, row);
-      float* target = raster.data() + std::size_t{y} * width + box.x0;
+      float *target = raster.data() + std::size_t{y} * width + box.x0;
       for (std::size_t x = 0; x < box_width; ++x) {
         const float a = row[x];
         if (a <= 0) continue;
@@ -227,33 +228,33 @@ void paint_stroke(const BrushStroke& stroke, const Frame& f, const PixelBox& cli
 
 bool PixelBox::empty() const { return x1 <= x0 || y1 <= y0; }
 
-void brush_coverage_into(const BrushMask& brush, std::uint32_t width, std::uint32_t height, std::span<float> raster) {
+void brush_coverage_into(const BrushMask &brush, std::uint32_t width, std::uint32_t height, std::span<float> raster) {
   brush_coverage_into(brush, width, height, raster, PixelBox{0, 0, width, height});
 }
 
-void brush_coverage_into(const BrushMask& brush, std::uint32_t width, std::uint32_t height, std::span<float> raster,
-                         const PixelBox& box) {
+void brush_coverage_into(const BrushMask &brush, std::uint32_t width, std::uint32_t height, std::span<float> raster,
+                         const PixelBox &box) {
   const PixelBox clip = intersection(box, PixelBox{0, 0, width, height});
   if (clip.empty()) return;
   gpu::for_each_row_band(clip.y1 - clip.y0, [&](std::uint32_t begin, std::uint32_t end) {
     for (std::uint32_t y = clip.y0 + begin; y < clip.y0 + end; ++y) {
-      float* row = raster.data() + std::size_t{y} * width;
+      float *row = raster.data() + std::size_t{y} * width;
       std::fill(row + clip.x0, row + clip.x1, 0.0f);
     }
   });
   const Frame f = frame_of(width, height);
-  for (const BrushStroke& stroke : brush.strokes) paint_stroke(stroke, f, clip, width, raster);
+  for (const BrushStroke &stroke : brush.strokes) paint_stroke(stroke, f, clip, width, raster);
 }
 
-std::optional<PixelBox> brush_growth(const BrushMask& painted, const BrushMask& next, std::uint32_t width,
+std::optional<PixelBox> brush_growth(const BrushMask &painted, const BrushMask &next, std::uint32_t width,
                                      std::uint32_t height) {
   if (painted.strokes.empty()) return PixelBox{0, 0, width, height};
   if (next.strokes.size() < painted.strokes.size()) return std::nullopt;
   const std::size_t last = painted.strokes.size() - 1;
   for (std::size_t i = 0; i < last; ++i)
     if (!(painted.strokes[i] == next.strokes[i])) return std::nullopt;
-  const BrushStroke& before = painted.strokes[last];
-  const BrushStroke& after = next.strokes[last];
+  const BrushStroke &before = painted.strokes[last];
+  const BrushStroke &after = next.strokes[last];
   if (before.size != after.size || before.soft != after.soft || before.erase != after.erase ||
       before.pts.size() % 2 != 0 || after.pts.size() < before.pts.size() ||
       !std::equal(before.pts.begin(), before.pts.end(), after.pts.begin())) {
@@ -277,7 +278,7 @@ std::optional<PixelBox> brush_growth(const BrushMask& painted, const BrushMask& 
   return grown;
 }
 
-std::vector<float> brush_coverage(const BrushMask& brush, std::uint32_t width, std::uint32_t height) {
+std::vector<float> brush_coverage(const BrushMask &brush, std::uint32_t width, std::uint32_t height) {
   std::vector<float> raster(std::size_t{width} * height);
   brush_coverage_into(brush, width, height, raster);
   return raster;

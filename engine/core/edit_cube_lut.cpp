@@ -36,9 +36,8 @@ std::optional<std::uint64_t> parse_size(std::string_view piece) {
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x | 0x20) == (y | 0x20);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return (x | 0x20) == (y | 0x20); });
 }
 
 // A number in the usual decimal spellings ("1", "-.5", "2.", "1e-3", "+4"),
@@ -74,8 +73,7 @@ std::optional<float> parse_number(std::string_view piece) {
   float value = 0;
   auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
   (void)end;
-  if (ec == std::errc::result_out_of_range)
-    value = exponent_negative ? 0.0f : std::numeric_limits<float>::infinity();
+  if (ec == std::errc::result_out_of_range) value = exponent_negative ? 0.0f : std::numeric_limits<float>::infinity();
   return sign * value;
 }
 

@@ -12,13 +12,14 @@ constexpr float kMinKnotGap = 1e-6f;
 constexpr float kFlatSecant = 1e-6f;
 }  // namespace
 
-Interpolator::Interpolator(const std::vector<CurvePoint>& points) {
+Interpolator::Interpolator(const std::vector<CurvePoint> &points) {
   std::vector<CurvePoint> kept;
-  for (const CurvePoint& p : points) {
-    if (std::isfinite(p.x) && std::isfinite(p.y)) kept.push_back({std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.y, 0.0f, 1.0f)});
+  for (const CurvePoint &p : points) {
+    if (std::isfinite(p.x) && std::isfinite(p.y))
+      kept.push_back({std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.y, 0.0f, 1.0f)});
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
-  for (const CurvePoint& p : kept) {
+  std::stable_sort(kept.begin(), kept.end(), [](const CurvePoint &a, const CurvePoint &b) { return a.x < b.x; });
+  for (const CurvePoint &p : kept) {
     if (!xs_.empty() && std::fabs(p.x - xs_.back()) < kMinKnotGap) continue;
     xs_.push_back(p.x);
     ys_.push_back(p.y);
@@ -69,7 +70,7 @@ float Interpolator::eval(float x) const {
          h * (t3 - t2) * ms_[k + 1];
 }
 
-CurveTable build_curve_lut(const Curves& curves) {
+CurveTable build_curve_lut(const Curves &curves) {
   const Interpolator master(curves.rgb);
   const std::array<Interpolator, 3> channels{Interpolator(curves.r), Interpolator(curves.g), Interpolator(curves.b)};
   CurveTable table{};

@@ -14,14 +14,14 @@ namespace vornel::edit {
 // non-monotone data overshoots between knots; callers clamp.
 class Interpolator {
  public:
-  explicit Interpolator(const std::vector<CurvePoint>& points);
+  explicit Interpolator(const std::vector<CurvePoint> &points);
 
   // Flat beyond the end knots; not clamped between them.
   float eval(float x) const;
 
-  const std::vector<float>& knots() const { return xs_; }
-  const std::vector<float>& values() const { return ys_; }
-  const std::vector<float>& tangents() const { return ms_; }
+  const std::vector<float> &knots() const { return xs_; }
+  const std::vector<float> &values() const { return ys_; }
+  const std::vector<float> &tangents() const { return ms_; }
 
  private:
   std::vector<float> xs_;
@@ -32,6 +32,6 @@ class Interpolator {
 // 256 RGBA8 entries: entry i holds master(channel(i / 255)) per channel, alpha 255.
 using CurveTable = std::array<std::uint8_t, 1024>;
 
-CurveTable build_curve_lut(const Curves& curves);
+CurveTable build_curve_lut(const Curves &curves);
 
 }  // namespace vornel::edit

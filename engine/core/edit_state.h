@@ -69,12 +69,12 @@ struct BrushStroke {
   float size = 0.18f;      // diameter as a fraction of the short edge
   float soft = 0.5f;
   bool erase = false;
-  bool operator==(const BrushStroke&) const = default;
+  bool operator==(const BrushStroke &) const = default;
 };
 
 struct BrushMask {
   std::vector<BrushStroke> strokes;
-  bool operator==(const BrushMask&) const = default;
+  bool operator==(const BrushMask &) const = default;
 };
 
 struct LumRange {

@@ -21,8 +21,8 @@ struct ExportError {
   color::ColorError color_error;   // ProfileFailed
 
   static ExportError zero_dimensions() { return of(Kind::ZeroDimensions); }
-  static ExportError wrong_buffer_size(std::size_t floats, std::size_t expected,
-                                       std::uint32_t width, std::uint32_t height) {
+  static ExportError wrong_buffer_size(std::size_t floats, std::size_t expected, std::uint32_t width,
+                                       std::uint32_t height) {
     ExportError error = of(Kind::WrongBufferSize);
     error.float_count = floats;
     error.expected_count = expected;

@@ -9,7 +9,7 @@ namespace {
 
 std::string ascii_lower(std::string_view word) {
   std::string lowered(word);
-  for (char& c : lowered)
+  for (char &c : lowered)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return lowered;
 }

@@ -26,7 +26,7 @@ struct ExportFormat {
   // "tif"/"tiff", "png", "jpg"/"jpeg" in any ASCII case; never Png16.
   static std::optional<ExportFormat> from_extension(std::string_view word);
 
-  bool operator==(const ExportFormat&) const = default;
+  bool operator==(const ExportFormat &) const = default;
 };
 
 inline std::optional<ExportFormat> format_for_extension(std::string_view word) {

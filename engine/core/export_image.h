@@ -18,10 +18,10 @@ struct RgbF32Image {
   }
 
   std::size_t pixel_count() const { return std::size_t{width} * height; }
-  float* row(std::uint32_t y) { return rgb.data() + std::size_t{y} * width * 3; }
-  const float* row(std::uint32_t y) const { return rgb.data() + std::size_t{y} * width * 3; }
+  float *row(std::uint32_t y) { return rgb.data() + std::size_t{y} * width * 3; }
+  const float *row(std::uint32_t y) const { return rgb.data() + std::size_t{y} * width * 3; }
 
-  bool operator==(const RgbF32Image&) const = default;
+  bool operator==(const RgbF32Image &) const = default;
 };
 
 }  // namespace vornel

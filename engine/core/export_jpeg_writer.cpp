@@ -16,9 +16,9 @@ namespace {
 
 // Only plain C objects live between setjmp and any longjmp, so no destructor is
 // skipped when libjpeg bails out.
-bool compress(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, int quality,
-              const color::IccBytes& icc, JpegChroma chroma, unsigned char** out,
-              unsigned long* out_size, JpegErrorTrap* trap) {
+bool compress(const std::uint8_t *rgb, std::uint32_t width, std::uint32_t height, int quality,
+              const color::IccBytes &icc, JpegChroma chroma, unsigned char **out, unsigned long *out_size,
+              JpegErrorTrap *trap) {
   jpeg_compress_struct cinfo;
   cinfo.err = arm_jpeg_error_trap(*trap);
   if (setjmp(trap->jump)) {
@@ -40,8 +40,7 @@ bool compress(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height
     }
   }
   jpeg_start_compress(&cinfo, TRUE);
-  if (!icc.empty())
-    jpeg_write_icc_profile(&cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
+  if (!icc.empty()) jpeg_write_icc_profile(&cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
   const std::size_t stride = std::size_t{width} * 3;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(rgb + cinfo.next_scanline * stride);
@@ -59,13 +58,13 @@ struct Encoded {
 };
 
 // Encodes rows [first, first + height) of the picture as an image of its own.
-Encoded encode(const Rgb8Rows& rows, std::uint32_t first, std::uint32_t width, std::uint32_t height, int quality,
-               const color::IccBytes& icc, JpegChroma chroma) {
+Encoded encode(const Rgb8Rows &rows, std::uint32_t first, std::uint32_t width, std::uint32_t height, int quality,
+               const color::IccBytes &icc, JpegChroma chroma) {
   // Every sample is written by `rows` before the codec reads it.
   const std::unique_ptr<std::uint8_t[]> rgb(new std::uint8_t[std::size_t{width} * height * 3]);
   rows(first, first + height, rgb.get());
   JpegErrorTrap trap{};
-  unsigned char* out = nullptr;
+  unsigned char *out = nullptr;
   unsigned long out_size = 0;
   const bool written = compress(rgb.get(), width, height, quality, icc, chroma, &out, &out_size, &trap);
   Encoded encoded;
@@ -83,7 +82,7 @@ struct Layout {
   std::size_t scan_data_at = 0;
 };
 
-std::optional<Layout> layout_of(const FileBytes& file) {
+std::optional<Layout> layout_of(const FileBytes &file) {
   Layout layout;
   std::size_t at = 2;  // past SOI
   while (at + 4 <= file.size() && file[at] == 0xFF) {
@@ -126,8 +125,8 @@ std::optional<Strips> strips_for(std::uint32_t width, std::uint32_t height, Jpeg
 // intervals of one file: every strip starts with fresh DC predictions, as a
 // restart does, so the coefficients and the decoded pixels are exactly those
 // of a file encoded in one piece.
-WriteResult write_strips(const Rgb8Rows& rows, std::uint32_t width, std::uint32_t height, int quality,
-                         const color::IccBytes& icc, JpegChroma chroma, Strips strips) {
+WriteResult write_strips(const Rgb8Rows &rows, std::uint32_t width, std::uint32_t height, int quality,
+                         const color::IccBytes &icc, JpegChroma chroma, Strips strips) {
   const std::uint32_t count = (height + strips.rows - 1) / strips.rows;
   std::vector<Encoded> encoded(count);
   tbb::parallel_for(std::uint32_t{0}, count, [&](std::uint32_t i) {
@@ -136,20 +135,20 @@ WriteResult write_strips(const Rgb8Rows& rows, std::uint32_t width, std::uint32_
     // Only the first strip's headers are kept, so the others carry no profile.
     encoded[i] = encode(rows, first, width, strip_rows, quality, i == 0 ? icc : color::IccBytes{}, chroma);
   });
-  for (const Encoded& strip : encoded)
+  for (const Encoded &strip : encoded)
     if (!strip.error.empty()) return strip.error;
 
   std::vector<Layout> layouts;
   std::size_t total = 8;  // the restart-interval segment; the first strip brings SOI and EOI
-  for (const Encoded& strip : encoded) {
+  for (const Encoded &strip : encoded) {
     const std::optional<Layout> layout = layout_of(strip.bytes);
     if (!layout) return std::string("unexpected JPEG layout");
     layouts.push_back(*layout);
     total += strip.bytes.size();
   }
 
-  const FileBytes& head = encoded[0].bytes;
-  const Layout& head_layout = layouts[0];
+  const FileBytes &head = encoded[0].bytes;
+  const Layout &head_layout = layouts[0];
   FileBytes file;
   file.reserve(total);
   // Headers up to the scan's, with the whole height and the interval.
@@ -157,12 +156,16 @@ WriteResult write_strips(const Rgb8Rows& rows, std::uint32_t width, std::uint32_
   file.insert(file.end(), head.begin(), head_at(head_layout.scan_at));
   file[head_layout.height_at] = static_cast<std::uint8_t>(height >> 8);
   file[head_layout.height_at + 1] = static_cast<std::uint8_t>(height & 0xFF);
-  const std::uint8_t restart[] = {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(strips.interval >> 8),
+  const std::uint8_t restart[] = {0xFF,
+                                  0xDD,
+                                  0x00,
+                                  0x04,
+                                  static_cast<std::uint8_t>(strips.interval >> 8),
                                   static_cast<std::uint8_t>(strips.interval & 0xFF)};
   file.insert(file.end(), std::begin(restart), std::end(restart));
   file.insert(file.end(), head_at(head_layout.scan_at), head_at(head_layout.scan_data_at));
   for (std::uint32_t i = 0; i < count; ++i) {
-    const FileBytes& strip = encoded[i].bytes;
+    const FileBytes &strip = encoded[i].bytes;
     // Entropy data without the strip's EOI, then RSTn (n = i mod 8) between strips.
     file.insert(file.end(), strip.begin() + static_cast<std::ptrdiff_t>(layouts[i].scan_data_at), strip.end() - 2);
     if (i + 1 < count) {
@@ -177,8 +180,8 @@ WriteResult write_strips(const Rgb8Rows& rows, std::uint32_t width, std::uint32_
 
 }  // namespace
 
-WriteResult write_jpeg(const Rgb8Rows& rows, std::uint32_t width, std::uint32_t height, int quality,
-                       const color::IccBytes& icc, JpegChroma chroma) {
+WriteResult write_jpeg(const Rgb8Rows &rows, std::uint32_t width, std::uint32_t height, int quality,
+                       const color::IccBytes &icc, JpegChroma chroma) {
   if (const std::optional<Strips> strips = strips_for(width, height, chroma))
     return write_strips(rows, width, height, quality, icc, chroma, *strips);
   Encoded encoded = encode(rows, 0, width, height, quality, icc, chroma);
@@ -186,11 +189,10 @@ WriteResult write_jpeg(const Rgb8Rows& rows, std::uint32_t width, std::uint32_t 
   return std::move(encoded.bytes);
 }
 
-WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width,
-                       std::uint32_t height, int quality, const color::IccBytes& icc,
-                       JpegChroma chroma) {
+WriteResult write_jpeg(std::span<const std::uint8_t> rgb8, std::uint32_t width, std::uint32_t height, int quality,
+                       const color::IccBytes &icc, JpegChroma chroma) {
   const std::size_t stride = std::size_t{width} * 3;
-  const Rgb8Rows rows = [&](std::uint32_t begin, std::uint32_t end, std::uint8_t* out) {
+  const Rgb8Rows rows = [&](std::uint32_t begin, std::uint32_t end, std::uint8_t *out) {
     std::copy(rgb8.begin() + static_cast<std::ptrdiff_t>(begin * stride),
               rgb8.begin() + static_cast<std::ptrdiff_t>(end * stride), out);
   };

@@ -22,9 +22,7 @@ float sinc(float x) {
   return std::sin(a) / a;
 }
 
-float lanczos3(float x) {
-  return std::abs(x) < kLanczosWindow ? sinc(x) * sinc(x / kLanczosWindow) : 0.0f;
-}
+float lanczos3(float x) { return std::abs(x) < kLanczosWindow ? sinc(x) * sinc(x / kLanczosWindow) : 0.0f; }
 
 // The normalised taps of every output sample of one pass, in one flat buffer
 // so that the pass itself allocates nothing.
@@ -47,8 +45,8 @@ FilterBank make_filter_bank(std::uint32_t input_size, std::uint32_t output_size)
     const float centre = (static_cast<float>(i) + 0.5f) * ratio;
     const auto left = static_cast<std::int64_t>(
         std::clamp<float>(std::floor(centre - support), 0.0f, static_cast<float>(input_size - 1)));
-    const auto right = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(centre + support)),
-                                                left + 1, input_size);
+    const auto right =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(centre + support)), left + 1, input_size);
     bank.first[i] = static_cast<std::uint32_t>(left);
     bank.count[i] = static_cast<std::uint32_t>(right - left);
     bank.offset[i] = bank.weights.size();
@@ -65,8 +63,8 @@ FilterBank make_filter_bank(std::uint32_t input_size, std::uint32_t output_size)
 }
 
 // Output row y of the vertical pass: the taps of `bank` read into `out` in tap order.
-void filter_row_vertically(const ResizeRowReader& rows, const FilterBank& bank, std::uint32_t y, float* out) {
-  const float* weights = bank.weights.data() + bank.offset[y];
+void filter_row_vertically(const ResizeRowReader &rows, const FilterBank &bank, std::uint32_t y, float *out) {
+  const float *weights = bank.weights.data() + bank.offset[y];
   for (std::uint32_t k = 0; k < bank.count[y]; ++k) rows(bank.first[y] + k, weights[k], out, k == 0);
 }
 
@@ -75,8 +73,8 @@ using Float4 = float __attribute__((vector_size(16)));
 // Output x of a row whose input pixels are `Stride` floats apart (R, G, B
 // first): the taps summed channel by channel in tap order.
 template <std::size_t Stride>
-[[gnu::always_inline]] inline void filter_pixel(const float* taps, const float* weights, std::uint32_t count,
-                                                float* out) {
+[[gnu::always_inline]] inline void filter_pixel(const float *taps, const float *weights, std::uint32_t count,
+                                                float *out) {
   if constexpr (Stride == 4) {
     // The same sums four channels at a time.
     Float4 sum{0, 0, 0, 0};
@@ -101,10 +99,10 @@ template <std::size_t Stride>
 
 // One row of the horizontal pass, clamped to 0..1.
 template <std::size_t Stride>
-void filter_row_horizontally(const float* in, const FilterBank& bank, std::uint32_t new_width, float* out) {
+void filter_row_horizontally(const float *in, const FilterBank &bank, std::uint32_t new_width, float *out) {
   for (std::uint32_t x = 0; x < new_width; ++x) {
-    filter_pixel<Stride>(in + std::size_t{bank.first[x]} * Stride, bank.weights.data() + bank.offset[x],
-                         bank.count[x], out + 3 * x);
+    filter_pixel<Stride>(in + std::size_t{bank.first[x]} * Stride, bank.weights.data() + bank.offset[x], bank.count[x],
+                         out + 3 * x);
   }
 }
 
@@ -121,7 +119,7 @@ ImageSize long_edge_size(std::uint32_t width, std::uint32_t height, std::uint32_
   return {scaled_side(scale, width), scaled_side(scale, height)};
 }
 
-RgbF32Image resize_to_long_edge(const RgbF32Image& image, std::uint32_t long_edge) {
+RgbF32Image resize_to_long_edge(const RgbF32Image &image, std::uint32_t long_edge) {
   const ImageSize size = long_edge_size(image.width, image.height, long_edge);
   if (size.width == image.width && size.height == image.height) return image;
   RgbF32Image resized;
@@ -129,10 +127,10 @@ RgbF32Image resize_to_long_edge(const RgbF32Image& image, std::uint32_t long_edg
   return resized;
 }
 
-void resize_into(const RgbF32Image& image, ImageSize size, RgbF32Image& out) {
+void resize_into(const RgbF32Image &image, ImageSize size, RgbF32Image &out) {
   const std::size_t row_floats = std::size_t{image.width} * 3;
-  const ResizeRowReader rows = [&](std::uint32_t y, float weight, float* row, bool first) {
-    const float* in = image.row(y);
+  const ResizeRowReader rows = [&](std::uint32_t y, float weight, float *row, bool first) {
+    const float *in = image.row(y);
     if (first) {
       for (std::size_t x = 0; x < row_floats; ++x) row[x] = weight * in[x];
     } else {
@@ -142,8 +140,8 @@ void resize_into(const RgbF32Image& image, ImageSize size, RgbF32Image& out) {
   resize_rows_into(rows, 3, image.width, image.height, size, out);
 }
 
-void resize_rows_into(const ResizeRowReader& rows, std::size_t channels, std::uint32_t width, std::uint32_t height,
-                      ImageSize size, RgbF32Image& out) {
+void resize_rows_into(const ResizeRowReader &rows, std::size_t channels, std::uint32_t width, std::uint32_t height,
+                      ImageSize size, RgbF32Image &out) {
   const FilterBank vertical = make_filter_bank(height, size.height);
   const FilterBank horizontal = make_filter_bank(width, size.width);
   reshape(out, size.width, size.height);
@@ -152,8 +150,8 @@ void resize_rows_into(const ResizeRowReader& rows, std::size_t channels, std::ui
   // image-sized buffer to allocate and fault in.
   tbb::enumerable_thread_specific<std::vector<float>> between;
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, size.height),
-                    [&](const tbb::blocked_range<std::uint32_t>& band) {
-                      std::vector<float>& row = between.local();
+                    [&](const tbb::blocked_range<std::uint32_t> &band) {
+                      std::vector<float> &row = between.local();
                       row.resize(channels * width);
                       for (std::uint32_t y = band.begin(); y < band.end(); ++y) {
                         filter_row_vertically(rows, vertical, y, row.data());
@@ -166,7 +164,7 @@ void resize_rows_into(const ResizeRowReader& rows, std::size_t channels, std::ui
                     });
 }
 
-void reshape(RgbF32Image& image, std::uint32_t width, std::uint32_t height) {
+void reshape(RgbF32Image &image, std::uint32_t width, std::uint32_t height) {
   image.width = width;
   image.height = height;
   grow_for_images(image.rgb, std::size_t{width} * height * 3);

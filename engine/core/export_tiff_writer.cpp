@@ -4,8 +4,8 @@
 
 namespace vornel::export_writers {
 
-WriteResult write_tiff16(std::span<const std::uint16_t> rgb16, std::uint32_t width,
-                         std::uint32_t height, const color::IccBytes& icc) {
+WriteResult write_tiff16(std::span<const std::uint16_t> rgb16, std::uint32_t width, std::uint32_t height,
+                         const color::IccBytes &icc) {
   FileBytes bytes;
   // The whole file at once: growing it strip by strip would copy it over and over.
   constexpr std::size_t kHeaderRoom = 64 * 1024;
@@ -30,7 +30,7 @@ WriteResult write_tiff16(std::span<const std::uint16_t> rgb16, std::uint32_t wid
     TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
     const std::size_t stride = std::size_t{width} * 3;
     for (std::uint32_t y = 0; y < height; ++y) {
-      auto* row = const_cast<std::uint16_t*>(rgb16.data() + y * stride);
+      auto *row = const_cast<std::uint16_t *>(rgb16.data() + y * stride);
       if (TIFFWriteScanline(tiff.get(), row, y, 0) < 0) return stream.error;
     }
     if (!TIFFWriteDirectory(tiff.get())) return stream.error;

@@ -13,7 +13,7 @@ float clamp_finite(float value, float low, float high, float otherwise) {
   return std::isfinite(value) ? std::clamp(value, low, high) : otherwise;
 }
 
-FinishSetup make_setup(const FinishUniforms& u) {
+FinishSetup make_setup(const FinishUniforms &u) {
   FinishSetup s;
   s.width = static_cast<std::uint32_t>(u.spot_meta[1]);
   s.height = static_cast<std::uint32_t>(u.spot_meta[2]);
@@ -45,7 +45,7 @@ FinishSetup make_setup(const FinishUniforms& u) {
 // A table texture of that size holding `bytes`: the current one rewritten
 // when its size fits (renders install the same tables every frame), else a
 // new one.
-gpu::TextureRef table_texture(gpu::Device& device, gpu::Queue& queue, gpu::TextureRef current, const char* label,
+gpu::TextureRef table_texture(gpu::Device &device, gpu::Queue &queue, gpu::TextureRef current, const char *label,
                               std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> bytes) {
   if (!current || current->label() != label || current->width() != width || current->height() != height) {
     current = device.create_texture(
@@ -59,25 +59,24 @@ gpu::TextureRef table_texture(gpu::Device& device, gpu::Queue& queue, gpu::Textu
 
 }  // namespace
 
-gpu::TextureRef dummy_texture(gpu::Device& device) {
+gpu::TextureRef dummy_texture(gpu::Device &device) {
   return device.create_texture(
       {"vornel-finish-dummy", 1, 1, 1, gpu::TextureFormat::Rgba8Unorm, gpu::CopyDst | gpu::TextureBinding});
 }
 
-EditFinish::EditFinish(gpu::Device& device)
+EditFinish::EditFinish(gpu::Device &device)
     : uniforms_(device.create_buffer("vornel-finish-uniforms", sizeof(FinishUniforms))),
       placeholder_(dummy_texture(device)),
       curve_(placeholder_),
       lut_(placeholder_) {}
 
-void EditFinish::set_curve_lut(gpu::Device& device, gpu::Queue& queue, const std::optional<edit::CurveTable>& table) {
+void EditFinish::set_curve_lut(gpu::Device &device, gpu::Queue &queue, const std::optional<edit::CurveTable> &table) {
   curve_installed_ = table.has_value();
-  curve_ = table ? table_texture(device, queue, std::move(curve_), "vornel-finish-curve-lut", 256, 1, *table)
-                 : placeholder_;
+  curve_ =
+      table ? table_texture(device, queue, std::move(curve_), "vornel-finish-curve-lut", 256, 1, *table) : placeholder_;
 }
 
-void EditFinish::set_creative_lut(gpu::Device& device, gpu::Queue& queue,
-                                  const std::optional<edit::CreativeLut>& lut) {
+void EditFinish::set_creative_lut(gpu::Device &device, gpu::Queue &queue, const std::optional<edit::CreativeLut> &lut) {
   const float amount = lut ? std::clamp(lut->amount, 0.0f, 1.0f) : 0.0f;  // NaN stays NaN and fails below
   const bool usable = lut && lut->size >= 2 && lut->size <= 64 &&
                       lut->data.size() == std::size_t{lut->size} * lut->size * lut->size * 4 && amount > 0;
@@ -98,19 +97,19 @@ void EditFinish::stage_spots(std::span<const edit::SpotHeal> spots) {
   spots_geom_ = {};
   spots_shape_ = {};
   spot_count_ = 0;
-  for (const edit::SpotHeal& spot : spots) {
+  for (const edit::SpotHeal &spot : spots) {
     if (spot_count_ == kMaxSpots) break;
     const std::array<float, 4> geom{clamp_finite(spot.dx, 0, 1, 0), clamp_finite(spot.dy, 0, 1, 0),
                                     clamp_finite(spot.sx, 0, 1, 0), clamp_finite(spot.sy, 0, 1, 0)};
     if (std::fabs(geom[0] - geom[2]) < 0.000001f && std::fabs(geom[1] - geom[3]) < 0.000001f) continue;
     spots_geom_[spot_count_] = geom;
-    spots_shape_[spot_count_] = {clamp_finite(spot.radius, 0.005f, 0.3f, 0.03f),
-                                 clamp_finite(spot.feather, 0, 1, 0.5f), 0, 0};
+    spots_shape_[spot_count_] = {clamp_finite(spot.radius, 0.005f, 0.3f, 0.03f), clamp_finite(spot.feather, 0, 1, 0.5f),
+                                 0, 0};
     ++spot_count_;
   }
 }
 
-void EditFinish::install(gpu::Device& device, gpu::Queue& queue, std::uint32_t width, std::uint32_t height,
+void EditFinish::install(gpu::Device &device, gpu::Queue &queue, std::uint32_t width, std::uint32_t height,
                          gpu::TextureRef input) {
   FinishUniforms block;
   block.header = {curve_installed_ ? 1.0f : 0.0f, lut_installed_ ? 1.0f : 0.0f, lut_size_, lut_amount_};
@@ -139,28 +138,28 @@ void EditFinish::release_targets() {
   input_.reset();
 }
 
-void EditFinish::encode(gpu::CommandEncoder& encoder) const {
+void EditFinish::encode(gpu::CommandEncoder &encoder) const {
   if (!target_ || !input_) return;
-  encoder.record("vornel-finish-pass", [input = input_, curve = bound_curve_, lut = bound_lut_,
-                                        uniforms = uniforms_, target = target_] {
-    FinishSetup setup = make_setup(uniforms->read<FinishUniforms>());
-    // A flag without its table reads nothing, as an unbound lookup would.
-    setup.curve = setup.curve && curve->width() == 256;
-    setup.lut = setup.lut && setup.lut_size >= 2 && lut->height() == setup.lut_size &&
-                lut->width() == setup.lut_size * setup.lut_size;
-    // The input must match the target texel for texel, as the shader's exact
-    // loads assume; anything else leaves the target as it was.
-    if (input->width() != target->width() || input->height() != target->height() || setup.width != target->width() ||
-        setup.height != target->height()) {
-      return;
-    }
-    const auto* curve_bytes = reinterpret_cast<const std::uint8_t*>(curve->bytes().data());
-    const auto* lut_bytes = reinterpret_cast<const std::uint8_t*>(lut->bytes().data());
-    gpu::for_each_row_band(target->height(), [&](std::uint32_t begin, std::uint32_t end) {
-      finish_rows(setup, *input, curve_bytes, lut_bytes, *target, begin, end);
-    });
-    target->mark_written();
-  });
+  encoder.record("vornel-finish-pass",
+                 [input = input_, curve = bound_curve_, lut = bound_lut_, uniforms = uniforms_, target = target_] {
+                   FinishSetup setup = make_setup(uniforms->read<FinishUniforms>());
+                   // A flag without its table reads nothing, as an unbound lookup would.
+                   setup.curve = setup.curve && curve->width() == 256;
+                   setup.lut = setup.lut && setup.lut_size >= 2 && lut->height() == setup.lut_size &&
+                               lut->width() == setup.lut_size * setup.lut_size;
+                   // The input must match the target texel for texel, as the shader's exact
+                   // loads assume; anything else leaves the target as it was.
+                   if (input->width() != target->width() || input->height() != target->height() ||
+                       setup.width != target->width() || setup.height != target->height()) {
+                     return;
+                   }
+                   const auto *curve_bytes = reinterpret_cast<const std::uint8_t *>(curve->bytes().data());
+                   const auto *lut_bytes = reinterpret_cast<const std::uint8_t *>(lut->bytes().data());
+                   gpu::for_each_row_band(target->height(), [&](std::uint32_t begin, std::uint32_t end) {
+                     finish_rows(setup, *input, curve_bytes, lut_bytes, *target, begin, end);
+                   });
+                   target->mark_written();
+                 });
 }
 
 }  // namespace vornel::finish

@@ -48,7 +48,7 @@ HWY_INLINE VF Clamp01(VF v) {
 
 HWY_INLINE VF Lerp(VF a, VF b, VF t) { return hn::Add(a, hn::Mul(hn::Sub(b, a), t)); }
 
-HWY_INLINE Rgb Lerp(const Rgb& a, const Rgb& b, VF t) {
+HWY_INLINE Rgb Lerp(const Rgb &a, const Rgb &b, VF t) {
   return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)};
 }
 
@@ -67,7 +67,7 @@ HWY_INLINE VI Bounded(VI index, std::int32_t last) {
 }
 
 // Each channel looked up in its own column of the 256-texel curve table.
-HWY_INLINE Rgb Curve(const std::uint32_t* table, const Rgb& c) {
+HWY_INLINE Rgb Curve(const std::uint32_t *table, const Rgb &c) {
   const DF d;
   const DU du;
   const auto texels = [&](VF v) {
@@ -83,12 +83,12 @@ HWY_INLINE Rgb Curve(const std::uint32_t* table, const Rgb& c) {
 // (index k stands for k / (N − 1)). The cell's lower corner stops one point
 // short of each far edge, where the fraction then reaches 1. Corners are
 // mixed along green, then blue, then red.
-HWY_INLINE Rgb SampleLut(const std::uint32_t* grid, std::int32_t n, const Rgb& c) {
+HWY_INLINE Rgb SampleLut(const std::uint32_t *grid, std::int32_t n, const Rgb &c) {
   const DF d;
   const DI di;
   const DU du;
   const VF scale = hn::Set(d, static_cast<float>(n - 1));
-  const auto cell = [&](VF v, VF& fraction) {
+  const auto cell = [&](VF v, VF &fraction) {
     const VF p = hn::Mul(Clamp01(v), scale);
     const VI index = Bounded(hn::ConvertTo(di, p), n - 2);
     fraction = hn::Sub(p, hn::ConvertTo(d, index));
@@ -114,8 +114,8 @@ HWY_INLINE Rgb SampleLut(const std::uint32_t* grid, std::int32_t n, const Rgb& c
 
 // The spots covering row y, one pixel at a time: each mixes in the unhealed
 // input at its source by the spot's edge weight.
-HWY_INLINE Rgb Heal(const FinishSetup& s, const gpu::Texture& input, std::span<const PixelSpot* const> spots,
-                    std::uint32_t x0, std::size_t count, std::uint32_t y, const Rgb& c) {
+HWY_INLINE Rgb Heal(const FinishSetup &s, const gpu::Texture &input, std::span<const PixelSpot *const> spots,
+                    std::uint32_t x0, std::size_t count, std::uint32_t y, const Rgb &c) {
   const DF d;
   HWY_ALIGN float channels[3][hn::MaxLanes(d)];
   hn::Store(c.r, d, channels[0]);
@@ -124,7 +124,7 @@ HWY_INLINE Rgb Heal(const FinishSetup& s, const gpu::Texture& input, std::span<c
   const float py = static_cast<float>(y) + 0.5f;
   for (std::size_t i = 0; i < count; ++i) {
     const float px = static_cast<float>(x0 + i) + 0.5f;
-    for (const PixelSpot* spot : spots) {
+    for (const PixelSpot *spot : spots) {
       const float dx = px - spot->dest_x, dy = py - spot->dest_y;
       const float distance = std::sqrt(dx * dx + dy * dy);
       if (distance > spot->radius) continue;
@@ -138,26 +138,26 @@ HWY_INLINE Rgb Heal(const FinishSetup& s, const gpu::Texture& input, std::span<c
           std::clamp(std::floor(spot->source_x + dx), 0.0f, static_cast<float>(s.width - 1)));
       const auto sy = static_cast<std::uint32_t>(
           std::clamp(std::floor(spot->source_y + dy), 0.0f, static_cast<float>(s.height - 1)));
-      const HalfBits* source = input.row<HalfBits>(sy) + std::size_t{sx} * 4;
+      const HalfBits *source = input.row<HalfBits>(sy) + std::size_t{sx} * 4;
       for (int ch = 0; ch < 3; ++ch) channels[ch][i] += (widen_half(source[ch]) - channels[ch][i]) * alpha;
     }
   }
   return {hn::Load(d, channels[0]), hn::Load(d, channels[1]), hn::Load(d, channels[2])};
 }
 
-void FinishRowsImpl(const FinishSetup& s, const gpu::Texture& input, const std::uint8_t* curve,
-                    const std::uint8_t* lut, gpu::Texture& target, std::uint32_t begin, std::uint32_t end) {
+void FinishRowsImpl(const FinishSetup &s, const gpu::Texture &input, const std::uint8_t *curve, const std::uint8_t *lut,
+                    gpu::Texture &target, std::uint32_t begin, std::uint32_t end) {
   const DF d;
   const DU16 du16;
   const DF16 dh;
   const std::size_t lanes = hn::Lanes(d);
   const std::uint32_t width = target.width();
-  const auto* curve_texels = reinterpret_cast<const std::uint32_t*>(curve);
-  const auto* lut_texels = reinterpret_cast<const std::uint32_t*>(lut);
+  const auto *curve_texels = reinterpret_cast<const std::uint32_t *>(curve);
+  const auto *lut_texels = reinterpret_cast<const std::uint32_t *>(lut);
   const auto lut_size = static_cast<std::int32_t>(s.lut_size);
   const VF amount = hn::Set(d, s.lut_amount);
   const auto half = [&](VF v) { return hn::BitCast(du16, hn::DemoteTo(dh, v)); };
-  std::array<const PixelSpot*, kMaxSpots> row_spots{};
+  std::array<const PixelSpot *, kMaxSpots> row_spots{};
   // The last block of a row goes through this, zero beyond the row's end.
   HWY_ALIGN HalfBits padded[hn::MaxLanes(d) * 4];
   for (std::uint32_t y = begin; y < end; ++y) {
@@ -165,11 +165,11 @@ void FinishRowsImpl(const FinishSetup& s, const gpu::Texture& input, const std::
     for (std::size_t i = 0; i < s.spot_count; ++i) {
       if (y >= s.spots[i].first_row && y <= s.spots[i].last_row) row_spots[spots_here++] = &s.spots[i];
     }
-    const HalfBits* in = input.row<HalfBits>(y);
-    HalfBits* out = target.row<HalfBits>(y);
+    const HalfBits *in = input.row<HalfBits>(y);
+    HalfBits *out = target.row<HalfBits>(y);
     for (std::uint32_t x0 = 0; x0 < width; x0 += static_cast<std::uint32_t>(lanes)) {
       const std::size_t count = std::min<std::size_t>(lanes, width - x0);
-      const HalfBits* texels = in + std::size_t{x0} * 4;
+      const HalfBits *texels = in + std::size_t{x0} * 4;
       if (count < lanes) {
         std::fill(std::copy_n(texels, count * 4, padded), padded + lanes * 4, HalfBits{0});
         texels = padded;
@@ -185,7 +185,7 @@ void FinishRowsImpl(const FinishSetup& s, const gpu::Texture& input, const std::
         c = {Clamp01(Lerp(c.r, look.r, amount)), Clamp01(Lerp(c.g, look.g, amount)),
              Clamp01(Lerp(c.b, look.b, amount))};
       }
-      HalfBits* texels_out = out + std::size_t{x0} * 4;
+      HalfBits *texels_out = out + std::size_t{x0} * 4;
       if (count == lanes) {
         hn::StoreInterleaved4(half(c.r), half(c.g), half(c.b), a, du16, texels_out);
       } else {
@@ -205,8 +205,8 @@ namespace vornel::finish {
 
 HWY_EXPORT(FinishRowsImpl);
 
-void finish_rows(const FinishSetup& setup, const gpu::Texture& input, const std::uint8_t* curve,
-                 const std::uint8_t* lut, gpu::Texture& target, std::uint32_t begin, std::uint32_t end) {
+void finish_rows(const FinishSetup &setup, const gpu::Texture &input, const std::uint8_t *curve,
+                 const std::uint8_t *lut, gpu::Texture &target, std::uint32_t begin, std::uint32_t end) {
   HWY_DYNAMIC_DISPATCH(FinishRowsImpl)(setup, input, curve, lut, target, begin, end);
 }
 

@@ -34,7 +34,7 @@ struct FinishSetup {
 // point-curve table (256 RGBA8 texels), then the creative LUT (N³ RGBA8
 // texels, point (r, g, b) at g·N² + b·N + r) mixed in by its amount. Alpha
 // is copied bit for bit.
-void finish_rows(const FinishSetup& setup, const gpu::Texture& input, const std::uint8_t* curve,
-                 const std::uint8_t* lut, gpu::Texture& target, std::uint32_t begin, std::uint32_t end);
+void finish_rows(const FinishSetup &setup, const gpu::Texture &input, const std::uint8_t *curve,
+                 const std::uint8_t *lut, gpu::Texture &target, std::uint32_t begin, std::uint32_t end);
 
 }  // namespace vornel::finish

@@ -46,7 +46,7 @@ struct MixerSlices {
   float start[16]{}, inv_span[16]{};
   float hue[16]{}, hue_step[16]{}, sat[16]{}, sat_step[16]{}, lum[16]{}, lum_step[16]{};
 
-  explicit MixerSlices(const RenderParams& p) {
+  explicit MixerSlices(const RenderParams &p) {
     for (int slice = 0; slice < kSlices; ++slice) {
       int band = 0;
       while (kBands[band][2] <= 30.0f * static_cast<float>(slice)) ++band;
@@ -69,18 +69,19 @@ struct MixerChange {
 
 // The mixer's hue shift (degrees), saturation and lightness changes at a hue
 // in degrees.
-HWY_INLINE MixerChange MixerAt(const GradeSetup& s, const MixerSlices& slices, VF hue_degrees) {
+HWY_INLINE MixerChange MixerAt(const GradeSetup &s, const MixerSlices &slices, VF hue_degrees) {
   if constexpr (kRegisterTables) {
     const DI di;
     const VF slice = hn::Min(hn::Floor(hn::Mul(hue_degrees, K(1.0f / 30.0f))), K(MixerSlices::kSlices - 1));
     const auto index = hn::ConvertTo(di, hn::Max(slice, hn::Zero(DF())));
-    const VF t = Clamp01(hn::Mul(hn::Sub(hue_degrees, Lookup16(slices.start, index)), Lookup16(slices.inv_span, index)));
+    const VF t =
+        Clamp01(hn::Mul(hn::Sub(hue_degrees, Lookup16(slices.start, index)), Lookup16(slices.inv_span, index)));
     const VF upper = Smooth01(t);
     return {hn::MulAdd(Lookup16(slices.hue_step, index), upper, Lookup16(slices.hue, index)),
             hn::MulAdd(Lookup16(slices.sat_step, index), upper, Lookup16(slices.sat, index)),
             hn::MulAdd(Lookup16(slices.lum_step, index), upper, Lookup16(slices.lum, index))};
   } else {
-    const RenderParams& p = s.p;
+    const RenderParams &p = s.p;
     MixerChange change{hn::Zero(DF()), hn::Zero(DF()), hn::Zero(DF())};
     for (int band = 0; band < 8; ++band) {
       if ((s.mixer_bands & (1u << band)) == 0) continue;
@@ -93,8 +94,8 @@ HWY_INLINE MixerChange MixerAt(const GradeSetup& s, const MixerSlices& slices, V
   }
 }
 
-HWY_INLINE Rgb HslStage(const GradeSetup& s, const MixerSlices& slices, Rgb c) {
-  const RenderParams& p = s.p;
+HWY_INLINE Rgb HslStage(const GradeSetup &s, const MixerSlices &slices, Rgb c) {
+  const RenderParams &p = s.p;
   const VF peak = hn::Max(hn::Max(c.r, c.g), hn::Max(c.b, K(1.0f)));
   const VF inv_peak = Reciprocal(peak);
   const Rgb display = {LinearToSrgb(Clamp01(hn::Mul(c.r, inv_peak))), LinearToSrgb(Clamp01(hn::Mul(c.g, inv_peak))),
@@ -108,10 +109,11 @@ HWY_INLINE Rgb HslStage(const GradeSetup& s, const MixerSlices& slices, Rgb c) {
     const VF wr = hn::Max(hn::Zero(DF()), hn::NegMulAdd(dr, K(1.0f / 120.0f), K(1.0f)));
     const VF wg = hn::Max(hn::Zero(DF()), hn::NegMulAdd(hn::Abs(hn::Sub(hd, K(120.0f))), K(1.0f / 120.0f), K(1.0f)));
     const VF wb = hn::Max(hn::Zero(DF()), hn::NegMulAdd(hn::Abs(hn::Sub(hd, K(240.0f))), K(1.0f / 120.0f), K(1.0f)));
-    const VF shift = hn::MulAdd(wr, K(p.cal_red_hue), hn::MulAdd(wg, K(p.cal_green_hue), hn::Mul(wb, K(p.cal_blue_hue))));
+    const VF shift =
+        hn::MulAdd(wr, K(p.cal_red_hue), hn::MulAdd(wg, K(p.cal_green_hue), hn::Mul(wb, K(p.cal_blue_hue))));
     hsl.h = Fract(hn::MulAdd(shift, K(1.0f / 360.0f), hsl.h));
-    const VF gain = hn::Add(K(1.0f), hn::MulAdd(wr, K(p.cal_red_sat),
-                                                hn::MulAdd(wg, K(p.cal_green_sat), hn::Mul(wb, K(p.cal_blue_sat)))));
+    const VF gain = hn::Add(
+        K(1.0f), hn::MulAdd(wr, K(p.cal_red_sat), hn::MulAdd(wg, K(p.cal_green_sat), hn::Mul(wb, K(p.cal_blue_sat)))));
     hsl.s = Clamp01(hn::Mul(hsl.s, gain));
   }
 

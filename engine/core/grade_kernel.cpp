@@ -21,13 +21,12 @@ namespace vornel::grade {
 HWY_EXPORT(GradeRowsImpl);
 HWY_EXPORT(BuildGlowRowsImpl);
 
-void grade_rows(const GradeSetup& setup, const gpu::Texture& source, std::span<const float> glow,
-                gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
-                const ReachedBlocks* reached) {
+void grade_rows(const GradeSetup &setup, const gpu::Texture &source, std::span<const float> glow, gpu::Texture &target,
+                std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached) {
   HWY_DYNAMIC_DISPATCH(GradeRowsImpl)(setup, source, glow, target, begin, end, scratch, reached);
 }
 
-void build_glow_plane(const GradeSetup& setup, const gpu::Texture& source, gpu::ImageVector<float>& glow) {
+void build_glow_plane(const GradeSetup &setup, const gpu::Texture &source, gpu::ImageVector<float> &glow) {
   glow.clear();
   glow.resize(std::size_t{source.width()} * source.height());
   tbb::enumerable_thread_specific<SourceRowCache> rows;

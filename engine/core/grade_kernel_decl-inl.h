@@ -23,12 +23,11 @@
 HWY_BEFORE_NAMESPACE();
 namespace vornel::grade::HWY_NAMESPACE {
 
-void GradeRowsImpl(const GradeSetup& s, const gpu::Texture& source, std::span<const float> glow,
-                   gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
-                   const ReachedBlocks* reached);
+void GradeRowsImpl(const GradeSetup &s, const gpu::Texture &source, std::span<const float> glow, gpu::Texture &target,
+                   std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached);
 
-void BuildGlowRowsImpl(const GradeSetup& s, const gpu::Texture& source, float* glow, std::uint32_t begin,
-                       std::uint32_t end, SourceRowCache& rows);
+void BuildGlowRowsImpl(const GradeSetup &s, const gpu::Texture &source, float *glow, std::uint32_t begin,
+                       std::uint32_t end, SourceRowCache &rows);
 
 }  // namespace vornel::grade::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

@@ -45,13 +45,12 @@
 HWY_BEFORE_NAMESPACE();
 namespace vornel::grade::HWY_NAMESPACE {
 
-void GradeRowsImpl(const GradeSetup& s, const gpu::Texture& source, std::span<const float> glow,
-                   gpu::Texture& target, std::uint32_t begin, std::uint32_t end, GradeScratch& scratch,
-                   const ReachedBlocks* reached) {
+void GradeRowsImpl(const GradeSetup &s, const gpu::Texture &source, std::span<const float> glow, gpu::Texture &target,
+                   std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached) {
   const DF d;
   const DI di;
   const std::size_t lanes = hn::Lanes(d);
-  const RenderParams& p = s.p;
+  const RenderParams &p = s.p;
   const std::int64_t width = source.width();
   scratch.rows.reset(source.width(), rows_per_graded_row(s));
   const Sampler sampler{source, s, scratch.rows, width, source.height()};
@@ -94,9 +93,9 @@ void GradeRowsImpl(const GradeSetup& s, const gpu::Texture& source, std::span<co
       grain.Prepare(uv_y, 0.5f * s.texel_x, (static_cast<float>(last_lane) + 0.5f) * s.texel_x, width);
     }
 
-    const HalfBits* alpha_row = source.row<HalfBits>(y);
-    const float* glow_row = s.halation ? glow.data() + std::size_t{y} * source.width() : nullptr;
-    HalfBits* out_row = target.row<HalfBits>(y);
+    const HalfBits *alpha_row = source.row<HalfBits>(y);
+    const float *glow_row = s.halation ? glow.data() + std::size_t{y} * source.width() : nullptr;
+    HalfBits *out_row = target.row<HalfBits>(y);
 
     const auto grade_block = [&](std::int64_t x0, auto inside) {
       constexpr bool kInside = decltype(inside)::value;
@@ -147,8 +146,8 @@ void GradeRowsImpl(const GradeSetup& s, const gpu::Texture& source, std::span<co
   }
 }
 
-void BuildGlowRowsImpl(const GradeSetup& s, const gpu::Texture& source, float* glow, std::uint32_t begin,
-                       std::uint32_t end, SourceRowCache& rows) {
+void BuildGlowRowsImpl(const GradeSetup &s, const gpu::Texture &source, float *glow, std::uint32_t begin,
+                       std::uint32_t end, SourceRowCache &rows) {
   const DF d;
   const std::size_t lanes = hn::Lanes(d);
   const auto lanes_i = static_cast<std::int64_t>(lanes);
@@ -160,9 +159,10 @@ void BuildGlowRowsImpl(const GradeSetup& s, const gpu::Texture& source, float* g
   for (std::uint32_t y = begin; y < end; ++y) {
     sampler.StartRow();
     const RowTaps<8> taps(sampler, s.halation_taps, y);
-    float* out = glow + std::size_t{y} * source.width();
+    float *out = glow + std::size_t{y} * source.width();
     for (std::int64_t x0 = 0; x0 < width; x0 += lanes_i) {
-      const VF value = reach.Inside(x0, lanes_i, width) ? Glow<true>(sampler, taps, x0) : Glow<false>(sampler, taps, x0);
+      const VF value =
+          reach.Inside(x0, lanes_i, width) ? Glow<true>(sampler, taps, x0) : Glow<false>(sampler, taps, x0);
       const std::size_t count = std::min<std::size_t>(lanes, static_cast<std::size_t>(width - x0));
       StoreFloats(value, out + x0, count);
     }

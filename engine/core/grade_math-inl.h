@@ -125,26 +125,26 @@ HWY_INLINE VF Smoothstep(float e0, float e1, VF x) {
 // f^2 (3 - 2f), the smooth blend weight of f in 0..1.
 HWY_INLINE VF Smooth01(VF f) { return hn::Mul(hn::Mul(f, f), hn::NegMulAdd(K(2.0f), f, K(3.0f))); }
 
-HWY_INLINE VF Luma(const Rgb& c) {
+HWY_INLINE VF Luma(const Rgb &c) {
   return hn::MulAdd(c.r, K(0.2126f), hn::MulAdd(c.g, K(0.7152f), hn::Mul(c.b, K(0.0722f))));
 }
 
-HWY_INLINE Rgb Sat3(const Rgb& c) { return {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)}; }
+HWY_INLINE Rgb Sat3(const Rgb &c) { return {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)}; }
 
-HWY_INLINE Rgb Add3(const Rgb& a, const Rgb& b) { return {hn::Add(a.r, b.r), hn::Add(a.g, b.g), hn::Add(a.b, b.b)}; }
-HWY_INLINE Rgb Sub3(const Rgb& a, const Rgb& b) { return {hn::Sub(a.r, b.r), hn::Sub(a.g, b.g), hn::Sub(a.b, b.b)}; }
-HWY_INLINE Rgb Scale3(const Rgb& a, VF k) { return {hn::Mul(a.r, k), hn::Mul(a.g, k), hn::Mul(a.b, k)}; }
-HWY_INLINE Rgb AddAll(const Rgb& a, VF k) { return {hn::Add(a.r, k), hn::Add(a.g, k), hn::Add(a.b, k)}; }
+HWY_INLINE Rgb Add3(const Rgb &a, const Rgb &b) { return {hn::Add(a.r, b.r), hn::Add(a.g, b.g), hn::Add(a.b, b.b)}; }
+HWY_INLINE Rgb Sub3(const Rgb &a, const Rgb &b) { return {hn::Sub(a.r, b.r), hn::Sub(a.g, b.g), hn::Sub(a.b, b.b)}; }
+HWY_INLINE Rgb Scale3(const Rgb &a, VF k) { return {hn::Mul(a.r, k), hn::Mul(a.g, k), hn::Mul(a.b, k)}; }
+HWY_INLINE Rgb AddAll(const Rgb &a, VF k) { return {hn::Add(a.r, k), hn::Add(a.g, k), hn::Add(a.b, k)}; }
 // a + b * k
-HWY_INLINE Rgb AddScaled(const Rgb& a, const Rgb& b, VF k) {
+HWY_INLINE Rgb AddScaled(const Rgb &a, const Rgb &b, VF k) {
   return {hn::MulAdd(b.r, k, a.r), hn::MulAdd(b.g, k, a.g), hn::MulAdd(b.b, k, a.b)};
 }
 HWY_INLINE Rgb Splat(VF v) { return {v, v, v}; }
-HWY_INLINE Rgb Mix3(const Rgb& a, const Rgb& b, VF t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
+HWY_INLINE Rgb Mix3(const Rgb &a, const Rgb &b, VF t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
 
 // Per lane, window[rel] for rel in [0, 2N): two in-register permutations
 // instead of a gather.
-HWY_INLINE VF WindowLookup(const float* window, hn::Vec<DI> rel) {
+HWY_INLINE VF WindowLookup(const float *window, hn::Vec<DI> rel) {
   const DF d;
   const DI di;
   const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
@@ -175,8 +175,8 @@ HWY_INLINE VF UnitPow(VF x, const float (&scale)[16], const float (&poly)[6]) {
   const DF d;
   const DI di;
   const auto bits = hn::BitCast(di, x);
-  const auto index = hn::Min(hn::Max(hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127 - 15)), hn::Zero(di)),
-                             hn::Set(di, 15));
+  const auto index =
+      hn::Min(hn::Max(hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127 - 15)), hn::Zero(di)), hn::Set(di, 15));
   const VF m = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F800000)));
   const VF t = hn::MulAdd(m, K(2.0f), K(-3.0f));
   VF p = K(poly[5]);
@@ -185,18 +185,18 @@ HWY_INLINE VF UnitPow(VF x, const float (&scale)[16], const float (&poly)[6]) {
 }
 
 // 2^(e / 2.4) and 2^(2.4 e) for e = -15 .. 0.
-constexpr float kEncodeScale[16] = {
-    0.013139007f, 0.017538469f, 0.023411049f, 0.03125f, 0.041713744f, 0.055681169f, 0.074325442f, 0.099212565f,
-    0.13243289f, 0.17677669f, 0.23596857f, 0.31498027f, 0.42044821f, 0.56123102f, 0.74915355f, 1.0f};
-constexpr float kDecodeScale[16] = {
-    1.4551915e-11f, 7.6805472e-11f, 4.053817e-10f, 2.1396174e-09f, 1.1292968e-08f, 5.9604645e-08f,
-    3.1459521e-07f, 1.6604434e-06f, 8.7638728e-06f, 4.6255998e-05f, 0.00024414062f, 0.001288582f,
-    0.0068011764f, 0.035896823f, 0.18946457f, 1.0f};
+constexpr float kEncodeScale[16] = {0.013139007f, 0.017538469f, 0.023411049f, 0.03125f,    0.041713744f, 0.055681169f,
+                                    0.074325442f, 0.099212565f, 0.13243289f,  0.17677669f, 0.23596857f,  0.31498027f,
+                                    0.42044821f,  0.56123102f,  0.74915355f,  1.0f};
+constexpr float kDecodeScale[16] = {1.4551915e-11f, 7.6805472e-11f, 4.053817e-10f,  2.1396174e-09f,
+                                    1.1292968e-08f, 5.9604645e-08f, 3.1459521e-07f, 1.6604434e-06f,
+                                    8.7638728e-06f, 4.6255998e-05f, 0.00024414062f, 0.001288582f,
+                                    0.0068011764f,  0.035896823f,   0.18946457f,    1.0f};
 // m^(1 / 2.4) and m^2.4 on [1, 2) in t = 2m - 3.
-constexpr float kEncodePoly[6] = {1.18405223f, 0.164453134f, -0.0159650575f, 0.00280293496f, -0.000665921427f,
-                                  0.000163667355f};
-constexpr float kDecodePoly[6] = {2.64617729f, 2.11694264f, 0.493963212f, 0.0219507534f, -0.00112406514f,
-                                  0.0001224343f};
+constexpr float kEncodePoly[6] = {1.18405223f,    0.164453134f,     -0.0159650575f,
+                                  0.00280293496f, -0.000665921427f, 0.000163667355f};
+constexpr float kDecodePoly[6] = {2.64617729f,   2.11694264f,     0.493963212f,
+                                  0.0219507534f, -0.00112406514f, 0.0001224343f};
 
 // sRGB encoding of c in [0, 1].
 HWY_INLINE VF LinearToSrgb(VF c) {
@@ -228,7 +228,7 @@ struct Hsl {
   VF h, s, l;  // hue in 0..1
 };
 
-HWY_INLINE Hsl RgbToHsl(const Rgb& c) {
+HWY_INLINE Hsl RgbToHsl(const Rgb &c) {
   const DF d;
   const VF mx = hn::Max(c.r, hn::Max(c.g, c.b));
   const VF mn = hn::Min(c.r, hn::Min(c.g, c.b));
@@ -240,8 +240,7 @@ HWY_INLINE Hsl RgbToHsl(const Rgb& c) {
   const VF denominator = hn::IfThenElse(hn::Gt(l, K(0.5f)), hn::Sub(K(2.0f), sum), sum);
   const VF s = hn::Mul(span, Reciprocal(hn::IfThenElse(grey, K(1.0f), denominator)));
   const VF inv = Reciprocal(safe_span);
-  const VF hue_r = hn::Add(hn::Mul(hn::Sub(c.g, c.b), inv),
-                           hn::IfThenElseZero(hn::Lt(c.g, c.b), K(6.0f)));
+  const VF hue_r = hn::Add(hn::Mul(hn::Sub(c.g, c.b), inv), hn::IfThenElseZero(hn::Lt(c.g, c.b), K(6.0f)));
   const VF hue_g = hn::Add(hn::Mul(hn::Sub(c.b, c.r), inv), K(2.0f));
   const VF hue_b = hn::Add(hn::Mul(hn::Sub(c.r, c.g), inv), K(4.0f));
   const VF h = hn::IfThenElse(hn::Eq(mx, c.r), hue_r, hn::IfThenElse(hn::Eq(mx, c.g), hue_g, hue_b));
@@ -259,7 +258,7 @@ HWY_INLINE VF HueToRgb(VF p, VF q, VF t) {
   return hn::IfThenElse(hn::Lt(t, K(1.0f / 6.0f)), rising, out);
 }
 
-HWY_INLINE Rgb HslToRgb(const Hsl& c) {
+HWY_INLINE Rgb HslToRgb(const Hsl &c) {
   const VF q = hn::IfThenElse(hn::Lt(c.l, K(0.5f)), hn::Mul(c.l, hn::Add(K(1.0f), c.s)),
                               hn::Sub(hn::Add(c.l, c.s), hn::Mul(c.l, c.s)));
   const VF p = hn::Sub(hn::Add(c.l, c.l), q);

@@ -49,7 +49,7 @@ constexpr float kGrainOffset[3][2] = {{0.0f, 0.0f}, {37.0f, 17.0f}, {-23.0f, 53.
 // evaluate the noise per pixel instead.
 class NoiseRow {
  public:
-  explicit NoiseRow(NoiseRowTable& t) : t_(t) {}
+  explicit NoiseRow(NoiseRowTable &t) : t_(t) {}
 
   void Prepare(float py, float first_px, float last_px, std::int64_t width) {
     t_.py = py;
@@ -119,7 +119,7 @@ class NoiseRow {
   }
 
  private:
-  static void HashRow(float first, std::int64_t entries, VF iy, std::vector<float>& out) {
+  static void HashRow(float first, std::int64_t entries, VF iy, std::vector<float> &out) {
     const DF d;
     const DI di;
     const auto lane_index = hn::Iota(di, 0);
@@ -129,14 +129,14 @@ class NoiseRow {
     }
   }
 
-  NoiseRowTable& t_;
+  NoiseRowTable &t_;
 };
 
 // fbm of the grain for the three channels of one row, in the tables of a
 // worker's scratch.
 class GrainRow {
  public:
-  GrainRow(std::array<std::array<NoiseRowTable, 3>, 3>& tables, float aspect, float scale)
+  GrainRow(std::array<std::array<NoiseRowTable, 3>, 3> &tables, float aspect, float scale)
       : tables_(tables), aspect_(aspect), scale_(scale) {}
 
   void Prepare(float uv_y, float uv_x_first, float uv_x_last, std::int64_t width) {
@@ -168,7 +168,7 @@ class GrainRow {
   }
 
  private:
-  std::array<std::array<NoiseRowTable, 3>, 3>& tables_;
+  std::array<std::array<NoiseRowTable, 3>, 3> &tables_;
   float aspect_;
   float scale_;
 };

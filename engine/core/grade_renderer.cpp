@@ -29,7 +29,7 @@ struct GradeRenderer::GlowCache {
   std::array<float, 2> rolloff{};
   gpu::ImageVector<float> glow;
 
-  std::span<const float> ensure(const gpu::Texture& source, const GradeUniforms& u, const GradeSetup& setup) {
+  std::span<const float> ensure(const gpu::Texture &source, const GradeUniforms &u, const GradeSetup &setup) {
     if (!setup.halation) return {};
     std::lock_guard guard(lock);
     const std::array<float, 2> setup_rolloff{setup.rolloff_shoulder, setup.rolloff_width};
@@ -45,19 +45,19 @@ struct GradeRenderer::GlowCache {
   }
 };
 
-GradeRenderer::GradeRenderer(gpu::Device& device)
+GradeRenderer::GradeRenderer(gpu::Device &device)
     : uniforms_(device.create_buffer("vornel-grade-uniforms", kUniformBufferSize)),
       scratch_(std::make_shared<gpu::ScratchPool<GradeScratch>>()) {
-  for (Slot& slot : slots_) slot.glow = std::make_shared<GlowCache>();
+  for (Slot &slot : slots_) slot.glow = std::make_shared<GlowCache>();
 }
 
 std::optional<SourceSize> GradeRenderer::source_size() const {
-  const gpu::TextureRef& installed = source();
+  const gpu::TextureRef &installed = source();
   if (!installed) return std::nullopt;
   return SourceSize{installed->width(), installed->height()};
 }
 
-void GradeRenderer::select_slot(gpu::Queue& queue, std::size_t slot) {
+void GradeRenderer::select_slot(gpu::Queue &queue, std::size_t slot) {
   if (slot == current_ || slot >= kSlots) return;
   current_ = slot;
   changed_ = true;
@@ -65,11 +65,10 @@ void GradeRenderer::select_slot(gpu::Queue& queue, std::size_t slot) {
 }
 
 void GradeRenderer::release_slots() {
-  for (Slot& slot : slots_) slot = Slot{nullptr, nullptr, std::make_shared<GlowCache>(), false};
+  for (Slot &slot : slots_) slot = Slot{nullptr, nullptr, std::make_shared<GlowCache>(), false};
 }
 
-std::optional<SourceSize> GradeRenderer::set_image(gpu::Device& device, gpu::Queue& queue,
-                                                   const LoadedImage& image) {
+std::optional<SourceSize> GradeRenderer::set_image(gpu::Device &device, gpu::Queue &queue, const LoadedImage &image) {
   if (image.width == 0 || image.height == 0) return drop_source();
   scene_wb_.reset();
   slots_[current_].base_curve = false;
@@ -80,9 +79,8 @@ std::optional<SourceSize> GradeRenderer::set_image(gpu::Device& device, gpu::Que
   return install_uploaded(device, queue, std::move(source));
 }
 
-std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device& device, gpu::Queue& queue,
-                                                          std::uint32_t width, std::uint32_t height,
-                                                          std::span<const std::byte> rgba16f) {
+std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device &device, gpu::Queue &queue, std::uint32_t width,
+                                                          std::uint32_t height, std::span<const std::byte> rgba16f) {
   if (width == 0 || height == 0) return drop_source();
   scene_wb_.reset();
   slots_[current_].base_curve = false;
@@ -92,8 +90,8 @@ std::optional<SourceSize> GradeRenderer::set_linear_image(gpu::Device& device, g
   return install_uploaded(device, queue, std::move(source));
 }
 
-std::optional<SourceSize> GradeRenderer::set_scene_image(gpu::Device& device, gpu::Queue& queue,
-                                                         const raw::SceneImage& scene) {
+std::optional<SourceSize> GradeRenderer::set_scene_image(gpu::Device &device, gpu::Queue &queue,
+                                                         const raw::SceneImage &scene) {
   if (scene.width == 0 || scene.height == 0) return drop_source();
   slots_[current_].base_curve = true;
   gpu::TextureRef source =
@@ -103,13 +101,12 @@ std::optional<SourceSize> GradeRenderer::set_scene_image(gpu::Device& device, gp
   return install_uploaded(device, queue, std::move(source));
 }
 
-gpu::TextureRef GradeRenderer::source_texture(gpu::Device& device, const char* label, std::uint32_t width,
+gpu::TextureRef GradeRenderer::source_texture(gpu::Device &device, const char *label, std::uint32_t width,
                                               std::uint32_t height, gpu::Contents contents) {
   // The slot's own source is overwritten in place when nothing else holds it,
   // so installing a source of the same size again allocates nothing.
-  gpu::TextureRef& held = slots_[current_].source;
-  if (held && held.use_count() == 1 && held->label() == label && held->width() == width &&
-      held->height() == height) {
+  gpu::TextureRef &held = slots_[current_].source;
+  if (held && held.use_count() == 1 && held->label() == label && held->width() == width && held->height() == height) {
     gpu::TextureRef reused = std::move(held);
     if (contents == gpu::Contents::Zeroed) gpu::zero_fill(*reused);
     return reused;
@@ -119,7 +116,7 @@ gpu::TextureRef GradeRenderer::source_texture(gpu::Device& device, const char* l
       {label, width, height, 1, gpu::TextureFormat::Rgba16Float, gpu::CopyDst | gpu::TextureBinding}, contents);
 }
 
-std::optional<SourceSize> GradeRenderer::install_uploaded(gpu::Device& device, gpu::Queue& queue,
+std::optional<SourceSize> GradeRenderer::install_uploaded(gpu::Device &device, gpu::Queue &queue,
                                                           gpu::TextureRef source) {
   const SourceSize size{source->width(), source->height()};
   ++source_uploads_;
@@ -128,9 +125,9 @@ std::optional<SourceSize> GradeRenderer::install_uploaded(gpu::Device& device, g
   return size;
 }
 
-void GradeRenderer::install_source(gpu::Device& device, std::uint32_t width, std::uint32_t height,
+void GradeRenderer::install_source(gpu::Device &device, std::uint32_t width, std::uint32_t height,
                                    gpu::TextureRef source) {
-  Slot& slot = slots_[current_];
+  Slot &slot = slots_[current_];
   // Every pixel of the target is graded before it is read, but it starts
   // black so that nothing undefined can ever reach a surface.
   if (!slot.target || slot.target->width() != width || slot.target->height() != height) {
@@ -148,34 +145,34 @@ std::nullopt_t GradeRenderer::drop_source() {
   return std::nullopt;
 }
 
-void GradeRenderer::write_uniforms(gpu::Queue& queue, const RenderParams& params) {
+void GradeRenderer::write_uniforms(gpu::Queue &queue, const RenderParams &params) {
   current_params_ = params;
   const GradeUniforms block = make_grade_uniforms(params, scene_wb_, source_size(), base_curve());
   queue.write_buffer(*uniforms_, 0, std::as_bytes(std::span{&block, 1}));
   changed_ = true;
 }
 
-void GradeRenderer::encode(gpu::CommandEncoder& encoder) {
+void GradeRenderer::encode(gpu::CommandEncoder &encoder) {
   if (changed_ && source()) record(encoder, "vornel-grade-pass", target(), nullptr);
   changed_ = false;
 }
 
-void GradeRenderer::encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target,
+void GradeRenderer::encode_to(gpu::CommandEncoder &encoder, const gpu::TextureRef &target,
                               std::shared_ptr<const ReachedBlocks> reached) {
   if (source()) record(encoder, "vornel-grade-pass-to", target, std::move(reached));
 }
 
-void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target,
+void GradeRenderer::record(gpu::CommandEncoder &encoder, const char *label, const gpu::TextureRef &target,
                            std::shared_ptr<const ReachedBlocks> reached) {
   // Targets are made at the source's size; the kernel samples the source at
   // the target's pixel centres by texel offsets, which needs the two to match.
-  const Slot& slot = slots_[current_];
+  const Slot &slot = slots_[current_];
   if (!target || target->format() != gpu::TextureFormat::Rgba16Float || target->width() != slot.source->width() ||
       target->height() != slot.source->height()) {
     return;
   }
-  encoder.record(label, [source = slot.source, target, uniforms = uniforms_, glow_cache = slot.glow,
-                         scratch = scratch_, reached = std::move(reached)] {
+  encoder.record(label, [source = slot.source, target, uniforms = uniforms_, glow_cache = slot.glow, scratch = scratch_,
+                         reached = std::move(reached)] {
     const GradeUniforms block = uniforms->read<GradeUniforms>();
     const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
     const std::span<const float> glow = glow_cache->ensure(*source, block, setup);
@@ -189,7 +186,7 @@ void GradeRenderer::record(gpu::CommandEncoder& encoder, const char* label, cons
   });
 }
 
-std::optional<gpu::RgbReadBack> GradeRenderer::read_graded(gpu::Device& device, gpu::Queue& queue) {
+std::optional<gpu::RgbReadBack> GradeRenderer::read_graded(gpu::Device &device, gpu::Queue &queue) {
   if (!source() || !gpu::fits_readback(device, *target())) return std::nullopt;
   gpu::CommandEncoder encoder("vornel-grade-readback-encoder");
   changed_ = true;

@@ -35,24 +35,24 @@ class GradeRenderer {
  public:
   static constexpr std::size_t kSlots = 2;
 
-  explicit GradeRenderer(gpu::Device& device);
+  explicit GradeRenderer(gpu::Device &device);
 
   // Installs a decoded 8-bit image, converted to linear light, as
   // "vornel-grade-source": clears the white-balance matrix and the base curve.
   // Answers the size, or nothing for a zero size, which also removes the
   // installed source.
-  std::optional<SourceSize> set_image(gpu::Device& device, gpu::Queue& queue, const LoadedImage& image);
+  std::optional<SourceSize> set_image(gpu::Device &device, gpu::Queue &queue, const LoadedImage &image);
   // The same from linear-light half-float RGBA bytes (8 per pixel, rows top
   // to bottom).
-  std::optional<SourceSize> set_linear_image(gpu::Device& device, gpu::Queue& queue, std::uint32_t width,
+  std::optional<SourceSize> set_linear_image(gpu::Device &device, gpu::Queue &queue, std::uint32_t width,
                                              std::uint32_t height, std::span<const std::byte> rgba16f);
   // Installs a developed RAW scene as "vornel-grade-source-scene": keeps the
   // white-balance matrix and turns the base curve on.
-  std::optional<SourceSize> set_scene_image(gpu::Device& device, gpu::Queue& queue, const raw::SceneImage& scene);
+  std::optional<SourceSize> set_scene_image(gpu::Device &device, gpu::Queue &queue, const raw::SceneImage &scene);
 
   // Makes `slot` (below kSlots) the one graded, installed into and read;
   // with a source there, the uniforms are written again for its size.
-  void select_slot(gpu::Queue& queue, std::size_t slot);
+  void select_slot(gpu::Queue &queue, std::size_t slot);
   std::size_t slot() const { return current_; }
   // Whether `slot` holds a source.
   bool holds_source(std::size_t slot) const { return static_cast<bool>(slots_.at(slot).source); }
@@ -63,29 +63,29 @@ class GradeRenderer {
 
   // Makes a new grade target for the source and sets the changed mark. A
   // target of the source's size already held by the slot is reused.
-  void install_source(gpu::Device& device, std::uint32_t width, std::uint32_t height, gpu::TextureRef source);
+  void install_source(gpu::Device &device, std::uint32_t width, std::uint32_t height, gpu::TextureRef source);
 
   // Writes the uniform block with these parameters (they become the current
   // ones), the held matrix, the texel size and the base-curve switch.
-  void write_uniforms(gpu::Queue& queue, const RenderParams& params);
+  void write_uniforms(gpu::Queue &queue, const RenderParams &params);
 
   // Records the grade into the grade target when changed and a source exists;
   // clears the changed mark.
-  void encode(gpu::CommandEncoder& encoder);
+  void encode(gpu::CommandEncoder &encoder);
   // Records the grade into `target` (a texture of the source's size) whenever
   // a source exists; leaves the mark alone. With `reached`, only its blocks
   // are graded and the rest of the target keeps what it held.
-  void encode_to(gpu::CommandEncoder& encoder, const gpu::TextureRef& target,
+  void encode_to(gpu::CommandEncoder &encoder, const gpu::TextureRef &target,
                  std::shared_ptr<const ReachedBlocks> reached = nullptr);
 
   // Grades again and answers the grade target as float RGB, or nothing
   // without a source or when the read-back would exceed the device's limit.
-  std::optional<gpu::RgbReadBack> read_graded(gpu::Device& device, gpu::Queue& queue);
+  std::optional<gpu::RgbReadBack> read_graded(gpu::Device &device, gpu::Queue &queue);
 
   // The matrix reaches the pass with the next uniform write.
-  void set_scene_wb(const std::optional<WbMatrix>& matrix) { scene_wb_ = matrix; }
-  const std::optional<WbMatrix>& scene_wb() const { return scene_wb_; }
-  const std::optional<RenderParams>& current_params() const { return current_params_; }
+  void set_scene_wb(const std::optional<WbMatrix> &matrix) { scene_wb_ = matrix; }
+  const std::optional<WbMatrix> &scene_wb() const { return scene_wb_; }
+  const std::optional<RenderParams> &current_params() const { return current_params_; }
   bool base_curve() const { return slots_[current_].base_curve; }
 
   void mark_changed() { changed_ = true; }
@@ -93,9 +93,9 @@ class GradeRenderer {
 
   std::optional<SourceSize> source_size() const;
   // The installed source and grade target; null without a source.
-  const gpu::TextureRef& source() const { return slots_[current_].source; }
-  const gpu::TextureRef& target() const { return slots_[current_].target; }
-  const gpu::BufferRef& uniform_buffer() const { return uniforms_; }
+  const gpu::TextureRef &source() const { return slots_[current_].source; }
+  const gpu::TextureRef &target() const { return slots_[current_].target; }
+  const gpu::BufferRef &uniform_buffer() const { return uniforms_; }
 
  private:
   struct GlowCache;
@@ -107,13 +107,13 @@ class GradeRenderer {
   };
 
   // A source texture for the selected slot, its own when that fits.
-  gpu::TextureRef source_texture(gpu::Device& device, const char* label, std::uint32_t width, std::uint32_t height,
+  gpu::TextureRef source_texture(gpu::Device &device, const char *label, std::uint32_t width, std::uint32_t height,
                                  gpu::Contents contents);
-  std::optional<SourceSize> install_uploaded(gpu::Device& device, gpu::Queue& queue, gpu::TextureRef source);
+  std::optional<SourceSize> install_uploaded(gpu::Device &device, gpu::Queue &queue, gpu::TextureRef source);
   // Removes the source and its target (a zero-size install); the matrix and
   // the base-curve switch stay as they were.
   std::nullopt_t drop_source();
-  void record(gpu::CommandEncoder& encoder, const char* label, const gpu::TextureRef& target,
+  void record(gpu::CommandEncoder &encoder, const char *label, const gpu::TextureRef &target,
               std::shared_ptr<const ReachedBlocks> reached);
 
   std::optional<WbMatrix> scene_wb_;

@@ -56,7 +56,7 @@ HWY_INLINE Rgb Rolloff(Rgb p, float shoulder, float width) {
 // `first` rises along the lanes by about one per lane (columns of a slightly
 // scaled row). Reads a window of the row when the columns fit in one, and
 // gathers edge-clamped columns otherwise.
-HWY_INLINE VF BlendColumns(const float* row, std::int64_t width, hn::Vec<DI> first, VF fx) {
+HWY_INLINE VF BlendColumns(const float *row, std::int64_t width, hn::Vec<DI> first, VF fx) {
   const DF d;
   const DI di;
   const auto lanes = static_cast<std::int32_t>(hn::Lanes(d));
@@ -74,7 +74,7 @@ HWY_INLINE VF BlendColumns(const float* row, std::int64_t width, hn::Vec<DI> fir
 // One tap's rows for the current output row: the two rows the linear sampler
 // blends (clamped to the image) in each plane, and the horizontal offset.
 struct RowTap {
-  const float* rows[2][3];
+  const float *rows[2][3];
   std::int64_t dx;
   float fx;
   float fy;
@@ -86,9 +86,9 @@ struct RowTap {
 // the sampled source, as the grade defines it; the floor and the roll-off,
 // which are not linear, still run on every tap.
 struct Sampler {
-  const gpu::Texture& source;
-  const GradeSetup& s;
-  SourceRowCache& rows;
+  const gpu::Texture &source;
+  const GradeSetup &s;
+  SourceRowCache &rows;
   std::int64_t width;
   std::uint32_t height;
 
@@ -96,7 +96,7 @@ struct Sampler {
   // the one before may give way.
   void StartRow() const { rows.next_output_row(); }
 
-  RowTap At(const TapOffset& tap, std::uint32_t y) const {
+  RowTap At(const TapOffset &tap, std::uint32_t y) const {
     const gpu::LinearTaps v = gpu::linear_taps_at_texel(static_cast<double>(y) + tap.dy + tap.fy, height);
     RowTap out{};
     CachedRow(v.first, out.rows[0]);
@@ -112,14 +112,14 @@ struct Sampler {
     return out;
   }
 
-  void CachedRow(std::int64_t y, const float* planes[3]) const {
+  void CachedRow(std::int64_t y, const float *planes[3]) const {
     const SourceRowCache::Slot slot = rows.find(y);
     if (slot.empty) Widen(source.row<HalfBits>(static_cast<std::uint32_t>(y)), slot.planes);
     std::copy_n(slot.planes, 3, planes);
   }
 
   // One source row into float planes, balanced when the matrix is on.
-  void Widen(const HalfBits* texels, float* const planes[3]) const {
+  void Widen(const HalfBits *texels, float *const planes[3]) const {
     const std::int64_t lanes = static_cast<std::int64_t>(hn::Lanes(DF()));
     for (std::int64_t x0 = 0; x0 < width; x0 += lanes) {
       const auto count = static_cast<std::size_t>(std::min(lanes, width - x0));
@@ -139,7 +139,7 @@ struct Sampler {
   // Lanes x .. x + N - 1 of a row, edge texels repeated beyond the image.
   // Blocks whose taps all land inside the row (kInside) skip the clamping.
   template <bool kInside>
-  HWY_INLINE VF Load(const float* row, std::int64_t x) const {
+  HWY_INLINE VF Load(const float *row, std::int64_t x) const {
     const DF d;
     if (kInside || (x >= 0 && x + static_cast<std::int64_t>(hn::Lanes(d)) <= width)) return hn::LoadU(d, row + x);
     const DI di;
@@ -149,14 +149,14 @@ struct Sampler {
   }
 
   template <bool kInside>
-  HWY_INLINE VF SampleRow(const float* row, std::int64_t x, float fx) const {
+  HWY_INLINE VF SampleRow(const float *row, std::int64_t x, float fx) const {
     const VF first = Load<kInside>(row, x);
     if (fx == 0.0f) return first;
     return Mix(first, Load<kInside>(row, x + 1), K(fx));
   }
 
   template <bool kInside>
-  HWY_INLINE VF SamplePlane(const RowTap& t, int plane, std::int64_t x0) const {
+  HWY_INLINE VF SamplePlane(const RowTap &t, int plane, std::int64_t x0) const {
     const VF top = SampleRow<kInside>(t.rows[0][plane], x0 + t.dx, t.fx);
     if (t.fy == 0.0f) return top;
     return Mix(top, SampleRow<kInside>(t.rows[1][plane], x0 + t.dx, t.fx), K(t.fy));
@@ -168,12 +168,12 @@ struct Sampler {
   }
 
   template <bool kInside>
-  HWY_INLINE Rgb Tap(const RowTap& t, std::int64_t x0) const {
+  HWY_INLINE Rgb Tap(const RowTap &t, std::int64_t x0) const {
     return Source({SamplePlane<kInside>(t, 0, x0), SamplePlane<kInside>(t, 1, x0), SamplePlane<kInside>(t, 2, x0)});
   }
 
   // A tap at per-lane texel columns (aberration), on the rows of `t`.
-  HWY_INLINE VF ColumnsPlane(const RowTap& t, int plane, hn::Vec<DI> first, VF fx) const {
+  HWY_INLINE VF ColumnsPlane(const RowTap &t, int plane, hn::Vec<DI> first, VF fx) const {
     const VF top = BlendColumns(t.rows[0][plane], width, first, fx);
     if (t.fy == 0.0f) return top;
     return Mix(top, BlendColumns(t.rows[1][plane], width, first, fx), K(t.fy));
@@ -184,7 +184,7 @@ struct Sampler {
 template <std::size_t Count>
 struct RowTaps {
   std::array<RowTap, Count> taps{};
-  RowTaps(const Sampler& sampler, const std::array<TapOffset, Count>& offsets, std::uint32_t y, bool used = true) {
+  RowTaps(const Sampler &sampler, const std::array<TapOffset, Count> &offsets, std::uint32_t y, bool used = true) {
     if (!used) return;
     for (std::size_t i = 0; i < Count; ++i) taps[i] = sampler.At(offsets[i], y);
   }
@@ -198,8 +198,8 @@ struct TapReach {
   std::int64_t right = 0;
 
   template <std::size_t Count>
-  void Include(const std::array<TapOffset, Count>& taps) {
-    for (const TapOffset& tap : taps) {
+  void Include(const std::array<TapOffset, Count> &taps) {
+    for (const TapOffset &tap : taps) {
       left = std::min<std::int64_t>(left, tap.dx);
       right = std::max<std::int64_t>(right, std::int64_t{tap.dx} + 1);
     }

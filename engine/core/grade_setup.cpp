@@ -42,10 +42,10 @@ bool any_nonzero(std::initializer_list<float> values) {
 
 }  // namespace
 
-GradeSetup make_grade_setup(const GradeUniforms& uniforms, std::uint32_t width, std::uint32_t height) {
+GradeSetup make_grade_setup(const GradeUniforms &uniforms, std::uint32_t width, std::uint32_t height) {
   GradeSetup s;
   s.p = uniforms.params();
-  const RenderParams& p = s.p;
+  const RenderParams &p = s.p;
   s.width = width;
   s.height = height;
   s.texel_x = uniforms.texel_x;
@@ -89,8 +89,8 @@ GradeSetup make_grade_setup(const GradeUniforms& uniforms, std::uint32_t width, 
 
   const double nr_x = tx * (1.0 + p.luminance_nr);
   const double nr_y = ty * (1.0 + p.luminance_nr);
-  s.luminance_nr_taps = {uv(-nr_x, -nr_y), uv(0, -nr_y), uv(nr_x, -nr_y), uv(-nr_x, 0),
-                         uv(nr_x, 0),      uv(-nr_x, nr_y), uv(0, nr_y),  uv(nr_x, nr_y)};
+  s.luminance_nr_taps = {uv(-nr_x, -nr_y), uv(0, -nr_y),    uv(nr_x, -nr_y), uv(-nr_x, 0),
+                         uv(nr_x, 0),      uv(-nr_x, nr_y), uv(0, nr_y),     uv(nr_x, nr_y)};
   const double cn_x = tx * 1.5;
   const double cn_y = ty * 1.5;
   s.color_nr_taps = {uv(-cn_x, -cn_y), uv(cn_x, -cn_y), uv(-cn_x, cn_y), uv(cn_x, cn_y),

@@ -46,7 +46,7 @@ struct GradeSetup {
   bool contrast = false;
   bool push_pull = false;
   bool monochrome = false;
-  bool hsl = false;          // any of calibration, mixer, hue, saturation, vibrance
+  bool hsl = false;  // any of calibration, mixer, hue, saturation, vibrance
   bool calibration = false;
   std::uint32_t mixer_bands = 0;  // bit k: band k moves hue, saturation or lightness
   bool wheels = false;
@@ -63,6 +63,6 @@ struct GradeSetup {
   std::array<TapOffset, 8> halation_taps{};
 };
 
-GradeSetup make_grade_setup(const GradeUniforms& uniforms, std::uint32_t width, std::uint32_t height);
+GradeSetup make_grade_setup(const GradeUniforms &uniforms, std::uint32_t width, std::uint32_t height);
 
 }  // namespace vornel::grade

@@ -57,7 +57,7 @@ HWY_INLINE Rgb Tint(float hue_degrees) {
 
 // What the stages derive from the parameters once per grade, not per pixel.
 struct StageConstants {
-  explicit StageConstants(const GradeSetup& s)
+  explicit StageConstants(const GradeSetup &s)
       : tints{Tint(s.p.shadow_hue), Tint(s.p.mid_hue), Tint(s.p.highlight_hue), Tint(s.p.global_hue)},
         grain_aspect(s.texel_x > 0.0f ? s.texel_y / s.texel_x : 1.0f),
         grain_scale(kGrainRefHeight / std::max(s.p.grain_size, 1.0f)),
@@ -84,7 +84,7 @@ struct AberrationRows {
   RowTap red, blue;
 };
 
-HWY_INLINE AberrationRows AberrationRowsAt(const Sampler& sampler, float uv_y, float amount, std::uint32_t y) {
+HWY_INLINE AberrationRows AberrationRowsAt(const Sampler &sampler, float uv_y, float amount, std::uint32_t y) {
   const float off_y = (uv_y - 0.5f) * amount;
   const auto shifted_row = [&](float v) {
     const double position = static_cast<double>(v) * sampler.height - 0.5;
@@ -96,7 +96,7 @@ HWY_INLINE AberrationRows AberrationRowsAt(const Sampler& sampler, float uv_y, f
   return {shifted_row(uv_y - off_y), shifted_row(uv_y + off_y)};
 }
 
-HWY_INLINE Rgb Aberration(const Sampler& sampler, const AberrationRows& rows, VF uv_x, float amount, Rgb c) {
+HWY_INLINE Rgb Aberration(const Sampler &sampler, const AberrationRows &rows, VF uv_x, float amount, Rgb c) {
   const DI di;
   const VF off_x = hn::Mul(hn::Sub(uv_x, K(0.5f)), K(amount));
   // The column left of each tap and the blend toward the next one.
@@ -109,7 +109,7 @@ HWY_INLINE Rgb Aberration(const Sampler& sampler, const AberrationRows& rows, VF
   const auto [blue_first, blue_fx] = columns(hn::Add(uv_x, off_x));
   // Without a matrix a tap is the sampled source itself, so only the
   // channel it gives is read.
-  const auto tap = [&](const RowTap& row, hn::Vec<DI> first, VF fx, int plane) {
+  const auto tap = [&](const RowTap &row, hn::Vec<DI> first, VF fx, int plane) {
     if (!sampler.s.scene_wb) return sampler.ColumnsPlane(row, plane, first, fx);
     const Rgb balanced =
         sampler.Source({sampler.ColumnsPlane(row, 0, first, fx), sampler.ColumnsPlane(row, 1, first, fx),
@@ -123,12 +123,12 @@ HWY_INLINE Rgb Aberration(const Sampler& sampler, const AberrationRows& rows, VF
 
 // 2. Luminance noise reduction: a luminance-weighted blur of luma only.
 template <bool kInside>
-HWY_INLINE Rgb LuminanceNoiseReduction(const Sampler& sampler, const RowTaps<8>& taps, std::int64_t x0, float amount,
+HWY_INLINE Rgb LuminanceNoiseReduction(const Sampler &sampler, const RowTaps<8> &taps, std::int64_t x0, float amount,
                                        float nr_k, Rgb c) {
   const VF centre_luma = Luma(c);
   Rgb sum = c;
   VF weights = K(1.0f);
-  for (const RowTap& tap : taps.taps) {
+  for (const RowTap &tap : taps.taps) {
     const Rgb t = sampler.Tap<kInside>(tap, x0);
     const VF dl = hn::Sub(Luma(t), centre_luma);
     const VF w = Exp(hn::Mul(hn::Mul(dl, dl), K(-nr_k)));
@@ -141,10 +141,10 @@ HWY_INLINE Rgb LuminanceNoiseReduction(const Sampler& sampler, const RowTaps<8>&
 
 // 3. Colour noise reduction: chroma from a 3 x 3 box, luma kept.
 template <bool kInside>
-HWY_INLINE Rgb ColourNoiseReduction(const Sampler& sampler, const RowTaps<8>& taps, std::int64_t x0, float amount,
+HWY_INLINE Rgb ColourNoiseReduction(const Sampler &sampler, const RowTaps<8> &taps, std::int64_t x0, float amount,
                                     Rgb c) {
   Rgb box = c;
-  for (const RowTap& tap : taps.taps) box = Add3(box, sampler.Tap<kInside>(tap, x0));
+  for (const RowTap &tap : taps.taps) box = Add3(box, sampler.Tap<kInside>(tap, x0));
   box = Scale3(box, K(1.0f / 9.0f));
   const Rgb smoothed = AddAll(Sub3(box, Splat(Luma(box))), Luma(c));
   return Mix3(c, smoothed, K(amount));
@@ -162,8 +162,8 @@ HWY_INLINE Rgb Dehaze(float dehaze, Rgb c) {
 
 // 5. Sharpening, optionally limited to edges.
 template <bool kInside>
-HWY_INLINE Rgb Sharpen(const Sampler& sampler, const RowTaps<4>& taps, std::int64_t x0, float sharpness,
-                       float masking, Rgb c) {
+HWY_INLINE Rgb Sharpen(const Sampler &sampler, const RowTaps<4> &taps, std::int64_t x0, float sharpness, float masking,
+                       Rgb c) {
   const Rgb sx1 = sampler.Tap<kInside>(taps.taps[0], x0);
   const Rgb sx0 = sampler.Tap<kInside>(taps.taps[1], x0);
   const Rgb sy1 = sampler.Tap<kInside>(taps.taps[2], x0);
@@ -180,7 +180,7 @@ HWY_INLINE Rgb Sharpen(const Sampler& sampler, const RowTaps<4>& taps, std::int6
 }
 
 template <bool kInside>
-HWY_INLINE Rgb Mean4(const Sampler& sampler, const RowTaps<4>& t, std::int64_t x0) {
+HWY_INLINE Rgb Mean4(const Sampler &sampler, const RowTaps<4> &t, std::int64_t x0) {
   Rgb sum = sampler.Tap<kInside>(t.taps[0], x0);
   for (std::size_t i = 1; i < 4; ++i) sum = Add3(sum, sampler.Tap<kInside>(t.taps[i], x0));
   return Scale3(sum, K(0.25f));
@@ -188,21 +188,21 @@ HWY_INLINE Rgb Mean4(const Sampler& sampler, const RowTaps<4>& t, std::int64_t x
 
 // 6. Texture: the difference from a small ring's mean.
 template <bool kInside>
-HWY_INLINE Rgb Texture(const Sampler& sampler, const RowTaps<4>& taps, std::int64_t x0, float texture, Rgb c) {
+HWY_INLINE Rgb Texture(const Sampler &sampler, const RowTaps<4> &taps, std::int64_t x0, float texture, Rgb c) {
   return AddScaled(c, Sub3(c, Mean4<kInside>(sampler, taps, x0)), K(texture * 2.0f));
 }
 
 // 7. Clarity: the difference from a wider ring's mean, strongest in the
 // midtones.
 template <bool kInside>
-HWY_INLINE Rgb Clarity(const Sampler& sampler, const RowTaps<4>& taps, std::int64_t x0, float clarity, Rgb c) {
+HWY_INLINE Rgb Clarity(const Sampler &sampler, const RowTaps<4> &taps, std::int64_t x0, float clarity, Rgb c) {
   const Rgb mean = Mean4<kInside>(sampler, taps, x0);
   const VF w = MidtoneWeight(Luma(Sat3(c)), 1.0f);
   return AddScaled(c, Sub3(c, mean), hn::Mul(K(clarity * 1.2f), w));
 }
 
 // 8. Exposure and white balance; positive tint is magenta.
-HWY_INLINE Rgb ExposureWhiteBalance(const RenderParams& p, Rgb c) {
+HWY_INLINE Rgb ExposureWhiteBalance(const RenderParams &p, Rgb c) {
   const float gain = 1.0f + p.exposure;
   return {hn::Mul(c.r, K(gain * (1.0f + p.temperature))), hn::Mul(c.g, K(gain * (1.0f - p.tint))),
           hn::Mul(c.b, K(gain * (1.0f - p.temperature)))};
@@ -210,8 +210,8 @@ HWY_INLINE Rgb ExposureWhiteBalance(const RenderParams& p, Rgb c) {
 
 // 9, 10. Shadows and highlights, whites and blacks: lifts by regions of one
 // luminance, taken before either.
-HWY_INLINE Rgb TonalRegions(const GradeSetup& s, Rgb c) {
-  const RenderParams& p = s.p;
+HWY_INLINE Rgb TonalRegions(const GradeSetup &s, Rgb c) {
+  const RenderParams &p = s.p;
   const VF luma = Luma(Sat3(c));
   VF lift = hn::Zero(DF());
   if (s.shadows_highlights) {
@@ -226,7 +226,7 @@ HWY_INLINE Rgb TonalRegions(const GradeSetup& s, Rgb c) {
 }
 
 // 11. Parametric tone curve: four Gaussian bumps over luminance.
-HWY_INLINE Rgb ToneCurve(const RenderParams& p, Rgb c) {
+HWY_INLINE Rgb ToneCurve(const RenderParams &p, Rgb c) {
   const VF luma = Luma(Sat3(c));
   const float amounts[4] = {p.tone_highlights, p.tone_lights, p.tone_darks, p.tone_shadows};
   VF lift = hn::Zero(DF());
@@ -256,7 +256,7 @@ HWY_INLINE Rgb FloorAtZero(Rgb c) {
 
 // 16. Colour-grading wheels: shadow, midtone and highlight tints and lifts
 // weighted by luminance, then the global ones.
-HWY_INLINE Rgb ColourWheels(const RenderParams& p, const WheelTints& tints, Rgb c) {
+HWY_INLINE Rgb ColourWheels(const RenderParams &p, const WheelTints &tints, Rgb c) {
   const VF luma = Luma(Sat3(c));
   const VF balance = Clamp01(hn::Add(luma, K(0.5f * p.split_balance)));
   const VF shadow_w = hn::Sub(K(1.0f), balance);
@@ -273,7 +273,7 @@ HWY_INLINE Rgb ColourWheels(const RenderParams& p, const WheelTints& tints, Rgb 
 
 // 17. Vignette: darkening by the distance from the centre, between the
 // frame's rectangle and a circle. `vy` is |2 uv.y - 1| of the row.
-HWY_INLINE Rgb Vignette(const RenderParams& p, VF uv_x, VF vy, Rgb c) {
+HWY_INLINE Rgb Vignette(const RenderParams &p, VF uv_x, VF vy, Rgb c) {
   const VF vx = hn::Mul(hn::Abs(hn::Sub(uv_x, K(0.5f))), K(2.0f));
   const VF square = hn::Max(vx, vy);
   const VF round = hn::Mul(hn::Sqrt(hn::MulAdd(vx, vx, hn::Mul(vy, vy))), K(0.70710678f));
@@ -287,9 +287,9 @@ HWY_INLINE Rgb Vignette(const RenderParams& p, VF uv_x, VF vy, Rgb c) {
 // white region, summed over the taps. It depends on the source alone, so
 // the grade reads it from a plane made once per source.
 template <bool kInside>
-HWY_INLINE VF Glow(const Sampler& sampler, const RowTaps<8>& taps, std::int64_t x0) {
+HWY_INLINE VF Glow(const Sampler &sampler, const RowTaps<8> &taps, std::int64_t x0) {
   VF glow = hn::Zero(DF());
-  for (const RowTap& tap : taps.taps) {
+  for (const RowTap &tap : taps.taps) {
     glow = hn::Add(glow, hn::Max(hn::Sub(Luma(Sat3(sampler.Tap<kInside>(tap, x0))), K(kWhiteRegion)), hn::Zero(DF())));
   }
   return glow;
@@ -304,7 +304,7 @@ HWY_INLINE Rgb Halation(float halation, VF glow, Rgb c) {
 }
 
 // 19. Film grain, strongest in the midtones; `noise` is the grain's fbm - 0.5.
-HWY_INLINE Rgb Grain(float grain, const Rgb& noise, Rgb c) {
+HWY_INLINE Rgb Grain(float grain, const Rgb &noise, Rgb c) {
   const VF w = hn::Min(hn::Max(MidtoneWeight(Luma(Sat3(c)), 1.3f), K(0.15f)), K(1.0f));
   return AddScaled(c, noise, hn::Mul(w, K(grain * 2.4f)));
 }

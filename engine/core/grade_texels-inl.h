@@ -25,7 +25,7 @@ using DU16 = hn::Rebind<std::uint16_t, DF>;
 using DF16 = hn::Rebind<hwy::float16_t, DF>;
 
 // `count` (at most one vector of) floats; lanes beyond them are zero.
-HWY_INLINE VF LoadFloats(const float* values, std::size_t count) {
+HWY_INLINE VF LoadFloats(const float *values, std::size_t count) {
   const DF d;
   if (count == hn::Lanes(d)) return hn::LoadU(d, values);
   HWY_ALIGN float padded[hn::MaxLanes(d)] = {};
@@ -34,7 +34,7 @@ HWY_INLINE VF LoadFloats(const float* values, std::size_t count) {
 }
 
 // Writes the first `count` lanes of `v`.
-HWY_INLINE void StoreFloats(VF v, float* values, std::size_t count) {
+HWY_INLINE void StoreFloats(VF v, float *values, std::size_t count) {
   const DF d;
   if (count == hn::Lanes(d)) {
     hn::StoreU(v, d, values);
@@ -51,7 +51,7 @@ struct Rgba {
   VF a;
 };
 
-HWY_INLINE Rgba LoadRgba16f(const HalfBits* texels, std::size_t count) {
+HWY_INLINE Rgba LoadRgba16f(const HalfBits *texels, std::size_t count) {
   const DF d;
   const DU16 du;
   hn::Vec<DU16> r, g, b, a;
@@ -67,7 +67,7 @@ HWY_INLINE Rgba LoadRgba16f(const HalfBits* texels, std::size_t count) {
 }
 
 // Writes `count` (at most one vector of) Rgba16Float texels.
-HWY_INLINE void StoreRgba16f(const Rgb& c, VF alpha, HalfBits* texels, std::size_t count) {
+HWY_INLINE void StoreRgba16f(const Rgb &c, VF alpha, HalfBits *texels, std::size_t count) {
   const DF d;
   const DU16 du;
   const DF16 dh;

@@ -15,16 +15,16 @@ static_assert(sizeof(RenderParams) == (kBandFloats + kScalarFloats) * sizeof(flo
 
 RenderParams GradeUniforms::params() const {
   RenderParams params;
-  auto* out = reinterpret_cast<std::byte*>(&params);
+  auto *out = reinterpret_cast<std::byte *>(&params);
   std::memcpy(out, bands.data(), kBandFloats * sizeof(float));
   std::memcpy(out + kBandFloats * sizeof(float), scalars.data(), kScalarFloats * sizeof(float));
   return params;
 }
 
-GradeUniforms make_grade_uniforms(const RenderParams& params, const std::optional<WbMatrix>& scene_wb,
+GradeUniforms make_grade_uniforms(const RenderParams &params, const std::optional<WbMatrix> &scene_wb,
                                   std::optional<SourceSize> source, bool base_curve) {
   GradeUniforms block;
-  const auto* in = reinterpret_cast<const std::byte*>(&params);
+  const auto *in = reinterpret_cast<const std::byte *>(&params);
   std::memcpy(block.bands.data(), in, kBandFloats * sizeof(float));
   std::memcpy(block.scalars.data(), in + kBandFloats * sizeof(float), kScalarFloats * sizeof(float));
   const WbMatrix matrix = scene_wb.value_or(WbMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1});

@@ -16,9 +16,9 @@ using WbMatrix = std::array<float, 9>;
 // RenderParams split around the fields the renderer owns. 384 bytes of fields
 // and 16 zero bytes; the buffer "vornel-grade-uniforms" holds exactly this.
 struct GradeUniforms {
-  std::array<float, 24> bands{};    // hsl_hue, hsl_sat, hsl_lum
-  std::array<float, 12> wb{};       // matrix rows as (m0, m1, m2, 0)
-  float texel_x = 0;                // 1 / max(source width, 1), 0 without a source
+  std::array<float, 24> bands{};  // hsl_hue, hsl_sat, hsl_lum
+  std::array<float, 12> wb{};     // matrix rows as (m0, m1, m2, 0)
+  float texel_x = 0;              // 1 / max(source width, 1), 0 without a source
   float texel_y = 0;
   std::array<float, 54> scalars{};  // exposure … halation
   float base_curve = 0;             // 1 for RAW scenes
@@ -44,7 +44,7 @@ struct SourceSize {
 
 // The block for one grade: the identity rows when no matrix is held; the
 // texel size from the installed source, or 0 without one.
-GradeUniforms make_grade_uniforms(const RenderParams& params, const std::optional<WbMatrix>& scene_wb,
+GradeUniforms make_grade_uniforms(const RenderParams &params, const std::optional<WbMatrix> &scene_wb,
                                   std::optional<SourceSize> source, bool base_curve);
 
 }  // namespace vornel::grade

@@ -9,11 +9,11 @@ namespace vornel {
 // Reads a graded Rgba16Float texture back as float RGB into `out`, whose
 // storage is kept from call to call; alpha is dropped. Rows are converted in
 // parallel.
-void read_back_rgb(const gpu::Texture& graded, RgbF32Image& out);
+void read_back_rgb(const gpu::Texture &graded, RgbF32Image &out);
 
 // The same shrunk to `size` with resize_to_long_edge's filter on the way:
 // the vertical pass reads the texture's rows directly, so the full-size
 // frame is never read back whole.
-void read_back_resized(const gpu::Texture& graded, ImageSize size, RgbF32Image& out);
+void read_back_resized(const gpu::Texture &graded, ImageSize size, RgbF32Image &out);
 
 }  // namespace vornel

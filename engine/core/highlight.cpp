@@ -13,9 +13,9 @@ void Rolloff::scene(std::span<float> rgb) const {
   const float shoulder = std::max(ceiling - 1.0f, 0.0001f);
   const float width = std::max(desaturation, 0.0001f);
   const std::size_t pixels = rgb.size() / 3;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, 16384), [&](const tbb::blocked_range<std::size_t>& r) {
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, 16384), [&](const tbb::blocked_range<std::size_t> &r) {
     for (std::size_t i = r.begin(); i < r.end(); ++i) {
-      float* p = rgb.data() + i * 3;
+      float *p = rgb.data() + i * 3;
       // `x > 0` is false for NaN, so not-a-number channels become 0 here and
       // never reach the division by the peak.
       for (int c = 0; c < 3; ++c) p[c] = p[c] > 0.0f ? p[c] : 0.0f;

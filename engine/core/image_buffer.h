@@ -12,7 +12,7 @@ namespace vornel {
 // with huge pages asked for before it is touched (see gpu::prefer_huge_pages),
 // and the old contents are not carried over.
 template <class T>
-void grow_for_images(std::vector<T>& buffer, std::size_t size) {
+void grow_for_images(std::vector<T> &buffer, std::size_t size) {
   if (size > buffer.capacity()) {
     std::vector<T> fresh;
     fresh.reserve(size);

@@ -13,8 +13,7 @@ namespace {
 enum class Signature { Jpeg, Png, Webp, Tiff, Unknown };
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix, std::size_t at = 0) {
-  return bytes.size() >= at + prefix.size() &&
-         std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
+  return bytes.size() >= at + prefix.size() && std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
 }
 
 Signature signature_of(std::span<const std::uint8_t> bytes) {
@@ -22,8 +21,8 @@ Signature signature_of(std::span<const std::uint8_t> bytes) {
   if (starts_with(bytes, "\xFF\xD8\xFF"sv)) return Signature::Jpeg;
   if (starts_with(bytes, "\x89PNG\r\n\x1A\n"sv)) return Signature::Png;
   if (starts_with(bytes, "RIFF"sv) && starts_with(bytes, "WEBP"sv, 8)) return Signature::Webp;
-  if (starts_with(bytes, "II*\0"sv) || starts_with(bytes, "MM\0*"sv) ||
-      starts_with(bytes, "II+\0"sv) || starts_with(bytes, "MM\0+"sv))
+  if (starts_with(bytes, "II*\0"sv) || starts_with(bytes, "MM\0*"sv) || starts_with(bytes, "II+\0"sv) ||
+      starts_with(bytes, "MM\0+"sv))
     return Signature::Tiff;
   return Signature::Unknown;
 }
@@ -43,9 +42,9 @@ struct RasterShape {
   Orientation orientation = Orientation::Upright;
 };
 
-RasterShape shape_of(const DecodedRaster& raster) { return {raster.width, raster.height, raster.orientation}; }
+RasterShape shape_of(const DecodedRaster &raster) { return {raster.width, raster.height, raster.orientation}; }
 
-LoadedImage upright(ImageBytes rgba, const RasterShape& shape, color::ColorProfile profile) {
+LoadedImage upright(ImageBytes rgba, const RasterShape &shape, color::ColorProfile profile) {
   LoadedImage image;
   image.profile = std::move(profile);
   image.width = shape.width;
@@ -60,7 +59,7 @@ LoadedImage upright(ImageBytes rgba, const RasterShape& shape, color::ColorProfi
 
 // Files found by their signature: an embedded profile is honoured when it can
 // be used and otherwise ignored, so such a file always opens (as sRGB).
-DecodeResult finish_leniently(DecodedRaster&& raster, const char* profile_name) {
+DecodeResult finish_leniently(DecodedRaster &&raster, const char *profile_name) {
   const RasterShape shape = shape_of(raster);
   if (raster.icc && !raster.icc->empty()) {
     if (auto profile = color::ColorProfile::from_icc(profile_name, *raster.icc)) {
@@ -73,7 +72,7 @@ DecodeResult finish_leniently(DecodedRaster&& raster, const char* profile_name) 
 
 DecodeResult decode_by_signature(std::span<const std::uint8_t> bytes) {
   image_decoders::RasterResult raster = std::string("The image format could not be determined");
-  const char* profile_name = "";
+  const char *profile_name = "";
   switch (signature_of(bytes)) {
     case Signature::Jpeg:
       raster = image_decoders::decode_jpeg(bytes);
@@ -91,8 +90,7 @@ DecodeResult decode_by_signature(std::span<const std::uint8_t> bytes) {
       raster = image_decoders::decode_tiff(bytes);
       profile_name = "Embedded TIFF ICC";
       break;
-    case Signature::Unknown:
-      break;
+    case Signature::Unknown: break;
   }
   if (!raster) return ImageLoadError::from_codec(raster.error());
   return finish_leniently(std::move(*raster), profile_name);
@@ -114,8 +112,7 @@ DecodeResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   return upright(std::move(*rgba), shape, std::move(*profile));
 }
 
-DecodeResult decode_ldr_image(std::span<const std::uint8_t> bytes,
-                              std::optional<std::string_view> extension) {
+DecodeResult decode_ldr_image(std::span<const std::uint8_t> bytes, std::optional<std::string_view> extension) {
   if (extension && is_jpeg_extension(*extension)) return decode_jpeg(bytes);
   return decode_by_signature(bytes);
 }

@@ -20,8 +20,7 @@ using DecodeResult = Expected<LoadedImage, ImageLoadError>;
 // go to the JPEG decoder; everything else is recognised by its signature
 // (JPEG, PNG, WebP, TIFF). Embedded profiles are honoured; an unreadable one
 // fails a .jpg/.jpeg file and is ignored (sRGB assumed) anywhere else.
-DecodeResult decode_ldr_image(std::span<const std::uint8_t> bytes,
-                              std::optional<std::string_view> extension);
+DecodeResult decode_ldr_image(std::span<const std::uint8_t> bytes, std::optional<std::string_view> extension);
 
 // The JPEG path of decode_ldr_image.
 DecodeResult decode_jpeg(std::span<const std::uint8_t> bytes);
@@ -29,6 +28,6 @@ DecodeResult decode_jpeg(std::span<const std::uint8_t> bytes);
 // RGBA8 pixels encoded in `profile`, converted to sRGB in place; alpha is
 // kept as it is. Nothing on success.
 std::optional<color::ColorError> transform_rgba8_to_srgb(std::span<std::uint8_t> rgba,
-                                                         const color::ColorProfile& profile);
+                                                         const color::ColorProfile &profile);
 
 }  // namespace vornel

@@ -18,8 +18,7 @@ class TiffStructure {
   std::optional<std::uint16_t> u16(std::uint64_t offset) const;
   std::optional<std::uint32_t> u32(std::uint64_t offset) const;
   // The bytes [offset, offset + length), when all of them are inside the buffer.
-  std::optional<std::span<const std::uint8_t>> bytes(std::uint64_t offset,
-                                                     std::uint64_t length) const;
+  std::optional<std::span<const std::uint8_t>> bytes(std::uint64_t offset, std::uint64_t length) const;
   std::uint32_t first_directory() const { return first_directory_; }
 
   // One 12-byte directory entry.
@@ -34,8 +33,7 @@ class TiffStructure {
  private:
   TiffStructure(std::span<const std::uint8_t> data, std::size_t header, bool little_endian,
                 std::uint32_t first_directory)
-      : data_(data), header_(header), little_endian_(little_endian),
-        first_directory_(first_directory) {}
+      : data_(data), header_(header), little_endian_(little_endian), first_directory_(first_directory) {}
 
   std::span<const std::uint8_t> data_;
   std::size_t header_ = 0;

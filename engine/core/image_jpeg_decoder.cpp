@@ -20,14 +20,14 @@ struct JpegDecompressor {
     jpeg_create_decompress(&cinfo);
   }
   ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo); }
-  JpegDecompressor(const JpegDecompressor&) = delete;
-  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+  JpegDecompressor(const JpegDecompressor &) = delete;
+  JpegDecompressor &operator=(const JpegDecompressor &) = delete;
 };
 
 constexpr int kApp1 = JPEG_APP0 + 1;
 constexpr int kApp2 = JPEG_APP0 + 2;
 
-bool read_header(JpegDecompressor* d, const std::uint8_t* data, std::size_t size) {
+bool read_header(JpegDecompressor *d, const std::uint8_t *data, std::size_t size) {
   if (setjmp(d->trap.jump)) return false;
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&d->cinfo, kApp1, 0xffff);
@@ -37,20 +37,20 @@ bool read_header(JpegDecompressor* d, const std::uint8_t* data, std::size_t size
 }
 
 // The joined APP2 profile; libjpeg allocates it with malloc.
-bool read_icc(JpegDecompressor* d, JOCTET** icc, unsigned int* length) {
+bool read_icc(JpegDecompressor *d, JOCTET **icc, unsigned int *length) {
   if (setjmp(d->trap.jump)) return false;
   jpeg_read_icc_profile(&d->cinfo, icc, length);
   return true;
 }
 
-bool start(JpegDecompressor* d, J_COLOR_SPACE out_space) {
+bool start(JpegDecompressor *d, J_COLOR_SPACE out_space) {
   if (setjmp(d->trap.jump)) return false;
   d->cinfo.out_color_space = out_space;
   jpeg_start_decompress(&d->cinfo);
   return true;
 }
 
-bool read_pixels(JpegDecompressor* d, std::uint8_t* out, std::size_t stride) {
+bool read_pixels(JpegDecompressor *d, std::uint8_t *out, std::size_t stride) {
   if (setjmp(d->trap.jump)) return false;
   while (d->cinfo.output_scanline < d->cinfo.output_height) {
     JSAMPROW row = out + std::size_t{d->cinfo.output_scanline} * stride;
@@ -60,7 +60,7 @@ bool read_pixels(JpegDecompressor* d, std::uint8_t* out, std::size_t stride) {
   return true;
 }
 
-Orientation orientation_from_markers(const jpeg_decompress_struct& cinfo) {
+Orientation orientation_from_markers(const jpeg_decompress_struct &cinfo) {
   static constexpr std::uint8_t kExifPreamble[6] = {'E', 'x', 'i', 'f', 0, 0};
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
     if (m->marker != kApp1 || m->data_length < 6) continue;
@@ -70,10 +70,10 @@ Orientation orientation_from_markers(const jpeg_decompress_struct& cinfo) {
   return Orientation::Upright;
 }
 
-std::string message_of(const JpegDecompressor& d) { return d.trap.message; }
+std::string message_of(const JpegDecompressor &d) { return d.trap.message; }
 
-Expected<std::optional<color::IccBytes>, std::string> take_icc(JpegDecompressor& d) {
-  JOCTET* icc = nullptr;
+Expected<std::optional<color::IccBytes>, std::string> take_icc(JpegDecompressor &d) {
+  JOCTET *icc = nullptr;
   unsigned int icc_length = 0;
   if (!read_icc(&d, &icc, &icc_length)) return message_of(d);
   if (!icc) return std::optional<color::IccBytes>();
@@ -126,8 +126,7 @@ RasterResult decode_jpeg(std::span<const std::uint8_t> bytes) {
   return raster;
 }
 
-Expected<std::optional<color::IccBytes>, std::string> read_jpeg_icc(
-    std::span<const std::uint8_t> bytes) {
+Expected<std::optional<color::IccBytes>, std::string> read_jpeg_icc(std::span<const std::uint8_t> bytes) {
   JpegDecompressor d;
   if (!read_header(&d, bytes.data(), bytes.size())) return message_of(d);
   return take_icc(d);

@@ -18,6 +18,6 @@ struct JpegErrorTrap {
 // Sets the trap up and answers the error manager to hang on a codec struct.
 // Warnings about recoverable damage are dropped: the engine keeps standard
 // error quiet.
-jpeg_error_mgr* arm_jpeg_error_trap(JpegErrorTrap& trap);
+jpeg_error_mgr *arm_jpeg_error_trap(JpegErrorTrap &trap);
 
 }  // namespace vornel

@@ -13,9 +13,9 @@ namespace vornel {
 
 // The grade source of a decoded image: per pixel four little-endian binary16
 // values R, G, B, A, linear light (alpha stays linear), rows from the top.
-std::vector<std::uint8_t> loaded_image_to_linear_rgba16f_bytes(const LoadedImage& image);
+std::vector<std::uint8_t> loaded_image_to_linear_rgba16f_bytes(const LoadedImage &image);
 // The same written into `texels` (8 bytes per pixel of the image), in parallel.
-void loaded_image_to_linear_rgba16f(const LoadedImage& image, std::span<std::byte> texels);
+void loaded_image_to_linear_rgba16f(const LoadedImage &image, std::span<std::byte> texels);
 
 // The two 256-entry code tables every conversion job reads.
 struct LinearHalfTables {
@@ -30,7 +30,7 @@ inline constexpr std::size_t kLinearHalfOutputChunk = 131072;  // bytes, 16384 p
 
 // One job: fills as many whole pixels of `output` as both chunks hold; bytes
 // past them are left alone.
-void convert_linear_half_chunk(const LinearHalfTables& tables, std::span<std::uint8_t> output,
+void convert_linear_half_chunk(const LinearHalfTables &tables, std::span<std::uint8_t> output,
                                std::span<const std::uint8_t> input);
 
 }  // namespace vornel

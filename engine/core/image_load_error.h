@@ -20,7 +20,7 @@ struct ImageLoadError {
     const Kind kind = memory::is_size_refusal(codec_message) ? Kind::TooLarge : Kind::NotSupported;
     return {kind, std::move(codec_message)};
   }
-  static ImageLoadError invalid_profile(const color::ColorError& error) {
+  static ImageLoadError invalid_profile(const color::ColorError &error) {
     return {Kind::InvalidProfile, error.message()};
   }
 

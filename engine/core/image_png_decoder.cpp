@@ -10,21 +10,21 @@ namespace vornel::image_decoders {
 namespace {
 
 struct PngSource {
-  const std::uint8_t* data = nullptr;
+  const std::uint8_t *data = nullptr;
   std::size_t size = 0;
   std::size_t position = 0;
   char message[256] = {};
 };
 
 void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
-  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  auto *source = static_cast<PngSource *>(png_get_io_ptr(png));
   if (length > source->size - source->position) png_error(png, "unexpected end of PNG data");
   std::memcpy(out, source->data + source->position, length);
   source->position += length;
 }
 
 [[noreturn]] void leave_on_error(png_structp png, png_const_charp message) {
-  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  auto *source = static_cast<PngSource *>(png_get_error_ptr(png));
   std::strncpy(source->message, message, sizeof source->message - 1);
   png_longjmp(png, 1);
 }
@@ -47,17 +47,16 @@ struct PngHeader {
 
 // libpng reports fatal errors by longjmp; every phase arms its own jump point
 // and keeps only plain C data in its frame.
-bool read_header(png_structp png, png_infop info, PngHeader* header) {
+bool read_header(png_structp png, png_infop info, PngHeader *header) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
-  png_get_IHDR(png, info, &header->width, &header->height, &header->bit_depth,
-               &header->color_type, nullptr, nullptr, nullptr);
+  png_get_IHDR(png, info, &header->width, &header->height, &header->bit_depth, &header->color_type, nullptr, nullptr,
+               nullptr);
   png_charp name = nullptr;
   int compression = 0;
   if (png_get_valid(png, info, PNG_INFO_iCCP))
     png_get_iCCP(png, info, &name, &compression, &header->icc, &header->icc_length);
-  if (png_get_valid(png, info, PNG_INFO_eXIf))
-    png_get_eXIf_1(png, info, &header->exif_length, &header->exif);
+  if (png_get_valid(png, info, PNG_INFO_eXIf)) png_get_eXIf_1(png, info, &header->exif_length, &header->exif);
   // Palette and low-bit grey become 8-bit, transparency becomes alpha, 16-bit
   // samples are scaled (not truncated) to 8; grey stays grey for its profile.
   png_set_expand(png);
@@ -78,14 +77,10 @@ bool read_pixels(png_structp png, png_infop info, png_bytepp rows) {
 
 SampleLayout layout_for(int channels) {
   switch (channels) {
-    case 1:
-      return SampleLayout::Gray;
-    case 2:
-      return SampleLayout::GrayAlpha;
-    case 3:
-      return SampleLayout::Rgb;
-    default:
-      return SampleLayout::Rgba;
+    case 1: return SampleLayout::Gray;
+    case 2: return SampleLayout::GrayAlpha;
+    case 3: return SampleLayout::Rgb;
+    default: return SampleLayout::Rgba;
   }
 }
 
@@ -116,10 +111,8 @@ RasterResult decode_png(std::span<const std::uint8_t> bytes) {
   raster.width = header.width;
   raster.height = header.height;
   raster.layout = layout_for(header.channels_after_transforms);
-  if (header.icc && header.icc_length > 0)
-    raster.icc = color::IccBytes(header.icc, header.icc + header.icc_length);
-  if (header.exif && header.exif_length > 0)
-    raster.orientation = exif_orientation({header.exif, header.exif_length});
+  if (header.icc && header.icc_length > 0) raster.icc = color::IccBytes(header.icc, header.icc + header.icc_length);
+  if (header.exif && header.exif_length > 0) raster.orientation = exif_orientation({header.exif, header.exif_length});
 
   const std::size_t stride = header.rowbytes_after_transforms;
   raster.samples = gpu::zeroed_in_parallel<std::uint8_t>(stride * header.height);

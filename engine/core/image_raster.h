@@ -48,7 +48,7 @@ std::optional<std::string> decode_refusal(std::uint64_t width, std::uint64_t hei
 // The samples as straight RGBA8 taken at face value (as sRGB): grey copied to
 // R, G and B, missing alpha 255, CMYK by the plain ink formula.
 // RGBA samples are taken over as they are.
-ImageBytes expand_to_rgba8(DecodedRaster&& raster);
+ImageBytes expand_to_rgba8(DecodedRaster &&raster);
 
 // The samples as sRGB RGBA8 given the profile they are encoded in: RGB
 // profiles through transform_rgba8_to_srgb, grey and CMYK profiles in their
@@ -56,7 +56,7 @@ ImageBytes expand_to_rgba8(DecodedRaster&& raster);
 // space is ignored and the samples are taken as sRGB. The samples are taken
 // over only once the conversion can be made: a refusal leaves the raster as
 // it was.
-Expected<ImageBytes, color::ColorError> raster_to_srgb_rgba8(DecodedRaster&& raster,
-                                                           const color::ColorProfile& profile);
+Expected<ImageBytes, color::ColorError> raster_to_srgb_rgba8(DecodedRaster &&raster,
+                                                             const color::ColorProfile &profile);
 
 }  // namespace vornel

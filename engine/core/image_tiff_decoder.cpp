@@ -12,18 +12,17 @@
 namespace vornel::image_decoders {
 namespace {
 
-void unpremultiply(ImageBytes& rgba) {
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, rgba.size() / 4, 16384),
-                    [&](const tbb::blocked_range<std::size_t>& run) {
-                      for (std::size_t i = run.begin(); i < run.end(); ++i) {
-                        std::uint8_t* pixel = rgba.data() + i * 4;
-                        const std::uint32_t alpha = pixel[3];
-                        if (alpha == 0 || alpha == 255) continue;
-                        for (int c = 0; c < 3; ++c)
-                          pixel[c] = static_cast<std::uint8_t>(
-                              std::min<std::uint32_t>(255, (pixel[c] * 255u + alpha / 2) / alpha));
-                      }
-                    });
+void unpremultiply(ImageBytes &rgba) {
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, rgba.size() / 4, 16384), [&](const tbb::blocked_range<std::size_t> &run) {
+        for (std::size_t i = run.begin(); i < run.end(); ++i) {
+          std::uint8_t *pixel = rgba.data() + i * 4;
+          const std::uint32_t alpha = pixel[3];
+          if (alpha == 0 || alpha == 255) continue;
+          for (int c = 0; c < 3; ++c)
+            pixel[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (pixel[c] * 255u + alpha / 2) / alpha));
+        }
+      });
 }
 
 }  // namespace
@@ -45,9 +44,9 @@ RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
 
   DecodedRaster raster;
   std::uint32_t icc_length = 0;
-  void* icc = nullptr;
+  void *icc = nullptr;
   if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &icc_length, &icc) && icc && icc_length > 0) {
-    const auto* begin = static_cast<const std::uint8_t*>(icc);
+    const auto *begin = static_cast<const std::uint8_t *>(icc);
     raster.icc = color::IccBytes(begin, begin + icc_length);
   }
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
@@ -56,8 +55,7 @@ RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
 
   char message[1024] = {};
   TIFFRGBAImage image;
-  if (!TIFFRGBAImageOK(tiff.get(), message) ||
-      !TIFFRGBAImageBegin(&image, tiff.get(), 0, message))
+  if (!TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&image, tiff.get(), 0, message))
     return std::string(message);
   // Asking for the file's own orientation keeps libtiff from flipping rows:
   // the orientation is applied afterwards, like every other format's.
@@ -66,8 +64,8 @@ RasterResult decode_tiff(std::span<const std::uint8_t> bytes) {
   raster.height = image.height;
   raster.layout = SampleLayout::Rgba;
   raster.samples = gpu::zeroed_in_parallel<std::uint8_t>(std::size_t{raster.width} * raster.height * 4);
-  const int ok = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(raster.samples.data()),
-                                  raster.width, raster.height);
+  const int ok =
+      TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t *>(raster.samples.data()), raster.width, raster.height);
   const bool premultiplied_on_read = image.alpha == EXTRASAMPLE_UNASSALPHA;
   TIFFRGBAImageEnd(&image);
   if (!ok) return stream.error.empty() ? std::string("cannot read TIFF pixels") : stream.error;

@@ -9,11 +9,11 @@ namespace vornel::image_decoders {
 namespace {
 
 struct DemuxDeleter {
-  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+  void operator()(WebPDemuxer *demux) const { WebPDemuxDelete(demux); }
 };
 
 // A chunk of the RIFF container ("ICCP", "EXIF"), when the file has one.
-std::optional<std::span<const std::uint8_t>> chunk(WebPDemuxer* demux, const char* fourcc) {
+std::optional<std::span<const std::uint8_t>> chunk(WebPDemuxer *demux, const char *fourcc) {
   WebPChunkIterator iterator;
   if (!WebPDemuxGetChunk(demux, fourcc, 1, &iterator)) return std::nullopt;
   const std::span<const std::uint8_t> bytes(iterator.chunk.bytes, iterator.chunk.size);
@@ -23,18 +23,12 @@ std::optional<std::span<const std::uint8_t>> chunk(WebPDemuxer* demux, const cha
 
 std::string status_message(VP8StatusCode status) {
   switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY:
-      return "out of memory";
-    case VP8_STATUS_INVALID_PARAM:
-      return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR:
-      return "corrupt WebP bitstream";
-    case VP8_STATUS_UNSUPPORTED_FEATURE:
-      return "unsupported WebP feature";
-    case VP8_STATUS_NOT_ENOUGH_DATA:
-      return "truncated WebP data";
-    default:
-      return "WebP decoding failed";
+    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "corrupt WebP bitstream";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported WebP feature";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "truncated WebP data";
+    default: return "WebP decoding failed";
   }
 }
 

@@ -14,13 +14,12 @@ constexpr std::uint64_t kPlaneSize = 48;
 }  // namespace
 
 bool WarpPlane::is_identity() const {
-  return tangential == std::array<double, 2>{0.0, 0.0} &&
-         radial == std::array<double, 4>{1.0, 0.0, 0.0, 0.0};
+  return tangential == std::array<double, 2>{0.0, 0.0} && radial == std::array<double, 4>{1.0, 0.0, 0.0, 0.0};
 }
 
 std::optional<WarpRectilinear> parse_warp_rectilinear(std::span<const std::uint8_t> opcode_list3) {
   using raw::read_f64_be;
-  for (const raw::DngOpcode& opcode : raw::dng_opcodes(opcode_list3)) {
+  for (const raw::DngOpcode &opcode : raw::dng_opcodes(opcode_list3)) {
     if (opcode.id != kWarpRectilinearId) continue;
     const auto p = opcode.params;
     if (p.size() < 4) continue;
@@ -42,18 +41,17 @@ std::optional<WarpRectilinear> parse_warp_rectilinear(std::span<const std::uint8
 }
 
 bool RadialCorrection::is_identity() const {
-  return std::visit(
-      Overloaded{
-          [](const DngPlane& m) { return m.plane.is_identity(); },
-          [](const DngPlanes& m) {
-            return std::all_of(m.planes.begin(), m.planes.end(),
-                               [](const WarpPlane& p) { return p.is_identity(); });
-          },
-          [](const PtLens& m) { return m.k1 == 0.0 && m.k2 == 0.0 && m.k3 == 0.0; },
-          [](const Poly3& m) { return m.k1 == 0.0; },
-          [](const Poly5& m) { return m.k1 == 0.0 && m.k2 == 0.0; },
-      },
-      model);
+  return std::visit(Overloaded{
+                        [](const DngPlane &m) { return m.plane.is_identity(); },
+                        [](const DngPlanes &m) {
+                          return std::all_of(m.planes.begin(), m.planes.end(),
+                                             [](const WarpPlane &p) { return p.is_identity(); });
+                        },
+                        [](const PtLens &m) { return m.k1 == 0.0 && m.k2 == 0.0 && m.k3 == 0.0; },
+                        [](const Poly3 &m) { return m.k1 == 0.0; },
+                        [](const Poly5 &m) { return m.k1 == 0.0 && m.k2 == 0.0; },
+                    },
+                    model);
 }
 
 }  // namespace vornel::lens

@@ -16,7 +16,7 @@ namespace {
 using lens_text::parse_number;
 using vornel::text::trim_white_space;
 
-std::optional<double> attr_number(const pugi::xml_node& element, const char* name) {
+std::optional<double> attr_number(const pugi::xml_node &element, const char *name) {
   const pugi::xml_attribute attr = element.attribute(name);
   if (!attr) return std::nullopt;
   return parse_number(trim_white_space(attr.value()));
@@ -27,8 +27,8 @@ struct NumericAttrs {
   std::optional<double> value, min, max;
 };
 
-NumericAttrs numeric_attrs(const pugi::xml_node& element) {
-  const auto positive = [&](const char* name) -> std::optional<double> {
+NumericAttrs numeric_attrs(const pugi::xml_node &element) {
+  const auto positive = [&](const char *name) -> std::optional<double> {
     const auto v = attr_number(element, name);
     if (v && std::isfinite(*v) && *v > 0.0) return v;
     return std::nullopt;
@@ -36,7 +36,7 @@ NumericAttrs numeric_attrs(const pugi::xml_node& element) {
   return {positive("value"), positive("min"), positive("max")};
 }
 
-bool named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+bool named(const pugi::xml_node &node, const char *name) { return std::strcmp(node.name(), name) == 0; }
 
 enum class Block { None, Camera, Lens };
 enum class Tag { None, Type, Maker, Model, Mount, CropFactor, AspectRatio };
@@ -59,17 +59,15 @@ struct Partial {
 // text, empty-element tag, end tag.
 class Reader {
  public:
-  Reader(LensDb& into, bool complete, std::size_t error_offset, std::string_view text)
+  Reader(LensDb &into, bool complete, std::size_t error_offset, std::string_view text)
       : into_(into), complete_(complete), error_offset_(error_offset), text_(text) {}
 
-  void walk(const pugi::xml_node& parent, bool on_last_path) {
+  void walk(const pugi::xml_node &parent, bool on_last_path) {
     for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
       const bool last = on_last_path && !node.next_sibling();
       switch (node.type()) {
         case pugi::node_pcdata:
-        case pugi::node_cdata:
-          on_text(node.value());
-          break;
+        case pugi::node_cdata: on_text(node.value()); break;
         case pugi::node_element:
           if (!node.first_child()) {
             on_empty(node);
@@ -79,8 +77,7 @@ class Reader {
           walk(node, last);
           if (!last || was_closed(node)) on_end(node);
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -88,23 +85,23 @@ class Reader {
  private:
   // After a read error the elements on the document's last path may never
   // have been closed; an unfinished block must not be kept.
-  bool was_closed(const pugi::xml_node& node) const {
+  bool was_closed(const pugi::xml_node &node) const {
     if (complete_) return true;
     const std::string closing = std::string("</") + node.name();
     const auto start = static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
     const std::string_view read = text_.substr(0, std::min(error_offset_, text_.size()));
-    for (std::size_t at = read.find(closing, start); at != std::string_view::npos;
-         at = read.find(closing, at + 1)) {
+    for (std::size_t at = read.find(closing, start); at != std::string_view::npos; at = read.find(closing, at + 1)) {
       const std::size_t after = at + closing.size();
       // "</lens" must not be taken for "</lensdatabase".
-      if (after < read.size() && (read[after] == '>' || vornel::text::is_white_space(static_cast<unsigned char>(read[after])))) {
+      if (after < read.size() &&
+          (read[after] == '>' || vornel::text::is_white_space(static_cast<unsigned char>(read[after])))) {
         return true;
       }
     }
     return false;
   }
 
-  void on_start(const pugi::xml_node& node) {
+  void on_start(const pugi::xml_node &node) {
     tag_ = Tag::None;
     tag_localised_ = false;
     if (named(node, "camera")) {
@@ -146,24 +143,15 @@ class Reader {
           partial_.maker_is_localised = tag_localised_;
         }
         break;
-      case Tag::Model:
-        partial_.model = std::string(text);
-        break;
-      case Tag::Mount:
-        partial_.mounts.emplace_back(text);
-        break;
-      case Tag::CropFactor:
-        partial_.crop_factor = parse_number(text);
-        break;
-      case Tag::AspectRatio:
-        partial_.aspect_ratio = parse_aspect(text);
-        break;
-      case Tag::None:
-        break;
+      case Tag::Model: partial_.model = std::string(text); break;
+      case Tag::Mount: partial_.mounts.emplace_back(text); break;
+      case Tag::CropFactor: partial_.crop_factor = parse_number(text); break;
+      case Tag::AspectRatio: partial_.aspect_ratio = parse_aspect(text); break;
+      case Tag::None: break;
     }
   }
 
-  void on_empty(const pugi::xml_node& node) {
+  void on_empty(const pugi::xml_node &node) {
     if (block_ != Block::Lens) return;
     if (named(node, "focal")) {
       partial_.focal_range = parse_focal_range(node);
@@ -178,7 +166,7 @@ class Reader {
     }
   }
 
-  void on_end(const pugi::xml_node& node) {
+  void on_end(const pugi::xml_node &node) {
     tag_ = Tag::None;
     if (block_ == Block::Lens && named(node, "lens")) {
       block_ = Block::None;
@@ -190,24 +178,24 @@ class Reader {
   }
 
   void finish_lens() {
-    Partial& p = partial_;
+    Partial &p = partial_;
     if (p.rejected || !p.maker || !p.model || !p.crop_factor || p.distortion.empty()) return;
     const DistortionModel model = p.distortion.front().terms.model;
-    std::erase_if(p.distortion, [&](const Calibration& c) { return c.terms.model != model; });
+    std::erase_if(p.distortion, [&](const Calibration &c) { return c.terms.model != model; });
     std::stable_sort(p.distortion.begin(), p.distortion.end(),
-                     [](const Calibration& a, const Calibration& b) { return a.focal < b.focal; });
+                     [](const Calibration &a, const Calibration &b) { return a.focal < b.focal; });
     into_.lenses.push_back({p.focal_range, p.max_aperture, std::move(*p.maker), std::move(*p.model),
                             std::move(p.mounts), std::move(p.distortion), *p.crop_factor,
                             p.aspect_ratio.value_or(1.5)});
   }
 
   void finish_camera() {
-    Partial& p = partial_;
+    Partial &p = partial_;
     if (!p.maker || !p.model || !p.crop_factor || p.mounts.empty()) return;
     into_.cameras.push_back({std::move(*p.maker), std::move(*p.model), p.mounts.front(), *p.crop_factor});
   }
 
-  LensDb& into_;
+  LensDb &into_;
   bool complete_;
   std::size_t error_offset_;
   std::string_view text_;
@@ -221,23 +209,22 @@ class Reader {
 double hermite(double t, double y1, double y2, double tangent1, double tangent2) {
   const double t2 = t * t;
   const double t3 = t2 * t;
-  return (2 * t3 - 3 * t2 + 1) * y1 + (t3 - 2 * t2 + t) * tangent1 + (3 * t2 - 2 * t3) * y2 +
-         (t3 - t2) * tangent2;
+  return (2 * t3 - 3 * t2 + 1) * y1 + (t3 - 2 * t2 + t) * tangent1 + (3 * t2 - 2 * t3) * y2 + (t3 - t2) * tangent2;
 }
 
-std::array<double, 3> scaled_terms(const Calibration& c) {
+std::array<double, 3> scaled_terms(const Calibration &c) {
   return {c.terms.a * c.focal, c.terms.b * c.focal, c.terms.c * c.focal};
 }
 
 }  // namespace
 
-bool has_lang(const pugi::xml_node& element) { return static_cast<bool>(element.attribute("lang")); }
+bool has_lang(const pugi::xml_node &element) { return static_cast<bool>(element.attribute("lang")); }
 
-std::optional<Calibration> parse_distortion(const pugi::xml_node& element) {
+std::optional<Calibration> parse_distortion(const pugi::xml_node &element) {
   const pugi::xml_attribute model = element.attribute("model");
   const auto focal = attr_number(element, "focal");
   if (!model || !focal || !std::isfinite(*focal) || *focal <= 0.0) return std::nullopt;
-  const auto term = [&](const char* name) { return attr_number(element, name).value_or(0.0); };
+  const auto term = [&](const char *name) { return attr_number(element, name).value_or(0.0); };
   const std::string_view name = trim_white_space(model.value());
   DistortionTerms terms;
   if (name == "poly3") {
@@ -253,14 +240,14 @@ std::optional<Calibration> parse_distortion(const pugi::xml_node& element) {
   return Calibration{*focal, terms};
 }
 
-std::optional<FocalRange> parse_focal_range(const pugi::xml_node& element) {
+std::optional<FocalRange> parse_focal_range(const pugi::xml_node &element) {
   const NumericAttrs n = numeric_attrs(element);
   if (n.value) return FocalRange{*n.value, *n.value};
   if (n.min && n.max && *n.max >= *n.min) return FocalRange{*n.min, *n.max};
   return std::nullopt;
 }
 
-std::optional<double> parse_max_aperture(const pugi::xml_node& element) {
+std::optional<double> parse_max_aperture(const pugi::xml_node &element) {
   const NumericAttrs n = numeric_attrs(element);
   return n.value ? n.value : n.min;
 }
@@ -281,15 +268,15 @@ std::optional<double> parse_aspect(std::string_view text) {
 
 std::optional<DistortionTerms> LensProfile::terms_at(double focal) const {
   if (!std::isfinite(focal) || focal <= 0.0 || distortion.empty()) return std::nullopt;
-  const auto& cal = distortion;  // ascending focal length
-  const auto exact = std::find_if(cal.begin(), cal.end(), [&](const Calibration& c) { return c.focal == focal; });
+  const auto &cal = distortion;  // ascending focal length
+  const auto exact = std::find_if(cal.begin(), cal.end(), [&](const Calibration &c) { return c.focal == focal; });
   if (exact != cal.end()) return exact->terms;
-  const auto above = std::find_if(cal.begin(), cal.end(), [&](const Calibration& c) { return c.focal > focal; });
+  const auto above = std::find_if(cal.begin(), cal.end(), [&](const Calibration &c) { return c.focal > focal; });
   if (above == cal.begin()) return above->terms;  // only calibrations above
   const auto below = std::prev(above);
-  if (above == cal.end()) return below->terms;     // only calibrations below
-  const Calibration* a2 = std::next(above) != cal.end() ? &*std::next(above) : nullptr;
-  const Calibration* b2 = below != cal.begin() ? &*std::prev(below) : nullptr;
+  if (above == cal.end()) return below->terms;  // only calibrations below
+  const Calibration *a2 = std::next(above) != cal.end() ? &*std::next(above) : nullptr;
+  const Calibration *b2 = below != cal.begin() ? &*std::prev(below) : nullptr;
 
   const double t = (focal - above->focal) / (below->focal - above->focal);
   const auto y1 = scaled_terms(*above);
@@ -306,7 +293,7 @@ std::optional<DistortionTerms> LensProfile::terms_at(double focal) const {
   return terms;
 }
 
-bool parse_file(std::string_view /*file_name*/, std::string_view text, LensDb& into) {
+bool parse_file(std::string_view /*file_name*/, std::string_view text, LensDb &into) {
   pugi::xml_document document;
   const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
   Reader reader(into, static_cast<bool>(result), static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
@@ -315,10 +302,10 @@ bool parse_file(std::string_view /*file_name*/, std::string_view text, LensDb& i
   return static_cast<bool>(result);
 }
 
-const LensDb& db() {
+const LensDb &db() {
   static const LensDb database = [] {
     LensDb built;
-    for (const EmbeddedFile& file : embedded_files()) (void)parse_file(file.name, file.text(), built);
+    for (const EmbeddedFile &file : embedded_files()) (void)parse_file(file.name, file.text(), built);
     return built;
   }();
   return database;

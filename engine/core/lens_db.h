@@ -22,7 +22,7 @@ struct DistortionTerms {
   double b = 0.0;
   double c = 0.0;
 
-  bool operator==(const DistortionTerms&) const = default;
+  bool operator==(const DistortionTerms &) const = default;
 };
 
 // A distortion calibration at one focal length (finite, above 0).
@@ -34,7 +34,7 @@ struct Calibration {
 struct FocalRange {
   double min = 0.0;
   double max = 0.0;
-  bool operator==(const FocalRange&) const = default;
+  bool operator==(const FocalRange &) const = default;
 };
 
 struct CameraProfile {
@@ -68,17 +68,17 @@ struct LensDb {
 };
 
 // The process-wide database of the embedded Lensfun files, read on first use.
-const LensDb& db();
+const LensDb &db();
 
 // Appends the cameras and lenses of one Lensfun XML file; false when the XML
 // could not be read to its end (what was complete before the error is kept).
-bool parse_file(std::string_view file_name, std::string_view text, LensDb& into);
+bool parse_file(std::string_view file_name, std::string_view text, LensDb &into);
 
 // Element readers, shared by the file reader and its tests.
-std::optional<Calibration> parse_distortion(const pugi::xml_node& element);
-std::optional<FocalRange> parse_focal_range(const pugi::xml_node& element);
-std::optional<double> parse_max_aperture(const pugi::xml_node& element);
+std::optional<Calibration> parse_distortion(const pugi::xml_node &element);
+std::optional<FocalRange> parse_focal_range(const pugi::xml_node &element);
+std::optional<double> parse_max_aperture(const pugi::xml_node &element);
 std::optional<double> parse_aspect(std::string_view text);
-bool has_lang(const pugi::xml_node& element);
+bool has_lang(const pugi::xml_node &element);
 
 }  // namespace vornel::lens_db

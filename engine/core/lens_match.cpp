@@ -31,14 +31,14 @@ std::string_view first_word(std::string_view text) {
   return trimmed.substr(0, end);
 }
 
-bool makers_agree(std::string_view camera_make, const std::string& database_maker) {
+bool makers_agree(std::string_view camera_make, const std::string &database_maker) {
   if (trim_white_space(camera_make).empty()) return true;
   const std::string camera = normalise(camera_make);
   const std::string database = normalise(database_maker);
   return camera.starts_with(database) || database.starts_with(camera);
 }
 
-bool covers(const LensProfile& lens, double focal) {
+bool covers(const LensProfile &lens, double focal) {
   return 0.95 * lens.distortion.front().focal <= focal && focal <= 1.05 * lens.distortion.back().focal;
 }
 
@@ -48,7 +48,7 @@ double closeness(double recorded, double database) {
   return std::clamp(1.0 - 10.0 * std::fabs(recorded - database) / std::max(recorded, database), 0.0, 1.0);
 }
 
-void finish_token(std::string& token, bool is_number, std::vector<std::string>& out) {
+void finish_token(std::string &token, bool is_number, std::vector<std::string> &out) {
   if (is_number) {
     while (!token.empty() && token.back() == '.') token.pop_back();
     const auto value = lens_text::parse_number(token);
@@ -64,7 +64,7 @@ void finish_token(std::string& token, bool is_number, std::vector<std::string>& 
   token.clear();
 }
 
-std::vector<std::string> labels(const std::vector<const LensProfile*>& lenses, std::size_t limit) {
+std::vector<std::string> labels(const std::vector<const LensProfile *> &lenses, std::size_t limit) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < lenses.size() && i < limit; ++i) out.push_back(label(*lenses[i]));
   return out;
@@ -72,7 +72,7 @@ std::vector<std::string> labels(const std::vector<const LensProfile*>& lenses, s
 
 }  // namespace
 
-std::string label(const LensProfile& lens) { return lens.maker + " " + lens.model; }
+std::string label(const LensProfile &lens) { return lens.maker + " " + lens.model; }
 
 std::string body_key(std::string_view maker, std::string_view model) {
   std::string key = normalise(model);
@@ -106,14 +106,14 @@ std::vector<std::string> tokens(std::string_view text) {
   return out;
 }
 
-double score(const PhotoLensMeta& meta, std::string_view description, const LensProfile& lens, double focal) {
+double score(const PhotoLensMeta &meta, std::string_view description, const LensProfile &lens, double focal) {
   const std::vector<std::string> wanted = tokens(description);
   double overlap = 0.0;
   if (!wanted.empty()) {
     const std::vector<std::string> named = tokens(label(lens));
     const std::set<std::string> available(named.begin(), named.end());
-    const auto hits = std::count_if(wanted.begin(), wanted.end(),
-                                    [&](const std::string& t) { return available.contains(t); });
+    const auto hits =
+        std::count_if(wanted.begin(), wanted.end(), [&](const std::string &t) { return available.contains(t); });
     overlap = static_cast<double>(hits) / static_cast<double>(wanted.size());
   }
 
@@ -135,23 +135,22 @@ double score(const PhotoLensMeta& meta, std::string_view description, const Lens
   return covers(lens, focal) ? 0.9 * w + 0.1 : 0.5 * w;
 }
 
-LensMatch match_lens(const PhotoLensMeta& meta) { return match_lens(meta, lens_db::db()); }
+LensMatch match_lens(const PhotoLensMeta &meta) { return match_lens(meta, lens_db::db()); }
 
-LensMatch match_lens(const PhotoLensMeta& meta, const lens_db::LensDb& database) {
-  if (!meta.camera_model || !meta.focal_length || !std::isfinite(*meta.focal_length) ||
-      *meta.focal_length <= 0.0) {
+LensMatch match_lens(const PhotoLensMeta &meta, const lens_db::LensDb &database) {
+  if (!meta.camera_model || !meta.focal_length || !std::isfinite(*meta.focal_length) || *meta.focal_length <= 0.0) {
     return NoMetadata{};
   }
   const double focal = *meta.focal_length;
   const std::string_view make = meta.camera_make ? std::string_view(*meta.camera_make) : std::string_view();
   const std::string key = body_key(make, *meta.camera_model);
-  const auto camera = std::find_if(database.cameras.begin(), database.cameras.end(), [&](const auto& c) {
+  const auto camera = std::find_if(database.cameras.begin(), database.cameras.end(), [&](const auto &c) {
     return body_key(c.maker, c.model) == key && makers_agree(make, c.maker);
   });
   if (camera == database.cameras.end()) return NoProfile{};
 
-  std::vector<const LensProfile*> candidates;
-  for (const LensProfile& lens : database.lenses) {
+  std::vector<const LensProfile *> candidates;
+  for (const LensProfile &lens : database.lenses) {
     const bool fits_mount = std::find(lens.mounts.begin(), lens.mounts.end(), camera->mount) != lens.mounts.end();
     if (fits_mount && camera->crop_factor / lens.crop_factor >= kMinCropRatio) candidates.push_back(&lens);
   }
@@ -161,21 +160,21 @@ LensMatch match_lens(const PhotoLensMeta& meta, const lens_db::LensDb& database)
   const std::string_view description =
       meta.lens_description ? trim_white_space(*meta.lens_description) : std::string_view();
   if (description.empty()) {
-    std::vector<const LensProfile*> covering;
+    std::vector<const LensProfile *> covering;
     std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(covering),
-                 [&](const LensProfile* lens) { return covers(*lens, focal); });
+                 [&](const LensProfile *lens) { return covers(*lens, focal); });
     return Ambiguous{labels(covering.empty() ? candidates : covering, kMaxCandidates)};
   }
 
-  std::vector<std::pair<double, const LensProfile*>> scored;
-  for (const LensProfile* lens : candidates) scored.emplace_back(score(meta, description, *lens, focal), lens);
-  std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::pair<double, const LensProfile *>> scored;
+  for (const LensProfile *lens : candidates) scored.emplace_back(score(meta, description, *lens, focal), lens);
+  std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
   const double best = scored[0].first;
   const double second = scored[1].first;
   if (best >= kMatchScore && best - second >= kMatchLead) return Matched{scored[0].second, best};
   const double threshold = std::min(best, kMatchScore);
-  std::vector<const LensProfile*> close;
-  for (const auto& [s, lens] : scored) {
+  std::vector<const LensProfile *> close;
+  for (const auto &[s, lens] : scored) {
     if (s >= threshold) close.push_back(lens);
   }
   return Ambiguous{labels(close, kMaxCandidates)};

@@ -33,14 +33,14 @@ struct Ambiguous {
 };
 // One lens chosen. `profile` points into the database, which outlives it.
 struct Matched {
-  const lens_db::LensProfile* profile = nullptr;
+  const lens_db::LensProfile *profile = nullptr;
   double confidence = 0.0;
 };
 using LensMatch = std::variant<NoMetadata, NoProfile, Ambiguous, Matched>;
 
 // Matches against the process-wide database, reading it on first use.
-LensMatch match_lens(const PhotoLensMeta& meta);
-LensMatch match_lens(const PhotoLensMeta& meta, const lens_db::LensDb& database);
+LensMatch match_lens(const PhotoLensMeta &meta);
+LensMatch match_lens(const PhotoLensMeta &meta, const lens_db::LensDb &database);
 
 // The body's model, normalised, without a leading maker name
 // (NIKON CORPORATION, NIKON Z 6 → z6).
@@ -51,10 +51,9 @@ std::string body_key(std::string_view maker, std::string_view model);
 std::vector<std::string> tokens(std::string_view text);
 
 // How well `lens` fits the description and the recorded specifications, 0..1.
-double score(const PhotoLensMeta& meta, std::string_view description, const lens_db::LensProfile& lens,
-             double focal);
+double score(const PhotoLensMeta &meta, std::string_view description, const lens_db::LensProfile &lens, double focal);
 
 // The lens's maker and model joined by a blank.
-std::string label(const lens_db::LensProfile& lens);
+std::string label(const lens_db::LensProfile &lens);
 
 }  // namespace vornel::lens_match

@@ -14,7 +14,7 @@ namespace vornel::lens {
 // points to source points, per channel.
 class Eval {
  public:
-  Eval(const RadialCorrection& correction, std::uint32_t width, std::uint32_t height, double scale);
+  Eval(const RadialCorrection &correction, std::uint32_t width, std::uint32_t height, double scale);
 
   // The source point of destination point (px, py) for channel 0, 1 or 2.
   std::array<double, 2> src_pixel_ch(double px, double py, int channel) const;
@@ -35,12 +35,11 @@ class Eval {
 
 // The fill scale s ≥ 1 for which the chain leaves no empty border, 1 when
 // the chain needs none or when no scale up to 1.25⁶ is enough.
-double solve_composed_scale(std::span<const RadialCorrection> chain, std::uint32_t width,
-                            std::uint32_t height);
+double solve_composed_scale(std::span<const RadialCorrection> chain, std::uint32_t width, std::uint32_t height);
 
 // The scene resampled through the chain, at the fill scale of its first
 // correction. Identity corrections are dropped; with none left the answer is
 // a copy.
-raw::SceneImage warp_scene_composed(const raw::SceneImage& scene, std::span<const RadialCorrection> chain);
+raw::SceneImage warp_scene_composed(const raw::SceneImage &scene, std::span<const RadialCorrection> chain);
 
 }  // namespace vornel::lens

@@ -33,9 +33,9 @@ struct BlendSetup {
   float inv_u = 1, inv_v = 1;  // 1 / max(W − 1, 1), 1 / max(H − 1, 1)
 };
 
-BlendSetup make_setup(const MaskUniform& u, std::uint32_t width, std::uint32_t height) {
+BlendSetup make_setup(const MaskUniform &u, std::uint32_t width, std::uint32_t height) {
   BlendSetup s;
-  s.shape = u.head[0] < 0.5f ? BlendSetup::Shape::Radial
+  s.shape = u.head[0] < 0.5f   ? BlendSetup::Shape::Radial
             : u.head[0] < 1.5f ? BlendSetup::Shape::Linear
                                : BlendSetup::Shape::Brush;
   s.inverted = u.head[1] > 0.5f;
@@ -87,8 +87,7 @@ float hue_degrees(float r, float g, float b) {
 
 // The shape's weight along the pixels [first, first + weights.size()) of one
 // row, before inversion and the ranges.
-void shape_weights(const BlendSetup& s, float v, std::uint32_t first, const float* coverage,
-                   std::span<float> weights) {
+void shape_weights(const BlendSetup &s, float v, std::uint32_t first, const float *coverage, std::span<float> weights) {
   const auto count = static_cast<std::uint32_t>(weights.size());
   switch (s.shape) {
     case BlendSetup::Shape::Radial:
@@ -117,14 +116,14 @@ void shape_weights(const BlendSetup& s, float v, std::uint32_t first, const floa
 
 // The final weights of one row: the shape's, inverted, narrowed by the
 // luminance and colour ranges of the base, within 0..1.
-void row_weights(const BlendSetup& s, const HalfBits* base, std::span<float> weights) {
+void row_weights(const BlendSetup &s, const HalfBits *base, std::span<float> weights) {
   if (s.inverted)
-    for (float& w : weights) w = 1 - w;
+    for (float &w : weights) w = 1 - w;
   if (s.lum_on || s.color_on) {
     for (std::size_t x = 0; x < weights.size(); ++x) {
-      float& w = weights[x];
+      float &w = weights[x];
       if (!(w > 0)) continue;
-      const HalfBits* texel = base + x * 4;
+      const HalfBits *texel = base + x * 4;
       const float br = widen_half(texel[0]), bg = widen_half(texel[1]), bb = widen_half(texel[2]);
       if (s.lum_on) {
         const float luma = 0.2126f * br + 0.7152f * bg + 0.0722f * bb;
@@ -136,14 +135,14 @@ void row_weights(const BlendSetup& s, const HalfBits* base, std::span<float> wei
       }
     }
   }
-  for (float& w : weights) w = std::clamp(w, 0.0f, 1.0f);
+  for (float &w : weights) w = std::clamp(w, 0.0f, 1.0f);
 }
 
 // Pixels [x0, x1) of one row: the base's where the weight is 0, else the
 // base mixed toward the local grade by the weight.
-[[gnu::always_inline]] inline void blend_span(const BlendSetup& s, float v, const HalfBits* b, const HalfBits* l,
-                                              const float* coverage, HalfBits* out, std::uint32_t x0,
-                                              std::uint32_t x1, std::vector<float>& weights) {
+[[gnu::always_inline]] inline void blend_span(const BlendSetup &s, float v, const HalfBits *b, const HalfBits *l,
+                                              const float *coverage, HalfBits *out, std::uint32_t x0, std::uint32_t x1,
+                                              std::vector<float> &weights) {
   const std::span<float> span_weights(weights.data(), x1 - x0);
   shape_weights(s, v, x0, coverage, span_weights);
   row_weights(s, b + std::size_t{x0} * 4, span_weights);
@@ -172,18 +171,17 @@ void row_weights(const BlendSetup& s, const HalfBits* base, std::span<float> wei
 }
 
 VORNEL_KERNEL_CLONES
-void blend_rows(const BlendSetup& s, const gpu::Texture& base, const gpu::Texture& local,
-                const gpu::Texture& coverage, const ReachedBlocks* reached, gpu::Texture& output, std::uint32_t begin,
-                std::uint32_t end) {
+void blend_rows(const BlendSetup &s, const gpu::Texture &base, const gpu::Texture &local, const gpu::Texture &coverage,
+                const ReachedBlocks *reached, gpu::Texture &output, std::uint32_t begin, std::uint32_t end) {
   const std::uint32_t width = output.width();
   const bool coverage_fits = coverage.width() == width && coverage.height() == output.height();
   std::vector<float> weights(width);
   for (std::uint32_t y = begin; y < end; ++y) {
-    const HalfBits* b = base.row<HalfBits>(y);
-    const HalfBits* l = local.row<HalfBits>(y);
-    HalfBits* out = output.row<HalfBits>(y);
+    const HalfBits *b = base.row<HalfBits>(y);
+    const HalfBits *l = local.row<HalfBits>(y);
+    HalfBits *out = output.row<HalfBits>(y);
     const float v = static_cast<float>(y) * s.inv_v;
-    const float* coverage_row = coverage_fits ? coverage.row<float>(y) : nullptr;
+    const float *coverage_row = coverage_fits ? coverage.row<float>(y) : nullptr;
     if (!reached) {
       blend_span(s, v, b, l, coverage_row, out, 0, width, weights);
       continue;
@@ -202,13 +200,13 @@ void blend_rows(const BlendSetup& s, const gpu::Texture& base, const gpu::Textur
   }
 }
 
-gpu::TextureRef make_plane(gpu::Device& device, const char* label, std::uint32_t width, std::uint32_t height) {
+gpu::TextureRef make_plane(gpu::Device &device, const char *label, std::uint32_t width, std::uint32_t height) {
   return device.create_texture({label, width, height, 1, gpu::TextureFormat::Rgba16Float, kScratchUsage});
 }
 
 }  // namespace
 
-MaskUniform mask_uniform(const edit::LocalMask& mask) {
+MaskUniform mask_uniform(const edit::LocalMask &mask) {
   MaskUniform u;
   const float kind = mask.kind == edit::MaskKind::Radial ? 0.0f : mask.kind == edit::MaskKind::Linear ? 1.0f : 2.0f;
   u.head = {kind, mask.inverted ? 1.0f : 0.0f, 0, 0};
@@ -220,16 +218,16 @@ MaskUniform mask_uniform(const edit::LocalMask& mask) {
   return u;
 }
 
-bool weight_within_coverage(const MaskUniform& uniform) {
+bool weight_within_coverage(const MaskUniform &uniform) {
   const BlendSetup setup = make_setup(uniform, 1, 1);
   return setup.shape == BlendSetup::Shape::Brush && !setup.inverted;
 }
 
-MaskBlend::MaskBlend(gpu::Device& device)
+MaskBlend::MaskBlend(gpu::Device &device)
     : dummy_coverage_(device.create_texture(
           {"vornel-mask-coverage-dummy", 1, 1, 1, gpu::TextureFormat::R32Float, gpu::CopyDst | gpu::TextureBinding})) {}
 
-void MaskBlend::ensure(gpu::Device& device, std::uint32_t width, std::uint32_t height) {
+void MaskBlend::ensure(gpu::Device &device, std::uint32_t width, std::uint32_t height) {
   if (scratch_ && scratch_->width == width && scratch_->height == height) return;
   scratch_ = Scratch{width,
                      height,
@@ -239,9 +237,8 @@ void MaskBlend::ensure(gpu::Device& device, std::uint32_t width, std::uint32_t h
                      make_plane(device, "vornel-mask-out", width, height)};
 }
 
-BrushCoverage MaskBlend::make_coverage(gpu::Device& device, const edit::BrushMask& brush, std::uint32_t width,
-                                       std::uint32_t height, BrushCoverage reuse,
-                                       const edit::BrushMask* held) const {
+BrushCoverage MaskBlend::make_coverage(gpu::Device &device, const edit::BrushMask &brush, std::uint32_t width,
+                                       std::uint32_t height, BrushCoverage reuse, const edit::BrushMask *held) const {
   std::optional<edit::PixelBox> grown;
   if (!reuse.plane || !reuse.reached || reuse.plane->width() != width || reuse.plane->height() != height) {
     reuse.plane = device.create_texture(
@@ -251,7 +248,7 @@ BrushCoverage MaskBlend::make_coverage(gpu::Device& device, const edit::BrushMas
   } else if (held) {
     grown = edit::brush_growth(*held, brush, width, height);
   }
-  const std::span<float> raster{reinterpret_cast<float*>(reuse.plane->bytes().data()), std::size_t{width} * height};
+  const std::span<float> raster{reinterpret_cast<float *>(reuse.plane->bytes().data()), std::size_t{width} * height};
   if (grown) {
     edit::brush_coverage_into(brush, width, height, raster, *grown);
   } else {
@@ -266,9 +263,9 @@ BrushCoverage MaskBlend::make_coverage(gpu::Device& device, const edit::BrushMas
   return reuse;
 }
 
-void MaskBlend::encode_blend(gpu::CommandEncoder& encoder, const gpu::TextureRef& base, const gpu::TextureRef& local,
-                             const gpu::TextureRef& output, const gpu::BufferRef& uniform,
-                             const gpu::TextureRef& coverage, std::shared_ptr<const ReachedBlocks> reached) const {
+void MaskBlend::encode_blend(gpu::CommandEncoder &encoder, const gpu::TextureRef &base, const gpu::TextureRef &local,
+                             const gpu::TextureRef &output, const gpu::BufferRef &uniform,
+                             const gpu::TextureRef &coverage, std::shared_ptr<const ReachedBlocks> reached) const {
   encoder.record("vornel-mask-blend-pass", [base, local, output, uniform, coverage, reached = std::move(reached)] {
     const BlendSetup setup = make_setup(uniform->read<MaskUniform>(), base->width(), base->height());
     gpu::for_each_row_band(output->height(), [&](std::uint32_t begin, std::uint32_t end) {

@@ -19,7 +19,7 @@ struct CurvePoint {
 };
 
 template <class F>
-void json_fields(F& f, CurvePoint& p) {
+void json_fields(F &f, CurvePoint &p) {
   f.record("CurvePoint");
   f.field("x", p.x);
   f.field("y", p.y);
@@ -34,7 +34,7 @@ struct Curves {
 };
 
 template <class F>
-void json_fields(F& f, Curves& c) {
+void json_fields(F &f, Curves &c) {
   f.record("Curves");
   f.field("rgb", c.rgb);
   f.field("r", c.r);
@@ -48,7 +48,7 @@ struct BuiltInPreset {
 };
 
 template <class F>
-void json_fields(F& f, BuiltInPreset& p) {
+void json_fields(F &f, BuiltInPreset &p) {
   f.record("BuiltInPreset");
   f.field("global", p.global);
   f.field("curves", p.curves);
@@ -62,7 +62,7 @@ struct BuiltInPresetDef {
 };
 
 template <class F>
-void json_fields(F& f, BuiltInPresetDef& d) {
+void json_fields(F &f, BuiltInPresetDef &d) {
   f.record("BuiltInPresetDef");
   f.field("name", d.name);
   f.field("swatch", d.swatch);
@@ -76,7 +76,7 @@ struct PresetsContract {
 };
 
 template <class F>
-void json_fields(F& f, PresetsContract& c) {
+void json_fields(F &f, PresetsContract &c) {
   f.record("PresetsContract");
   f.field("schemaVersion", c.schema_version);
   f.field("presets", c.presets);
@@ -87,9 +87,9 @@ json::ReadResult<PresetsContract> read_presets(std::string_view text);
 
 // The built-in presets in display order, read on first use and shared
 // read-only afterwards.
-const std::vector<BuiltInPresetDef>& built_in_presets();
+const std::vector<BuiltInPresetDef> &built_in_presets();
 
 // The first built-in preset whose name equals `name` byte for byte, or null.
-const BuiltInPresetDef* preset_by_name(std::string_view name);
+const BuiltInPresetDef *preset_by_name(std::string_view name);
 
 }  // namespace vornel::presets

@@ -24,12 +24,12 @@ std::optional<std::string> trimmed(std::string_view text) {
   return std::string(t);
 }
 
-std::optional<double> widen(const std::optional<float>& v) {
+std::optional<double> widen(const std::optional<float> &v) {
   if (!v) return std::nullopt;
   return static_cast<double>(*v);
 }
 
-bool positive(const std::optional<double>& v) { return v && std::isfinite(*v) && *v > 0.0; }
+bool positive(const std::optional<double> &v) { return v && std::isfinite(*v) && *v > 0.0; }
 
 // A whole number when within 0.05 of one, else one decimal.
 std::string focal_text(double v) {
@@ -43,9 +43,9 @@ std::string focal_text(double v) {
   return text;
 }
 
-std::optional<lens::RadialCorrection> warp_correction(const lens::WarpRectilinear& warp) {
-  const bool corrects = std::any_of(warp.planes.begin(), warp.planes.end(),
-                                    [](const lens::WarpPlane& p) { return !p.is_identity(); });
+std::optional<lens::RadialCorrection> warp_correction(const lens::WarpRectilinear &warp) {
+  const bool corrects =
+      std::any_of(warp.planes.begin(), warp.planes.end(), [](const lens::WarpPlane &p) { return !p.is_identity(); });
   if (!corrects) return std::nullopt;
   lens::DistortionModel model = lens::DngPlane{warp.planes[0]};
   if (warp.planes.size() >= 3) model = lens::DngPlanes{{warp.planes[0], warp.planes[1], warp.planes[2]}};
@@ -54,7 +54,7 @@ std::optional<lens::RadialCorrection> warp_correction(const lens::WarpRectilinea
 
 // The database's terms turned into the warp's normalised form; none when the
 // normalisation would divide by (nearly) zero.
-std::optional<lens::DistortionModel> normalised_model(const lens_db::DistortionTerms& terms) {
+std::optional<lens::DistortionModel> normalised_model(const lens_db::DistortionTerms &terms) {
   const auto unusable = [](double d) { return !std::isfinite(d) || std::fabs(d) < kTermsEpsilon; };
   switch (terms.model) {
     case lens_db::DistortionModel::PtLens: {
@@ -67,15 +67,14 @@ std::optional<lens::DistortionModel> normalised_model(const lens_db::DistortionT
       if (unusable(d)) return std::nullopt;
       return lens::Poly3{terms.a / (d * d * d)};
     }
-    case lens_db::DistortionModel::Poly5:
-      return lens::Poly5{terms.a, terms.b};
+    case lens_db::DistortionModel::Poly5: return lens::Poly5{terms.a, terms.b};
   }
   return std::nullopt;
 }
 
-std::optional<shading::CfaPattern> flat_cfa(const raw_proto::RawMeta& meta) {
+std::optional<shading::CfaPattern> flat_cfa(const raw_proto::RawMeta &meta) {
   if (!meta.cfa_pattern) return std::nullopt;
-  const auto& p = *meta.cfa_pattern;
+  const auto &p = *meta.cfa_pattern;
   return shading::CfaPattern{p[0][0], p[0][1], p[1][0], p[1][1]};
 }
 
@@ -84,23 +83,23 @@ std::optional<shading::CfaPattern> flat_cfa(const raw_proto::RawMeta& meta) {
 bool is_raw_extension(std::string_view extension) {
   if (extension.size() != 3) return false;
   std::string lower(extension);
-  for (char& c : lower) {
+  for (char &c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lower == "dng" || lower == "cr3" || lower == "raf" || lower == "nef" || lower == "arw";
 }
 
-std::optional<std::string> describe_lens(const raw_proto::LensMeta& lens) {
+std::optional<std::string> describe_lens(const raw_proto::LensMeta &lens) {
   const auto min = widen(lens.min_focal);
   const auto max = widen(lens.max_focal);
   if (!positive(min) || !max || !std::isfinite(*max) || *max < *min) return std::nullopt;
-  std::string text = std::fabs(*max - *min) < 0.05 ? focal_text(*min) + "mm"
-                                                    : focal_text(*min) + "-" + focal_text(*max) + "mm";
+  std::string text =
+      std::fabs(*max - *min) < 0.05 ? focal_text(*min) + "mm" : focal_text(*min) + "-" + focal_text(*max) + "mm";
   if (const auto aperture = widen(lens.max_aperture); positive(aperture)) text += " f/" + focal_text(*aperture);
   return text;
 }
 
-lens_match::PhotoLensMeta photo_lens_meta(const raw_proto::RawMeta& meta) {
+lens_match::PhotoLensMeta photo_lens_meta(const raw_proto::RawMeta &meta) {
   lens_match::PhotoLensMeta out;
   out.lens_id = meta.lens.id;
   out.focal_length = widen(meta.lens.focal_length);
@@ -114,7 +113,7 @@ lens_match::PhotoLensMeta photo_lens_meta(const raw_proto::RawMeta& meta) {
   return out;
 }
 
-LensDecision decide_profile(const lens_db::LensProfile& profile, double confidence, double focal) {
+LensDecision decide_profile(const lens_db::LensProfile &profile, double confidence, double focal) {
   const auto terms = profile.terms_at(focal);
   const auto model = terms ? normalised_model(*terms) : std::nullopt;
   if (!model) return {std::nullopt, lens_status::Failed{}};
@@ -122,7 +121,7 @@ LensDecision decide_profile(const lens_db::LensProfile& profile, double confiden
           lens_status::Matched{profile.maker + " " + profile.model, confidence, true}};
 }
 
-LensDecision decide_lens(const raw_proto::RawMeta& meta) {
+LensDecision decide_lens(const raw_proto::RawMeta &meta) {
   if (meta.dng_opcode_list3) {
     if (const auto warp = lens::parse_warp_rectilinear(*meta.dng_opcode_list3)) {
       if (auto correction = warp_correction(*warp)) {
@@ -134,15 +133,15 @@ LensDecision decide_lens(const raw_proto::RawMeta& meta) {
   const lens_match::LensMatch match = lens_match::match_lens(lens_meta);
   if (std::holds_alternative<lens_match::NoMetadata>(match)) return {std::nullopt, lens_status::NoMetadata{}};
   if (std::holds_alternative<lens_match::NoProfile>(match)) return {std::nullopt, lens_status::NoProfile{}};
-  if (const auto* ambiguous = std::get_if<lens_match::Ambiguous>(&match)) {
+  if (const auto *ambiguous = std::get_if<lens_match::Ambiguous>(&match)) {
     return {std::nullopt, lens_status::Ambiguous{ambiguous->candidates}};
   }
-  const auto& matched = std::get<lens_match::Matched>(match);
+  const auto &matched = std::get<lens_match::Matched>(match);
   return decide_profile(*matched.profile, matched.confidence, lens_meta.focal_length.value_or(0.0));
 }
 
-RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matrix3& cam_xyz,
-                                        const Multipliers& cam_mul, RawWhiteBalance as_shot) {
+RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matrix3 &cam_xyz,
+                                        const Multipliers &cam_mul, RawWhiteBalance as_shot) {
   std::array<float, 3> sum{0.0F, 0.0F, 0.0F};
   std::size_t count = 0;
   // The roll-off floors negative and NaN channels and, above white, pulls
@@ -156,7 +155,7 @@ RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matr
     std::copy_n(scene.begin() + static_cast<std::ptrdiff_t>(start), length, block.begin());
     highlight::kSceneRolloff.scene(std::span<float>(block.data(), length));
     for (std::size_t i = 0; i < length; i += 3) {
-      const float* p = block.data() + i;
+      const float *p = block.data() + i;
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
       const float mx = std::max({p[0], p[1], p[2]});
       const float mn = std::min({p[0], p[1], p[2]});
@@ -178,13 +177,13 @@ RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matr
   return estimate_wb_from_coeffs(cam_xyz, multipliers);
 }
 
-bool gpu_white_balance_ok(const raw_proto::RawMeta& meta) {
+bool gpu_white_balance_ok(const raw_proto::RawMeta &meta) {
   if (meta.colors != 3 || meta.raw_color || meta.as_shot_wb_applied) return false;
   const float det = determinant(matrix3(meta.rgb_cam));
   return std::isfinite(det) && std::fabs(det) >= kMinDeterminant;
 }
 
-RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::DecoderClient& decoder,
+RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::DecoderClient &decoder,
                                      RawFileSource source) {
   auto opened = decoder.open(bytes);
   if (!opened.has_value()) return unsupported(opened.error());
@@ -204,8 +203,8 @@ RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::
   photo.lens = std::move(lens.correction);
   photo.lens_status = std::move(lens.status);
   if (meta->dng_opcode_list2) {
-    if (auto shading = shading::ShadingCorrection::resolve(*meta->dng_opcode_list2, flat_cfa(*meta),
-                                                           meta->crop_origin, meta->active_size)) {
+    if (auto shading = shading::ShadingCorrection::resolve(*meta->dng_opcode_list2, flat_cfa(*meta), meta->crop_origin,
+                                                           meta->active_size)) {
       photo.shading = std::make_shared<const shading::ShadingCorrection>(std::move(*shading));
     }
   }
@@ -218,7 +217,7 @@ RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::
   settings.shading = photo.shading.get();
   auto first = develop(*file, std::nullopt, settings);
   if (!first.has_value()) return first.error();
-  SceneImage& scene = first.value().scene;
+  SceneImage &scene = first.value().scene;
   photo.width = scene.width;
   photo.height = scene.height;
   photo.scene_wb_scale = first.value().wb_scale;

@@ -32,32 +32,31 @@ struct OpenedRaw {
 // should the file have to be opened in a new decoder process later. When the
 // first development fails, the decoder is told to close the file at once.
 RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes,
-                                     rawd::DecoderClient& decoder = rawd::shared_decoder(),
-                                     RawFileSource source = {});
+                                     rawd::DecoderClient &decoder = rawd::shared_decoder(), RawFileSource source = {});
 
 // The steps of opening, each on the decoder's metadata or the first scene.
 
 // The lens facts for matching, names trimmed of white space.
-lens_match::PhotoLensMeta photo_lens_meta(const raw_proto::RawMeta& meta);
+lens_match::PhotoLensMeta photo_lens_meta(const raw_proto::RawMeta &meta);
 
 // A lens without a name described by its range and aperture ("24-70mm f/2.8").
-std::optional<std::string> describe_lens(const raw_proto::LensMeta& lens);
+std::optional<std::string> describe_lens(const raw_proto::LensMeta &lens);
 
 struct LensDecision {
   std::optional<lens::RadialCorrection> correction;
   LensStatus status;
 };
 // The file's own DNG warp when it corrects anything, else the lens database.
-LensDecision decide_lens(const raw_proto::RawMeta& meta);
+LensDecision decide_lens(const raw_proto::RawMeta &meta);
 // The correction a matched database profile gives at a focal length.
-LensDecision decide_profile(const lens_db::LensProfile& profile, double confidence, double focal);
+LensDecision decide_profile(const lens_db::LensProfile &profile, double confidence, double focal);
 
 // Grey-world estimate over a scene's neutral mid-tones; `as_shot` when
 // fewer than 64 pixels qualify.
-RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matrix3& cam_xyz,
-                                        const Multipliers& cam_mul, RawWhiteBalance as_shot);
+RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matrix3 &cam_xyz,
+                                        const Multipliers &cam_mul, RawWhiteBalance as_shot);
 
 // Whether later white-balance changes may be applied as a GPU matrix.
-bool gpu_white_balance_ok(const raw_proto::RawMeta& meta);
+bool gpu_white_balance_ok(const raw_proto::RawMeta &meta);
 
 }  // namespace vornel::raw

@@ -2,13 +2,13 @@
 
 namespace vornel::raw {
 
-std::string_view status_word(const LensStatus& status) {
+std::string_view status_word(const LensStatus &status) {
   static constexpr std::string_view kWords[] = {"noMetadata", "noProfile", "ambiguous", "matched", "failed"};
   return kWords[status.index()];
 }
 
-std::optional<std::string_view> source_word(const LensStatus& status) {
-  const auto* matched = std::get_if<lens_status::Matched>(&status);
+std::optional<std::string_view> source_word(const LensStatus &status) {
+  const auto *matched = std::get_if<lens_status::Matched>(&status);
   if (!matched) return std::nullopt;
   return matched->from_database ? "database" : "dngOpcode";
 }
@@ -52,12 +52,12 @@ std::string RawLoadError::display() const {
   return {};
 }
 
-std::optional<Matrix3> colour_matrix(const raw_proto::RawMeta& meta) {
+std::optional<Matrix3> colour_matrix(const raw_proto::RawMeta &meta) {
   if (meta.colors != 3 || meta.raw_color) return std::nullopt;
   return matrix3(meta.rgb_cam);
 }
 
-Matrix3 matrix3(const raw_proto::Matrix3& m) {
+Matrix3 matrix3(const raw_proto::Matrix3 &m) {
   Matrix3 out{};
   for (std::size_t row = 0; row < 3; ++row) {
     for (std::size_t col = 0; col < 3; ++col) out[row][col] = m[row][col];
@@ -65,7 +65,7 @@ Matrix3 matrix3(const raw_proto::Matrix3& m) {
   return out;
 }
 
-WbMatrix raw_wb_transform(const RawPhoto& photo, float kelvin, float tint) {
+WbMatrix raw_wb_transform(const RawPhoto &photo, float kelvin, float tint) {
   return raw_wb_transform(photo.gpu_wb_ok, photo.scene_wb_scale, matrix3(photo.meta->rgb_cam),
                           matrix3(photo.meta->cam_xyz), kelvin, tint);
 }

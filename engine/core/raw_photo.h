@@ -44,9 +44,9 @@ using LensStatus = std::variant<lens_status::NoMetadata, lens_status::NoProfile,
                                 lens_status::Matched, lens_status::Failed>;
 
 // "noMetadata", "noProfile", "ambiguous", "matched" or "failed".
-std::string_view status_word(const LensStatus& status);
+std::string_view status_word(const LensStatus &status);
 // "database" or "dngOpcode" for a match; none otherwise.
-std::optional<std::string_view> source_word(const LensStatus& status);
+std::optional<std::string_view> source_word(const LensStatus &status);
 
 // The failure of opening or developing a RAW file.
 struct RawLoadError {
@@ -73,11 +73,11 @@ using RawFileSource = std::function<std::optional<std::vector<std::uint8_t>>()>;
 // tells the decoder to close it.
 class OpenedRawFile {
  public:
-  OpenedRawFile(rawd::DecoderClient& decoder, rawd::DecoderHandle handle, RawFileSource source = {})
+  OpenedRawFile(rawd::DecoderClient &decoder, rawd::DecoderHandle handle, RawFileSource source = {})
       : decoder_(decoder), source_(std::move(source)), handle_(handle) {}
   ~OpenedRawFile() { decoder_.close(handle()); }
-  OpenedRawFile(const OpenedRawFile&) = delete;
-  OpenedRawFile& operator=(const OpenedRawFile&) = delete;
+  OpenedRawFile(const OpenedRawFile &) = delete;
+  OpenedRawFile &operator=(const OpenedRawFile &) = delete;
 
   rawd::DecoderHandle handle() const;
 
@@ -88,7 +88,7 @@ class OpenedRawFile {
   rawd::RawdResult<rawd::DevelopedFrame> develop(std::optional<rawd::Multipliers> wb) const;
 
  private:
-  rawd::DecoderClient& decoder_;
+  rawd::DecoderClient &decoder_;
   RawFileSource source_;
   mutable std::mutex lock_;  // guards handle_
   mutable rawd::DecoderHandle handle_;
@@ -104,7 +104,7 @@ struct RawPhoto {
   RawWhiteBalance as_shot;
   RawWhiteBalance auto_wb;
   std::shared_ptr<const shading::ShadingCorrection> shading;
-  std::uint32_t width = 0;   // after orientation
+  std::uint32_t width = 0;  // after orientation
   std::uint32_t height = 0;
   // The white balance already in pixels developed at the decoder's default.
   std::array<float, 3> scene_wb_scale{1.0F, 1.0F, 1.0F};
@@ -113,15 +113,15 @@ struct RawPhoto {
 };
 
 // A decoder matrix in the form the white-balance arithmetic takes.
-Matrix3 matrix3(const raw_proto::Matrix3& m);
+Matrix3 matrix3(const raw_proto::Matrix3 &m);
 
 // The GPU white-balance matrix of a photo at kelvin/tint (raw_wb_transform
 // over the photo's fields).
-WbMatrix raw_wb_transform(const RawPhoto& photo, float kelvin, float tint);
+WbMatrix raw_wb_transform(const RawPhoto &photo, float kelvin, float tint);
 
 // The camera-to-RGB matrix to develop with: only for three-colour cameras
 // whose data is not already in an RGB space.
-std::optional<Matrix3> colour_matrix(const raw_proto::RawMeta& meta);
+std::optional<Matrix3> colour_matrix(const raw_proto::RawMeta &meta);
 
 // The orientation index of an EXIF code: code − 1 for 2..8, else 0.
 std::uint8_t orientation_index(std::uint16_t exif_orientation);

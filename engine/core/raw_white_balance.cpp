@@ -47,7 +47,7 @@ std::array<float, 2> planckian_xy(float t) {
 
 float red_blue_log_ratio(float r, float b) { return std::log(r / std::max(b, kTiny)); }
 
-Matrix3 inverse(const Matrix3& m, float det) {
+Matrix3 inverse(const Matrix3 &m, float det) {
   Matrix3 inv{};
   inv[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
   inv[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
@@ -69,7 +69,7 @@ RawWhiteBalance RawWhiteBalance::clamped(float kelvin, float tint) {
   return {std::clamp(kelvin, kMinKelvin, kMaxKelvin), std::clamp(tint, kMinTint, kMaxTint)};
 }
 
-std::optional<Multipliers> coeffs_for_wb(float kelvin, float tint, const Matrix3& cam_xyz) {
+std::optional<Multipliers> coeffs_for_wb(float kelvin, float tint, const Matrix3 &cam_xyz) {
   const RawWhiteBalance wb = RawWhiteBalance::clamped(kelvin, tint);
   const auto [x, y] = planckian_xy(wb.kelvin);
   float big_x = 0.0F;
@@ -92,7 +92,7 @@ std::optional<Multipliers> coeffs_for_wb(float kelvin, float tint, const Matrix3
                      std::numeric_limits<float>::quiet_NaN()};
 }
 
-RawWhiteBalance estimate_wb_from_coeffs(const Matrix3& cam_xyz, const Multipliers& multipliers) {
+RawWhiteBalance estimate_wb_from_coeffs(const Matrix3 &cam_xyz, const Multipliers &multipliers) {
   const float n = normaliser(multipliers[0], multipliers[1], multipliers[2]);
   const float r = divide_finite(multipliers[0], n);
   const float g = divide_finite(multipliers[1], n);
@@ -124,14 +124,13 @@ RawWhiteBalance estimate_wb_from_coeffs(const Matrix3& cam_xyz, const Multiplier
   return {best_kelvin, tint};
 }
 
-float determinant(const Matrix3& m) {
-  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+float determinant(const Matrix3 &m) {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
-WbMatrix raw_wb_transform(bool gpu_wb_ok, const std::array<float, 3>& scene_wb_scale,
-                          const Matrix3& rgb_cam, const Matrix3& cam_xyz, float kelvin, float tint) {
+WbMatrix raw_wb_transform(bool gpu_wb_ok, const std::array<float, 3> &scene_wb_scale, const Matrix3 &rgb_cam,
+                          const Matrix3 &cam_xyz, float kelvin, float tint) {
   if (!gpu_wb_ok) return kIdentity;
   const float det = determinant(rgb_cam);
   if (!(std::isfinite(det) && std::fabs(det) >= kMinDeterminant)) return kIdentity;

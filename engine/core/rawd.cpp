@@ -22,8 +22,7 @@ struct DecoderClient::Answer {
   std::uint64_t generation;
 };
 
-DecoderClient::DecoderClient(std::chrono::milliseconds inactivity_limit)
-    : inactivity_limit_(inactivity_limit) {}
+DecoderClient::DecoderClient(std::chrono::milliseconds inactivity_limit) : inactivity_limit_(inactivity_limit) {}
 
 DecoderClient::~DecoderClient() = default;
 
@@ -32,9 +31,7 @@ std::optional<RawdError> DecoderClient::set_helper_path(const std::filesystem::p
   if (!std::filesystem::is_regular_file(path, ignored))
     return RawdError{RawdError::Kind::Start, "RAW decoder path " + path.string() + " is not a file"};
   std::lock_guard decoder(decoder_lock_);
-  if (helper_)
-    return RawdError{RawdError::Kind::Start,
-                     "RAW decoder path cannot change after decoding has started"};
+  if (helper_) return RawdError{RawdError::Kind::Start, "RAW decoder path cannot change after decoding has started"};
   std::lock_guard configured(path_lock_);
   configured_path_ = path;
   return std::nullopt;
@@ -47,8 +44,8 @@ void DecoderClient::set_inactivity_limit(std::chrono::milliseconds limit) {
 }
 
 RawdResult<DecoderClient::Answer> DecoderClient::call(const raw_proto::Request &request,
-                                                       std::span<const std::uint8_t> payload,
-                                                       std::optional<std::uint64_t> generation) {
+                                                      std::span<const std::uint8_t> payload,
+                                                      std::optional<std::uint64_t> generation) {
   RawdResult<Answer> answer = [&] {
     std::lock_guard decoder(decoder_lock_);
     return exchange(request, payload, generation);
@@ -58,8 +55,8 @@ RawdResult<DecoderClient::Answer> DecoderClient::call(const raw_proto::Request &
 }
 
 RawdResult<DecoderClient::Answer> DecoderClient::exchange(const raw_proto::Request &request,
-                                                           std::span<const std::uint8_t> payload,
-                                                           std::optional<std::uint64_t> generation) {
+                                                          std::span<const std::uint8_t> payload,
+                                                          std::optional<std::uint64_t> generation) {
   using Cause = raw_proto::IoError::Cause;
   // A process started from here on has a generation above any handle's.
   if (generation && (!helper_ || *generation != generation_))
@@ -106,8 +103,7 @@ RawdResult<OpenedFile> DecoderClient::open(std::span<const std::uint8_t> file) {
   return OpenedFile{{answer.value().generation, opened->handle}, std::move(opened->meta)};
 }
 
-RawdResult<DevelopedFrame> DecoderClient::develop(DecoderHandle handle,
-                                                  std::optional<Multipliers> wb) {
+RawdResult<DevelopedFrame> DecoderClient::develop(DecoderHandle handle, std::optional<Multipliers> wb) {
   if (wb)
     for (float &multiplier : *wb)
       if (!std::isfinite(multiplier) || multiplier < 0) multiplier = 0;
@@ -174,9 +170,7 @@ RawdResult<OpenedFile> open(std::span<const std::uint8_t> file) { return shared_
 RawdResult<DevelopedFrame> develop(DecoderHandle handle, std::optional<Multipliers> wb) {
   return shared_decoder().develop(handle, wb);
 }
-RawdResult<ImageBytes> thumbnail(std::span<const std::uint8_t> file) {
-  return shared_decoder().thumbnail(file);
-}
+RawdResult<ImageBytes> thumbnail(std::span<const std::uint8_t> file) { return shared_decoder().thumbnail(file); }
 void close(DecoderHandle handle) { shared_decoder().close(handle); }
 
 }  // namespace vornel::rawd

@@ -92,8 +92,7 @@ class DecoderClient {
   struct Answer;
   // The one road into the decoder: starts one when none runs, then one
   // exchange. With `generation`, the exchange happens only on that process.
-  RawdResult<Answer> call(const raw_proto::Request &request,
-                          std::span<const std::uint8_t> payload,
+  RawdResult<Answer> call(const raw_proto::Request &request, std::span<const std::uint8_t> payload,
                           std::optional<std::uint64_t> generation);
   // call() under the decoder lock.
   RawdResult<Answer> exchange(const raw_proto::Request &request, std::span<const std::uint8_t> payload,

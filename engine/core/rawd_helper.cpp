@@ -87,11 +87,10 @@ RawdResult<std::unique_ptr<Helper>> Helper::start(const std::filesystem::path &p
       helper->set_inactivity_limit(inactivity_limit);
       return helper;
     }
-    return start_error("the RAW decoder speaks protocol v" + std::to_string(answer->version) +
-                       ", this build speaks v" + std::to_string(raw_proto::kProtocolVersion));
+    return start_error("the RAW decoder speaks protocol v" + std::to_string(answer->version) + ", this build speaks v" +
+                       std::to_string(raw_proto::kProtocolVersion));
   }
-  if (const auto *error = std::get_if<raw_proto::response::Error>(&reply))
-    return start_error(error->message);
+  if (const auto *error = std::get_if<raw_proto::response::Error>(&reply)) return start_error(error->message);
   return start_error("unexpected handshake response");
 }
 
@@ -100,8 +99,7 @@ void Helper::set_inactivity_limit(std::chrono::milliseconds limit) {
   reader_.set_inactivity_limit(limit);
 }
 
-raw_proto::IoResult<Exchange> Helper::call(const raw_proto::Request &request,
-                                           std::span<const std::uint8_t> payload) {
+raw_proto::IoResult<Exchange> Helper::call(const raw_proto::Request &request, std::span<const std::uint8_t> payload) {
   if (auto failed = raw_proto::write_message(writer_, request, payload)) {
     if (failed->cause == raw_proto::IoError::Cause::Gone) failed->cause = raw_proto::IoError::Cause::Unsent;
     return *failed;

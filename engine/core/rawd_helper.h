@@ -43,8 +43,7 @@ class Helper {
 
   // One request and its reply. Lengths over the protocol's ceilings are
   // refused before anything is allocated.
-  raw_proto::IoResult<Exchange> call(const raw_proto::Request &request,
-                                     std::span<const std::uint8_t> payload);
+  raw_proto::IoResult<Exchange> call(const raw_proto::Request &request, std::span<const std::uint8_t> payload);
 
   void set_inactivity_limit(std::chrono::milliseconds limit);
 

@@ -24,8 +24,7 @@ RawdResult<std::filesystem::path> locate_decoder(const LocateInputs &inputs) {
     return start_error(std::string(kDecoderPathVariable) + " points at " + *inputs.environment +
                        ", which is not a file");
   }
-  if (!inputs.executable)
-    return start_error("cannot locate the running executable: " + inputs.executable_error);
+  if (!inputs.executable) return start_error("cannot locate the running executable: " + inputs.executable_error);
   const std::filesystem::path &executable = *inputs.executable;
   std::filesystem::path directory = executable.parent_path();
   for (int level = 0; level < 3 && !directory.empty(); ++level) {
@@ -34,8 +33,7 @@ RawdResult<std::filesystem::path> locate_decoder(const LocateInputs &inputs) {
     if (directory == directory.parent_path()) break;
     directory = directory.parent_path();
   }
-  return start_error(std::string(kDecoderFileName) + " was not found beside " +
-                     executable.string() +
+  return start_error(std::string(kDecoderFileName) + " was not found beside " + executable.string() +
                      ". The RAW decoder ships as a separate executable inside the app bundle; a "
                      "build or packaging step has dropped it.");
 }

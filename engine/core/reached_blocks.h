@@ -18,10 +18,10 @@ class ReachedBlocks {
   static constexpr std::uint32_t kColumns = 64;
 
   // The blocks of an R32Float coverage plane that hold a weight above 0.
-  explicit ReachedBlocks(const gpu::Texture& coverage);
+  explicit ReachedBlocks(const gpu::Texture &coverage);
 
   // Looks again at the blocks that meet `box`, after it was painted again.
-  void refresh(const gpu::Texture& coverage, const edit::PixelBox& box);
+  void refresh(const gpu::Texture &coverage, const edit::PixelBox &box);
 
   // Pixels [begin, end) of one row.
   struct Run {

@@ -7,12 +7,11 @@
 
 namespace vornel {
 
-Recipe clamp_recipe(const Recipe& recipe) {
+Recipe clamp_recipe(const Recipe &recipe) {
   Recipe clamped;
-  for (const recipe::ParamSpec& spec : recipe::param_specs()) {
+  for (const recipe::ParamSpec &spec : recipe::param_specs()) {
     const auto given = recipe.find(spec.name);
-    float value = given == recipe.end() || !std::isfinite(given->second) ? spec.default_value
-                                                                         : given->second;
+    float value = given == recipe.end() || !std::isfinite(given->second) ? spec.default_value : given->second;
     value = std::min(std::max(value, spec.min), spec.max);
     clamped.emplace(spec.name, value);
   }
@@ -21,7 +20,7 @@ Recipe clamp_recipe(const Recipe& recipe) {
 
 Recipe default_recipe() {
   Recipe defaults;
-  for (const recipe::ParamSpec& spec : recipe::param_specs()) {
+  for (const recipe::ParamSpec &spec : recipe::param_specs()) {
     defaults.emplace(spec.name, spec.default_value);
   }
   return defaults;

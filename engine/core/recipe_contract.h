@@ -19,7 +19,7 @@ struct HslMeta {
 };
 
 template <class F>
-void json_fields(F& f, HslMeta& m) {
+void json_fields(F &f, HslMeta &m) {
   f.record("HslMeta");
   f.field("bands", m.bands);
   f.field("centers", m.centers);
@@ -38,7 +38,7 @@ struct ParamSpec {
 };
 
 template <class F>
-void json_fields(F& f, ParamSpec& s) {
+void json_fields(F &f, ParamSpec &s) {
   f.record("ParamSpec");
   f.field("name", s.name);
   f.field("label", s.label);
@@ -59,7 +59,7 @@ struct Contract {
 };
 
 template <class F>
-void json_fields(F& f, Contract& c) {
+void json_fields(F &f, Contract &c) {
   f.record("Contract");
   f.field("schemaVersion", c.schema_version);
   f.field("hsl", c.hsl);
@@ -76,7 +76,7 @@ struct SliderSets {
 };
 
 template <class F>
-void json_fields(F& f, SliderSets& s) {
+void json_fields(F &f, SliderSets &s) {
   f.record("SliderSets");
   f.field("schemaVersion", s.schema_version);
   f.field("macos", s.macos);
@@ -95,17 +95,17 @@ json::ReadResult<SliderSets> read_slider_sets(std::string_view text);
 // The rule that slider sets break, as a message, or nothing when they keep
 // every rule: no duplicates, only contract names, macOS and Windows complete
 // and in contract order.
-std::optional<std::string> slider_sets_fault(const SliderSets& sets, const Contract& contract);
+std::optional<std::string> slider_sets_fault(const SliderSets &sets, const Contract &contract);
 
 // The built-in documents, read on first use and shared read-only afterwards.
 // A built-in document that does not read or check is a defect of the build:
 // the engine stops with a message on standard error.
-const Contract& contract();
-const std::vector<ParamSpec>& param_specs();
-const std::vector<std::string>& parameter_groups();
-const std::vector<std::string>& hsl_bands();
-const std::vector<float>& hsl_centers();
+const Contract &contract();
+const std::vector<ParamSpec> &param_specs();
+const std::vector<std::string> &parameter_groups();
+const std::vector<std::string> &hsl_bands();
+const std::vector<float> &hsl_centers();
 std::uint32_t schema_version();
-const SliderSets& slider_sets();
+const SliderSets &slider_sets();
 
 }  // namespace vornel::recipe

@@ -10,7 +10,7 @@ namespace {
 
 // A clamped recipe holds every contract parameter; 0 stands in should the
 // contract ever lack one of the names read here.
-float value_of(const Recipe& clamped, std::string_view name) {
+float value_of(const Recipe &clamped, std::string_view name) {
   const auto found = clamped.find(name);
   return found == clamped.end() ? 0.0f : found->second;
 }
@@ -23,9 +23,9 @@ float hue_gap(float from, float to) {
 
 // A full negative shift moves a band onto the previous band's centre and a full
 // positive shift onto the next one's, so the shift range differs per band.
-void fill_bands(const Recipe& clamped, RenderParams& params) {
-  const auto& bands = recipe::hsl_bands();
-  const auto& centers = recipe::hsl_centers();
+void fill_bands(const Recipe &clamped, RenderParams &params) {
+  const auto &bands = recipe::hsl_bands();
+  const auto &centers = recipe::hsl_centers();
   if (bands.size() > params.hsl_hue.size() || centers.size() < bands.size()) {
     stop_on_build_defect("the recipe contract needs at most eight colour-mix bands, each with a centre");
   }
@@ -44,7 +44,7 @@ void fill_bands(const Recipe& clamped, RenderParams& params) {
 
 }  // namespace
 
-RenderParams recipe_to_render_params(const Recipe& recipe) {
+RenderParams recipe_to_render_params(const Recipe &recipe) {
   const Recipe clamped = clamp_recipe(recipe);
   const auto v = [&](std::string_view name) { return value_of(clamped, name); };
 

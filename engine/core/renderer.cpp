@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint32_t kIdentityDisplayLutSize = 17;
 }
 
-ImageRenderer::ImageRenderer(gpu::Device& device, gpu::Queue& queue, SurfaceFormat surface_format)
+ImageRenderer::ImageRenderer(gpu::Device &device, gpu::Queue &queue, SurfaceFormat surface_format)
     : grade_(device),
       finish_(device),
       mask_blend_(device),
@@ -18,17 +18,17 @@ ImageRenderer::ImageRenderer(gpu::Device& device, gpu::Queue& queue, SurfaceForm
       present_uniforms_(device.create_buffer("vornel-present-uniforms", sizeof(PresentUniforms))),
       dither_(std::make_shared<DitherCache>()) {}
 
-Expected<grade::SourceSize, EmptySource> ImageRenderer::set_image(gpu::Device& device, gpu::Queue& queue,
-                                                                  const LoadedImage& image) {
+Expected<grade::SourceSize, EmptySource> ImageRenderer::set_image(gpu::Device &device, gpu::Queue &queue,
+                                                                  const LoadedImage &image) {
   return after_install(device, queue, grade_.set_image(device, queue, image), image.width, image.height);
 }
 
-Expected<grade::SourceSize, EmptySource> ImageRenderer::set_scene_image(gpu::Device& device, gpu::Queue& queue,
-                                                                        const raw::SceneImage& scene) {
+Expected<grade::SourceSize, EmptySource> ImageRenderer::set_scene_image(gpu::Device &device, gpu::Queue &queue,
+                                                                        const raw::SceneImage &scene) {
   return after_install(device, queue, grade_.set_scene_image(device, queue, scene), scene.width, scene.height);
 }
 
-Expected<grade::SourceSize, EmptySource> ImageRenderer::after_install(gpu::Device& device, gpu::Queue& queue,
+Expected<grade::SourceSize, EmptySource> ImageRenderer::after_install(gpu::Device &device, gpu::Queue &queue,
                                                                       std::optional<grade::SourceSize> installed,
                                                                       std::uint32_t width, std::uint32_t height) {
   if (!installed) return EmptySource{width, height};
@@ -36,7 +36,7 @@ Expected<grade::SourceSize, EmptySource> ImageRenderer::after_install(gpu::Devic
   return *installed;
 }
 
-bool ImageRenderer::select_source(gpu::Device& device, gpu::Queue& queue, std::size_t slot) {
+bool ImageRenderer::select_source(gpu::Device &device, gpu::Queue &queue, std::size_t slot) {
   grade_.select_slot(queue, slot);
   const std::optional<grade::SourceSize> size = grade_.source_size();
   if (!size) return false;
@@ -52,17 +52,17 @@ void ImageRenderer::release_sources() {
   mask_blend_.release_scratch();
 }
 
-void ImageRenderer::set_scene_wb(gpu::Queue& queue, const std::optional<grade::WbMatrix>& matrix) {
+void ImageRenderer::set_scene_wb(gpu::Queue &queue, const std::optional<grade::WbMatrix> &matrix) {
   if (grade_.scene_wb() == matrix) return;
   grade_.set_scene_wb(matrix);
   if (grade_.current_params()) grade_.write_uniforms(queue, *grade_.current_params());
 }
 
-void ImageRenderer::set_render_params(gpu::Queue& queue, const RenderParams& params) {
+void ImageRenderer::set_render_params(gpu::Queue &queue, const RenderParams &params) {
   grade_.write_uniforms(queue, params);
 }
 
-void ImageRenderer::set_masks(gpu::Device& device, gpu::Queue& queue, std::span<const MaskInput> masks) {
+void ImageRenderer::set_masks(gpu::Device &device, gpu::Queue &queue, std::span<const MaskInput> masks) {
   const bool had_masks = !masks_.empty();
   const std::optional<grade::SourceSize> size = image_size();
 
@@ -72,13 +72,13 @@ void ImageRenderer::set_masks(gpu::Device& device, gpu::Queue& queue, std::span<
   std::vector<MaskEntry> previous = std::exchange(masks_, {});
   masks_.reserve(masks.size());
   for (std::size_t i = 0; i < masks.size(); ++i) {
-    const MaskInput& input = masks[i];
+    const MaskInput &input = masks[i];
     MaskEntry entry = i < previous.size() ? std::move(previous[i]) : MaskEntry{};
     if (input.brush && size) {
       // A render after a slider change paints nothing, and one while a
       // stroke grows paints only around its new points: a long stroke over
       // a large photo costs as much to paint as the mask's grade.
-      const gpu::TextureRef& plane = entry.coverage.plane;
+      const gpu::TextureRef &plane = entry.coverage.plane;
       const bool sized = plane && plane->width() == size->width && plane->height() == size->height;
       if (!sized || entry.painted != *input.brush) {
         entry.coverage = mask_blend_.make_coverage(device, *input.brush, size->width, size->height,
@@ -103,27 +103,27 @@ void ImageRenderer::set_masks(gpu::Device& device, gpu::Queue& queue, std::span<
   if (had_masks || !masks_.empty()) rebuild_present_if_bound(device, queue);
 }
 
-void ImageRenderer::set_curve_lut(gpu::Device& device, gpu::Queue& queue,
-                                  const std::optional<edit::CurveTable>& table) {
+void ImageRenderer::set_curve_lut(gpu::Device &device, gpu::Queue &queue,
+                                  const std::optional<edit::CurveTable> &table) {
   const bool was_active = finish_.active();
   finish_.set_curve_lut(device, queue, table);
   if (was_active || finish_.active()) rebuild_present_if_bound(device, queue);
 }
 
-void ImageRenderer::set_creative_lut(gpu::Device& device, gpu::Queue& queue,
-                                     const std::optional<edit::CreativeLut>& lut) {
+void ImageRenderer::set_creative_lut(gpu::Device &device, gpu::Queue &queue,
+                                     const std::optional<edit::CreativeLut> &lut) {
   const bool was_active = finish_.active();
   finish_.set_creative_lut(device, queue, lut);
   if (was_active || finish_.active()) rebuild_present_if_bound(device, queue);
 }
 
-void ImageRenderer::set_spots(gpu::Device& device, gpu::Queue& queue, std::span<const edit::SpotHeal> spots) {
+void ImageRenderer::set_spots(gpu::Device &device, gpu::Queue &queue, std::span<const edit::SpotHeal> spots) {
   const bool was_active = finish_.active();
   finish_.stage_spots(spots);
   if (was_active || finish_.active()) rebuild_present_if_bound(device, queue);
 }
 
-void ImageRenderer::set_display_lut(gpu::Device& device, gpu::Queue& queue, const color::DisplayLut& lut) {
+void ImageRenderer::set_display_lut(gpu::Device &device, gpu::Queue &queue, const color::DisplayLut &lut) {
   display_lut_ = create_display_lut_texture(device, queue, lut);
   rebuild_present_if_bound(device, queue);
 }
@@ -137,8 +137,7 @@ gpu::TextureRef ImageRenderer::graded_before_finish() const {
   return mask_blend_.scratch() ? mask_blend_.scratch()->out : nullptr;
 }
 
-void ImageRenderer::rebuild_present(gpu::Device& device, gpu::Queue& queue, std::uint32_t width,
-                                    std::uint32_t height) {
+void ImageRenderer::rebuild_present(gpu::Device &device, gpu::Queue &queue, std::uint32_t width, std::uint32_t height) {
   if (!masks_.empty()) mask_blend_.ensure(device, width, height);
   gpu::TextureRef source = graded_before_finish();
   if (finish_.active()) {
@@ -148,11 +147,11 @@ void ImageRenderer::rebuild_present(gpu::Device& device, gpu::Queue& queue, std:
   present_binding_ = PresentBinding{std::move(source), present_uniforms_, display_lut_, width, height};
 }
 
-void ImageRenderer::rebuild_present_if_bound(gpu::Device& device, gpu::Queue& queue) {
+void ImageRenderer::rebuild_present_if_bound(gpu::Device &device, gpu::Queue &queue) {
   if (present_binding_) rebuild_present(device, queue, present_binding_->width, present_binding_->height);
 }
 
-void ImageRenderer::submit_graph(gpu::Device& /*device*/, gpu::Queue& queue) {
+void ImageRenderer::submit_graph(gpu::Device & /*device*/, gpu::Queue &queue) {
   gpu::CommandEncoder base("vornel-graph-base");
   grade_.mark_changed();
   grade_.encode(base);
@@ -160,16 +159,16 @@ void ImageRenderer::submit_graph(gpu::Device& /*device*/, gpu::Queue& queue) {
 
   // Without scratch planes (no source was ever installed) the masks have
   // nowhere to go and are skipped.
-  if (const std::optional<masks::Scratch>& scratch = mask_blend_.scratch(); scratch && !masks_.empty()) {
+  if (const std::optional<masks::Scratch> &scratch = mask_blend_.scratch(); scratch && !masks_.empty()) {
     for (std::size_t i = 0; i < masks_.size(); ++i) {
-      const MaskEntry& entry = masks_[i];
+      const MaskEntry &entry = masks_[i];
       grade_.write_uniforms(queue, entry.params);
       gpu::CommandEncoder encoder("vornel-graph-maskgrade");
       // A brush grades only the blocks it paints; the blend reads no other
       // pixel of its own grade.
       grade_.encode_to(encoder, scratch->local, entry.reached);
-      const gpu::TextureRef& running = i == 0 ? grade_.target() : (i - 1) % 2 == 0 ? scratch->t0 : scratch->t1;
-      const gpu::TextureRef& output = i + 1 == masks_.size() ? scratch->out : i % 2 == 0 ? scratch->t0 : scratch->t1;
+      const gpu::TextureRef &running = i == 0 ? grade_.target() : (i - 1) % 2 == 0 ? scratch->t0 : scratch->t1;
+      const gpu::TextureRef &output = i + 1 == masks_.size() ? scratch->out : i % 2 == 0 ? scratch->t0 : scratch->t1;
       mask_blend_.encode_blend(encoder, running, scratch->local, output, entry.uniform,
                                entry.coverage.plane ? entry.coverage.plane : mask_blend_.dummy_coverage(),
                                entry.reached);
@@ -184,20 +183,20 @@ void ImageRenderer::submit_graph(gpu::Device& /*device*/, gpu::Queue& queue) {
   }
 }
 
-void ImageRenderer::encode_grade(gpu::CommandEncoder& encoder) {
+void ImageRenderer::encode_grade(gpu::CommandEncoder &encoder) {
   grade_.encode(encoder);
   if (finish_.active()) finish_.encode(encoder);
 }
 
-void ImageRenderer::render(gpu::Queue& queue, RenderPass& pass, std::uint32_t target_width,
-                           std::uint32_t target_height, const viewport::Viewport& viewport) {
+void ImageRenderer::render(gpu::Queue &queue, RenderPass &pass, std::uint32_t target_width, std::uint32_t target_height,
+                           const viewport::Viewport &viewport) {
   const Rect whole{0, 0, target_width, target_height};
   render_in_area_with_scissor(queue, pass, target_width, target_height, whole, whole, viewport);
 }
 
-void ImageRenderer::render_in_area_with_scissor(gpu::Queue& queue, RenderPass& pass, std::uint32_t target_width,
+void ImageRenderer::render_in_area_with_scissor(gpu::Queue &queue, RenderPass &pass, std::uint32_t target_width,
                                                 std::uint32_t target_height, Rect area, Rect scissor,
-                                                const viewport::Viewport& viewport) {
+                                                const viewport::Viewport &viewport) {
   if (!present_binding_ || area.width == 0 || area.height == 0 || scissor.width == 0 || scissor.height == 0) return;
   const float tw = static_cast<float>(std::max<std::uint32_t>(target_width, 1));
   const float th = static_cast<float>(std::max<std::uint32_t>(target_height, 1));
@@ -215,7 +214,7 @@ void ImageRenderer::render_in_area_with_scissor(gpu::Queue& queue, RenderPass& p
   draw_present(pass, pipeline_, *present_binding_, dither_);
 }
 
-gpu::TextureRef ImageRenderer::graded_output(gpu::Device& device, gpu::Queue& queue) {
+gpu::TextureRef ImageRenderer::graded_output(gpu::Device &device, gpu::Queue &queue) {
   if (masks_.empty() && !finish_.active()) {
     if (!grade_.source()) return nullptr;
     gpu::CommandEncoder encoder("vornel-grade-readback-encoder");
@@ -228,7 +227,7 @@ gpu::TextureRef ImageRenderer::graded_output(gpu::Device& device, gpu::Queue& qu
   return finish_.active() ? finish_.target() : graded_before_finish();
 }
 
-std::optional<RgbF32Image> ImageRenderer::read_graded(gpu::Device& device, gpu::Queue& queue) {
+std::optional<RgbF32Image> ImageRenderer::read_graded(gpu::Device &device, gpu::Queue &queue) {
   const gpu::TextureRef output = graded_output(device, queue);
   if (!output) return std::nullopt;
   std::optional<gpu::RgbReadBack> read = gpu::read_rgba16f(device, *output);
@@ -241,8 +240,6 @@ std::optional<grade::SourceSize> ImageRenderer::image_size() const {
   return grade::SourceSize{present_binding_->width, present_binding_->height};
 }
 
-gpu::TextureRef ImageRenderer::present_source() const {
-  return present_binding_ ? present_binding_->source : nullptr;
-}
+gpu::TextureRef ImageRenderer::present_source() const { return present_binding_ ? present_binding_->source : nullptr; }
 
 }  // namespace vornel::renderer

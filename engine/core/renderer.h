@@ -51,57 +51,56 @@ struct EmptySource {
 // again before every graph run.
 class ImageRenderer {
  public:
-  ImageRenderer(gpu::Device& device, gpu::Queue& queue, SurfaceFormat surface_format);
+  ImageRenderer(gpu::Device &device, gpu::Queue &queue, SurfaceFormat surface_format);
 
   // Installs the source and rebuilds the present binding at its size. A zero
   // size removes the grade source but keeps the previous present binding.
-  Expected<grade::SourceSize, EmptySource> set_image(gpu::Device& device, gpu::Queue& queue,
-                                                     const LoadedImage& image);
-  Expected<grade::SourceSize, EmptySource> set_scene_image(gpu::Device& device, gpu::Queue& queue,
-                                                           const raw::SceneImage& scene);
+  Expected<grade::SourceSize, EmptySource> set_image(gpu::Device &device, gpu::Queue &queue, const LoadedImage &image);
+  Expected<grade::SourceSize, EmptySource> set_scene_image(gpu::Device &device, gpu::Queue &queue,
+                                                           const raw::SceneImage &scene);
   // The grade keeps a source per slot (see GradeRenderer): installs go into
   // the selected slot. Selecting a slot that holds a source rebuilds the
   // present binding at its size and answers true; otherwise only the
   // selection changes.
-  bool select_source(gpu::Device& device, gpu::Queue& queue, std::size_t slot);
+  bool select_source(gpu::Device &device, gpu::Queue &queue, std::size_t slot);
   // Drops every slot's source, the present binding and everything sized to
   // the sources (the finish's targets, the masks' coverage and scratch):
   // nothing of a closed photo's size stays behind.
   void release_sources();
   // Nothing happens for the matrix already held; otherwise it is kept and,
   // once parameters are known, the uniforms are written again.
-  void set_scene_wb(gpu::Queue& queue, const std::optional<grade::WbMatrix>& matrix);
-  void set_render_params(gpu::Queue& queue, const RenderParams& params);
+  void set_scene_wb(gpu::Queue &queue, const std::optional<grade::WbMatrix> &matrix);
+  void set_render_params(gpu::Queue &queue, const RenderParams &params);
 
-  void set_masks(gpu::Device& device, gpu::Queue& queue, std::span<const MaskInput> masks);
-  void set_curve_lut(gpu::Device& device, gpu::Queue& queue, const std::optional<edit::CurveTable>& table);
-  void set_creative_lut(gpu::Device& device, gpu::Queue& queue, const std::optional<edit::CreativeLut>& lut);
-  void set_spots(gpu::Device& device, gpu::Queue& queue, std::span<const edit::SpotHeal> spots);
-  void set_display_lut(gpu::Device& device, gpu::Queue& queue, const color::DisplayLut& lut);
+  void set_masks(gpu::Device &device, gpu::Queue &queue, std::span<const MaskInput> masks);
+  void set_curve_lut(gpu::Device &device, gpu::Queue &queue, const std::optional<edit::CurveTable> &table);
+  void set_creative_lut(gpu::Device &device, gpu::Queue &queue, const std::optional<edit::CreativeLut> &lut);
+  void set_spots(gpu::Device &device, gpu::Queue &queue, std::span<const edit::SpotHeal> spots);
+  void set_display_lut(gpu::Device &device, gpu::Queue &queue, const color::DisplayLut &lut);
   void set_present_format(SurfaceFormat format);
 
   // Grades, blends every mask and finishes, each mask in its own submission.
-  void submit_graph(gpu::Device& device, gpu::Queue& queue);
+  void submit_graph(gpu::Device &device, gpu::Queue &queue);
   // Records the base grade (only when changed) and the finish (when active)
   // into the caller's encoder; masks are not recorded.
-  void encode_grade(gpu::CommandEncoder& encoder);
+  void encode_grade(gpu::CommandEncoder &encoder);
 
   // Draws the present source over the whole target.
-  void render(gpu::Queue& queue, RenderPass& pass, std::uint32_t target_width, std::uint32_t target_height,
-              const viewport::Viewport& viewport);
+  void render(gpu::Queue &queue, RenderPass &pass, std::uint32_t target_width, std::uint32_t target_height,
+              const viewport::Viewport &viewport);
   // Draws the present source centred on the area (moved by the pan), clipped
   // to the scissor. Draws nothing without a present binding or for an empty
   // area or scissor; the placement is written even when only the scissor
   // origin lies outside the target.
-  void render_in_area_with_scissor(gpu::Queue& queue, RenderPass& pass, std::uint32_t target_width,
+  void render_in_area_with_scissor(gpu::Queue &queue, RenderPass &pass, std::uint32_t target_width,
                                    std::uint32_t target_height, Rect area, Rect scissor,
-                                   const viewport::Viewport& viewport);
+                                   const viewport::Viewport &viewport);
 
   // Runs the graph and answers the texture its last output is in (the
   // source's size), or null without a source.
-  gpu::TextureRef graded_output(gpu::Device& device, gpu::Queue& queue);
+  gpu::TextureRef graded_output(gpu::Device &device, gpu::Queue &queue);
   // Runs the graph and answers its last output as float RGB.
-  std::optional<RgbF32Image> read_graded(gpu::Device& device, gpu::Queue& queue);
+  std::optional<RgbF32Image> read_graded(gpu::Device &device, gpu::Queue &queue);
 
   // The size the present binding was built for (the current image size).
   std::optional<grade::SourceSize> image_size() const;
@@ -109,7 +108,7 @@ class ImageRenderer {
   gpu::TextureRef present_source() const;
   SurfaceFormat present_format() const { return pipeline_.format; }
   bool finish_active() const { return finish_.active(); }
-  const grade::GradeRenderer& grade() const { return grade_; }
+  const grade::GradeRenderer &grade() const { return grade_; }
 
  private:
   struct MaskEntry {
@@ -122,11 +121,11 @@ class ImageRenderer {
     RenderParams params;
   };
 
-  Expected<grade::SourceSize, EmptySource> after_install(gpu::Device& device, gpu::Queue& queue,
+  Expected<grade::SourceSize, EmptySource> after_install(gpu::Device &device, gpu::Queue &queue,
                                                          std::optional<grade::SourceSize> installed,
                                                          std::uint32_t width, std::uint32_t height);
-  void rebuild_present(gpu::Device& device, gpu::Queue& queue, std::uint32_t width, std::uint32_t height);
-  void rebuild_present_if_bound(gpu::Device& device, gpu::Queue& queue);
+  void rebuild_present(gpu::Device &device, gpu::Queue &queue, std::uint32_t width, std::uint32_t height);
+  void rebuild_present_if_bound(gpu::Device &device, gpu::Queue &queue);
   // The image the masks' blends end in, or the grade target without masks.
   gpu::TextureRef graded_before_finish() const;
 

@@ -42,7 +42,7 @@ ChannelOrder channel_order(SurfaceFormat format) {
 
 // The display LUT at c by trilinear interpolation; grid point i stands for
 // i / (N − 1), so the identity table maps every colour to itself.
-[[gnu::always_inline]] inline void sample_display_lut(const float* lut, std::uint32_t n, const float c[3],
+[[gnu::always_inline]] inline void sample_display_lut(const float *lut, std::uint32_t n, const float c[3],
                                                       float out[3]) {
   std::size_t i0[3], step[3];
   float f[3];
@@ -54,15 +54,15 @@ ChannelOrder channel_order(SurfaceFormat format) {
     step[k] = index + 1 < n ? stride[k] : 0;
     f[k] = p - static_cast<float>(index);
   }
-  const float* base = lut + i0[0] * stride[0] + i0[1] * stride[1] + i0[2] * stride[2];
-  const float* c000 = base;
-  const float* c100 = base + step[0];
-  const float* c010 = base + step[1];
-  const float* c110 = c010 + step[0];
-  const float* c001 = base + step[2];
-  const float* c101 = c001 + step[0];
-  const float* c011 = c001 + step[1];
-  const float* c111 = c011 + step[0];
+  const float *base = lut + i0[0] * stride[0] + i0[1] * stride[1] + i0[2] * stride[2];
+  const float *c000 = base;
+  const float *c100 = base + step[0];
+  const float *c010 = base + step[1];
+  const float *c110 = c010 + step[0];
+  const float *c001 = base + step[2];
+  const float *c101 = c001 + step[0];
+  const float *c011 = c001 + step[1];
+  const float *c111 = c011 + step[0];
   for (int ch = 0; ch < 3; ++ch) {
     const float x00 = c000[ch] + (c100[ch] - c000[ch]) * f[0];
     const float x10 = c010[ch] + (c110[ch] - c010[ch]) * f[0];
@@ -87,7 +87,7 @@ std::uint32_t first_pixel_at_or_after(float edge, std::uint32_t low, std::uint32
   return static_cast<std::uint32_t>(std::clamp(first, static_cast<float>(low), static_cast<float>(high)));
 }
 
-QuadPlacement place_quad(const PresentUniforms& u, std::uint32_t tw, std::uint32_t th, const Rect& clip) {
+QuadPlacement place_quad(const PresentUniforms &u, std::uint32_t tw, std::uint32_t th, const Rect &clip) {
   QuadPlacement q{};
   q.left = (u.offset[0] - u.scale[0] + 1) * 0.5f * static_cast<float>(tw);
   q.width = u.scale[0] * static_cast<float>(tw);
@@ -105,11 +105,11 @@ QuadPlacement place_quad(const PresentUniforms& u, std::uint32_t tw, std::uint32
 
 struct DrawSetup {
   QuadPlacement quad;
-  const gpu::Texture* source;
-  const float* lut;
+  const gpu::Texture *source;
+  const float *lut;
   std::uint32_t lut_size;
   bool lut_identity;
-  const float* dither;
+  const float *dither;
   bool linear_output;
   SurfaceTexture target;
 };
@@ -128,8 +128,8 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 // The fragment's colour on the target: the shader's output blended over
 // what the target holds ("source over"), in linear light for sRGB surfaces.
-[[gnu::always_inline]] inline void write_fragment(const DrawSetup& s, const ChannelOrder& order, Float4 display,
-                                                  float alpha, std::uint8_t* pixel) {
+[[gnu::always_inline]] inline void write_fragment(const DrawSetup &s, const ChannelOrder &order, Float4 display,
+                                                  float alpha, std::uint8_t *pixel) {
   const bool srgb_surface = is_srgb(s.target.format);
   const int lanes[3] = {order.r, order.g, order.b};
   if (alpha >= 1.0f && srgb_surface == s.linear_output) {
@@ -151,8 +151,8 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 }
 
 VORNEL_KERNEL_CLONES
-void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
-  const gpu::Texture& source = *s.source;
+void present_rows(const DrawSetup &s, std::uint32_t begin, std::uint32_t end) {
+  const gpu::Texture &source = *s.source;
   const ChannelOrder order = channel_order(s.target.format);
   const double inv_width = 1.0 / s.quad.width, inv_height = 1.0 / s.quad.height;
   // Every row samples the same columns.
@@ -163,12 +163,12 @@ void present_rows(const DrawSetup& s, std::uint32_t begin, std::uint32_t end) {
   for (std::uint32_t y = begin; y < end; ++y) {
     const double v = (y + 0.5 - s.quad.top) * inv_height;
     const gpu::LinearTaps ty = gpu::linear_taps(v, source.height());
-    const HalfBits* row0 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.first));
-    const HalfBits* row1 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.second));
-    auto* out = reinterpret_cast<std::uint8_t*>(s.target.pixels + std::size_t{y} * s.target.stride);
-    const float* dither_row = s.dither + std::size_t{y} * s.target.width;
+    const HalfBits *row0 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.first));
+    const HalfBits *row1 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.second));
+    auto *out = reinterpret_cast<std::uint8_t *>(s.target.pixels + std::size_t{y} * s.target.stride);
+    const float *dither_row = s.dither + std::size_t{y} * s.target.width;
     for (std::uint32_t x = s.quad.x_begin; x < s.quad.x_end; ++x) {
-      const gpu::LinearTaps& tx = columns[x - s.quad.x_begin];
+      const gpu::LinearTaps &tx = columns[x - s.quad.x_begin];
       const Float4 top = lerp(widen_texel(row0 + tx.first * 4), widen_texel(row0 + tx.second * 4), tx.weight);
       const Float4 bottom = lerp(widen_texel(row1 + tx.first * 4), widen_texel(row1 + tx.second * 4), tx.weight);
       const Float4 g = lerp(top, bottom, ty.weight);
@@ -191,13 +191,13 @@ bool is_srgb(SurfaceFormat format) {
   return format == SurfaceFormat::Bgra8UnormSrgb || format == SurfaceFormat::Rgba8UnormSrgb;
 }
 
-RenderPass::RenderPass(gpu::CommandEncoder& encoder, std::string label, SurfaceTexture target, LoadOp load)
+RenderPass::RenderPass(gpu::CommandEncoder &encoder, std::string label, SurfaceTexture target, LoadOp load)
     : encoder_(encoder), label_(std::move(label)), target_(target), scissor_{0, 0, target.width, target.height} {
   if (load != LoadOp::Clear || !target.pixels) return;
   encoder_.record(label_, [target] {
     gpu::for_each_row_band(target.height, [&](std::uint32_t begin, std::uint32_t end) {
       for (std::uint32_t y = begin; y < end; ++y) {
-        auto* row = reinterpret_cast<std::uint8_t*>(target.pixels + std::size_t{y} * target.stride);
+        auto *row = reinterpret_cast<std::uint8_t *>(target.pixels + std::size_t{y} * target.stride);
         for (std::uint32_t x = 0; x < target.width; ++x) {
           row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
           row[x * 4 + 3] = 255;
@@ -207,7 +207,7 @@ RenderPass::RenderPass(gpu::CommandEncoder& encoder, std::string label, SurfaceT
   });
 }
 
-DisplayLutTexture create_display_lut_texture(gpu::Device& device, gpu::Queue& queue, const color::DisplayLut& lut) {
+DisplayLutTexture create_display_lut_texture(gpu::Device &device, gpu::Queue &queue, const color::DisplayLut &lut) {
   const std::uint32_t n = lut.size;
   DisplayLutTexture made;
   made.size = n;
@@ -233,7 +233,7 @@ DisplayLutTexture create_display_lut_texture(gpu::Device& device, gpu::Queue& qu
   for (std::size_t b = 0; b < n && made.identity; ++b)
     for (std::size_t g = 0; g < n && made.identity; ++g)
       for (std::size_t r = 0; r < n && made.identity; ++r) {
-        const float* texel = rgb->data() + ((b * n + g) * n + r) * 3;
+        const float *texel = rgb->data() + ((b * n + g) * n + r) * 3;
         const float step = 1.0f / static_cast<float>(std::max<std::uint32_t>(n, 2) - 1);
         made.identity = texel[0] == half_to_float(float_to_half(static_cast<float>(r) * step)) &&
                         texel[1] == half_to_float(float_to_half(static_cast<float>(g) * step)) &&
@@ -245,7 +245,7 @@ DisplayLutTexture create_display_lut_texture(gpu::Device& device, gpu::Queue& qu
 
 PresentPipeline build_present_pipeline(SurfaceFormat format) { return {format, is_srgb(format)}; }
 
-const std::vector<float>& DitherCache::plane(std::uint32_t width, std::uint32_t height) {
+const std::vector<float> &DitherCache::plane(std::uint32_t width, std::uint32_t height) {
   if (width == width_ && height == height_) return plane_;
   plane_.resize(std::size_t{width} * height);
   gpu::for_each_row_band(height, [&](std::uint32_t begin, std::uint32_t end) {
@@ -262,8 +262,8 @@ const std::vector<float>& DitherCache::plane(std::uint32_t width, std::uint32_t 
   return plane_;
 }
 
-void draw_present(RenderPass& pass, const PresentPipeline& pipeline, const PresentBinding& binding,
-                  const std::shared_ptr<DitherCache>& dither) {
+void draw_present(RenderPass &pass, const PresentPipeline &pipeline, const PresentBinding &binding,
+                  const std::shared_ptr<DitherCache> &dither) {
   const SurfaceTexture target = pass.target();
   // A pipeline built for another format is refused, as GPU validation would.
   if (!target.pixels || target.format != pipeline.format || !binding.source || !binding.display_lut.rgb ||

@@ -21,7 +21,7 @@ bool is_srgb(SurfaceFormat format);
 // A surface texture lent for one present: 4 bytes per pixel in the format's
 // channel order, rows `stride` bytes apart, top row first.
 struct SurfaceTexture {
-  std::byte* pixels = nullptr;
+  std::byte *pixels = nullptr;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::size_t stride = 0;
@@ -43,16 +43,16 @@ enum class LoadOp { Clear, Load };
 // drawn until the encoder's command buffer is submitted.
 class RenderPass {
  public:
-  RenderPass(gpu::CommandEncoder& encoder, std::string label, SurfaceTexture target, LoadOp load);
+  RenderPass(gpu::CommandEncoder &encoder, std::string label, SurfaceTexture target, LoadOp load);
 
   void set_scissor(Rect scissor) { scissor_ = scissor; }
-  const Rect& scissor() const { return scissor_; }
-  const SurfaceTexture& target() const { return target_; }
-  const std::string& label() const { return label_; }
-  gpu::CommandEncoder& encoder() { return encoder_; }
+  const Rect &scissor() const { return scissor_; }
+  const SurfaceTexture &target() const { return target_; }
+  const std::string &label() const { return label_; }
+  gpu::CommandEncoder &encoder() { return encoder_; }
 
  private:
-  gpu::CommandEncoder& encoder_;
+  gpu::CommandEncoder &encoder_;
   std::string label_;
   SurfaceTexture target_;
   Rect scissor_;
@@ -76,7 +76,7 @@ struct DisplayLutTexture {
   bool identity = false;  // every grid point holds its own coordinates
 };
 
-DisplayLutTexture create_display_lut_texture(gpu::Device& device, gpu::Queue& queue, const color::DisplayLut& lut);
+DisplayLutTexture create_display_lut_texture(gpu::Device &device, gpu::Queue &queue, const color::DisplayLut &lut);
 
 // The present shader built for one surface format: for sRGB formats it
 // returns linear light for the surface to encode.
@@ -91,7 +91,7 @@ PresentPipeline build_present_pipeline(SurfaceFormat format);
 // per size (it is the same on every frame).
 class DitherCache {
  public:
-  const std::vector<float>& plane(std::uint32_t width, std::uint32_t height);
+  const std::vector<float> &plane(std::uint32_t width, std::uint32_t height);
 
  private:
   std::uint32_t width_ = 0;
@@ -113,7 +113,7 @@ struct PresentBinding {
 // bilinearly, dithered, mapped through the display LUT and written in the
 // surface's encoding with alpha blending. The placement is read when the
 // pass runs. A target of another format than the pipeline's is not drawn.
-void draw_present(RenderPass& pass, const PresentPipeline& pipeline, const PresentBinding& binding,
-                  const std::shared_ptr<DitherCache>& dither);
+void draw_present(RenderPass &pass, const PresentPipeline &pipeline, const PresentBinding &binding,
+                  const std::shared_ptr<DitherCache> &dither);
 
 }  // namespace vornel::renderer

@@ -22,8 +22,8 @@ struct SceneImage {
 // Half-float RGBA bytes for the grade source: per whole RGB triple of
 // `pixels`, R, G, B (negative and not-a-number values as 0, values above the
 // half range as infinity) and alpha 1, little-endian.
-std::vector<std::byte> scene_to_rgba16f_bytes(const SceneImage& scene);
+std::vector<std::byte> scene_to_rgba16f_bytes(const SceneImage &scene);
 // The same written into `texels` (8 bytes per whole triple), in parallel.
-void scene_to_rgba16f(const SceneImage& scene, std::span<std::byte> texels);
+void scene_to_rgba16f(const SceneImage &scene, std::span<std::byte> texels);
 
 }  // namespace vornel::raw

@@ -51,8 +51,7 @@ std::optional<GainMap> read_gain_map(std::span<const std::uint8_t> p) {
   }
   if (!planes_in_range(map.planes) || !planes_in_range(map.map_planes)) return std::nullopt;
   // 64-bit so that the product of three file values cannot wrap past the checks.
-  const std::uint64_t n =
-      std::uint64_t{map.map_points_v} * map.map_points_h * map.map_planes;
+  const std::uint64_t n = std::uint64_t{map.map_points_v} * map.map_points_h * map.map_planes;
   if (n > kMaxGains || p.size() < kGainMapHeaderSize + 4 * n) return std::nullopt;
   map.gains.resize(n);
   for (std::uint64_t i = 0; i < n; ++i) {
@@ -63,13 +62,12 @@ std::optional<GainMap> read_gain_map(std::span<const std::uint8_t> p) {
   return map;
 }
 
-bool all_unity(const GainMap& map) {
+bool all_unity(const GainMap &map) {
   return std::all_of(map.gains.begin(), map.gains.end(), [](float g) { return g == 1.0F; });
 }
 
 // Adds the map's planes to the channels it names (Plane .. Plane + Planes, up to blue).
-void attach_by_plane(std::uint32_t index, const GainMap& map,
-                     std::array<std::vector<ChannelMap>, 3>& lists) {
+void attach_by_plane(std::uint32_t index, const GainMap &map, std::array<std::vector<ChannelMap>, 3> &lists) {
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{map.plane} + map.planes, 3);
   for (std::uint64_t c = map.plane; c < end; ++c) {
     const auto map_plane = std::min<std::uint64_t>(c - map.plane, map.map_planes - 1);
@@ -87,27 +85,24 @@ Cell locate(double position, double origin, double spacing, std::uint32_t points
   return {i, i + 1, static_cast<float>(t - i)};
 }
 
-float gain_at(const GainMap& map, std::uint32_t i, std::uint32_t j, std::uint32_t map_plane) {
-  const std::uint64_t index =
-      (std::uint64_t{i} * map.map_points_h + j) * map.map_planes + map_plane;
+float gain_at(const GainMap &map, std::uint32_t i, std::uint32_t j, std::uint32_t map_plane) {
+  const std::uint64_t index = (std::uint64_t{i} * map.map_points_h + j) * map.map_planes + map_plane;
   return index < map.gains.size() ? map.gains[index] : 1.0F;
 }
 
-bool has_area(const GainMap& map) { return map.bottom > map.top && map.right > map.left; }
+bool has_area(const GainMap &map) { return map.bottom > map.top && map.right > map.left; }
 
 // A map with an area applies only inside it; one without applies everywhere.
-bool rows_inside(const GainMap& map, std::uint64_t y) { return !has_area(map) || (y >= map.top && y < map.bottom); }
-bool columns_inside(const GainMap& map, std::uint64_t x) {
-  return !has_area(map) || (x >= map.left && x < map.right);
-}
+bool rows_inside(const GainMap &map, std::uint64_t y) { return !has_area(map) || (y >= map.top && y < map.bottom); }
+bool columns_inside(const GainMap &map, std::uint64_t x) { return !has_area(map) || (x >= map.left && x < map.right); }
 
-float interpolate(const GainMap& map, std::uint32_t map_plane, const Cell& row, const Cell& col) {
+float interpolate(const GainMap &map, std::uint32_t map_plane, const Cell &row, const Cell &col) {
   const float fv = row.fraction;
   const float fh = col.fraction;
-  const float top = (1.0F - fh) * gain_at(map, row.i0, col.i0, map_plane) +
-                    fh * gain_at(map, row.i0, col.i1, map_plane);
-  const float bottom = (1.0F - fh) * gain_at(map, row.i1, col.i0, map_plane) +
-                       fh * gain_at(map, row.i1, col.i1, map_plane);
+  const float top =
+      (1.0F - fh) * gain_at(map, row.i0, col.i0, map_plane) + fh * gain_at(map, row.i0, col.i1, map_plane);
+  const float bottom =
+      (1.0F - fh) * gain_at(map, row.i1, col.i0, map_plane) + fh * gain_at(map, row.i1, col.i1, map_plane);
   return (1.0F - fv) * top + fv * bottom;
 }
 
@@ -115,12 +110,12 @@ float interpolate(const GainMap& map, std::uint32_t map_plane, const Cell& row, 
 // fmin/fmax let the other side win where one is NaN.
 float apply_factor(float value, float factor, float cap) { return std::fmin(value * factor, std::fmax(value, cap)); }
 
-Cell row_cell(const ShadingCorrection& c, const GainMap& map, std::uint64_t y) {
+Cell row_cell(const ShadingCorrection &c, const GainMap &map, std::uint64_t y) {
   const double v = (static_cast<double>(y) + 0.5) / c.active_size[1];
   return locate(v, map.map_origin_v, map.map_spacing_v, map.map_points_v);
 }
 
-Cell column_cell(const ShadingCorrection& c, const GainMap& map, std::uint64_t x) {
+Cell column_cell(const ShadingCorrection &c, const GainMap &map, std::uint64_t x) {
   const double u = (static_cast<double>(x) + 0.5) / c.active_size[0];
   return locate(u, map.map_origin_h, map.map_spacing_h, map.map_points_h);
 }
@@ -129,23 +124,24 @@ Cell column_cell(const ShadingCorrection& c, const GainMap& map, std::uint64_t x
 
 std::vector<GainMap> parse_gain_maps(std::span<const std::uint8_t> opcode_list2) {
   std::vector<GainMap> maps;
-  for (const raw::DngOpcode& opcode : raw::dng_opcodes(opcode_list2)) {
+  for (const raw::DngOpcode &opcode : raw::dng_opcodes(opcode_list2)) {
     if (opcode.id != kGainMapId) continue;
     if (auto map = read_gain_map(opcode.params)) maps.push_back(std::move(*map));
   }
   return maps;
 }
 
-std::optional<ShadingCorrection> ShadingCorrection::resolve(
-    std::span<const std::uint8_t> opcode_list2, const std::optional<CfaPattern>& cfa,
-    std::array<std::uint32_t, 2> crop_origin, std::array<std::uint32_t, 2> active_size) {
+std::optional<ShadingCorrection> ShadingCorrection::resolve(std::span<const std::uint8_t> opcode_list2,
+                                                            const std::optional<CfaPattern> &cfa,
+                                                            std::array<std::uint32_t, 2> crop_origin,
+                                                            std::array<std::uint32_t, 2> active_size) {
   if (active_size[0] == 0 || active_size[1] == 0) return std::nullopt;
   ShadingCorrection correction;
   correction.maps = parse_gain_maps(opcode_list2);
   if (correction.maps.empty()) return std::nullopt;
-  auto& lists = correction.channel_maps;
+  auto &lists = correction.channel_maps;
   for (std::uint32_t n = 0; n < correction.maps.size(); ++n) {
-    const GainMap& map = correction.maps[n];
+    const GainMap &map = correction.maps[n];
     if (all_unity(map)) continue;
     if (cfa) {
       if (map.row_pitch != map.col_pitch) return std::nullopt;
@@ -168,7 +164,7 @@ std::optional<ShadingCorrection> ShadingCorrection::resolve(
       attach_by_plane(n, map, lists);
     }
   }
-  if (std::all_of(lists.begin(), lists.end(), [](const auto& l) { return l.empty(); })) {
+  if (std::all_of(lists.begin(), lists.end(), [](const auto &l) { return l.empty(); })) {
     return std::nullopt;
   }
   correction.crop_origin = crop_origin;
@@ -176,16 +172,16 @@ std::optional<ShadingCorrection> ShadingCorrection::resolve(
   return correction;
 }
 
-void shade_pixel(const ShadingCorrection& correction, std::uint32_t x, std::uint32_t y,
-                 std::span<float, 3> rgb, const std::array<float, 3>& cap) {
+void shade_pixel(const ShadingCorrection &correction, std::uint32_t x, std::uint32_t y, std::span<float, 3> rgb,
+                 const std::array<float, 3> &cap) {
   const std::uint64_t ax = std::uint64_t{x} + correction.crop_origin[0];
   const std::uint64_t ay = std::uint64_t{y} + correction.crop_origin[1];
   for (int c = 0; c < 3; ++c) {
-    const auto& entries = correction.channel_maps[c];
+    const auto &entries = correction.channel_maps[c];
     if (entries.empty()) continue;
     float sum = 0.0F;
-    for (const ChannelMap& entry : entries) {
-      const GainMap& map = correction.maps[entry.map];
+    for (const ChannelMap &entry : entries) {
+      const GainMap &map = correction.maps[entry.map];
       sum += rows_inside(map, ay) && columns_inside(map, ax)
                  ? interpolate(map, entry.map_plane, row_cell(correction, map, ay), column_cell(correction, map, ax))
                  : 1.0F;
@@ -194,7 +190,7 @@ void shade_pixel(const ShadingCorrection& correction, std::uint32_t x, std::uint
   }
 }
 
-RowShader::RowShader(const ShadingCorrection& correction, std::uint32_t width)
+RowShader::RowShader(const ShadingCorrection &correction, std::uint32_t width)
     : correction_(correction), width_(width) {
   const std::size_t maps = correction.maps.size();
   columns_.resize(maps * width);
@@ -208,8 +204,8 @@ RowShader::RowShader(const ShadingCorrection& correction, std::uint32_t width)
   }
 }
 
-void RowShader::shade_row(std::uint32_t y, std::span<float> row, const std::array<float, 3>& cap) const {
-  const ShadingCorrection& c = correction_;
+void RowShader::shade_row(std::uint32_t y, std::span<float> row, const std::array<float, 3> &cap) const {
+  const ShadingCorrection &c = correction_;
   const std::uint64_t ay = std::uint64_t{y} + c.crop_origin[1];
   std::vector<Cell> rows(c.maps.size());
   std::vector<std::uint8_t> rows_in(c.maps.size());
@@ -218,12 +214,12 @@ void RowShader::shade_row(std::uint32_t y, std::span<float> row, const std::arra
     rows_in[m] = rows_inside(c.maps[m], ay);
   }
   for (std::uint32_t x = 0; x < width_; ++x) {
-    float* pixel = row.data() + std::size_t{x} * 3;
+    float *pixel = row.data() + std::size_t{x} * 3;
     for (int ch = 0; ch < 3; ++ch) {
-      const auto& entries = c.channel_maps[ch];
+      const auto &entries = c.channel_maps[ch];
       if (entries.empty()) continue;
       float sum = 0.0F;
-      for (const ChannelMap& entry : entries) {
+      for (const ChannelMap &entry : entries) {
         const std::size_t column = std::size_t{entry.map} * width_ + x;
         sum += rows_in[entry.map] && columns_inside_[column]
                    ? interpolate(c.maps[entry.map], entry.map_plane, rows[entry.map], columns_[column])

@@ -32,7 +32,7 @@ struct GainMap {
 
 // A map plane that scales one output channel.
 struct ChannelMap {
-  std::uint32_t map = 0;        // index into ShadingCorrection::maps
+  std::uint32_t map = 0;  // index into ShadingCorrection::maps
   std::uint32_t map_plane = 0;
 };
 
@@ -44,13 +44,13 @@ using CfaPattern = std::array<std::uint8_t, 4>;
 struct ShadingCorrection {
   std::vector<GainMap> maps;
   std::array<std::vector<ChannelMap>, 3> channel_maps;  // red, green, blue
-  std::array<std::uint32_t, 2> crop_origin{};            // x, y of the frame in the active area
-  std::array<std::uint32_t, 2> active_size{};            // width, height
+  std::array<std::uint32_t, 2> crop_origin{};           // x, y of the frame in the active area
+  std::array<std::uint32_t, 2> active_size{};           // width, height
 
   // The correction a photo's OpcodeList2 describes, or none when it has no
   // gain maps that matter or lays them out in a way RGB cannot express.
   static std::optional<ShadingCorrection> resolve(std::span<const std::uint8_t> opcode_list2,
-                                                  const std::optional<CfaPattern>& cfa,
+                                                  const std::optional<CfaPattern> &cfa,
                                                   std::array<std::uint32_t, 2> crop_origin,
                                                   std::array<std::uint32_t, 2> active_size);
 };
@@ -60,8 +60,8 @@ std::vector<GainMap> parse_gain_maps(std::span<const std::uint8_t> opcode_list2)
 
 // Shades the pixel at column x, row y of the delivered frame in place. `cap`
 // is each channel's clip level: a gain may lift a value up to it, never past.
-void shade_pixel(const ShadingCorrection& correction, std::uint32_t x, std::uint32_t y,
-                 std::span<float, 3> rgb, const std::array<float, 3>& cap);
+void shade_pixel(const ShadingCorrection &correction, std::uint32_t x, std::uint32_t y, std::span<float, 3> rgb,
+                 const std::array<float, 3> &cap);
 
 // Where a position falls in a map's grid along one axis: the two grid
 // indices around it and the fraction between them.
@@ -75,15 +75,15 @@ struct Cell {
 // column's grid cells found once for the frame and each row's once per row.
 class RowShader {
  public:
-  RowShader(const ShadingCorrection& correction, std::uint32_t width);
+  RowShader(const ShadingCorrection &correction, std::uint32_t width);
 
   // Row y of the delivered frame: `width` RGB triples, changed in place.
-  void shade_row(std::uint32_t y, std::span<float> row, const std::array<float, 3>& cap) const;
+  void shade_row(std::uint32_t y, std::span<float> row, const std::array<float, 3> &cap) const;
 
  private:
-  const ShadingCorrection& correction_;
+  const ShadingCorrection &correction_;
   std::uint32_t width_;
-  std::vector<Cell> columns_;                // map-major: map × width + x
+  std::vector<Cell> columns_;                 // map-major: map × width + x
   std::vector<std::uint8_t> columns_inside_;  // likewise
 };
 

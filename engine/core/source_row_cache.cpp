@@ -17,7 +17,7 @@ SourceRowCache::Slot SourceRowCache::find(std::int64_t row) {
   ++reads_;
   std::size_t victim = tags_.size();
   for (std::size_t i = 0; i < tags_.size(); ++i) {
-    Tag& tag = tags_[i];
+    Tag &tag = tags_[i];
     if (tag.row == row) {
       tag.output_row = output_row_;
       tag.last_read = reads_;
@@ -33,7 +33,7 @@ SourceRowCache::Slot SourceRowCache::find(std::int64_t row) {
 }
 
 SourceRowCache::Slot SourceRowCache::slot(std::size_t index, bool empty) {
-  float* first = texels_.data() + index * 3 * std::size_t{width_};
+  float *first = texels_.data() + index * 3 * std::size_t{width_};
   return {{first, first + width_, first + 2 * std::size_t{width_}}, empty};
 }
 
@@ -45,7 +45,7 @@ struct TapRows {
   std::vector<std::int32_t> offsets;
 
   void include(std::span<const TapOffset> taps) {
-    for (const TapOffset& tap : taps) {
+    for (const TapOffset &tap : taps) {
       offsets.push_back(tap.dy);
       if (tap.fy != 0.0f) offsets.push_back(tap.dy + 1);
     }
@@ -63,7 +63,7 @@ constexpr std::size_t kAberrationRows = 4;
 
 }  // namespace
 
-std::size_t rows_per_graded_row(const GradeSetup& setup) {
+std::size_t rows_per_graded_row(const GradeSetup &setup) {
   TapRows rows;
   rows.include(std::array{TapOffset{}});  // the pixel's own texel
   if (setup.luminance_nr) rows.include(setup.luminance_nr_taps);
@@ -74,7 +74,7 @@ std::size_t rows_per_graded_row(const GradeSetup& setup) {
   return rows.count() + (setup.aberration ? kAberrationRows : 0);
 }
 
-std::size_t rows_per_glow_row(const GradeSetup& setup) {
+std::size_t rows_per_glow_row(const GradeSetup &setup) {
   TapRows rows;
   rows.include(setup.halation_taps);
   return rows.count();

@@ -18,7 +18,7 @@ namespace vornel::grade {
 class SourceRowCache {
  public:
   struct Slot {
-    float* planes[3];  // r, g, b
+    float *planes[3];  // r, g, b
     bool empty;        // just taken for the row: the caller fills it
   };
 
@@ -50,7 +50,7 @@ class SourceRowCache {
 
 // The most distinct source rows one output row reads: of the grade with the
 // stages `setup` turns on, and of the halation's glow.
-std::size_t rows_per_graded_row(const GradeSetup& setup);
-std::size_t rows_per_glow_row(const GradeSetup& setup);
+std::size_t rows_per_graded_row(const GradeSetup &setup);
+std::size_t rows_per_glow_row(const GradeSetup &setup);
 
 }  // namespace vornel::grade

@@ -19,8 +19,7 @@ std::optional<std::string> jpeg_capture_date_stamp_text(std::span<const std::uin
 
 // The DateTimeOriginal text of the EXIF TIFF block whose header starts at
 // `tiff_header` inside `bytes`.
-std::optional<std::string> parse_tiff_datetime_original(std::span<const std::uint8_t> bytes,
-                                                        std::size_t tiff_header);
+std::optional<std::string> parse_tiff_datetime_original(std::span<const std::uint8_t> bytes, std::size_t tiff_header);
 
 // "YYYY:MM:DD ..." as "YYYY M D"; nothing for a year that is not four bytes
 // or a month or day out of range.
@@ -50,12 +49,12 @@ Segments segments_of_digit(int digit);
 
 // Paints one digit's lit segments into the box at (left, top), D wide and G
 // high, blending with the given opacity (capped at 1; nothing at 0 or below).
-void draw_digit(RgbF32Image& image, const Segments& segments, StampColour colour, float left,
-                float top, float digit_width, float digit_height, float thickness, float opacity);
+void draw_digit(RgbF32Image &image, const Segments &segments, StampColour colour, float left, float top,
+                float digit_width, float digit_height, float thickness, float opacity);
 
 // Burns the text into the bottom-right corner in orange seven-segment digits
 // over a 45 % black shadow. Only digits are drawn; other characters only take
 // their place. Does nothing when off, when the text is empty or the image is.
-void apply_date_stamp(RgbF32Image& image, bool on, std::string_view text);
+void apply_date_stamp(RgbF32Image &image, bool on, std::string_view text);
 
 }  // namespace vornel::stamp

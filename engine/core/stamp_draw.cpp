@@ -32,13 +32,13 @@ std::array<SegmentBox, 7> segment_boxes(float D, float G, float T) {
   const float upright = (G - 3 * T) / 2;
   const float lower = T + (G - T) / 2;
   return {{
-      {T, 0, D - 2 * T, T},                // a
-      {D - T, T, T, upright},              // b
-      {D - T, lower, T, upright},          // c
-      {T, G - T, D - 2 * T, T},            // d
-      {0, lower, T, upright},              // e
-      {0, T, T, upright},                  // f
-      {T, (G - T) / 2, D - 2 * T, T},      // g
+      {T, 0, D - 2 * T, T},            // a
+      {D - T, T, T, upright},          // b
+      {D - T, lower, T, upright},      // c
+      {T, G - T, D - 2 * T, T},        // d
+      {0, lower, T, upright},          // e
+      {0, T, T, upright},              // f
+      {T, (G - T) / 2, D - 2 * T, T},  // g
   }};
 }
 
@@ -89,15 +89,15 @@ StampLayout stamp_layout(std::uint32_t width, std::uint32_t height, std::string_
   return layout;
 }
 
-void draw_digit(RgbF32Image& image, const Segments& segments, StampColour colour, float left,
-                float top, float digit_width, float digit_height, float thickness, float opacity) {
+void draw_digit(RgbF32Image &image, const Segments &segments, StampColour colour, float left, float top,
+                float digit_width, float digit_height, float thickness, float opacity) {
   const float alpha = std::min(opacity, 1.0f);
   if (!(alpha > 0.0f)) return;
   const float keep = 1.0f - alpha;
   const auto boxes = segment_boxes(digit_width, digit_height, thickness);
   // A stamp covers a few thousand pixels, too few to be worth the thread pool.
   for (std::size_t s = 0; s < boxes.size(); ++s) {
-    const SegmentBox& box = boxes[s];
+    const SegmentBox &box = boxes[s];
     if (!segments[s] || box.width <= 0 || box.height <= 0) continue;
     const float x = left + box.left;
     const float y = top + box.top;
@@ -106,7 +106,7 @@ void draw_digit(RgbF32Image& image, const Segments& segments, StampColour colour
     const std::uint32_t y_begin = first_index(y, image.height);
     const std::uint32_t y_end = end_index(y + box.height, image.height);
     for (std::uint32_t row = y_begin; row < y_end; ++row) {
-      float* pixel = image.row(row) + std::size_t{x_begin} * 3;
+      float *pixel = image.row(row) + std::size_t{x_begin} * 3;
       for (std::uint32_t column = x_begin; column < x_end; ++column, pixel += 3) {
         pixel[0] = pixel[0] * keep + colour.r * alpha;
         pixel[1] = pixel[1] * keep + colour.g * alpha;
@@ -116,7 +116,7 @@ void draw_digit(RgbF32Image& image, const Segments& segments, StampColour colour
   }
 }
 
-void apply_date_stamp(RgbF32Image& image, bool on, std::string_view text) {
+void apply_date_stamp(RgbF32Image &image, bool on, std::string_view text) {
   if (!on || text.empty() || image.width == 0 || image.height == 0) return;
   const StampLayout layout = stamp_layout(image.width, image.height, text);
   const float shadow_shift = std::max(0.2f * layout.thickness, 1.0f);
@@ -124,9 +124,8 @@ void apply_date_stamp(RgbF32Image& image, bool on, std::string_view text) {
     float x = layout.left;
     for_each_character(text, [&](char32_t c) {
       if (is_digit(c)) {
-        draw_digit(image, segments_of_digit(static_cast<int>(c - U'0')), colour, x + shift,
-                   layout.top + shift, layout.digit_width, layout.digit_height, layout.thickness,
-                   opacity);
+        draw_digit(image, segments_of_digit(static_cast<int>(c - U'0')), colour, x + shift, layout.top + shift,
+                   layout.digit_width, layout.digit_height, layout.thickness, opacity);
         x += layout.digit_width;
       } else {
         x += layout.other_advance;

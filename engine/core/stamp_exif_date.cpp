@@ -19,8 +19,11 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const std::uint8_t lead = bytes[i];
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                               : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     bool valid = length > 0 && i + length <= bytes.size();
     for (std::size_t k = 1; valid && k < length; ++k) valid = (bytes[i + k] & 0xC0) == 0x80;
     if (valid && length > 1) {
@@ -34,7 +37,7 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
       ++i;
       continue;
     }
-    out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
+    out.append(reinterpret_cast<const char *>(bytes.data() + i), length);
     i += length;
   }
   return out;
@@ -49,7 +52,7 @@ std::string trimmed(std::string text) {
 
 // The DateTimeOriginal of one directory: the last such entry wins; any entry
 // or value that leaves the data makes the whole answer nothing.
-std::optional<std::string> read_ifd(const TiffStructure& tiff, std::uint64_t directory) {
+std::optional<std::string> read_ifd(const TiffStructure &tiff, std::uint64_t directory) {
   const auto count = tiff.u16(directory);
   if (!count || *count == 0) return std::nullopt;
   std::optional<std::string> found;
@@ -60,7 +63,7 @@ std::optional<std::string> read_ifd(const TiffStructure& tiff, std::uint64_t dir
     const std::uint64_t at = entry->count < 5 ? entry->value_offset : *tiff.u32(entry->value_offset);
     const auto value = tiff.bytes(at, entry->count);
     if (!value) return std::nullopt;
-    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(value->data(), 0, value->size()));
+    const auto *zero = static_cast<const std::uint8_t *>(std::memchr(value->data(), 0, value->size()));
     const std::size_t length = zero ? static_cast<std::size_t>(zero - value->data()) : value->size();
     found = trimmed(utf8_lossy(value->first(length)));
   }
@@ -78,8 +81,7 @@ std::optional<std::uint32_t> parse_unsigned(std::string_view field) {
 
 }  // namespace
 
-std::optional<std::string> parse_tiff_datetime_original(std::span<const std::uint8_t> bytes,
-                                                        std::size_t tiff_header) {
+std::optional<std::string> parse_tiff_datetime_original(std::span<const std::uint8_t> bytes, std::size_t tiff_header) {
   const auto tiff = TiffStructure::at(bytes, tiff_header);
   if (!tiff) return std::nullopt;
   const std::uint64_t first = tiff->first_directory();
@@ -106,8 +108,7 @@ std::optional<std::string> jpeg_capture_date_stamp_text(std::span<const std::uin
     const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
     if (length < 2 || at + 2 + length > bytes.size()) break;
     const std::size_t content = at + 4;
-    if (marker == 0xE1 && content + 6 <= bytes.size() &&
-        std::memcmp(bytes.data() + content, kExifPreamble, 6) == 0) {
+    if (marker == 0xE1 && content + 6 <= bytes.size() && std::memcmp(bytes.data() + content, kExifPreamble, 6) == 0) {
       const auto date = parse_tiff_datetime_original(bytes, content + 6);
       return date ? format_stamp_date(*date) : std::nullopt;
     }

@@ -49,8 +49,8 @@ Expected<ThumbnailJpeg, std::string> raw_thumbnail_jpeg(std::span<const std::uin
   if (size.width != image.width || size.height != image.height) {
     rgb = triangle_resize(rgb, 3, image.width, image.height, size.width, size.height);
   }
-  auto jpeg = export_writers::write_jpeg(rgb, size.width, size.height, kThumbnailQuality, {},
-                                         export_writers::JpegChroma::Full);
+  auto jpeg =
+      export_writers::write_jpeg(rgb, size.width, size.height, kThumbnailQuality, {}, export_writers::JpegChroma::Full);
   if (!jpeg) return "thumbnail JPEG encode failed: " + jpeg.error();
   return ThumbnailJpeg{std::move(*jpeg), size.width, size.height};
 }

@@ -33,11 +33,11 @@ std::vector<Taps> taps_for(std::uint32_t in_length, std::uint32_t out_length) {
   std::vector<Taps> all(out_length);
   for (std::uint32_t out = 0; out < out_length; ++out) {
     const float centre = (static_cast<float>(out) + 0.5f) * ratio;
-    const auto left = static_cast<std::int64_t>(std::clamp<float>(std::floor(centre - support), 0.0f,
-                                                                 static_cast<float>(in_length - 1)));
+    const auto left = static_cast<std::int64_t>(
+        std::clamp<float>(std::floor(centre - support), 0.0f, static_cast<float>(in_length - 1)));
     auto right = static_cast<std::int64_t>(std::ceil(centre + support));
     right = std::clamp<std::int64_t>(right, left + 1, in_length);
-    Taps& taps = all[out];
+    Taps &taps = all[out];
     taps.first = static_cast<std::uint32_t>(left);
     float sum = 0;
     for (std::int64_t i = left; i < right; ++i) {
@@ -47,7 +47,7 @@ std::vector<Taps> taps_for(std::uint32_t in_length, std::uint32_t out_length) {
       sum += weight;
     }
     if (sum > 0)
-      for (float& w : taps.weights) w /= sum;
+      for (float &w : taps.weights) w /= sum;
     else
       taps.weights.assign(taps.weights.size(), 1.0f / static_cast<float>(taps.weights.size()));
   }
@@ -61,7 +61,7 @@ std::uint8_t to_sample(float value, std::uint8_t) {
 
 template <class Sample>
 void resize(std::span<const Sample> pixels, std::uint32_t channels, std::uint32_t width, std::uint32_t height,
-            std::uint32_t new_width, std::uint32_t new_height, Sample* result) {
+            std::uint32_t new_width, std::uint32_t new_height, Sample *result) {
   const std::vector<Taps> rows = taps_for(height, new_height);
   const std::vector<Taps> columns = taps_for(width, new_width);
   const std::size_t in_stride = std::size_t{width} * channels;
@@ -74,21 +74,22 @@ void resize(std::span<const Sample> pixels, std::uint32_t channels, std::uint32_
     std::vector<float> accumulator(channels);
     for (std::uint32_t y = begin; y < end; ++y) {
       std::fill(middle.begin(), middle.end(), 0.0f);
-      const Taps& vertical = rows[y];
+      const Taps &vertical = rows[y];
       for (std::size_t k = 0; k < vertical.weights.size(); ++k) {
-        const Sample* in = pixels.data() + in_stride * (vertical.first + k);
+        const Sample *in = pixels.data() + in_stride * (vertical.first + k);
         const float weight = vertical.weights[k];
         for (std::size_t i = 0; i < in_stride; ++i) middle[i] += weight * static_cast<float>(in[i]);
       }
-      Sample* out = result + std::size_t{new_width} * channels * y;
+      Sample *out = result + std::size_t{new_width} * channels * y;
       for (std::uint32_t x = 0; x < new_width; ++x) {
         std::fill(accumulator.begin(), accumulator.end(), 0.0f);
-        const Taps& taps = columns[x];
+        const Taps &taps = columns[x];
         for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-          const float* pixel = middle.data() + std::size_t{taps.first + static_cast<std::uint32_t>(k)} * channels;
+          const float *pixel = middle.data() + std::size_t{taps.first + static_cast<std::uint32_t>(k)} * channels;
           for (std::uint32_t c = 0; c < channels; ++c) accumulator[c] += taps.weights[k] * pixel[c];
         }
-        for (std::uint32_t c = 0; c < channels; ++c) out[std::size_t{x} * channels + c] = to_sample(accumulator[c], Sample{});
+        for (std::uint32_t c = 0; c < channels; ++c)
+          out[std::size_t{x} * channels + c] = to_sample(accumulator[c], Sample{});
       }
     }
   });

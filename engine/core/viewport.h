@@ -18,7 +18,7 @@ struct Viewport {
   static Viewport fit(std::uint32_t image_width, std::uint32_t image_height, std::uint32_t view_width,
                       std::uint32_t view_height, std::uint32_t pad);
 
-  bool operator==(const Viewport&) const = default;
+  bool operator==(const Viewport &) const = default;
 };
 
 }  // namespace vornel::viewport

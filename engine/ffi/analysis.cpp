@@ -30,7 +30,8 @@ std::vector<std::uint8_t> log_density(const std::vector<std::uint64_t> &counts) 
   const double scale = 255.0 / std::log1p(static_cast<double>(most));
   for (std::size_t i = 0; i < counts.size(); ++i)
     if (counts[i] > 0)
-      bytes[i] = static_cast<std::uint8_t>(std::min<long>(std::lround(std::log1p(static_cast<double>(counts[i])) * scale), 255));
+      bytes[i] = static_cast<std::uint8_t>(
+          std::min<long>(std::lround(std::log1p(static_cast<double>(counts[i])) * scale), 255));
   return bytes;
 }
 

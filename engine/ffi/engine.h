@@ -177,8 +177,8 @@ class Engine {
   // The full-size scene developed for the key, from the one-entry cache or
   // developed now (and then cached).
   Expected<std::shared_ptr<const raw::SceneImage>, CallError> developed_scene(const SceneKey &key,
-                                                                             const raw::RawPhoto &photo,
-                                                                             double distortion);
+                                                                              const raw::RawPhoto &photo,
+                                                                              double distortion);
 };
 
 // The white balance a request selects for a RAW photo: "custom" clamped,

@@ -64,7 +64,7 @@ FfiPhoto Engine::register_decoded(const std::string &path, DecodedPhoto decoded)
 }
 
 Expected<FfiPhoto, CallError> Engine::open_bytes(const std::string &path, std::span<const std::uint8_t> bytes,
-                                                raw::RawFileSource reread) {
+                                                 raw::RawFileSource reread) {
   auto decoded = decode_photo(path, bytes, std::move(reread));
   if (!decoded) return decoded.error();
   return register_decoded(path, std::move(*decoded));
@@ -74,8 +74,8 @@ FfiPhoto Engine::open_decoded(const std::string &path, LoadedImage image) {
   return register_photo(path, PhotoSource(std::move(image)), std::nullopt, std::nullopt);
 }
 
-FfiPhoto Engine::register_photo(const std::string &path, PhotoSource source,
-                                std::optional<FfiRawWbMeta> white_balance, std::optional<std::string> capture_date) {
+FfiPhoto Engine::register_photo(const std::string &path, PhotoSource source, std::optional<FfiRawWbMeta> white_balance,
+                                std::optional<std::string> capture_date) {
   FfiPhoto answer;
   answer.name = std::string(path_file_name(path).value_or(path));
   answer.path = path;

@@ -67,7 +67,8 @@ Expected<std::optional<edit::NativeEditState>, CallError> Engine::resolve_edit_s
 }
 
 raw::RawWhiteBalance resolve_raw_wb(const raw::RawPhoto &photo, const std::optional<FfiRawWb> &requested) {
-  if (requested && requested->mode == "custom") return raw::RawWhiteBalance::clamped(requested->kelvin, requested->tint);
+  if (requested && requested->mode == "custom")
+    return raw::RawWhiteBalance::clamped(requested->kelvin, requested->tint);
   if (requested && requested->mode == "auto") return photo.auto_wb;
   return photo.as_shot;
 }
@@ -134,8 +135,8 @@ std::optional<CallError> Engine::activate_for(std::string_view photo_id, bool pr
 std::optional<CallError> Engine::upload_source(const PhotoRecord &record, const ResidentSource &wanted, bool preview,
                                                double distortion) {
   if (const auto *raw_photo = std::get_if<raw::RawPhoto>(&record.source)) {
-    auto scene = developed_scene(SceneKey{wanted.photo_id, wanted.wb, wanted.lens, wanted.distortion_bits},
-                                 *raw_photo, distortion);
+    auto scene = developed_scene(SceneKey{wanted.photo_id, wanted.wb, wanted.lens, wanted.distortion_bits}, *raw_photo,
+                                 distortion);
     if (!scene) return scene.error();
     const std::shared_ptr<const raw::SceneImage> full = *scene;
     const raw::SceneImage *upload = full.get();
@@ -153,15 +154,15 @@ std::optional<CallError> Engine::upload_source(const PhotoRecord &record, const 
 }
 
 Expected<std::shared_ptr<const raw::SceneImage>, CallError> Engine::developed_scene(const SceneKey &key,
-                                                                                   const raw::RawPhoto &photo,
-                                                                                   double distortion) {
+                                                                                    const raw::RawPhoto &photo,
+                                                                                    double distortion) {
   if (scene_cache && scene_cache->key == key) return scene_cache->scene;
-  auto developed =
-      key.wb ? raw::develop_raw_photo_at_wb_with_distortion(
-                   photo, raw::RawWhiteBalance{static_cast<float>(key.wb->kelvin) / 100.0f,
-                                               static_cast<float>(key.wb->tint) / 100.0f},
-                   key.lens, distortion)
-             : raw::develop_raw_photo_with_distortion(photo, key.lens, distortion);
+  auto developed = key.wb ? raw::develop_raw_photo_at_wb_with_distortion(
+                                photo,
+                                raw::RawWhiteBalance{static_cast<float>(key.wb->kelvin) / 100.0f,
+                                                     static_cast<float>(key.wb->tint) / 100.0f},
+                                key.lens, distortion)
+                          : raw::develop_raw_photo_with_distortion(photo, key.lens, distortion);
   if (!developed.has_value()) return CallError{"RAW develop: " + developed.error().display()};
   auto scene = std::make_shared<const raw::SceneImage>(std::move(developed.value()));
   scene_cache = SceneCacheEntry{key, scene};
@@ -214,14 +215,14 @@ Expected<std::vector<std::uint8_t>, CallError> Engine::encode_full(const RenderJ
   auto graded_or = graded_for(job);
   if (!graded_or) return graded_or.error();
   const gpu::Texture &graded = **graded_or;
-  const auto answer = [](Expected<std::vector<std::uint8_t>, ExportError> encoded)
-      -> Expected<std::vector<std::uint8_t>, CallError> {
+  const auto answer =
+      [](Expected<std::vector<std::uint8_t>, ExportError> encoded) -> Expected<std::vector<std::uint8_t>, CallError> {
     if (!encoded) return CallError{encoded.error().message()};
     return std::move(*encoded);
   };
-  const bool whole = !job.crop && !(job.stamp && job.stamp->on) &&
-                     long_edge_size(graded.width(), graded.height(), job.max_edge) ==
-                         ImageSize{graded.width(), graded.height()};
+  const bool whole =
+      !job.crop && !(job.stamp && job.stamp->on) &&
+      long_edge_size(graded.width(), graded.height(), job.max_edge) == ImageSize{graded.width(), graded.height()};
   if (!whole) {
     auto image = read_back(job, graded);
     if (!image) return image.error();

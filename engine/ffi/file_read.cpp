@@ -24,8 +24,8 @@ class FileDescriptor {
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
   int get() const { return fd_; }
 
  private:
@@ -43,7 +43,7 @@ std::optional<CallError> path_refusal(std::string_view path) {
   return std::nullopt;
 }
 
-Expected<ImageBytes, CallError> read_whole_file(const std::string& path) {
+Expected<ImageBytes, CallError> read_whole_file(const std::string &path) {
   if (auto refused = path_refusal(path)) return *refused;
   // Opening a pipe for reading waits for a writer and a device never ends,
   // so only a regular file (links followed) is opened at all. The check is

@@ -20,7 +20,7 @@ inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{2} << 30;
 // "(os error N)", "read error: file too large", or "read error: not a regular
 // file" for anything else a path can name (a pipe, a device, a folder), which
 // is refused without being opened for reading.
-Expected<ImageBytes, CallError> read_whole_file(const std::string& path);
+Expected<ImageBytes, CallError> read_whole_file(const std::string &path);
 
 // A path from a request text may hold U+0000, which the system would read as
 // the end of the path: such a path names some other file, and is refused

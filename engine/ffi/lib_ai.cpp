@@ -41,11 +41,11 @@ std::string build_request(const char *text) {
   if (!request) return "{}";
   const std::string *prompt = text_member(*request, "prompt");
   const std::string *model = text_member(*request, "model");
-  const Json body = ai::chat_request_body(
-      model != nullptr ? std::string_view(*model) : ai::kDefaultModel,
-      ai::build_user_message(prompt != nullptr ? std::string_view(*prompt) : std::string_view(),
-                             request_recipe(*request)),
-      u32_member(*request, "maxTokens", ai::kDefaultMaxTokens), ai::kTemperature);
+  const Json body =
+      ai::chat_request_body(model != nullptr ? std::string_view(*model) : ai::kDefaultModel,
+                            ai::build_user_message(prompt != nullptr ? std::string_view(*prompt) : std::string_view(),
+                                                   request_recipe(*request)),
+                            u32_member(*request, "maxTokens", ai::kDefaultMaxTokens), ai::kTemperature);
   json::Writer writer;
   writer.value(body);
   return writer.take();

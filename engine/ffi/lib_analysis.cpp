@@ -33,7 +33,8 @@ void json_fields(F &f, WhiteBalancePickAnswer &a) {
 }
 
 // The full-size render the two samplers measure: the request's crop, no stamp.
-Expected<const RgbF32Image *, CallError> render_for_sampling(Engine &engine, const FfiWbRequest &request, bool preview_allowed) {
+Expected<const RgbF32Image *, CallError> render_for_sampling(Engine &engine, const FfiWbRequest &request,
+                                                             bool preview_allowed) {
   auto job = render_job_for(engine, request);
   if (!job) return job.error();
   job->crop = request.crop;
@@ -56,8 +57,8 @@ std::string pick_answer(Engine &engine, const FfiWbRequest &request) {
     return ok_json(WhiteBalancePickAnswer{picked.kelvin, picked.tint, "custom", picked.kelvin, rgb_list(*sample)});
   }
   const Recipe moved = pick_recipe_white_balance(*sample, clamp_recipe(request.recipe.value_or(Recipe{})));
-  return ok_json(WhiteBalancePickAnswer{moved.at("temperature"), moved.at("tint"), std::nullopt, std::nullopt,
-                                        rgb_list(*sample)});
+  return ok_json(
+      WhiteBalancePickAnswer{moved.at("temperature"), moved.at("tint"), std::nullopt, std::nullopt, rgb_list(*sample)});
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ Json capabilities() {
           {"whiteBalanceEyedropper", true}};
 }
 
-Json slider_sets(const recipe::SliderSets& sets) {
+Json slider_sets(const recipe::SliderSets &sets) {
   return {{"android", sets.android},
           {"ios", sets.ios},
           {"macos", sets.macos},
@@ -52,7 +52,7 @@ Json slider_sets(const recipe::SliderSets& sets) {
 
 Json param_specs() {
   Json parameters = Json::array();
-  for (const recipe::ParamSpec& spec : recipe::param_specs()) {
+  for (const recipe::ParamSpec &spec : recipe::param_specs()) {
     parameters.push_back({{"default", spec.default_value},
                           {"doc", spec.doc},
                           {"group", spec.group},
@@ -69,16 +69,16 @@ Json param_specs() {
           {"sliderSets", slider_sets(recipe::slider_sets())}};
 }
 
-Json curve_points(const std::vector<presets::CurvePoint>& points) {
+Json curve_points(const std::vector<presets::CurvePoint> &points) {
   Json list = Json::array();
-  for (const presets::CurvePoint& point : points) list.push_back({{"x", point.x}, {"y", point.y}});
+  for (const presets::CurvePoint &point : points) list.push_back({{"x", point.x}, {"y", point.y}});
   return list;
 }
 
-Json preset_full(const presets::BuiltInPresetDef& definition) {
-  const presets::Curves& curves = definition.preset.curves;
+Json preset_full(const presets::BuiltInPresetDef &definition) {
+  const presets::Curves &curves = definition.preset.curves;
   Json global = Json::object();
-  for (const auto& [name, value] : definition.preset.global) global[name] = value;
+  for (const auto &[name, value] : definition.preset.global) global[name] = value;
   return {{"curves",
            {{"b", curve_points(curves.b)},
             {"g", curve_points(curves.g)},
@@ -91,21 +91,21 @@ Json preset_full(const presets::BuiltInPresetDef& definition) {
 }
 
 // The built-in preset a lookup request names, or the message to answer.
-json::ReadResult<const presets::BuiltInPresetDef*> requested_preset(const char* request) {
-  using Result = json::ReadResult<const presets::BuiltInPresetDef*>;
+json::ReadResult<const presets::BuiltInPresetDef *> requested_preset(const char *request) {
+  using Result = json::ReadResult<const presets::BuiltInPresetDef *>;
   const auto read = read_request<Json>(request);
   if (!read) return Result::failure(read.error());
   const auto name = read->is_object() ? read->find("name") : read->end();
   if (name == read->end() || !name->is_string()) return Result::failure("missing 'name' field");
-  const std::string& text = name->get_ref<const std::string&>();
-  const presets::BuiltInPresetDef* found = presets::preset_by_name(text);
+  const std::string &text = name->get_ref<const std::string &>();
+  const presets::BuiltInPresetDef *found = presets::preset_by_name(text);
   if (found == nullptr) return Result::failure("preset '" + text + "' not found");
   return found;
 }
 
 // The four argument-free calls answer without the envelope.
 template <class Value>
-std::string bare(const Value& value) {
+std::string bare(const Value &value) {
   json::Writer writer;
   writer.any(value);
   return writer.take();
@@ -113,7 +113,7 @@ std::string bare(const Value& value) {
 
 // The enveloped answer of a preset lookup: `payload` of the preset found.
 template <class Payload>
-std::string preset_answer(const char* request, Payload&& payload) {
+std::string preset_answer(const char *request, Payload &&payload) {
   const auto preset = requested_preset(request);
   if (!preset) return err_json(preset.error());
   return ok_json(payload(**preset));
@@ -124,35 +124,35 @@ std::string preset_answer(const char* request, Payload&& payload) {
 
 using namespace vornel;
 
-extern "C" char* vornel_capabilities(void) {
+extern "C" char *vornel_capabilities(void) {
   return ffi::answer([] { return ffi::bare(ffi::capabilities()); });
 }
 
-extern "C" char* vornel_param_specs(void) {
+extern "C" char *vornel_param_specs(void) {
   return ffi::answer([] { return ffi::bare(ffi::param_specs()); });
 }
 
-extern "C" char* vornel_default_recipe(void) {
+extern "C" char *vornel_default_recipe(void) {
   return ffi::answer([] { return ffi::bare(default_recipe()); });
 }
 
-extern "C" char* vornel_preset_list(void) {
+extern "C" char *vornel_preset_list(void) {
   return ffi::answer([] {
     std::vector<std::string> names;
-    for (const presets::BuiltInPresetDef& definition : presets::built_in_presets()) {
+    for (const presets::BuiltInPresetDef &definition : presets::built_in_presets()) {
       names.push_back(definition.name);
     }
     return ffi::bare(names);
   });
 }
 
-extern "C" char* vornel_preset_full(const char* request) {
+extern "C" char *vornel_preset_full(const char *request) {
   return ffi::answer([&] { return ffi::preset_answer(request, ffi::preset_full); });
 }
 
-extern "C" char* vornel_preset_recipe(const char* request) {
+extern "C" char *vornel_preset_recipe(const char *request) {
   return ffi::answer([&] {
-    return ffi::preset_answer(request, [](const presets::BuiltInPresetDef& definition) -> const Recipe& {
+    return ffi::preset_answer(request, [](const presets::BuiltInPresetDef &definition) -> const Recipe & {
       return definition.preset.global;
     });
   });

@@ -81,7 +81,7 @@ struct Prepared {
 };
 
 Expected<Prepared, CallError> prepare_open(const std::string &path, std::span<const std::uint8_t> bytes,
-                                       vornel::raw::RawFileSource reread) {
+                                           vornel::raw::RawFileSource reread) {
   auto decoded = vornel::ffi::decode_photo(path, bytes, std::move(reread));
   if (!decoded) return decoded.error();
   return Prepared{path, std::move(*decoded)};
@@ -113,16 +113,14 @@ extern "C" char *vornel_session_open(VornelSession *session, const char *request
 }
 
 extern "C" char *vornel_session_open_decoded(VornelSession *session, const char *request, const uint8_t *rgba,
-                                              size_t len) {
+                                             size_t len) {
   return vornel::ffi::checked_session_call<Json>(
       session, request, [&](const Json &json) { return check_decoded(json, rgba, len); },
-      [](Engine &engine, DecodedOpen &open) {
-        return ok_json(engine.open_decoded(open.path, std::move(open.image)));
-      });
+      [](Engine &engine, DecodedOpen &open) { return ok_json(engine.open_decoded(open.path, std::move(open.image))); });
 }
 
 extern "C" char *vornel_session_open_raw_bytes(VornelSession *session, const char *request, const uint8_t *bytes,
-                                                size_t len) {
+                                               size_t len) {
   return vornel::ffi::prepared_session_call<Json>(
       session, request,
       [&](const Json &json) -> Expected<std::string, CallError> {

@@ -77,8 +77,8 @@ std::optional<CallError> draw_split(Engine &engine, const FfiPresentRequest &req
 std::optional<CallError> draw_whole(Engine &engine, const FfiPresentRequest &request, const Recipe &recipe,
                                     const std::optional<edit::NativeEditState> &edit_state, const Frame &frame) {
   const bool before = request.show_before.value_or(false);
-  const bool masked = !before && edit_state &&
-                      std::any_of(edit_state->masks.begin(), edit_state->masks.end(), edit::mask_has_effect);
+  const bool masked =
+      !before && edit_state && std::any_of(edit_state->masks.begin(), edit_state->masks.end(), edit::mask_has_effect);
   if (before) {
     if (auto failed = activate_before(engine, request.photo_id)) return failed;
   }

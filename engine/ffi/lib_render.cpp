@@ -83,13 +83,13 @@ extern "C" char *vornel_session_render(VornelSession *session, const char *reque
         const vornel::RgbF32Image &image = **rendered;
         auto url = vornel::ffi::png_data_url(image);
         if (!url) return err_json(url.error().message);
-        return ok_json(vornel::ffi::FfiPreview{render.photo_id, render.revision.value_or(0), image.width,
-                                               image.height, std::move(*url)});
+        return ok_json(vornel::ffi::FfiPreview{render.photo_id, render.revision.value_or(0), image.width, image.height,
+                                               std::move(*url)});
       });
 }
 
 extern "C" char *vornel_session_render_rgba(VornelSession *session, const char *request, uint8_t **out_rgba,
-                                             size_t *out_len) {
+                                            size_t *out_len) {
   // Nothing is rendered for an answer that has nowhere to go.
   if (out_rgba == nullptr || out_len == nullptr) return vornel::ffi::to_cptr(err_json("null pointer"));
   return vornel::ffi::session_call<FfiRenderRequest>(

@@ -33,10 +33,9 @@ extern "C" char *vornel_session_close_photo(VornelSession *session, const char *
 
 extern "C" char *vornel_session_cache_lut(VornelSession *session, const char *request) {
   using vornel::ffi::FfiCubeRequest;
-  return vornel::ffi::session_call<FfiCubeRequest>(
-      session, request, [](Engine &engine, const FfiCubeRequest &cube) {
-        auto lut = vornel::edit::parse_cube_lut(cube.text);
-        if (!lut) return vornel::ffi::err_json(vornel::edit::cube_lut_refusal);
-        return vornel::ffi::ok_json(nlohmann::json{{"lutId", engine.cache_lut(std::move(*lut))}});
-      });
+  return vornel::ffi::session_call<FfiCubeRequest>(session, request, [](Engine &engine, const FfiCubeRequest &cube) {
+    auto lut = vornel::edit::parse_cube_lut(cube.text);
+    if (!lut) return vornel::ffi::err_json(vornel::edit::cube_lut_refusal);
+    return vornel::ffi::ok_json(nlohmann::json{{"lutId", engine.cache_lut(std::move(*lut))}});
+  });
 }

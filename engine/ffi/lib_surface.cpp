@@ -34,12 +34,12 @@ extern "C" char *vornel_session_attach_surface(VornelSession *session, void *lay
 
 extern "C" char *vornel_session_resize_surface(VornelSession *session, const char *request) {
   using vornel::ffi::FfiResizeRequest;
-  return vornel::ffi::session_call<FfiResizeRequest>(
-      session, request, [](Engine &engine, const FfiResizeRequest &resize) {
-        if (!engine.surface) return err_json("no surface attached");
-        engine.surface->reconfigure(resize.width, resize.height);
-        return ok_json(nlohmann::json{{"resized", true}});
-      });
+  return vornel::ffi::session_call<FfiResizeRequest>(session, request,
+                                                     [](Engine &engine, const FfiResizeRequest &resize) {
+                                                       if (!engine.surface) return err_json("no surface attached");
+                                                       engine.surface->reconfigure(resize.width, resize.height);
+                                                       return ok_json(nlohmann::json{{"resized", true}});
+                                                     });
 }
 
 // Answers nothing; a poisoned session keeps its surface, as every other call

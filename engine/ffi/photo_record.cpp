@@ -8,7 +8,7 @@ namespace vornel::ffi {
 
 namespace {
 
-std::optional<LoadedImage> reduced_image(const LoadedImage& image) {
+std::optional<LoadedImage> reduced_image(const LoadedImage &image) {
   if (std::max(image.width, image.height) <= kPreviewLongEdge) return std::nullopt;
   const ReducedSize size = reduced_size(image.width, image.height, kPreviewLongEdge);
   LoadedImage preview;
@@ -22,19 +22,19 @@ std::optional<LoadedImage> reduced_image(const LoadedImage& image) {
 
 }  // namespace
 
-std::optional<PhotoSource> preview_of(const PhotoSource& source) {
-  if (const auto* image = std::get_if<LoadedImage>(&source)) {
+std::optional<PhotoSource> preview_of(const PhotoSource &source) {
+  if (const auto *image = std::get_if<LoadedImage>(&source)) {
     if (auto preview = reduced_image(*image)) return PhotoSource(std::move(*preview));
   }
   return std::nullopt;
 }
 
-std::uint32_t source_width(const PhotoSource& source) {
-  return std::visit([](const auto& s) { return s.width; }, source);
+std::uint32_t source_width(const PhotoSource &source) {
+  return std::visit([](const auto &s) { return s.width; }, source);
 }
 
-std::uint32_t source_height(const PhotoSource& source) {
-  return std::visit([](const auto& s) { return s.height; }, source);
+std::uint32_t source_height(const PhotoSource &source) {
+  return std::visit([](const auto &s) { return s.height; }, source);
 }
 
 }  // namespace vornel::ffi

@@ -5,7 +5,7 @@
 
 namespace vornel::ffi {
 
-Expected<std::string, CallError> png_data_url(const RgbF32Image& image) {
+Expected<std::string, CallError> png_data_url(const RgbF32Image &image) {
   auto png = encode_with_options(
       image, {color::ColorProfile::srgb(), ExportFormat::png(), export_writers::PngCompression::Fast});
   if (!png) return CallError{"encode error: " + png.error().message()};

@@ -10,6 +10,6 @@ namespace vornel::ffi {
 
 // An 8-bit sRGB PNG with its profile embedded, as "data:image/png;base64,…";
 // a failed encoding answers "encode error: " and the encoder's text.
-Expected<std::string, CallError> png_data_url(const RgbF32Image& image);
+Expected<std::string, CallError> png_data_url(const RgbF32Image &image);
 
 }  // namespace vornel::ffi

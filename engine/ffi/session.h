@@ -144,7 +144,8 @@ char *prepared_session_call(VornelSession *session, const char *text, Check &&ch
     auto checked = check(*request);
     if (!checked) return err_json(checked.error().message);
     if (session == nullptr) return err_json("null session");
-    return with_engine_after(*session, [&] { return prepare(*checked); }, work);
+    return with_engine_after(
+        *session, [&] { return prepare(*checked); }, work);
   });
 }
 

@@ -16,9 +16,9 @@ class Buffer {
  public:
   Buffer(std::string label, std::size_t size) : label_(std::move(label)), bytes_(size) {}
 
-  const std::string& label() const { return label_; }
+  const std::string &label() const { return label_; }
   std::size_t size() const { return bytes_.size(); }
-  std::byte* data() { return bytes_.data(); }
+  std::byte *data() { return bytes_.data(); }
 
   // The block as a pass reads it (the struct must fit in the buffer).
   template <class Block>

@@ -32,7 +32,7 @@ class CommandEncoder {
   // Labels of the passes recorded so far, in order.
   std::vector<std::string> pass_labels() const {
     std::vector<std::string> labels;
-    for (const RecordedPass& pass : buffer_.passes) labels.push_back(pass.label);
+    for (const RecordedPass &pass : buffer_.passes) labels.push_back(pass.label);
     return labels;
   }
 

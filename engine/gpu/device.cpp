@@ -7,7 +7,7 @@ namespace vornel::gpu {
 
 TextureRef Device::create_texture(TextureDescriptor descriptor, Contents contents) {
   auto texture = std::make_shared<Texture>(std::move(descriptor), contents);
-  std::erase_if(textures_, [](const std::weak_ptr<Texture>& entry) { return entry.expired(); });
+  std::erase_if(textures_, [](const std::weak_ptr<Texture> &entry) { return entry.expired(); });
   textures_.push_back(texture);
   return texture;
 }
@@ -24,16 +24,16 @@ TextureRef Device::find_texture(std::string_view label) const {
   return nullptr;
 }
 
-void Queue::write_buffer(Buffer& buffer, std::size_t offset, std::span<const std::byte> bytes) {
+void Queue::write_buffer(Buffer &buffer, std::size_t offset, std::span<const std::byte> bytes) {
   if (offset >= buffer.size()) return;
   std::memcpy(buffer.data() + offset, bytes.data(), std::min(bytes.size(), buffer.size() - offset));
 }
 
-void Queue::write_texture(Texture& texture, std::span<const std::byte> bytes, std::size_t bytes_per_row) {
+void Queue::write_texture(Texture &texture, std::span<const std::byte> bytes, std::size_t bytes_per_row) {
   const std::size_t row_bytes = texture.row_bytes();
   if (bytes_per_row < row_bytes) return;
   const std::size_t rows = std::size_t{texture.height()} * texture.depth();
-  std::byte* destination = texture.bytes().data();
+  std::byte *destination = texture.bytes().data();
   for (std::size_t row = 0; row < rows && row * bytes_per_row + row_bytes <= bytes.size(); ++row) {
     std::memcpy(destination + row * row_bytes, bytes.data() + row * bytes_per_row, row_bytes);
   }
@@ -41,7 +41,7 @@ void Queue::write_texture(Texture& texture, std::span<const std::byte> bytes, st
 }
 
 void Queue::submit(CommandBuffer commands) {
-  for (RecordedPass& pass : commands.passes) pass.run();
+  for (RecordedPass &pass : commands.passes) pass.run();
 }
 
 }  // namespace vornel::gpu

@@ -42,11 +42,11 @@ class Device {
 // of the command buffer has run, so waiting for the device is never needed.
 class Queue {
  public:
-  void write_buffer(Buffer& buffer, std::size_t offset, std::span<const std::byte> bytes);
+  void write_buffer(Buffer &buffer, std::size_t offset, std::span<const std::byte> bytes);
   // Copies rows of bytes_per_row bytes (at least the texture's row size) into
   // the texture, depth slices one after another; a short source fills only
   // the rows it covers and leaves the rest as it was.
-  void write_texture(Texture& texture, std::span<const std::byte> bytes, std::size_t bytes_per_row);
+  void write_texture(Texture &texture, std::span<const std::byte> bytes, std::size_t bytes_per_row);
   void submit(CommandBuffer commands);
 };
 

@@ -17,7 +17,7 @@ inline HalfBits float_to_half(float value) {
   const auto sign = static_cast<HalfBits>((bits >> 16) & 0x8000u);
   bits &= 0x7fffffffu;
   constexpr std::uint32_t kFloatInfinity = 0xffu << 23;
-  constexpr std::uint32_t kHalfOverflow = (127u + 16u) << 23;  // 65536: rounds to infinity
+  constexpr std::uint32_t kHalfOverflow = (127u + 16u) << 23;   // 65536: rounds to infinity
   constexpr std::uint32_t kHalfNormalMin = (127u - 14u) << 23;  // 2^-14
   if (bits >= kHalfOverflow) return sign | (bits > kFloatInfinity ? 0x7e00u : 0x7c00u);
   if (bits < kHalfNormalMin) {

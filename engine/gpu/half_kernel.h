@@ -30,7 +30,9 @@ inline HalfBits narrow_to_half_by_hand(float value) {
 
 #if defined(__FLT16_MANT_DIG__)
 #define VORNEL_HAS_FLOAT16 1
-[[gnu::always_inline]] inline float widen_half(HalfBits half) { return static_cast<float>(std::bit_cast<_Float16>(half)); }
+[[gnu::always_inline]] inline float widen_half(HalfBits half) {
+  return static_cast<float>(std::bit_cast<_Float16>(half));
+}
 [[gnu::always_inline]] inline HalfBits narrow_to_half(float value) {
   return std::bit_cast<HalfBits>(static_cast<_Float16>(value));
 }
@@ -46,22 +48,22 @@ using Float4 = float __attribute__((vector_size(16)));
 #if defined(VORNEL_HAS_FLOAT16)
 using Half4 = _Float16 __attribute__((vector_size(8)));
 
-[[gnu::always_inline]] inline Float4 widen_texel(const HalfBits* texel) {
+[[gnu::always_inline]] inline Float4 widen_texel(const HalfBits *texel) {
   Half4 halves;
   std::memcpy(&halves, texel, sizeof halves);
   return __builtin_convertvector(halves, Float4);
 }
 
-[[gnu::always_inline]] inline void narrow_texel(Float4 value, HalfBits* texel) {
+[[gnu::always_inline]] inline void narrow_texel(Float4 value, HalfBits *texel) {
   const Half4 halves = __builtin_convertvector(value, Half4);
   std::memcpy(texel, &halves, sizeof halves);
 }
 #else
-[[gnu::always_inline]] inline Float4 widen_texel(const HalfBits* texel) {
+[[gnu::always_inline]] inline Float4 widen_texel(const HalfBits *texel) {
   return Float4{widen_half(texel[0]), widen_half(texel[1]), widen_half(texel[2]), widen_half(texel[3])};
 }
 
-[[gnu::always_inline]] inline void narrow_texel(Float4 value, HalfBits* texel) {
+[[gnu::always_inline]] inline void narrow_texel(Float4 value, HalfBits *texel) {
   for (int ch = 0; ch < 4; ++ch) texel[ch] = narrow_to_half(value[ch]);
 }
 #endif

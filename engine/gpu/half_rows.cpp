@@ -10,7 +10,7 @@
 namespace vornel::gpu {
 
 VORNEL_KERNEL_CLONES
-void rgba16f_to_rgb_f32(const HalfBits* rgba, float* rgb, std::size_t pixels) {
+void rgba16f_to_rgb_f32(const HalfBits *rgba, float *rgb, std::size_t pixels) {
   for (std::size_t i = 0; i < pixels; ++i) {
     for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = widen_half(rgba[i * 4 + c]);
   }
@@ -18,7 +18,7 @@ void rgba16f_to_rgb_f32(const HalfBits* rgba, float* rgb, std::size_t pixels) {
 
 namespace {
 
-void weighted_halves_portable(const HalfBits* halves, float weight, float* out, std::size_t begin, std::size_t count,
+void weighted_halves_portable(const HalfBits *halves, float weight, float *out, std::size_t begin, std::size_t count,
                               bool first) {
   for (std::size_t i = begin; i < count; ++i) {
     const float value = weight * widen_half(halves[i]);
@@ -30,13 +30,13 @@ void weighted_halves_portable(const HalfBits* halves, float weight, float* out, 
 // Eight at a time with the conversion instruction; the compiler does not
 // vectorise half-float conversions by itself. No FMA, so that the sums are
 // rounded exactly as the portable loop rounds them.
-__attribute__((target("avx,f16c"))) void weighted_halves_f16c(const HalfBits* halves, float weight, float* out,
-                                                                std::size_t count, bool first) {
+__attribute__((target("avx,f16c"))) void weighted_halves_f16c(const HalfBits *halves, float weight, float *out,
+                                                              std::size_t count, bool first) {
   const __m256 w = _mm256_set1_ps(weight);
   std::size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256 value =
-        _mm256_mul_ps(w, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(halves + i))));
+        _mm256_mul_ps(w, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(halves + i))));
     _mm256_storeu_ps(out + i, first ? value : _mm256_add_ps(_mm256_loadu_ps(out + i), value));
   }
   weighted_halves_portable(halves, weight, out, i, count, first);
@@ -53,7 +53,7 @@ bool has_f16c() {
 
 }  // namespace
 
-void weighted_halves_to_f32(const HalfBits* halves, float weight, float* out, std::size_t count, bool first) {
+void weighted_halves_to_f32(const HalfBits *halves, float weight, float *out, std::size_t count, bool first) {
 #if defined(VORNEL_CPU_DISPATCH)
   if (has_f16c()) return weighted_halves_f16c(halves, weight, out, count, first);
 #endif
@@ -61,7 +61,7 @@ void weighted_halves_to_f32(const HalfBits* halves, float weight, float* out, st
 }
 
 VORNEL_KERNEL_CLONES
-void rgb_f32_to_opaque_rgba16f(const float* rgb, HalfBits* rgba, std::size_t pixels) {
+void rgb_f32_to_opaque_rgba16f(const float *rgb, HalfBits *rgba, std::size_t pixels) {
   constexpr HalfBits kOne = 0x3C00;
   for (std::size_t i = 0; i < pixels; ++i) {
     for (std::size_t c = 0; c < 3; ++c) {

@@ -9,6 +9,6 @@ namespace vornel::gpu {
 // machines each of those faults is costly: with 2 MB pages a 24 MP plane
 // takes hundreds of faults instead of tens of thousands. Call it before the
 // memory is first written; it changes nothing about the contents.
-void prefer_huge_pages(void* data, std::size_t bytes);
+void prefer_huge_pages(void *data, std::size_t bytes);
 
 }  // namespace vornel::gpu

@@ -20,15 +20,15 @@ std::size_t whole_huge_pages(std::size_t bytes) { return (bytes + kHugePage - 1)
 
 }  // namespace
 
-void* allocate_image_block(std::size_t bytes) {
+void *allocate_image_block(std::size_t bytes) {
   if (bytes < kHugePage) return ::operator new(bytes == 0 ? 1 : bytes);
-  void* block = std::aligned_alloc(kHugePage, whole_huge_pages(bytes));
+  void *block = std::aligned_alloc(kHugePage, whole_huge_pages(bytes));
   if (!block) throw std::bad_alloc();
   prefer_huge_pages(block, whole_huge_pages(bytes));
   return block;
 }
 
-void free_image_block(void* block, std::size_t bytes) noexcept {
+void free_image_block(void *block, std::size_t bytes) noexcept {
   if (bytes < kHugePage)
     ::operator delete(block);
   else

@@ -12,8 +12,8 @@ namespace vornel::gpu {
 // Raw storage for image-sized arrays: blocks of a huge page or more are
 // aligned to huge pages and advised for them before anything touches them,
 // smaller ones come from the ordinary heap.
-void* allocate_image_block(std::size_t bytes);
-void free_image_block(void* block, std::size_t bytes) noexcept;
+void *allocate_image_block(std::size_t bytes);
+void free_image_block(void *block, std::size_t bytes) noexcept;
 
 // Hands the heap's free pages back to the system. The allocator keeps what
 // image-sized work freed for its next request, so without this a process
@@ -37,24 +37,24 @@ struct ImageAllocator {
 
   ImageAllocator() = default;
   template <class U>
-  ImageAllocator(const ImageAllocator<U>&) noexcept {}
+  ImageAllocator(const ImageAllocator<U> &) noexcept {}
 
-  T* allocate(std::size_t count) {
+  T *allocate(std::size_t count) {
     if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(allocate_image_block(count * sizeof(T)));
+    return static_cast<T *>(allocate_image_block(count * sizeof(T)));
   }
-  void deallocate(T* block, std::size_t count) noexcept { free_image_block(block, count * sizeof(T)); }
+  void deallocate(T *block, std::size_t count) noexcept { free_image_block(block, count * sizeof(T)); }
 
   // Growing without a value leaves the element as it was (uninitialised).
   template <class U, class... Args>
-  void construct(U* at, Args&&... args) {
+  void construct(U *at, Args &&...args) {
     if constexpr (sizeof...(Args) == 0)
-      ::new (static_cast<void*>(at)) U;
+      ::new (static_cast<void *>(at)) U;
     else
-      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+      ::new (static_cast<void *>(at)) U(std::forward<Args>(args)...);
   }
 
-  friend bool operator==(const ImageAllocator&, const ImageAllocator&) { return true; }
+  friend bool operator==(const ImageAllocator &, const ImageAllocator &) { return true; }
 };
 
 template <class T>

@@ -9,13 +9,13 @@ namespace {
 constexpr std::uint64_t kCopyRowAlignment = 256;
 }
 
-bool fits_readback(const Device& device, const Texture& texture) {
+bool fits_readback(const Device &device, const Texture &texture) {
   const std::uint64_t padded_row =
       (std::uint64_t{texture.row_bytes()} + kCopyRowAlignment - 1) / kCopyRowAlignment * kCopyRowAlignment;
   return padded_row * texture.height() * texture.depth() <= device.max_buffer_size();
 }
 
-std::optional<RgbReadBack> read_rgba16f(const Device& device, const Texture& texture) {
+std::optional<RgbReadBack> read_rgba16f(const Device &device, const Texture &texture) {
   if (texture.format() != TextureFormat::Rgba16Float || !fits_readback(device, texture)) return std::nullopt;
 
   RgbReadBack image{std::vector<float>(std::size_t{texture.width()} * texture.height() * 3), texture.width(),

@@ -18,11 +18,11 @@ struct RgbReadBack {
 
 // Whether the staging buffer that reading the texture back needs (rows padded
 // to 256 bytes) stays within the device's buffer limit.
-bool fits_readback(const Device& device, const Texture& texture);
+bool fits_readback(const Device &device, const Texture &texture);
 
 // Reads an Rgba16Float texture as float RGB, alpha dropped. Answers nothing
 // when the texture has another format, or when the staging buffer the copy
 // needs (rows padded to 256 bytes) would exceed the device's buffer limit.
-std::optional<RgbReadBack> read_rgba16f(const Device& device, const Texture& texture);
+std::optional<RgbReadBack> read_rgba16f(const Device &device, const Texture &texture);
 
 }  // namespace vornel::gpu

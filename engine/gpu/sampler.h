@@ -24,8 +24,6 @@ inline LinearTaps linear_taps_at_texel(double texel_position, std::uint32_t size
 }
 
 // u in texture coordinates: (0, 0) is the top-left corner of the first texel.
-inline LinearTaps linear_taps(double u, std::uint32_t size) {
-  return linear_taps_at_texel(u * size - 0.5, size);
-}
+inline LinearTaps linear_taps(double u, std::uint32_t size) { return linear_taps_at_texel(u * size - 0.5, size); }
 
 }  // namespace vornel::gpu

@@ -16,16 +16,16 @@ class ScratchPool {
  public:
   class Lease {
    public:
-    Lease(ScratchPool& pool, std::unique_ptr<T> item) : pool_(pool), item_(std::move(item)) {}
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
+    Lease(ScratchPool &pool, std::unique_ptr<T> item) : pool_(pool), item_(std::move(item)) {}
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
     ~Lease() { pool_.give_back(std::move(item_)); }
 
-    T& operator*() const { return *item_; }
-    T* operator->() const { return item_.get(); }
+    T &operator*() const { return *item_; }
+    T *operator->() const { return item_.get(); }
 
    private:
-    ScratchPool& pool_;
+    ScratchPool &pool_;
     std::unique_ptr<T> item_;
   };
 

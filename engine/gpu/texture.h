@@ -44,7 +44,7 @@ class Texture {
  public:
   explicit Texture(TextureDescriptor descriptor, Contents contents = Contents::Zeroed);
 
-  const std::string& label() const { return descriptor_.label; }
+  const std::string &label() const { return descriptor_.label; }
   std::uint32_t width() const { return descriptor_.width; }
   std::uint32_t height() const { return descriptor_.height; }
   std::uint32_t depth() const { return descriptor_.depth; }
@@ -56,12 +56,12 @@ class Texture {
   std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
 
   template <class Texel>
-  Texel* row(std::uint32_t y, std::uint32_t z = 0) {
-    return reinterpret_cast<Texel*>(data_.get() + (std::size_t{z} * height() + y) * row_bytes());
+  Texel *row(std::uint32_t y, std::uint32_t z = 0) {
+    return reinterpret_cast<Texel *>(data_.get() + (std::size_t{z} * height() + y) * row_bytes());
   }
   template <class Texel>
-  const Texel* row(std::uint32_t y, std::uint32_t z = 0) const {
-    return reinterpret_cast<const Texel*>(data_.get() + (std::size_t{z} * height() + y) * row_bytes());
+  const Texel *row(std::uint32_t y, std::uint32_t z = 0) const {
+    return reinterpret_cast<const Texel *>(data_.get() + (std::size_t{z} * height() + y) * row_bytes());
   }
 
   // Unique among all textures of the process and renewed by every write, so a
@@ -74,7 +74,7 @@ class Texture {
   TextureDescriptor descriptor_;
   struct FreeImageBlock {
     std::size_t bytes;
-    void operator()(std::byte* block) const noexcept;
+    void operator()(std::byte *block) const noexcept;
   };
 
   std::size_t size_;
@@ -87,6 +87,6 @@ class Texture {
 using TextureRef = std::shared_ptr<Texture>;
 
 // Sets every byte of the texture to zero, rows in parallel, and renews its revision.
-void zero_fill(Texture& texture);
+void zero_fill(Texture &texture);
 
 }  // namespace vornel::gpu

@@ -92,10 +92,10 @@ typedef enum VornelAcquireStatus {
 } VornelAcquireStatus;
 
 typedef struct VornelSurface {
-  uint32_t version;         /* VORNEL_SURFACE_VERSION */
-  const uint32_t *formats;  /* VornelPixelFormat values; may be NULL when format_count is 0 */
+  uint32_t version;        /* VORNEL_SURFACE_VERSION */
+  const uint32_t *formats; /* VornelPixelFormat values; may be NULL when format_count is 0 */
   size_t format_count;
-  void *context;            /* passed as the first argument of every callback */
+  void *context; /* passed as the first argument of every callback */
   /* Sets the surface up. Answers NULL when it can be presented to, else a
    * message the engine copies at once (attach fails with it; a resize or a
    * set-up before a second acquire goes on regardless). */
@@ -117,18 +117,18 @@ VORNEL_EXPORT char *vornel_session_present(VornelSession *session, const char *r
 
 /* Photos. Input buffers are borrowed for the duration of the call. */
 VORNEL_EXPORT char *vornel_session_open(VornelSession *session, const char *request);
-VORNEL_EXPORT char *vornel_session_open_decoded(VornelSession *session, const char *request,
-                                                const uint8_t *rgba, size_t len);
-VORNEL_EXPORT char *vornel_session_open_raw_bytes(VornelSession *session, const char *request,
-                                                  const uint8_t *bytes, size_t len);
+VORNEL_EXPORT char *vornel_session_open_decoded(VornelSession *session, const char *request, const uint8_t *rgba,
+                                                size_t len);
+VORNEL_EXPORT char *vornel_session_open_raw_bytes(VornelSession *session, const char *request, const uint8_t *bytes,
+                                                  size_t len);
 VORNEL_EXPORT char *vornel_session_close_photo(VornelSession *session, const char *request);
 VORNEL_EXPORT char *vornel_session_cache_lut(VornelSession *session, const char *request);
 
 /* Rendering. render_rgba hands over a buffer the caller releases with
  * vornel_free_bytes and the same length. */
 VORNEL_EXPORT char *vornel_session_render(VornelSession *session, const char *request);
-VORNEL_EXPORT char *vornel_session_render_rgba(VornelSession *session, const char *request,
-                                               uint8_t **out_rgba, size_t *out_len);
+VORNEL_EXPORT char *vornel_session_render_rgba(VornelSession *session, const char *request, uint8_t **out_rgba,
+                                               size_t *out_len);
 VORNEL_EXPORT char *vornel_session_render_presets(VornelSession *session, const char *request);
 
 /* Analysis. */

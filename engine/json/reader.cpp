@@ -282,9 +282,12 @@ bool Reader::hex4(std::uint16_t &out) {
   for (int i = 0; i < 4; ++i) {
     const char c = text_[pos_ + static_cast<std::size_t>(i)];
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
     if (digit < 0) valid = false;
     value = static_cast<std::uint16_t>(value * 16 + (digit < 0 ? 0 : digit));
   }
@@ -600,12 +603,27 @@ bool Reader::skip() {
     if (!c) return fail_peek(Syntax::EofWhileParsingValue);
     std::optional<char> frame;
     switch (*c) {
-      case 'n': ++pos_; if (!ident("ull")) return false; break;
-      case 't': ++pos_; if (!ident("rue")) return false; break;
-      case 'f': ++pos_; if (!ident("alse")) return false; break;
-      case '"': ++pos_; if (!string_body(nullptr)) return false; break;
+      case 'n':
+        ++pos_;
+        if (!ident("ull")) return false;
+        break;
+      case 't':
+        ++pos_;
+        if (!ident("rue")) return false;
+        break;
+      case 'f':
+        ++pos_;
+        if (!ident("alse")) return false;
+        break;
+      case '"':
+        ++pos_;
+        if (!string_body(nullptr)) return false;
+        break;
       case '[':
-      case '{': frame = *c; ++pos_; break;
+      case '{':
+        frame = *c;
+        ++pos_;
+        break;
       default: {
         if (*c != '-' && !is_digit(c)) return fail_peek(Syntax::ExpectedSomeValue);
         const bool positive = *c != '-';
@@ -628,8 +646,7 @@ bool Reader::skip() {
     // Close every container that ends here, then start the next member.
     while (true) {
       const auto next = peek_blank();
-      if (!next)
-        return fail_peek(current == '[' ? Syntax::EofWhileParsingList : Syntax::EofWhileParsingObject);
+      if (!next) return fail_peek(current == '[' ? Syntax::EofWhileParsingList : Syntax::EofWhileParsingObject);
       if (*next == ',' && accept_comma) {
         ++pos_;
         if (!no_trailing_comma(current == '[' ? ']' : '}')) return false;

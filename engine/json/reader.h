@@ -107,10 +107,10 @@ class Reader {
   bool unsigned_integer(std::uint64_t &out, std::uint64_t max, std::string_view expected);
   bool f32(float &out);
   bool f64(double &out);
-  bool unit();                        // null, where nothing else is accepted
-  bool option(bool &is_null);         // consumes null; otherwise leaves the value
-  bool value(nlohmann::json &out);    // any JSON value, nesting limited
-  bool skip();                        // any well-formed value, at any depth
+  bool unit();                      // null, where nothing else is accepted
+  bool option(bool &is_null);       // consumes null; otherwise leaves the value
+  bool value(nlohmann::json &out);  // any JSON value, nesting limited
+  bool skip();                      // any well-formed value, at any depth
   // A variant text, or the one-member object form {"name": null}; `index`
   // is the position of the name in `names`.
   bool variant(std::size_t &index, const std::string_view *names, std::size_t count);
@@ -259,9 +259,8 @@ struct ElementReader {
   void field(std::string_view, V &member) {
     const std::size_t position = index;
     if (step(member) || !ok) return;
-    ok = r.fail("invalid length " + std::to_string(position) + ", expected struct " +
-                std::string(shape.name) + " with " + std::to_string(shape.keys) +
-                (shape.keys == 1 ? " element" : " elements"));
+    ok = r.fail("invalid length " + std::to_string(position) + ", expected struct " + std::string(shape.name) +
+                " with " + std::to_string(shape.keys) + (shape.keys == 1 ? " element" : " elements"));
   }
   template <class V>
   void defaulted(std::string_view, V &member) {
@@ -325,14 +324,14 @@ bool read_record(Reader &r, T &out) {
 template <class V, class = void>
 inline constexpr bool has_fields = false;
 template <class V>
-inline constexpr bool has_fields<V, std::void_t<decltype(json_fields(std::declval<RecordShape &>(),
-                                                                      std::declval<V &>()))>> = true;
+inline constexpr bool
+    has_fields<V, std::void_t<decltype(json_fields(std::declval<RecordShape &>(), std::declval<V &>()))>> = true;
 
 template <class V, class = void>
 inline constexpr bool has_custom_reader = false;
 template <class V>
-inline constexpr bool has_custom_reader<
-    V, std::void_t<decltype(json_read(std::declval<Reader &>(), std::declval<V &>()))>> = true;
+inline constexpr bool
+    has_custom_reader<V, std::void_t<decltype(json_read(std::declval<Reader &>(), std::declval<V &>()))>> = true;
 
 }  // namespace detail
 

@@ -47,8 +47,7 @@ class Writer {
   void null();
   void boolean(bool value);
   template <std::integral Int>
-    requires(!std::same_as<Int, bool>)
-  void integer(Int value) {
+  requires(!std::same_as<Int, bool>) void integer(Int value) {
     separate();
     out_ += std::to_string(value);
   }

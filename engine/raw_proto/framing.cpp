@@ -64,8 +64,7 @@ std::optional<IoError> FrameWriter::write_all(std::span<const std::uint8_t> byte
   return std::nullopt;
 }
 
-FrameReader::FrameReader(int fd, std::chrono::milliseconds inactivity_limit)
-    : fd_(fd), limit_(inactivity_limit) {}
+FrameReader::FrameReader(int fd, std::chrono::milliseconds inactivity_limit) : fd_(fd), limit_(inactivity_limit) {}
 
 IoResult<std::size_t> FrameReader::read_some(std::span<std::uint8_t> into) {
   for (;;) {
@@ -109,8 +108,8 @@ std::array<std::uint8_t, 4> encode_frame_length(std::uint32_t length) {
 }
 
 std::uint32_t decode_frame_length(const std::array<std::uint8_t, 4> &prefix) {
-  return std::uint32_t{prefix[0]} | std::uint32_t{prefix[1]} << 8 |
-         std::uint32_t{prefix[2]} << 16 | std::uint32_t{prefix[3]} << 24;
+  return std::uint32_t{prefix[0]} | std::uint32_t{prefix[1]} << 8 | std::uint32_t{prefix[2]} << 16 |
+         std::uint32_t{prefix[3]} << 24;
 }
 
 std::optional<IoError> write_message(FrameWriter &writer, const Request &request,
@@ -120,8 +119,7 @@ std::optional<IoError> write_message(FrameWriter &writer, const Request &request
   auto prefix = encode_frame_length(static_cast<std::uint32_t>(json.size()));
   std::string frame(prefix.begin(), prefix.end());
   frame += json;
-  if (auto failed = writer.write_all(
-          {reinterpret_cast<const std::uint8_t *>(frame.data()), frame.size()}))
+  if (auto failed = writer.write_all({reinterpret_cast<const std::uint8_t *>(frame.data()), frame.size()}))
     return failed;
   return writer.write_all(payload);
 }
@@ -132,12 +130,9 @@ IoResult<Response> read_message(FrameReader &reader) {
   std::uint32_t length = decode_frame_length(prefix);
   if (length > kMaxControlMessageBytes)
     return IoError{"the RAW decoder announced a control message of " + std::to_string(length) +
-                   " bytes, more than the " + std::to_string(kMaxControlMessageBytes) +
-                   " allowed"};
+                   " bytes, more than the " + std::to_string(kMaxControlMessageBytes) + " allowed"};
   std::string text(length, '\0');
-  if (auto failed = reader.read_exact(
-          {reinterpret_cast<std::uint8_t *>(text.data()), text.size()}))
-    return *failed;
+  if (auto failed = reader.read_exact({reinterpret_cast<std::uint8_t *>(text.data()), text.size()})) return *failed;
   return response_from_json(text);
 }
 

@@ -24,8 +24,8 @@ struct FixedArray : std::array<T, N> {
   FixedArray() : std::array<T, N>{} {}
   FixedArray(const std::array<T, N> &values) : std::array<T, N>(values) {}
   template <class... U>
-    requires(sizeof...(U) == N && N > 1 && (std::is_convertible_v<U, T> && ...))
-  FixedArray(U... values) : std::array<T, N>{static_cast<T>(values)...} {}
+  requires(sizeof...(U) == N && N > 1 && (std::is_convertible_v<U, T> && ...)) FixedArray(U... values)
+      : std::array<T, N>{static_cast<T>(values)...} {}
 };
 
 // Everything optional: a camera that says nothing about its lens leaves all
@@ -92,8 +92,7 @@ struct Close {
 };
 }  // namespace request
 
-using Request = std::variant<request::Hello, request::Open, request::Develop, request::Thumbnail,
-                             request::Close>;
+using Request = std::variant<request::Hello, request::Open, request::Develop, request::Thumbnail, request::Close>;
 
 namespace response {
 struct Hello {
@@ -119,8 +118,8 @@ struct Error {
 };
 }  // namespace response
 
-using Response = std::variant<response::Hello, response::Opened, response::Developed,
-                              response::Thumbnail, response::Closed, response::Error>;
+using Response = std::variant<response::Hello, response::Opened, response::Developed, response::Thumbnail,
+                              response::Closed, response::Error>;
 
 // The length of the payload that follows a reply on the wire (0 for replies
 // that carry none).

@@ -152,8 +152,7 @@ bool read_tagged(json::Reader &r, Response &out) {
     if (found == std::end(kVariants))
       ok = r.fail(json::unknown_variant(name, kVariants, std::size(kVariants)));
     else
-      ok = r.colon() &&
-           read_variant_body(r, static_cast<std::size_t>(found - std::begin(kVariants)), out);
+      ok = r.colon() && read_variant_body(r, static_cast<std::size_t>(found - std::begin(kVariants)), out);
   }
   if (ok) {
     ok = r.next_key(first, has, name);
@@ -167,8 +166,7 @@ bool read_unit(json::Reader &r, Response &out) {
   std::size_t index = 0;
   if (!r.variant(index, kVariants, std::size(kVariants))) return false;
   if (index != kClosed)
-    return r.fail("invalid type: unit variant, expected struct variant Response::" +
-                  std::string(kVariants[index]));
+    return r.fail("invalid type: unit variant, expected struct variant Response::" + std::string(kVariants[index]));
   out = response::Closed{};
   return true;
 }

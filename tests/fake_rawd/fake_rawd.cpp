@@ -50,8 +50,7 @@ void write_exact(const void *from, std::size_t size) {
 
 void write_length(std::uint32_t length) {
   unsigned char prefix[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                             static_cast<unsigned char>(length >> 16),
-                             static_cast<unsigned char>(length >> 24)};
+                             static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
   write_exact(prefix, 4);
 }
 

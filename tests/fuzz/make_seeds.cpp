@@ -53,22 +53,25 @@ int main(int argc, char **argv) {
   using namespace vornel::test;
 
   const fs::path json = root / "json_requests";
-  write(json, "render", text(0, R"({"photoId":"ffi-1","recipe":{"exposure":0.5},"maxEdge":800,"revision":3,)"
-                                R"("rawWb":{"mode":"custom","kelvin":5200,"tint":4},"lensCorrection":true})"));
+  write(json, "render",
+        text(0, R"({"photoId":"ffi-1","recipe":{"exposure":0.5},"maxEdge":800,"revision":3,)"
+                R"("rawWb":{"mode":"custom","kelvin":5200,"tint":4},"lensCorrection":true})"));
   write(json, "histogram", text(1, R"({"photoId":"ffi-1","recipe":{},"editState":null})"));
-  write(json, "export", text(4, R"({"photoId":"ffi-1","path":"/tmp/out.jpg","format":"jpeg","jpegQuality":90,)"
-                                R"("crop":{"x":0.1,"y":0.1,"w":0.5,"h":0.5,"angle":2},"stamp":{"on":true,"text":"2024 3 7"}})"));
+  write(json, "export",
+        text(4, R"({"photoId":"ffi-1","path":"/tmp/out.jpg","format":"jpeg","jpegQuality":90,)"
+                R"("crop":{"x":0.1,"y":0.1,"w":0.5,"h":0.5,"angle":2},"stamp":{"on":true,"text":"2024 3 7"}})"));
   write(json, "close", text(7, R"({"photoId":"ffi-1"})"));
   write(json, "cube", text(8, R"({"text":"LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n"})"));
-  write(json, "edit_state",
-        text(12, R"({"curves":{"rgb":[{"x":0,"y":0},{"x":1,"y":1}],"r":[],"g":[],"b":[]},)"
-                 R"("masks":[{"kind":"brush","brush":{"strokes":[{"pts":[0.1,0.2,0.3,0.4],"size":0.1,"soft":0.5}]},)"
-                 R"("delta":{"exposure":0.4}},{"kind":"radial","radial":{"cx":0.5,"cy":0.5,"rx":0.2,"ry":0.3,"rot":0,)"
-                 R"("feather":0.5},"lumRange":{"lo":0,"hi":1,"smooth":0.1}}],"spots":[{"dx":0.1,"dy":0.1,"radius":0.05}]})"));
+  write(
+      json, "edit_state",
+      text(12,
+           R"({"curves":{"rgb":[{"x":0,"y":0},{"x":1,"y":1}],"r":[],"g":[],"b":[]},)"
+           R"("masks":[{"kind":"brush","brush":{"strokes":[{"pts":[0.1,0.2,0.3,0.4],"size":0.1,"soft":0.5}]},)"
+           R"("delta":{"exposure":0.4}},{"kind":"radial","radial":{"cx":0.5,"cy":0.5,"rx":0.2,"ry":0.3,"rot":0,)"
+           R"("feather":0.5},"lumRange":{"lo":0,"hi":1,"smooth":0.1}}],"spots":[{"dx":0.1,"dy":0.1,"radius":0.05}]})"));
   write(json, "generic", text(13, R"([1,-2.5e3,"a\u00e9\ud83d\ude00",{"k":[true,false,null]},{}])"));
 
-  write(root / "cube_lut", "two",
-        Bytes{'T', 'I', 'T', 'L', 'E', ' ', '"', 'x', '"', '\n', '#', ' ', 'c', '\n'});
+  write(root / "cube_lut", "two", Bytes{'T', 'I', 'T', 'L', 'E', ' ', '"', 'x', '"', '\n', '#', ' ', 'c', '\n'});
   {
     const std::string cube =
         "TITLE \"look\"\nDOMAIN_MIN 0 0 0\nLUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";

@@ -69,7 +69,7 @@ TEST(RealDecoderHandshake, AnswersProtocolSixAndHelloAgainAfterGarbage) {
 TEST_F(RealDecoder, MetadataCarriesOrientationPatternAndColour) {
   struct Case {
     std::uint16_t orientation;
-    std::array<std::uint8_t, 4> cfa;  // TIFF codes
+    std::array<std::uint8_t, 4> cfa;               // TIFF codes
     std::array<std::uint8_t, 4> expected_pattern;  // row by row
   };
   const Case cases[] = {
@@ -101,8 +101,7 @@ TEST_F(RealDecoder, MetadataCarriesOrientationPatternAndColour) {
     // As-shot multipliers are the reciprocal of AsShotNeutral, green at 1.
     EXPECT_NEAR(meta.cam_mul[0] / meta.cam_mul[1], 1 / options.as_shot_neutral[0], 1e-3);
     EXPECT_NEAR(meta.cam_mul[2] / meta.cam_mul[1], 1 / options.as_shot_neutral[2], 1e-3);
-    for (int i = 0; i < 9; ++i)
-      EXPECT_NEAR(meta.cam_xyz[i / 3][i % 3], options.color_matrix[i], 1e-4);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(meta.cam_xyz[i / 3][i % 3], options.color_matrix[i], 1e-4);
     EXPECT_FALSE(meta.dng_opcode_list2.has_value());
     EXPECT_FALSE(meta.dng_opcode_list3.has_value());
     EXPECT_EQ(meta.active_size, (std::array<std::uint32_t, 2>{options.width, options.height}));
@@ -164,8 +163,7 @@ TEST_F(RealDecoder, EachChannelClipsAtItsScaleOverTheLargestTimesGain) {
   const auto &frame = developed.value();
   float largest = std::max({frame.wb_scale[0], frame.wb_scale[1], frame.wb_scale[2]});
   for (int ch = 0; ch < 3; ++ch)
-    EXPECT_NEAR(linear_value(frame, 10, 10, ch), frame.wb_scale[ch] / largest * frame.gain, 1e-3)
-        << "channel " << ch;
+    EXPECT_NEAR(linear_value(frame, 10, 10, ch), frame.wb_scale[ch] / largest * frame.gain, 1e-3) << "channel " << ch;
 }
 
 TEST_F(RealDecoder, ThumbnailIsTheEmbeddedJpegAsStored) {
@@ -208,8 +206,8 @@ TEST_F(RealDecoder, GarbageIsAnErrorAndTheDecoderCarriesOn) {
 
 TEST_F(RealDecoder, TextThatIsNotUtf8ArrivesWithReplacementCharacters) {
   SyntheticDngOptions options;
-  options.make = "Caf\xe9";             // Latin-1, as some cameras write it
-  options.model = "One \x80 Two";       // a stray continuation byte
+  options.make = "Caf\xe9";        // Latin-1, as some cameras write it
+  options.model = "One \x80 Two";  // a stray continuation byte
   auto opened = open(make_synthetic_dng(options).bytes);
   EXPECT_EQ(opened.meta.make, "Caf\xef\xbf\xbd");
   EXPECT_EQ(opened.meta.model, "One \xef\xbf\xbd Two");

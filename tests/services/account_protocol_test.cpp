@@ -70,15 +70,14 @@ TEST_F(AccountProtocolTest, RefusesCodesThatDoNotProveTheSignIn) {
        400, "The sign-in code has expired."},
       {"unknown code", [&](auto &f) { return exchange(f, randomSecret(), verifier); }, 400,
        "Invalid or used sign-in code."},
-      {"wrong apikey", [&](auto &f) { return exchange(f, f.code(), verifier, "other-key"); }, 401,
-       "Invalid API key."},
+      {"wrong apikey", [&](auto &f) { return exchange(f, f.code(), verifier, "other-key"); }, 401, "Invalid API key."},
       {"missing apikey", [&](auto &f) { return exchange(f, f.code(), verifier, ""); }, 401, "Invalid API key."},
       {"malformed JSON", [](auto &f) { return f.token("pkce", "{\"auth_code\":"); }, 400,
        "The request body is not a JSON object."},
       {"JSON that is no object", [](auto &f) { return f.token("pkce", "[]"); }, 400,
        "The request body is not a JSON object."},
-      {"code of the wrong type", [](auto &f) { return f.token("pkce", R"({"auth_code":7,"code_verifier":"x"})"); },
-       400, "auth_code and code_verifier are required."},
+      {"code of the wrong type", [](auto &f) { return f.token("pkce", R"({"auth_code":7,"code_verifier":"x"})"); }, 400,
+       "auth_code and code_verifier are required."},
       {"unknown grant", [](auto &f) { return f.token("password", "{}"); }, 400,
        "The grant type must be pkce or refresh_token."},
   };
@@ -184,8 +183,8 @@ TEST_F(AccountProtocolTest, KeepsSecretsOnlyAsTheirHashes) {
     stored += std::string(std::istreambuf_iterator<char>(in), {});
   }
   ASSERT_FALSE(stored.empty());
-  for (const std::string &secret : {code, tokens["access_token"].get<std::string>(),
-                                   tokens["refresh_token"].get<std::string>()}) {
+  for (const std::string &secret :
+       {code, tokens["access_token"].get<std::string>(), tokens["refresh_token"].get<std::string>()}) {
     EXPECT_EQ(stored.find(secret), std::string::npos);
     EXPECT_NE(stored.find(sha256Hex(secret)), std::string::npos);
   }

@@ -10,7 +10,7 @@ namespace vornel::test {
 class DngOpcodeListBuilder {
  public:
   // Appends an opcode; `declared_length` overrides the header's parameter length.
-  DngOpcodeListBuilder& add(std::uint32_t id, const std::vector<std::uint8_t>& params,
+  DngOpcodeListBuilder &add(std::uint32_t id, const std::vector<std::uint8_t> &params,
                             std::optional<std::uint32_t> declared_length = std::nullopt);
   // The list with its count (the number of opcodes added unless overridden).
   std::vector<std::uint8_t> build(std::optional<std::uint32_t> count = std::nullopt) const;
@@ -23,10 +23,10 @@ class DngOpcodeListBuilder {
 // Big-endian parameter writer.
 class BigEndianWriter {
  public:
-  BigEndianWriter& u32(std::uint32_t v);
-  BigEndianWriter& f32(float v);
-  BigEndianWriter& f64(double v);
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  BigEndianWriter &u32(std::uint32_t v);
+  BigEndianWriter &f32(float v);
+  BigEndianWriter &f64(double v);
+  const std::vector<std::uint8_t> &bytes() const { return bytes_; }
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -49,16 +49,16 @@ struct GainMapParams {
 struct WarpPlaneParams {
   double kr0 = 1.0, kr1 = 0.0, kr2 = 0.0, kr3 = 0.0, kt0 = 0.0, kt1 = 0.0;
 };
-std::vector<std::uint8_t> warp_rectilinear_bytes(const std::vector<WarpPlaneParams>& planes,
-                                                 double cx = 0.5, double cy = 0.5);
+std::vector<std::uint8_t> warp_rectilinear_bytes(const std::vector<WarpPlaneParams> &planes, double cx = 0.5,
+                                                 double cy = 0.5);
 
 inline constexpr std::uint32_t kWarpRectilinearId = 1;
 inline constexpr std::uint32_t kGainMapId = 9;
 
 // Well-formed lists as a DNG stores them: GainMaps (OpcodeList2), or one
 // WarpRectilinear (OpcodeList3).
-std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapParams>& maps);
-std::vector<std::uint8_t> warp_rectilinear_opcode_list(const std::vector<WarpPlaneParams>& planes,
-                                                       double cx = 0.5, double cy = 0.5);
+std::vector<std::uint8_t> gain_map_opcode_list(const std::vector<GainMapParams> &maps);
+std::vector<std::uint8_t> warp_rectilinear_opcode_list(const std::vector<WarpPlaneParams> &planes, double cx = 0.5,
+                                                       double cy = 0.5);
 
 }  // namespace vornel::test

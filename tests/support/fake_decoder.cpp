@@ -7,14 +7,12 @@
 
 namespace vornel::test {
 
-FakeDecoder::FakeDecoder(const std::filesystem::path &folder,
-                         const std::vector<std::string> &script)
+FakeDecoder::FakeDecoder(const std::filesystem::path &folder, const std::vector<std::string> &script)
     : launcher_(folder / "fake-rawd.sh"), script_(folder / "fake-rawd.script") {
   std::ofstream out(script_);
   for (const auto &line : script) out << line << '\n';
   std::ofstream launcher(launcher_);
-  launcher << "#!/bin/sh\nexec '" << (bin_dir() / "vornel-fake-rawd").string() << "' '"
-           << script_.string() << "'\n";
+  launcher << "#!/bin/sh\nexec '" << (bin_dir() / "vornel-fake-rawd").string() << "' '" << script_.string() << "'\n";
   launcher.close();
   std::filesystem::permissions(launcher_, std::filesystem::perms::owner_all);
 }
@@ -31,8 +29,6 @@ int FakeDecoder::starts() const {
   return static_cast<int>(std::count(lines.begin(), lines.end(), "start"));
 }
 
-std::string hello_reply(unsigned version) {
-  return "reply {\"Hello\":{\"version\":" + std::to_string(version) + "}}";
-}
+std::string hello_reply(unsigned version) { return "reply {\"Hello\":{\"version\":" + std::to_string(version) + "}}"; }
 
 }  // namespace vornel::test

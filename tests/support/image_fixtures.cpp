@@ -17,19 +17,23 @@
 namespace vornel::test {
 namespace {
 
-void put_u16(Bytes& out, std::uint16_t v, bool big) {
-  if (big) out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-  else out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+void put_u16(Bytes &out, std::uint16_t v, bool big) {
+  if (big)
+    out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  else
+    out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
 }
 
-void put_u32(Bytes& out, std::uint32_t v, bool big) {
-  if (big) put_u16(out, std::uint16_t(v >> 16), true), put_u16(out, std::uint16_t(v), true);
-  else put_u16(out, std::uint16_t(v), false), put_u16(out, std::uint16_t(v >> 16), false);
+void put_u32(Bytes &out, std::uint32_t v, bool big) {
+  if (big)
+    put_u16(out, std::uint16_t(v >> 16), true), put_u16(out, std::uint16_t(v), true);
+  else
+    put_u16(out, std::uint16_t(v), false), put_u16(out, std::uint16_t(v >> 16), false);
 }
 
-void put_le32(Bytes& out, std::uint32_t v) { put_u32(out, v, false); }
+void put_le32(Bytes &out, std::uint32_t v) { put_u32(out, v, false); }
 
-void append_riff_chunk(Bytes& out, const char* fourcc, const std::uint8_t* data, std::size_t size) {
+void append_riff_chunk(Bytes &out, const char *fourcc, const std::uint8_t *data, std::size_t size) {
   out.insert(out.end(), fourcc, fourcc + 4);
   put_le32(out, static_cast<std::uint32_t>(size));
   out.insert(out.end(), data, data + size);
@@ -53,19 +57,19 @@ Bytes exif_with_orientation(std::uint16_t orientation, bool big_endian) {
   return out;
 }
 
-Bytes make_jpeg(const JpegFixture& f) {
+Bytes make_jpeg(const JpegFixture &f) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
   jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
+  unsigned char *buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = f.width;
   cinfo.image_height = f.height;
   cinfo.input_components = f.components;
-  cinfo.in_color_space = f.components == 1   ? JCS_GRAYSCALE
-                         : f.components == 4 ? JCS_CMYK
+  cinfo.in_color_space = f.components == 1     ? JCS_GRAYSCALE
+                         : f.components == 4   ? JCS_CMYK
                          : f.samples_are_ycbcr ? JCS_YCbCr
                                                : JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -98,13 +102,13 @@ Bytes make_jpeg(const JpegFixture& f) {
 
 namespace {
 void png_append(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  auto *out = static_cast<Bytes *>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
 }
 void png_flush(png_structp) {}
 }  // namespace
 
-Bytes make_png(const PngFixture& f) {
+Bytes make_png(const PngFixture &f) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -112,25 +116,22 @@ Bytes make_png(const PngFixture& f) {
   png_set_write_fn(png, &out, png_append, png_flush);
   png_set_IHDR(png, info, f.width, f.height, f.bit_depth, f.color_type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (f.icc)
-    png_set_iCCP(png, info, "fixture", 0, f.icc->data(), static_cast<png_uint_32>(f.icc->size()));
-  if (f.exif) png_set_eXIf_1(png, info, static_cast<png_uint_32>(f.exif->size()),
-                             const_cast<png_bytep>(f.exif->data()));
+  if (f.icc) png_set_iCCP(png, info, "fixture", 0, f.icc->data(), static_cast<png_uint_32>(f.icc->size()));
+  if (f.exif)
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(f.exif->size()), const_cast<png_bytep>(f.exif->data()));
   png_write_info(png, info);
   const int channels = f.color_type == 0 ? 1 : f.color_type == 4 ? 2 : f.color_type == 2 ? 3 : 4;
   const std::size_t stride = std::size_t{f.width} * channels * (f.bit_depth / 8);
-  for (std::uint32_t y = 0; y < f.height; ++y)
-    png_write_row(png, f.samples.data() + y * stride);
+  for (std::uint32_t y = 0; y < f.height; ++y) png_write_row(png, f.samples.data() + y * stride);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
 }
 
-Bytes make_webp(std::uint32_t width, std::uint32_t height, const Bytes& rgba,
-                const std::optional<Bytes>& icc, const std::optional<Bytes>& exif) {
-  std::uint8_t* encoded = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width),
-                                                  static_cast<int>(height),
+Bytes make_webp(std::uint32_t width, std::uint32_t height, const Bytes &rgba, const std::optional<Bytes> &icc,
+                const std::optional<Bytes> &exif) {
+  std::uint8_t *encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height),
                                                   static_cast<int>(width * 4), &encoded);
   // A simple file is RIFF, size, WEBP, then one VP8L chunk; extended files put
   // a VP8X header and the metadata chunks around that same image chunk.
@@ -154,7 +155,7 @@ Bytes make_webp(std::uint32_t width, std::uint32_t height, const Bytes& rgba,
   return out;
 }
 
-Bytes make_tiff(const TiffFixture& f) {
+Bytes make_tiff(const TiffFixture &f) {
   Bytes out;
   TiffMemoryStream stream;
   stream.sink = &out;
@@ -164,20 +165,17 @@ Bytes make_tiff(const TiffFixture& f) {
     TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, f.height);
     TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, f.samples_per_pixel);
     TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, f.bits);
-    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC,
-                 f.samples_per_pixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, f.samples_per_pixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, f.orientation);
     if (f.samples_per_pixel == 4) {
       const std::uint16_t extra = f.straight_alpha ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
       TIFFSetField(tiff.get(), TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    if (f.icc)
-      TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(f.icc->size()),
-                   f.icc->data());
+    if (f.icc) TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(f.icc->size()), f.icc->data());
     const std::size_t stride = std::size_t{f.width} * f.samples_per_pixel * (f.bits / 8);
     for (std::uint32_t y = 0; y < f.height; ++y)
-      TIFFWriteScanline(tiff.get(), const_cast<std::uint8_t*>(f.samples.data() + y * stride), y, 0);
+      TIFFWriteScanline(tiff.get(), const_cast<std::uint8_t *>(f.samples.data() + y * stride), y, 0);
   }
   return out;
 }
@@ -194,7 +192,7 @@ Bytes save_profile(cmsHPROFILE profile) {
 }
 
 // CMYK ink (16-bit) to Lab through sRGB, by the plain subtractive formula.
-int sample_cmyk_to_lab(const cmsUInt16Number in[], cmsUInt16Number out[], void* srgb_to_lab) {
+int sample_cmyk_to_lab(const cmsUInt16Number in[], cmsUInt16Number out[], void *srgb_to_lab) {
   float rgb[3];
   const float k = in[3] / 65535.0f;
   for (int c = 0; c < 3; ++c) rgb[c] = (1.0f - in[c] / 65535.0f) * (1.0f - k);
@@ -207,7 +205,7 @@ int sample_cmyk_to_lab(const cmsUInt16Number in[], cmsUInt16Number out[], void* 
 }  // namespace
 
 Bytes gray_gamma_profile(double gamma) {
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
   cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
   cmsFreeToneCurve(curve);
   return save_profile(profile);
@@ -216,19 +214,19 @@ Bytes gray_gamma_profile(double gamma) {
 Bytes simple_cmyk_profile() {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-  cmsHTRANSFORM srgb_to_lab = cmsCreateTransform(srgb, TYPE_RGB_FLT, lab, TYPE_Lab_DBL,
-                                                 INTENT_RELATIVE_COLORIMETRIC, 0);
+  cmsHTRANSFORM srgb_to_lab =
+      cmsCreateTransform(srgb, TYPE_RGB_FLT, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
   cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
   cmsSetProfileVersion(profile, 2.1);
   cmsSetDeviceClass(profile, cmsSigInputClass);
   cmsSetColorSpace(profile, cmsSigCmykData);
   cmsSetPCS(profile, cmsSigLabData);
-  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
-  cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+  cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage *table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
   cmsStageSampleCLut16bit(table, sample_cmyk_to_lab, srgb_to_lab, 0);
   cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
   cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
-  cmsMLU* description = cmsMLUalloc(nullptr, 1);
+  cmsMLU *description = cmsMLUalloc(nullptr, 1);
   cmsMLUsetASCII(description, "en", "US", "test CMYK");
   cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
   cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());

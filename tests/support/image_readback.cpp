@@ -15,12 +15,12 @@ namespace vornel::test {
 namespace {
 
 struct PngInput {
-  const Bytes* file;
+  const Bytes *file;
   std::size_t position = 0;
 };
 
 void png_read_memory(png_structp png, png_bytep out, png_size_t length) {
-  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  auto *input = static_cast<PngInput *>(png_get_io_ptr(png));
   if (length > input->file->size() - input->position) png_error(png, "short");
   std::memcpy(out, input->file->data() + input->position, length);
   input->position += length;
@@ -28,7 +28,7 @@ void png_read_memory(png_structp png, png_bytep out, png_size_t length) {
 
 }  // namespace
 
-std::optional<ReadBack> read_back_png(const Bytes& file) {
+std::optional<ReadBack> read_back_png(const Bytes &file) {
   PngInput input{&file};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -47,8 +47,7 @@ std::optional<ReadBack> read_back_png(const Bytes& file) {
   int compression;
   png_bytep profile;
   png_uint_32 length;
-  if (png_get_iCCP(png, info, &name, &compression, &profile, &length))
-    out.icc = Bytes(profile, profile + length);
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &length)) out.icc = Bytes(profile, profile + length);
   const std::size_t rowbytes = png_get_rowbytes(png, info);
   Bytes row(rowbytes);
   for (std::uint32_t y = 0; y < out.height; ++y) {
@@ -60,7 +59,7 @@ std::optional<ReadBack> read_back_png(const Bytes& file) {
   return out;
 }
 
-std::optional<ReadBack> read_back_tiff(const Bytes& file) {
+std::optional<ReadBack> read_back_tiff(const Bytes &file) {
   TiffMemoryStream stream;
   stream.source = file;
   TiffHandle tiff = open_tiff_memory(stream, "r", 0);
@@ -78,9 +77,9 @@ std::optional<ReadBack> read_back_tiff(const Bytes& file) {
   out.tiff_photometric = photometric;
   out.tiff_compression = compression;
   std::uint32_t length = 0;
-  void* profile = nullptr;
+  void *profile = nullptr;
   if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &length, &profile))
-    out.icc = Bytes(static_cast<std::uint8_t*>(profile), static_cast<std::uint8_t*>(profile) + length);
+    out.icc = Bytes(static_cast<std::uint8_t *>(profile), static_cast<std::uint8_t *>(profile) + length);
   std::vector<std::uint16_t> row(std::size_t{out.width} * channels);
   for (std::uint32_t y = 0; y < out.height; ++y) {
     if (TIFFReadScanline(tiff.get(), row.data(), y, 0) < 0) return std::nullopt;
@@ -89,7 +88,7 @@ std::optional<ReadBack> read_back_tiff(const Bytes& file) {
   return out;
 }
 
-std::optional<ReadBack> read_back_jpeg(const Bytes& file) {
+std::optional<ReadBack> read_back_jpeg(const Bytes &file) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -98,7 +97,7 @@ std::optional<ReadBack> read_back_jpeg(const Bytes& file) {
   jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xffff);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return std::nullopt;
   ReadBack out;
-  JOCTET* profile = nullptr;
+  JOCTET *profile = nullptr;
   unsigned int length = 0;
   if (jpeg_read_icc_profile(&cinfo, &profile, &length)) {
     out.icc = Bytes(profile, profile + length);

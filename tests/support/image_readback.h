@@ -21,8 +21,8 @@ struct ReadBack {
   int tiff_compression = -1;
 };
 
-std::optional<ReadBack> read_back_png(const Bytes& file);
-std::optional<ReadBack> read_back_tiff(const Bytes& file);
-std::optional<ReadBack> read_back_jpeg(const Bytes& file);
+std::optional<ReadBack> read_back_png(const Bytes &file);
+std::optional<ReadBack> read_back_tiff(const Bytes &file);
+std::optional<ReadBack> read_back_jpeg(const Bytes &file);
 
 }  // namespace vornel::test

@@ -23,23 +23,20 @@ nlohmann::json raw_meta_json() {
           {"has_crop_rect", false}};
 }
 
-std::string opened_line(const nlohmann::json& meta, std::uint64_t handle) {
+std::string opened_line(const nlohmann::json &meta, std::uint64_t handle) {
   return "reply " + nlohmann::json{{"Opened", {{"handle", handle}, {"meta", meta}}}}.dump();
 }
 
-std::string developed_line(std::uint32_t width, std::uint32_t height, float gain,
-                           const std::array<float, 3>& wb_scale, std::uint64_t payload_bytes) {
-  const nlohmann::json reply{{"Developed",
-                              {{"width", width},
-                               {"height", height},
-                               {"gain", gain},
-                               {"wb_scale", wb_scale},
-                               {"len", payload_bytes}}}};
+std::string developed_line(std::uint32_t width, std::uint32_t height, float gain, const std::array<float, 3> &wb_scale,
+                           std::uint64_t payload_bytes) {
+  const nlohmann::json reply{
+      {"Developed",
+       {{"width", width}, {"height", height}, {"gain", gain}, {"wb_scale", wb_scale}, {"len", payload_bytes}}}};
   return "payload " + std::to_string(payload_bytes) + " " + reply.dump();
 }
 
 std::string developed_line(std::uint32_t width, std::uint32_t height, float gain,
-                           const std::array<float, 3>& wb_scale) {
+                           const std::array<float, 3> &wb_scale) {
   return developed_line(width, height, gain, wb_scale, std::uint64_t{width} * height * 6);
 }
 

@@ -14,15 +14,15 @@ namespace vornel::test {
 nlohmann::json raw_meta_json();
 
 // `reply {"Opened":…}` with the handle and meta.
-std::string opened_line(const nlohmann::json& meta, std::uint64_t handle = 7);
+std::string opened_line(const nlohmann::json &meta, std::uint64_t handle = 7);
 
 // `payload N {"Developed":…}`: a frame of `payload_bytes` filler bytes
 // (every sample 0xABAB) under the given size, gain and white-balance scale.
-std::string developed_line(std::uint32_t width, std::uint32_t height, float gain,
-                           const std::array<float, 3>& wb_scale, std::uint64_t payload_bytes);
+std::string developed_line(std::uint32_t width, std::uint32_t height, float gain, const std::array<float, 3> &wb_scale,
+                           std::uint64_t payload_bytes);
 // The same with exactly width × height × 6 bytes.
 std::string developed_line(std::uint32_t width, std::uint32_t height, float gain,
-                           const std::array<float, 3>& wb_scale = {1.0F, 1.0F, 1.0F});
+                           const std::array<float, 3> &wb_scale = {1.0F, 1.0F, 1.0F});
 
 // The scene value of a filler sample at `gain`.
 float filler_value(float gain);

@@ -18,8 +18,7 @@ namespace {
 constexpr ttag_t kOpcodeList2 = 51009;
 constexpr ttag_t kOpcodeList3 = 51022;
 
-std::vector<std::uint8_t> encode_jpeg(std::uint32_t width, std::uint32_t height,
-                                      std::array<std::uint8_t, 3> rgb) {
+std::vector<std::uint8_t> encode_jpeg(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 3> rgb) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
@@ -78,8 +77,7 @@ std::array<std::uint16_t, 2> jpeg_luma_sampling(const std::vector<std::uint8_t> 
   return {2, 2};
 }
 
-void write_preview_directory(TIFF *tif, const SyntheticDngOptions &options,
-                             std::vector<std::uint8_t> &jpeg) {
+void write_preview_directory(TIFF *tif, const SyntheticDngOptions &options, std::vector<std::uint8_t> &jpeg) {
   std::uint8_t dng_version[4] = {1, 4, 0, 0};
   TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, options.preview_width);
@@ -109,8 +107,7 @@ void write_preview_directory(TIFF *tif, const SyntheticDngOptions &options,
     TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
     TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, sampling[0], sampling[1]);
-    require(TIFFWriteRawStrip(tif, 0, jpeg.data(), static_cast<tmsize_t>(jpeg.size())) >= 0,
-            "writing the preview");
+    require(TIFFWriteRawStrip(tif, 0, jpeg.data(), static_cast<tmsize_t>(jpeg.size())) >= 0, "writing the preview");
   } else {
     std::vector<std::uint8_t> pixels(std::size_t{options.preview_width} * options.preview_height * 3);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = options.preview_rgb[i % 3];
@@ -156,9 +153,9 @@ void write_raw_directory(TIFF *tif, const SyntheticDngOptions &options) {
       mosaic[std::size_t{y} * options.width + x] =
           static_cast<std::uint16_t>(std::min<std::uint32_t>(value, options.white_level));
     }
-  require(TIFFWriteEncodedStrip(tif, 0, mosaic.data(),
-                                static_cast<tmsize_t>(mosaic.size() * sizeof(std::uint16_t))) >= 0,
-          "writing the mosaic");
+  require(
+      TIFFWriteEncodedStrip(tif, 0, mosaic.data(), static_cast<tmsize_t>(mosaic.size() * sizeof(std::uint16_t))) >= 0,
+      "writing the mosaic");
   require(TIFFWriteDirectory(tif) == 1, "writing the raw directory");
 }
 

@@ -22,9 +22,7 @@ struct SyntheticDngOptions {
   std::uint32_t height = 48;
   // The 2 × 2 CFA tile in the TIFF codes (0 red, 1 green, 2 blue), row by row.
   std::array<std::uint8_t, 4> cfa{0, 1, 1, 2};
-  SceneFn scene = [](std::uint32_t, std::uint32_t) {
-    return std::array<std::uint16_t, 3>{1000, 2000, 1500};
-  };
+  SceneFn scene = [](std::uint32_t, std::uint32_t) { return std::array<std::uint16_t, 3>{1000, 2000, 1500}; };
   std::uint16_t black_level = 256;
   std::uint16_t white_level = 16383;
   std::uint16_t orientation = 1;  // EXIF code

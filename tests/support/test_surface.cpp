@@ -33,8 +33,8 @@ int TestSurface::acquire(void *context, VornelDrawable *drawable) {
   }
   if (status != VORNEL_ACQUIRE_SUCCESS && status != VORNEL_ACQUIRE_SUBOPTIMAL) return status;
   if (self.configs.empty()) throw std::logic_error("acquire before configure");
-  const auto [width, height] = self.drawable_size.value_or(
-      std::array<std::uint32_t, 2>{self.configs.back().width, self.configs.back().height});
+  const auto [width, height] =
+      self.drawable_size.value_or(std::array<std::uint32_t, 2>{self.configs.back().width, self.configs.back().height});
   self.stride_ = std::size_t{width} * 4 + kRowPadding;
   auto &back = self.buffers_[1 - self.front_];
   back.assign(self.stride_ * height, 0x5a);  // neither black nor any graded value

@@ -60,7 +60,7 @@ class TestSurface {
   std::array<std::vector<std::uint8_t>, 2> buffers_;
   int front_ = 0;  // the buffer on screen
   bool lent_ = false;
-  std::size_t stride_ = 0;        // of the lent buffer
+  std::size_t stride_ = 0;  // of the lent buffer
   std::size_t shown_stride_ = 0;
   std::uint32_t shown_width_ = 0;
   std::uint32_t shown_height_ = 0;

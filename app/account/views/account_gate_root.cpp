@@ -8,9 +8,11 @@
 
 namespace vornel::account {
 
-AccountGateRoot::AccountGateRoot(AuthClient &auth, shell::AppDelegate &delegate, QWidget *workspace,
-                                 QWidget *parent)
-    : QStackedWidget(parent), auth_(auth), delegate_(delegate), gate_(new AccountGateView(auth, this)),
+AccountGateRoot::AccountGateRoot(AuthClient &auth, shell::AppDelegate &delegate, QWidget *workspace, QWidget *parent)
+    : QStackedWidget(parent),
+      auth_(auth),
+      delegate_(delegate),
+      gate_(new AccountGateView(auth, this)),
       workspace_(workspace) {
   setObjectName(QStringLiteral("account.gateRoot"));
   addWidget(gate_);

@@ -83,8 +83,8 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   column->setSpacing(18);
 
   column->addWidget(new kit::AppIconView(72, card), 0, Qt::AlignHCenter);
-  auto *title = plainLabel(card, QStringLiteral("account.gate.title"), kit::Theme::fraunces(22),
-                           kit::Theme::textPrimary());
+  auto *title =
+      plainLabel(card, QStringLiteral("account.gate.title"), kit::Theme::fraunces(22), kit::Theme::textPrimary());
   title->setText(QStringLiteral("Welcome to Vornel"));
   status_ = plainLabel(card, QStringLiteral("account.gate.status"), kit::Theme::body(), kit::Theme::textSecondary());
   auto *heading = new QVBoxLayout;
@@ -116,8 +116,8 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   providerColumn->addLayout(buttonColumn);
   error_ = plainLabel(providers_, QStringLiteral("account.gate.error"), kit::Theme::caption(), kit::Theme::danger());
   providerColumn->addWidget(error_);
-  note_ = plainLabel(providers_, QStringLiteral("account.gate.note"), kit::Theme::footnote(),
-                     kit::Theme::textTertiary());
+  note_ =
+      plainLabel(providers_, QStringLiteral("account.gate.note"), kit::Theme::footnote(), kit::Theme::textTertiary());
   note_->setText(QStringLiteral("A browser window opens to finish signing in."));
   providerColumn->addWidget(note_);
   column->addWidget(providers_);

@@ -187,8 +187,7 @@ bool AIPromptZone::eventFilter(QObject *watched, QEvent *event) {
         if (event->type() == QEvent::KeyPress) recall(key->key() == Qt::Key_Up);
         return true;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -205,9 +204,8 @@ void AIPromptZone::refresh() {
   spinner_->setVisible(running);
   cancel_->setVisible(running);
   send_->setEnabled(!running && !trimmedAIPrompt(field_->text()).isEmpty());
-  static_cast<QuotaMeterLabel *>(meter_)->setMeter(
-      aiQuotaMeter(defaults_.integer(shell::AppStorageKeys::aiRemaining, -1),
-                   defaults_.integer(shell::AppStorageKeys::aiLimit, 0)));
+  static_cast<QuotaMeterLabel *>(meter_)->setMeter(aiQuotaMeter(
+      defaults_.integer(shell::AppStorageKeys::aiRemaining, -1), defaults_.integer(shell::AppStorageKeys::aiLimit, 0)));
   rebuildChips();
   const bool glowing = focused_ || running;
   if (glowing != glowing_) {
@@ -286,8 +284,7 @@ void AIPromptZone::rebuildChips() {
   }
 }
 
-DevelopBench::DevelopBench(AIPromptZone *zone, QWidget *statusCluster, session::EditSession &session,
-                           QWidget *parent)
+DevelopBench::DevelopBench(AIPromptZone *zone, QWidget *statusCluster, session::EditSession &session, QWidget *parent)
     : QWidget(parent), zone_(zone) {
   setObjectName(QStringLiteral("develop.benchRow"));
   setFixedHeight(44);

@@ -89,8 +89,7 @@ class DevelopBench : public QWidget {
   Q_OBJECT
 
  public:
-  DevelopBench(AIPromptZone *zone, QWidget *statusCluster, session::EditSession &session,
-               QWidget *parent = nullptr);
+  DevelopBench(AIPromptZone *zone, QWidget *statusCluster, session::EditSession &session, QWidget *parent = nullptr);
 
   AIPromptZone *zone() const { return zone_; }
   bool glowing() const { return glowing_; }

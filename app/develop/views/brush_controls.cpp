@@ -16,8 +16,8 @@
 
 namespace vornel::develop {
 
-const QString BrushControls::hint = QStringLiteral(
-    "Paint on the canvas to add to this mask. Hold to draw; the cursor ring shows the brush size.");
+const QString BrushControls::hint =
+    QStringLiteral("Paint on the canvas to add to this mask. Hold to draw; the cursor ring shows the brush size.");
 
 namespace {
 
@@ -76,8 +76,8 @@ BrushControls::BrushControls(session::EditSession &session, qsizetype strokeCoun
   auto *line = new QHBoxLayout(countRow);
   line->setContentsMargins(0, 0, 0, 0);
   count_ = themedLabel(QString(), Theme::caption(), Theme::textTertiary(), countRow);
-  clear_ = new kit::BorderedButton(QStringLiteral("Clear Strokes"), QStringLiteral("eraser"), Theme::caption(),
-                                   countRow);
+  clear_ =
+      new kit::BorderedButton(QStringLiteral("Clear Strokes"), QStringLiteral("eraser"), Theme::caption(), countRow);
   connect(clear_, &QAbstractButton::clicked, this, [owner] {
     if (owner) owner->clearBrushStrokes();
   });

@@ -32,8 +32,8 @@ class BrushStrokeCache {
   // the finished strokes' picture, the next from the live stroke's picture
   // and any further ones directly. `r` is the photo on a canvas of
   // `canvasSize` points at `pixelRatio` pixels a point.
-  void paint(QPainter &painter, const bridge::BrushMaskM &brush, qsizetype finished, const QRectF &r,
-             QSize canvasSize, qreal pixelRatio);
+  void paint(QPainter &painter, const bridge::BrushMaskM &brush, qsizetype finished, const QRectF &r, QSize canvasSize,
+             qreal pixelRatio);
 
   // Strokes in canvas points, at the strokes' opacity.
   static void drawStrokes(QPainter &painter, const QList<BrushStrokeOnScreen> &strokes);

@@ -21,8 +21,8 @@ enum class CanvasLayer {
 };
 
 inline constexpr std::array<CanvasLayer, 10> allCanvasLayers{
-    CanvasLayer::EmptyState,  CanvasLayer::OpeningPreview,   CanvasLayer::SplitDivider, CanvasLayer::ToolEditor,
-    CanvasLayer::CueBorders,  CanvasLayer::LoupeReadout,     CanvasLayer::WbPreviewReadout,
-    CanvasLayer::LatencyHud,  CanvasLayer::AICard,           CanvasLayer::PresentationCaption};
+    CanvasLayer::EmptyState, CanvasLayer::OpeningPreview,     CanvasLayer::SplitDivider,     CanvasLayer::ToolEditor,
+    CanvasLayer::CueBorders, CanvasLayer::LoupeReadout,       CanvasLayer::WbPreviewReadout, CanvasLayer::LatencyHud,
+    CanvasLayer::AICard,     CanvasLayer::PresentationCaption};
 
 }  // namespace vornel::develop

@@ -17,8 +17,7 @@ QList<kit::SegmentedWell::Option> dimOptions() {
 
 }  // namespace
 
-ColorMixContent::ColorMixContent(session::EditSession &session, const bridge::RecipeContract &contract,
-                                 QWidget *parent)
+ColorMixContent::ColorMixContent(session::EditSession &session, const bridge::RecipeContract &contract, QWidget *parent)
     : QWidget(parent), contract_(contract), list_(new ContractSliderList(session, this)) {
   dimSwitch_ = new kit::SegmentedWell(dimOptions(),
                                       kit::Binding<QVariant>{[this] { return QVariant::fromValue(int(dim_)); },

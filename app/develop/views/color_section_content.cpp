@@ -16,8 +16,12 @@ constexpr double dividerSpacing = 2;
 
 ColorSectionContent::ColorSectionContent(session::EditSession &session, const bridge::RecipeContract &contract,
                                          QWidget *parent)
-    : QWidget(parent), session_(session), contract_(contract), head_(new QVBoxLayout),
-      treatment_(new TreatmentControl(session, this)), list_(new ContractSliderList(session, this)) {
+    : QWidget(parent),
+      session_(session),
+      contract_(contract),
+      head_(new QVBoxLayout),
+      treatment_(new TreatmentControl(session, this)),
+      list_(new ContractSliderList(session, this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

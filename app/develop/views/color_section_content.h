@@ -22,8 +22,7 @@ class ColorSectionContent : public QWidget {
   Q_OBJECT
 
  public:
-  ColorSectionContent(session::EditSession &session, const bridge::RecipeContract &contract,
-                      QWidget *parent = nullptr);
+  ColorSectionContent(session::EditSession &session, const bridge::RecipeContract &contract, QWidget *parent = nullptr);
 
   // Puts `head` (the white-balance controls) above the switch, with a
   // divider between them; the body owns it.

@@ -68,11 +68,16 @@ class AccessibleWheel : public QAccessibleWidget {
   void doAction(const QString &name) override {
     const bool saturation = wheel_->adjustAxis() == ColorWheelCanvas::AdjustAxis::Saturation;
     using Direction = ColorWheelCanvas::Direction;
-    if (name == increaseAction()) wheel_->nudge(saturation ? Direction::Up : Direction::Right, {});
-    else if (name == decreaseAction()) wheel_->nudge(saturation ? Direction::Down : Direction::Left, {});
-    else if (name == adjustHueAction) wheel_->setAdjustAxis(ColorWheelCanvas::AdjustAxis::Hue);
-    else if (name == adjustSaturationAction) wheel_->setAdjustAxis(ColorWheelCanvas::AdjustAxis::Saturation);
-    else if (name == resetAction) wheel_->reset();
+    if (name == increaseAction())
+      wheel_->nudge(saturation ? Direction::Up : Direction::Right, {});
+    else if (name == decreaseAction())
+      wheel_->nudge(saturation ? Direction::Down : Direction::Left, {});
+    else if (name == adjustHueAction)
+      wheel_->setAdjustAxis(ColorWheelCanvas::AdjustAxis::Hue);
+    else if (name == adjustSaturationAction)
+      wheel_->setAdjustAxis(ColorWheelCanvas::AdjustAxis::Saturation);
+    else if (name == resetAction)
+      wheel_->reset();
   }
   QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -106,9 +111,7 @@ QSize ColorWheelCanvas::sizeHint() const {
   return {side, side};
 }
 
-double ColorWheelCanvas::diameter() const {
-  return std::max(0.0, std::min(width(), height()) - 2 * (ringOutset + 1));
-}
+double ColorWheelCanvas::diameter() const { return std::max(0.0, std::min(width(), height()) - 2 * (ringOutset + 1)); }
 
 void ColorWheelCanvas::reset() {
   if (onReset_) onReset_();
@@ -126,9 +129,7 @@ void ColorWheelCanvas::write(WheelDrag::Value value) {
 }
 
 void ColorWheelCanvas::nudge(Direction direction, Qt::KeyboardModifiers modifiers) {
-  const double multiplier = modifiers.testFlag(Qt::ShiftModifier)  ? 10
-                            : modifiers.testFlag(Qt::AltModifier) ? 0.1
-                                                                   : 1;
+  const double multiplier = modifiers.testFlag(Qt::ShiftModifier) ? 10 : modifiers.testFlag(Qt::AltModifier) ? 0.1 : 1;
   WheelDrag::Value value{hue_.get(), sat_.get()};
   switch (direction) {
     case Direction::Up: value.sat = WheelMath::nextSat(value.sat, +1, multiplier); break;
@@ -236,8 +237,8 @@ void ColorWheelCanvas::dragTo(QPointF position) {
   // Read at every change: pressing Shift mid-drag rescales the whole
   // movement from the anchor.
   const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-  write(drag_.changed({hue_.get(), sat_.get()}, position - *pressedAt_, diameter(),
-                      held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::AltModifier)));
+  write(drag_.changed({hue_.get(), sat_.get()}, position - *pressedAt_, diameter(), held.testFlag(Qt::ShiftModifier),
+                      held.testFlag(Qt::AltModifier)));
 }
 
 void ColorWheelCanvas::keyPressEvent(QKeyEvent *event) {

@@ -25,9 +25,13 @@ constexpr double titleTracking = 0.6;
 ColorWheelCell::ColorWheelCell(const QString &label, kit::ValueBinding hue, kit::ValueBinding sat,
                                kit::ValueBinding lum, std::function<void()> onResetWheel,
                                std::function<void()> onResetLum, QWidget *parent)
-    : QWidget(parent), hue_(hue), sat_(sat), lum_(lum),
+    : QWidget(parent),
+      hue_(hue),
+      sat_(sat),
+      lum_(lum),
       wheel_(new ColorWheelCanvas(label, std::move(hue), std::move(sat), std::move(onResetWheel), this)),
-      strip_(new LumStripView(label, std::move(lum), std::move(onResetLum), this)), readout_(new RollingReadout(this)) {
+      strip_(new LumStripView(label, std::move(lum), std::move(onResetLum), this)),
+      readout_(new RollingReadout(this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(rowSpacing);

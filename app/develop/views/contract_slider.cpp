@@ -30,7 +30,8 @@ ContractSlider::ContractSlider(session::EditSession &session, const bridge::Para
                                QWidget *parent)
     : kit::ParamSlider(label, session.binding(spec.name, spec.defaultValue), kit::ValueRange{spec.min, spec.max},
                        optionsFor(session, spec), parent),
-      spec_(spec), shown_(value()) {
+      spec_(spec),
+      shown_(value()) {
   setObjectName(spec.name);
   holdHistoryWhileDragging(this, session);
 }

@@ -8,8 +8,7 @@
 
 namespace vornel::develop {
 
-CropOverlayView::CropOverlayView(session::EditSession &session, QWidget *parent)
-    : CanvasEditorLayer(session, parent) {
+CropOverlayView::CropOverlayView(session::EditSession &session, QWidget *parent) : CanvasEditorLayer(session, parent) {
   setObjectName(QStringLiteral("develop.cropOverlay"));
 }
 

@@ -105,8 +105,8 @@ void CropPanel::rebuild() {
   turnRow->setSpacing(rowGap);
   rotateLeft_ = new kit::BorderedButton(QString(), QStringLiteral("rotate.left"), kit::Theme::caption(), turns);
   rotateRight_ = new kit::BorderedButton(QString(), QStringLiteral("rotate.right"), kit::Theme::caption(), turns);
-  for (auto [button, name, quarters] : {std::tuple{rotateLeft_, "Rotate Left", -1},
-                                        std::tuple{rotateRight_, "Rotate Right", 1}}) {
+  for (auto [button, name, quarters] :
+       {std::tuple{rotateLeft_, "Rotate Left", -1}, std::tuple{rotateRight_, "Rotate Right", 1}}) {
     button->setAccessibleName(QString::fromLatin1(name));
     button->fillWidth();
     turnRow->addWidget(button);
@@ -133,13 +133,13 @@ void CropPanel::rebuild() {
   const auto addSlider = [&](const CropSlider &spec) {
     const double defaultValue = spec.defaultValue;
     kit::ValueBinding value = session_.cropBinding(spec.member);
-    auto *slider = new kit::ParamSlider(
-        QString::fromLatin1(spec.label), value, spec.range,
-        {.step = 0,
-         .defaultValue = defaultValue,
-         .format = spec.degrees ? kit::ParamFormat::degrees() : kit::ParamFormat::decimal(),
-         .onReset = [value, defaultValue] { value.write(defaultValue); }},
-        body);
+    auto *slider =
+        new kit::ParamSlider(QString::fromLatin1(spec.label), value, spec.range,
+                             {.step = 0,
+                              .defaultValue = defaultValue,
+                              .format = spec.degrees ? kit::ParamFormat::degrees() : kit::ParamFormat::decimal(),
+                              .onReset = [value, defaultValue] { value.write(defaultValue); }},
+                             body);
     rows->addWidget(slider);
     sliders_.append(slider);
   };
@@ -160,10 +160,10 @@ void CropPanel::rebuild() {
   reset->setFont(kit::Theme::footnote());
   reset->setIcon(symbolIcon(QStringLiteral("arrow.counterclockwise"), kit::Theme::footnote(),
                             kit::Theme::textTertiary(), devicePixelRatioF()));
-  reset->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; color: %1; }"
-                                      "QPushButton:disabled { color: %2; }")
-                           .arg(kit::Theme::textTertiary().name(QColor::HexArgb),
-                                kit::Theme::textDisabled().name(QColor::HexArgb)));
+  reset->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; color: %1; }"
+                     "QPushButton:disabled { color: %2; }")
+          .arg(kit::Theme::textTertiary().name(QColor::HexArgb), kit::Theme::textDisabled().name(QColor::HexArgb)));
   reset->setCursor(Qt::PointingHandCursor);
   connect(reset, &QAbstractButton::clicked, this, [owner] {
     if (owner) owner->resetCrop();
@@ -171,8 +171,8 @@ void CropPanel::rebuild() {
   rows->addWidget(reset, 0, Qt::AlignLeft);
   reset_ = reset;
 
-  auto *note = new QLabel(QStringLiteral("Drag the frame and handles on the canvas. Straighten tilts the sampled region."),
-                          body);
+  auto *note = new QLabel(
+      QStringLiteral("Drag the frame and handles on the canvas. Straighten tilts the sampled region."), body);
   note->setFont(kit::Theme::footnote());
   note->setWordWrap(true);
   kit::setTextColour(*note, kit::Theme::textTertiary());

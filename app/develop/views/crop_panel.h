@@ -10,7 +10,7 @@ class EditSession;
 namespace vornel::kit {
 class BorderedButton;
 class ParamSlider;
-}
+}  // namespace vornel::kit
 
 class QAbstractButton;
 

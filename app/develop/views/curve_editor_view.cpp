@@ -53,8 +53,10 @@ QPainterPath curvePath(const QList<bridge::CurvePointM> &points, QSizeF size) {
     const double x = double(i) / (curveSamples - 1);
     const double y = std::clamp(curve.eval(x), 0.0, 1.0);
     const QPointF at(size.width() * x, size.height() * (1 - y));
-    if (i == 0) path.moveTo(at);
-    else path.lineTo(at);
+    if (i == 0)
+      path.moveTo(at);
+    else
+      path.lineTo(at);
   }
   return path;
 }
@@ -80,8 +82,10 @@ class AccessiblePlot : public QAccessibleWidget {
   QAccessibleInterface *child(int) const override { return nullptr; }
   QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
   void doAction(const QString &name) override {
-    if (name == increaseAction()) editor_->model().nudgeSelected(0, +1, false, false);
-    else if (name == decreaseAction()) editor_->model().nudgeSelected(0, -1, false, false);
+    if (name == increaseAction())
+      editor_->model().nudgeSelected(0, +1, false, false);
+    else if (name == decreaseAction())
+      editor_->model().nudgeSelected(0, -1, false, false);
   }
   QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -221,7 +225,10 @@ bool CurvePlot::event(QEvent *event) {
 CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram histogram,
                                  kit::Binding<bridge::CurveChannel> channel, kit::Binding<bool> targetActive,
                                  std::function<void()> onChange, QWidget *parent)
-    : QWidget(parent), curves_(std::move(curves)), histogram_(std::move(histogram)), channel_(std::move(channel)),
+    : QWidget(parent),
+      curves_(std::move(curves)),
+      histogram_(std::move(histogram)),
+      channel_(std::move(channel)),
       targetActive_(std::move(targetActive)),
       model_(curves_, channel_, std::move(onChange)),
       shownChannel_(channel_.get()) {
@@ -258,14 +265,14 @@ CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram
   QList<kit::SegmentedWell::Option> channels;
   for (CurveChannel each : bridge::allCurveChannels)
     channels.append({bridge::curveChannelText(each), QVariant::fromValue(int(each))});
-  channelPicker_ = new kit::SegmentedWell(
-      channels,
-      kit::Binding<QVariant>{[this] { return QVariant::fromValue(int(channel_.get())); },
-                             [this](const QVariant &value) {
-                               channel_.write(CurveChannel(value.toInt()));
-                               refresh();
-                             }},
-      kit::SegmentedWell::Scale::Regular, std::nullopt, {}, this);
+  channelPicker_ =
+      new kit::SegmentedWell(channels,
+                             kit::Binding<QVariant>{[this] { return QVariant::fromValue(int(channel_.get())); },
+                                                    [this](const QVariant &value) {
+                                                      channel_.write(CurveChannel(value.toInt()));
+                                                      refresh();
+                                                    }},
+                             kit::SegmentedWell::Scale::Regular, std::nullopt, {}, this);
   channelPicker_->fillWidth();
   column->addWidget(channelPicker_);
 

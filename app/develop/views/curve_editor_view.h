@@ -15,7 +15,7 @@ class QLabel;
 namespace vornel::kit {
 class BorderedButton;
 class SegmentedWell;
-}
+}  // namespace vornel::kit
 
 namespace vornel::develop {
 

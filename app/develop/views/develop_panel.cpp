@@ -29,9 +29,9 @@ DevelopPanel::DevelopPanel(session::EditSession &session, std::function<void()> 
   unavailable_ = new QWidget;
   auto *unavailableColumn = new QVBoxLayout(unavailable_);
   unavailableColumn->setContentsMargins(inset, inset + 42, inset, inset);
-  unavailableColumn->addWidget(new PanelUnavailableState(QStringLiteral("No edit history"),
-                                                         QStringLiteral("Versions and history appear after you open a photo."),
-                                                         QStringLiteral("clock.arrow.circlepath")));
+  unavailableColumn->addWidget(new PanelUnavailableState(
+      QStringLiteral("No edit history"), QStringLiteral("Versions and history appear after you open a photo."),
+      QStringLiteral("clock.arrow.circlepath")));
   unavailableColumn->addStretch(1);
 
   versions_ = new VersionsSection(session, *dialogs_, std::move(saveAsPreset));

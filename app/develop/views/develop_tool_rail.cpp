@@ -41,7 +41,9 @@ class RailDivider : public QWidget {
 
 RailButton::RailButton(const QString &icon, const QString &title, const std::optional<QString> &shortcut,
                        QWidget *parent)
-    : PressableButton(parent), icon_(icon), hover_(this, 0, [this] { update(); }),
+    : PressableButton(parent),
+      icon_(icon),
+      hover_(this, 0, [this] { update(); }),
       activeLook_(this, 0, [this] { update(); }) {
   setText(title);
   setAccessibleName(title);
@@ -76,9 +78,7 @@ QColor RailButton::foreground() const {
   return hovering_ ? Theme::textPrimary() : Theme::textSecondary();
 }
 
-QSize RailButton::sizeHint() const {
-  return QSize(int(InspectorGeometry::railWidth - 6), int(labelHeight));
-}
+QSize RailButton::sizeHint() const { return QSize(int(InspectorGeometry::railWidth - 6), int(labelHeight)); }
 
 void RailButton::paintLabel(QPainter &painter, const QRectF &rect) {
   if (!isEnabled()) painter.setOpacity(painter.opacity() * disabledOpacity);
@@ -103,8 +103,7 @@ void RailButton::paintLabel(QPainter &painter, const QRectF &rect) {
                    metrics.elidedText(text(), Qt::ElideRight, rect.width()));
 }
 
-DevelopToolRail::DevelopToolRail(session::EditSession &session, QWidget *parent)
-    : QWidget(parent), session_(session) {
+DevelopToolRail::DevelopToolRail(session::EditSession &session, QWidget *parent) : QWidget(parent), session_(session) {
   setObjectName(DevelopAccessibilityIdentifiers::toolRail);
   setAccessibleName(QStringLiteral("Tools"));
   setFixedWidth(int(InspectorGeometry::railWidth));

@@ -97,8 +97,7 @@ DevelopView::DevelopView(session::EditSession &session, DevelopLibraryActions li
   dockedSlot_->setObjectName(QStringLiteral("develop.dockedInspector"));
   bareColumn(dockedSlot_);
   row->addWidget(dockedSlot_);
-  auto *handle = new InspectorResizeHandle(
-      [] { return AppDefaults::store().number(Keys::inspectorWidth); }, this);
+  auto *handle = new InspectorResizeHandle([] { return AppDefaults::store().number(Keys::inspectorWidth); }, this);
   inspector_ = new InspectorHost(session_, handle);
   rail_ = new DevelopToolRail(session_, this);
   row->addWidget(rail_);
@@ -174,8 +173,7 @@ void DevelopView::installToolEditor() {
       if (qobject_cast<SpotOverlayView *>(current)) return;
       editor = new SpotOverlayView(session_);
       break;
-    default:
-      break;
+    default: break;
   }
   canvas_->setLayer(CanvasLayer::ToolEditor, editor);
 }
@@ -262,9 +260,8 @@ void DevelopView::placeFloatingInspector() {
 void DevelopView::enter(QWidget *widget) {
   if (!isVisible()) return;
   // After the layout has placed it: in from its trailing side.
-  QTimer::singleShot(0, widget, [widget] {
-    kit::enterWithMotion(widget, QPoint(widget->width(), 0), kit::Motion::surface());
-  });
+  QTimer::singleShot(0, widget,
+                     [widget] { kit::enterWithMotion(widget, QPoint(widget->width(), 0), kit::Motion::surface()); });
 }
 
 void DevelopView::leaveInspector() {
@@ -276,9 +273,7 @@ void DevelopView::leaveInspector() {
   kit::leaveWithMotion(inspector_, this, clip, QPoint(inspector_->width(), 0), kit::Motion::surface());
 }
 
-void DevelopView::bindWindowFilePath() {
-  window()->setWindowFilePath(session_.photoPath().value_or(QString()));
-}
+void DevelopView::bindWindowFilePath() { window()->setWindowFilePath(session_.photoPath().value_or(QString())); }
 
 bool DevelopView::eventFilter(QObject *watched, QEvent *event) {
   if (watched == canvas_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))

@@ -17,7 +17,11 @@ constexpr double dividerSpacing = 2;
 
 EffectsContent::EffectsContent(session::EditSession &session, const bridge::RecipeContract &contract, bool filmStock,
                                QWidget *parent)
-    : QWidget(parent), session_(session), contract_(contract), filmStock_(filmStock), head_(new QWidget(this)),
+    : QWidget(parent),
+      session_(session),
+      contract_(contract),
+      filmStock_(filmStock),
+      head_(new QWidget(this)),
       list_(new ContractSliderList(session, this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -79,17 +79,19 @@ GradingWheelsContent::GradingWheelsContent(session::EditSession &session, QWidge
                                   {.step = 0,
                                    .defaultValue = 0,
                                    .format = kit::ParamFormat::signedValue(),
-                                   .onReset = [owner, balanceKey] {
-                                     if (owner) owner->resetParam(balanceKey, 0);
-                                   }},
+                                   .onReset =
+                                       [owner, balanceKey] {
+                                         if (owner) owner->resetParam(balanceKey, 0);
+                                       }},
                                   this);
   blend_ = new kit::ParamSlider(QStringLiteral("Blend"), session.binding(blendKey, 0), {0, 1},
                                 {.step = 0,
                                  .defaultValue = 0,
                                  .format = kit::ParamFormat::decimal(),
-                                 .onReset = [owner, blendKey] {
-                                   if (owner) owner->resetParam(blendKey, 0);
-                                 }},
+                                 .onReset =
+                                     [owner, blendKey] {
+                                       if (owner) owner->resetParam(blendKey, 0);
+                                     }},
                                 this);
   for (kit::ParamSlider *slider : {balance_, blend_}) {
     holdHistoryWhileDragging(slider, session);

@@ -96,10 +96,10 @@ void HealPanel::rebuild() {
   group->addWidget(new kit::Divider(0, selectedGroup_));
   selectedLabel_ = new kit::SectionLabel(QString(), selectedGroup_);
   group->addWidget(selectedLabel_);
-  size_ = spotSlider(QStringLiteral("Size"), session_.spotBinding(&bridge::SpotHealM::radius, 0.03), {0.005, 0.3},
-                     0.03, selectedGroup_);
-  feather_ = spotSlider(QStringLiteral("Feather"), session_.spotBinding(&bridge::SpotHealM::feather, 0.5), {0, 1},
-                        0.5, selectedGroup_);
+  size_ = spotSlider(QStringLiteral("Size"), session_.spotBinding(&bridge::SpotHealM::radius, 0.03), {0.005, 0.3}, 0.03,
+                     selectedGroup_);
+  feather_ = spotSlider(QStringLiteral("Feather"), session_.spotBinding(&bridge::SpotHealM::feather, 0.5), {0, 1}, 0.5,
+                        selectedGroup_);
   group->addWidget(size_);
   group->addWidget(feather_);
 
@@ -108,8 +108,8 @@ void HealPanel::rebuild() {
   connect(clear_, &QAbstractButton::clicked, this, [owner] {
     if (owner) owner->clearSpots();
   });
-  for (QWidget *row : {static_cast<QWidget *>(label), static_cast<QWidget *>(chips_), selectedGroup_,
-                         static_cast<QWidget *>(divider)})
+  for (QWidget *row :
+       {static_cast<QWidget *>(label), static_cast<QWidget *>(chips_), selectedGroup_, static_cast<QWidget *>(divider)})
     column->addWidget(row);
   column->addWidget(clear_, 0, Qt::AlignLeft);
   listRows_ = {label, chips_, divider, clear_};

@@ -16,7 +16,7 @@ class EditSession;
 namespace vornel::kit {
 class BorderedButton;
 class ParamSlider;
-}
+}  // namespace vornel::kit
 
 class QLabel;
 

@@ -89,13 +89,10 @@ class RowHeader : public QWidget {
 
 QString tooltipFor(const bridge::HistoryStep &step, StepPosition position) {
   switch (position) {
-    case StepPosition::Current:
-      return QStringLiteral("Current state");
+    case StepPosition::Current: return QStringLiteral("Current state");
     case StepPosition::Past:
-      return QStringLiteral("Jump back to “") + step.label() +
-             QStringLiteral("” · Alt-click to discard later history");
-    case StepPosition::Future:
-      return QStringLiteral("Redo to “") + step.label() + QStringLiteral("”");
+      return QStringLiteral("Jump back to “") + step.label() + QStringLiteral("” · Alt-click to discard later history");
+    case StepPosition::Future: return QStringLiteral("Redo to “") + step.label() + QStringLiteral("”");
   }
   return {};
 }
@@ -112,8 +109,8 @@ HistoryRow::HistoryRow(const bridge::HistoryStep &step, StepPosition position,
       stepText_(step.detail ? step.label() + QLatin1Char(' ') + *step.detail : step.label()),
       actions_(std::move(actions)) {
   auto *header = new RowHeader(position == StepPosition::Current, this);
-  stepButton_ = new StepButton(stepText_, position, [this](Qt::KeyboardModifiers modifiers) { activate(modifiers); },
-                               header);
+  stepButton_ = new StepButton(
+      stepText_, position, [this](Qt::KeyboardModifiers modifiers) { activate(modifiers); }, header);
   auto *headerLayout = new QHBoxLayout(header);
   headerLayout->setContentsMargins(8, 4, 8, 4);
   headerLayout->setSpacing(4);
@@ -146,8 +143,8 @@ HistoryRow::HistoryRow(const bridge::HistoryStep &step, StepPosition position,
       lineLayout->setSpacing(4);
       lineLayout->addWidget(themedLabel(change.label, Theme::micro(), Theme::textSecondary(), line));
       lineLayout->addStretch(1);
-      lineLayout->addWidget(
-          themedLabel(change.before + QStringLiteral(" → ") + change.after, Theme::micro(), Theme::textTertiary(), line));
+      lineLayout->addWidget(themedLabel(change.before + QStringLiteral(" → ") + change.after, Theme::micro(),
+                                        Theme::textTertiary(), line));
       lines->addWidget(line);
       changeRows_.append(line);
     }
@@ -194,7 +191,7 @@ HistorySection::HistorySection(session::EditSession &session, DevelopPanelDialog
     : QWidget(parent), session_(session), dialogs_(dialogs), promptForVersionName_(std::move(promptForVersionName)) {
   setObjectName(QStringLiteral("historySection"));
   emptyLine_ = themedLabel(QStringLiteral("Meaningful edit operations will appear here."), Theme::footnote(),
-                          Theme::textTertiary(), this);
+                           Theme::textTertiary(), this);
   emptyLine_->setWordWrap(true);
   list_ = new QWidget(this);
   listLayout_ = new QVBoxLayout(list_);
@@ -295,8 +292,7 @@ void HistorySection::rebuild() {
     const QString id = step.id();
     auto *row = new HistoryRow(
         step, position, changesAt(i), expanded_.contains(id),
-        HistoryRow::Actions{[this, id] { session_.jumpToHistory(id); },
-                            [this, id] { session_.discardHistory(id); },
+        HistoryRow::Actions{[this, id] { session_.jumpToHistory(id); }, [this, id] { session_.discardHistory(id); },
                             [this, id] {
                               session_.jumpToHistory(id);
                               promptForVersionName_();

@@ -48,8 +48,8 @@ void InspectorHost::setPanel(QWidget *panel) { install(panel_, panel); }
 void InspectorHost::setPresetsDrawer(QWidget *drawer) { install(drawer_, drawer); }
 
 QWidget *InspectorHost::shownContent() const {
-  const bool drawer = session_.viewport().destination() == bridge::EditorDestination::Presets &&
-                      session_.photoId().has_value();
+  const bool drawer =
+      session_.viewport().destination() == bridge::EditorDestination::Presets && session_.photoId().has_value();
   return drawer ? drawer_.data() : panel_.data();
 }
 

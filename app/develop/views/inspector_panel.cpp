@@ -111,9 +111,7 @@ void InspectorPanel::showDestination() {
   nested_.clear();
   const EditorDestination destination = session_.viewport().destination();
   switch (destination) {
-    case EditorDestination::Edit:
-      refresh();
-      break;
+    case EditorDestination::Edit: refresh(); break;
     case EditorDestination::Crop:
     case EditorDestination::Masks:
     case EditorDestination::Heal: {
@@ -127,9 +125,7 @@ void InspectorPanel::showDestination() {
       install(slot);
       break;
     }
-    case EditorDestination::Presets:
-      install(clearWidget(QStringLiteral("develop.inspector.empty")));
-      break;
+    case EditorDestination::Presets: install(clearWidget(QStringLiteral("develop.inspector.empty"))); break;
   }
   if (isVisible()) kit::enterWithMotion(content(), {}, kit::Motion::surface());
 }
@@ -200,9 +196,7 @@ void InspectorPanel::buildEditContent(EditState state, const QList<InspectorSect
       install(loading);
       return;
     }
-    case EditState::Sections:
-      install(makeSections(sections));
-      return;
+    case EditState::Sections: install(makeSections(sections)); return;
   }
 }
 

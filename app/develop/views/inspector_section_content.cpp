@@ -19,33 +19,22 @@ using Kind = InspectorSectionKind;
 QWidget *makeSectionContent(InspectorSectionKind kind, session::EditSession &session,
                             const bridge::RecipeContract &contract, bool filmStock) {
   switch (kind) {
-    case Kind::Light:
-      return new ParamGroupSliders(session, contract, QStringLiteral("Light"));
+    case Kind::Light: return new ParamGroupSliders(session, contract, QStringLiteral("Light"));
     case Kind::Color: {
       auto *color = new ColorSectionContent(session, contract);
       color->setHead(new WhiteBalanceControls(session));
       return color;
     }
-    case Kind::Effects:
-      return new EffectsContent(session, contract, filmStock);
-    case Kind::Detail:
-      return new ParamGroupSliders(session, contract, QStringLiteral("Detail"));
-    case Kind::ToneCurve:
-      return new ToneCurveContent(session, contract);
-    case Kind::ColorMix:
-      return new ColorMixContent(session, contract);
-    case Kind::Calibration:
-      return new ParamGroupSliders(session, contract, QStringLiteral("Calibration"));
-    case Kind::Grading:
-      return new GradingWheelsContent(session);
-    case Kind::Optics:
-      return new LensControls(session);
-    case Kind::CreativeLut:
-      return new LutControls(session);
-    case Kind::DateStamp:
-      return new StampControls(session);
-    case Kind::Scope:
-      return new InstrumentPanel(session);
+    case Kind::Effects: return new EffectsContent(session, contract, filmStock);
+    case Kind::Detail: return new ParamGroupSliders(session, contract, QStringLiteral("Detail"));
+    case Kind::ToneCurve: return new ToneCurveContent(session, contract);
+    case Kind::ColorMix: return new ColorMixContent(session, contract);
+    case Kind::Calibration: return new ParamGroupSliders(session, contract, QStringLiteral("Calibration"));
+    case Kind::Grading: return new GradingWheelsContent(session);
+    case Kind::Optics: return new LensControls(session);
+    case Kind::CreativeLut: return new LutControls(session);
+    case Kind::DateStamp: return new StampControls(session);
+    case Kind::Scope: return new InstrumentPanel(session);
   }
   return nullptr;
 }

@@ -23,8 +23,7 @@ constexpr int clipRowHeight = 13;
 
 }  // namespace
 
-InstrumentPanel::InstrumentPanel(session::EditSession &session, QWidget *parent)
-    : QWidget(parent), session_(session) {
+InstrumentPanel::InstrumentPanel(session::EditSession &session, QWidget *parent) : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("instrumentPanel"));
   session::AnalysisState &analysis = session.analysis();
 
@@ -127,8 +126,7 @@ void ClipRow::paintEvent(QPaintEvent *) {
                    QStringLiteral("exclamationmark.triangle.fill"), Theme::warn());
   painter.setFont(Theme::captionMono());
   painter.setPen(Theme::warn());
-  painter.drawText(QRectF(symbol + 5, 0, width() - symbol - 5, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   message_);
+  painter.drawText(QRectF(symbol + 5, 0, width() - symbol - 5, height()), Qt::AlignLeft | Qt::AlignVCenter, message_);
 }
 
 }  // namespace vornel::develop

@@ -59,8 +59,7 @@ LensControls::LensControls(session::EditSession &session, QWidget *parent)
 
 LensControls::LensControls(session::EditSession &session, shell::AppDefaults &settings, ShiftConfirm confirm,
                            QWidget *parent)
-    : QWidget(parent), session_(session), settings_(settings), confirm_(std::move(confirm)),
-      block_(new QVBoxLayout) {
+    : QWidget(parent), session_(session), settings_(settings), confirm_(std::move(confirm)), block_(new QVBoxLayout) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(rowGap);
@@ -104,8 +103,10 @@ QStringList LensControls::blockTexts() const {
   QStringList texts;
   for (int i = 0; i < block_->count(); ++i) {
     QWidget *widget = block_->itemAt(i)->widget();
-    if (auto *label = qobject_cast<QLabel *>(widget)) texts.append(label->text());
-    else if (auto *box = qobject_cast<QCheckBox *>(widget)) texts.append(box->text());
+    if (auto *label = qobject_cast<QLabel *>(widget))
+      texts.append(label->text());
+    else if (auto *box = qobject_cast<QCheckBox *>(widget))
+      texts.append(box->text());
   }
   return texts;
 }

@@ -37,9 +37,12 @@ class AccessibleStrip : public QAccessibleWidget {
   QAccessibleInterface *child(int) const override { return nullptr; }
   QStringList actionNames() const override { return {increaseAction(), decreaseAction(), resetAction}; }
   void doAction(const QString &name) override {
-    if (name == increaseAction()) strip_->nudge(+1, {});
-    else if (name == decreaseAction()) strip_->nudge(-1, {});
-    else if (name == resetAction) strip_->reset();
+    if (name == increaseAction())
+      strip_->nudge(+1, {});
+    else if (name == decreaseAction())
+      strip_->nudge(-1, {});
+    else if (name == resetAction)
+      strip_->reset();
   }
   QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -85,9 +88,7 @@ void LumStripView::write(double value) {
 }
 
 void LumStripView::nudge(int direction, Qt::KeyboardModifiers modifiers) {
-  const double multiplier = modifiers.testFlag(Qt::ShiftModifier)  ? 10
-                            : modifiers.testFlag(Qt::AltModifier) ? 0.1
-                                                                   : 1;
+  const double multiplier = modifiers.testFlag(Qt::ShiftModifier) ? 10 : modifiers.testFlag(Qt::AltModifier) ? 0.1 : 1;
   write(WheelMath::nextLum(lum_.get(), direction, multiplier));
 }
 

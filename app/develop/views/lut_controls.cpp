@@ -19,7 +19,8 @@ constexpr double fullAmount = 1.0;
 }  // namespace
 
 LutControls::LutControls(session::EditSession &session, QWidget *parent)
-    : QWidget(parent), session_(session),
+    : QWidget(parent),
+      session_(session),
       load_(new kit::BorderedButton(QString(), QString(), kit::Theme::footnote(), this)),
       clear_(new kit::BorderedButton(QStringLiteral("Clear"), QString(), kit::Theme::footnote(), this)),
       name_(new QLabel(this)) {
@@ -50,18 +51,18 @@ LutControls::LutControls(session::EditSession &session, QWidget *parent)
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   column->addWidget(name_);
 
-  kit::ValueBinding amount{
-      [owner] { return owner && owner->doc().lut ? owner->doc().lut->amount : fullAmount; },
-      [owner](double value) {
-        if (owner) owner->setLutAmount(value);
-      }};
+  kit::ValueBinding amount{[owner] { return owner && owner->doc().lut ? owner->doc().lut->amount : fullAmount; },
+                           [owner](double value) {
+                             if (owner) owner->setLutAmount(value);
+                           }};
   amount_ = new kit::ParamSlider(QStringLiteral("Amount"), amount, {0, 1},
                                  {.step = 0,
                                   .defaultValue = fullAmount,
                                   .format = kit::ParamFormat::decimal(),
-                                  .onReset = [owner] {
-                                    if (owner) owner->setLutAmount(fullAmount);
-                                  }},
+                                  .onReset =
+                                      [owner] {
+                                        if (owner) owner->setLutAmount(fullAmount);
+                                      }},
                                  this);
   column->addWidget(amount_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -11,7 +11,7 @@ class EditSession;
 namespace vornel::kit {
 class BorderedButton;
 class ParamSlider;
-}
+}  // namespace vornel::kit
 
 namespace vornel::develop {
 

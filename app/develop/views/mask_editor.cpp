@@ -27,8 +27,8 @@ constexpr int rowGap = 14;
 QVBoxLayout *columnOf(QWidget *widget) { return kit::columnOf(widget, {}, rowGap); }
 
 kit::ParamSlider *makeSlider(const QString &label, kit::ValueBinding value, kit::ValueRange range, double reset,
-                         kit::ParamFormat format, QWidget *parent,
-                         std::optional<QGradientStops> tint = std::nullopt) {
+                             kit::ParamFormat format, QWidget *parent,
+                             std::optional<QGradientStops> tint = std::nullopt) {
   return new kit::ParamSlider(label, value, range,
                               {.step = 0,
                                .defaultValue = reset,
@@ -40,8 +40,8 @@ kit::ParamSlider *makeSlider(const QString &label, kit::ValueBinding value, kit:
 
 kit::ParamSlider *memberSlider(session::EditSession &session, const MaskMemberRow &row, QWidget *parent,
                                std::optional<QGradientStops> tint = std::nullopt) {
-  return makeSlider(row.label, session.maskBinding(row.member, row.defaultValue), row.range, row.defaultValue, row.format,
-                parent, std::move(tint));
+  return makeSlider(row.label, session.maskBinding(row.member, row.defaultValue), row.range, row.defaultValue,
+                    row.format, parent, std::move(tint));
 }
 
 QCheckBox *toggle(const QString &text, kit::Binding<bool> value, QWidget *parent) {
@@ -153,15 +153,14 @@ void MaskEditor::buildShapeRows(MaskShape shape) {
     column->addWidget(brush_);
     return;
   }
-  disclosure_ = new kit::SectionHeaderButton(
-      QStringLiteral("NUMERIC GEOMETRY"),
-      {[this] { return geometryExpanded_; },
-       [this](bool open) {
-         geometryExpanded_ = open;
-         if (open && geometrySliders_.isEmpty()) buildGeometrySliders();
-         geometryRows_->setVisible(open);
-       }},
-      {.titleFont = Theme::microStrong(), .uppercased = false}, shapeRows_);
+  disclosure_ = new kit::SectionHeaderButton(QStringLiteral("NUMERIC GEOMETRY"),
+                                             {[this] { return geometryExpanded_; },
+                                              [this](bool open) {
+                                                geometryExpanded_ = open;
+                                                if (open && geometrySliders_.isEmpty()) buildGeometrySliders();
+                                                geometryRows_->setVisible(open);
+                                              }},
+                                             {.titleFont = Theme::microStrong(), .uppercased = false}, shapeRows_);
   column->addWidget(disclosure_);
   geometryRows_ = new QWidget(shapeRows_);
   columnOf(geometryRows_);
@@ -192,14 +191,14 @@ void MaskEditor::buildColourRows() {
   });
   column->addWidget(pick_, 0, Qt::AlignLeft);
   const QList<MaskMemberRow> &rows = colourRangeRows();
-  colourSliders_ = {memberSlider(session_, rows[0], colourRows_, hueTrack()), memberSlider(session_, rows[1], colourRows_)};
+  colourSliders_ = {memberSlider(session_, rows[0], colourRows_, hueTrack()),
+                    memberSlider(session_, rows[1], colourRows_)};
   for (kit::ParamSlider *each : colourSliders_) column->addWidget(each);
   refreshPickTint();
 }
 
 void MaskEditor::refreshPickTint() {
-  if (pick_)
-    pick_->setTint(session_.viewport().maskColorPickActive() ? Theme::accent() : Theme::textSecondary());
+  if (pick_) pick_->setTint(session_.viewport().maskColorPickActive() ? Theme::accent() : Theme::textSecondary());
 }
 
 void MaskEditor::refresh() {

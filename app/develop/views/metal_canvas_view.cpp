@@ -35,16 +35,13 @@ class CanvasAccessible final : public QAccessibleWidget {
   QString text(QAccessible::Text kind) const override {
     const auto *view = static_cast<const MetalCanvasView *>(widget());
     switch (kind) {
-      case QAccessible::Name:
-        return QStringLiteral("Photo canvas");
-      case QAccessible::Value:
-        return view->session().canvasAccessibilityValue();
+      case QAccessible::Name: return QStringLiteral("Photo canvas");
+      case QAccessible::Value: return view->session().canvasAccessibilityValue();
       case QAccessible::Help:
         return QStringLiteral(
             "Arrow keys pan the viewport. Ctrl plus and minus zoom. Z temporarily shows actual pixels; Escape exits "
             "the active canvas tool.");
-      default:
-        return QAccessibleWidget::text(kind);
+      default: return QAccessibleWidget::text(kind);
     }
   }
 };
@@ -69,8 +66,11 @@ QList<QUrl> localFileUrls(const QMimeData *mime) {
 }  // namespace
 
 MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
-    : QWidget(parent), session_(session), surface_(std::make_shared<CanvasSurface>()),
-      drag_(new CanvasDrag(session, [this] { return currentDisplayedImageRect(session_, QSizeF(size())); }, this)),
+    : QWidget(parent),
+      session_(session),
+      surface_(std::make_shared<CanvasSurface>()),
+      drag_(new CanvasDrag(
+          session, [this] { return currentDisplayedImageRect(session_, QSizeF(size())); }, this)),
       readback_(new ReadbackFrames(this)) {
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(canvasAccessibleFactory);
@@ -152,14 +152,11 @@ bool MetalCanvasView::eventFilter(QObject *watched, QEvent *event) {
   auto *widget = qobject_cast<QWidget *>(watched);
   if (widget && widget->parentWidget() == this) {
     switch (event->type()) {
-      case QEvent::MouseMove:
-        pointerAt(widget->mapTo(this, static_cast<QMouseEvent *>(event)->position()));
-        break;
+      case QEvent::MouseMove: pointerAt(widget->mapTo(this, static_cast<QMouseEvent *>(event)->position())); break;
       case QEvent::Leave:
         if (!pointerStaysOver()) pointerAt(std::nullopt);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -271,8 +268,7 @@ bool MetalCanvasView::event(QEvent *event) {
       event->accept();
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   return QWidget::event(event);
 }

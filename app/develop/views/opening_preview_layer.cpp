@@ -8,8 +8,7 @@
 
 namespace vornel::develop {
 
-OpeningPreviewLayer::OpeningPreviewLayer(session::EditSession &session, const MetalCanvasView &canvas,
-                                         QWidget *parent)
+OpeningPreviewLayer::OpeningPreviewLayer(session::EditSession &session, const MetalCanvasView &canvas, QWidget *parent)
     : QWidget(parent), session_(session), canvas_(canvas), fade_(this, 0, [this] {
         update();
         setVisible(fade_.value() > 0);

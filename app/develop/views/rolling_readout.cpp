@@ -9,8 +9,7 @@
 
 namespace vornel::develop {
 
-RollingReadout::RollingReadout(QWidget *parent)
-    : QWidget(parent), roll_(this, 1, [this] { update(); }) {
+RollingReadout::RollingReadout(QWidget *parent) : QWidget(parent), roll_(this, 1, [this] { update(); }) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

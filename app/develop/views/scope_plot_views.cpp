@@ -39,14 +39,10 @@ void beginPlot(QPainter &painter, QSizeF size) {
 
 QColor scopeLayerColour(ScopeLayerChannel channel) {
   switch (channel) {
-    case ScopeLayerChannel::R:
-      return Theme::histR();
-    case ScopeLayerChannel::G:
-      return Theme::histG();
-    case ScopeLayerChannel::B:
-      return Theme::histB();
-    case ScopeLayerChannel::Luma:
-      return Theme::histLuma();
+    case ScopeLayerChannel::R: return Theme::histR();
+    case ScopeLayerChannel::G: return Theme::histG();
+    case ScopeLayerChannel::B: return Theme::histB();
+    case ScopeLayerChannel::Luma: return Theme::histLuma();
   }
   return Theme::histLuma();
 }
@@ -137,7 +133,8 @@ void WaveformPlot::paint(QPainter &painter, QSizeF size, const std::optional<bri
   const QRectF whole(QPointF(0, 0), size);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setCompositionMode(QPainter::CompositionMode_Screen);
-  for (const WaveformLayer &layer : waveformLayers(*data, mode, scopeLayerColour)) painter.drawImage(whole, layer.image);
+  for (const WaveformLayer &layer : waveformLayers(*data, mode, scopeLayerColour))
+    painter.drawImage(whole, layer.image);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (data->shadowClip > 0)
     painter.fillRect(QRectF(0, 0, clipBarWidth, size.height()), withOpacity(Theme::histB(), 0.85));

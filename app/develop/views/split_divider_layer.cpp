@@ -111,11 +111,8 @@ bool SplitDividerLayer::eventFilter(QObject *watched, QEvent *event) {
       session_.setSplitFraction(session::ViewportPhysics::splitFraction(x, dragDisplayed_, canvas));
       return true;
     }
-    case QEvent::MouseButtonRelease:
-      dragStartX_.reset();
-      return true;
-    default:
-      break;
+    case QEvent::MouseButtonRelease: dragStartX_.reset(); return true;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -18,7 +18,9 @@ constexpr int rowGap = 8;
 }
 
 StampControls::StampControls(session::EditSession &session, QWidget *parent)
-    : QWidget(parent), session_(session), toggle_(new QCheckBox(QStringLiteral("Burn date stamp"), this)),
+    : QWidget(parent),
+      session_(session),
+      toggle_(new QCheckBox(QStringLiteral("Burn date stamp"), this)),
       field_(new QLineEdit(this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

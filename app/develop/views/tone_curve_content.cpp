@@ -17,14 +17,13 @@ constexpr int editorGap = 8;
 // plain one until that arrives), the shown channel and the curve target.
 CurveEditorView *makeEditor(session::EditSession &session, QWidget *parent) {
   const QPointer<session::EditSession> owner(&session);
-  kit::Binding<bridge::CurvesM> curves{
-      [owner] { return owner ? owner->doc().curves : bridge::CurvesM::identity; },
-      [owner](const bridge::CurvesM &value) {
-        if (!owner) return;
-        bridge::EditDoc doc = owner->doc();
-        doc.curves = value;
-        owner->setDoc(doc);
-      }};
+  kit::Binding<bridge::CurvesM> curves{[owner] { return owner ? owner->doc().curves : bridge::CurvesM::identity; },
+                                       [owner](const bridge::CurvesM &value) {
+                                         if (!owner) return;
+                                         bridge::EditDoc doc = owner->doc();
+                                         doc.curves = value;
+                                         owner->setDoc(doc);
+                                       }};
   CurveEditorView::Histogram histogram = [owner]() -> std::optional<bridge::HistogramData> {
     if (!owner) return std::nullopt;
     const session::AnalysisState &analysis = owner->analysis();
@@ -50,7 +49,9 @@ CurveEditorView *makeEditor(session::EditSession &session, QWidget *parent) {
 
 ToneCurveContent::ToneCurveContent(session::EditSession &session, const bridge::RecipeContract &contract,
                                    QWidget *parent)
-    : QWidget(parent), session_(&session), editor_(makeEditor(session, this)),
+    : QWidget(parent),
+      session_(&session),
+      editor_(makeEditor(session, this)),
       list_(new ContractSliderList(session, this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

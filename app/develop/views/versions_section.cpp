@@ -304,21 +304,19 @@ void VersionsSection::rebuild() {
       const QString id = version.id();
       row = new VersionRow(
           version,
-          VersionRow::Actions{
-              [this, id] { session_.restoreVersion(id); },
-              [this, id] { session_.beginCompareVersion(id); },
-              [this] { session_.endCompareVersion(); },
-              [this, id] { session_.deleteVersion(id); },
-              [this, id] {
-                for (const PhotoVersion &v : session_.versions()) {
-                  if (v.id() != id) continue;
-                  if (v.isAuto())
-                    promptSaveAsNamed(v);
-                  else
-                    promptRename(v);
-                  return;
-                }
-              }},
+          VersionRow::Actions{[this, id] { session_.restoreVersion(id); },
+                              [this, id] { session_.beginCompareVersion(id); },
+                              [this] { session_.endCompareVersion(); }, [this, id] { session_.deleteVersion(id); },
+                              [this, id] {
+                                for (const PhotoVersion &v : session_.versions()) {
+                                  if (v.id() != id) continue;
+                                  if (v.isAuto())
+                                    promptSaveAsNamed(v);
+                                  else
+                                    promptRename(v);
+                                  return;
+                                }
+                              }},
           list_);
     }
     listLayout_->addWidget(row);
@@ -336,23 +334,23 @@ void VersionsSection::rebuild() {
 
 void VersionsSection::promptForVersionName() {
   const QString proposed = QStringLiteral("Version ") + QString::number(session_.versions().size() + 1);
-  const std::optional<QString> name = dialogs_.askName(
-      QStringLiteral("Save Version"), QStringLiteral("Name this snapshot of the current edit."), proposed,
-      QStringLiteral("Save"));
+  const std::optional<QString> name =
+      dialogs_.askName(QStringLiteral("Save Version"), QStringLiteral("Name this snapshot of the current edit."),
+                       proposed, QStringLiteral("Save"));
   if (name) session_.saveVersion(*name);
 }
 
 void VersionsSection::promptRename(const PhotoVersion &version) {
-  const std::optional<QString> name = dialogs_.askName(
-      QStringLiteral("Rename Version"), QStringLiteral("Give this snapshot a new name."), version.name,
-      QStringLiteral("Rename"));
+  const std::optional<QString> name =
+      dialogs_.askName(QStringLiteral("Rename Version"), QStringLiteral("Give this snapshot a new name."), version.name,
+                       QStringLiteral("Rename"));
   if (name) session_.renameVersion(version.id(), *name);
 }
 
 void VersionsSection::promptSaveAsNamed(const PhotoVersion &version) {
-  const std::optional<QString> name = dialogs_.askName(
-      QStringLiteral("Save as Named Version"), QStringLiteral("Name this automatic recovery point."), version.name,
-      QStringLiteral("Save"));
+  const std::optional<QString> name =
+      dialogs_.askName(QStringLiteral("Save as Named Version"), QStringLiteral("Name this automatic recovery point."),
+                       version.name, QStringLiteral("Save"));
   if (name) session_.saveAutoAsNamed(version.id(), *name);
 }
 

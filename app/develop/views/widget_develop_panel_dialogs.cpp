@@ -21,8 +21,7 @@ std::optional<QString> WidgetDevelopPanelDialogs::askName(const QString &message
 
 bool WidgetDevelopPanelDialogs::confirm(const QString &message, const QString &informativeText,
                                         const QString &confirmLabel) {
-  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton,
-                  parent_ ? parent_->window() : nullptr);
+  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton, parent_ ? parent_->window() : nullptr);
   box.setInformativeText(informativeText);
   QPushButton *confirmButton = box.addButton(confirmLabel, QMessageBox::AcceptRole);
   box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));

@@ -21,10 +21,8 @@ bool holdsNumber(const QVariant &value) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
+    case QMetaType::Float: return true;
+    default: return false;
   }
 }
 

@@ -78,13 +78,12 @@ void ExportController::startSingleExport() {
   assign(isExporting_, true);
   assign(cancelRequested_, false);
   assign(progress_, std::optional<Progress>(Progress{0, 1, QFileInfo(*target).fileName()}));
-  owner->exportOpenPhoto(*target, options_)
-      .then(this, [this, target = *target](const ExportFailure &failure) {
-        if (failure)
-          finish(std::nullopt, QStringLiteral("Export failed: ") + *failure, true);
-        else
-          finish(target, QStringLiteral("Exported → ") + QFileInfo(target).fileName(), false);
-      });
+  owner->exportOpenPhoto(*target, options_).then(this, [this, target = *target](const ExportFailure &failure) {
+    if (failure)
+      finish(std::nullopt, QStringLiteral("Export failed: ") + *failure, true);
+    else
+      finish(target, QStringLiteral("Exported → ") + QFileInfo(target).fileName(), false);
+  });
 }
 
 void ExportController::startBatchExport() {
@@ -120,7 +119,8 @@ void ExportController::startBatchExport(const QList<LibraryPhoto> &photos) {
   auto run = std::make_shared<BatchRun>(BatchRun{photos, *folder, options_});
   run->photoFiles = resolvedPaths(photos, open);
   // Later, on the GUI thread: the dialog has closed and the status has shown.
-  QMetaObject::invokeMethod(this, [this, run] { runNextPhoto(run); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, run] { runNextPhoto(run); }, Qt::QueuedConnection);
 }
 
 void ExportController::runNextPhoto(std::shared_ptr<BatchRun> run) {
@@ -180,8 +180,8 @@ void ExportController::exportClosedPhoto(std::shared_ptr<BatchRun> run, const Li
       return;
     }
     const QString id = meta->id;
-    exportWithMetadata(engine, exportRequest(id, doc, photo.isRaw, target, run->options), pathOf(photo),
-                       run->options, this)
+    exportWithMetadata(engine, exportRequest(id, doc, photo.isRaw, target, run->options), pathOf(photo), run->options,
+                       this)
         .then(this, [this, run, id, &engine](const ExportFailure &failure) {
           // The photo was opened only for this export; a failed close changes nothing.
           engine.closePhoto(id);
@@ -201,8 +201,7 @@ void ExportController::finishBatch(std::shared_ptr<BatchRun> run) {
   const qint64 total = run->photos.size();
   assign(progress_, std::optional<Progress>(Progress{run->exported + run->skipped + run->failed, total, {}}));
   const QString summary = batchSummary(run->exported, run->skipped, run->failed, cancelled);
-  finish(run->exported > 0 ? std::optional<QString>(run->folder) : std::nullopt, summary,
-         run->failed > 0 || cancelled);
+  finish(run->exported > 0 ? std::optional<QString>(run->folder) : std::nullopt, summary, run->failed > 0 || cancelled);
 }
 
 void ExportController::finish(const std::optional<QString> &path, const QString &summary, bool failedOrCancelled) {

@@ -28,9 +28,7 @@ void ExportSheetPreview::load() {
   pending_ = {};
   const ExportController::Presentation &presentation = controller_.presentation();
   switch (presentation.kind) {
-    case ExportController::Presentation::Kind::None:
-      assign(std::nullopt);
-      return;
+    case ExportController::Presentation::Kind::None: assign(std::nullopt); return;
     case ExportController::Presentation::Kind::Single: {
       if (const auto graded = source_.openPhotoPreview()) {
         assign(graded);

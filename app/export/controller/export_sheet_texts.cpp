@@ -65,12 +65,9 @@ QString batchDetails(qint64 batchCount, const ExportOptionsM &options) {
 QString previewKey(const ExportController::Presentation &presentation, const std::optional<QString> &openPhotoPath) {
   using Kind = ExportController::Presentation::Kind;
   switch (presentation.kind) {
-    case Kind::None:
-      return QStringLiteral("none");
-    case Kind::Single:
-      return openPhotoPath.value_or(QStringLiteral("single"));
-    case Kind::Batch:
-      return presentation.photos.isEmpty() ? QStringLiteral("batch") : presentation.photos.first().id;
+    case Kind::None: return QStringLiteral("none");
+    case Kind::Single: return openPhotoPath.value_or(QStringLiteral("single"));
+    case Kind::Batch: return presentation.photos.isEmpty() ? QStringLiteral("batch") : presentation.photos.first().id;
   }
   return QStringLiteral("none");
 }

@@ -24,7 +24,7 @@ struct ExportTarget {
 };
 
 struct ExportContext {
-  QList<library::LibraryPhoto> libraryPhotos;  // the folder's photos, in library order
+  QList<library::LibraryPhoto> libraryPhotos;   // the folder's photos, in library order
   QList<library::LibraryPhoto> selectedPhotos;  // the grid's selection
   bool inDevelop = false;
   bool photoOpen = false;

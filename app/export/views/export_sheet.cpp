@@ -108,8 +108,8 @@ QWidget *ExportSheet::header() {
   title_->setFont(Theme::sheetTitle());
   layout->addWidget(title_, 0, Qt::AlignVCenter);
   layout->addStretch(1);
-  close_ = new kit::SymbolButton(QStringLiteral("xmark"), Theme::captionStrong(), Theme::textTertiary(), QSize(20, 20),
-                                 row);
+  close_ =
+      new kit::SymbolButton(QStringLiteral("xmark"), Theme::captionStrong(), Theme::textTertiary(), QSize(20, 20), row);
   close_->setObjectName(QStringLiteral("export.close"));
   close_->setAccessibleName(QStringLiteral("Close"));
   close_->setCursor(Qt::PointingHandCursor);
@@ -140,11 +140,8 @@ void ExportSheet::keyPressEvent(QKeyEvent *event) {
     case ExportSheetFooter::Line::Ready:
       if (footer_->exportButton()->isEnabled()) footer_->exportButton()->click();
       return;
-    case ExportSheetFooter::Line::Summary:
-      footer_->doneButton()->click();
-      return;
-    case ExportSheetFooter::Line::Progress:
-      return;
+    case ExportSheetFooter::Line::Summary: footer_->doneButton()->click(); return;
+    case ExportSheetFooter::Line::Progress: return;
   }
 }
 

@@ -107,10 +107,9 @@ ExportSheetControls::ExportSheetControls(ExportController &controller, QWidget *
       {{QStringLiteral("JPEG"), QStringLiteral("jpeg")},
        {QStringLiteral("PNG"), QStringLiteral("png")},
        {QStringLiteral("TIFF"), QStringLiteral("tiff")}},
-      kit::Binding<QVariant>{[this] { return QVariant(controller_.options().format); },
-                             [this](QVariant value) {
-                               write([&](ExportOptionsM &options) { options.format = value.toString(); });
-                             }},
+      kit::Binding<QVariant>{
+          [this] { return QVariant(controller_.options().format); },
+          [this](QVariant value) { write([&](ExportOptionsM &options) { options.format = value.toString(); }); }},
       kit::SegmentedWell::Scale::Regular, std::nullopt, {}, this);
   format_->setObjectName(QStringLiteral("export.format"));
   format_->fillWidth();
@@ -129,10 +128,9 @@ ExportSheetControls::ExportSheetControls(ExportController &controller, QWidget *
 
   bitDepth_ = new kit::SegmentedWell(
       {{QStringLiteral("8-bit"), false}, {QStringLiteral("16-bit"), true}},
-      kit::Binding<QVariant>{[this] { return QVariant(controller_.options().pngSixteenBit); },
-                             [this](QVariant value) {
-                               write([&](ExportOptionsM &options) { options.pngSixteenBit = value.toBool(); });
-                             }},
+      kit::Binding<QVariant>{
+          [this] { return QVariant(controller_.options().pngSixteenBit); },
+          [this](QVariant value) { write([&](ExportOptionsM &options) { options.pngSixteenBit = value.toBool(); }); }},
       kit::SegmentedWell::Scale::Regular, std::nullopt, {}, this);
   bitDepth_->setObjectName(QStringLiteral("export.bitDepth"));
   bitDepthRow_ = rowWidget(8, {captionLabel(QStringLiteral("Bit depth"), Theme::caption(), this), bitDepth_}, this);
@@ -269,7 +267,8 @@ void ExportSheetControls::refresh() {
   bool ok = false;
   const qint64 shown = QLocale().toLongLong(customEdge_->text(), &ok);
   // Text being typed stays until the field commits it.
-  if (!customEdge_->hasFocus() && (!ok || shown != options.longEdge)) customEdge_->setText(QLocale().toString(options.longEdge));
+  if (!customEdge_->hasFocus() && (!ok || shown != options.longEdge))
+    customEdge_->setText(QLocale().toString(options.longEdge));
 
   select(dpi_, options.dpi);
 

@@ -67,9 +67,8 @@ QWidget *ExportSheetFooter::readyLine() {
   layout->addWidget(cancel);
   export_ = kit::primaryButton({}, ready_);
   export_->setObjectName(QStringLiteral("export.start"));
-  connect(export_, &QPushButton::clicked, this, [this] {
-    controller_.batchCount() < 1 ? controller_.startSingleExport() : controller_.startBatchExport();
-  });
+  connect(export_, &QPushButton::clicked, this,
+          [this] { controller_.batchCount() < 1 ? controller_.startSingleExport() : controller_.startBatchExport(); });
   layout->addWidget(export_);
   return ready_;
 }

@@ -18,8 +18,8 @@ class WidgetExportDialogs final : public ExportDialogs {
   std::optional<QString> chooseSaveFile(const QString &suggestedName, const QString &nameFilter,
                                         const QString &defaultSuffix) override;
   std::optional<QString> chooseFolder(const QString &message, const QString &acceptLabel) override;
-  std::optional<QString> askName(const QString &message, const QString &informativeText,
-                                 const QString &suggestion, QSize fieldSize) override;
+  std::optional<QString> askName(const QString &message, const QString &informativeText, const QString &suggestion,
+                                 QSize fieldSize) override;
 
  private:
   QPointer<QWidget> parent_;

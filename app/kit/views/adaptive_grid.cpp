@@ -15,9 +15,7 @@ AdaptiveGrid::~AdaptiveGrid() {
   while (QLayoutItem *item = takeAt(0)) delete item;
 }
 
-int AdaptiveGrid::columnsFor(int width) const {
-  return std::max(1, (width + gap_) / (minColumnWidth_ + gap_));
-}
+int AdaptiveGrid::columnsFor(int width) const { return std::max(1, (width + gap_) / (minColumnWidth_ + gap_)); }
 
 void AdaptiveGrid::addItem(QLayoutItem *item) { items_.append(item); }
 

@@ -89,7 +89,8 @@ QSize BadgeView::sizeHint() const {
   const double padY = compact_ ? 2 : 3;
   double width = symbolExtent(font());
   if (showLabel_) width += spacing + metrics.horizontalAdvance(badge_.label);
-  return QSize(int(std::ceil(width + padX * 2)), int(std::ceil(std::max(metrics.height(), symbolExtent(font())) + padY * 2)));
+  return QSize(int(std::ceil(width + padX * 2)),
+               int(std::ceil(std::max(metrics.height(), symbolExtent(font())) + padY * 2)));
 }
 
 void BadgeView::paintEvent(QPaintEvent *) {

@@ -19,8 +19,9 @@ constexpr double symbolGap = 3;
 }  // namespace
 
 BorderedButton::BorderedButton(const QString &text, const QString &symbol, const QFont &font, QWidget *parent)
-    : PressableButton(parent), symbol_(symbol), font_(font), tint_(Theme::textPrimary()),
-      hover_(this, 0, [this] { update(); }) {
+    : PressableButton(parent), symbol_(symbol), font_(font), tint_(Theme::textPrimary()), hover_(this, 0, [this] {
+        update();
+      }) {
   setText(text);
   setAccessibleName(text);
   setFocusPolicy(Qt::NoFocus);

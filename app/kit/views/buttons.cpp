@@ -75,7 +75,9 @@ namespace {
 class HoverHighlighter : public QObject {
  public:
   HoverHighlighter(QWidget *widget, QColor fill, double radius)
-      : QObject(widget), widget_(widget), fill_(fill), radius_(radius), hover_(this, 0, [widget] { widget->update(); }) {
+      : QObject(widget), widget_(widget), fill_(fill), radius_(radius), hover_(this, 0, [widget] {
+          widget->update();
+        }) {
     widget->setAttribute(Qt::WA_Hover);
     widget->installEventFilter(this);
   }

@@ -13,8 +13,8 @@ namespace vornel::kit {
 // not the one the application chose.
 CachedGrooveStyle::CachedGrooveStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
 
-void CachedGrooveStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
-                                           QPainter *painter, const QWidget *widget) const {
+void CachedGrooveStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                           const QWidget *widget) const {
   const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
   // A transient bar fades and widens its groove with the pointer: drawn as
   // the style draws it.

@@ -13,8 +13,7 @@ class Chip : public PressableButton {
   Q_OBJECT
 
  public:
-  explicit Chip(const QString &title, const QString &systemImage = {}, bool active = false,
-                QWidget *parent = nullptr);
+  explicit Chip(const QString &title, const QString &systemImage = {}, bool active = false, QWidget *parent = nullptr);
 
   bool isActive() const { return active_; }
   void setActive(bool active);

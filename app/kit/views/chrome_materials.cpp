@@ -24,8 +24,10 @@ ChromeMaterialPolicy currentPolicy(ChromeSurfaceRole role) {
 
 QPainterPath roundedPath(const QRectF &rect, double radius) {
   QPainterPath path;
-  if (radius > 0) path.addRoundedRect(rect, radius, radius);
-  else path.addRect(rect);
+  if (radius > 0)
+    path.addRoundedRect(rect, radius, radius);
+  else
+    path.addRect(rect);
   return path;
 }
 
@@ -46,8 +48,10 @@ void hairline(QPainter &painter, const QRectF &line, double opacity) {
 
 void paintRailLike(QPainter &painter, const QRectF &rect, bool hairlineInMaterialMode) {
   const ChromeMaterialPolicy policy = currentPolicy(ChromeSurfaceRole::Persistent);
-  if (policy.usesMaterial()) material(painter, rect, 0);
-  else painter.fillRect(rect, Theme::surfaceSunken());
+  if (policy.usesMaterial())
+    material(painter, rect, 0);
+  else
+    painter.fillRect(rect, Theme::surfaceSunken());
   if (!policy.usesMaterial() || hairlineInMaterialMode) {
     hairline(painter, QRectF(rect.left(), rect.top(), 1, rect.height()),
              policy.increaseContrast ? increasedContrastLine : Theme::hairlineOpacity);
@@ -101,8 +105,10 @@ void paintFloatingChrome(QPainter &painter, const QRectF &rect, double radius) {
 }
 
 void paintInstrumentShelf(QPainter &painter, const QRectF &rect) {
-  if (currentPolicy(ChromeSurfaceRole::Persistent).usesMaterial()) material(painter, rect, 0);
-  else painter.fillRect(rect, Theme::surfaceSunken());
+  if (currentPolicy(ChromeSurfaceRole::Persistent).usesMaterial())
+    material(painter, rect, 0);
+  else
+    painter.fillRect(rect, Theme::surfaceSunken());
   hairline(painter, QRectF(rect.left(), rect.top(), rect.width(), 1), Theme::hairlineOpacity);
 }
 

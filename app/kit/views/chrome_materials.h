@@ -18,8 +18,8 @@ namespace vornel::kit {
 // to opaque fills, and Increase Contrast alone raises borders and hairlines.
 
 // Window chrome: the library toolbar, the selection bar, the second display.
-void paintChromeMaterial(QPainter &painter, const QRectF &rect,
-                         ChromeSurfaceRole role = ChromeSurfaceRole::Persistent, double cornerRadius = 0);
+void paintChromeMaterial(QPainter &painter, const QRectF &rect, ChromeSurfaceRole role = ChromeSurfaceRole::Persistent,
+                         double cornerRadius = 0);
 // Floating HUDs and pills (action HUD, toasts, readouts …).
 void paintHudMaterial(QPainter &painter, const QRectF &rect, double radius = Theme::radiusSm);
 // The floating inspector panel; the same drawing with a larger default radius.

@@ -54,8 +54,7 @@ void SectionLabel::paintEvent(QPaintEvent *) {
   painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_.toUpper());
 }
 
-SectionHeaderButton::SectionHeaderButton(const QString &title, Binding<bool> expanded, Options options,
-                                         QWidget *parent)
+SectionHeaderButton::SectionHeaderButton(const QString &title, Binding<bool> expanded, Options options, QWidget *parent)
     : QAbstractButton(parent),
       title_(title),
       expanded_(std::move(expanded)),
@@ -102,9 +101,7 @@ void SectionHeaderButton::setTouched(bool touched) {
   updateReset();
 }
 
-void SectionHeaderButton::refresh() {
-  chevron_.animateTo(expanded_.get() ? 1 : 0, Motion::surface());
-}
+void SectionHeaderButton::refresh() { chevron_.animateTo(expanded_.get() ? 1 : 0, Motion::surface()); }
 
 QRectF SectionHeaderButton::dotRect() const {
   if (!options_.touched) return {};
@@ -179,9 +176,16 @@ void SectionHeaderButton::mouseReleaseEvent(QMouseEvent *event) {
 
 std::unique_ptr<QMenu> SectionHeaderButton::makeContextMenu() {
   auto menu = std::make_unique<QMenu>();
-  if (options_.onSolo) menu->addAction(QStringLiteral("Show Only ") + title_, this, [this] { options_.onSolo(); refresh(); });
+  if (options_.onSolo)
+    menu->addAction(QStringLiteral("Show Only ") + title_, this, [this] {
+      options_.onSolo();
+      refresh();
+    });
   if (options_.onExpandAll) {
-    menu->addAction(QStringLiteral("Expand All"), this, [this] { options_.onExpandAll(); refresh(); });
+    menu->addAction(QStringLiteral("Expand All"), this, [this] {
+      options_.onExpandAll();
+      refresh();
+    });
   }
   if (options_.onReset) {
     menu->addSeparator();
@@ -217,8 +221,10 @@ void SectionHeaderButton::resizeEvent(QResizeEvent *event) {
 bool SectionHeaderButton::event(QEvent *event) {
   if (event->type() == QEvent::ToolTip) {
     auto *help = static_cast<QHelpEvent *>(event);
-    if (dotRect().adjusted(-3, -3, 3, 3).contains(help->pos())) QToolTip::showText(help->globalPos(), dotTip, this);
-    else QToolTip::hideText();
+    if (dotRect().adjusted(-3, -3, 3, 3).contains(help->pos()))
+      QToolTip::showText(help->globalPos(), dotTip, this);
+    else
+      QToolTip::hideText();
     return true;
   }
   return QAbstractButton::event(event);
@@ -251,8 +257,9 @@ CollapsibleSection::CollapsibleSection(const QString &title, QWidget *body, Opti
     header.onSolo = [this] { solo(title_); };
     header.onExpandAll = [this] { solo(std::nullopt); };
   }
-  header_ = new SectionHeaderButton(title, Binding<bool>{[this] { return isExpanded(); }, [this](bool open) { setExpanded(open); }},
-                                    std::move(header), this);
+  header_ = new SectionHeaderButton(
+      title, Binding<bool>{[this] { return isExpanded(); }, [this](bool open) { setExpanded(open); }},
+      std::move(header), this);
   auto *headerRow = new QHBoxLayout;
   headerRow->setContentsMargins(options_.titleFont ? 0 : int(headerIndent), 0, 0, 0);
   headerRow->addWidget(header_);
@@ -272,7 +279,9 @@ bool CollapsibleSection::isExpanded() const {
   return shell::AppDefaults::store().sectionExpanded(storageKey_, options_.initiallyExpanded);
 }
 
-void CollapsibleSection::setExpanded(bool expanded) { shell::AppDefaults::store().setSectionExpanded(storageKey_, expanded); }
+void CollapsibleSection::setExpanded(bool expanded) {
+  shell::AppDefaults::store().setSectionExpanded(storageKey_, expanded);
+}
 
 void CollapsibleSection::setTouched(bool touched) { header_->setTouched(touched); }
 

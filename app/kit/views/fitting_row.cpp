@@ -49,8 +49,8 @@ void FittingRow::setGeometry(const QRect &rect) {
   for (qsizetype i = 0; i < items_.size(); ++i) {
     if (i < fits.size()) {
       const QSize size = fits[i];
-      items_[i]->setGeometry(QRect(int(std::lround(x)), int(std::lround(midY - size.height() / 2.0)), size.width(),
-                                   size.height()));
+      items_[i]->setGeometry(
+          QRect(int(std::lround(x)), int(std::lround(midY - size.height() / 2.0)), size.width(), size.height()));
       x += size.width() + spacing_;
     } else {
       items_[i]->setGeometry(QRect(rect.right() + 1, int(std::lround(midY)), 0, 0));
@@ -58,7 +58,9 @@ void FittingRow::setGeometry(const QRect &rect) {
   }
 }
 
-QLayoutItem *FittingRow::itemAt(int index) const { return index >= 0 && index < items_.size() ? items_[index] : nullptr; }
+QLayoutItem *FittingRow::itemAt(int index) const {
+  return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
 
 QLayoutItem *FittingRow::takeAt(int index) {
   return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;

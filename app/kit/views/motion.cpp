@@ -107,9 +107,7 @@ std::optional<MotionSpec> Motion::surface() { return unlessReduced(spring<200, 8
 
 std::optional<MotionSpec> Motion::reveal() { return unlessReduced(spring<320, 86>()); }
 
-std::optional<MotionSpec> Motion::celebrate() {
-  return unlessReduced({1000, QEasingCurve(QEasingCurve::OutQuad)});
-}
+std::optional<MotionSpec> Motion::celebrate() { return unlessReduced({1000, QEasingCurve(QEasingCurve::OutQuad)}); }
 
 AnimatedNumber::AnimatedNumber(QObject *owner, double initial, std::function<void()> changed)
     : owner_(owner), changed_(std::move(changed)), value_(initial), target_(initial) {}

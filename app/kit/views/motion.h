@@ -25,9 +25,9 @@ struct MotionSpec {
 struct Motion {
   Motion() = delete;
 
-  static std::optional<MotionSpec> press();  // ease-out, 0.12 s
-  static std::optional<MotionSpec> surface();  // spring, response 0.2 s, damping 0.85
-  static std::optional<MotionSpec> reveal();  // spring, response 0.32 s, damping 0.86
+  static std::optional<MotionSpec> press();      // ease-out, 0.12 s
+  static std::optional<MotionSpec> surface();    // spring, response 0.2 s, damping 0.85
+  static std::optional<MotionSpec> reveal();     // spring, response 0.32 s, damping 0.86
   static std::optional<MotionSpec> celebrate();  // ease-out, 1.0 s
   static constexpr double surfaceSeconds = 0.2;  // kept under Reduce Motion
 };

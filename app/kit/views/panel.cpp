@@ -20,8 +20,10 @@ void Panel::paintEvent(QPaintEvent *) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF bounds(rect());
   QPainterPath shape;
-  if (radius_ > 0) shape.addRoundedRect(bounds, radius_, radius_);
-  else shape.addRect(bounds);
+  if (radius_ > 0)
+    shape.addRoundedRect(bounds, radius_, radius_);
+  else
+    shape.addRect(bounds);
   painter.fillPath(shape, Theme::panel());
   strokeInsideBorder(painter, bounds, radius_, withOpacity(Qt::white, Theme::hairlineOpacity));
 }

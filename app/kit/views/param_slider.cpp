@@ -64,8 +64,10 @@ class AccessibleTrack : public QAccessibleWidget {
 
   QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
   void doAction(const QString &name) override {
-    if (name == increaseAction()) track_->nudge(+1, {});
-    else if (name == decreaseAction()) track_->nudge(-1, {});
+    if (name == increaseAction())
+      track_->nudge(+1, {});
+    else if (name == decreaseAction())
+      track_->nudge(-1, {});
   }
   QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -110,7 +112,8 @@ ParamSlider::ParamSlider(const QString &label, ValueBinding value, ValueRange ra
   connect(resetButton_, &QAbstractButton::clicked, this, &ParamSlider::runReset);
   row->addWidget(resetButton_);
 
-  labelWidget_ = new SliderLabel(label, [this] { runReset(); }, this);
+  labelWidget_ = new SliderLabel(
+      label, [this] { runReset(); }, this);
   labelWidget_->setToolTip(options_.help);
   row->addWidget(labelWidget_, 1);
   row->addSpacing(4);
@@ -155,14 +158,16 @@ void ParamSlider::reconfigure(ValueRange range, Options options) {
   range_ = range;
   options_ = std::move(options);
   labelWidget_->setToolTip(options_.help);
-  track_->setSettings(
-      TrackSettings{range_, options_.step, options_.defaultValue, options_.trackTint, options_.curve, options_.detents});
+  track_->setSettings(TrackSettings{range_, options_.step, options_.defaultValue, options_.trackTint, options_.curve,
+                                    options_.detents});
   refresh();
 }
 
 void ParamSlider::refresh() {
-  if (!field_->hasFocus()) showValueText();
-  else restyle();
+  if (!field_->hasFocus())
+    showValueText();
+  else
+    restyle();
   track_->update();
 }
 
@@ -191,9 +196,12 @@ void ParamSlider::runReset() {
 void ParamSlider::restyle() {
   const bool atDefault = isAtDefault();
   QColor text;
-  if (field_->hasFocus() || scrubbing_ || trackDragging_) text = Theme::textPrimary();
-  else if (atDefault) text = rowHovering_ ? Theme::textTertiary() : Theme::textDisabled();
-  else text = rowHovering_ ? Theme::textSecondary() : Theme::textTertiary();
+  if (field_->hasFocus() || scrubbing_ || trackDragging_)
+    text = Theme::textPrimary();
+  else if (atDefault)
+    text = rowHovering_ ? Theme::textTertiary() : Theme::textDisabled();
+  else
+    text = rowHovering_ ? Theme::textSecondary() : Theme::textTertiary();
   QPalette palette = field_->palette();
   palette.setColor(QPalette::Text, text);
   palette.setColor(QPalette::Base, Qt::transparent);
@@ -232,8 +240,10 @@ bool ParamSlider::fieldFilter(QEvent *event) {
     case QEvent::FocusOut:
       // Only an edit commits: re-reading the shown text would store its
       // rounding as a change nobody made.
-      if (typedSinceFocus_) commitTypedText();
-      else showValueText();
+      if (typedSinceFocus_)
+        commitTypedText();
+      else
+        showValueText();
       return false;
     case QEvent::MouseButtonPress: {
       if (field_->hasFocus()) return false;

@@ -39,8 +39,8 @@ constexpr double segmentRadius = 3;
 // hovered.
 class WellSegment : public QAbstractButton {
  public:
-  WellSegment(const QString &label, std::optional<QString> symbol, ScaleMetrics metrics,
-              std::optional<double> minWidth, QWidget *parent)
+  WellSegment(const QString &label, std::optional<QString> symbol, ScaleMetrics metrics, std::optional<double> minWidth,
+              QWidget *parent)
       : QAbstractButton(parent),
         symbol_(std::move(symbol)),
         metrics_(metrics),

@@ -32,13 +32,13 @@ QPushButton *primaryButton(const QString &text, QWidget *parent) {
 
 QPushButton *plainButton(const QString &text, QWidget *parent) {
   QPushButton *pushButton = button(text, parent);
-  pushButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: %4px; padding: 4px 12px; }"
-                                           "QPushButton:hover { background: %5; }")
-                                .arg(Theme::surfaceRaised().name(), Theme::textPrimary().name(),
-                                     QStringLiteral("rgba(237, 237, 237, 30)"))
-                                .arg(Theme::radius)
-                                .arg(Theme::surfaceActive().name()));
+  pushButton->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                     "border-radius: %4px; padding: 4px 12px; }"
+                     "QPushButton:hover { background: %5; }")
+          .arg(Theme::surfaceRaised().name(), Theme::textPrimary().name(), QStringLiteral("rgba(237, 237, 237, 30)"))
+          .arg(Theme::radius)
+          .arg(Theme::surfaceActive().name()));
   return pushButton;
 }
 

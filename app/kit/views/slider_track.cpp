@@ -40,15 +40,15 @@ void SliderTrack::setSettings(TrackSettings settings) {
   update();
 }
 
-QSize SliderTrack::sizeHint() const {
-  return QSize(160, int(thumbDiameter + ringOutset * 2));
-}
+QSize SliderTrack::sizeHint() const { return QSize(160, int(thumbDiameter + ringOutset * 2)); }
 
 QSize SliderTrack::minimumSizeHint() const {
   return QSize(int(thumbDiameter + ringOutset * 2 + 1), int(thumbDiameter + ringOutset * 2));
 }
 
-QRectF SliderTrack::barRect() const { return QRectF(rect()).adjusted(ringOutset, ringOutset, -ringOutset, -ringOutset); }
+QRectF SliderTrack::barRect() const {
+  return QRectF(rect()).adjusted(ringOutset, ringOutset, -ringOutset, -ringOutset);
+}
 
 double SliderTrack::usableWidth() const { return std::max(barRect().width() - thumbDiameter, 1.0); }
 
@@ -79,8 +79,9 @@ void SliderTrack::paintEvent(QPaintEvent *) {
     fillCapsule(painter, QRectF(std::min(xf, xo), bar.top(), std::abs(xf - xo), barHeight), Theme::accent());
   }
   if (o > 0.001 && o < 0.999) {
-    painter.fillRect(QRectF(xo - originMarkWidth / 2, centreY - originMarkHeight / 2, originMarkWidth, originMarkHeight),
-                     Theme::textDisabled());
+    painter.fillRect(
+        QRectF(xo - originMarkWidth / 2, centreY - originMarkHeight / 2, originMarkWidth, originMarkHeight),
+        Theme::textDisabled());
   }
   const double diameter = thumbDiameter * (1 + (thumbGrowth - 1) * hovering);
   painter.setPen(Qt::NoPen);
@@ -98,10 +99,9 @@ void SliderTrack::follow(double x, Qt::KeyboardModifiers modifiers) {
   double result = 0;
   if (modifiers.testFlag(Qt::ShiftModifier)) {
     if (!fineAnchor_) fineAnchor_ = FineAnchor{value(), localX};
-    const double fraction =
-        std::clamp(SliderMath::frac(fineAnchor_->value, settings_.range, settings_.curve) +
-                       (localX - fineAnchor_->x) / usable * SliderMath::scrubFineGain,
-                   0.0, 1.0);
+    const double fraction = std::clamp(SliderMath::frac(fineAnchor_->value, settings_.range, settings_.curve) +
+                                           (localX - fineAnchor_->x) / usable * SliderMath::scrubFineGain,
+                                       0.0, 1.0);
     result = SliderMath::snapped(SliderMath::value(fraction, settings_.range, settings_.curve), settings_.range,
                                  settings_.step);
   } else {

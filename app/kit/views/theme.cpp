@@ -79,9 +79,9 @@ QFont makeFont(int pixelSize, std::optional<QFont::Weight> weight, Design design
 
 // The nearest of the nine named weights to a point on the 100…900 axis.
 QFont::Weight nearestWeight(double axisWeight) {
-  static constexpr std::array<QFont::Weight, 9> weights{
-      QFont::Thin, QFont::ExtraLight, QFont::Light,     QFont::Normal, QFont::Medium,
-      QFont::DemiBold, QFont::Bold, QFont::ExtraBold, QFont::Black};
+  static constexpr std::array<QFont::Weight, 9> weights{QFont::Thin,   QFont::ExtraLight, QFont::Light,
+                                                        QFont::Normal, QFont::Medium,     QFont::DemiBold,
+                                                        QFont::Bold,   QFont::ExtraBold,  QFont::Black};
   QFont::Weight best = weights.front();
   for (const QFont::Weight weight : weights) {
     if (std::abs(double(weight) - axisWeight) < std::abs(double(best) - axisWeight)) best = weight;
@@ -91,10 +91,10 @@ QFont::Weight nearestWeight(double axisWeight) {
 
 }  // namespace
 
-#define VORNEL_COLOUR(name, expression)     \
-  const QColor &Theme::name() {             \
+#define VORNEL_COLOUR(name, expression)      \
+  const QColor &Theme::name() {              \
     static const QColor colour = expression; \
-    return colour;                          \
+    return colour;                           \
   }
 
 VORNEL_COLOUR(stage, hexColor(u"0e0e0e"))
@@ -165,10 +165,10 @@ const QGradientStops &Theme::halation() {
   return stops;
 }
 
-#define VORNEL_FONT(name, size, weight, design)                \
-  const QFont &Theme::name() {                                 \
-    static const QFont font = makeFont(size, weight, design);   \
-    return font;                                               \
+#define VORNEL_FONT(name, size, weight, design)               \
+  const QFont &Theme::name() {                                \
+    static const QFont font = makeFont(size, weight, design); \
+    return font;                                              \
   }
 
 constexpr std::optional<QFont::Weight> regular{};
@@ -263,8 +263,8 @@ std::optional<QGradientStops> Theme::selectiveHueTrack(QStringView parameterName
   const auto index = bandIndex(parameterName);
   if (!index) return std::nullopt;
   const size_t count = bands().size();
-  return evenStops({bands()[(*index + count - 1) % count].color(), bands()[*index].color(),
-                    bands()[(*index + 1) % count].color()});
+  return evenStops(
+      {bands()[(*index + count - 1) % count].color(), bands()[*index].color(), bands()[(*index + 1) % count].color()});
 }
 
 std::optional<QGradientStops> Theme::semanticTrack(QStringView name) {
@@ -277,8 +277,8 @@ std::optional<QGradientStops> Theme::semanticTrack(QStringView name) {
     if (auto track = selectiveHueTrack(name)) return track;
   }
   if (name.endsWith(u"Hue")) {
-    return evenStops({trackRed(), trackOrange(), trackYellow(), trackGreen(), trackAqua(), trackBlue(),
-                      trackPurple(), trackMagenta(), trackRed()});
+    return evenStops({trackRed(), trackOrange(), trackYellow(), trackGreen(), trackAqua(), trackBlue(), trackPurple(),
+                      trackMagenta(), trackRed()});
   }
   if (name.endsWith(u"Sat")) {
     if (auto band = semanticBandColor(name)) return evenStops({trackGrey(), *band});

@@ -56,8 +56,7 @@ class ToastCard : public QWidget {
     textWidth_ = std::min(std::ceil(textWidth_), maxText);
     const double textHeight = metrics.lineSpacing() * std::max<qsizetype>(1, lines_.size());
     setFixedHeight(int(std::ceil(std::max({symbol, textHeight, closeSide}) + padTop * 2)));
-    close_->move(int(padLeading + symbol + rowSpacing + textWidth_ + rowSpacing),
-                 int((height() - closeSide) / 2));
+    close_->move(int(padLeading + symbol + rowSpacing + textWidth_ + rowSpacing), int((height() - closeSide) / 2));
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(withOpacity(Qt::black, 0.28));
@@ -128,7 +127,8 @@ class ToastCard : public QWidget {
  private:
   void presenceChanged() {
     // Enters from, and leaves to, the trailing edge.
-    const double offset = (1 - std::clamp(presence_.value(), 0.0, 1.0)) * (ToastOverlay::cardWidth + ToastOverlay::edgeInset);
+    const double offset =
+        (1 - std::clamp(presence_.value(), 0.0, 1.0)) * (ToastOverlay::cardWidth + ToastOverlay::edgeInset);
     move(resting_ + QPoint(int(std::lround(offset)), 0));
     if (leaving_ && presence_.value() <= 0) deleteLater();
   }
@@ -166,7 +166,8 @@ void ToastOverlay::follow() {
   if (!center_ || !parentWidget()) return;
   const QList<ToastItem> &items = center_->items();
   for (auto it = cards_.begin(); it != cards_.end();) {
-    const bool kept = std::any_of(items.begin(), items.end(), [&it](const ToastItem &item) { return item.id == it.key(); });
+    const bool kept =
+        std::any_of(items.begin(), items.end(), [&it](const ToastItem &item) { return item.id == it.key(); });
     if (!kept) {
       if (it.value()) it.value()->leave();
       it = cards_.erase(it);
@@ -192,8 +193,10 @@ void ToastOverlay::layoutCards() {
     ToastCard *card = cards_.value(item.id);
     if (!card) continue;
     const QPoint resting = origin + QPoint(int(std::lround(width() - edgeInset - cardWidth)), int(std::lround(y)));
-    if (card->hasEntered()) card->moveTo(resting);
-    else card->enter(resting);
+    if (card->hasEntered())
+      card->moveTo(resting);
+    else
+      card->enter(resting);
     y += card->height() + cardSpacing;
   }
 }

@@ -18,7 +18,8 @@ struct WindowChromePolicy {
 // the frame saved under "vornel.window.frame." + the name is restored once,
 // then saved on every move and resize. A window already configured keeps
 // its name and frame, whatever a later call asks.
-void configureWindow(QWidget *window, WindowChromePolicy policy, const QString &frameAutosaveName = QStringLiteral("main"));
+void configureWindow(QWidget *window, WindowChromePolicy policy,
+                     const QString &frameAutosaveName = QStringLiteral("main"));
 
 // The settings key a window's frame is saved under.
 QString windowFrameKey(const QString &frameAutosaveName);

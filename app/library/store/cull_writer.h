@@ -51,7 +51,7 @@ class CullWriter : public QObject {
   QMutex mutex_;
   QList<Pending> queue_;
   bool draining_ = false;
-  quint64 lastTicket_ = 0;                 // GUI thread
+  quint64 lastTicket_ = 0;                // GUI thread
   QHash<QString, quint64> newestTicket_;  // GUI thread: by photo id
   QThreadPool worker_;
 };

@@ -19,8 +19,7 @@ namespace {
 ThumbnailProvider::RawThumbnailCall rawThumbnailCall(const std::shared_ptr<bridge::GradingEngine> &engine) {
   return [weak = std::weak_ptr<bridge::GradingEngine>(engine)](const QString &path, qint64 maxEdge) {
     if (const auto engine = weak.lock()) return engine->rawThumbnail(path, maxEdge);
-    return QtFuture::makeReadyFuture(
-        bridge::EngineResult<bridge::ThumbnailResult>(bridge::EngineError::noSession()));
+    return QtFuture::makeReadyFuture(bridge::EngineResult<bridge::ThumbnailResult>(bridge::EngineError::noSession()));
   };
 }
 
@@ -163,9 +162,7 @@ void LibraryStore::setGridMinimumRating(int rating) {
 
 void LibraryStore::setAutoAdvance(bool on) { assign(autoAdvance_, on, &LibraryStore::autoAdvanceChanged); }
 
-void LibraryStore::setAutoSyncEnabled(bool on) {
-  assign(autoSyncEnabled_, on, &LibraryStore::autoSyncEnabledChanged);
-}
+void LibraryStore::setAutoSyncEnabled(bool on) { assign(autoSyncEnabled_, on, &LibraryStore::autoSyncEnabledChanged); }
 
 void LibraryStore::setLibraryBatchHistory(const QList<LibraryBatchTransaction> &history, int index) {
   assign(libraryBatchHistory_, history, &LibraryStore::libraryBatchHistoryChanged);
@@ -244,7 +241,7 @@ std::optional<exporting::OpenPhoto> LibraryStore::openPhoto() const {
 }
 
 QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &targetPath,
-                                                              const exporting::ExportOptionsM &options) {
+                                                                const exporting::ExportOptionsM &options) {
   return session_->exportPhoto(targetPath, options).then([](const session::EditSession::ExportOutcome &outcome) {
     if (std::holds_alternative<bridge::EngineError>(outcome))
       return exporting::ExportFailure(std::get<bridge::EngineError>(outcome).description());

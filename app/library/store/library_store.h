@@ -99,8 +99,8 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   static constexpr std::chrono::seconds transientStatusLifetime{4};
   static constexpr int openingPreviewPixels = 1600;
 
-  LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
-               shell::AppDefaults &defaults, Seams seams, QObject *parent = nullptr);
+  LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth, shell::AppDefaults &defaults,
+               Seams seams, QObject *parent = nullptr);
   ~LibraryStore() override;
 
   // ---- members ----

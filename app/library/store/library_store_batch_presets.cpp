@@ -86,13 +86,13 @@ void LibraryStore::applyPresetToGridSelection(const bridge::PresetInfo &preset) 
     const bridge::EditDoc doc = presetMerged(previous, preset);
     const auto versions = versionsAppendingBeforeSnapshot(sidecar ? sidecar->versions : std::nullopt, previous,
                                                           QStringLiteral("Before Preset"), path, defaultRecipe_);
-    const auto history = historyAppendingStep(sidecar ? sidecar->history : std::nullopt, previous, stepLabel, doc, path);
+    const auto history =
+        historyAppendingStep(sidecar ? sidecar->history : std::nullopt, previous, stepLabel, doc, path);
     recipeStore_.save(doc, versions, history, sidecar ? sidecar->lastSyncedAt : std::nullopt, path);
     editedStateStore_.set(path, doc.hasEdits(defaultRecipe_));
     gradedThumbCache_.evict(path);
   }
-  recordLibraryBatchTransaction(
-      {QStringLiteral("Apply Preset ") + preset.name, before, batchSnapshots(paths)});
+  recordLibraryBatchTransaction({QStringLiteral("Apply Preset ") + preset.name, before, batchSnapshots(paths)});
   setStatus(QStringLiteral("Applied ") + preset.name + QStringLiteral(" → ") + photoCount(paths.size()),
             kit::ToastKind::Success);
 }

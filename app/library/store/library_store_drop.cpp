@@ -48,8 +48,7 @@ void LibraryStore::refuseUnsupported(const QFileInfo &file) {
     counts.insert(key, counts.value(key).toLongLong() + 1);
     defaults_.setValue(shell::AppStorageKeys::rejectedFormats, counts);
   }
-  const QString name =
-      LibraryFormats::unsupportedName(key).value_or(key.isEmpty() ? file.fileName() : key.toUpper());
+  const QString name = LibraryFormats::unsupportedName(key).value_or(key.isEmpty() ? file.fileName() : key.toUpper());
   setStatus(name + (LibraryFormats::isUnsupportedRaw(key)
                         ? QStringLiteral(" isn't supported yet — Vornel reads DNG, Sony ARW, Canon CR3, and Nikon "
                                          "NEF RAW today.")

@@ -26,7 +26,8 @@ namespace {
 // nothing on success, else the reason. An existing folder is not reused, so a
 // backup never mixes with an earlier one.
 std::optional<QString> copyEdits(const QString &source, const QString &destination) {
-  if (::mkdir(QFile::encodeName(destination).constData(), 0777) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+  if (::mkdir(QFile::encodeName(destination).constData(), 0777) != 0)
+    return QString::fromLocal8Bit(std::strerror(errno));
   const QDir from(source);
   QDirIterator entries(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDirIterator::Subdirectories);
@@ -127,14 +128,15 @@ void LibraryStore::deleteRejectedPhotos() {
     setStatus(QStringLiteral("No rejected photos to delete"), kit::ToastKind::Warning);
     return;
   }
-  trashAfterConfirm(rejected, QStringLiteral("Move %1 rejected photo%2 to the Trash?")
-                                  .arg(rejected.size())
-                                  .arg(plural(rejected.size())));
+  trashAfterConfirm(
+      rejected,
+      QStringLiteral("Move %1 rejected photo%2 to the Trash?").arg(rejected.size()).arg(plural(rejected.size())));
 }
 
 void LibraryStore::trashAfterConfirm(const QList<LibraryPhoto> &photos, const QString &title) {
-  const QString informative = QStringLiteral("The file%1 move to the file manager’s Trash. Your saved edits stay in "
-                                             "Vornel and return if you put the file back.")
+  const QString informative = QStringLiteral(
+                                  "The file%1 move to the file manager’s Trash. Your saved edits stay in "
+                                  "Vornel and return if you put the file back.")
                                   .arg(plural(photos.size()));
   if (!dialogs_ || !dialogs_->confirmTrash(title, informative)) return;
 
@@ -207,8 +209,8 @@ void LibraryStore::backUpEdits() {
     return;
   }
   if (!dialogs_) return;
-  const std::optional<QString> folder =
-      dialogs_->chooseFolder(QStringLiteral("Choose a folder to copy your saved edits into."), QStringLiteral("Back Up"));
+  const std::optional<QString> folder = dialogs_->chooseFolder(
+      QStringLiteral("Choose a folder to copy your saved edits into."), QStringLiteral("Back Up"));
   if (!folder || folder->isEmpty()) return;
 
   const QString stamp = clock_().toUTC().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));

@@ -29,7 +29,8 @@ QList<bridge::HistoryStepSidecar> historyAppendingStep(std::optional<QList<bridg
                                                        const bridge::EditDoc &doc, const QString &path) {
   QList<bridge::HistoryStepSidecar> steps = history.value_or(QList<bridge::HistoryStepSidecar>());
   if (steps.isEmpty())
-    steps.append(bridge::HistoryStepSidecar::fromStep(bridge::HistoryStep(newId(), QStringLiteral("Open"), previousDoc), path));
+    steps.append(
+        bridge::HistoryStepSidecar::fromStep(bridge::HistoryStep(newId(), QStringLiteral("Open"), previousDoc), path));
   steps.append(bridge::HistoryStepSidecar::fromStep(bridge::HistoryStep(newId(), label, doc), path));
   return steps;
 }

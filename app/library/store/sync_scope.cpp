@@ -18,8 +18,8 @@ const char *const requiredSwitches[] = {"whiteBalance", "curves", "masks", "crea
 }  // namespace
 
 const QStringList &SyncScope::defaultGroups() {
-  static const QStringList groups{QStringLiteral("Light"),     QStringLiteral("Color"),   QStringLiteral("Curve"),
-                                  QStringLiteral("Color Mix"), QStringLiteral("Grading"), QStringLiteral("Detail"),
+  static const QStringList groups{QStringLiteral("Light"),     QStringLiteral("Color"),      QStringLiteral("Curve"),
+                                  QStringLiteral("Color Mix"), QStringLiteral("Grading"),    QStringLiteral("Detail"),
                                   QStringLiteral("Effects"),   QStringLiteral("Calibration")};
   return groups;
 }

@@ -35,9 +35,7 @@ struct VisibleOrderSettings {
   GridSortDirection direction = GridSortDirection::descending;
 
   // Whether a change of the cull states can change the result.
-  bool readsCullStates() const {
-    return filter != GridFilter::all || minimumRating > 0 || sort == GridSort::rating;
-  }
+  bool readsCullStates() const { return filter != GridFilter::all || minimumRating > 0 || sort == GridSort::rating; }
 
   bool operator==(const VisibleOrderSettings &) const = default;
 };

@@ -54,8 +54,7 @@ class CullMarksView : public QWidget {
     double x = 0;
     if (const std::optional<QString> symbol = systemImage(marks_.flag)) {
       const double extent = symbolWidth();
-      kit::paintSymbol(painter, QRectF(x, (height() - extent) / 2, extent, extent), *symbol,
-                       cullFlagTint(marks_.flag));
+      kit::paintSymbol(painter, QRectF(x, (height() - extent) / 2, extent, extent), *symbol, cullFlagTint(marks_.flag));
       x += extent + gap();
     }
     if (marks_.rating < 1) return;
@@ -66,12 +65,9 @@ class CullMarksView : public QWidget {
   }
 
  private:
-  double symbolWidth() const {
-    return systemImage(marks_.flag) ? kit::symbolExtent(Theme::captionStrong()) : 0;
-  }
+  double symbolWidth() const { return systemImage(marks_.flag) ? kit::symbolExtent(Theme::captionStrong()) : 0; }
   double starsWidth() const {
-    return marks_.rating >= 1 ? QFontMetricsF(Theme::captionStrong()).horizontalAdvance(ratingStars(marks_.rating))
-                              : 0;
+    return marks_.rating >= 1 ? QFontMetricsF(Theme::captionStrong()).horizontalAdvance(ratingStars(marks_.rating)) : 0;
   }
   double gap() const { return symbolWidth() > 0 && marks_.rating >= 1 ? 5 : 0; }
 
@@ -144,7 +140,8 @@ DevelopStatusCluster::DevelopStatusCluster(LibraryStore &library, QWidget *paren
   proof_->setToolTip(QStringLiteral("View ▸ Proof — the canvas is soft-proofing this target"));
   row->addWidget(proof_, 0, Qt::AlignVCenter);
 
-  autoSync_ = statusText(QStringLiteral("develop.status.autoSync"), Theme::captionStrong(), Theme::textTertiary(), this);
+  autoSync_ =
+      statusText(QStringLiteral("develop.status.autoSync"), Theme::captionStrong(), Theme::textTertiary(), this);
   row->addWidget(autoSync_, 0, Qt::AlignVCenter);
 
   marks_ = new CullMarksView(this);

@@ -60,8 +60,8 @@ std::optional<QByteArray> DisplayScreenProfile::screenProfile() const {
   QScreen *screen = focus && focus->screen() ? focus->screen() : QGuiApplication::primaryScreen();
   if (!screen) return std::nullopt;
   const qsizetype index = QGuiApplication::screens().indexOf(screen);
-  const QByteArray name = index > 0 ? QByteArrayLiteral("_ICC_PROFILE_") + QByteArray::number(index)
-                                    : QByteArrayLiteral("_ICC_PROFILE");
+  const QByteArray name =
+      index > 0 ? QByteArrayLiteral("_ICC_PROFILE_") + QByteArray::number(index) : QByteArrayLiteral("_ICC_PROFILE");
   return rootWindowProperty(x11->connection(), name);
 }
 

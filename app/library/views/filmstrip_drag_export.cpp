@@ -42,7 +42,8 @@ void FilmstripDragExport::begin() {
   if (!session.photoId() || !session.photoPath()) return;
   DragExportFolder &runFolder = folder_ ? *folder_ : DragExportFolder::shared();
   if (!runFolder.isValid()) {
-    library_.setStatus(QStringLiteral("Export failed: no private folder for the dragged file"), kit::ToastKind::Failure);
+    library_.setStatus(QStringLiteral("Export failed: no private folder for the dragged file"),
+                       kit::ToastKind::Failure);
     return;
   }
   // A folder per drag keeps two drags of one photo apart while the file

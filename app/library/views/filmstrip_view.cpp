@@ -243,8 +243,8 @@ void FilmstripView::relayout() {
   widths_.reserve(photos_.size());
   for (const LibraryPhoto &photo : std::as_const(photos_)) {
     const auto size = imageSizes_.constFind(photo.id);
-    widths_.append(filmstrip::tileWidth(tile, size == imageSizes_.constEnd() ? std::nullopt
-                                                                             : std::optional<QSize>(*size)));
+    widths_.append(
+        filmstrip::tileWidth(tile, size == imageSizes_.constEnd() ? std::nullopt : std::optional<QSize>(*size)));
   }
   layOutTiles();
 }
@@ -403,7 +403,11 @@ void FilmstripView::accept(const QString &photoId, const QImage &image) {
   widths_[index] = filmstrip::tileWidth(tileHeight(), image.size());
   if (std::exchange(layoutQueued_, true)) return;
   QMetaObject::invokeMethod(
-      this, [this] { if (layoutQueued_) layOutTiles(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (layoutQueued_) layOutTiles();
+      },
+      Qt::QueuedConnection);
 }
 
 void FilmstripView::clickAt(int index, Qt::KeyboardModifiers modifiers) {
@@ -432,8 +436,7 @@ void FilmstripView::paintRow(QPainter &painter, const QRect &area) {
   const qreal ratio = toDevice.m11();
   const double from = area.left() + offset_, to = area.right() + offset_ + 1;
   auto first = std::upper_bound(layout_.lefts.cbegin(), layout_.lefts.cend(), from);
-  for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < to;
-       ++i) {
+  for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < to; ++i) {
     // Each tile on whole device pixels, so its pictures blit as they are.
     const QRectF exact = toDevice.mapRect(tileRectAt(i, tile));
     const QRectF pixels(QPointF(std::round(exact.left()), std::round(exact.top())),
@@ -488,9 +491,10 @@ void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const Films
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, raw);
   }
-  const QColor ink = look.border == filmstrip::BorderInk::White    ? QColor(Qt::white)
-                     : look.border == filmstrip::BorderInk::Accent ? Theme::accent()
-                                                                   : kit::withOpacity(Qt::white, Theme::hairlineOpacity);
+  const QColor ink = look.border == filmstrip::BorderInk::White ? QColor(Qt::white)
+                     : look.border == filmstrip::BorderInk::Accent
+                         ? Theme::accent()
+                         : kit::withOpacity(Qt::white, Theme::hairlineOpacity);
   const QColor wash = look.wash ? kit::withOpacity(Theme::accent(), 0.18) : QColor(Qt::transparent);
   painter.drawImage(rect.topLeft(), tilePictures_.overlay(tile, {wash, ink, look.borderWidth}));
   painter.restore();
@@ -544,8 +548,8 @@ void FilmstripResizeBand::mousePressEvent(QMouseEvent *event) {
 
 void FilmstripResizeBand::mouseMoveEvent(QMouseEvent *event) {
   if (!dragStartHeight_) return;
-  defaults_.setValue(
-      keys::filmstripHeight, filmstrip::resizedHeight(*dragStartHeight_, event->globalPosition().y() - dragStartY_));
+  defaults_.setValue(keys::filmstripHeight,
+                     filmstrip::resizedHeight(*dragStartHeight_, event->globalPosition().y() - dragStartY_));
 }
 
 void FilmstripResizeBand::mouseReleaseEvent(QMouseEvent *event) {

@@ -49,8 +49,7 @@ QFont systemFont(double pixels, bool bold) {
   return font;
 }
 
-void paintBadge(QPainter &painter, const QRectF &rect, const QString &text, const QColor &fill,
-                const QColor &ink) {
+void paintBadge(QPainter &painter, const QRectF &rect, const QString &text, const QColor &fill, const QColor &ink) {
   QPainterPath path;
   path.addRoundedRect(rect, 2, 2);
   painter.fillPath(path, fill);
@@ -281,8 +280,7 @@ bool LibraryGrid::event(QEvent *event) {
     // With photos, the bare arrows (with or without Shift), Return and Enter
     // are the grid's; anything with Ctrl, Alt or Meta stays the menus'.
     auto *key = static_cast<QKeyEvent *>(event);
-    const Qt::KeyboardModifiers others =
-        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const Qt::KeyboardModifiers others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     const bool gridKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
                          key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (gridKey && others == Qt::NoModifier && !coordinator_.flatIndexPaths().isEmpty()) {
@@ -396,8 +394,7 @@ void LibraryGrid::paintEvent(QPaintEvent *event) {
     const double dateWidth = QFontMetricsF(dateFont).horizontalAdvance(date);
     painter.setFont(dateFont);
     painter.setPen(Theme::textTertiary());
-    painter.drawText(QRectF(header.left() + 8, header.top(), dateWidth + 1, header.height()), Qt::AlignVCenter,
-                     date);
+    painter.drawText(QRectF(header.left() + 8, header.top(), dateWidth + 1, header.height()), Qt::AlignVCenter, date);
     painter.setFont(systemFont(10, false));
     painter.setPen(Theme::textDisabled());
     painter.drawText(QRectF(header.left() + 8 + dateWidth + 6, header.top(), header.width(), header.height()),

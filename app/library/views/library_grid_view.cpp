@@ -119,10 +119,10 @@ LibraryGridView::LibraryGridView(LibraryStore &store, QWidget *parent)
   };
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
-  for (auto signal : {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged,
-                      &LibraryStore::gridSelectionsChanged, &LibraryStore::gridFilterChanged,
-                      &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
-                      &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
+  for (auto signal :
+       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
+        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
+        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
     connect(&store, signal, this, &LibraryGridView::scheduleRefresh);
   FolderModel *folders = &store.folders();
   for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,

@@ -105,7 +105,8 @@ LibraryPaneToolbar::LibraryPaneToolbar(LibraryStore &store, double thumbSize, QW
 
   row->addItem(new QSpacerItem(int(Theme::padInner), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
-  row->addWidget(scoped(symbolLabel(QStringLiteral("arrow.up.arrow.down"), Theme::caption(), Theme::textTertiary(), this)));
+  row->addWidget(
+      scoped(symbolLabel(QStringLiteral("arrow.up.arrow.down"), Theme::caption(), Theme::textTertiary(), this)));
 
   sort_ = new QComboBox(this);
   sort_->setObjectName(QStringLiteral("library.toolbar.sort"));

@@ -49,8 +49,7 @@ QSize MiddleElidedLabel::minimumSizeHint() const {
 void MiddleElidedLabel::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setPen(colour_);
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
 }
 
 namespace {

@@ -29,10 +29,7 @@ QLabel *textLabel(const QFont &font, const QColor &colour, QWidget *parent) {
 }  // namespace
 
 SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
-    : QWidget(parent),
-      store_(store),
-      content_(new QStackedWidget(this)),
-      grid_(new LibraryGrid(store.thumbnails())) {
+    : QWidget(parent), store_(store), content_(new QStackedWidget(this)), grid_(new LibraryGrid(store.thumbnails())) {
   setObjectName(QStringLiteral("secondDisplay"));
   setMinimumSize(480, 360);
   setAutoFillBackground(true);
@@ -57,9 +54,9 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   auto *emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setSpacing(int(Theme::padInner));
   emptyColumn->addStretch();
-  emptyColumn->addWidget(symbolLabel(QStringLiteral("photo.on.rectangle.angled"), Theme::iconEmptyMd(),
-                                     Theme::textDisabled(), empty_),
-                         0, Qt::AlignHCenter);
+  emptyColumn->addWidget(
+      symbolLabel(QStringLiteral("photo.on.rectangle.angled"), Theme::iconEmptyMd(), Theme::textDisabled(), empty_), 0,
+      Qt::AlignHCenter);
   emptyText_ = textLabel(Theme::body(), Theme::textTertiary(), empty_);
   emptyText_->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyText_);
@@ -79,10 +76,10 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   };
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
-  for (auto signal : {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged,
-                      &LibraryStore::gridSelectionsChanged, &LibraryStore::gridFilterChanged,
-                      &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
-                      &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
+  for (auto signal :
+       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
+        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
+        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
     connect(&store, signal, this, &SecondDisplayView::scheduleRefresh);
   FolderModel *folders = &store.folders();
   for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
@@ -95,7 +92,9 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
 
 QString SecondDisplayView::titleText() const { return title_->text(); }
 QString SecondDisplayView::countText() const { return count_->text(); }
-QString SecondDisplayView::emptyText() const { return content_->currentWidget() == empty_ ? emptyText_->text() : QString(); }
+QString SecondDisplayView::emptyText() const {
+  return content_->currentWidget() == empty_ ? emptyText_->text() : QString();
+}
 
 void SecondDisplayView::scheduleRefresh() {
   if (refreshQueued_) return;
@@ -110,7 +109,7 @@ void SecondDisplayView::refresh() {
   count_->setText(paneCountText(folders));
   if (folders.roots().isEmpty() || folders.photos().isEmpty()) {
     emptyText_->setText(folders.roots().isEmpty() ? QStringLiteral("Your library is empty")
-                                                   : QStringLiteral("No photos in this scope"));
+                                                  : QStringLiteral("No photos in this scope"));
     content_->setCurrentWidget(empty_);
     return;
   }

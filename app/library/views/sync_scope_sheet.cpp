@@ -29,9 +29,12 @@ struct LayerSwitch {
 };
 
 constexpr LayerSwitch layerSwitches[] = {
-    {"White Balance", &SyncScope::whiteBalance}, {"Tone Curves", &SyncScope::curves},
-    {"Masks", &SyncScope::masks},                {"Creative LUT", &SyncScope::creativeLut},
-    {"Date Stamp", &SyncScope::dateStamp},       {"Lens Correction", &SyncScope::lensCorrection},
+    {"White Balance", &SyncScope::whiteBalance},
+    {"Tone Curves", &SyncScope::curves},
+    {"Masks", &SyncScope::masks},
+    {"Creative LUT", &SyncScope::creativeLut},
+    {"Date Stamp", &SyncScope::dateStamp},
+    {"Lens Correction", &SyncScope::lensCorrection},
 };
 
 QVBoxLayout *section(QVBoxLayout *parent, const QString &label, QWidget *owner) {
@@ -105,15 +108,17 @@ SyncScopeSheet::SyncScopeSheet(const SyncScopeSheetState &state, const std::opti
   QVBoxLayout *groups = section(column, QStringLiteral("Adjustments"), this);
   if (contract_) {
     for (const QString &group : contract_->parameterGroups) {
-      addToggle(groups, group, [this, group] { return scope_.containsGroup(group); },
-                [this, group](bool on) { scope_.setGroup(group, on); });
+      addToggle(
+          groups, group, [this, group] { return scope_.containsGroup(group); },
+          [this, group](bool on) { scope_.setGroup(group, on); });
     }
   }
   column->addWidget(new kit::Divider(0, this));
   QVBoxLayout *layers = section(column, QStringLiteral("Edit Layers"), this);
   for (const LayerSwitch &layer : layerSwitches) {
-    addToggle(layers, QString::fromUtf8(layer.label), [this, field = layer.field] { return scope_.*field; },
-              [this, field = layer.field](bool on) { scope_.*field = on; });
+    addToggle(
+        layers, QString::fromUtf8(layer.label), [this, field = layer.field] { return scope_.*field; },
+        [this, field = layer.field](bool on) { scope_.*field = on; });
   }
   column->addWidget(new kit::Divider(0, this));
 

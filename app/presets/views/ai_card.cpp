@@ -181,23 +181,12 @@ void AICard::rebuild() {
   QWidget *next = nullptr;
   const AIRunStatus &status = agent_.status();
   switch (status.kind) {
-    case Kind::Idle:
-      break;
-    case Kind::Running:
-      next = runningCard();
-      break;
-    case Kind::Done:
-      next = reviewCard(status.text);
-      break;
-    case Kind::NeedsEntitlement:
-      next = accountRecoveryCard(status.text);
-      break;
-    case Kind::OutOfCredits:
-      next = conversionCard();
-      break;
-    case Kind::Error:
-      next = errorCard(status.text);
-      break;
+    case Kind::Idle: break;
+    case Kind::Running: next = runningCard(); break;
+    case Kind::Done: next = reviewCard(status.text); break;
+    case Kind::NeedsEntitlement: next = accountRecoveryCard(status.text); break;
+    case Kind::OutOfCredits: next = conversionCard(); break;
+    case Kind::Error: next = errorCard(status.text); break;
   }
   content_ = next;
   if (next) {
@@ -216,8 +205,9 @@ QWidget *AICard::runningCard() {
   auto *card = new QWidget(this);
   card->setObjectName(QStringLiteral("aiCard.running"));
   QVBoxLayout *stack = column(card, 9);
-  stack->addWidget(cardHeader(QStringLiteral("sparkles"), Theme::accent(), QStringLiteral("Generating…"),
-                              Theme::label(), [this] { agent_.dismiss(); }, card));
+  stack->addWidget(cardHeader(
+      QStringLiteral("sparkles"), Theme::accent(), QStringLiteral("Generating…"), Theme::label(),
+      [this] { agent_.dismiss(); }, card));
   if (!agent_.lastPrompt().isEmpty()) {
     auto *quoted = new CardText(QChar(0x201C) + agent_.lastPrompt() + QChar(0x201D), Theme::caption(),
                                 Theme::textSecondary(), 2, card);
@@ -239,8 +229,9 @@ QWidget *AICard::reviewCard(const QString &message) {
   auto *card = new QWidget(this);
   card->setObjectName(QStringLiteral("aiCard.review"));
   QVBoxLayout *stack = column(card, 9);
-  stack->addWidget(cardHeader(QStringLiteral("checkmark.circle.fill"), Theme::success(), QStringLiteral("AI look applied"),
-                              Theme::label(), [this] { agent_.dismiss(); }, card));
+  stack->addWidget(cardHeader(
+      QStringLiteral("checkmark.circle.fill"), Theme::success(), QStringLiteral("AI look applied"), Theme::label(),
+      [this] { agent_.dismiss(); }, card));
   const std::optional<PresetAgentSession::Proposal> &proposal = agent_.proposal();
   std::optional<QString> summary = proposal ? EditNarration::summary(proposal->base, proposal->proposed) : std::nullopt;
   if (!summary && !message.isEmpty()) summary = message;
@@ -256,11 +247,14 @@ QWidget *AICard::reviewCard(const QString &message) {
   if (agent_.takes().size() >= 2) stack->addWidget(takesStrip(card), 0, Qt::AlignLeft);
 
   QHBoxLayout *buttons = row(8);
-  auto *variation = cardButton(QStringLiteral("Variation"), QStringLiteral("sparkles"), QStringLiteral("aiCard.variation"), card);
+  auto *variation =
+      cardButton(QStringLiteral("Variation"), QStringLiteral("sparkles"), QStringLiteral("aiCard.variation"), card);
   connect(variation, &QAbstractButton::clicked, this, [this] { agent_.regenerate(session_); });
-  auto *undo = cardButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), QStringLiteral("aiCard.undo"), card);
+  auto *undo =
+      cardButton(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), QStringLiteral("aiCard.undo"), card);
   undo->setEnabled(session_.canUndo());
-  connect(&session_, &session::EditSession::canUndoChanged, undo, [this, undo] { undo->setEnabled(session_.canUndo()); });
+  connect(&session_, &session::EditSession::canUndoChanged, undo,
+          [this, undo] { undo->setEnabled(session_.canUndo()); });
   connect(undo, &QAbstractButton::clicked, this, [this] {
     session_.undo();
     agent_.dismiss();
@@ -280,9 +274,9 @@ QWidget *AICard::accountRecoveryCard(const QString &message) {
   auto *card = new QWidget(this);
   card->setObjectName(QStringLiteral("aiCard.account"));
   QVBoxLayout *stack = column(card, 9);
-  stack->addWidget(cardHeader(QStringLiteral("person.crop.circle.badge.plus"), Theme::accent(),
-                              QStringLiteral("AI account check"), Theme::fraunces(15), [this] { agent_.dismiss(); },
-                              card));
+  stack->addWidget(cardHeader(
+      QStringLiteral("person.crop.circle.badge.plus"), Theme::accent(), QStringLiteral("AI account check"),
+      Theme::fraunces(15), [this] { agent_.dismiss(); }, card));
   auto *text = new CardText(message, Theme::caption(), Theme::textSecondary(), 0, card);
   text->setObjectName(QStringLiteral("aiCard.message"));
   stack->addWidget(text);
@@ -294,8 +288,9 @@ QWidget *AICard::conversionCard() {
   auto *card = new QWidget(this);
   card->setObjectName(QStringLiteral("aiCard.conversion"));
   QVBoxLayout *stack = column(card, 10);
-  stack->addWidget(cardHeader(QStringLiteral("sparkles"), Theme::warn(), QStringLiteral("You're out of free AI presets"),
-                              Theme::fraunces(15), [this] { agent_.dismiss(); }, card));
+  stack->addWidget(cardHeader(
+      QStringLiteral("sparkles"), Theme::warn(), QStringLiteral("You're out of free AI presets"), Theme::fraunces(15),
+      [this] { agent_.dismiss(); }, card));
   const Allowance figures = allowance(defaults_.integer(shell::AppStorageKeys::aiRemaining, -1),
                                       defaults_.integer(shell::AppStorageKeys::aiLimit, 0));
   auto *usage = new QWidget(card);
@@ -316,12 +311,14 @@ QWidget *AICard::errorCard(const QString &message) {
   auto *card = new QWidget(this);
   card->setObjectName(QStringLiteral("aiCard.error"));
   QVBoxLayout *stack = column(card, 9);
-  stack->addWidget(cardHeader(QStringLiteral("exclamationmark.triangle.fill"), Theme::danger(),
-                              QStringLiteral("Couldn't generate"), Theme::label(), [this] { agent_.dismiss(); }, card));
+  stack->addWidget(cardHeader(
+      QStringLiteral("exclamationmark.triangle.fill"), Theme::danger(), QStringLiteral("Couldn't generate"),
+      Theme::label(), [this] { agent_.dismiss(); }, card));
   auto *text = new CardText(message, Theme::caption(), Theme::textSecondary(), 4, card);
   text->setObjectName(QStringLiteral("aiCard.message"));
   stack->addWidget(text);
-  auto *retry = cardButton(QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), QStringLiteral("aiCard.tryAgain"), card);
+  auto *retry = cardButton(QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"),
+                           QStringLiteral("aiCard.tryAgain"), card);
   retry->setEnabled(!agent_.lastPrompt().isEmpty());
   connect(retry, &QAbstractButton::clicked, this, [this] { agent_.regenerate(session_); });
   stack->addWidget(retry, 0, Qt::AlignLeft);
@@ -457,9 +454,8 @@ void AICard::promptSavePreset() {
   const std::optional<QString> name = library_.askPresetName(this, suggestion);
   if (!self || !name || !library_.presets) return;
   const bridge::EditDoc &doc = session_.doc();
-  const PresetAsset saved =
-      library_.presets->save(*name, doc.recipe, doc.curves, PresetProvenance::Ai,
-                             prompt.isEmpty() ? std::nullopt : std::optional<QString>(prompt));
+  const PresetAsset saved = library_.presets->save(*name, doc.recipe, doc.curves, PresetProvenance::Ai,
+                                                   prompt.isEmpty() ? std::nullopt : std::optional<QString>(prompt));
   if (library_.setStatus)
     library_.setStatus(QStringLiteral("Saved preset “%1” to My Presets").arg(saved.name), kit::ToastKind::Success);
 }

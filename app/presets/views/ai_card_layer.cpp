@@ -31,14 +31,12 @@ AICardLayer::AICardLayer(PresetAgentSession &agent, session::EditSession &sessio
 bool AICardLayer::showsCard(const PresetAgentSession &agent, const session::EditSession &session) {
   if (!session.photoId()) return false;
   switch (agent.status().kind) {
-    case AIRunStatus::Kind::Idle:
-      return false;
+    case AIRunStatus::Kind::Idle: return false;
     case AIRunStatus::Kind::Done: {
       const std::optional<QString> path = agent.proposal() ? agent.proposal()->photoPath : std::nullopt;
       return path == session.photoPath();
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 

@@ -95,7 +95,8 @@ namespace {
 
 class SymbolMark : public QWidget {
  public:
-  SymbolMark(const QString &symbol, const QColor &tint, QWidget *parent) : QWidget(parent), symbol_(symbol), tint_(tint) {
+  SymbolMark(const QString &symbol, const QColor &tint, QWidget *parent)
+      : QWidget(parent), symbol_(symbol), tint_(tint) {
     const int extent = static_cast<int>(std::ceil(kit::symbolExtent(Theme::label())));
     setFixedSize(extent, extent);
   }
@@ -263,8 +264,8 @@ void TakeTile::paintEvent(QPaintEvent *) {
   if (!image.isNull()) {
     // Filling the tile, the overflow cut away.
     const QSizeF scaled = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(tile.center().x() - scaled.width() / 2, tile.center().y() - scaled.height() / 2,
-                        scaled.width(), scaled.height());
+    const QRectF target(tile.center().x() - scaled.width() / 2, tile.center().y() - scaled.height() / 2, scaled.width(),
+                        scaled.height());
     painter.save();
     painter.setClipPath(shape);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

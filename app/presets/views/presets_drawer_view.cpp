@@ -136,11 +136,11 @@ QWidget *PresetsDrawerView::makeHeader() {
   layoutSwitch_ = new kit::SegmentedWell(
       {{QStringLiteral("Thumbnail grid"), storedText(BrowseLayout::Grid)},
        {QStringLiteral("Compact list"), storedText(BrowseLayout::List)}},
-      kit::Binding<QVariant>{
-          [this] { return QVariant(storedLayout()); },
-          [settings](const QVariant &value) {
-            if (settings) settings->setValue(shell::AppStorageKeys::presetBrowseLayout, value.toString());
-          }},
+      kit::Binding<QVariant>{[this] { return QVariant(storedLayout()); },
+                             [settings](const QVariant &value) {
+                               if (settings)
+                                 settings->setValue(shell::AppStorageKeys::presetBrowseLayout, value.toString());
+                             }},
       kit::SegmentedWell::Scale::Micro, std::nullopt,
       [](const QVariant &value) {
         return value.toString() == storedText(BrowseLayout::Grid) ? QStringLiteral("square.grid.2x2")
@@ -182,13 +182,13 @@ QWidget *PresetsDrawerView::makeFooter() {
   layout->addWidget(lore_);
 
   const QPointer<session::EditSession> session(&session_);
-  strengthRow_ = new develop::StrengthRow(
-      QStringLiteral("Strength"),
-      kit::ValueBinding{[session] { return session ? session->presetStrength() : 1.0; },
-                        [session](double value) {
-                          if (session) session->applyPresetStrength(value);
-                        }},
-      footer);
+  strengthRow_ =
+      new develop::StrengthRow(QStringLiteral("Strength"),
+                               kit::ValueBinding{[session] { return session ? session->presetStrength() : 1.0; },
+                                                 [session](double value) {
+                                                   if (session) session->applyPresetStrength(value);
+                                                 }},
+                               footer);
   strengthRow_->setObjectName(QStringLiteral("develop.presets.strength"));
   strengthRow_->setContentsMargins(strengthPadding, 0, strengthPadding, 0);
   strengthRow_->title()->setFont(Theme::caption());

@@ -15,8 +15,12 @@ bool AppCommand::isEnabled(const std::optional<QString> &openPhotoId) const {
 namespace {
 
 AppCommand tool(EditorDestination destination, const char *id, Qt::Key key, ShortcutModifiers modifiers = {}) {
-  return AppCommand{QString::fromLatin1(id), bridge::editorDestinationText(destination),
-                    bridge::editorDestinationIcon(destination), shortcutKey(key, modifiers), destination, true};
+  return AppCommand{QString::fromLatin1(id),
+                    bridge::editorDestinationText(destination),
+                    bridge::editorDestinationIcon(destination),
+                    shortcutKey(key, modifiers),
+                    destination,
+                    true};
 }
 
 const std::vector<AppCommand> &allCommands() {
@@ -25,8 +29,7 @@ const std::vector<AppCommand> &allCommands() {
       tool(EditorDestination::Crop, "tool.crop", Qt::Key_C),
       tool(EditorDestination::Masks, "tool.masks", Qt::Key_M),
       tool(EditorDestination::Heal, "tool.heal", Qt::Key_H),
-      tool(EditorDestination::Presets, "tool.presets", Qt::Key_P,
-           ShortcutModifier::Command | ShortcutModifier::Option),
+      tool(EditorDestination::Presets, "tool.presets", Qt::Key_P, ShortcutModifier::Command | ShortcutModifier::Option),
       AppCommand{QStringLiteral("tool.wbEyedropper"), QStringLiteral("White Balance Eyedropper"),
                  QStringLiteral("eyedropper.halffull"), shortcutKey(Qt::Key_W), std::nullopt, true},
   };

@@ -28,10 +28,8 @@ bool isNumber(const QVariant &value) {
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Float:
-    case QMetaType::Double:
-      return true;
-    default:
-      return false;
+    case QMetaType::Double: return true;
+    default: return false;
   }
 }
 

@@ -8,9 +8,7 @@
 
 namespace vornel::shell {
 
-QString AppStorageKeys::sectionExpanded(const QString &sectionName) {
-  return sectionExpandedPrefix + sectionName;
-}
+QString AppStorageKeys::sectionExpanded(const QString &sectionName) { return sectionExpandedPrefix + sectionName; }
 
 std::span<const StorageKey> storageKeyTable() {
   using namespace AppStorageKeys;

@@ -23,8 +23,7 @@ const QString dateTag = QStringLiteral("$date");
 const QString dictionaryTag = QStringLiteral("$dict");
 
 bool looksTagged(const QVariantMap &map) {
-  return map.size() == 1 &&
-         (map.contains(dataTag) || map.contains(dateTag) || map.contains(dictionaryTag));
+  return map.size() == 1 && (map.contains(dataTag) || map.contains(dateTag) || map.contains(dictionaryTag));
 }
 
 std::optional<QJsonValue> encodeMap(const QVariantMap &map) {
@@ -54,37 +53,30 @@ std::optional<QJsonValue> encodeList(const QVariantList &list) {
 
 std::optional<QJsonValue> encodeSettingValue(const QVariant &value) {
   switch (value.metaType().id()) {
-    case QMetaType::QString:
-      return QJsonValue(value.toString());
-    case QMetaType::Bool:
-      return QJsonValue(value.toBool());
+    case QMetaType::QString: return QJsonValue(value.toString());
+    case QMetaType::Bool: return QJsonValue(value.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-      return QJsonValue(value.toLongLong());
+    case QMetaType::UShort: return QJsonValue(value.toLongLong());
     case QMetaType::Float:
     case QMetaType::Double: {
       const double number = value.toDouble();
       if (!std::isfinite(number)) return std::nullopt;
       return QJsonValue(number);
     }
-    case QMetaType::QByteArray:
-      return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QByteArray: return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
     case QMetaType::QDateTime: {
       const QDateTime date = value.toDateTime();
       if (!date.isValid()) return std::nullopt;
       return QJsonObject{{dateTag, date.toUTC().toString(Qt::ISODateWithMs)}};
     }
-    case QMetaType::QVariantMap:
-      return encodeMap(value.toMap());
+    case QMetaType::QVariantMap: return encodeMap(value.toMap());
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-      return encodeList(value.toList());
-    default:
-      return std::nullopt;
+    case QMetaType::QStringList: return encodeList(value.toList());
+    default: return std::nullopt;
   }
 }
 

@@ -11,8 +11,7 @@ namespace vornel::shell {
 // module switcher's.
 enum class WorkspaceModule { Library, Develop };
 
-inline constexpr std::array<WorkspaceModule, 2> allWorkspaceModules{WorkspaceModule::Library,
-                                                                    WorkspaceModule::Develop};
+inline constexpr std::array<WorkspaceModule, 2> allWorkspaceModules{WorkspaceModule::Library, WorkspaceModule::Develop};
 // "library" or "develop"; also the module's id.
 QString workspaceModuleId(WorkspaceModule module);
 // "Library" or "Develop".

@@ -2,9 +2,7 @@
 
 namespace vornel::shell {
 
-QKeySequence keySequence(Qt::Key key, ShortcutModifiers modifiers) {
-  return keySequence(shortcutKey(key, modifiers));
-}
+QKeySequence keySequence(Qt::Key key, ShortcutModifiers modifiers) { return keySequence(shortcutKey(key, modifiers)); }
 
 QKeySequence keySequence(QKeyCombination combination) { return QKeySequence(combination); }
 

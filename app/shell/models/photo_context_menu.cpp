@@ -71,10 +71,9 @@ QList<QList<SelectionItem>> selectionSections(const QSet<QString> &targets, cons
        item(QStringLiteral("cull.none"), QStringLiteral("Unflagged") + suffix, Kind::unflag)},
       {rating},
       {presets,
-       referenced ? item(QStringLiteral("reference.clear"), QStringLiteral("Clear Reference"), Kind::clearReference,
-                         photoOpen)
-                  : item(QStringLiteral("reference.set"), QStringLiteral("Set as Reference"), Kind::setReference,
-                         photoOpen)},
+       referenced
+           ? item(QStringLiteral("reference.clear"), QStringLiteral("Clear Reference"), Kind::clearReference, photoOpen)
+           : item(QStringLiteral("reference.set"), QStringLiteral("Set as Reference"), Kind::setReference, photoOpen)},
       {item(QStringLiteral("settings.copy"), QStringLiteral("Copy Settings…"), Kind::copy, exists),
        item(QStringLiteral("settings.paste"), QStringLiteral("Paste Settings") + suffix, Kind::paste,
             library.developClipboard().has_value()),
@@ -97,60 +96,28 @@ void performSelectionAction(const SelectionAction &action, const PhotoCommandCon
   library.activatePhotoCommandContext(context.primaryPath, context.targets);
   const QString &clicked = context.primaryPath;
   switch (action.kind) {
-    case Kind::rate:
-      library.setCull(context.targets, action.rating, std::nullopt);
-      break;
-    case Kind::applyPreset:
-      library.applyPresetToGridSelection(action.preset);
-      break;
-    case Kind::open:
-      library.openInDevelop(clicked);
-      break;
-    case Kind::pick:
-      library.setCull(context.targets, std::nullopt, library::CullFlag::pick);
-      break;
-    case Kind::reject:
-      library.setCull(context.targets, std::nullopt, library::CullFlag::reject);
-      break;
-    case Kind::unflag:
-      library.setCull(context.targets, std::nullopt, library::CullFlag::none);
-      break;
-    case Kind::setReference:
-      library.session().setReference(clicked);
-      break;
-    case Kind::clearReference:
-      library.session().clearReference();
-      break;
-    case Kind::copy:
-      library.copySettings(clicked);
-      break;
-    case Kind::paste:
-      library.pasteSettings(context.targets);
-      break;
+    case Kind::rate: library.setCull(context.targets, action.rating, std::nullopt); break;
+    case Kind::applyPreset: library.applyPresetToGridSelection(action.preset); break;
+    case Kind::open: library.openInDevelop(clicked); break;
+    case Kind::pick: library.setCull(context.targets, std::nullopt, library::CullFlag::pick); break;
+    case Kind::reject: library.setCull(context.targets, std::nullopt, library::CullFlag::reject); break;
+    case Kind::unflag: library.setCull(context.targets, std::nullopt, library::CullFlag::none); break;
+    case Kind::setReference: library.session().setReference(clicked); break;
+    case Kind::clearReference: library.session().clearReference(); break;
+    case Kind::copy: library.copySettings(clicked); break;
+    case Kind::paste: library.pasteSettings(context.targets); break;
     case Kind::sync:
       if (optionHeld)
         library.syncSettings();
       else
         library.presentSyncSettingsScope();
       break;
-    case Kind::exportPhotos:
-      library.presentExport(context.targets);
-      break;
-    case Kind::reveal:
-      library.revealInFinder(clicked);
-      break;
-    case Kind::revealEdits:
-      library.revealEditsInFinder(clicked);
-      break;
-    case Kind::saveMetadata:
-      library.saveMetadataToFile(clicked);
-      break;
-    case Kind::readMetadata:
-      library.readMetadataFromFile(clicked);
-      break;
-    case Kind::deletePhotos:
-      library.deletePhotos(context.targets);
-      break;
+    case Kind::exportPhotos: library.presentExport(context.targets); break;
+    case Kind::reveal: library.revealInFinder(clicked); break;
+    case Kind::revealEdits: library.revealEditsInFinder(clicked); break;
+    case Kind::saveMetadata: library.saveMetadataToFile(clicked); break;
+    case Kind::readMetadata: library.readMetadataFromFile(clicked); break;
+    case Kind::deletePhotos: library.deletePhotos(context.targets); break;
   }
 }
 

@@ -4,16 +4,14 @@
 
 namespace vornel::shell {
 
-SidebarColumnState::SidebarColumnState(AppDefaults &defaults, QObject *parent)
-    : QObject(parent), defaults_(defaults) {
+SidebarColumnState::SidebarColumnState(AppDefaults &defaults, QObject *parent) : QObject(parent), defaults_(defaults) {
   connect(&defaults_, &AppDefaults::changed, this, [this](const QString &key) {
     if (key == AppStorageKeys::developSidebarOpen) emit changed();
   });
 }
 
 bool SidebarColumnState::isOpen(WorkspaceModule module) const {
-  return module == WorkspaceModule::Develop ? defaults_.truth(AppStorageKeys::developSidebarOpen)
-                                            : librarySidebarOpen_;
+  return module == WorkspaceModule::Develop ? defaults_.truth(AppStorageKeys::developSidebarOpen) : librarySidebarOpen_;
 }
 
 void SidebarColumnState::setOpen(WorkspaceModule module, bool open) {

@@ -31,8 +31,7 @@ QLabel *text(const QString &content, const QFont &font, const QColor &colour, QW
   return label;
 }
 
-QLabel *centred(const QString &content, const QFont &font, const QColor &colour, QWidget *parent,
-                const QString &name) {
+QLabel *centred(const QString &content, const QFont &font, const QColor &colour, QWidget *parent, const QString &name) {
   QLabel *label = text(content, font, colour, parent, name);
   label->setAlignment(Qt::AlignHCenter);
   return label;
@@ -81,8 +80,8 @@ AboutWindow::AboutWindow(std::function<void()> onCheckForUpdates, QWidget *paren
 
   auto *names = new QVBoxLayout;
   names->setSpacing(6);
-  names->addWidget(centred(QStringLiteral("Vornel"), Theme::fraunces(28), Theme::textPrimary(), this,
-                           QStringLiteral("about.name")));
+  names->addWidget(
+      centred(QStringLiteral("Vornel"), Theme::fraunces(28), Theme::textPrimary(), this, QStringLiteral("about.name")));
   names->addWidget(centred(QStringLiteral("Your photo editing studio."), Theme::fraunces(13, 380),
                            Theme::textTertiary(), this, QStringLiteral("about.tagline")));
   column->addLayout(names);

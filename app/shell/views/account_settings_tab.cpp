@@ -91,8 +91,9 @@ void AccountSettingsTab::confirmDelete() {
   auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
   box->setObjectName(QStringLiteral("settings.account.deleteConfirmation"));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setInformativeText(QStringLiteral("This permanently deletes your Vornel account and AI usage history. This "
-                                         "can't be undone."));
+  box->setInformativeText(
+      QStringLiteral("This permanently deletes your Vornel account and AI usage history. This "
+                     "can't be undone."));
   QPushButton *confirm = box->addButton(QStringLiteral("Delete Account"), QMessageBox::DestructiveRole);
   QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   box->setDefaultButton(cancel);

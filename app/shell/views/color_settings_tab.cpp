@@ -17,7 +17,8 @@ ColorSettingsTab::ColorSettingsTab(AppDefaults &defaults, ProofModeLibrary *libr
 
   QFormLayout *pipeline = form.section(QStringLiteral("Current pipeline"));
   pipeline->addRow(QStringLiteral("Preview"), new QLabel(QStringLiteral("sRGB (or proofed, below)")));
-  pipeline->addRow(QStringLiteral("Export"), new QLabel(QStringLiteral("sRGB · Display P3 · Adobe RGB · ProPhoto RGB")));
+  pipeline->addRow(QStringLiteral("Export"),
+                   new QLabel(QStringLiteral("sRGB · Display P3 · Adobe RGB · ProPhoto RGB")));
   SettingsForm::caption(pipeline,
                         QStringLiteral("Exports carry the ICC profile you pick in the Export sheet. The live canvas "
                                        "defaults to sRGB; enable display matching below, or use View ▸ Proof for a "

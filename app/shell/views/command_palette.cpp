@@ -116,7 +116,8 @@ CommandPalette::CommandPalette(MenuBarSource menuBar, std::function<void()> refr
   auto *glass = new QLabel(empty_);
   glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), kit::Theme::textTertiary()).pixmap(32, 32));
   emptyColumn->addWidget(glass, 0, Qt::AlignHCenter);
-  auto *nothing = label(QStringLiteral("No matching commands"), kit::Theme::title(), kit::Theme::textSecondary(), empty_);
+  auto *nothing =
+      label(QStringLiteral("No matching commands"), kit::Theme::title(), kit::Theme::textSecondary(), empty_);
   nothing->setObjectName(QStringLiteral("command-palette.empty"));
   emptyColumn->addWidget(nothing, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);

@@ -30,9 +30,9 @@ using library::LibraryStore;
 using session::EditSession;
 
 // The groups the Reset submenu offers, in its order.
-const QStringList resetGroups{QStringLiteral("Light"),   QStringLiteral("Color"),     QStringLiteral("Curve"),
-                              QStringLiteral("Color Mix"), QStringLiteral("Grading"), QStringLiteral("Detail"),
-                              QStringLiteral("Effects"), QStringLiteral("Calibration")};
+const QStringList resetGroups{QStringLiteral("Light"),     QStringLiteral("Color"),      QStringLiteral("Curve"),
+                              QStringLiteral("Color Mix"), QStringLiteral("Grading"),    QStringLiteral("Detail"),
+                              QStringLiteral("Effects"),   QStringLiteral("Calibration")};
 
 bool optionHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); }
 
@@ -73,8 +73,8 @@ class ShortcutTrigger : public QObject {
 void addTools(QMenu *develop, VornelApp &app, MainWindow &window) {
   develop->addSection(QStringLiteral("Tools"));
   for (const AppCommand &command : CommandCatalog::all()) {
-    QAction *item = menuItem(develop, QStringLiteral("menu.develop.") + command.id, command.title,
-                             {keySequence(command.shortcut)});
+    QAction *item =
+        menuItem(develop, QStringLiteral("menu.develop.") + command.id, command.title, {keySequence(command.shortcut)});
     const MenuRule enabled = [command](const FocusedValues &focused) { return !menuDisabled(command, focused); };
     if (command.destination == bridge::EditorDestination::Presets) {
       bindSessionItem(item, app, window, enabled, [](EditSession &session) { session.togglePresets(); });
@@ -83,8 +83,7 @@ void addTools(QMenu *develop, VornelApp &app, MainWindow &window) {
       });
     } else if (command.destination) {
       const bridge::EditorDestination destination = *command.destination;
-      bindSessionItem(item, app, window, enabled,
-                      [destination](EditSession &session) { session.go(destination); });
+      bindSessionItem(item, app, window, enabled, [destination](EditSession &session) { session.go(destination); });
     } else {
       bindSessionItem(item, app, window, enabled, [](EditSession &session) {
         session.arm(session.viewport().wbPickActive() ? session::CanvasArm::None : session::CanvasArm::WbPick);
@@ -172,9 +171,8 @@ void addResets(QMenu *develop, VornelApp &app, MainWindow &window) {
 
   QMenu *reset = develop->addMenu(QStringLiteral("Reset"));
   reset->setObjectName(QStringLiteral("menu.develop.reset"));
-  app.menuState().add([reset, &app, &window](bool) {
-    reset->menuAction()->setEnabled(photoOpen(focusedValues(app, window)));
-  });
+  app.menuState().add(
+      [reset, &app, &window](bool) { reset->menuAction()->setEnabled(photoOpen(focusedValues(app, window))); });
   bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.edit"), QStringLiteral("Edit Adjustments")), app,
                   window, photoOpen, [](EditSession &session) { session.resetEdit(); });
   bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.crop"), QStringLiteral("Crop")), app, window,
@@ -187,29 +185,27 @@ void addResets(QMenu *develop, VornelApp &app, MainWindow &window) {
                   app, window, photoOpen, [](EditSession &session) { session.resetWhiteBalance(); });
   reset->addSeparator();
   for (const QString &group : resetGroups) {
-    bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.group.") + group, group), app, window,
-                    photoOpen, [group](EditSession &session) { session.resetGroup(group); });
+    bindSessionItem(menuItem(reset, QStringLiteral("menu.develop.reset.group.") + group, group), app, window, photoOpen,
+                    [group](EditSession &session) { session.resetGroup(group); });
   }
 }
 
 void addMasks(QMenu *develop, VornelApp &app, MainWindow &window) {
   QMenu *masks = develop->addMenu(QStringLiteral("Masks"));
   masks->setObjectName(QStringLiteral("menu.develop.masks"));
-  app.menuState().add([masks, &app, &window](bool) {
-    masks->menuAction()->setEnabled(photoOpen(focusedValues(app, window)));
-  });
-  for (const auto &[name, title, kind] :
-       {std::tuple{"menu.develop.masks.addRadial", "Add Radial", "radial"},
-        std::tuple{"menu.develop.masks.addLinear", "Add Linear", "linear"}}) {
+  app.menuState().add(
+      [masks, &app, &window](bool) { masks->menuAction()->setEnabled(photoOpen(focusedValues(app, window))); });
+  for (const auto &[name, title, kind] : {std::tuple{"menu.develop.masks.addRadial", "Add Radial", "radial"},
+                                          std::tuple{"menu.develop.masks.addLinear", "Add Linear", "linear"}}) {
     const QString shape = QString::fromLatin1(kind);
     bindSessionItem(menuItem(masks, QString::fromLatin1(name), QString::fromLatin1(title)), app, window, photoOpen,
                     [shape](EditSession &session) { session.addMask(shape); });
   }
   masks->addSeparator();
-  bindSessionItem(menuItem(masks, QStringLiteral("menu.develop.masks.clearAll"), QStringLiteral("Clear All Masks")),
-                  app, window,
-                  [](const FocusedValues &focused) { return focused.session && !focused.session->doc().masks.isEmpty(); },
-                  [](EditSession &session) { session.clearMasks(); });
+  bindSessionItem(
+      menuItem(masks, QStringLiteral("menu.develop.masks.clearAll"), QStringLiteral("Clear All Masks")), app, window,
+      [](const FocusedValues &focused) { return focused.session && !focused.session->doc().masks.isEmpty(); },
+      [](EditSession &session) { session.clearMasks(); });
 }
 
 }  // namespace
@@ -228,8 +224,9 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
        {std::tuple{"menu.develop.rotateLeft", "Rotate Left", Qt::Key_BracketLeft, -1},
         std::tuple{"menu.develop.rotateRight", "Rotate Right", Qt::Key_BracketRight, 1}}) {
     const int quarters = turn;
-    bindSessionItem(menuItem(develop, QString::fromLatin1(name), QString::fromLatin1(title), {keySequence(key, command)}),
-                    app, window, photoOpen, [quarters](EditSession &session) { session.rotateQuarter(quarters); });
+    bindSessionItem(
+        menuItem(develop, QString::fromLatin1(name), QString::fromLatin1(title), {keySequence(key, command)}), app,
+        window, photoOpen, [quarters](EditSession &session) { session.rotateQuarter(quarters); });
   }
   develop->addSeparator();
 
@@ -253,8 +250,10 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
 
   QMenu *presets = develop->addMenu(QStringLiteral("Apply Preset"));
   presets->setObjectName(QStringLiteral("menu.develop.applyPreset"));
-  state.add([presets, &app, &window](bool) { presets->menuAction()->setEnabled(photoOpen(focusedValues(app, window))); });
-  QObject::connect(presets, &QMenu::aboutToShow, presets, [presets, &app, &window] { fillPresets(*presets, app, window); });
+  state.add(
+      [presets, &app, &window](bool) { presets->menuAction()->setEnabled(photoOpen(focusedValues(app, window))); });
+  QObject::connect(presets, &QMenu::aboutToShow, presets,
+                   [presets, &app, &window] { fillPresets(*presets, app, window); });
   develop->addSeparator();
 
   bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.copySettings"), QStringLiteral("Copy Settings…"),
@@ -263,15 +262,14 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
   bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.pasteSettings"), QStringLiteral("Paste Settings"),
                            {keySequence(Qt::Key_V, command | ShortcutModifier::Shift)}),
                   app, window, pasteable, [](LibraryStore &library) { library.pasteSettings(); });
-  bindLibraryItem(menuItem(develop, QStringLiteral("menu.develop.pasteFromPrevious"),
-                           QStringLiteral("Paste from Previous Photo"),
-                           {keySequence(Qt::Key_V, command | ShortcutModifier::Option)}),
-                  app, window,
-                  [](const FocusedValues &focused) {
-                    return focused.library && focused.library->session().photoId() &&
-                           focused.library->previousDevelopDoc();
-                  },
-                  [](LibraryStore &library) { library.pasteFromPreviousPhoto(); });
+  bindLibraryItem(
+      menuItem(develop, QStringLiteral("menu.develop.pasteFromPrevious"), QStringLiteral("Paste from Previous Photo"),
+               {keySequence(Qt::Key_V, command | ShortcutModifier::Option)}),
+      app, window,
+      [](const FocusedValues &focused) {
+        return focused.library && focused.library->session().photoId() && focused.library->previousDevelopDoc();
+      },
+      [](LibraryStore &library) { library.pasteFromPreviousPhoto(); });
   addSync(develop, app, window);
   QAction *autoSync = menuItem(develop, QStringLiteral("menu.develop.autoSync"), QStringLiteral("Auto Sync"),
                                {keySequence(Qt::Key_A, command | ShortcutModifier::Control)});
@@ -286,9 +284,10 @@ void installDevelopMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
 
   bindSessionItem(menuItem(develop, QStringLiteral("menu.develop.loadLut"), QStringLiteral("Load Creative LUT…")), app,
                   window, photoOpen, [](EditSession &session) { session.loadCubeLut(); });
-  bindSessionItem(menuItem(develop, QStringLiteral("menu.develop.clearLut"), QStringLiteral("Clear Creative LUT")), app,
-                  window, [](const FocusedValues &focused) { return photoOpen(focused) && focused.session->doc().lut; },
-                  [](EditSession &session) { session.clearLut(); });
+  bindSessionItem(
+      menuItem(develop, QStringLiteral("menu.develop.clearLut"), QStringLiteral("Clear Creative LUT")), app, window,
+      [](const FocusedValues &focused) { return photoOpen(focused) && focused.session->doc().lut; },
+      [](EditSession &session) { session.clearLut(); });
   QAction *stamp = menuItem(develop, QStringLiteral("menu.develop.dateStamp"), QStringLiteral("Burn Date Stamp"));
   // The text stays as it is: only the switch changes.
   bindSessionItem(stamp, app, window, photoOpen, [](EditSession &session) {

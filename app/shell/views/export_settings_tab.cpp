@@ -82,8 +82,8 @@ ExportSettingsTab::ExportSettingsTab(AppDefaults &defaults, QWidget *parent) : Q
   longEdge->setObjectName(QStringLiteral("settings.export.longEdge"));
   for (const int pixels : longEdgeOptions) longEdge->addItem(longEdgeLabel(pixels), pixels);
   resize->addRow(QStringLiteral("Long edge"), longEdge);
-  SettingsForm::caption(resize,
-                        QStringLiteral("Scales the longest side on export; full resolution leaves the image unscaled."));
+  SettingsForm::caption(
+      resize, QStringLiteral("Scales the longest side on export; full resolution leaves the image unscaled."));
   SettingsForm::follow(defaults, AppStorageKeys::defaultExportLongEdge, longEdge, [longEdge, &defaults] {
     const QSignalBlocker quiet(longEdge);
     longEdge->setCurrentIndex(longEdge->findData(int(defaults.integer(AppStorageKeys::defaultExportLongEdge))));

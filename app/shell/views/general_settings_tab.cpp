@@ -38,7 +38,8 @@ GeneralSettingsTab::GeneralSettingsTab(AppDefaults &defaults, QWidget *parent) :
   QFormLayout *appearance = form.section(QStringLiteral("Appearance"));
   auto *surround = new QComboBox;
   surround->setObjectName(QStringLiteral("settings.general.canvasSurround"));
-  for (const kit::CanvasSurround choice : kit::allCanvasSurrounds) surround->addItem(kit::label(choice), kit::rawValue(choice));
+  for (const kit::CanvasSurround choice : kit::allCanvasSurrounds)
+    surround->addItem(kit::label(choice), kit::rawValue(choice));
   appearance->addRow(QStringLiteral("Canvas surround"), surround);
   SettingsForm::follow(defaults, AppStorageKeys::canvasSurround, surround, [surround, &defaults] {
     const QSignalBlocker quiet(surround);
@@ -52,12 +53,12 @@ GeneralSettingsTab::GeneralSettingsTab(AppDefaults &defaults, QWidget *parent) :
                                        "opaque. The canvas surround sets the grading context around the photo."));
 
   QFormLayout *library = form.section(QStringLiteral("Library"));
-  QCheckBox *badge =
-      SettingsForm::checkBox(defaults, AppStorageKeys::showEXIFChips, QStringLiteral("Show format badge on thumbnails"));
+  QCheckBox *badge = SettingsForm::checkBox(defaults, AppStorageKeys::showEXIFChips,
+                                            QStringLiteral("Show format badge on thumbnails"));
   badge->setObjectName(QStringLiteral("settings.general.showEXIF"));
   library->addRow(badge);
-  QCheckBox *soft =
-      SettingsForm::checkBox(defaults, AppStorageKeys::showSharpnessBadge, QStringLiteral("Flag soft (out-of-focus) frames"));
+  QCheckBox *soft = SettingsForm::checkBox(defaults, AppStorageKeys::showSharpnessBadge,
+                                           QStringLiteral("Flag soft (out-of-focus) frames"));
   soft->setObjectName(QStringLiteral("settings.general.showSharpness"));
   library->addRow(soft);
   SettingsForm::caption(library, QStringLiteral("Marks grossly soft shots with a corner badge and enables Sort by "

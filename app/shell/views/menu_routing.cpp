@@ -29,9 +29,8 @@ UndoRoute undoRoute(const FocusedValues &focused, bool redo) {
   if (focused.library && focused.library->module() == WorkspaceModule::Library) {
     library::LibraryStore *library = focused.library;
     return {redo ? library->libraryRedoTitle() : library->libraryUndoTitle(),
-            redo ? library->canRedoLibraryBatch() : library->canUndoLibraryBatch(), [library, redo] {
-              redo ? library->redoLibraryBatch() : library->undoLibraryBatch();
-            }};
+            redo ? library->canRedoLibraryBatch() : library->canUndoLibraryBatch(),
+            [library, redo] { redo ? library->redoLibraryBatch() : library->undoLibraryBatch(); }};
   }
   session::EditSession *session = focused.session;
   if (!session) return {title, false, {}};

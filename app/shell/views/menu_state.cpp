@@ -19,7 +19,8 @@ void MenuState::watch(QMenu *menu) {
 void MenuState::scheduleRefresh() {
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] { refreshNow(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { refreshNow(); }, Qt::QueuedConnection);
 }
 
 void MenuState::refreshNow(bool opening) {

@@ -10,7 +10,7 @@ class QWidget;
 namespace vornel::library {
 class LibraryStore;
 struct GridContextTargets;
-}
+}  // namespace vornel::library
 
 namespace vornel::shell {
 

@@ -78,14 +78,16 @@ void installPhotoMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
                   app, window, hasContextPhoto, [](LibraryStore &library) { library.readMetadataFromFile(); });
   photo->addSeparator();
 
-  bindLibraryItem(menuItem(photo, QStringLiteral("menu.photo.delete"), QStringLiteral("Delete Photo…"),
-                           {keySequence(Qt::Key_Backspace, ShortcutModifier::Command)}),
-                  app, window,
-                  [](const FocusedValues &focused) {
-                    return focused.library && focused.library->canDeleteContext() && !focused.editingText;
-                  },
-                  [](LibraryStore &library) { library.deleteContextPhotos(); });
-  QAction *rejected = menuItem(photo, QStringLiteral("menu.photo.deleteRejected"), QStringLiteral("Delete Rejected Photos…"));
+  bindLibraryItem(
+      menuItem(photo, QStringLiteral("menu.photo.delete"), QStringLiteral("Delete Photo…"),
+               {keySequence(Qt::Key_Backspace, ShortcutModifier::Command)}),
+      app, window,
+      [](const FocusedValues &focused) {
+        return focused.library && focused.library->canDeleteContext() && !focused.editingText;
+      },
+      [](LibraryStore &library) { library.deleteContextPhotos(); });
+  QAction *rejected =
+      menuItem(photo, QStringLiteral("menu.photo.deleteRejected"), QStringLiteral("Delete Rejected Photos…"));
   // Counting the rejects walks the whole listing: only when the menu opens,
   // never on every change of the library.
   auto rejectedCount = std::make_shared<qsizetype>(0);
@@ -98,8 +100,9 @@ void installPhotoMenu(QMenuBar &bar, VornelApp &app, MainWindow &window) {
                                          : QStringLiteral("Delete Rejected Photos…"));
     rejected->setEnabled(*rejectedCount > 0);
   });
-  bindLibraryItem(rejected, app, window, [rejectedCount](const FocusedValues &) { return *rejectedCount > 0; },
-                  [](LibraryStore &library) { library.deleteRejectedPhotos(); });
+  bindLibraryItem(
+      rejected, app, window, [rejectedCount](const FocusedValues &) { return *rejectedCount > 0; },
+      [](LibraryStore &library) { library.deleteRejectedPhotos(); });
 
   LibraryStore &library = app.library();
   state.refreshOn(&library, &LibraryStore::gridSelectionsChanged);

@@ -46,11 +46,8 @@ void PresentationBridge::sync(bool desired, PresentationWindow *window) {
       ownsFullscreen_ = true;
       askToggle();
       break;
-    case FullscreenAction::Exit:
-      askToggle();
-      break;
-    case FullscreenAction::None:
-      break;
+    case FullscreenAction::Exit: askToggle(); break;
+    case FullscreenAction::None: break;
   }
 }
 

@@ -59,10 +59,10 @@ RootView::RootView(MainWindow &window, library::LibraryStore &library, AppDelega
   session::ViewportState &viewport = library.session().viewport();
   presentationWindow_ = std::make_unique<WidgetPresentationWindow>(
       &window, [window = &window_](bool visible) { window->setToolbarVisible(visible); });
-  presentation_ = std::make_unique<PresentationBridge>(
-      kit::Binding<bool>{[&viewport] { return viewport.presentation(); },
-                         [&viewport](bool on) { viewport.setPresentation(on); }},
-      [this] { return presentationWindow_.get(); });
+  presentation_ =
+      std::make_unique<PresentationBridge>(kit::Binding<bool>{[&viewport] { return viewport.presentation(); },
+                                                              [&viewport](bool on) { viewport.setPresentation(on); }},
+                                           [this] { return presentationWindow_.get(); });
   connect(&viewport, &session::ViewportState::presentationChanged, presentation_.get(), &PresentationBridge::update);
 
   connect(column_, &SidebarColumnControl::userToggled, this,
@@ -168,8 +168,7 @@ void RootView::appear() {
   migrateInspectorWidth(defaults_);
   layOut();
   openHandedOverFiles();
-  delegate_.setConfirmTerminate(
-      [this] { return confirmQuit(library_.exportController().isExporting(), &window_); });
+  delegate_.setConfirmTerminate([this] { return confirmQuit(library_.exportController().isExporting(), &window_); });
   UIProbe::startIfRequested(library_, &window_);
   if (cover_) cover_->dissolve();
 }
@@ -190,8 +189,10 @@ void RootView::layOut() {
 
 // The menus act on the store and session of the active main window.
 void RootView::publishFocus(bool active) {
-  if (active) focus_.publish(&library_, &library_.session());
-  else focus_.publish(nullptr, nullptr);
+  if (active)
+    focus_.publish(&library_, &library_.session());
+  else
+    focus_.publish(nullptr, nullptr);
 }
 
 void RootView::toggleSidebar() { sidebarState_.toggle(library_.module()); }

@@ -16,7 +16,7 @@ namespace vornel::library {
 class LibraryExportSheetSource;
 class SyncScopeSheet;
 class LibraryStore;
-}
+}  // namespace vornel::library
 
 namespace vornel::shell {
 

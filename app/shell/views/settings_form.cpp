@@ -39,8 +39,8 @@ QSize SettingsForm::wholePageSize(QWidget *page) {
   if (!scroll || !scroll->widget()) return smallestPage;
   // Captions wrap, so the height is the one at the page's width.
   const QWidget *content = scroll->widget();
-  const int height = content->hasHeightForWidth() ? content->heightForWidth(smallestPage.width())
-                                                  : content->sizeHint().height();
+  const int height =
+      content->hasHeightForWidth() ? content->heightForWidth(smallestPage.width()) : content->sizeHint().height();
   return smallestPage.expandedTo(QSize(content->minimumSizeHint().width(), height));
 }
 

@@ -59,8 +59,9 @@ ShortcutsWindow::ShortcutsWindow(QWidget *parent) : QScrollArea(parent) {
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(18);
   column->addWidget(text(QStringLiteral("Keyboard Shortcuts"), Theme::fraunces(20, 420), Theme::textPrimary(), sheet));
-  QLabel *note = text(QStringLiteral("Single-key tools fire when the window is focused and you are not typing in a field."),
-                      Theme::caption(), Theme::textTertiary(), sheet);
+  QLabel *note =
+      text(QStringLiteral("Single-key tools fire when the window is focused and you are not typing in a field."),
+           Theme::caption(), Theme::textTertiary(), sheet);
   note->setWordWrap(true);
   column->addWidget(note);
 

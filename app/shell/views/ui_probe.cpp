@@ -144,32 +144,22 @@ void UIProbe::makeChange(ProbeChange change) {
     defaults_.setValue(Keys::inspectorPresentation, develop::inspectorPresentationText(presentation));
   };
   switch (change) {
-    case ProbeChange::showLibrary:
-      showModule(WorkspaceModule::Library);
-      break;
+    case ProbeChange::showLibrary: showModule(WorkspaceModule::Library); break;
     case ProbeChange::showDevelopDocked:
       present(develop::InspectorPresentation::Docked);
       defaults_.setValue(Keys::inspectorWidth, develop::InspectorGeometry::defaultWidth);
       showModule(WorkspaceModule::Develop);
       break;
-    case ProbeChange::floatInspector:
-      present(develop::InspectorPresentation::Floating);
-      break;
-    case ProbeChange::redockInspector:
-      present(develop::InspectorPresentation::Docked);
-      break;
+    case ProbeChange::floatInspector: present(develop::InspectorPresentation::Floating); break;
+    case ProbeChange::redockInspector: present(develop::InspectorPresentation::Docked); break;
     case ProbeChange::toggleStorm:
       for (int i = 0; i < probeToggleStormLength; ++i) library_.toggleModuleForProbe();
       break;
     case ProbeChange::updateStorm:
       for (int i = 0; i < probeUpdateStormLength; ++i) library_.pokeForProbe();
       break;
-    case ProbeChange::enterCanvasOnly:
-      library_.session().viewport().setCanvasOnly(true);
-      break;
-    case ProbeChange::leaveCanvasOnly:
-      library_.session().viewport().setCanvasOnly(false);
-      break;
+    case ProbeChange::enterCanvasOnly: library_.session().viewport().setCanvasOnly(true); break;
+    case ProbeChange::leaveCanvasOnly: library_.session().viewport().setCanvasOnly(false); break;
   }
 }
 

@@ -197,7 +197,8 @@ void addChromeItems(QMenu *view, VornelApp &app, MainWindow &window) {
   QAction *filmstrip = menuItem(view, QStringLiteral("menu.view.filmstrip"), QStringLiteral("Show Filmstrip"),
                                 {keySequence(Qt::Key_Slash)});
   const MenuRule filmstripAllowed = [](const FocusedValues &f) {
-    return WorkspaceCommandPolicy::canToggleFilmstrip(f.library ? std::optional(f.library->module()) : std::nullopt, f.editingText);
+    return WorkspaceCommandPolicy::canToggleFilmstrip(f.library ? std::optional(f.library->module()) : std::nullopt,
+                                                      f.editingText);
   };
   bindLibraryItem(filmstrip, app, window, filmstripAllowed, [&defaults](LibraryStore &) {
     defaults.setValue(Keys::filmstripShown, !defaults.truth(Keys::filmstripShown));

@@ -76,7 +76,8 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
       popUpPhotoContextMenu(clicked, globalPos, *library_, view);
     };
     const kit::AccessibilitySettings settings = kit::accessibilitySettings();
-    kit::configureWindow(view, {settings.reduceTransparency || settings.increaseContrast}, QStringLiteral("second-display"));
+    kit::configureWindow(view, {settings.reduceTransparency || settings.increaseContrast},
+                         QStringLiteral("second-display"));
     return view;
   });
   // No library store is focused yet: display matching stays off.

@@ -39,14 +39,13 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   window.setWorkspaceViewMaker(WorkspaceModule::Library, [&library]() -> QWidget * {
     auto *gridView = new library::LibraryGridView(library);
     gridView->grid().onContextMenu = [&library, gridView](const library::GridContextTargets &clicked,
-                                                           const QPoint &globalPos) {
+                                                          const QPoint &globalPos) {
       popUpPhotoContextMenu(clicked, globalPos, library, gridView);
     };
     return gridView;
   });
   const develop::DevelopLibraryActions developActions{
-      [&library] { library.openPhoto(); },
-      [&library](const QList<QUrl> &urls) { return library.handleDrop(urls); }};
+      [&library] { library.openPhoto(); }, [&library](const QList<QUrl> &urls) { return library.handleDrop(urls); }};
   library.session().setCubeFileChooser(develop::cubeFileDialog(&window));
   auto *developView = new develop::DevelopView(library.session(), developActions);
   auto *inspector = new develop::InspectorPanel(library.session());
@@ -81,19 +80,18 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
   aiCardLibrary.setStatus = [&library](const QString &text, std::optional<kit::ToastKind> toast) {
     library.setStatus(text, toast);
   };
-  auto *aiZone = new develop::AIPromptZone(library.agent(), library.session(),
-                                           [&library] { return library.contract(); }, AppDefaults::store());
+  auto *aiZone = new develop::AIPromptZone(
+      library.agent(), library.session(), [&library] { return library.contract(); }, AppDefaults::store());
   QObject::connect(&library, &library::LibraryStore::focusAIRequestTokenChanged, aiZone,
                    &develop::AIPromptZone::requestFocus);
   developView->setBench(
       new develop::DevelopBench(aiZone, new library::DevelopStatusCluster(library), library.session()));
-  developView->setCanvasLayer(develop::CanvasLayer::AICard,
-                              new presets::AICardLayer(library.agent(), library.session(), std::move(aiCardLibrary),
-                                                       AppDefaults::store()));
+  developView->setCanvasLayer(
+      develop::CanvasLayer::AICard,
+      new presets::AICardLayer(library.agent(), library.session(), std::move(aiCardLibrary), AppDefaults::store()));
   window.setWorkspaceView(WorkspaceModule::Develop, developView);
-  window.setSidebar(WorkspaceModule::Develop, new develop::DevelopPanel(library.session(), [&library] {
-                      library.promptSaveCurrentAsPreset();
-                    }));
+  window.setSidebar(WorkspaceModule::Develop,
+                    new develop::DevelopPanel(library.session(), [&library] { library.promptSaveCurrentAsPreset(); }));
   auto *filmstrip = new library::FilmstripView(library);
   filmstrip->onContextMenu = [&library, filmstrip](const library::GridContextTargets &clicked,
                                                    const QPoint &globalPos) {

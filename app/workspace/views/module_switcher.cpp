@@ -30,8 +30,7 @@ ModuleSwitcher::ModuleSwitcher(library::LibraryStore &store, QWidget *parent)
   }
   // Only the user's clicks set the module; a module set elsewhere only moves
   // the selection, so nothing loops.
-  connect(segments_, &QButtonGroup::idClicked, this,
-          [this](int id) { store_.setModule(shell::WorkspaceModule(id)); });
+  connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { store_.setModule(shell::WorkspaceModule(id)); });
   connect(&store_, &library::LibraryStore::moduleChanged, this, &ModuleSwitcher::sync);
   sync();
 }

@@ -85,7 +85,10 @@ QList<QUrl> localFileUrls(const QList<QUrl> &urls) {
 
 SidebarView::SidebarView(library::LibraryStore &store, std::shared_ptr<library::AddFolderPanel> addFolderPanel,
                          QWidget *parent)
-    : QTreeView(parent), store_(store), addFolderPanel_(std::move(addFolderPanel)), model_(new SidebarModel(store.folders(), this)) {
+    : QTreeView(parent),
+      store_(store),
+      addFolderPanel_(std::move(addFolderPanel)),
+      model_(new SidebarModel(store.folders(), this)) {
   setObjectName(QStringLiteral("workspace.sidebar"));
   setModel(model_);
   setItemDelegate(new SidebarDelegate(this));
@@ -166,7 +169,8 @@ QMenu *SidebarView::contextMenuFor(const QModelIndex &index) {
   auto *menu = new QMenu(this);
   if (index.data(SidebarModel::isRootRole).toBool()) {
     // Removing a root touches no file: nothing to confirm.
-    menu->addAction(QStringLiteral("Remove from Library"), this, [this, root = *node] { store_.folders().removeRoot(root); });
+    menu->addAction(QStringLiteral("Remove from Library"), this,
+                    [this, root = *node] { store_.folders().removeRoot(root); });
   }
   menu->addAction(QStringLiteral("Reveal in File Manager"), this, [this, path = node->id] { store_.revealFile(path); });
   return menu;

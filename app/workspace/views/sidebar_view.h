@@ -14,7 +14,7 @@
 namespace vornel::library {
 class AddFolderPanel;
 class LibraryStore;
-}
+}  // namespace vornel::library
 
 namespace vornel::workspace {
 
@@ -30,7 +30,8 @@ class SidebarView : public QTreeView {
   // The selected row's rounded fill, inset from the list's sides.
   static constexpr int selectionInset = 4;
 
-  SidebarView(library::LibraryStore &store, std::shared_ptr<library::AddFolderPanel> addFolderPanel, QWidget *parent = nullptr);
+  SidebarView(library::LibraryStore &store, std::shared_ptr<library::AddFolderPanel> addFolderPanel,
+              QWidget *parent = nullptr);
 
   SidebarModel *sidebarModel() const { return model_; }
   bool isDropTarget() const { return isDropTarget_; }

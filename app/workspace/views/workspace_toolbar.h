@@ -14,7 +14,7 @@ class QToolButton;
 namespace vornel::library {
 class AddFolderPanel;
 class LibraryStore;
-}
+}  // namespace vornel::library
 
 namespace vornel::workspace {
 
@@ -24,7 +24,8 @@ class WorkspaceToolbar : public QToolBar {
  public:
   static constexpr int fixedSpacerWidth = 12;
 
-  WorkspaceToolbar(library::LibraryStore &store, std::shared_ptr<library::AddFolderPanel> addFolderPanel, QWidget *parent = nullptr);
+  WorkspaceToolbar(library::LibraryStore &store, std::shared_ptr<library::AddFolderPanel> addFolderPanel,
+                   QWidget *parent = nullptr);
 
   QToolButton *exportButton() const { return export_; }
 

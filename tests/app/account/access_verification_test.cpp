@@ -22,8 +22,12 @@ class AccessTest : public ::testing::Test {
   void TearDown() override { qunsetenv("VORNEL_ACCOUNT_BASE"); }
 
   AuthSession session(const std::optional<QDateTime> &verified, qint64 secondsLeft = 3600) const {
-    return AuthSession{QStringLiteral("at"),   QStringLiteral("rt"),    fixedNow.addSecs(secondsLeft),
-                       QStringLiteral("u1"),   QStringLiteral("a@b.c"), QStringLiteral("google"),
+    return AuthSession{QStringLiteral("at"),
+                       QStringLiteral("rt"),
+                       fixedNow.addSecs(secondsLeft),
+                       QStringLiteral("u1"),
+                       QStringLiteral("a@b.c"),
+                       QStringLiteral("google"),
                        verified};
   }
   void store(const AuthSession &stored) { Keychain(keychain_).set(stored.toJson(), QStringLiteral("session")); }
@@ -31,8 +35,8 @@ class AccessTest : public ::testing::Test {
     const QString address = QString::fromStdString(base.value_or(server_.base()));
     AuthClient::Options options;
     options.clock = [this] { return now_; };
-    auto client = std::make_unique<AuthClient>(
-        keychain_, defaults_, AuthConfig{QUrl(address), QStringLiteral("anon")}, options);
+    auto client =
+        std::make_unique<AuthClient>(keychain_, defaults_, AuthConfig{QUrl(address), QStringLiteral("anon")}, options);
     client->setOnSignIn([this] { ++signIns_; });
     return client;
   }
@@ -59,7 +63,8 @@ class AccessTest : public ::testing::Test {
 };
 
 TEST_F(AccessTest, VerificationFollowsTheOfflineGrace) {
-  const auto connect = AccountAccessState::signInRequired(QStringLiteral("Connect to the internet to verify your account."));
+  const auto connect =
+      AccountAccessState::signInRequired(QStringLiteral("Connect to the internet to verify your account."));
   const std::string offline = "http://127.0.0.1:1";
   struct Case {
     const char *name;
@@ -130,7 +135,8 @@ TEST_F(AccessTest, AccessTokensRefreshOnlyNearExpiryAndShareOneRequest) {
 
   keychain_.items.clear();
   store(session(fixedNow, 60));
-  server_.answer("/auth/v1/token", {200, R"({"access_token":"fresh","expires_in":3600})", std::chrono::milliseconds(300)});
+  server_.answer("/auth/v1/token",
+                 {200, R"({"access_token":"fresh","expires_in":3600})", std::chrono::milliseconds(300)});
   auto nearExpiry = makeClient();
   QList<QFuture<std::optional<QString>>> futures;
   for (int i = 0; i < 3; ++i) futures.append(nearExpiry->validAccessToken());

@@ -54,12 +54,9 @@ TEST(AuthConfig, EnvironmentFirstThenTheBuild) {
     const char *key;
     bool configured;
   } cases[] = {
-      {"https://auth.example", "anon", true},
-      {"https://REPLACE.example", "anon", false},
-      {"https://replace.example", "anon", true},
-      {"https://auth.example", "REPLACE_ME", false},
-      {"https://auth.example", "", false},
-      {"http://exa mple.com", "anon", false},
+      {"https://auth.example", "anon", true},    {"https://REPLACE.example", "anon", false},
+      {"https://replace.example", "anon", true}, {"https://auth.example", "REPLACE_ME", false},
+      {"https://auth.example", "", false},       {"http://exa mple.com", "anon", false},
   };
   for (const Case &c : cases) {
     qputenv("VORNEL_SUPABASE_URL", c.url);
@@ -76,8 +73,13 @@ TEST(AuthProvider, RawValuesAndNames) {
 }
 
 TEST(AuthSession, JsonWithAndWithoutTheOptionals) {
-  const AuthSession minimal{QStringLiteral("access"), QString(), fromReferenceSeconds(800000000.25),
-                            QStringLiteral("user-1"), std::nullopt, std::nullopt, std::nullopt};
+  const AuthSession minimal{QStringLiteral("access"),
+                            QString(),
+                            fromReferenceSeconds(800000000.25),
+                            QStringLiteral("user-1"),
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt};
   const QJsonObject written = QJsonDocument::fromJson(minimal.toJson()).object();
   EXPECT_EQ(written.keys(), (QStringList{"accessToken", "expiresAt", "refreshToken", "userId"}));
   EXPECT_DOUBLE_EQ(written.value(QStringLiteral("expiresAt")).toDouble(), 800000000.25);
@@ -89,18 +91,21 @@ TEST(AuthSession, JsonWithAndWithoutTheOptionals) {
   full.lastVerifiedAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 600), Qt::UTC);
   EXPECT_EQ(AuthSession::fromJson(full.toJson()), full);
 
-  for (const char *bad : {R"({"accessToken":"a","refreshToken":"","expiresAt":"2026-01-01","userId":"u"})",
-                          R"({"accessToken":"a","expiresAt":1,"userId":"u"})",
-                          R"({"accessToken":"a","refreshToken":"","expiresAt":1,"userId":"u","email":3})", "not json"}) {
+  for (const char *bad :
+       {R"({"accessToken":"a","refreshToken":"","expiresAt":"2026-01-01","userId":"u"})",
+        R"({"accessToken":"a","expiresAt":1,"userId":"u"})",
+        R"({"accessToken":"a","refreshToken":"","expiresAt":1,"userId":"u","email":3})", "not json"}) {
     EXPECT_FALSE(AuthSession::fromJson(QByteArray(bad)).has_value()) << bad;
   }
-  EXPECT_TRUE(AuthSession::fromJson(R"({"accessToken":"a","refreshToken":"","expiresAt":1,"userId":"u","email":null,"x":1})")
-                  .has_value());
+  EXPECT_TRUE(
+      AuthSession::fromJson(R"({"accessToken":"a","refreshToken":"","expiresAt":1,"userId":"u","email":null,"x":1})")
+          .has_value());
 }
 
 TEST(AccountAccessState, NoMessageDiffersFromAnEmptyOne) {
   EXPECT_NE(AccountAccessState::signInRequired(), AccountAccessState::signInRequired(QString()));
-  EXPECT_EQ(AccountAccessState::signInRequired(QStringLiteral("x")), AccountAccessState::signInRequired(QStringLiteral("x")));
+  EXPECT_EQ(AccountAccessState::signInRequired(QStringLiteral("x")),
+            AccountAccessState::signInRequired(QStringLiteral("x")));
   EXPECT_TRUE(AccountAccessState::offlineGrace().canEnterApp());
   EXPECT_FALSE(AccountAccessState::checking().canEnterApp());
 }

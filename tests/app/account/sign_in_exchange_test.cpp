@@ -69,8 +69,13 @@ TEST_F(SignInTest, ExchangeStoresTheSessionAndLetsTheUserIn) {
   const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object();
   EXPECT_EQ(body, (QJsonObject{{"auth_code", "the-code"}, {"code_verifier", verifier}}));
 
-  const AuthSession expected{QStringLiteral("at"), QStringLiteral("rt"), QDateTime::fromSecsSinceEpoch(1900000000, Qt::UTC),
-                             QStringLiteral("u1"), QStringLiteral("a@b.c"), QStringLiteral("google"), fixedNow};
+  const AuthSession expected{QStringLiteral("at"),
+                             QStringLiteral("rt"),
+                             QDateTime::fromSecsSinceEpoch(1900000000, Qt::UTC),
+                             QStringLiteral("u1"),
+                             QStringLiteral("a@b.c"),
+                             QStringLiteral("google"),
+                             fixedNow};
   EXPECT_EQ(client->session(), expected);
   EXPECT_EQ(storedSession(), expected);
   EXPECT_EQ(client->accessState(), AccountAccessState::allowed());
@@ -177,7 +182,7 @@ TEST(TokenReply, RefreshFailures) {
 }
 
 TEST(TokenReply, RefreshKeepsWhatTheReplyLeavesOut) {
-  const AuthSession previous{QStringLiteral("old"), QStringLiteral("rt"), fixedNow, QStringLiteral("u1"),
+  const AuthSession previous{QStringLiteral("old"),   QStringLiteral("rt"),    fixedNow,    QStringLiteral("u1"),
                              QStringLiteral("a@b.c"), QStringLiteral("apple"), std::nullopt};
   TokenRequestContext refresh{QStringLiteral("refresh_token"), previous, QStringLiteral("google"), fixedNow};
   const TokenResult result = readTokenReply(200, R"({"access_token":"new","expires_in":120})", refresh);

@@ -36,8 +36,13 @@ TEST(EditDoc, HasEditsFollowsEachKindOfChange) {
       {"key missing from defaults", [](EditDoc &d) { d.recipe[QStringLiteral("extra")] = 0.5; }, true},
       {"empty preset name", [](EditDoc &d) { d.selectedPreset.clear(); }, false},
       {"preset applied", [](EditDoc &d) { d.selectedPreset = QStringLiteral("Portra"); }, true},
-      {"white balance as shot", [](EditDoc &d) { d.rawWhiteBalance = RawWhiteBalanceM{RawWhiteBalanceMode::AsShot, 3000, 9}; }, false},
-      {"white balance custom neutral", [](EditDoc &d) { d.rawWhiteBalance = RawWhiteBalanceM{RawWhiteBalanceMode::Custom}; }, true},
+      {"white balance as shot",
+       [](EditDoc &d) {
+         d.rawWhiteBalance = RawWhiteBalanceM{RawWhiteBalanceMode::AsShot, 3000, 9};
+       },
+       false},
+      {"white balance custom neutral",
+       [](EditDoc &d) { d.rawWhiteBalance = RawWhiteBalanceM{RawWhiteBalanceMode::Custom}; }, true},
       {"white balance auto", [](EditDoc &d) { d.rawWhiteBalance = RawWhiteBalanceM{RawWhiteBalanceMode::Auto}; }, true},
       {"crop w 0.999999", [](EditDoc &d) { d.crop.w = 0.999999; }, false},
       {"crop w 0.99999", [](EditDoc &d) { d.crop.w = 0.99999; }, true},
@@ -53,7 +58,12 @@ TEST(EditDoc, HasEditsFollowsEachKindOfChange) {
       {"a spot", [](EditDoc &d) { d.spots.append(SpotHealM{}); }, true},
       {"a LUT", [](EditDoc &d) { d.lut = CreativeLutM{}; }, true},
       {"curve moved", [](EditDoc &d) { d.curves.rgb[1].y = 0.9; }, true},
-      {"selection only", [](EditDoc &d) { d.selectedMaskIndex = 0; d.lutName = QStringLiteral("x"); }, false},
+      {"selection only",
+       [](EditDoc &d) {
+         d.selectedMaskIndex = 0;
+         d.lutName = QStringLiteral("x");
+       },
+       false},
   };
   for (const Case &c : cases) {
     EditDoc doc{defaults};
@@ -147,8 +157,8 @@ TEST(RawWhiteBalance, ClampedWithoutFacts) {
     double kelvin, tint, expectedKelvin, expectedTint;
   };
   const Case cases[] = {
-      {1000, 0, 2000, 0},   {60000, 0, 50000, 0}, {kNaN, 0, 5500, 0},
-      {kInf, 0, 5500, 0},   {5000, -200, 5000, -150}, {5000, kNaN, 5000, 0},
+      {1000, 0, 2000, 0}, {60000, 0, 50000, 0},     {kNaN, 0, 5500, 0},
+      {kInf, 0, 5500, 0}, {5000, -200, 5000, -150}, {5000, kNaN, 5000, 0},
   };
   for (const Case &c : cases) {
     const auto out = RawWhiteBalanceM{RawWhiteBalanceMode::Auto, c.kelvin, c.tint}.clamped(std::nullopt);

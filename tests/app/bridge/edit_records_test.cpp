@@ -75,19 +75,12 @@ TEST(EditRecords, DecodingIsStrict) {
   const Case cases[] = {
       {"identity crop without optional keys",
        [] { return decodeJsonText<CropM>(R"({"x":0,"y":0,"w":1,"h":1,"angle":0})") == CropM{}; }, true},
-      {"crop without angle", [] { return decodeJsonText<CropM>(R"({"x":0,"y":0,"w":1,"h":1})").has_value(); },
-       false},
+      {"crop without angle", [] { return decodeJsonText<CropM>(R"({"x":0,"y":0,"w":1,"h":1})").has_value(); }, false},
       {"crop with null rotateQuarters",
-       [] {
-         return decodeJsonText<CropM>(R"({"x":0,"y":0,"w":1,"h":1,"angle":0,"rotateQuarters":null})") ==
-                CropM{};
-       },
+       [] { return decodeJsonText<CropM>(R"({"x":0,"y":0,"w":1,"h":1,"angle":0,"rotateQuarters":null})") == CropM{}; },
        true},
       {"crop with rotateQuarters 1.5",
-       [] {
-         return decodeJsonText<CropM>(R"({"x":0,"y":0,"w":1,"h":1,"angle":0,"rotateQuarters":1.5})")
-             .has_value();
-       },
+       [] { return decodeJsonText<CropM>(R"({"x":0,"y":0,"w":1,"h":1,"angle":0,"rotateQuarters":1.5})").has_value(); },
        false},
       {"crop with a boolean for x",
        [] { return decodeJsonText<CropM>(R"({"x":true,"y":0,"w":1,"h":1,"angle":0})").has_value(); }, false},
@@ -104,16 +97,13 @@ TEST(EditRecords, DecodingIsStrict) {
        },
        false},
       {"LUT byte above 255",
-       [] { return decodeJsonText<CreativeLutM>(R"({"size":1,"data":[1,2,3,256],"amount":1})").has_value(); },
-       false},
+       [] { return decodeJsonText<CreativeLutM>(R"({"size":1,"data":[1,2,3,256],"amount":1})").has_value(); }, false},
       {".cube answer with a null lutId",
        [] {
-         return decodeJsonText<CreativeLutM>(R"({"lutId":null,"size":1,"data":[1,2,3,255],"amount":1})")
-             .has_value();
+         return decodeJsonText<CreativeLutM>(R"({"lutId":null,"size":1,"data":[1,2,3,255],"amount":1})").has_value();
        },
        true},
-      {"curves without b",
-       [] { return decodeJsonText<CurvesM>(R"({"rgb":[],"r":[],"g":[]})").has_value(); }, false},
+      {"curves without b", [] { return decodeJsonText<CurvesM>(R"({"rgb":[],"r":[],"g":[]})").has_value(); }, false},
   };
   for (const Case &c : cases) EXPECT_EQ(c.decodes(), c.expected) << c.what;
 }

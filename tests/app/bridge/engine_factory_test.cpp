@@ -17,8 +17,10 @@ TEST(EngineFactory, MockOnlyForExactlyOne) {
   };
   const Case cases[] = {{"1", true}, {"true", false}, {" 1", false}, {"01", false}, {"", false}, {nullptr, false}};
   for (const Case &c : cases) {
-    if (c.value) qputenv("VORNEL_MOCK_ENGINE", c.value);
-    else qunsetenv("VORNEL_MOCK_ENGINE");
+    if (c.value)
+      qputenv("VORNEL_MOCK_ENGINE", c.value);
+    else
+      qunsetenv("VORNEL_MOCK_ENGINE");
     const auto engine = EngineFactory::makeEngine();
     const std::string label = c.value ? c.value : "unset";
     EXPECT_EQ(dynamic_cast<MockEngine *>(engine.get()) != nullptr, c.mock) << label;

@@ -18,7 +18,8 @@ TEST(EngineReplies, OpenPayloadWithNullOptionals) {
   full["ok"]["captureDate"] = "2024:05:01 12:30:00";
   full["ok"]["rawWhiteBalance"] = Json::parse(
       R"({"asShot":{"kelvin":5200,"tint":3},"auto":{"kelvin":5000,"tint":1},"minKelvin":2000,"maxKelvin":12000,"minTint":-150,"maxTint":150})");
-  full["ok"]["lensCorrection"] = Json::parse(R"({"status":"matched","lens":"L","source":"database","confidence":0.9,"candidates":null})");
+  full["ok"]["lensCorrection"] =
+      Json::parse(R"({"status":"matched","lens":"L","source":"database","confidence":0.9,"candidates":null})");
   const auto rich = JsonCodec::okPayload<PhotoMeta>(full.dump());
   ASSERT_TRUE(rich);
   EXPECT_EQ(rich->captureDate, QStringLiteral("2024:05:01 12:30:00"));
@@ -70,9 +71,9 @@ TEST(EngineReplies, DataUrls) {
   const Case cases[] = {
       {"data:image/png;base64,iVBORw0=", QByteArray("\x89PNG\r", 5)},
       {"data:image/png;base64,", QByteArray()},
-      {"data:image/png;base64iVBORw0=", std::nullopt},  // no comma
+      {"data:image/png;base64iVBORw0=", std::nullopt},     // no comma
       {"data:image/png;base64,iVBO\nRw0=", std::nullopt},  // line break
-      {"data:image/png;base64,iVBORw0", std::nullopt},  // missing padding
+      {"data:image/png;base64,iVBORw0", std::nullopt},     // missing padding
       {"data:image/png;base64,iV*ORw0=", std::nullopt},
       {42, std::nullopt},
   };
@@ -80,7 +81,8 @@ TEST(EngineReplies, DataUrls) {
 }
 
 TEST(EngineReplies, BuiltRecordsFallBackWhereAllowed) {
-  const Json rendered = Json::parse(R"({"photoId":"p","revision":9,"dataUrl":"data:image/png;base64,AAEC","width":3,"height":2})");
+  const Json rendered =
+      Json::parse(R"({"photoId":"p","revision":9,"dataUrl":"data:image/png;base64,AAEC","width":3,"height":2})");
   const RenderResult render = renderResultFromPayload(rendered, 4);
   EXPECT_EQ(render.revision, 9u);
   EXPECT_EQ(render.width, 3);

@@ -55,8 +55,18 @@ TEST(EngineRequests, EveryRecordWritesItsMembers) {
   const RawWhiteBalanceM wb{RawWhiteBalanceMode::Custom, 4000, 5};
   const Recipe recipe{{QStringLiteral("exposure"), 0.5}};
 
-  ExportReq exportReq{QStringLiteral("ffi-2"), recipe, wb,       true,          0.1, QStringLiteral("/tmp/out/a.jpg"),
-                      QStringLiteral("jpg"),   0,      92,       doc.editState(), doc.crop, doc.stamp,
+  ExportReq exportReq{QStringLiteral("ffi-2"),
+                      recipe,
+                      wb,
+                      true,
+                      0.1,
+                      QStringLiteral("/tmp/out/a.jpg"),
+                      QStringLiteral("jpg"),
+                      0,
+                      92,
+                      doc.editState(),
+                      doc.crop,
+                      doc.stamp,
                       QStringLiteral("displayP3")};
   const Json exportJson = encoded(exportReq);
   EXPECT_EQ(keysOf(exportJson),
@@ -66,18 +76,16 @@ TEST(EngineRequests, EveryRecordWritesItsMembers) {
   EXPECT_EQ(exportJson["editState"]["masks"].size(), 1u);
 
   const Json histogram = encoded(HistogramReq{.photoId = QStringLiteral("p"), .maxEdge = 900, .preCurve = true});
-  EXPECT_EQ(keysOf(histogram), (std::set<std::string>{"photoId", "recipe", "lensCorrection", "manualDistortion",
-                                                      "maxEdge", "preCurve"}));
-  const Json waveform = encoded(
-      WaveformReq{.photoId = QStringLiteral("p"), .maxEdge = 700, .mode = QStringLiteral("luma"), .cols = 256, .levels = 128});
+  EXPECT_EQ(keysOf(histogram),
+            (std::set<std::string>{"photoId", "recipe", "lensCorrection", "manualDistortion", "maxEdge", "preCurve"}));
+  const Json waveform = encoded(WaveformReq{
+      .photoId = QStringLiteral("p"), .maxEdge = 700, .mode = QStringLiteral("luma"), .cols = 256, .levels = 128});
   EXPECT_EQ(waveform["mode"], "luma");
   EXPECT_EQ(waveform["levels"], 128);
   const Json pick = encoded(WbReq{.photoId = QStringLiteral("p"), .x = 0.25, .y = 0.75});
-  EXPECT_EQ(keysOf(pick),
-            (std::set<std::string>{"photoId", "recipe", "x", "y", "lensCorrection", "manualDistortion"}));
-  const Json presets = encoded(RenderPresetsReq{.photoId = QStringLiteral("p"),
-                                                .presets = {QStringLiteral("Portra"), QStringLiteral("Tri-X")},
-                                                .maxEdge = 120});
+  EXPECT_EQ(keysOf(pick), (std::set<std::string>{"photoId", "recipe", "x", "y", "lensCorrection", "manualDistortion"}));
+  const Json presets = encoded(RenderPresetsReq{
+      .photoId = QStringLiteral("p"), .presets = {QStringLiteral("Portra"), QStringLiteral("Tri-X")}, .maxEdge = 120});
   EXPECT_EQ(presets["presets"], Json::parse(R"(["Portra","Tri-X"])"));
 }
 
@@ -98,8 +106,9 @@ TEST(EngineRequests, NonFiniteNumberIsAnErrorNamingItsKey) {
   const Case cases[] = {
       {"recipe value",
        [] {
-         return JsonCodec::string(RenderReq{.photoId = QStringLiteral("p"),
-                                            .recipe = {{QStringLiteral("exposure"), std::numeric_limits<double>::infinity()}}});
+         return JsonCodec::string(
+             RenderReq{.photoId = QStringLiteral("p"),
+                       .recipe = {{QStringLiteral("exposure"), std::numeric_limits<double>::infinity()}}});
        },
        "\"recipe.exposure\""},
       {"mask coordinate",
@@ -110,7 +119,11 @@ TEST(EngineRequests, NonFiniteNumberIsAnErrorNamingItsKey) {
          return JsonCodec::string(HistogramReq{.photoId = QStringLiteral("p"), .editState = doc.editState()});
        },
        "\"editState.masks[0].radial.cx\""},
-      {"pan", [] { return JsonCodec::string(PresentReq{.photoId = QStringLiteral("p"), .panY = -std::numeric_limits<double>::infinity()}); },
+      {"pan",
+       [] {
+         return JsonCodec::string(
+             PresentReq{.photoId = QStringLiteral("p"), .panY = -std::numeric_limits<double>::infinity()});
+       },
        "\"panY\""},
   };
   for (const Case &c : cases) {

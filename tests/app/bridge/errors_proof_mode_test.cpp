@@ -5,13 +5,13 @@
 
 #include <QList>
 
-
 namespace vornel::bridge {
 namespace {
 
 TEST(EngineError, Descriptions) {
   EXPECT_EQ(EngineError::ffiNull(QStringLiteral("render")).description(), QStringLiteral("render returned no data"));
-  EXPECT_EQ(EngineError::badResponse(QStringLiteral("open")).description(), QStringLiteral("open: unexpected response"));
+  EXPECT_EQ(EngineError::badResponse(QStringLiteral("open")).description(),
+            QStringLiteral("open: unexpected response"));
   EXPECT_EQ(EngineError::engine(QStringLiteral("empty image")).description(), QStringLiteral("empty image"));
   EXPECT_EQ(EngineError::noSession().description(), QStringLiteral("No active engine session"));
   const QString gpu = EngineError::gpuInitFailed().description();

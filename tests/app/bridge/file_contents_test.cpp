@@ -18,7 +18,9 @@ using test::writeFile;
 class SaveFileAtomicallyTest : public ::testing::Test {
  protected:
   QString path(const QString &name) const { return folder.filePath(name); }
-  QStringList entries() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); }
+  QStringList entries() const {
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+  }
 
   QTemporaryDir folder;
 };
@@ -66,7 +68,8 @@ TEST_F(SaveFileAtomicallyTest, ReplacesTheFileKeepingItsPermissionsAndItsLink) {
   EXPECT_TRUE(saveFileAtomically(path("linked.json"), "new"));
   EXPECT_EQ(readFile(path("settings.json")), "new");
   EXPECT_TRUE(QFileInfo(path("linked.json")).isSymLink());
-  EXPECT_EQ(QFile::permissions(path("settings.json")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+  EXPECT_EQ(QFile::permissions(path("settings.json")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
   EXPECT_TRUE(saveFileAtomically(path("fresh.json"), ""));
   EXPECT_TRUE(QFileInfo(path("fresh.json")).isFile());

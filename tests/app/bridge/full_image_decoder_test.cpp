@@ -132,10 +132,12 @@ void expectNear(Rgba actual, Rgba expected, int tolerance, const char *what) {
 // Stored 64 × 32, left half red and right half blue, to be turned 90°
 // clockwise: upright it is 32 × 64 with red on top.
 TEST_F(FullImageDecoderTest, RotatedPhotoDecodesUpright) {
-  const QString file = writeHeic(path("turned.heic"), {64, 32, [](int x, int) {
-                                                         return x < 32 ? Rgba{220, 20, 20, 255} : Rgba{20, 20, 220, 255};
-                                                       },
-                                                       false, heif_orientation_rotate_90_cw});
+  const QString file =
+      writeHeic(path("turned.heic"), {64, 32,
+                                      [](int x, int) {
+                                        return x < 32 ? Rgba{220, 20, 20, 255} : Rgba{20, 20, 220, 255};
+                                      },
+                                      false, heif_orientation_rotate_90_cw});
   ASSERT_FALSE(file.isEmpty());
   const auto image = FullImageDecoder::decodeSRGBA8(file);
   ASSERT_TRUE(image);
@@ -148,10 +150,12 @@ TEST_F(FullImageDecoderTest, RotatedPhotoDecodesUpright) {
 
 // The engine takes straight alpha: half-transparent white stays white.
 TEST_F(FullImageDecoderTest, AlphaStaysStraight) {
-  const QString file = writeHeic(path("alpha.heif"), {16, 16, [](int x, int) {
-                                                        return x < 8 ? Rgba{255, 255, 255, 128} : Rgba{40, 80, 120, 255};
-                                                      },
-                                                      true});
+  const QString file =
+      writeHeic(path("alpha.heif"), {16, 16,
+                                     [](int x, int) {
+                                       return x < 8 ? Rgba{255, 255, 255, 128} : Rgba{40, 80, 120, 255};
+                                     },
+                                     true});
   ASSERT_FALSE(file.isEmpty());
   const auto image = FullImageDecoder::decodeSRGBA8(file);
   ASSERT_TRUE(image);
@@ -171,7 +175,13 @@ TEST_F(FullImageDecoderTest, DisplayP3IsConvertedToSrgb) {
   const Case cases[] = {
       {"icc.heic", {16, 16, red, false, heif_orientation_normal, displayP3Icc()}},
       {"nclx.heic",
-       {16, 16, red, false, heif_orientation_normal, {}, heif_color_primaries_SMPTE_EG_432_1,
+       {16,
+        16,
+        red,
+        false,
+        heif_orientation_normal,
+        {},
+        heif_color_primaries_SMPTE_EG_432_1,
         heif_transfer_characteristic_IEC_61966_2_1}},
   };
   for (const Case &c : cases) {
@@ -214,8 +224,11 @@ TEST_F(FullImageDecoderTest, SharedEngineOpensHeicAsDecodedPixels) {
   stub.reset();
   stub.script("vornel_session_open_decoded",
               R"({"ok":{"id":"ffi-2","name":"turned.HEIC","width":4,"height":6,"isRaw":false,"captureDate":null}})");
-  const QString file = writeHeic(path("turned.HEIC"), {6, 4, [](int, int) { return Rgba{10, 200, 10, 255}; }, false,
-                                                        heif_orientation_rotate_270_cw});
+  const QString file = writeHeic(path("turned.HEIC"), {6, 4,
+                                                       [](int, int) {
+                                                         return Rgba{10, 200, 10, 255};
+                                                       },
+                                                       false, heif_orientation_rotate_270_cw});
   ASSERT_FALSE(file.isEmpty());
   {
     SharedEngine engine(stub.calls());

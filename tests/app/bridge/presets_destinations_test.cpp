@@ -15,8 +15,9 @@ Recipe recipe(std::initializer_list<std::pair<const char *, double>> entries) {
 }
 
 TEST(PresetPatch, LaysThePatchOverTheRecipe) {
-  EXPECT_EQ(applyingPresetPatch(recipe({{"exposure", 0}, {"contrast", 10}}), recipe({{"contrast", 25}, {"grain", 0.1}})),
-            recipe({{"exposure", 0}, {"contrast", 25}, {"grain", 0.1}}));
+  EXPECT_EQ(
+      applyingPresetPatch(recipe({{"exposure", 0}, {"contrast", 10}}), recipe({{"contrast", 25}, {"grain", 0.1}})),
+      recipe({{"exposure", 0}, {"contrast", 25}, {"grain", 0.1}}));
   EXPECT_EQ(applyingPresetPatch(recipe({{"exposure", 1}}), {}), recipe({{"exposure", 1}}));
   EXPECT_EQ(applyingPresetPatch({}, recipe({{"grain", 0.1}})), recipe({{"grain", 0.1}}));
 }

@@ -63,8 +63,14 @@ TEST(RecipeContract, AnyBrokenPartFailsTheWhole) {
 }
 
 TEST(RecipeContract, SpecsDifferingOnlyInDocAreNotEqual) {
-  const ParamSpec a{QStringLiteral("exposure"), QStringLiteral("Exposure"), QStringLiteral("Light"),
-                    QStringLiteral("one"), -5, 5, 0.01, 0};
+  const ParamSpec a{QStringLiteral("exposure"),
+                    QStringLiteral("Exposure"),
+                    QStringLiteral("Light"),
+                    QStringLiteral("one"),
+                    -5,
+                    5,
+                    0.01,
+                    0};
   ParamSpec b = a;
   b.doc = QStringLiteral("two");
   EXPECT_NE(a, b);

@@ -37,8 +37,9 @@ class RecipeSidecarStoreTest : public ::testing::Test {
   void SetUp() override {
     test::ensureCoreApplication();
     store = std::make_unique<RecipeSidecarStore>(sidecarFolder());
-    QObject::connect(store.get(), &RecipeSidecarStore::saveFailed,
-                     [this](const QString &path, const QString &reason) { failures.append({path, reason}); });
+    QObject::connect(store.get(), &RecipeSidecarStore::saveFailed, [this](const QString &path, const QString &reason) {
+      failures.append({path, reason});
+    });
   }
 
   QString sidecarFolder() const { return root.filePath("recipes"); }
@@ -139,8 +140,7 @@ TEST_F(RecipeSidecarStoreTest, EachPhotoHasItsOwnTimer) {
   test::runEventLoopFor(100);
   store->save(docWithExposure(2), std::nullopt, std::nullopt, std::nullopt, photo("b.jpg"));
   ASSERT_TRUE(test::runEventLoopUntil(
-      [&] { return QFile::exists(sidecarFile(photo("a.jpg"))) && QFile::exists(sidecarFile(photo("b.jpg"))); },
-      30000));
+      [&] { return QFile::exists(sidecarFile(photo("a.jpg"))) && QFile::exists(sidecarFile(photo("b.jpg"))); }, 30000));
   EXPECT_EQ(onDisk(photo("a.jpg"))->toEditDoc(), docWithExposure(1));
   EXPECT_EQ(onDisk(photo("b.jpg"))->toEditDoc(), docWithExposure(2));
 }
@@ -195,8 +195,7 @@ TEST_F(RecipeSidecarStoreTest, AMovedPhotoFindsItsEditsAndTheirFileFollows) {
   store->flush();
   EXPECT_EQ(onDisk(newPath)->photoPath, newPath);
   EXPECT_FALSE(QFile::exists(oldSidecar));
-  EXPECT_EQ(readFingerprintIndex(sidecarFolder())->value(*contentFingerprint(newPath)),
-            recipeSidecarFileName(newPath));
+  EXPECT_EQ(readFingerprintIndex(sidecarFolder())->value(*contentFingerprint(newPath)), recipeSidecarFileName(newPath));
 
   EXPECT_TRUE(store->load(newPath));
   EXPECT_FALSE(store->lastLoadWasRecovered());
@@ -367,7 +366,8 @@ TEST_F(RecipeSidecarStoreTest, BrokenJsonReachedTwiceIsReportedTwice) {
   writeFile(sidecarFile(path), "{not json");
   CaptureStderr();
   EXPECT_EQ(store->load(path), std::nullopt);
-  const std::string line = "[vornel] recipe-sidecar: could not decode " + recipeSidecarFileName(path).toStdString() + "\n";
+  const std::string line =
+      "[vornel] recipe-sidecar: could not decode " + recipeSidecarFileName(path).toStdString() + "\n";
   EXPECT_EQ(GetCapturedStderr(), line + line);
 }
 
@@ -402,8 +402,7 @@ TEST_F(RecipeSidecarStoreTest, AFailedEncodeLeavesTheFileAsItWas) {
   const QString path = editedPhoto("a.jpg", "a", 1);
   const QByteArray before = readFile(sidecarFile(path));
   CaptureStderr();
-  store->save(docWithExposure(std::numeric_limits<double>::infinity()), std::nullopt, std::nullopt, std::nullopt,
-              path);
+  store->save(docWithExposure(std::numeric_limits<double>::infinity()), std::nullopt, std::nullopt, std::nullopt, path);
   store->flush();
   EXPECT_NE(GetCapturedStderr().find("[vornel] recipe-sidecar: save failed — "), std::string::npos);
   EXPECT_EQ(readFile(sidecarFile(path)), before);

@@ -41,9 +41,9 @@ TEST(RecipeSidecar, UntouchedValuesAreLeftOutAndReadBackAsDefaults) {
 
   for (const char *key : {"schemaVersion", "photoPath", "recipe", "curves", "masks", "crop", "stamp", "selectedLook"})
     EXPECT_TRUE(stored.contains(key)) << key;
-  for (const char *key : {"lut", "lutName", "selectedMaskIndex", "spots", "lensCorrection", "manualDistortion",
-                          "selectedSpotIndex", "rawWhiteBalance", "contentFingerprint", "lastSyncedAt", "versions",
-                          "history", "selectedPreset"})
+  for (const char *key :
+       {"lut", "lutName", "selectedMaskIndex", "spots", "lensCorrection", "manualDistortion", "selectedSpotIndex",
+        "rawWhiteBalance", "contentFingerprint", "lastSyncedAt", "versions", "history", "selectedPreset"})
     EXPECT_FALSE(stored.contains(key)) << key;
   EXPECT_EQ(stored["schemaVersion"], 4);
   EXPECT_EQ(stored["selectedLook"], "None");
@@ -153,19 +153,34 @@ TEST(RecipeSidecar, ABrokenPartAnywhereMakesTheWholeFileUnreadable) {
     const char *name;
     Json document;
   } cases[] = {
-      {"no selectedLook", [] { Json d = minimalDoc(); d.erase("selectedLook"); return d; }()},
+      {"no selectedLook",
+       [] {
+         Json d = minimalDoc();
+         d.erase("selectedLook");
+         return d;
+       }()},
       {"selectedPreset in its place",
-       [] { Json d = minimalDoc(); d.erase("selectedLook"); d["selectedPreset"] = "Film"; return d; }()},
-      {"null required key", [] { Json d = minimalDoc(); d["crop"] = nullptr; return d; }()},
+       [] {
+         Json d = minimalDoc();
+         d.erase("selectedLook");
+         d["selectedPreset"] = "Film";
+         return d;
+       }()},
+      {"null required key",
+       [] {
+         Json d = minimalDoc();
+         d["crop"] = nullptr;
+         return d;
+       }()},
       {"third version without crop", withVersionDoc([](Json &doc) { doc.erase("crop"); })},
-      {"thumbnail not Base64", [] {
+      {"thumbnail not Base64",
+       [] {
          Json d = minimalDoc();
          d["versions"] = Json::array({{{"id", "V"}, {"name", "N"}, {"doc", minimalDoc()}, {"thumbnail", "a*b="}}});
          return d;
        }()},
   };
-  for (const auto &c : cases)
-    EXPECT_FALSE(decodeRecipeSidecar(QByteArray::fromStdString(c.document.dump()))) << c.name;
+  for (const auto &c : cases) EXPECT_FALSE(decodeRecipeSidecar(QByteArray::fromStdString(c.document.dump()))) << c.name;
 }
 
 TEST(RecipeSidecar, OptionalNullsAndUnknownKeysAreIgnored) {

@@ -23,9 +23,17 @@ TEST(NumberText, ShortestDigitsInTheirNotation) {
     const char *text;
   };
   const Case cases[] = {
-      {0, "0.0"},          {5500, "5500.0"},   {-3, "-3.0"},     {0.25, "0.25"},
-      {-0.333, "-0.333"},  {0.00001, "1e-05"}, {2.5e-7, "2.5e-07"}, {0.0001, "0.0001"},
-      {-0.0, "-0.0"},      {kNaN, "nan"},      {std::numeric_limits<double>::infinity(), "inf"},
+      {0, "0.0"},
+      {5500, "5500.0"},
+      {-3, "-3.0"},
+      {0.25, "0.25"},
+      {-0.333, "-0.333"},
+      {0.00001, "1e-05"},
+      {2.5e-7, "2.5e-07"},
+      {0.0001, "0.0001"},
+      {-0.0, "-0.0"},
+      {kNaN, "nan"},
+      {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const Case &c : cases) EXPECT_EQ(numberText(c.value), QString::fromLatin1(c.text)) << c.text;
@@ -44,8 +52,9 @@ TEST(RenderHash, PartsAppearInOrder) {
   doc.manualDistortion = -0.25;
   doc.stamp = {true, QString()};
   doc.crop = {0.1, 0, 0.8, 1, 2.5};
-  EXPECT_EQ(doc.renderHash(), QStringLiteral("grain:1e-05|") + curvesPart() +
-                                  QStringLiteral("|crop:0.1:0.0:0.8:1.0:2.5:0:0.0:0.0|stamp:|lens:on|lens:manual:-0.25"));
+  EXPECT_EQ(doc.renderHash(),
+            QStringLiteral("grain:1e-05|") + curvesPart() +
+                QStringLiteral("|crop:0.1:0.0:0.8:1.0:2.5:0:0.0:0.0|stamp:|lens:on|lens:manual:-0.25"));
 }
 
 TEST(RenderHash, CropPartCarriesQuarterTurnsAndKeystone) {

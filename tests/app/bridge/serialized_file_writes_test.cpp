@@ -45,7 +45,8 @@ TEST(SerializedFileWrites, WritesWaitingBehindANewerOneAreDropped) {
   });
   firstEntered.get_future().wait();
   // Both queue behind the first; whichever asked last is the newest state.
-  std::thread second([&] { EXPECT_TRUE(runSerializedWrite(file, [&] { return tracked([&] { secondRan = true; }); })); });
+  std::thread second(
+      [&] { EXPECT_TRUE(runSerializedWrite(file, [&] { return tracked([&] { secondRan = true; }); })); });
   ASSERT_TRUE(waitForWritesInFlight(file, 2));
   std::thread third([&] { EXPECT_TRUE(runSerializedWrite(file, [&] { return tracked([&] { thirdRan = true; }); })); });
   ASSERT_TRUE(waitForWritesInFlight(file, 3));

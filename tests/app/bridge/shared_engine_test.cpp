@@ -62,7 +62,8 @@ const std::vector<Operation> &sessionOperations() {
        [](SharedEngine &e) {
          return errorOf(e.renderPresets(RenderPresetsReq{.photoId = "ffi-1", .presets = {"Portra"}, .maxEdge = 120}));
        }},
-      {"resizeSurface", "vornel_session_resize_surface", [](SharedEngine &e) { return errorOf(e.resizeSurface(10, 20)); }},
+      {"resizeSurface", "vornel_session_resize_surface",
+       [](SharedEngine &e) { return errorOf(e.resizeSurface(10, 20)); }},
       {"setDisplayProfile", "vornel_session_set_display_profile",
        [](SharedEngine &e) { return errorOf(e.setDisplayProfile(std::nullopt, std::nullopt)); }},
   };
@@ -175,8 +176,8 @@ TEST_F(SharedEngineTest, OpenRoutesHeifToTheDecoder) {
     const char *path;
     bool decodedHere;
   };
-  const Case cases[] = {{"/nowhere/a.heic", true}, {"/nowhere/a.HEIF", true},  {"/nowhere/a.HeIc", true},
-                        {"/nowhere/a.heics", false}, {"/nowhere/heic", false}, {"/nowhere/a.heic.jpg", false},
+  const Case cases[] = {{"/nowhere/a.heic", true},   {"/nowhere/a.HEIF", true}, {"/nowhere/a.HeIc", true},
+                        {"/nowhere/a.heics", false}, {"/nowhere/heic", false},  {"/nowhere/a.heic.jpg", false},
                         {"/nowhere/a.jpg", false}};
   auto engine = makeEngine();
   for (const Case &c : cases) {
@@ -348,7 +349,8 @@ TEST_F(SharedEngineTest, AttachKeepsTheLayerUntilDetach) {
   stub().script("vornel_session_attach_surface", R"({"ok":{}})");
   ASSERT_TRUE(await(engine->attachSurface(first, 800, 600)));
   EXPECT_EQ(stub().lastLayer(), first.get());
-  EXPECT_EQ(stub().requestsTo("vornel_session_attach_surface"), std::vector<std::string>{R"({"width":800,"height":600})"});
+  EXPECT_EQ(stub().requestsTo("vornel_session_attach_surface"),
+            std::vector<std::string>{R"({"width":800,"height":600})"});
   EXPECT_EQ(first.use_count(), 2);
 
   // Refused: the first surface stays in use.

@@ -10,8 +10,7 @@ TEST(PhotoVersionKind, FromTextIsExact) {
   EXPECT_EQ(photoVersionKindFromText(QStringLiteral("autoSafety")), PhotoVersionKind::AutoSafety);
   for (const char *text : {"AutoSafety", "autoSafe", "", "autosafety"})
     EXPECT_FALSE(photoVersionKindFromText(QString::fromLatin1(text))) << text;
-  for (const PhotoVersionKind kind : allPhotoVersionKinds)
-    EXPECT_EQ(decodeJson<PhotoVersionKind>(Json(kind)), kind);
+  for (const PhotoVersionKind kind : allPhotoVersionKinds) EXPECT_EQ(decodeJson<PhotoVersionKind>(Json(kind)), kind);
   EXPECT_FALSE(decodeJsonText<PhotoVersionKind>(R"("Named")"));
 }
 

@@ -20,11 +20,11 @@
 namespace vornel::bridge {
 namespace {
 
-using test::readFile;
-using test::writeFile;
 using library::CullFlag;
 using library::LibraryPhoto;
 using library::PhotoCullState;
+using test::readFile;
+using test::writeFile;
 
 // Metadata another program put there, which a rating write must keep.
 QByteArray withForeignMetadata(const QByteArray &jpeg, bool withXmp = true) {
@@ -120,7 +120,8 @@ TEST_F(XmpEmbeddedMarksTest, RichPacketsKeepEveryPropertyAndOnlyTheMarksChange) 
     // one other byte of the packet.
     ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), photo()));
     QByteArray expected = picked;
-    expected.replace(R"(xmp:Rating="4")", R"(xmp:Rating="2")").replace(R"(xmp:Label="Pick")", R"(xmp:Label="Rejected")");
+    expected.replace(R"(xmp:Rating="4")", R"(xmp:Rating="2")")
+        .replace(R"(xmp:Label="Pick")", R"(xmp:Label="Rejected")");
     EXPECT_EQ(test::xmpSegmentOf(readFile(photoPath())), expected);
     EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
   }
@@ -200,7 +201,9 @@ TEST_F(XmpEmbeddedMarksTest, FilesExiv2CannotWriteAnswerFalseAndStayAsTheyWere) 
   const Case cases[] = {
       {"not an image", QByteArray("just some text")},
       // The start of a HEIF file: an ftyp box with the heic brand.
-      {"HEIF", QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)},
+      {"HEIF", QByteArray("\0\0\0\x18"
+                          "ftypheic\0\0\0\0mif1heic",
+                          24)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -96,9 +96,7 @@ QByteArray richXmpPacket(const QByteArray &marks, const QByteArray &markElements
          QByteArray(2000, ' ') + "\n<?xpacket end=\"w\"?>";
 }
 
-QByteArray xmpPacketWithDuplicateProperty() {
-  return richXmpPacket({}, "   <photoshop:City>Täsch</photoshop:City>\n");
-}
+QByteArray xmpPacketWithDuplicateProperty() { return richXmpPacket({}, "   <photoshop:City>Täsch</photoshop:City>\n"); }
 
 QByteArray jpegWithXmpSegment(const QByteArray &jpeg, const QByteArray &packet) {
   const qsizetype length = 2 + qsizetype(sizeof xmpSignature) + packet.size();

@@ -80,11 +80,11 @@ TEST(XmpPacketEdit, SetsTheRatingAndLeavesEveryOtherByte) {
 }
 
 TEST(XmpPacketEdit, ValuesAreEscapedAndWrappersAndCommentsStay) {
-  const QByteArray before =
-      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n" + packet(
-          "  <!-- <rdf:Description xmp:Label=\"no\"> -->\n"
-          "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"/>\n") +
-      "\n                                \n<?xpacket end=\"w\"?>";
+  const QByteArray before = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n" +
+                            packet(
+                                "  <!-- <rdf:Description xmp:Label=\"no\"> -->\n"
+                                "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"/>\n") +
+                            "\n                                \n<?xpacket end=\"w\"?>";
   const auto after = withBasicProperty(before, "Label", QStringLiteral("a \"b\" & <c>"));
   ASSERT_TRUE(after);
   QByteArray expected = before;
@@ -94,10 +94,10 @@ TEST(XmpPacketEdit, ValuesAreEscapedAndWrappersAndCommentsStay) {
 
 TEST(XmpPacketEdit, TextItCannotFollowOrPlaceIsRefused) {
   const QByteArray cases[] = {
-      packet("  <rdf:Description rdf:about=\"\">\n"),                           // never closed
-      packet("  <rdf:Description rdf:about=\"\"></rdf:Descr>\n"),              // wrong closing tag
-      packet("  <rdf:Description rdf:about=\"\" xmp:Rating=\"1/>\n"),          // open quote
-      packet(""),                                                             // no description
+      packet("  <rdf:Description rdf:about=\"\">\n"),                  // never closed
+      packet("  <rdf:Description rdf:about=\"\"></rdf:Descr>\n"),      // wrong closing tag
+      packet("  <rdf:Description rdf:about=\"\" xmp:Rating=\"1/>\n"),  // open quote
+      packet(""),                                                      // no description
       packet("  <rdf:Description xmlns:xmp=\"urn:other\" xmlns:a=\"http://ns.adobe.com/xap/1.0/\" a:Rating=\"1\"/>\n"),
       packet("  <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\">"
              "<xmp:Rating>1</xmp:Rating></rdf:Description>\n"),  // twice

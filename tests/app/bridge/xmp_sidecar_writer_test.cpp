@@ -14,11 +14,11 @@
 namespace vornel::bridge {
 namespace {
 
-using test::readFile;
-using test::writeFile;
 using library::CullFlag;
 using library::LibraryPhoto;
 using library::PhotoCullState;
+using test::readFile;
+using test::writeFile;
 
 const char existingSidecar[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

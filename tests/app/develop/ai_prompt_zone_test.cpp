@@ -47,8 +47,10 @@ TEST(AIPromptZone, TheAllowanceMeter) {
     qint64 remaining, limit;
     bool low;
   };
-  const Case cases[] = {{3, 0, false}, {1, 5, true}, {2, 10, true}, {3, 10, false}, {0, 50, true}, {5, 25, true}, {6, 25, false}};
-  for (const Case &c : cases) EXPECT_EQ(aiQuotaMeter(c.remaining, c.limit)->low, c.low) << c.remaining << "/" << c.limit;
+  const Case cases[] = {{3, 0, false}, {1, 5, true},  {2, 10, true}, {3, 10, false},
+                        {0, 50, true}, {5, 25, true}, {6, 25, false}};
+  for (const Case &c : cases)
+    EXPECT_EQ(aiQuotaMeter(c.remaining, c.limit)->low, c.low) << c.remaining << "/" << c.limit;
   const AIQuotaMeter meter = *aiQuotaMeter(3, 0);
   EXPECT_EQ(meter.text, "3 left");
   EXPECT_EQ(meter.toolTip, "3 of 5 free AI presets left this month");

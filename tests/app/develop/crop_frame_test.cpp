@@ -43,8 +43,8 @@ TEST(CropFrame, APressGrabsACornerBeforeAnEdgeAndTheMoveAreaIsTheFrameGrownBy16)
 }
 
 TEST(CropFrame, DraggingAnEdgeOfATurnedFrameKeepsTheOppositeEdgeInPlace) {
-  const CropM start{.x = 0.25, .y = 0.25, .w = 0.5, .h = 0.5, .angle = 30, .rotateQuarters = 1,
-                    .horizontal = 12, .vertical = -4};
+  const CropM start{
+      .x = 0.25, .y = 0.25, .w = 0.5, .h = 0.5, .angle = 30, .rotateQuarters = 1, .horizontal = 12, .vertical = -4};
   const CropFrame before = CropFrame::of(start, r);
   const QPointF outwards = rotateVec({50, 0}, before.angle);
   const QPointF press = before.edgeMidpoints[1];

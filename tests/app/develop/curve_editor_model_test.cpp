@@ -149,7 +149,8 @@ TEST(CurveHistogramTest, PolygonScalesToTheLargestBinAndSumsTheMaster) {
   ASSERT_EQ(flat.size(), 258);
   for (const QPointF &p : flat) EXPECT_DOUBLE_EQ(p.y(), 50);
   EXPECT_TRUE(CurveEditorModel::histogramPolygon({.g = {5}}, bridge::CurveChannel::G, plot).isEmpty());
-  const bridge::HistogramData uneven{.r = QList<qint64>(256, 1), .g = QList<qint64>(256, 1), .b = QList<qint64>(200, 2)};
+  const bridge::HistogramData uneven{
+      .r = QList<qint64>(256, 1), .g = QList<qint64>(256, 1), .b = QList<qint64>(200, 2)};
   const QPolygonF master = CurveEditorModel::histogramPolygon(uneven, bridge::CurveChannel::Rgb, plot);
   EXPECT_EQ(master.size(), 202);
   EXPECT_DOUBLE_EQ(master[1].y(), 0);  // every bin is the largest

@@ -23,8 +23,8 @@ bridge::RecipeContract contract() {
     contract.parameters.append(spec(name, "Light"));
   for (const char *name : {"temperature", "tint", "saturation", "vibrance", "hue", "monochrome"})
     contract.parameters.append(spec(name, "Color"));
-  for (const char *name : {"texture", "clarity", "dehaze", "sharpness", "sharpenRadius", "sharpenMasking", "luminanceNR",
-                           "colorNR"})
+  for (const char *name :
+       {"texture", "clarity", "dehaze", "sharpness", "sharpenRadius", "sharpenMasking", "luminanceNR", "colorNR"})
     contract.parameters.append(spec(name, "Detail"));
   for (const char *name : {"alpha", "aberration", "chromaNoise", "pushPull", "halation", "grainSize", "grain",
                            "vignetteRoundness", "vignetteFeather", "vignetteMidpoint", "vignette", "Zeta"})

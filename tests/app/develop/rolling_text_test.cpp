@@ -39,12 +39,22 @@ TEST(RollingTextTest, OnlyChangedPlacesRollUpAndTheEndsRestOnEitherText) {
     QStringList glyphs;
   };
   const Case cases[] = {
-      {"half way, one digit changed", "S 25", "S 26", 0.5,
+      {"half way, one digit changed",
+       "S 25",
+       "S 26",
+       0.5,
        {"5@3:out -0.5 0.5", "S@0:in 0 1", " @1:in 0 1", "2@2:in 0 1", "6@3:in 0.5 0.5"}},
-      {"before the roll the old digit rests", "S 25", "S 26", 0, {"5@3:out 0 1", "S@0:in 0 1", " @1:in 0 1", "2@2:in 0 1"}},
-      {"lengths differ: everything rolls", "L +9", "L +10", 0.25,
-       {"L@0:out -0.25 0.75", " @1:out -0.25 0.75", "+@2:out -0.25 0.75", "9@3:out -0.25 0.75",
-        "L@0:in 0.75 0.25", " @1:in 0.75 0.25", "+@2:in 0.75 0.25", "1@3:in 0.75 0.25", "0@4:in 0.75 0.25"}},
+      {"before the roll the old digit rests",
+       "S 25",
+       "S 26",
+       0,
+       {"5@3:out 0 1", "S@0:in 0 1", " @1:in 0 1", "2@2:in 0 1"}},
+      {"lengths differ: everything rolls",
+       "L +9",
+       "L +10",
+       0.25,
+       {"L@0:out -0.25 0.75", " @1:out -0.25 0.75", "+@2:out -0.25 0.75", "9@3:out -0.25 0.75", "L@0:in 0.75 0.25",
+        " @1:in 0.75 0.25", "+@2:in 0.75 0.25", "1@3:in 0.75 0.25", "0@4:in 0.75 0.25"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,8 +17,7 @@ TEST(ClipWarning, RoundsSharesAndWordsThem) {
   };
   const Case cases[] = {
       {1000, 4, 0, "", ""},
-      {1000, 5, 0, "1% shadows clipped",
-       "1% of pixels are crushed to pure black — detail there can't be recovered."},
+      {1000, 5, 0, "1% shadows clipped", "1% of pixels are crushed to pure black — detail there can't be recovered."},
       {200, 0, 31, "16% highlights clipped", "16% are blown to pure white — detail there can't be recovered."},
       {100, 1, 12, "1% shadows · 12% highlights clipped",
        "1% of pixels are crushed to pure black; 12% are blown to pure white — detail there can't be recovered."},
@@ -47,8 +46,8 @@ TEST(HistogramDisplayScale, CeilingAndHeights) {
 }
 
 TEST(HistogramLayers, LumaTakesTheBinsAllChannelsHave) {
-  const bridge::HistogramData data{.r = QList<qint64>(256, 1), .g = QList<qint64>(256, 1),
-                                   .b = QList<qint64>(255, 1), .total = 256};
+  const bridge::HistogramData data{
+      .r = QList<qint64>(256, 1), .g = QList<qint64>(256, 1), .b = QList<qint64>(255, 1), .total = 256};
   const QList<HistogramLayer> luma = histogramLayers(data, HistChannel::Luma);
   ASSERT_EQ(luma.size(), 1);
   EXPECT_EQ(luma[0].values.size(), 255);

@@ -41,12 +41,11 @@ TEST_F(SectionFoldsTest, AFreshInstallOpensLightAndColorAndEffectsOnlyUnderAFilm
     for (const QString &title : SectionFolds::sectionTitles()) {
       if (folds.isExpanded(title, SectionFolds::defaultExpanded(title, filmStock))) open.append(title);
     }
-    const QStringList expected =
-        filmStock ? QStringList{"Light", "Color", "Effects"} : QStringList{"Light", "Color"};
+    const QStringList expected = filmStock ? QStringList{"Light", "Color", "Effects"} : QStringList{"Light", "Color"};
     EXPECT_EQ(open, expected) << filmStock;
   }
-  EXPECT_EQ(SectionFolds::sectionTitles(), QStringList({"Scope", "Light", "Color", "Effects", "Detail", "Optics",
-                                                        "Creative LUT", "Date Stamp"}));
+  EXPECT_EQ(SectionFolds::sectionTitles(),
+            QStringList({"Scope", "Light", "Color", "Effects", "Detail", "Optics", "Creative LUT", "Date Stamp"}));
   EXPECT_TRUE(storedKeys().isEmpty()) << "a query stores nothing";
 }
 

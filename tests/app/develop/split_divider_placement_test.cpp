@@ -38,11 +38,8 @@ TEST(SplitDividerPlacement, HoveringWidensTheLineToTheLeft) {
     double opacity;
   };
   const Case cases[] = {
-      {0, {500, 50, 1, 500}, 0.7},
-      {0.5, {499.5, 50, 1.5, 500}, 0.825},
-      {1, {499, 50, 2, 500}, 0.95},
-      {3, {499, 50, 2, 500}, 0.95},
-      {std::nan(""), {500, 50, 1, 500}, 0.7},
+      {0, {500, 50, 1, 500}, 0.7},  {0.5, {499.5, 50, 1.5, 500}, 0.825},    {1, {499, 50, 2, 500}, 0.95},
+      {3, {499, 50, 2, 500}, 0.95}, {std::nan(""), {500, 50, 1, 500}, 0.7},
   };
   const SplitDividerPlacement rest = SplitDividerPlacement::place({100, 50, 800, 500}, {1000, 600}, 0.5, 0);
   for (const Case &c : cases) {

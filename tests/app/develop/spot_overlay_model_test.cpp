@@ -55,7 +55,7 @@ TEST_F(SpotOverlayModelTest, APressGrabsTheRadiusHandleThenTheSourceThenTheDisc)
 
   const QList<SpotHealM> spots{SpotHealM{.dx = 0.5, .dy = 0.5, .radius = 0.1}, SpotHealM{.dx = 0.55, .dy = 0.5},
                                SpotHealM{.dx = 0.1, .dy = 0.1, .radius = 0.01}};
-  EXPECT_EQ(SpotOverlayModel::spotAt(spots, {430, 250}, r), 0);  // both hold it: the earlier wins
+  EXPECT_EQ(SpotOverlayModel::spotAt(spots, {430, 250}, r), 0);      // both hold it: the earlier wins
   EXPECT_EQ(SpotOverlayModel::spotAt(spots, {160 + 15, 90}, r), 2);  // a 4-point spot, from 15 away
   EXPECT_EQ(SpotOverlayModel::spotAt(spots, {160 + 17, 90}, r), std::nullopt);
 }

@@ -39,8 +39,8 @@ TEST(ToolChipsTest, SpotChipsAndStrokeCounts) {
   doc.selectedSpotIndex = 0;
   const QList<ToolChipM> chips = spotChips(doc);
   ASSERT_EQ(chips.size(), 2);
-  EXPECT_EQ(chips[1], (ToolChipM{QStringLiteral("Spot 2"), QStringLiteral("bandage"), false,
-                                 QStringLiteral("Delete Spot 2")}));
+  EXPECT_EQ(chips[1],
+            (ToolChipM{QStringLiteral("Spot 2"), QStringLiteral("bandage"), false, QStringLiteral("Delete Spot 2")}));
   EXPECT_TRUE(chips[0].selected);
 
   EXPECT_EQ(strokeCountText(0), "0 strokes");

@@ -32,7 +32,7 @@ TEST(WheelMathTest, PolarInvertsCartesianWithHueZeroAtTwelveClockwise) {
     EXPECT_NEAR(hue, c.hue, 1e-9);
     EXPECT_NEAR(sat, 1, 1e-12);
   }
-  EXPECT_DOUBLE_EQ(polar(0, -200, 50).second, 1);  // outside the disc the amount stays 1
+  EXPECT_DOUBLE_EQ(polar(0, -200, 50).second, 1);   // outside the disc the amount stays 1
   EXPECT_DOUBLE_EQ(polar(0, -0.5, 1).second, 0.5);  // a tiny wheel does not divide
 }
 
@@ -47,11 +47,8 @@ TEST(WheelMathTest, LockIsTakenPastTheThresholdAndATieLocksTheHue) {
 
 TEST(WheelMathTest, ReadoutsRoundAndLeaveTheHueOutWithoutAmount) {
   const std::tuple<double, double, double, QString> cases[] = {
-      {210, 0.25, -0.1, "210°  S 25  L -10"},
-      {210, 0, 0, "S 0  L +0"},
-      {0, 0.0004, 0, "S 0  L +0"},
-      {210, 0.004, 0, "210°  S 0  L +0"},
-      {359.6, 0.25, 0, "0°  S 25  L +0"},
+      {210, 0.25, -0.1, "210°  S 25  L -10"}, {210, 0, 0, "S 0  L +0"},           {0, 0.0004, 0, "S 0  L +0"},
+      {210, 0.004, 0, "210°  S 0  L +0"},     {359.6, 0.25, 0, "0°  S 25  L +0"},
   };
   for (const auto &[hue, sat, lum, text] : cases) EXPECT_EQ(hslReadout(hue, sat, lum), text);
 }

@@ -258,8 +258,7 @@ class ExportLogCapture {
   ExportLogCapture() {
     lines_().clear();
     previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-      if (context.category && QByteArray(context.category) == "export" && type == QtWarningMsg)
-        lines_().append(text);
+      if (context.category && QByteArray(context.category) == "export" && type == QtWarningMsg) lines_().append(text);
     });
   }
   ~ExportLogCapture() { qInstallMessageHandler(previous_); }

@@ -63,11 +63,7 @@ TEST(ExportNaming, BatchesSettleClashesByPolicy) {
        "_graded",
        {},
        {{"A", "/out/A_graded.jpg"}, {"a", "/out/a_graded.jpg"}}},
-      {"a suffix cannot leave the folder",
-       ExportCollision::Rename,
-       "/../x",
-       {},
-       {{"a", "/out/a_.._x.jpg"}}},
+      {"a suffix cannot leave the folder", ExportCollision::Rename, "/../x", {}, {{"a", "/out/a_.._x.jpg"}}},
   };
   for (const BatchCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,8 +108,12 @@ TEST(ExportNaming, StemsAndNames) {
     const char *stem;
   };
   const Case cases[] = {
-      {"/a/b/IMG_0012.CR3", "IMG_0012"}, {"/a/b/x.tar.gz", "x.tar"}, {"/a/.hidden", ".hidden"},
-      {"/a/noext", "noext"},             {"plain.jpg", "plain"},     {"/a/b.c/d", "d"},
+      {"/a/b/IMG_0012.CR3", "IMG_0012"},
+      {"/a/b/x.tar.gz", "x.tar"},
+      {"/a/.hidden", ".hidden"},
+      {"/a/noext", "noext"},
+      {"plain.jpg", "plain"},
+      {"/a/b.c/d", "d"},
   };
   for (const Case &c : cases) EXPECT_EQ(ExportNaming::stem(c.path), c.stem) << c.path;
 

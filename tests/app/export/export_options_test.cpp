@@ -117,7 +117,12 @@ TEST(ExportOptionsDerived, TheEngineGetsAWholeQualityInRangeAndNoNegativeEdge) {
     double quality;
     qint64 expected;
   };
-  const Case cases[] = {{92.5, 93}, {92.4, 92}, {0, 1}, {0.4, 1}, {250, 100}, {-3, 1},
+  const Case cases[] = {{92.5, 93},
+                        {92.4, 92},
+                        {0, 1},
+                        {0.4, 1},
+                        {250, 100},
+                        {-3, 1},
                         {std::numeric_limits<double>::quiet_NaN(), 92},
                         {std::numeric_limits<double>::infinity(), 92}};
   for (const Case &c : cases) {
@@ -153,8 +158,7 @@ TEST(ExportPresetsDecode, PresetsAreStrictAndIdsWrittenUpperCase) {
       {R"({"version": 1, "presets": [{"name": "Web", "options": {}}]})", false},
       {R"({"version": 1, "presets": [{"id": "web", "name": "Web", "options": {}}]})", false},
       {R"({"version": 1, "presets": [{"id": "{)" + id + R"(}", "name": "Web", "options": {}}]})", false},
-      {R"({"version": 1, "presets": [{"id": ")" + id + R"(", "name": "Web", "options": {"dpi": "300"}}]})",
-       false},
+      {R"({"version": 1, "presets": [{"id": ")" + id + R"(", "name": "Web", "options": {"dpi": "300"}}]})", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.json);

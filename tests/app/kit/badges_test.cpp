@@ -7,21 +7,27 @@ namespace {
 
 TEST(BadgesTest, PresetNamesClassifyBlackAndWhiteBeforeDigitalAndFilmByDefault) {
   const std::pair<QString, PresetCategory> cases[] = {
-      {"", PresetCategory::None},           {"NONE", PresetCategory::None},
-      {"None Such", PresetCategory::Film},  {"Monochrome Fade", PresetCategory::Bw},
-      {"Silverado", PresetCategory::Bw},    {"Digital Noir", PresetCategory::Bw},
-      {"iPhone Look", PresetCategory::Digital}, {"Phoneme", PresetCategory::Digital},
-      {"CCD Summer", PresetCategory::Digital},  {"Portra 400", PresetCategory::Film},
-      {" ", PresetCategory::Film},           {"B/W Punch", PresetCategory::Bw},
+      {"", PresetCategory::None},
+      {"NONE", PresetCategory::None},
+      {"None Such", PresetCategory::Film},
+      {"Monochrome Fade", PresetCategory::Bw},
+      {"Silverado", PresetCategory::Bw},
+      {"Digital Noir", PresetCategory::Bw},
+      {"iPhone Look", PresetCategory::Digital},
+      {"Phoneme", PresetCategory::Digital},
+      {"CCD Summer", PresetCategory::Digital},
+      {"Portra 400", PresetCategory::Film},
+      {" ", PresetCategory::Film},
+      {"B/W Punch", PresetCategory::Bw},
   };
   for (const auto &[name, expected] : cases) EXPECT_EQ(presetCategory(name), expected) << name.toStdString();
 }
 
 TEST(BadgesTest, ExtensionsAndPathsClassifyWhateverTheirCaseAndDots) {
   const std::pair<QString, SourceFormat> extensions[] = {
-      {"CR3", SourceFormat::Raw},   {".NEF", SourceFormat::Raw},   {"3FR", SourceFormat::Raw},
+      {"CR3", SourceFormat::Raw},   {".NEF", SourceFormat::Raw},     {"3FR", SourceFormat::Raw},
       {"JPE", SourceFormat::Jpeg},  {"..jpg..", SourceFormat::Jpeg}, {"HEIF", SourceFormat::Heic},
-      {"png", SourceFormat::Png},   {"WebP", SourceFormat::Webp},  {"tif", SourceFormat::Other},
+      {"png", SourceFormat::Png},   {"WebP", SourceFormat::Webp},    {"tif", SourceFormat::Other},
       {"gif", SourceFormat::Other}, {"", SourceFormat::Other},
   };
   for (const auto &[extension, expected] : extensions) {

@@ -77,10 +77,8 @@ TEST_F(FeedbackChannelsTest, ToastsAreNeverMergedAndEachLeavesOnItsOwnTimer) {
   toasts.show("Third", ToastKind::Warning);
   ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 30000));
   // Shown later, left later: the two equal ones went first, one at a time.
-  const QList<QStringList> expected{{"Exported 3 photos", "Exported 3 photos", "Third"},
-                                    {"Exported 3 photos", "Third"},
-                                    {"Third"},
-                                    {}};
+  const QList<QStringList> expected{
+      {"Exported 3 photos", "Exported 3 photos", "Third"}, {"Exported 3 photos", "Third"}, {"Third"}, {}};
   EXPECT_EQ(seen, expected);
 }
 

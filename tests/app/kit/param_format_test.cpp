@@ -125,7 +125,7 @@ TEST(SliderMathTest, NudgesUseTheStepOrAHundredthOfTheRange) {
       {50, 1, Qt::ShiftModifier, 0, {0, 100}, 60},
       {0.5, 1, {}, 0.05, {-1, 1}, 0.55},
       {0.5, 1, Qt::ShiftModifier, 0.05, {-1, 1}, 1.0},
-      {0.5, 1, Qt::AltModifier, 0.05, {-1, 1}, 0.505},  // fine and off the grid
+      {0.5, 1, Qt::AltModifier, 0.05, {-1, 1}, 0.505},                     // fine and off the grid
       {0.5, -1, Qt::ShiftModifier | Qt::AltModifier, 0.05, {-1, 1}, 0.0},  // Shift chooses the factor
       {0.98, 1, Qt::ShiftModifier, 0.05, {-1, 1}, 1.0},
       {0.52, 1, {}, 0.05, {-1, 1}, 0.55},  // back onto the grid

@@ -76,14 +76,16 @@ TEST_F(CullStoreTest, SettingAnEmptyStateRemovesTheEntry) {
 
 TEST_F(CullStoreTest, LoadsMarksFromSidecarsAndEmbeddedXmp) {
   ASSERT_TRUE(writeFiles(folder.path(), {"IMG_1.CR3", "IMG_2.CR3"}));
-  ASSERT_TRUE(writeFiles(folder.path(), {"IMG_1.xmp"},
-                         R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
-                         R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4" xmp:Label="Pick"/>)"
-                         R"(</rdf:RDF></x:xmpmeta>)"));
-  ASSERT_TRUE(writeFiles(folder.path(), {"IMG_2.xmp"},
-                         R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
-                         R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="2" xmp:Label="pick"/>)"
-                         R"(</rdf:RDF></x:xmpmeta>)"));
+  ASSERT_TRUE(writeFiles(
+      folder.path(), {"IMG_1.xmp"},
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4" xmp:Label="Pick"/>)"
+      R"(</rdf:RDF></x:xmpmeta>)"));
+  ASSERT_TRUE(writeFiles(
+      folder.path(), {"IMG_2.xmp"},
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="2" xmp:Label="pick"/>)"
+      R"(</rdf:RDF></x:xmpmeta>)"));
   {
     QByteArray jpeg = test::makeExifJpeg(std::nullopt);
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()),
@@ -126,7 +128,8 @@ TEST_F(CullStoreTest, KeepsStatesOnShowUntilTheMergeAndTheUsersChangesThrough) {
                   {"/p/b", PhotoCullState(2, CullFlag::none)},
                   {"/p/c", PhotoCullState(3, CullFlag::reject)}};
   CullStore store(gate.reader());
-  store.setStates({{"/p/a", PhotoCullState(4, CullFlag::none)}, {"/p/c", PhotoCullState(3, CullFlag::reject)},
+  store.setStates({{"/p/a", PhotoCullState(4, CullFlag::none)},
+                   {"/p/c", PhotoCullState(3, CullFlag::reject)},
                    {"/p/gone", PhotoCullState(5, CullFlag::none)}});
   int changes = 0;
   QObject::connect(&store, &CullStore::statesChanged, [&] { ++changes; });

@@ -127,8 +127,7 @@ void expectSamePixels(const QImage &ours, const QImage &libjpeg) {
   const int bytes = ours.width() * (ours.depth() / 8);
   for (int y = 0; y < ours.height(); ++y) {
     if (std::memcmp(ours.constScanLine(y), libjpeg.constScanLine(y), std::size_t(bytes)) == 0) continue;
-    for (int x = 0; x < ours.width(); ++x)
-      ASSERT_EQ(ours.pixel(x, y), libjpeg.pixel(x, y)) << "at " << x << ", " << y;
+    for (int x = 0; x < ours.width(); ++x) ASSERT_EQ(ours.pixel(x, y), libjpeg.pixel(x, y)) << "at " << x << ", " << y;
   }
 }
 
@@ -167,11 +166,11 @@ TEST(EighthScaleJpeg, GivesLibjpegsPixelsForEveryLayoutItTakes) {
       for (const int restartMcus : {0, 1, 5})
         for (const int quality : {50, 92, 100})
           for (const bool flat : {false, true}) {
-            const Layout layout{size.width(), size.height(), sampling.components, sampling.across, sampling.down,
-                                quality,      restartMcus,   flat};
-            SCOPED_TRACE(testing::Message() << sampling.name << " " << size.width() << "x" << size.height()
-                                            << " restart " << restartMcus << " quality " << quality
-                                            << (flat ? " flat" : " textured"));
+            const Layout layout{size.width(),  size.height(), sampling.components, sampling.across,
+                                sampling.down, quality,       restartMcus,         flat};
+            SCOPED_TRACE(testing::Message()
+                         << sampling.name << " " << size.width() << "x" << size.height() << " restart " << restartMcus
+                         << " quality " << quality << (flat ? " flat" : " textured"));
             expectLibjpegPixels(encode(layout));
           }
 }
@@ -315,8 +314,8 @@ Bytes withCoefficient(const Bytes &jpeg, int component, int naturalIndex, JCOEF 
   jpeg_mem_src(&in, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(&in, TRUE);
   jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&in);
-  JBLOCKARRAY rows = (*in.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&in), coefficients[component], 0,
-                                                   1, TRUE);
+  JBLOCKARRAY rows =
+      (*in.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&in), coefficients[component], 0, 1, TRUE);
   rows[0][0][naturalIndex] = value;
   unsigned char *buffer = nullptr;
   unsigned long size = 0;

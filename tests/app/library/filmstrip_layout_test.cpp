@@ -34,9 +34,9 @@ TEST(FilmstripTiles, RowPlacesTilesAndCentresWithinItsEnds) {
   const RowLayout row = layoutRow({64, 100, 64, 64});
   EXPECT_EQ(row.lefts, (QList<double>{12, 84, 192, 264}));
   EXPECT_EQ(row.contentWidth, 12 + 64 + 8 + 100 + 8 + 64 + 8 + 64 + 12);
-  EXPECT_EQ(centredOffset(row, 0, 200), 0);            // the start cannot scroll further
-  EXPECT_EQ(centredOffset(row, 2, 200), 224 - 100);    // centre 224 in the middle
-  EXPECT_EQ(centredOffset(row, 3, 200), 340 - 200);    // the end stays at the end
+  EXPECT_EQ(centredOffset(row, 0, 200), 0);          // the start cannot scroll further
+  EXPECT_EQ(centredOffset(row, 2, 200), 224 - 100);  // centre 224 in the middle
+  EXPECT_EQ(centredOffset(row, 3, 200), 340 - 200);  // the end stays at the end
   EXPECT_EQ(centredOffset(layoutRow({}), 0, 200), 0);
 }
 

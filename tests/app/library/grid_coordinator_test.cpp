@@ -59,8 +59,8 @@ TEST(GridGeometry, ColumnsFollowTheWidthAndItemsSitOnTheGrid) {
     std::optional<GridIndexPath> path;
   };
   for (const Hit &hit : {Hit{{10, 40}, GridIndexPath{0, 0}}, Hit{{8 + 164 * 5 + 1, 40}, GridIndexPath{0, 5}},
-                         Hit{{170, 40}, std::nullopt},            // the gap between items
-                         Hit{{50, 10}, std::nullopt},             // the header
+                         Hit{{170, 40}, std::nullopt},           // the gap between items
+                         Hit{{50, 10}, std::nullopt},            // the header
                          Hit{{8 + 164 * 2, 250}, std::nullopt},  // past the last photo of the row
                          Hit{{180, secondTop + 40}, GridIndexPath{1, 1}}}) {
     EXPECT_EQ(layout.itemAt(hit.point), hit.path) << hit.point.x() << "," << hit.point.y();
@@ -184,7 +184,11 @@ TEST(GridCoordinator, ReloadsOnlyForIdsDaysSizeAndBadges) {
       {"thumb size", [](GridInputs &in) { in.thumbSize = 200; }, true, true},
       {"sharpness badge", [](GridInputs &in) { in.showSharpnessBadge = true; }, true, false},
       {"format badge", [](GridInputs &in) { in.showFormatBadge = false; }, true, false},
-      {"day split", [](GridInputs &in) { in.dayGroups = days({3, 1}); }, true, false},
+      {"day split",
+       [](GridInputs &in) {
+         in.dayGroups = days({3, 1});
+       },
+       true, false},
       {"order", [](GridInputs &in) { std::swap(in.dayGroups[0].photos[0], in.dayGroups[0].photos[1]); }, true, false},
   };
   for (const Case &c : cases) {

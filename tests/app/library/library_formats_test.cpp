@@ -18,24 +18,15 @@ struct FormatCase {
 
 TEST(LibraryFormats, ClassifiesExtensionsInAnyCase) {
   const FormatCase cases[] = {
-      {"CR3", true, true, std::nullopt, false},
-      {"Cr3", true, true, std::nullopt, false},
-      {"cr3", true, true, std::nullopt, false},
-      {"JPG", true, false, std::nullopt, false},
-      {"JPEG", true, false, std::nullopt, false},
-      {"raf", true, true, std::nullopt, false},
-      {"heic", true, false, std::nullopt, false},
-      {"HEIF", true, false, std::nullopt, false},
-      {"cr2", false, false, "Canon CR2", true},
-      {"raw", false, false, "Panasonic RAW", true},
-      {"3FR", false, false, "Hasselblad 3FR", true},
-      {"tif", false, false, "TIFF", false},
-      {"TIFF", false, false, "TIFF", false},
-      {"psd", false, false, "Photoshop PSD", false},
-      {"xmp", false, false, std::nullopt, false},
-      {"acr", false, false, std::nullopt, false},
-      {"", false, false, std::nullopt, false},
-      {".jpg", false, false, std::nullopt, false},
+      {"CR3", true, true, std::nullopt, false},      {"Cr3", true, true, std::nullopt, false},
+      {"cr3", true, true, std::nullopt, false},      {"JPG", true, false, std::nullopt, false},
+      {"JPEG", true, false, std::nullopt, false},    {"raf", true, true, std::nullopt, false},
+      {"heic", true, false, std::nullopt, false},    {"HEIF", true, false, std::nullopt, false},
+      {"cr2", false, false, "Canon CR2", true},      {"raw", false, false, "Panasonic RAW", true},
+      {"3FR", false, false, "Hasselblad 3FR", true}, {"tif", false, false, "TIFF", false},
+      {"TIFF", false, false, "TIFF", false},         {"psd", false, false, "Photoshop PSD", false},
+      {"xmp", false, false, std::nullopt, false},    {"acr", false, false, std::nullopt, false},
+      {"", false, false, std::nullopt, false},       {".jpg", false, false, std::nullopt, false},
       {"jpg ", false, false, std::nullopt, false},
   };
   for (const FormatCase &c : cases) {
@@ -52,7 +43,8 @@ TEST(LibraryFormats, SetsAreDisjointAndAllIsTheirUnion) {
   EXPECT_EQ(LibraryFormats::raw().size() + LibraryFormats::jpeg().size() + LibraryFormats::other().size(),
             LibraryFormats::all().size());
   EXPECT_EQ(LibraryFormats::all(), LibraryFormats::raw() + LibraryFormats::jpeg() + LibraryFormats::other());
-  for (const QString &ext : LibraryFormats::all()) EXPECT_FALSE(LibraryFormats::unsupportedName(ext)) << ext.toStdString();
+  for (const QString &ext : LibraryFormats::all())
+    EXPECT_FALSE(LibraryFormats::unsupportedName(ext)) << ext.toStdString();
 }
 
 // Each test runs in a process of its own, so this one meets the tables

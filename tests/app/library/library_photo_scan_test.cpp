@@ -59,14 +59,18 @@ TEST_F(LibraryPhotoScanTest, PairsRawJpegAndSidecarsByBaseNameIgnoringCase) {
     std::vector<Expected> expected;
   };
   const Case cases[] = {
-      {"raw with jpeg and xmp", {"IMG_1.CR3", "IMG_1.JPG", "IMG_1.xmp"}, {{"IMG_1.CR3", "IMG_1.JPG", "IMG_1.xmp", true}}},
+      {"raw with jpeg and xmp",
+       {"IMG_1.CR3", "IMG_1.JPG", "IMG_1.xmp"},
+       {{"IMG_1.CR3", "IMG_1.JPG", "IMG_1.xmp", true}}},
       {"case differs", {"img_2.cr3", "IMG_2.JPG"}, {{"img_2.cr3", "IMG_2.JPG", "", true}}},
       {"lone jpeg with acr", {"IMG_3.JPG", "IMG_3.acr"}, {{"IMG_3.JPG", "", "IMG_3.acr", false}}},
       {"two raws share a jpeg",
        {"IMG_4.NEF", "IMG_4.DNG", "IMG_4.JPG"},
        {{"IMG_4.DNG", "IMG_4.JPG", "", true}, {"IMG_4.NEF", "IMG_4.JPG", "", true}}},
       {"heic stays apart", {"IMG_5.HEIC", "IMG_5.CR3"}, {{"IMG_5.CR3", "", "", true}, {"IMG_5.HEIC", "", "", false}}},
-      {"first jpeg in code-point order", {"IMG_6.JPG", "IMG_6.JPEG", "IMG_6.ARW"}, {{"IMG_6.ARW", "IMG_6.JPEG", "", true}}},
+      {"first jpeg in code-point order",
+       {"IMG_6.JPG", "IMG_6.JPEG", "IMG_6.ARW"},
+       {{"IMG_6.ARW", "IMG_6.JPEG", "", true}}},
       {"orphan sidecars, hidden files, subfolders and a folder named like a photo",
        {"IMG_7.xmp", "IMG_8.acr", ".IMG_7.JPG", "sub/IMG_9.JPG", "trip.jpg/keep"},
        {}},
@@ -146,8 +150,7 @@ TEST_F(LibraryPhotoScanTest, NestedRootsListTheirSharedPhotosOnce) {
   const auto inner = FolderItem::build(url("x/y"));
   ASSERT_TRUE(outer && inner);
   QStringList names;
-  for (const LibraryPhoto &photo : LibraryPhoto::photos(QList<FolderItem>{*outer, *inner}))
-    names << photo.filename;
+  for (const LibraryPhoto &photo : LibraryPhoto::photos(QList<FolderItem>{*outer, *inner})) names << photo.filename;
   EXPECT_EQ(names, (QStringList{"A.JPG", "B.JPG", "C.JPG"}));
 }
 

@@ -101,9 +101,8 @@ TEST_F(BookmarksTest, RemovingAnUnresolvableRootKeepsItButWritesTheList) {
   bookmarks->add(a);
   ASSERT_TRUE(QDir(path("a")).removeRecursively());
   int writes = 0;
-  QObject::connect(&defaults, &shell::AppDefaults::changed, [&](const QString &key) {
-    writes += key == libraryBookmarks;
-  });
+  QObject::connect(&defaults, &shell::AppDefaults::changed,
+                   [&](const QString &key) { writes += key == libraryBookmarks; });
   bookmarks->remove(a);
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(storedCount(libraryBookmarks), 1);

@@ -36,8 +36,8 @@ struct OrientationCase {
 };
 
 const OrientationCase orientationCases[] = {
-    {1, {16, 8}, RedSide::left},   {2, {16, 8}, RedSide::right}, {3, {16, 8}, RedSide::right},
-    {4, {16, 8}, RedSide::left},   {5, {8, 16}, RedSide::top},   {6, {8, 16}, RedSide::top},
+    {1, {16, 8}, RedSide::left},   {2, {16, 8}, RedSide::right},  {3, {16, 8}, RedSide::right},
+    {4, {16, 8}, RedSide::left},   {5, {8, 16}, RedSide::top},    {6, {8, 16}, RedSide::top},
     {7, {8, 16}, RedSide::bottom}, {8, {8, 16}, RedSide::bottom},
 };
 
@@ -45,8 +45,8 @@ TEST(ThumbnailDecoder, JpegAndDngPreviewComeBackUprightWithinTheRequest) {
   QTemporaryDir dir;
   for (const auto &c : orientationCases) {
     SCOPED_TRACE(c.orientation);
-    const QString jpeg = test::writeFixture(dir, QStringLiteral("o%1.jpg").arg(c.orientation),
-                                            test::halvesJpeg(40, 20, c.orientation));
+    const QString jpeg =
+        test::writeFixture(dir, QStringLiteral("o%1.jpg").arg(c.orientation), test::halvesJpeg(40, 20, c.orientation));
     const QImage fromJpeg = ThumbnailDecoder::decode(jpeg, 16, Source::coveringRequest);
     EXPECT_EQ(fromJpeg.size(), c.size);
     EXPECT_EQ(redSide(fromJpeg), c.red);
@@ -56,8 +56,8 @@ TEST(ThumbnailDecoder, JpegAndDngPreviewComeBackUprightWithinTheRequest) {
     options.preview_width = 40;
     options.preview_height = 20;
     options.preview_jpeg_bytes = test::halvesJpeg(40, 20);
-    const QString dng = test::writeFixture(dir, QStringLiteral("o%1.dng").arg(c.orientation),
-                                           test::make_synthetic_dng(options).bytes);
+    const QString dng =
+        test::writeFixture(dir, QStringLiteral("o%1.dng").arg(c.orientation), test::make_synthetic_dng(options).bytes);
     std::atomic<int> engineCalls = 0;
     const QImage fromDng = ThumbnailDecoder::decode(dng, 16, Source::coveringRequest, [&](const QString &, int) {
       ++engineCalls;
@@ -82,8 +82,8 @@ TEST(ThumbnailDecoder, DngPreviewsComeAsTheFileStoresThem) {
     options.preview_width = 40;
     options.preview_height = 20;
     options.preview_rgb = {200, 120, 40};
-    const QString dng = test::writeFixture(dir, QStringLiteral("%1.dng").arg(c.jpeg),
-                                           test::make_synthetic_dng(options).bytes);
+    const QString dng =
+        test::writeFixture(dir, QStringLiteral("%1.dng").arg(c.jpeg), test::make_synthetic_dng(options).bytes);
     int engineCalls = 0;
     const QImage image = ThumbnailDecoder::decode(dng, 16, Source::coveringRequest, [&](const QString &, int) {
       ++engineCalls;
@@ -147,8 +147,8 @@ TEST(ThumbnailDecoder, WebpScalesAndTakesItsExifOrientation) {
   const Bytes rgb = test::halvesRgb(40, 20);
   Bytes rgba;
   for (std::size_t i = 0; i < rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
-  const QString path =
-      test::writeFixture(dir, "turned.webp", test::make_webp(40, 20, rgba, std::nullopt, test::exif_with_orientation(6)));
+  const QString path = test::writeFixture(dir, "turned.webp",
+                                          test::make_webp(40, 20, rgba, std::nullopt, test::exif_with_orientation(6)));
   const QImage image = ThumbnailDecoder::decode(path, 16, Source::coveringRequest);
   EXPECT_EQ(image.size(), QSize(8, 16));
   EXPECT_EQ(redSide(image), RedSide::top);
@@ -185,14 +185,13 @@ TEST(ThumbnailDecoder, RawWithoutAPreviewGoesToTheEngineOnce) {
 TEST(ThumbnailDecoder, HostileFilesOfEveryExtensionGiveNothing) {
   QTemporaryDir dir;
   test::SyntheticDngOptions options;
-  const Bytes valid[] = {test::halvesJpeg(64, 48),
-                         test::make_png({.width = 4, .height = 4, .samples = Bytes(48, 7)}),
+  const Bytes valid[] = {test::halvesJpeg(64, 48), test::make_png({.width = 4, .height = 4, .samples = Bytes(48, 7)}),
                          test::make_webp(4, 4, Bytes(64, 200), std::nullopt, std::nullopt),
                          test::make_synthetic_dng(options).bytes};
   Bytes garbage(5000);
   for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
-  const char *extensions[] = {"jpg", "jpeg", "png", "webp", "heic", "heif", "tif", "tiff",
-                              "dng", "arw", "cr3", "nef", "raf"};
+  const char *extensions[] = {"jpg",  "jpeg", "png", "webp", "heic", "heif", "tif",
+                              "tiff", "dng",  "arw", "cr3",  "nef",  "raf"};
   int index = 0;
   for (const char *ext : extensions) {
     for (const Bytes &source : valid) {

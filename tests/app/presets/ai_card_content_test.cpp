@@ -19,21 +19,32 @@ TEST(EditNarration, SaysTheLargestChangesInPlainWords) {
   const Case cases[] = {
       {"identical", {{"exposure", 0.3}}, {{"exposure", 0.3}}, 3, std::nullopt},
       {"exactly 0.04", {{"exposure", 0.0}}, {{"exposure", 0.04}}, 3, std::nullopt},
-      {"three", {{"exposure", 0.0}}, {{"exposure", 0.5}, {"shadows", 0.3}, {"temperature", 0.2}}, 3,
+      {"three",
+       {{"exposure", 0.0}},
+       {{"exposure", 0.5}, {"shadows", 0.3}, {"temperature", 0.2}},
+       3,
        "Brighter exposure, lifted shadows, warmer white balance."},
       {"falling tint", {{"tint", 0.2}}, {{"tint", 0.0}}, 3, "A green tint."},
-      {"four changes", {}, {{"exposure", 0.9}, {"contrast", 0.8}, {"shadows", 0.7}, {"whites", 0.6}}, 3,
+      {"four changes",
+       {},
+       {{"exposure", 0.9}, {"contrast", 0.8}, {"shadows", 0.7}, {"whites", 0.6}},
+       3,
        "Brighter exposure, punchier contrast, lifted shadows."},
-      {"sharpness uses a place", {{"sharpness", 0.9}}, {{"sharpness", 0.0}, {"contrast", 0.8}, {"shadows", -0.7}, {"whites", 0.6}},
-       3, "Punchier contrast, deeper shadows."},
+      {"sharpness uses a place",
+       {{"sharpness", 0.9}},
+       {{"sharpness", 0.0}, {"contrast", 0.8}, {"shadows", -0.7}, {"whites", 0.6}},
+       3,
+       "Punchier contrast, deeper shadows."},
       {"new grain", {}, {{"grain", 0.3}}, 3, "Added grain."},
       {"limit 0", {}, {{"exposure", 0.5}}, 0, std::nullopt},
-      {"tone regions and mixes", {}, {{"toneShadows", -0.5}, {"hslRedHue", 0.2}, {"grainSize", 0.9}}, 3,
+      {"tone regions and mixes",
+       {},
+       {{"toneShadows", -0.5}, {"hslRedHue", 0.2}, {"grainSize", 0.9}},
+       3,
        "Cooler toning, a colour-mix tweak."},
       {"not a number", {}, {{"exposure", std::nan("")}}, 3, std::nullopt},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(EditNarration::summary(c.base, c.proposed, c.limit), c.sentence) << c.name;
+  for (const Case &c : cases) EXPECT_EQ(EditNarration::summary(c.base, c.proposed, c.limit), c.sentence) << c.name;
   EXPECT_EQ(EditNarration::phrase("vignetteFeather", 1), std::nullopt);
   EXPECT_EQ(EditNarration::phrase("gradeMidHue", -1), "cooler toning");
 }

@@ -168,7 +168,8 @@ class PresetExchangeTest : public ::testing::Test {
 
 TEST_F(PresetExchangeTest, ImportCountsWhatIsNewAndExportReimportsAsNothingNew) {
   PresetStore source(path("source"));
-  for (const char *name : {"One", "Two", "Three"}) source.save(name, {{"exposure", 0.5}}, {}, PresetProvenance::User, {});
+  for (const char *name : {"One", "Two", "Three"})
+    source.save(name, {{"exposure", 0.5}}, {}, PresetProvenance::User, {});
   const ExportData data = presetExportData(source);
   ASSERT_TRUE(data.bytes);
   EXPECT_EQ(wait(writePresetFile(path("Vornel Presets.json"), *data.bytes)), std::nullopt);

@@ -9,10 +9,10 @@ namespace vornel::presets {
 namespace {
 
 using Kind = AIRunStatus::Kind;
-using test::ScriptedAIEngine;
 using test::answered;
 using test::ok;
 using test::path;
+using test::ScriptedAIEngine;
 using test::storedSession;
 
 class AgentTest : public test::AgentFixture {};
@@ -38,7 +38,8 @@ TEST_F(AgentTest, APromptBecomesOneUndoableEditOfTheOpenPhoto) {
   EXPECT_EQ(ScriptedAIEngine::buildInputs[0],
             R"({"prompt":"brighter","recipe":{"contrast":0.0,"exposure":0.0},"model":"placeholder","maxTokens":1800})");
   ASSERT_EQ(ScriptedAIEngine::readInputs.size(), 1u);
-  EXPECT_EQ(ScriptedAIEngine::readInputs[0], R"({"content":"brighter please","recipe":{"contrast":0.0,"exposure":0.0}})");
+  EXPECT_EQ(ScriptedAIEngine::readInputs[0],
+            R"({"content":"brighter please","recipe":{"contrast":0.0,"exposure":0.0}})");
 
   EXPECT_EQ(ai.status(), AIRunStatus::done(QStringLiteral("Brighter.")));
   EXPECT_EQ(session.history().size(), steps + 1);
@@ -83,9 +84,11 @@ TEST_F(AgentTest, VariationTemperature) {
     std::optional<double> temperature;  // none: sent unchanged
   };
   const Case cases[] = {
-      {engine, 0, std::nullopt},  {engine, 1, 0.3 + 0.15},        {engine, 2, 0.6},     {engine, 4, 0.3 + 0.15 * 4},
-      {engine, 7, 1.0},           {"{}", 2, 0.6},                 {"{}", 0, std::nullopt},
-      {R"({"temperature":"hot"})", 1, 0.3 + 0.15}, {"[1]", 3, std::nullopt}, {"not json", 3, std::nullopt},
+      {engine, 0, std::nullopt}, {engine, 1, 0.3 + 0.15},
+      {engine, 2, 0.6},          {engine, 4, 0.3 + 0.15 * 4},
+      {engine, 7, 1.0},          {"{}", 2, 0.6},
+      {"{}", 0, std::nullopt},   {R"({"temperature":"hot"})", 1, 0.3 + 0.15},
+      {"[1]", 3, std::nullopt},  {"not json", 3, std::nullopt},
   };
   for (const Case &c : cases) {
     const QByteArray sent = ai::variationBody(c.body, c.depth);
@@ -101,8 +104,16 @@ TEST_F(AgentTest, VariationTemperature) {
 
 TEST_F(AgentTest, QuotaHeaderValues) {
   const std::pair<QByteArray, std::optional<qint64>> cases[] = {
-      {"12", 12}, {"+7", 7}, {"-3", -3}, {" 7", std::nullopt}, {"7 ", std::nullopt}, {"3.5", std::nullopt},
-      {"x", std::nullopt}, {"", std::nullopt}, {"99999999999999999999", std::nullopt}, {"9223372036854775807", INT64_MAX},
+      {"12", 12},
+      {"+7", 7},
+      {"-3", -3},
+      {" 7", std::nullopt},
+      {"7 ", std::nullopt},
+      {"3.5", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"9223372036854775807", INT64_MAX},
   };
   for (const auto &[header, value] : cases) EXPECT_EQ(ai::quotaValue(header), value) << header.toStdString();
 }
@@ -307,8 +318,10 @@ TEST_F(AgentTest, PromptsHistoryAndTheOperationsThatChangeNothing) {
   ASSERT_TRUE(settle());
 
   // A take of another photo is not applied to this one.
-  const PresetAgentSession::Take elsewhere{QStringLiteral("X"), {{QStringLiteral("exposure"), 2.0}},
-                                           QStringLiteral("far"), QStringLiteral("/elsewhere.jpg")};
+  const PresetAgentSession::Take elsewhere{QStringLiteral("X"),
+                                           {{QStringLiteral("exposure"), 2.0}},
+                                           QStringLiteral("far"),
+                                           QStringLiteral("/elsewhere.jpg")};
   const qsizetype steps = session.history().size();
   ai.selectTake(elsewhere, session);
   EXPECT_EQ(session.history().size(), steps);
@@ -327,7 +340,8 @@ TEST_F(AgentTest, SelectingATakeReappliesItOverTheSameBase) {
   const bridge::Recipe start = session.doc().recipe;
   ai.generate(QStringLiteral("warmer"), session);
   ASSERT_TRUE(settle());
-  ScriptedAIEngine::readEdit = R"({"ok":{"recipe":{"exposure":-1.0,"contrast":0.0},"reset":false,"explanation":"Darker."}})";
+  ScriptedAIEngine::readEdit =
+      R"({"ok":{"recipe":{"exposure":-1.0,"contrast":0.0},"reset":false,"explanation":"Darker."}})";
   ai.regenerate(session);
   ASSERT_TRUE(settle());
   ASSERT_EQ(ai.takes().size(), 2);
@@ -355,14 +369,20 @@ TEST(AIHistoryLabel, ShortWhiteSpaceFreeAndCutAtFortyCharacters) {
       {accented, "AI: " + QString("e\u0301").repeated(40) + QChar(0x2026)},
       {QString(39, QChar('a')) + " b", "AI: " + QString(39, QChar('a')) + QChar(0x2026)},
   };
-  for (const auto &[prompt, label] : cases) EXPECT_EQ(PresetAgentSession::aiHistoryLabel(prompt), label) << prompt.toStdString();
+  for (const auto &[prompt, label] : cases)
+    EXPECT_EQ(PresetAgentSession::aiHistoryLabel(prompt), label) << prompt.toStdString();
 }
 
 TEST(AIExchange, ServiceAddressesThatMayCarryAToken) {
   const std::pair<const char *, bool> cases[] = {
-      {"https://api.vornel.app/api/llm", true}, {"http://127.0.0.1:8080", true}, {"http://localhost:1", true},
-      {"http://[::1]:9", true},                 {"http://ai.example", false},  {"ftp://127.0.0.1", false},
-      {"", false},                              {"https://", false},
+      {"https://api.vornel.app/api/llm", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://localhost:1", true},
+      {"http://[::1]:9", true},
+      {"http://ai.example", false},
+      {"ftp://127.0.0.1", false},
+      {"", false},
+      {"https://", false},
   };
   for (const auto &[address, usable] : cases)
     EXPECT_EQ(shell::isUsableServiceAddress(QUrl(QString::fromLatin1(address))), usable) << address;

@@ -102,11 +102,15 @@ TEST_F(PresetStoreTest, StoreFilesReadOrLeaveTheStoreEmpty) {
   };
   const Case cases[] = {
       {"version 1", R"({"schemaVersion":1,"assets":[)" + asset + R"("createdAt":"2026-03-01T10:00:00Z"}]})", 1},
-      {"null prompt", R"({"schemaVersion":2,"assets":[)" + asset + R"("createdAt":"2026-03-01T10:00:00Z","sourcePrompt":null}]})", 1},
-      {"fractional seconds", R"({"schemaVersion":2,"assets":[)" + asset + R"("createdAt":"2026-03-01T10:00:00.5Z"}]})", 0},
+      {"null prompt",
+       R"({"schemaVersion":2,"assets":[)" + asset + R"("createdAt":"2026-03-01T10:00:00Z","sourcePrompt":null}]})", 1},
+      {"fractional seconds", R"({"schemaVersion":2,"assets":[)" + asset + R"("createdAt":"2026-03-01T10:00:00.5Z"}]})",
+       0},
       {"numeric date", R"({"schemaVersion":2,"assets":[)" + asset + R"("createdAt":794570400}]})", 0},
-      {"unknown provenance", R"({"schemaVersion":2,"assets":[)" + QString(asset).replace("\"user\"", "\"robot\"") +
-                                 R"("createdAt":"2026-03-01T10:00:00Z"}]})", 0},
+      {"unknown provenance",
+       R"({"schemaVersion":2,"assets":[)" + QString(asset).replace("\"user\"", "\"robot\"") +
+           R"("createdAt":"2026-03-01T10:00:00Z"}]})",
+       0},
       {"not json", "{", 0},
   };
   for (const Case &c : cases) {

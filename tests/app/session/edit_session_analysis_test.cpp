@@ -11,8 +11,8 @@ using vornel::test::runEventLoopFor;
 using vornel::test::runEventLoopUntil;
 
 HistogramData flatHistogram(qint64 total = 10) {
-  return HistogramData{.r = QList<qint64>(256, 0), .g = QList<qint64>(256, 0), .b = QList<qint64>(256, 0),
-                       .total = total};
+  return HistogramData{
+      .r = QList<qint64>(256, 0), .g = QList<qint64>(256, 0), .b = QList<qint64>(256, 0), .total = total};
 }
 
 class EditSessionAnalysisTest : public SessionFixture {
@@ -73,8 +73,10 @@ TEST_F(EditSessionAnalysisTest, TheWaveformFollowsOnlyWhileShownAndKeepsTheModeI
   session.viewport().setCurveEditorVisible(true);
   session.refreshPreCurveHistogram();
   ASSERT_TRUE(runEventLoopUntil(
-      [&] { return std::any_of(engine->histograms.cbegin(), engine->histograms.cend(),
-                               [](const auto &call) { return call.request.preCurve; }); },
+      [&] {
+        return std::any_of(engine->histograms.cbegin(), engine->histograms.cend(),
+                           [](const auto &call) { return call.request.preCurve; });
+      },
       30000));
 }
 

@@ -10,8 +10,8 @@ using vornel::test::runEventLoopUntil;
 HistogramData uniform(int level, qint64 total, qint64 shadowClip = 0, qint64 highlightClip = 0) {
   QList<qint64> counts(256, 0);
   counts[level] = total;
-  return HistogramData{.r = counts, .g = counts, .b = counts, .total = total, .shadowClip = shadowClip,
-                       .highlightClip = highlightClip};
+  return HistogramData{
+      .r = counts, .g = counts, .b = counts, .total = total, .shadowClip = shadowClip, .highlightClip = highlightClip};
 }
 
 TEST(AutoToneRecipe, FollowsTheHistogram) {
@@ -22,15 +22,18 @@ TEST(AutoToneRecipe, FollowsTheHistogram) {
   };
   const double midExposure = (0.46 - 128.0 / 255.0) * 1.4;
   const Case cases[] = {
-      {"mid grey, nothing clipped", uniform(128, 1000),
+      {"mid grey, nothing clipped",
+       uniform(128, 1000),
        {{"exposure", midExposure}, {"blacks", -0.5}, {"whites", 0.6}, {"highlights", 0}, {"shadows", 0}}},
-      {"every pixel clips high", uniform(128, 1000, 0, 1000),
+      {"every pixel clips high",
+       uniform(128, 1000, 0, 1000),
        {{"exposure", midExposure}, {"blacks", -0.5}, {"whites", 0.6}, {"highlights", -0.5}, {"shadows", 0}}},
-      {"a tenth clips low", uniform(128, 1000, 100, 0),
+      {"a tenth clips low",
+       uniform(128, 1000, 100, 0),
        {{"exposure", midExposure}, {"blacks", -0.5}, {"whites", 0.6}, {"highlights", 0}, {"shadows", 0.2}}},
       {"no pixels", uniform(128, 0), {}},
-      {"a channel without 256 levels", HistogramData{.r = QList<qint64>(255, 1), .g = QList<qint64>(256, 1),
-                                                     .b = QList<qint64>(256, 1), .total = 256},
+      {"a channel without 256 levels",
+       HistogramData{.r = QList<qint64>(255, 1), .g = QList<qint64>(256, 1), .b = QList<qint64>(256, 1), .total = 256},
        {}},
   };
   for (const Case &c : cases) {

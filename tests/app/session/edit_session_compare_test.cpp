@@ -185,8 +185,8 @@ TEST_F(EditSessionCompareTest, RawReferenceWithoutStoredBalanceRendersAsShot) {
   session.setReference(referenceFile(QStringLiteral("ref.NEF")));
   ASSERT_EQ(engine->opens.size(), 1);
   PhotoMeta meta = photo(QStringLiteral("ref-raw"), 6000, 4000, true);
-  meta.rawWhiteBalance = RawWhiteBalanceMetaM{.asShot = {.kelvin = 4800, .tint = 7},
-                                              .autoValue = {.kelvin = 6100, .tint = -3}};
+  meta.rawWhiteBalance =
+      RawWhiteBalanceMetaM{.asShot = {.kelvin = 4800, .tint = 7}, .autoValue = {.kelvin = 6100, .tint = -3}};
   engine->opens[0].answer(meta);
   settleRenders();
   const RenderReq &request = engine->readbacks.last().request;

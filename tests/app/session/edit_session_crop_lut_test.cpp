@@ -212,8 +212,8 @@ TEST_F(CropLutTest, RejectedOrUnreadableCubeKeepsThePreviousLutAndSaysWhy) {
     const qsizetype steps = session.history().size();
     loadAndSettle();
     ASSERT_FALSE(library.statusMessages.isEmpty());
-    EXPECT_EQ(library.statusMessages.last(), QStringLiteral("Could not parse ") + c.file +
-                                                 QStringLiteral(" (need LUT_3D_SIZE 2\u201364)"));
+    EXPECT_EQ(library.statusMessages.last(),
+              QStringLiteral("Could not parse ") + c.file + QStringLiteral(" (need LUT_3D_SIZE 2\u201364)"));
     EXPECT_EQ(session.doc(), withLut);
     EXPECT_EQ(session.history().size(), steps);
   }

@@ -57,9 +57,7 @@ class EditSessionEngineTest : public ::testing::Test {
     return meta.value();
   }
 
-  bool waitUntil(const std::function<bool()> &condition) {
-    return vornel::test::runEventLoopUntil(condition, kWait);
-  }
+  bool waitUntil(const std::function<bool()> &condition) { return vornel::test::runEventLoopUntil(condition, kWait); }
 
   std::shared_ptr<SharedEngine> engine;
   Recipe defaults;
@@ -132,7 +130,8 @@ TEST_F(EditSessionEngineTest, CubeFileBecomesTheLutOrIsRejectedWithTheSizeItNeed
   session->setCubeFileChooser([bad] { return bad; });
   session->loadCubeLut();
   ASSERT_TRUE(waitUntil([&] { return !library->statusMessages.isEmpty(); }));
-  EXPECT_EQ(library->statusMessages.last(), QString::fromUtf8("Could not parse huge.cube (need LUT_3D_SIZE 2\u201364)"));
+  EXPECT_EQ(library->statusMessages.last(),
+            QString::fromUtf8("Could not parse huge.cube (need LUT_3D_SIZE 2\u201364)"));
   EXPECT_EQ(session->doc().lutName, "warm.cube");
 }
 

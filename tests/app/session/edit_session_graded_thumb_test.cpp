@@ -53,7 +53,12 @@ TEST_F(EditSessionGradedThumbTest, OneRenderPerDocumentLook) {
 
 TEST_F(EditSessionGradedThumbTest, ARawPhotoCarriesItsWhiteBalanceAndLens) {
   PhotoMeta raw = photo(QStringLiteral("ffi-raw"), 6000, 4000, true);
-  raw.rawWhiteBalance = RawWhiteBalanceMetaM{.asShot = {.kelvin = 5200, .tint = 4}, .autoValue = {.kelvin = 5400, .tint = 2}, .minKelvin = 2000, .maxKelvin = 50000, .minTint = -150, .maxTint = 150};
+  raw.rawWhiteBalance = RawWhiteBalanceMetaM{.asShot = {.kelvin = 5200, .tint = 4},
+                                             .autoValue = {.kelvin = 5400, .tint = 2},
+                                             .minKelvin = 2000,
+                                             .maxKelvin = 50000,
+                                             .minTint = -150,
+                                             .maxTint = 150};
   raw.lensCorrection = LensCorrectionMetaM{.status = QStringLiteral("matched")};
   install(raw);
   ASSERT_EQ(thumbRequests().size(), 1);

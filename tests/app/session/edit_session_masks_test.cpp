@@ -120,8 +120,8 @@ TEST(MaskHue, IsTheHsvHueOfTheLimitedColour) {
   struct Case {
     double r, g, b, hue;
   };
-  const Case cases[] = {{1, 0, 0, 0},   {0, 1, 0, 120},       {0, 0, 1, 240}, {1, 0, 1, 300},
-                        {0.5, 0.5, 0.5, 0}, {2, -1, 0, 0}, {1, 0.5, 0, 30}, {1, 0, 0.5, 330}};
+  const Case cases[] = {{1, 0, 0, 0},       {0, 1, 0, 120}, {0, 0, 1, 240},  {1, 0, 1, 300},
+                        {0.5, 0.5, 0.5, 0}, {2, -1, 0, 0},  {1, 0.5, 0, 30}, {1, 0, 0.5, 330}};
   for (const Case &c : cases) EXPECT_NEAR(EditSession::hueDegrees(c.r, c.g, c.b), c.hue, 1e-9) << c.r << c.g << c.b;
 }
 

@@ -45,7 +45,8 @@ TEST_F(NudgeTest, ARadialMaskMovesItsCentreOrResizesDownToTheSmallestRadius) {
     Qt::KeyboardModifiers modifiers;
     double expected;
   };
-  const Case cases[] = {{0.02, Dir::Left, alt, 0.02}, {0.02, Dir::Right, alt, 0.021}, {0.05, Dir::Left, shiftAlt, 0.02}};
+  const Case cases[] = {
+      {0.02, Dir::Left, alt, 0.02}, {0.02, Dir::Right, alt, 0.021}, {0.05, Dir::Left, shiftAlt, 0.02}};
   for (const Case &c : cases) {
     withMask("radial", [&](bridge::LocalMaskM &m) { m.radial.rx = c.rx; });
     session.nudgeCanvas(c.direction, c.modifiers);

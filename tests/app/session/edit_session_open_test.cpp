@@ -195,8 +195,9 @@ TEST_F(EditSessionOpenTest, AnUnreadableSidecarIsToldOnceNamingTheFileKeptAside)
   const QStringList kept = QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.unreadable-*")});
   ASSERT_EQ(kept.size(), 1);
   ASSERT_EQ(library.statuses.size(), 1);
-  EXPECT_EQ(library.statuses[0].first, QStringLiteral("cut.jpg’s saved edits couldn’t be read and were kept aside as ") +
-                                           kept[0] + QStringLiteral("; the photo opens without them"));
+  EXPECT_EQ(library.statuses[0].first,
+            QStringLiteral("cut.jpg’s saved edits couldn’t be read and were kept aside as ") + kept[0] +
+                QStringLiteral("; the photo opens without them"));
   EXPECT_EQ(library.statuses[0].second, kit::ToastKind::Warning);
 
   library.store->flush();

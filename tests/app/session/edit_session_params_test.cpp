@@ -10,26 +10,27 @@ namespace {
 
 bridge::ParamSpec spec(const QString &name, const QString &label, const QString &group, double min, double max,
                        double step, double defaultValue = 0) {
-  return bridge::ParamSpec{.name = name, .label = label, .group = group, .min = min, .max = max, .step = step,
-                           .defaultValue = defaultValue};
+  return bridge::ParamSpec{
+      .name = name, .label = label, .group = group, .min = min, .max = max, .step = step, .defaultValue = defaultValue};
 }
 
 bridge::RecipeContract contract() {
   bridge::RecipeContract contract;
   contract.parameters = {
-      spec("exposure", "Exposure", "Light", -1, 3, 0.01),
-      spec("contrast", "Contrast", "Light", -1, 1, 0.01),
-      spec("temperature", "Temperature", "Light", -1, 1, 0.01),
-      spec("texture", "Texture", "Detail", -1, 1, 0.01),
-      spec("sharpness", "Sharpness", "Detail", 0, 1, 0),
-      spec("grain", "Grain", "Effects", 0, 1, 0.01),
+      spec("exposure", "Exposure", "Light", -1, 3, 0.01),       spec("contrast", "Contrast", "Light", -1, 1, 0.01),
+      spec("temperature", "Temperature", "Light", -1, 1, 0.01), spec("texture", "Texture", "Detail", -1, 1, 0.01),
+      spec("sharpness", "Sharpness", "Detail", 0, 1, 0),        spec("grain", "Grain", "Effects", 0, 1, 0.01),
   };
   return contract;
 }
 
 bridge::RawWhiteBalanceMetaM rawMeta() {
-  return bridge::RawWhiteBalanceMetaM{.asShot = {5000, 10}, .autoValue = {5600, 4}, .minKelvin = 2000,
-                                      .maxKelvin = 50000, .minTint = -150, .maxTint = 150};
+  return bridge::RawWhiteBalanceMetaM{.asShot = {5000, 10},
+                                      .autoValue = {5600, 4},
+                                      .minKelvin = 2000,
+                                      .maxKelvin = 50000,
+                                      .minTint = -150,
+                                      .maxTint = 150};
 }
 
 class ParamsTest : public SessionFixture {
@@ -85,9 +86,10 @@ TEST_F(ParamsTest, GroupsFollowTheDisplayOverridesAndIgnoreWhiteBalance) {
     bool dirty;
   };
   const Case cases[] = {
-      {"texture", 0.5, "Effects", true}, {"texture", 0.5, "Detail", false}, {"grain", 0.004, "Effects", false},
-      {"grain", 0.006, "Effects", true}, {"sharpness", 0.00004, "Detail", false},
-      {"sharpness", 0.00006, "Detail", true}, {"temperature", 0.5, "Light", false},
+      {"texture", 0.5, "Effects", true},       {"texture", 0.5, "Detail", false},
+      {"grain", 0.004, "Effects", false},      {"grain", 0.006, "Effects", true},
+      {"sharpness", 0.00004, "Detail", false}, {"sharpness", 0.00006, "Detail", true},
+      {"temperature", 0.5, "Light", false},
   };
   for (const Case &c : cases) {
     bridge::EditDoc doc{.recipe = defaults()};
@@ -241,7 +243,7 @@ TEST(HistoryChangesTest, LinesForRecipeValuesAndTheOtherParts) {
   before.recipe = {{"exposure", 0}, {"zeta", 1}};
   bridge::EditDoc after = before;
   after.recipe.insert("exposure", 1);
-  after.recipe.insert("alpha", 2);  // only in the later step: compared with its default
+  after.recipe.insert("alpha", 2);         // only in the later step: compared with its default
   after.recipe.insert("zeta", 1 + 1e-10);  // too small to show
   after.crop.angle = 3;
   after.masks.append(bridge::LocalMaskM{});

@@ -24,8 +24,11 @@ class PicksTest : public SessionFixture {
   void installRaw(const QString &id) {
     bridge::PhotoMeta meta = photo(id, 6000, 4000, true);
     meta.name = id + ".dng";
-    meta.rawWhiteBalance = bridge::RawWhiteBalanceMetaM{.asShot = {5000, 10}, .autoValue = {5600, 4},
-                                                        .minKelvin = 2000, .maxKelvin = 50000, .minTint = -150,
+    meta.rawWhiteBalance = bridge::RawWhiteBalanceMetaM{.asShot = {5000, 10},
+                                                        .autoValue = {5600, 4},
+                                                        .minKelvin = 2000,
+                                                        .maxKelvin = 50000,
+                                                        .minTint = -150,
                                                         .maxTint = 150};
     install(meta);
   }
@@ -57,7 +60,9 @@ TEST_F(PicksTest, TheEyedropperReportsWholeValuesInThePhotosOwnTerms) {
     QString status;
   };
   const Case cases[] = {
-      {true, {.temperature = 5499.9, .tint = -3.7, .mode = "custom", .kelvin = 5499.9}, "White balance set (5499K, tint -3)"},
+      {true,
+       {.temperature = 5499.9, .tint = -3.7, .mode = "custom", .kelvin = 5499.9},
+       "White balance set (5499K, tint -3)"},
       {true, {.temperature = 5499.9, .tint = -3.7}, "White balance set (5499K, tint -3)"},
       // As the sliders show them, not the −1…1 values cut to whole numbers.
       {false, {.temperature = 0.013, .tint = -0.857}, "White balance set (temp +1, tint \u221286)"},

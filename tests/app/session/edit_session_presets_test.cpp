@@ -19,8 +19,12 @@ PresetInfo preset(const QString &name, Recipe global, CurvesM curves = CurvesM::
 }
 
 RawWhiteBalanceMetaM rawMeta() {
-  return RawWhiteBalanceMetaM{.asShot = {.kelvin = 5000, .tint = 10}, .autoValue = {.kelvin = 5600, .tint = 4},
-                              .minKelvin = 2000, .maxKelvin = 50000, .minTint = -150, .maxTint = 150};
+  return RawWhiteBalanceMetaM{.asShot = {.kelvin = 5000, .tint = 10},
+                              .autoValue = {.kelvin = 5600, .tint = 4},
+                              .minKelvin = 2000,
+                              .maxKelvin = 50000,
+                              .minTint = -150,
+                              .maxTint = 150};
 }
 
 class EditSessionPresetsTest : public SessionFixture {

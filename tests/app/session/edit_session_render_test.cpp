@@ -140,8 +140,8 @@ TEST(EditSessionImageTest, ImagesAreMadeOnlyFromExactlySizedBuffers) {
     qint64 width, height, bytes;
     bool made;
   };
-  const Case cases[] = {{2, 2, 16, true}, {2, 2, 15, false}, {2, 2, 17, false}, {0, 2, 0, false},
-                        {1 << 20, 1 << 20, 16, false}};
+  const Case cases[] = {
+      {2, 2, 16, true}, {2, 2, 15, false}, {2, 2, 17, false}, {0, 2, 0, false}, {1 << 20, 1 << 20, 16, false}};
   for (const Case &c : cases) {
     GradedBuffer buffer{.width = c.width, .height = c.height, .rgbaData = QByteArray(c.bytes, char(0x40))};
     const QImage image = EditSession::makeImage(buffer);

@@ -20,10 +20,10 @@ TEST_F(SpotsTest, ANewSpotTakesItsSourceOnTheSameRowInsideThePhoto) {
     QPointF click, spot, source;
   };
   const Case cases[] = {
-      {0.03, {0.5, 0.4}, {0.5, 0.4}, {0.42, 0.4}},   // to the left, 0.08 away at least
-      {0.03, {0.05, 0.4}, {0.05, 0.4}, {0.13, 0.4}}, // no room on the left
-      {0.03, {1.3, -0.2}, {1, 0}, {0.92, 0}},        // outside: limited first
-      {0.1, {0.2, 0.9}, {0.2, 0.9}, {0.45, 0.9}},    // 2.5 radii
+      {0.03, {0.5, 0.4}, {0.5, 0.4}, {0.42, 0.4}},    // to the left, 0.08 away at least
+      {0.03, {0.05, 0.4}, {0.05, 0.4}, {0.13, 0.4}},  // no room on the left
+      {0.03, {1.3, -0.2}, {1, 0}, {0.92, 0}},         // outside: limited first
+      {0.1, {0.2, 0.9}, {0.2, 0.9}, {0.45, 0.9}},     // 2.5 radii
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.click.x());

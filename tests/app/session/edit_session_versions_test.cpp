@@ -60,8 +60,8 @@ TEST_F(EditSessionVersionsTest, BlankNamesCountTheNamedVersions) {
 
 TEST_F(EditSessionVersionsTest, OnlyFiftyAutomaticVersionsAreKeptAndEqualDatesKeepTheEarlier) {
   const QDateTime base = QDateTime::currentDateTimeUtc();
-  QList<PhotoVersion> versions{PhotoVersion(QStringLiteral("n"), QStringLiteral("Named"), session.doc(),
-                                            std::nullopt, PhotoVersionKind::Named, std::nullopt, base.addYears(-5))};
+  QList<PhotoVersion> versions{PhotoVersion(QStringLiteral("n"), QStringLiteral("Named"), session.doc(), std::nullopt,
+                                            PhotoVersionKind::Named, std::nullopt, base.addYears(-5))};
   for (int i = 0; i < 50; ++i) {
     EditDoc doc = session.doc();
     doc.recipe[QStringLiteral("exposure")] = i;
@@ -123,7 +123,7 @@ TEST_F(EditSessionVersionsTest, ThumbnailsAreSmallAndCarryOnlyWhatChangesThePict
   ASSERT_EQ(engine->renders.size(), 1);
   const RenderReq &request = engine->renders[0].request;
   EXPECT_EQ(request.maxEdge, 120);
-  EXPECT_FALSE(request.crop);  // the identity
+  EXPECT_FALSE(request.crop);   // the identity
   EXPECT_FALSE(request.stamp);  // off
   EXPECT_FALSE(request.rawWb);  // not RAW
   EXPECT_EQ(request.recipe.value(QStringLiteral("exposure")), 1);

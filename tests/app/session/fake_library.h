@@ -24,9 +24,7 @@ class FakeLibrary final : public QObject, public SessionLibrary {
 
   QObject *libraryObject() override { return this; }
   void setStatusMessage(const QString &text) override { statusMessages.append(text); }
-  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override {
-    statuses.append({text, toast});
-  }
+  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override { statuses.append({text, toast}); }
   void showActionHUD(const QString &text) override { hudTexts.append(text); }
   bridge::RecipeSidecarStore &recipeStore() override { return *store; }
   void setEdited(const QString &photoPath, bool hasEdits) override { edited.append({photoPath, hasEdits}); }

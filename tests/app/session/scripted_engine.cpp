@@ -25,9 +25,7 @@ EngineFuture<PhotoMeta> ScriptedEngine::open(const QString &path) { return hold(
 EngineFuture<RenderResult> ScriptedEngine::render(const RenderReq &request) { return hold(renders, request); }
 EngineFuture<PresentResult> ScriptedEngine::present(const PresentReq &request) { return hold(presents, request); }
 EngineFuture<GradedBuffer> ScriptedEngine::renderRaw(const RenderReq &request) { return hold(readbacks, request); }
-EngineFuture<HistogramData> ScriptedEngine::histogram(const HistogramReq &request) {
-  return hold(histograms, request);
-}
+EngineFuture<HistogramData> ScriptedEngine::histogram(const HistogramReq &request) { return hold(histograms, request); }
 EngineFuture<WaveformData> ScriptedEngine::waveform(const WaveformReq &request) { return hold(waveforms, request); }
 EngineFuture<WbData> ScriptedEngine::pickWhiteBalance(const WbReq &request) { return hold(wbPicks, request); }
 EngineFuture<QList<double>> ScriptedEngine::samplePixel(const WbReq &request) { return hold(pixelSamples, request); }

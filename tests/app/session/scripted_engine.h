@@ -71,11 +71,9 @@ class ScriptedEngine final : public bridge::GradingEngine {
   bridge::EngineFuture<QList<double>> samplePixel(const bridge::WbReq &request) override;
   bridge::EngineFuture<bridge::Done> exportPhoto(const bridge::ExportReq &request) override;
   bridge::EngineFuture<bridge::Done> closePhoto(const QString &photoId) override;
-  bridge::EngineFuture<QList<bridge::PresetPreview>> renderPresets(
-      const bridge::RenderPresetsReq &request) override;
+  bridge::EngineFuture<QList<bridge::PresetPreview>> renderPresets(const bridge::RenderPresetsReq &request) override;
   bridge::EngineFuture<bridge::ThumbnailResult> rawThumbnail(const QString &path, qint64 maxEdge) override;
-  bridge::EngineFuture<bridge::Done> attachSurface(std::shared_ptr<void> layer, quint32 width,
-                                                   quint32 height) override;
+  bridge::EngineFuture<bridge::Done> attachSurface(std::shared_ptr<void> layer, quint32 width, quint32 height) override;
   QFuture<void> detachSurface() override;
   bridge::EngineFuture<bridge::Done> resizeSurface(quint32 width, quint32 height) override;
   bridge::EngineFuture<bridge::Done> setDisplayProfile(const std::optional<QByteArray> &iccData,
@@ -113,7 +111,6 @@ class ScriptedEngine final : public bridge::GradingEngine {
 // A successful present of the request's revision.
 void answerPresent(const HeldCall<bridge::PresentReq, bridge::PresentResult> &call, bool presented = true);
 // A read-back frame of the request's revision, `width` × `height` grey.
-void answerReadback(const HeldCall<bridge::RenderReq, bridge::GradedBuffer> &call, qint64 width = 4,
-                    qint64 height = 3);
+void answerReadback(const HeldCall<bridge::RenderReq, bridge::GradedBuffer> &call, qint64 width = 4, qint64 height = 3);
 
 }  // namespace vornel::session::test

@@ -24,8 +24,8 @@ class SessionFixture : public ::testing::Test {
   }
 
   static bridge::PhotoMeta photo(const QString &id, qint64 width = 6000, qint64 height = 4000, bool isRaw = false) {
-    return bridge::PhotoMeta{.id = id, .name = id + QStringLiteral(".jpg"), .width = width, .height = height,
-                             .isRaw = isRaw};
+    return bridge::PhotoMeta{
+        .id = id, .name = id + QStringLiteral(".jpg"), .width = width, .height = height, .isRaw = isRaw};
   }
 
   // Installs the photo as the library does after a successful open.

@@ -73,7 +73,7 @@ TEST(ViewportPhysicsTest, SplitDividerStaysOnTheVisiblePhoto) {
   const QRectF partlyLeft(-500, 0, 1000, 800);  // only its right half shows
   EXPECT_DOUBLE_EQ(VP::splitLogicalX(0.25, partlyLeft, canvas), 0);
   EXPECT_DOUBLE_EQ(VP::splitLogicalX(0.75, partlyLeft, canvas), 250);
-  EXPECT_DOUBLE_EQ(VP::splitFraction(-100, partlyLeft, canvas), 0.5);  // the visible left edge
+  EXPECT_DOUBLE_EQ(VP::splitFraction(-100, partlyLeft, canvas), 0.5);          // the visible left edge
   EXPECT_DOUBLE_EQ(VP::splitFraction(500, {2000, 0, 500, 800}, canvas), 0.5);  // entirely off the canvas
 
   const QRectF whole(100, 0, 800, 800);

@@ -13,14 +13,10 @@ TEST(ToolbarTexts, ExportTargetAndHelpFollowModuleOpenPhotoAndSelection) {
     const char *help;
   };
   const Case cases[] = {
-      {false, false, 0, "Select a photo to export"},
-      {false, true, 0, "Select a photo to export"},
-      {false, false, 1, "Export selected photo"},
-      {false, false, 3, "Export 3 selected photos"},
-      {true, true, 0, "Export open photo"},
-      {true, true, 1, "Export open photo"},
-      {true, true, 3, "Export 3 selected photos"},
-      {true, false, 1, "Export selected photo"},
+      {false, false, 0, "Select a photo to export"}, {false, true, 0, "Select a photo to export"},
+      {false, false, 1, "Export selected photo"},    {false, false, 3, "Export 3 selected photos"},
+      {true, true, 0, "Export open photo"},          {true, true, 1, "Export open photo"},
+      {true, true, 3, "Export 3 selected photos"},   {true, false, 1, "Export selected photo"},
       {true, false, 0, "Select a photo to export"},
   };
   for (const Case &c : cases) {
@@ -37,7 +33,7 @@ TEST(ToolbarTexts, ZoomTextIsFitOrTheRoundedActualPercentage) {
     const char *text;
   };
   const Case cases[] = {
-      {0, 0.25, "Fit"},       {-1, 0.25, "Fit"},          {4, 1.0, "100 percent"},
+      {0, 0.25, "Fit"},         {-1, 0.25, "Fit"},       {4, 1.0, "100 percent"},
       {1, 0.125, "13 percent"}, {2, 0.005, "1 percent"}, {32, 8.0, "800 percent"},
   };
   for (const Case &c : cases) EXPECT_EQ(zoomText(c.zoomScale, c.actualScale), QString::fromUtf8(c.text));

@@ -61,8 +61,8 @@ TEST_F(WorkspaceToolbarTest, IdentifiersAndOrderOfTheItems) {
   const QStringList itemIds{ToolbarIdentifiers::workspaceSwitcher, ToolbarIdentifiers::documentIdentity,
                             ToolbarIdentifiers::zoom};
   for (const QString &id : itemIds) EXPECT_NE(toolbar->findChild<QWidgetAction *>(id), nullptr) << id.toStdString();
-  for (const QString &id : {ids::moduleSwitcher, ids::documentIdentity, ids::zoom, ids::before, ids::split, ids::flag,
-                            ids::exportButton})
+  for (const QString &id :
+       {ids::moduleSwitcher, ids::documentIdentity, ids::zoom, ids::before, ids::split, ids::flag, ids::exportButton})
     EXPECT_NE(toolbar->findChild<QWidget *>(id), nullptr) << id.toStdString();
 
   // Before, Split and Flag stand left of Export, which is the last item.

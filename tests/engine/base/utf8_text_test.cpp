@@ -17,15 +17,15 @@ TEST(Utf8Text, AcceptsOnlyWellFormedUtf8AndReplacesTheRest) {
   const Case cases[] = {
       {"plain", true, "plain"},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true, "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-      {"\xf4\x8f\xbf\xbf", true, "\xf4\x8f\xbf\xbf"},                    // U+10FFFF
-      {"\xc3", false, "\xef\xbf\xbd"},                                    // cut short
-      {"\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},                    // overlong '/'
-      {"\xe0\x80\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},    // overlong
-      {"\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},    // a surrogate
+      {"\xf4\x8f\xbf\xbf", true, "\xf4\x8f\xbf\xbf"},                                   // U+10FFFF
+      {"\xc3", false, "\xef\xbf\xbd"},                                                  // cut short
+      {"\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},                                  // overlong '/'
+      {"\xe0\x80\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
+      {"\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                  // a surrogate
       {"\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // above U+10FFFF
-      {"\x80", false, "\xef\xbf\xbd"},                                    // a lone continuation byte
+      {"\x80", false, "\xef\xbf\xbd"},                                                  // a lone continuation byte
       {"\xe2\x82x", false, "\xef\xbf\xbd\xef\xbf\xbdx"},
-      {"Caf\xe9", false, "Caf\xef\xbf\xbd"},                              // Latin-1 from a camera
+      {"Caf\xe9", false, "Caf\xef\xbf\xbd"},  // Latin-1 from a camera
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.bytes);

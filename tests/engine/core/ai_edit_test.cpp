@@ -97,12 +97,12 @@ TEST(AiEdit, WhereValuesAreReadFrom) {
     const char *reply;
     float saturation;
   } cases[] = {
-      {R"({"mode":"absolute","saturation":0.2})", 0.2f},                     // beside mode
-      {R"({"mode":"absolute","values":null,"saturation":0.2})", 0.2f},      // null values
-      {R"({"mode":"absolute","values":"none","saturation":0.2})", 0.2f},    // text values
+      {R"({"mode":"absolute","saturation":0.2})", 0.2f},                                // beside mode
+      {R"({"mode":"absolute","values":null,"saturation":0.2})", 0.2f},                  // null values
+      {R"({"mode":"absolute","values":"none","saturation":0.2})", 0.2f},                // text values
       {R"({"mode":"absolute","values":[{"saturation":0.2}],"saturation":0.2})", 0.5f},  // a list: nothing
       {R"({"mode":"absolute","values":{"saturation":"0.2","bogus":1}})", 0.5f},         // ignored members
-      {R"({"mode":"absolute","values":{"saturation":-7}})", -1.0f},          // clamped
+      {R"({"mode":"absolute","values":{"saturation":-7}})", -1.0f},                     // clamped
   };
   for (const auto &c : cases) {
     const auto result = edited(current, c.reply);
@@ -121,13 +121,17 @@ TEST(AiEdit, ExplanationAndResetFallBack) {
 }
 
 TEST(AiEdit, ResetClearsStyleAndKeepsTheCorrectiveParameters) {
-  const Recipe current = with({{"exposure", 0.4f},    {"temperature", -0.2f}, {"sharpenRadius", 2.0f},
-                               {"saturation", 0.8f},  {"grain", 0.6f},        {"shadowHue", 30.0f},
+  const Recipe current = with({{"exposure", 0.4f},
+                               {"temperature", -0.2f},
+                               {"sharpenRadius", 2.0f},
+                               {"saturation", 0.8f},
+                               {"grain", 0.6f},
+                               {"shadowHue", 30.0f},
                                {"colorNR", 0.3f}});
   const auto result = edited(current, R"({"mode":"absolute","reset":true,"values":{"vignette":0.2}})");
   ASSERT_TRUE(result);
-  Recipe expected = with({{"exposure", 0.4f}, {"temperature", -0.2f}, {"sharpenRadius", 2.0f},
-                          {"colorNR", 0.3f},  {"vignette", 0.2f}});
+  Recipe expected = with(
+      {{"exposure", 0.4f}, {"temperature", -0.2f}, {"sharpenRadius", 2.0f}, {"colorNR", 0.3f}, {"vignette", 0.2f}});
   EXPECT_EQ(*result, expected);
 }
 

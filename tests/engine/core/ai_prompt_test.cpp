@@ -35,8 +35,9 @@ TEST(AiPrompt, SystemPromptMatchesTheGoldenTextByteForByte) {
 
 TEST(AiPrompt, ParamDocsOpenWithLightAndEndWithoutALineFeed) {
   const std::string docs = param_docs();
-  EXPECT_TRUE(docs.starts_with("## Light\n- exposure: [-1..1] — overall brightness (negative darker, positive "
-                               "brighter)\n"));
+  EXPECT_TRUE(
+      docs.starts_with("## Light\n- exposure: [-1..1] — overall brightness (negative darker, positive "
+                       "brighter)\n"));
   EXPECT_NE(docs.find("\n\n## Curve\n"), std::string::npos);
   EXPECT_NE(docs.find("- sharpenRadius: [0.5..3] — "), std::string::npos);
   EXPECT_NE(docs.back(), '\n');
@@ -47,8 +48,8 @@ TEST(AiPrompt, UserMessageWritesExactlyTwoDecimalsRoundedHalfAwayFromZero) {
     float value;
     const char *shown;
   } cases[] = {
-      {0.0f, "0.00"},     {0.005f, "0.01"},  {-0.005f, "-0.01"}, {0.3333f, "0.33"},
-      {-0.001f, "-0.00"}, {5500.0f, "5500.00"}, {0.125f, "0.13"}, {-0.994f, "-0.99"},
+      {0.0f, "0.00"},     {0.005f, "0.01"},     {-0.005f, "-0.01"}, {0.3333f, "0.33"},
+      {-0.001f, "-0.00"}, {5500.0f, "5500.00"}, {0.125f, "0.13"},   {-0.994f, "-0.99"},
   };
   for (const auto &c : cases) {
     const std::string message = build_user_message("", {{"exposure", c.value}});

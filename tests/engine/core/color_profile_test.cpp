@@ -17,19 +17,19 @@ namespace {
 // ICC header: bytes 8..11 hold the version (major, minor/bugfix), 16..19 the
 // colour space, 36..39 the "acsp" signature.
 struct HeaderCase {
-  const char* name;
+  const char *name;
   ColorProfile (*make)();
   std::uint8_t major;
   std::uint8_t minor;
-  const char* description;
+  const char *description;
 };
 
 // The profile description other programs show for the bytes.
-std::string description_of(const IccBytes& icc) {
+std::string description_of(const IccBytes &icc) {
   cmsHPROFILE profile = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
   if (!profile) return "unreadable";
   std::string text = "none";
-  if (const auto* tag = static_cast<const cmsMLU*>(cmsReadTag(profile, cmsSigProfileDescriptionTag))) {
+  if (const auto *tag = static_cast<const cmsMLU *>(cmsReadTag(profile, cmsSigProfileDescriptionTag))) {
     char buffer[256] = {};
     cmsMLUgetASCII(tag, "en", "US", buffer, sizeof buffer);
     text = buffer;
@@ -48,7 +48,7 @@ TEST(ColorProfile, BuiltInProfilesCarryTheirNamesAndHeaders) {
       {"ProPhoto RGB", ColorProfile::prophoto_rgb, srgb.icc[8], srgb.icc[9], "ProPhoto RGB"},
   };
   EXPECT_EQ(srgb.icc[8], 4) << "Little CMS writes version 4 profiles by default";
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     const ColorProfile profile = c.make();
     SCOPED_TRACE(c.name);
     EXPECT_EQ(profile.name, c.name);
@@ -70,11 +70,11 @@ TEST(ColorProfile, BuiltInProfilesCarryTheirNamesAndHeaders) {
 // change to what the profile describes still counts.
 TEST(ColorProfile, BuiltInSrgbIsKnownWhateverItsTimeAndId) {
   struct Case {
-    const char* name;
+    const char *name;
     std::size_t byte;  // changed, or SIZE_MAX for none
     bool builtin;
   };
-  const IccBytes& own = srgb_icc_profile();
+  const IccBytes &own = srgb_icc_profile();
   const Case cases[] = {
       {"as serialised", SIZE_MAX, true},
       {"another second of creation", 35, true},
@@ -84,7 +84,7 @@ TEST(ColorProfile, BuiltInSrgbIsKnownWhateverItsTimeAndId) {
       {"the colour space", 16, false},
       {"the last tag byte", own.size() - 1, false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     IccBytes icc = own;
     if (c.byte != SIZE_MAX) icc[c.byte] ^= 0x01;
     EXPECT_EQ(is_builtin_srgb(icc), c.builtin) << c.name;
@@ -124,8 +124,7 @@ TEST(ColorTransform, RejectsPartialPixelsAndPassesEmptyBuffers) {
   const std::vector<float> ten(10, 0.5f);
   auto partial = transform_rgb_f32(ten, ColorProfile::srgb(), ColorProfile::display_p3());
   ASSERT_FALSE(partial);
-  EXPECT_EQ(partial.error().message(),
-            "pixel buffer is 10 floats, expected a multiple of 3 RGB channels");
+  EXPECT_EQ(partial.error().message(), "pixel buffer is 10 floats, expected a multiple of 3 RGB channels");
   auto nothing = transform_rgb_f32({}, ColorProfile::srgb(), ColorProfile::display_p3());
   ASSERT_TRUE(nothing);
   EXPECT_TRUE(nothing->empty());
@@ -152,8 +151,7 @@ TEST(ColorTransform, SrgbWhiteStaysWhiteInDisplayP3AndRedGoesInward) {
   EXPECT_GT((*p3)[4], 0.1f);
   auto back = transform_rgb_f32_to_srgb(*p3, ColorProfile::display_p3());
   ASSERT_TRUE(back);
-  for (std::size_t i = 0; i < white_and_red.size(); ++i)
-    EXPECT_NEAR((*back)[i], white_and_red[i], 2e-3f);
+  for (std::size_t i = 0; i < white_and_red.size(); ++i) EXPECT_NEAR((*back)[i], white_and_red[i], 2e-3f);
 }
 
 TEST(ColorTransform, ConvertsLargeBuffersInParallelChunksConsistently) {

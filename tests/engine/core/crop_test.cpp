@@ -21,7 +21,7 @@ RgbF32Image numbered(std::uint32_t w, std::uint32_t h) {
   return image;
 }
 
-float red(const RgbF32Image& image, std::uint32_t x, std::uint32_t y) { return image.row(y)[x * 3]; }
+float red(const RgbF32Image &image, std::uint32_t x, std::uint32_t y) { return image.row(y)[x * 3]; }
 
 CropState full() { return CropState{}; }
 
@@ -80,12 +80,12 @@ TEST(CropApply, QuarterTurnsAndMirrors) {
     std::array<int, 6> order;
   };
   const Case cases[] = {
-      {1, false, false, 2, 3, {3, 0, 4, 1, 5, 2}},  {5, false, false, 2, 3, {3, 0, 4, 1, 5, 2}},
-      {2, false, false, 3, 2, {5, 4, 3, 2, 1, 0}},  {3, false, false, 2, 3, {2, 5, 1, 4, 0, 3}},
-      {0, true, true, 3, 2, {5, 4, 3, 2, 1, 0}},    {0, true, false, 3, 2, {2, 1, 0, 5, 4, 3}},
-      {0, false, true, 3, 2, {3, 4, 5, 0, 1, 2}},   {1, true, false, 2, 3, {0, 3, 1, 4, 2, 5}},
+      {1, false, false, 2, 3, {3, 0, 4, 1, 5, 2}}, {5, false, false, 2, 3, {3, 0, 4, 1, 5, 2}},
+      {2, false, false, 3, 2, {5, 4, 3, 2, 1, 0}}, {3, false, false, 2, 3, {2, 5, 1, 4, 0, 3}},
+      {0, true, true, 3, 2, {5, 4, 3, 2, 1, 0}},   {0, true, false, 3, 2, {2, 1, 0, 5, 4, 3}},
+      {0, false, true, 3, 2, {3, 4, 5, 0, 1, 2}},  {1, true, false, 2, 3, {0, 3, 1, 4, 2, 5}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     CropState crop = full();
     crop.rotate_quarters = c.quarters;
     crop.flip_horizontal = c.flip_h;
@@ -164,7 +164,7 @@ TEST(CropApply, StrongKeystoneNeverDividesBelowTheFloor) {
 
 // A graded plane whose texels all differ, so that a texel read from the
 // wrong place shows.
-gpu::TextureRef numbered_plane(gpu::Device& device, std::uint32_t w, std::uint32_t h) {
+gpu::TextureRef numbered_plane(gpu::Device &device, std::uint32_t w, std::uint32_t h) {
   gpu::TextureRef plane = device.create_texture({"plane", w, h, 1, gpu::TextureFormat::Rgba16Float, 0});
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x)

@@ -56,12 +56,12 @@ TEST(CubeLut, DataLinesTakeTheFirstThreeNumbers) {
 
 TEST(CubeLut, RefusesWhatIsNotAComplete3DTable) {
   const std::string refused[] = {
-      numbered_cube(""),                                    // no size line
-      numbered_cube("LUT_3D_SIZE\n"),                       // size without a number
+      numbered_cube(""),               // no size line
+      numbered_cube("LUT_3D_SIZE\n"),  // size without a number
       numbered_cube("LUT_3D_SIZE -2\n"),
       numbered_cube("LUT_3D_SIZE 2x\n"),
-      numbered_cube("LUT_3D_SIZE 3\n"),                     // too few points
-      numbered_cube("LUT_3D_SIZE 2\n") + "1 1 1\n",         // one too many
+      numbered_cube("LUT_3D_SIZE 3\n"),                      // too few points
+      numbered_cube("LUT_3D_SIZE 2\n") + "1 1 1\n",          // one too many
       numbered_cube("LUT_3D_SIZE 2\n") + "LUT_1D_SIZE 4\n",  // 1D anywhere
       "LUT_3D_SIZE 65\n",
       "LUT_3D_SIZE 1\n0 0 0\n",

@@ -30,7 +30,7 @@ TEST(MaskHasEffect, NeedsAnOffsetAndForBrushesAPaintedPoint) {
   const BrushStroke erased{{0.5f, 0.5f}, 0.2f, 0.5f, true};
   const BrushStroke pointless{{0.5f}, 0.2f, 0.5f, false};
   struct Case {
-    const char* name;
+    const char *name;
     LocalMask mask;
     bool effect;
   } cases[] = {
@@ -46,13 +46,13 @@ TEST(MaskHasEffect, NeedsAnOffsetAndForBrushesAPaintedPoint) {
       {"brush with a painted point", mask_of(MaskKind::Brush, {{"exposure", 0.3f}}, {erased, painted}), true},
       {"painted brush without offsets", mask_of(MaskKind::Brush, {}, {painted}), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(mask_has_effect(c.mask), c.effect) << c.name;
+  for (const Case &c : cases) EXPECT_EQ(mask_has_effect(c.mask), c.effect) << c.name;
 }
 
 TEST(RecipeWithMaskDelta, AddsFiniteOffsetsAndClampsByTheContract) {
-  const LocalMask brighter = mask_of(MaskKind::Radial, {{"exposure", 0.5f},
-                                                        {"contrast", std::numeric_limits<float>::quiet_NaN()},
-                                                        {"notAParameter", 3}});
+  const LocalMask brighter =
+      mask_of(MaskKind::Radial,
+              {{"exposure", 0.5f}, {"contrast", std::numeric_limits<float>::quiet_NaN()}, {"notAParameter", 3}});
   const Recipe low = recipe_with_mask_delta({{"exposure", 0.2f}, {"contrast", 0.4f}}, brighter);
   EXPECT_FLOAT_EQ(low.at("exposure"), 0.7f);
   EXPECT_FLOAT_EQ(low.at("contrast"), 0.4f);
@@ -64,7 +64,7 @@ TEST(RecipeWithMaskDelta, AddsFiniteOffsetsAndClampsByTheContract) {
   EXPECT_FLOAT_EQ(recipe_with_mask_delta({}, brighter).at("exposure"), 0.5f);
 }
 
-float at(const std::vector<float>& raster, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+float at(const std::vector<float> &raster, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
   return raster[std::size_t{y} * width + x];
 }
 
@@ -129,10 +129,10 @@ TEST(BrushCoverage, PaintingIntoARasterOverwritesWhatItHeld) {
 
 // The coverage as every dab stamps it, pixel by pixel over the dab's square:
 // the slow and obvious form that the nearest-centre rasterisation must match.
-std::vector<float> stamped_coverage(const BrushMask& brush, std::uint32_t width, std::uint32_t height) {
+std::vector<float> stamped_coverage(const BrushMask &brush, std::uint32_t width, std::uint32_t height) {
   std::vector<float> raster(std::size_t{width} * height, 0.0f);
   const float short_side = static_cast<float>(std::min(width, height));
-  for (const BrushStroke& stroke : brush.strokes) {
+  for (const BrushStroke &stroke : brush.strokes) {
     std::vector<std::pair<float, float>> path;
     for (std::size_t i = 0; i + 1 < stroke.pts.size(); i += 2)
       path.emplace_back(std::clamp(stroke.pts[i], 0.0f, 1.0f) * static_cast<float>(width - 1),
@@ -151,7 +151,7 @@ std::vector<float> stamped_coverage(const BrushMask& brush, std::uint32_t width,
     centres.push_back(path.back());
     const float inner = (1 - std::clamp(stroke.soft, 0.0f, 1.0f)) * r;
     std::vector<float> buffer(raster.size(), 0.0f);
-    for (const auto& [cx, cy] : centres)
+    for (const auto &[cx, cy] : centres)
       for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
           const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -162,11 +162,12 @@ std::vector<float> stamped_coverage(const BrushMask& brush, std::uint32_t width,
             const float t = std::clamp((d - inner) / (r - inner), 0.0f, 1.0f);
             w = 1 - t * t * (3 - 2 * t);
           }
-          float& b = buffer[std::size_t{y} * width + x];
+          float &b = buffer[std::size_t{y} * width + x];
           b = std::max(b, w);
         }
     for (std::size_t i = 0; i < raster.size(); ++i)
-      if (buffer[i] > 0) raster[i] = stroke.erase ? (1 - buffer[i]) * raster[i] : raster[i] + buffer[i] * (1 - raster[i]);
+      if (buffer[i] > 0)
+        raster[i] = stroke.erase ? (1 - buffer[i]) * raster[i] : raster[i] + buffer[i] * (1 - raster[i]);
   }
   return raster;
 }
@@ -178,7 +179,7 @@ TEST(BrushCoverage, LongWanderingStrokesMatchDabByDabStamping) {
   // Hand-drawn strokes: many points far closer together than the dab
   // spacing, doubling back on themselves; hard and soft, painting and erasing.
   const std::tuple<float, float, bool> looks[] = {{0.15f, 0.6f, false}, {0.05f, 0.0f, false}, {0.1f, 1.0f, true}};
-  for (const auto& [size, soft, erase] : looks) {
+  for (const auto &[size, soft, erase] : looks) {
     BrushStroke stroke{{}, size, soft, erase};
     float x = 0.5f, y = 0.5f;
     for (int point = 0; point < 400; ++point) {
@@ -206,20 +207,22 @@ TEST(BrushCoverage, RepaintingOnlyWhereAStrokeGrewMatchesAWholeRepaint) {
     return stroke;
   };
   struct Case {
-    const char* name;
+    const char *name;
     BrushMask before, after;
   } cases[] = {
       {"the only stroke grows", {{soft}}, {{grown(soft, {0.6f, 0.7f, 0.8f, 0.75f})}}},
-      {"the last stroke grows over an earlier one", {{soft, hard_eraser}},
+      {"the last stroke grows over an earlier one",
+       {{soft, hard_eraser}},
        {{soft, grown(hard_eraser, {0.22f, 0.32f, 0.1f, 0.9f})}}},
       {"a stroke starts with one point", {{soft}}, {{soft, BrushStroke{{0.21f, 0.31f}, 0.2f, 1.0f, false}}}},
-      {"a one-point stroke grows", {{BrushStroke{{0.5f, 0.5f}, 0.1f, 0.5f, false}}},
+      {"a one-point stroke grows",
+       {{BrushStroke{{0.5f, 0.5f}, 0.1f, 0.5f, false}}},
        {{BrushStroke{{0.5f, 0.5f, 0.9f, 0.1f}, 0.1f, 0.5f, false}}}},
       {"strokes start on an empty brush", {}, {{soft, hard_eraser}}},
       {"nothing new", {{soft, hard_eraser}}, {{soft, hard_eraser}}},
   };
   constexpr std::uint32_t kWidth = 97, kHeight = 61;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     const std::optional<PixelBox> box = brush_growth(c.before, c.after, kWidth, kHeight);
     ASSERT_TRUE(box.has_value()) << c.name;
     std::vector<float> raster = brush_coverage(c.before, kWidth, kHeight);
@@ -238,17 +241,17 @@ TEST(BrushCoverage, AnyOtherChangeAsksForAWholeRepaint) {
     return changed;
   };
   struct Case {
-    const char* name;
+    const char *name;
     BrushMask before, after;
   } cases[] = {
       {"a stroke removed", {{stroke, stroke}}, {{stroke}}},
-      {"an earlier stroke changed", {{stroke, stroke}}, {{with([](BrushStroke& s) { s.pts[0] = 0.9f; }), stroke}}},
-      {"a point of the last stroke moved", {{stroke}}, {{with([](BrushStroke& s) { s.pts[2] = 0.9f; })}}},
-      {"the last stroke resized", {{stroke}}, {{with([](BrushStroke& s) { s.size = 0.3f; })}}},
-      {"the last stroke softened", {{stroke}}, {{with([](BrushStroke& s) { s.soft = 1.0f; })}}},
-      {"the last stroke turned eraser", {{stroke}}, {{with([](BrushStroke& s) { s.erase = true; })}}},
+      {"an earlier stroke changed", {{stroke, stroke}}, {{with([](BrushStroke &s) { s.pts[0] = 0.9f; }), stroke}}},
+      {"a point of the last stroke moved", {{stroke}}, {{with([](BrushStroke &s) { s.pts[2] = 0.9f; })}}},
+      {"the last stroke resized", {{stroke}}, {{with([](BrushStroke &s) { s.size = 0.3f; })}}},
+      {"the last stroke softened", {{stroke}}, {{with([](BrushStroke &s) { s.soft = 1.0f; })}}},
+      {"the last stroke turned eraser", {{stroke}}, {{with([](BrushStroke &s) { s.erase = true; })}}},
   };
-  for (const Case& c : cases) EXPECT_FALSE(brush_growth(c.before, c.after, 97, 61).has_value()) << c.name;
+  for (const Case &c : cases) EXPECT_FALSE(brush_growth(c.before, c.after, 97, 61).has_value()) << c.name;
 }
 
 TEST(BrushCoverage, RepaintingABoxLeavesThePixelsOutsideIt) {

@@ -51,10 +51,10 @@ TEST(EditStateReader, AMaskOfOnlyAKindTakesEveryDefault) {
 }
 
 TEST(EditStateReader, NestedRecordsReadWithTheirDefaults) {
-  auto read = read_json<NativeEditState>(
-      R"({"spots":[{}],"masks":[{"kind":{"brush":null},"brush":{"strokes":[{}]},)"
-      R"("delta":{"exposure":0.5,"exposure":1.0}}],"lut":{"lutId":"lut-3"},)"
-      R"("curves":{"rgb":[{"x":0,"y":0},[0.5,0.6],{"x":1,"y":1}],"r":[],"g":[],"b":[]}})");
+  auto read =
+      read_json<NativeEditState>(R"({"spots":[{}],"masks":[{"kind":{"brush":null},"brush":{"strokes":[{}]},)"
+                                 R"("delta":{"exposure":0.5,"exposure":1.0}}],"lut":{"lutId":"lut-3"},)"
+                                 R"("curves":{"rgb":[{"x":0,"y":0},[0.5,0.6],{"x":1,"y":1}],"r":[],"g":[],"b":[]}})");
   ASSERT_TRUE(read) << read.error();
   const SpotHeal &spot = read->spots.at(0);
   EXPECT_EQ(spot.dx, 0.0f);
@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"lut":{"data":[0,256]}})", "invalid value: integer `256`, expected u8 at line 1 column 21"},
         Refusal{R"({"lut":{"data":[0.5]}})", "invalid type: floating point `0.5`, expected u8 at line 1 column 19"},
         Refusal{R"({"lut":{"size":null}})", "invalid type: null, expected u32 at line 1 column 19"},
-        Refusal{R"({"spots":[{"radius":"big"}]})",
-                "invalid type: string \"big\", expected f32 at line 1 column 25"},
+        Refusal{R"({"spots":[{"radius":"big"}]})", "invalid type: string \"big\", expected f32 at line 1 column 25"},
         Refusal{R"({"masks":[{"kind":"brush","brush":{"strokes":[{"erase":1}]}}]})",
                 "invalid type: integer `1`, expected a boolean at line 1 column 56"}));
 

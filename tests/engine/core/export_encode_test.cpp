@@ -17,17 +17,16 @@ using Kind = ExportFormat::Kind;
 
 TEST(ExportFormat, WordsSelectFormats) {
   struct Case {
-    const char* word;
+    const char *word;
     std::optional<ExportFormat> format;
   };
   const Case cases[] = {
-      {"TIF", ExportFormat::tiff()},     {"Tiff", ExportFormat::tiff()},
-      {"tiff", ExportFormat::tiff()},    {"PNG", ExportFormat::png()},
-      {"JPEG", ExportFormat::jpeg(92)},  {"jpg", ExportFormat::jpeg(92)},
-      {"webp", std::nullopt},            {"heic", std::nullopt},
-      {"", std::nullopt},                {"png16", std::nullopt},
+      {"TIF", ExportFormat::tiff()}, {"Tiff", ExportFormat::tiff()},   {"tiff", ExportFormat::tiff()},
+      {"PNG", ExportFormat::png()},  {"JPEG", ExportFormat::jpeg(92)}, {"jpg", ExportFormat::jpeg(92)},
+      {"webp", std::nullopt},        {"heic", std::nullopt},           {"", std::nullopt},
+      {"png16", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(format_for_extension(c.word), c.format) << c.word;
+  for (const Case &c : cases) EXPECT_EQ(format_for_extension(c.word), c.format) << c.word;
 }
 
 TEST(ExportFormat, RequestRuleFallsBackToJpegOnlyForPaths) {
@@ -47,7 +46,7 @@ TEST(ExportFormat, RequestRuleFallsBackToJpegOnlyForPaths) {
       {"png", "/out/a.jpg", 40, ExportFormat::png()},
       {"TIF", "/out/a.jpg", 40, ExportFormat::tiff()},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     const auto format = export_format_for_request(c.word, c.path, c.quality);
     ASSERT_TRUE(format) << c.path << ": " << format.error();
     EXPECT_EQ(*format, c.format) << c.path;
@@ -56,7 +55,7 @@ TEST(ExportFormat, RequestRuleFallsBackToJpegOnlyForPaths) {
 
 TEST(ExportFormat, AFormatWordNobodyKnowsIsRefusedByName) {
   // Each of these once wrote JPEG bytes, whatever the file was called.
-  for (const char* word : {"tiff16", "PNG16", "webp", ""}) {
+  for (const char *word : {"tiff16", "PNG16", "webp", ""}) {
     const auto format = export_format_for_request(word, "/out/a.tif", std::nullopt);
     ASSERT_FALSE(format) << word;
     EXPECT_EQ(format.error(),
@@ -71,11 +70,16 @@ TEST(ExportQuantize, ClampsScalesAndRoundsHalfUp) {
     std::uint16_t u16;
   };
   const Case cases[] = {
-      {1.5f, 255, 65535}, {-0.2f, 0, 0}, {0.5f, 128, 32768}, {0.0f, 0, 0}, {1.0f, 255, 65535},
-      {std::numeric_limits<float>::quiet_NaN(), 0, 0}, {std::numeric_limits<float>::infinity(), 255, 65535},
+      {1.5f, 255, 65535},
+      {-0.2f, 0, 0},
+      {0.5f, 128, 32768},
+      {0.0f, 0, 0},
+      {1.0f, 255, 65535},
+      {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+      {std::numeric_limits<float>::infinity(), 255, 65535},
       {0.49f / 255.0f, 0, 126},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(quantize_u8(c.value), c.u8) << c.value;
     EXPECT_EQ(quantize_u16(c.value), c.u16) << c.value;
   }
@@ -89,11 +93,10 @@ TEST(ExportEncode, RejectsEmptyAndMisSizedImages) {
   auto short_buffer = encode_with_options(RgbF32Image{2, 2, std::vector<float>(11, 0.5f)}, options);
   ASSERT_FALSE(short_buffer);
   EXPECT_EQ(short_buffer.error().message(), "pixel buffer is 11 floats, expected 12 for 2x2 RGB");
-  auto bad_profile = encode_with_options(RgbF32Image::blank(1, 1),
-                                         {color::ColorProfile{"x", {1, 2, 3}}, ExportFormat::png()});
+  auto bad_profile =
+      encode_with_options(RgbF32Image::blank(1, 1), {color::ColorProfile{"x", {1, 2, 3}}, ExportFormat::png()});
   ASSERT_FALSE(bad_profile);
-  EXPECT_EQ(bad_profile.error().message(),
-            "failed to apply output colour profile: invalid ICC profile");
+  EXPECT_EQ(bad_profile.error().message(), "failed to apply output colour profile: invalid ICC profile");
 }
 
 // A 2 × 1 image: 0.5 grey, then a colour out of range on both sides.
@@ -116,8 +119,7 @@ TEST(ExportEncode, PngAndTiffCarryTheProfileAndExactSamples) {
   ASSERT_TRUE(png16_back);
   EXPECT_EQ(png16_back->bits, 16);
   EXPECT_EQ(png16_back->icc, srgb.icc);
-  EXPECT_EQ(png16_back->samples,
-            (std::vector<std::uint16_t>{32768, 32768, 32768, 65535, 0, 16384}));
+  EXPECT_EQ(png16_back->samples, (std::vector<std::uint16_t>{32768, 32768, 32768, 65535, 0, 16384}));
 
   auto tiff = encode_with_options(two_pixels(), {srgb, ExportFormat::tiff()});
   ASSERT_TRUE(tiff) << tiff.error().message();
@@ -132,11 +134,10 @@ TEST(ExportEncode, PngAndTiffCarryTheProfileAndExactSamples) {
 }
 
 TEST(ExportEncode, ConvertsIntoTheChosenSpaceAndEmbedsItsProfile) {
-  const color::ColorProfile profiles[] = {color::ColorProfile::display_p3(),
-                                          color::ColorProfile::adobe_rgb(),
+  const color::ColorProfile profiles[] = {color::ColorProfile::display_p3(), color::ColorProfile::adobe_rgb(),
                                           color::ColorProfile::prophoto_rgb()};
   const RgbF32Image image{1, 1, {0.8f, 0.3f, 0.1f}};
-  for (const color::ColorProfile& profile : profiles) {
+  for (const color::ColorProfile &profile : profiles) {
     SCOPED_TRACE(profile.name);
     auto tiff = encode_with_options(image, {profile, ExportFormat::tiff()});
     ASSERT_TRUE(tiff);

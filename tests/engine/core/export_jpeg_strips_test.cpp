@@ -18,13 +18,13 @@ namespace vornel {
 namespace {
 
 // The same settings as the export writer, in one piece, without a profile.
-std::vector<std::uint8_t> one_piece(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
+std::vector<std::uint8_t> one_piece(const std::vector<std::uint8_t> &rgb, std::uint32_t width, std::uint32_t height,
                                     int quality, export_writers::JpegChroma chroma) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
   jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
+  unsigned char *out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &out, &size);
   cinfo.image_width = width;
@@ -34,7 +34,8 @@ std::vector<std::uint8_t> one_piece(const std::vector<std::uint8_t>& rgb, std::u
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (chroma == export_writers::JpegChroma::Full)
-    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < height) {
     JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t{cinfo.next_scanline} * width * 3);
@@ -47,7 +48,7 @@ std::vector<std::uint8_t> one_piece(const std::vector<std::uint8_t>& rgb, std::u
   return bytes;
 }
 
-std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t>& file) {
+std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t> &file) {
   auto image = decode_ldr_image(file, "jpg");
   EXPECT_TRUE(image.has_value());
   return image ? std::vector<std::uint8_t>(image->rgba.begin(), image->rgba.end()) : std::vector<std::uint8_t>{};
@@ -59,8 +60,9 @@ TEST(JpegStrips, DecodeExactlyAsOnePiece) {
     export_writers::JpegChroma chroma;
   };
   // Sizes off the MCU grid at both edges, a short last strip, both chroma modes.
-  for (const Case c : {Case{1501, 801, export_writers::JpegChroma::Halved}, Case{1024, 1030, export_writers::JpegChroma::Full},
-                       Case{2000, 600, export_writers::JpegChroma::Halved}}) {
+  for (const Case c :
+       {Case{1501, 801, export_writers::JpegChroma::Halved}, Case{1024, 1030, export_writers::JpegChroma::Full},
+        Case{2000, 600, export_writers::JpegChroma::Halved}}) {
     std::vector<std::uint8_t> rgb(std::size_t{c.width} * c.height * 3);
     for (std::uint32_t y = 0; y < c.height; ++y)
       for (std::uint32_t x = 0; x < c.width; ++x)

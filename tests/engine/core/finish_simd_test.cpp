@@ -21,35 +21,35 @@ struct Tables {
   std::vector<std::uint8_t> lut = std::vector<std::uint8_t>(std::size_t{kLutSize} * kLutSize * kLutSize * 4);
 };
 
-gpu::TextureRef texture(gpu::Device& device, const char* label) {
+gpu::TextureRef texture(gpu::Device &device, const char *label) {
   return device.create_texture({label, kWidth, kHeight, 1, gpu::TextureFormat::Rgba16Float, 0});
 }
 
 // Colours in and well beyond 0…1, and alphas of every kind, which must come
 // out bit for bit. (No NaN or infinity: the oldest targets widen those
 // halves to large numbers, as their emulation defines it.)
-gpu::TextureRef random_input(gpu::Device& device, std::mt19937& rng) {
+gpu::TextureRef random_input(gpu::Device &device, std::mt19937 &rng) {
   gpu::TextureRef input = texture(device, "finish-input");
   std::uniform_real_distribution<float> value(-0.2f, 1.3f);
   std::uniform_int_distribution<int> bits(0, 0xffff);
   for (std::uint32_t y = 0; y < kHeight; ++y) {
-    HalfBits* row = input->row<HalfBits>(y);
+    HalfBits *row = input->row<HalfBits>(y);
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       for (int ch = 0; ch < 3; ++ch) row[x * 4 + ch] = float_to_half(value(rng));
       row[x * 4 + 3] = static_cast<HalfBits>(bits(rng));
     }
   }
-  HalfBits* first = input->row<HalfBits>(0);
+  HalfBits *first = input->row<HalfBits>(0);
   first[1] = float_to_half(40000.0f);
   first[6] = float_to_half(-40000.0f);
   return input;
 }
 
-Tables random_tables(std::mt19937& rng) {
+Tables random_tables(std::mt19937 &rng) {
   Tables tables;
   std::uniform_int_distribution<int> byte(0, 255);
-  for (std::uint8_t& b : tables.curve) b = static_cast<std::uint8_t>(byte(rng));
-  for (std::uint8_t& b : tables.lut) b = static_cast<std::uint8_t>(byte(rng));
+  for (std::uint8_t &b : tables.curve) b = static_cast<std::uint8_t>(byte(rng));
+  for (std::uint8_t &b : tables.lut) b = static_cast<std::uint8_t>(byte(rng));
   return tables;
 }
 
@@ -81,7 +81,7 @@ TEST(FinishSimdTargets, AllCompiledTargetsAgreeWithHealsCurveAndLut) {
   FinishSetup lut_alone = heals_curve_and_lut();
   lut_alone.spot_count = 0;
   lut_alone.curve = false;
-  for (const FinishSetup& setup : {heals_curve_and_lut(), lut_alone}) {
+  for (const FinishSetup &setup : {heals_curve_and_lut(), lut_alone}) {
     const auto targets = hwy::SupportedAndGeneratedTargets();
     ASSERT_FALSE(targets.empty());
     std::vector<gpu::TextureRef> outputs;
@@ -94,9 +94,9 @@ TEST(FinishSimdTargets, AllCompiledTargetsAgreeWithHealsCurveAndLut) {
 
     for (std::size_t t = 0; t < outputs.size(); ++t) {
       for (std::uint32_t y = 0; y < kHeight; ++y) {
-        const HalfBits* in = input->row<HalfBits>(y);
-        const HalfBits* first = outputs[0]->row<HalfBits>(y);
-        const HalfBits* out = outputs[t]->row<HalfBits>(y);
+        const HalfBits *in = input->row<HalfBits>(y);
+        const HalfBits *first = outputs[0]->row<HalfBits>(y);
+        const HalfBits *out = outputs[t]->row<HalfBits>(y);
         for (std::uint32_t x = 0; x < kWidth; ++x) {
           ASSERT_EQ(out[x * 4 + 3], in[x * 4 + 3]) << hwy::TargetName(targets[t]) << " alpha at " << x << "," << y;
           for (int ch = 0; ch < 3; ++ch) {

@@ -38,9 +38,9 @@ inline float srgb_decode(float encoded) {
 }
 
 // Half-float RGBA bytes of float RGBA pixels.
-inline std::vector<std::byte> rgba16f_bytes(const std::vector<float>& rgba) {
+inline std::vector<std::byte> rgba16f_bytes(const std::vector<float> &rgba) {
   std::vector<std::byte> bytes(rgba.size() * sizeof(HalfBits));
-  auto* halves = reinterpret_cast<HalfBits*>(bytes.data());
+  auto *halves = reinterpret_cast<HalfBits *>(bytes.data());
   for (std::size_t i = 0; i < rgba.size(); ++i) halves[i] = float_to_half(rgba[i]);
   return bytes;
 }
@@ -52,26 +52,27 @@ struct GradeHarness {
   gpu::Queue queue;
   GradeRenderer grade{device};
 
-  void install_linear(std::uint32_t width, std::uint32_t height, const std::vector<float>& rgba) {
+  void install_linear(std::uint32_t width, std::uint32_t height, const std::vector<float> &rgba) {
     grade.set_linear_image(device, queue, width, height, rgba16f_bytes(rgba));
   }
 
   void install_scene(std::uint32_t width, std::uint32_t height, std::vector<float> rgb) {
-    grade.set_scene_image(device, queue, raw::SceneImage{width, height, gpu::ImageVector<float>(rgb.begin(), rgb.end())});
+    grade.set_scene_image(device, queue,
+                          raw::SceneImage{width, height, gpu::ImageVector<float>(rgb.begin(), rgb.end())});
   }
 
-  std::vector<float> graded(const RenderParams& params) {
+  std::vector<float> graded(const RenderParams &params) {
     grade.write_uniforms(queue, params);
     return grade.read_graded(device, queue).value().pixels;
   }
 
   // Graded RGBA straight from the target, alpha included.
-  std::vector<float> graded_rgba(const RenderParams& params) {
+  std::vector<float> graded_rgba(const RenderParams &params) {
     graded(params);
-    const gpu::Texture& target = *grade.target();
+    const gpu::Texture &target = *grade.target();
     std::vector<float> rgba;
     for (std::uint32_t y = 0; y < target.height(); ++y) {
-      const HalfBits* row = target.row<HalfBits>(y);
+      const HalfBits *row = target.row<HalfBits>(y);
       for (std::size_t i = 0; i < std::size_t{target.width()} * 4; ++i) rgba.push_back(half_to_float(row[i]));
     }
     return rgba;

@@ -13,7 +13,7 @@ using testing::GradeHarness;
 using testing::neutral_params;
 
 // Encodes and submits; answers what was recorded.
-std::vector<std::string> recorded_by_encode(GradeHarness& h) {
+std::vector<std::string> recorded_by_encode(GradeHarness &h) {
   gpu::CommandEncoder encoder("test");
   h.grade.encode(encoder);
   std::vector<std::string> labels = encoder.pass_labels();
@@ -31,8 +31,8 @@ TEST(GradeRenderer, ChangedMarkDecidesWhetherEncodeRecords) {
   EXPECT_EQ(recorded_by_encode(h), std::vector<std::string>{"vornel-grade-pass"});
 
   // Grading into another target ignores the mark and leaves it alone.
-  gpu::TextureRef local = h.device.create_texture(
-      {"vornel-mask-local", 2, 2, 1, gpu::TextureFormat::Rgba16Float, gpu::RenderAttachment});
+  gpu::TextureRef local =
+      h.device.create_texture({"vornel-mask-local", 2, 2, 1, gpu::TextureFormat::Rgba16Float, gpu::RenderAttachment});
   gpu::CommandEncoder encoder("masks");
   h.grade.encode_to(encoder, local);
   EXPECT_EQ(encoder.pass_labels(), std::vector<std::string>{"vornel-grade-pass-to"});
@@ -64,7 +64,8 @@ TEST(GradeRenderer, ZeroSizeInstallKeepsMatrixAndBaseCurve) {
 
 TEST(GradeRenderer, SourcesAreLabelledByKindAndSized) {
   GradeHarness h;
-  EXPECT_EQ(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 2, gpu::ImageVector<float>(18, 0.2f)})->width, 3u);
+  EXPECT_EQ(h.grade.set_scene_image(h.device, h.queue, raw::SceneImage{3, 2, gpu::ImageVector<float>(18, 0.2f)})->width,
+            3u);
   EXPECT_EQ(h.grade.source()->label(), "vornel-grade-source-scene");
   EXPECT_EQ(h.device.find_texture("vornel-grade-target"), h.grade.target());
   EXPECT_TRUE(h.grade.base_curve());
@@ -151,7 +152,6 @@ TEST(GradeRenderer, SourceInstallRewritesUniformsForTheNewTexelSize) {
   EXPECT_EQ(texel[1], 0.5f);
 }
 
-
 // The halation's glow is kept between grades of one source: a new source or
 // a new matrix must be graded with a glow of its own.
 TEST(GradeRenderer, KeptGlowFollowsTheSourceAndTheMatrix) {
@@ -167,7 +167,7 @@ TEST(GradeRenderer, KeptGlowFollowsTheSourceAndTheMatrix) {
   params.halation = 1;
   const WbMatrix warm{1.4f, 0, 0, 0, 1, 0, 0, 0, 0.6f};
   const WbMatrix dim{0.3f, 0, 0, 0, 0.3f, 0, 0, 0, 0.3f};
-  const auto fresh = [&](const WbMatrix& matrix, std::uint32_t bright_x) {
+  const auto fresh = [&](const WbMatrix &matrix, std::uint32_t bright_x) {
     GradeHarness f;
     f.grade.set_scene_wb(matrix);
     f.install_scene(kWidth, kHeight, scene(bright_x));
@@ -183,7 +183,6 @@ TEST(GradeRenderer, KeptGlowFollowsTheSourceAndTheMatrix) {
   h.grade.set_scene_wb(dim);
   EXPECT_EQ(h.graded(params), fresh(dim, 6));
 }
-
 
 // A slot's glow and the workers' source rows keep their storage from one
 // source to the next without clearing it: every source, larger or smaller than the one before,

@@ -16,11 +16,12 @@ TEST(GradeSetup, TapsOfWholeTexelsReadOneTexelAtEverySize) {
     std::uint32_t width, height;
   };
   for (const Size size : {Size{6000, 4000}, Size{4000, 6000}, Size{37, 5}, Size{7952, 5304}}) {
-    const GradeUniforms uniforms = make_grade_uniforms(params, std::nullopt, SourceSize{size.width, size.height}, false);
+    const GradeUniforms uniforms =
+        make_grade_uniforms(params, std::nullopt, SourceSize{size.width, size.height}, false);
     const GradeSetup s = make_grade_setup(uniforms, size.width, size.height);
     SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
-    const TapOffset& clarity_right = s.clarity_taps[0];
-    const TapOffset& clarity_down = s.clarity_taps[2];
+    const TapOffset &clarity_right = s.clarity_taps[0];
+    const TapOffset &clarity_down = s.clarity_taps[2];
     EXPECT_EQ(clarity_right.dx, 4);
     EXPECT_EQ(clarity_right.fx, 0.0f);
     EXPECT_EQ(clarity_down.dy, 4);

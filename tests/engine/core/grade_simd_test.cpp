@@ -82,7 +82,7 @@ TEST(GradeSimdTargets, AllCompiledTargetsAgreeOnRandomInput) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> value(-0.1f, 2.5f);
   std::vector<float> scene(std::size_t{kWidth} * kHeight * 3);
-  for (float& v : scene) v = value(rng);
+  for (float &v : scene) v = value(rng);
 
   const auto targets = hwy::SupportedAndGeneratedTargets();
   ASSERT_FALSE(targets.empty());

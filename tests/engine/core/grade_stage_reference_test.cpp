@@ -143,9 +143,8 @@ struct Patch {
   Rgb texel(std::int64_t x, std::int64_t y) const {
     x = std::clamp<std::int64_t>(x, 0, width - 1);
     y = std::clamp<std::int64_t>(y, 0, height - 1);
-    const float* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-    return {half_to_float(float_to_half(p[0])), half_to_float(float_to_half(p[1])),
-            half_to_float(float_to_half(p[2]))};
+    const float *p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    return {half_to_float(float_to_half(p[0])), half_to_float(float_to_half(p[1])), half_to_float(float_to_half(p[2]))};
   }
   // The clamp-to-edge linear sampler at texel position (tx, ty), where
   // integer positions are texel centres.
@@ -168,8 +167,7 @@ struct Reference {
 };
 
 // fs_main for the pixel (x, y) of an 8-bit-style source (no scene balance).
-Reference reference_pixel(const Patch& src, const RenderParams& p, bool base_curve, std::uint32_t x,
-                         std::uint32_t y) {
+Reference reference_pixel(const Patch &src, const RenderParams &p, bool base_curve, std::uint32_t x, std::uint32_t y) {
   std::array<Hashing, 3> hashing;  // per channel
   const double tx = 1.0 / src.width, ty = 1.0 / src.height;
   const double u = (x + 0.5) * tx, v = (y + 0.5) * ty;
@@ -191,7 +189,8 @@ Reference reference_pixel(const Patch& src, const RenderParams& p, bool base_cur
     const double r = 1 + p.luminance_nr;
     Rgb sum = c;
     double weights = 1;
-    for (auto [ox, oy] : std::array<std::pair<int, int>, 8>{{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}}) {
+    for (auto [ox, oy] :
+         std::array<std::pair<int, int>, 8>{{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}}) {
       const Rgb s = tap(ox * r, oy * r);
       const double w = std::exp(-std::pow(luma(s) - cl, 2) * k);
       sum = sum + s * w;
@@ -202,7 +201,8 @@ Reference reference_pixel(const Patch& src, const RenderParams& p, bool base_cur
   // 3. Colour noise reduction.
   if (p.color_nr > 0) {
     Rgb box = c;
-    for (auto [ox, oy] : std::array<std::pair<int, int>, 8>{{{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}}})
+    for (auto [ox, oy] :
+         std::array<std::pair<int, int>, 8>{{{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}}})
       box = box + tap(ox * 1.5, oy * 1.5);
     box = box * (1.0 / 9);
     const Rgb smoothed = (box + -luma(box)) + luma(c);
@@ -376,7 +376,7 @@ Patch test_patch() {
       float g = static_cast<float>(0.05 + 0.6 * fy);
       float b = static_cast<float>(0.4 * (1 - fx) + 0.3 * fy * fx);
       if ((x / 3 + y / 3) % 2 == 0) g *= 0.6f;  // checker edges for the detail stages
-      if (x == 9 && y == 2) r = g = b = 1.4f;    // a highlight for halation
+      if (x == 9 && y == 2) r = g = b = 1.4f;   // a highlight for halation
       patch.rgba.insert(patch.rgba.end(), {r, g, b, 1.0f});
     }
   }
@@ -385,7 +385,7 @@ Patch test_patch() {
 
 struct StageCase {
   std::string stage;
-  std::function<void(RenderParams&)> set;
+  std::function<void(RenderParams &)> set;
   bool base_curve = false;
 };
 
@@ -395,57 +395,58 @@ constexpr double kTolerance = 2.5e-3;
 
 TEST(GradeStageReference, EachStageMatchesItsFormula) {
   const StageCase cases[] = {
-      {"aberration", [](RenderParams& p) { p.aberration = 0.05f; }},
-      {"luminance noise reduction", [](RenderParams& p) { p.luminance_nr = 0.7f; }},
-      {"colour noise reduction", [](RenderParams& p) { p.color_nr = 0.8f; }},
-      {"dehaze up", [](RenderParams& p) { p.dehaze = 0.8f; }},
-      {"dehaze down", [](RenderParams& p) { p.dehaze = -0.6f; }},
-      {"sharpening", [](RenderParams& p) { p.sharpness = 0.5f, p.sharpen_radius = 1.5f; }},
+      {"aberration", [](RenderParams &p) { p.aberration = 0.05f; }},
+      {"luminance noise reduction", [](RenderParams &p) { p.luminance_nr = 0.7f; }},
+      {"colour noise reduction", [](RenderParams &p) { p.color_nr = 0.8f; }},
+      {"dehaze up", [](RenderParams &p) { p.dehaze = 0.8f; }},
+      {"dehaze down", [](RenderParams &p) { p.dehaze = -0.6f; }},
+      {"sharpening", [](RenderParams &p) { p.sharpness = 0.5f, p.sharpen_radius = 1.5f; }},
       {"sharpening on edges",
-       [](RenderParams& p) { p.sharpness = 0.5f, p.sharpen_radius = 1.0f, p.sharpen_masking = 0.7f; }},
-      {"texture", [](RenderParams& p) { p.texture_amt = 0.4f; }},
-      {"clarity", [](RenderParams& p) { p.clarity = 0.5f; }},
-      {"exposure and white balance",
-       [](RenderParams& p) { p.exposure = 0.3f, p.temperature = 0.08f, p.tint = 0.06f; }},
-      {"shadows and highlights", [](RenderParams& p) { p.shadows = 0.2f, p.highlights = -0.15f; }},
-      {"whites and blacks", [](RenderParams& p) { p.whites = 0.15f, p.blacks = -0.1f; }},
+       [](RenderParams &p) { p.sharpness = 0.5f, p.sharpen_radius = 1.0f, p.sharpen_masking = 0.7f; }},
+      {"texture", [](RenderParams &p) { p.texture_amt = 0.4f; }},
+      {"clarity", [](RenderParams &p) { p.clarity = 0.5f; }},
+      {"exposure and white balance", [](RenderParams &p) { p.exposure = 0.3f, p.temperature = 0.08f, p.tint = 0.06f; }},
+      {"shadows and highlights", [](RenderParams &p) { p.shadows = 0.2f, p.highlights = -0.15f; }},
+      {"whites and blacks", [](RenderParams &p) { p.whites = 0.15f, p.blacks = -0.1f; }},
       {"tone curve",
-       [](RenderParams& p) { p.tone_highlights = 0.1f, p.tone_lights = -0.08f, p.tone_darks = 0.07f, p.tone_shadows = 0.05f; }},
-      {"contrast", [](RenderParams& p) { p.contrast = 0.4f; }},
-      {"push", [](RenderParams& p) { p.push_pull = 2.0f; }},
-      {"pull", [](RenderParams& p) { p.push_pull = -1.5f; }},
-      {"monochrome", [](RenderParams& p) { p.monochrome = 0.7f; }},
+       [](RenderParams &p) {
+         p.tone_highlights = 0.1f, p.tone_lights = -0.08f, p.tone_darks = 0.07f, p.tone_shadows = 0.05f;
+       }},
+      {"contrast", [](RenderParams &p) { p.contrast = 0.4f; }},
+      {"push", [](RenderParams &p) { p.push_pull = 2.0f; }},
+      {"pull", [](RenderParams &p) { p.push_pull = -1.5f; }},
+      {"monochrome", [](RenderParams &p) { p.monochrome = 0.7f; }},
       {"calibration",
-       [](RenderParams& p) {
+       [](RenderParams &p) {
          p.cal_red_hue = 20, p.cal_red_sat = 0.3f, p.cal_green_hue = -15, p.cal_green_sat = -0.2f, p.cal_blue_hue = 10,
          p.cal_blue_sat = 0.4f;
        }},
       {"colour mixer",
-       [](RenderParams& p) {
+       [](RenderParams &p) {
          p.hsl_hue = {15, -10, 8, -20, 12, -9, 6, 14};
          p.hsl_sat = {0.3f, -0.2f, 0.25f, -0.3f, 0.2f, 0.35f, -0.25f, 0.1f};
          p.hsl_lum = {0.2f, -0.3f, 0.25f, -0.2f, 0.15f, -0.25f, 0.3f, 0.2f};
        }},
-      {"hue, saturation and vibrance", [](RenderParams& p) { p.hue = 0.1f, p.sat_mul = 1.4f, p.vibrance = 0.3f; }},
-      {"negative vibrance", [](RenderParams& p) { p.vibrance = -0.4f; }},
+      {"hue, saturation and vibrance", [](RenderParams &p) { p.hue = 0.1f, p.sat_mul = 1.4f, p.vibrance = 0.3f; }},
+      {"negative vibrance", [](RenderParams &p) { p.vibrance = -0.4f; }},
       {"colour wheels",
-       [](RenderParams& p) {
+       [](RenderParams &p) {
          p.shadow_hue = 200, p.shadow_sat = 0.3f, p.shadow_lum = -0.04f, p.mid_hue = 100, p.mid_sat = 0.2f,
          p.mid_lum = 0.05f, p.highlight_hue = 40, p.highlight_sat = 0.25f, p.highlight_lum = 0.03f;
          p.global_hue = 300, p.global_sat = 0.1f, p.global_lum = -0.02f, p.split_balance = 0.3f, p.split_blend = 0.6f;
        }},
       {"vignette square",
-       [](RenderParams& p) {
+       [](RenderParams &p) {
          p.vignette = 0.5f, p.vignette_midpoint = 0.4f, p.vignette_feather = 0.6f, p.vignette_roundness = 0.0f;
        }},
-      {"vignette round", [](RenderParams& p) { p.vignette = -0.4f, p.vignette_roundness = 1.0f; }},
-      {"halation", [](RenderParams& p) { p.halation = 0.8f; }},
-      {"grain", [](RenderParams& p) { p.grain = 0.1f, p.grain_size = 400.0f; }},
-      {"chroma noise", [](RenderParams& p) { p.chroma_noise = 0.2f, p.grain_size = 2.0f; }},
-      {"baseline render curve", [](RenderParams& p) { p.exposure = 0.8f; }, true},
+      {"vignette round", [](RenderParams &p) { p.vignette = -0.4f, p.vignette_roundness = 1.0f; }},
+      {"halation", [](RenderParams &p) { p.halation = 0.8f; }},
+      {"grain", [](RenderParams &p) { p.grain = 0.1f, p.grain_size = 400.0f; }},
+      {"chroma noise", [](RenderParams &p) { p.chroma_noise = 0.2f, p.grain_size = 2.0f; }},
+      {"baseline render curve", [](RenderParams &p) { p.exposure = 0.8f; }, true},
   };
   const Patch patch = test_patch();
-  for (const StageCase& c : cases) {
+  for (const StageCase &c : cases) {
     SCOPED_TRACE(c.stage);
     RenderParams params = neutral_params();
     c.set(params);
@@ -464,7 +465,7 @@ TEST(GradeStageReference, EachStageMatchesItsFormula) {
     for (std::uint32_t y = 0; y < patch.height; ++y) {
       for (std::uint32_t x = 0; x < patch.width; ++x) {
         const Reference expected = reference_pixel(patch, params, c.base_curve, x, y);
-        const float* got = &out[(std::size_t{y} * patch.width + x) * 3];
+        const float *got = &out[(std::size_t{y} * patch.width + x) * 3];
         const double want[3] = {expected.srgb.r, expected.srgb.g, expected.srgb.b};
         for (int channel = 0; channel < 3; ++channel) {
           if (!expected.comparable[channel]) continue;

@@ -42,7 +42,7 @@ TEST(GradePass, NeutralRecipeReproducesSrgbEncodingOfClampedSource) {
   const std::vector<float> source = random_rgba(kWidth * kHeight, -0.2f, 1.5f, 7);
   RenderParams full_turn = neutral_params();
   full_turn.hue = 1.0f;  // a whole turn: runs the HSL round trip without changing anything
-  for (const RenderParams& params : {neutral_params(), full_turn}) {
+  for (const RenderParams &params : {neutral_params(), full_turn}) {
     GradeHarness h;
     h.install_linear(kWidth, kHeight, source);
     const std::vector<float> out = h.graded_rgba(params);
@@ -60,7 +60,7 @@ TEST(GradePass, MatrixAndRolloffAtTheSourceReadMatchTheCpuRolloff) {
   const WbMatrix matrices[] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.2f, -0.1f, 0, 0, 1, 0, 0.1f, 0, 0.8f}};
   RenderParams params = neutral_params();
   params.exposure = -0.6f;  // brings rolled-off highlights below the base curve's knee
-  for (const WbMatrix& m : matrices) {
+  for (const WbMatrix &m : matrices) {
     GradeHarness balanced_on_gpu;
     balanced_on_gpu.grade.set_scene_wb(m);
     balanced_on_gpu.install_scene(4, 1, scene);
@@ -69,7 +69,8 @@ TEST(GradePass, MatrixAndRolloffAtTheSourceReadMatchTheCpuRolloff) {
     std::vector<float> cpu_scene;
     for (std::size_t i = 0; i < scene.size(); i += 3) {
       const float s[3] = {as_half(scene[i]), as_half(scene[i + 1]), as_half(scene[i + 2])};
-      for (int row = 0; row < 3; ++row) cpu_scene.push_back(m[row * 3] * s[0] + m[row * 3 + 1] * s[1] + m[row * 3 + 2] * s[2]);
+      for (int row = 0; row < 3; ++row)
+        cpu_scene.push_back(m[row * 3] * s[0] + m[row * 3 + 1] * s[1] + m[row * 3 + 2] * s[2]);
     }
     highlight::kSceneRolloff.scene(cpu_scene);
     GradeHarness balanced_on_cpu;
@@ -219,9 +220,7 @@ TEST(GradePass, DetailStagesLeaveAFlatImageFlatUpToTheEdges) {
 
 TEST(GradePass, GrainIsTiedToThePictureNotToItsResolution) {
   const float grey = srgb_decode(0.5f);
-  const auto flat = [&](std::uint32_t w, std::uint32_t h) {
-    return std::vector<float>(std::size_t{w} * h * 4, grey);
-  };
+  const auto flat = [&](std::uint32_t w, std::uint32_t h) { return std::vector<float>(std::size_t{w} * h * 4, grey); };
   RenderParams params = neutral_params();
   params.grain = 0.12f;
   params.grain_size = 4;

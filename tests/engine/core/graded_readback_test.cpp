@@ -14,10 +14,10 @@
 namespace vornel {
 namespace {
 
-gpu::TextureRef textured_frame(gpu::Device& device, std::uint32_t width, std::uint32_t height) {
+gpu::TextureRef textured_frame(gpu::Device &device, std::uint32_t width, std::uint32_t height) {
   gpu::TextureRef texture = device.create_texture({"frame", width, height, 1, gpu::TextureFormat::Rgba16Float, 0});
   for (std::uint32_t y = 0; y < height; ++y) {
-    HalfBits* row = texture->row<HalfBits>(y);
+    HalfBits *row = texture->row<HalfBits>(y);
     for (std::uint32_t x = 0; x < width; ++x) {
       const float edge = (x / 7 + y / 5) % 2 ? 0.9f : 0.1f;
       const float values[4] = {edge, static_cast<float>(x) / width, 1.2f - static_cast<float>(y) / height, 0.5f};
@@ -27,7 +27,7 @@ gpu::TextureRef textured_frame(gpu::Device& device, std::uint32_t width, std::ui
   return texture;
 }
 
-RgbF32Image whole(const gpu::Device& device, const gpu::Texture& texture) {
+RgbF32Image whole(const gpu::Device &device, const gpu::Texture &texture) {
   gpu::RgbReadBack read = gpu::read_rgba16f(device, texture).value();
   return {read.width, read.height, std::move(read.pixels)};
 }
@@ -46,7 +46,8 @@ TEST(GradedReadBack, ReducedOnTheWayMatchesReducingTheWholeFrame) {
     ASSERT_EQ(out.width, reference.width);
     ASSERT_EQ(out.height, reference.height);
     ASSERT_EQ(out.rgb.size(), reference.rgb.size());
-    for (std::size_t i = 0; i < out.rgb.size(); ++i) ASSERT_NEAR(out.rgb[i], reference.rgb[i], 1e-6f) << c.width << " " << i;
+    for (std::size_t i = 0; i < out.rgb.size(); ++i)
+      ASSERT_NEAR(out.rgb[i], reference.rgb[i], 1e-6f) << c.width << " " << i;
 
     read_back_rgb(*frame, out);
     EXPECT_EQ(out, whole(device, *frame)) << c.width;

@@ -32,27 +32,24 @@ Bytes solid(std::uint32_t pixels, std::initializer_list<std::uint8_t> pixel) {
   return out;
 }
 
-void expect_near_pixel(const LoadedImage& image, std::size_t pixel,
-                       std::array<int, 4> expected, int tolerance) {
-  for (int c = 0; c < 4; ++c)
-    EXPECT_NEAR(image.rgba[pixel * 4 + c], expected[c], tolerance) << "channel " << c;
+void expect_near_pixel(const LoadedImage &image, std::size_t pixel, std::array<int, 4> expected, int tolerance) {
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(image.rgba[pixel * 4 + c], expected[c], tolerance) << "channel " << c;
 }
 
 TEST(ImageDecode, ExtensionChoosesTheJpegPathAnythingElseGoesBySignature) {
   const Bytes jpeg = test::make_jpeg({.width = 4, .height = 2, .samples = solid(8, {200, 50, 10})});
   const Bytes png = test::make_png({.width = 4, .height = 2, .samples = solid(8, {1, 2, 3})});
   struct Case {
-    const Bytes* bytes;
+    const Bytes *bytes;
     std::optional<std::string_view> extension;
     bool decodes;
   };
   const Case cases[] = {
-      {&jpeg, "jpg", true},  {&jpeg, "JPG", true}, {&jpeg, "Jpeg", true},
-      {&jpeg, "jpe", true},  {&jpeg, std::nullopt, true}, {&png, "png", true},
-      {&png, "PNG", true},   {&png, std::nullopt, true},  {&png, "jpg", false},
-      {&png, "jpeg", false},
+      {&jpeg, "jpg", true},        {&jpeg, "JPG", true},  {&jpeg, "Jpeg", true}, {&jpeg, "jpe", true},
+      {&jpeg, std::nullopt, true}, {&png, "png", true},   {&png, "PNG", true},   {&png, std::nullopt, true},
+      {&png, "jpg", false},        {&png, "jpeg", false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.extension.value_or("<none>")));
     const DecodeResult result = decode_ldr_image(*c.bytes, c.extension);
     ASSERT_EQ(result.has_value(), c.decodes);
@@ -69,7 +66,7 @@ TEST(ImageDecode, UnknownFormatsFailWithTheCodecMessage) {
   const Bytes text = {'h', 'e', 'l', 'l', 'o'};
   Bytes truncated_png = test::make_png({.width = 8, .height = 8, .samples = solid(64, {9, 9, 9})});
   truncated_png.resize(truncated_png.size() / 2);
-  for (const Bytes* bytes : std::initializer_list<const Bytes*>{&gif, &bmp, &text, &truncated_png}) {
+  for (const Bytes *bytes : std::initializer_list<const Bytes *>{&gif, &bmp, &text, &truncated_png}) {
     const DecodeResult result = decode_ldr_image(*bytes, std::nullopt);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ImageLoadError::Kind::NotSupported);
@@ -80,8 +77,7 @@ TEST(ImageDecode, UnknownFormatsFailWithTheCodecMessage) {
 
 TEST(ImageDecode, JpegWithoutProfileIsSrgbAndUnchanged) {
   const DecodeResult result =
-      decode_ldr_image(test::make_jpeg({.width = 8, .height = 8, .samples = solid(64, {200, 100, 50})}),
-                       "jpg");
+      decode_ldr_image(test::make_jpeg({.width = 8, .height = 8, .samples = solid(64, {200, 100, 50})}), "jpg");
   ASSERT_TRUE(result) << result.error().message();
   EXPECT_EQ(result->profile.name, "sRGB");
   EXPECT_EQ(result->profile.icc, color::srgb_icc_profile());
@@ -91,8 +87,7 @@ TEST(ImageDecode, JpegWithoutProfileIsSrgbAndUnchanged) {
 TEST(ImageDecode, JpegWithDisplayP3ProfileIsConvertedToSrgb) {
   const Bytes p3 = color::ColorProfile::display_p3().icc;
   const DecodeResult result = decode_ldr_image(
-      test::make_jpeg({.width = 8, .height = 8, .samples = solid(64, {60, 170, 90}), .icc = p3}),
-      "jpeg");
+      test::make_jpeg({.width = 8, .height = 8, .samples = solid(64, {60, 170, 90}), .icc = p3}), "jpeg");
   ASSERT_TRUE(result) << result.error().message();
   EXPECT_EQ(result->profile.name, "Embedded JPEG ICC");
   EXPECT_EQ(result->profile.icc, p3);
@@ -101,16 +96,13 @@ TEST(ImageDecode, JpegWithDisplayP3ProfileIsConvertedToSrgb) {
   ASSERT_TRUE(expected);
   for (std::size_t i = 0; i < 64; ++i)
     expect_near_pixel(*result, i,
-                      {quantize_u8((*expected)[0]), quantize_u8((*expected)[1]),
-                       quantize_u8((*expected)[2]), 255},
-                      3);
+                      {quantize_u8((*expected)[0]), quantize_u8((*expected)[1]), quantize_u8((*expected)[2]), 255}, 3);
   EXPECT_LT(result->rgba[0], 50) << "P3 green is more saturated than sRGB can hold";
 }
 
 TEST(ImageDecode, JpegWithInvalidIccSegmentFailsAsProfileError) {
   const DecodeResult result = decode_ldr_image(
-      test::make_jpeg({.width = 2, .height = 2, .samples = solid(4, {1, 2, 3}), .icc = Bytes(200, 0x33)}),
-      "jpg");
+      test::make_jpeg({.width = 2, .height = 2, .samples = solid(4, {1, 2, 3}), .icc = Bytes(200, 0x33)}), "jpg");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "image has an invalid ICC profile: invalid ICC profile");
 }
@@ -118,25 +110,27 @@ TEST(ImageDecode, JpegWithInvalidIccSegmentFailsAsProfileError) {
 TEST(ImageDecode, JpegWithGreyOrCmykProfileOpensInItsOwnColourSpace) {
   // Grey gamma 1.0 profile: code 128 is linear 0.502, which sRGB encodes ~188.
   const DecodeResult grey = decode_ldr_image(
-      test::make_jpeg({.width = 8, .height = 8, .components = 1, .samples = Bytes(64, 128),
-                       .icc = test::gray_gamma_profile(1.0)}),
+      test::make_jpeg(
+          {.width = 8, .height = 8, .components = 1, .samples = Bytes(64, 128), .icc = test::gray_gamma_profile(1.0)}),
       "jpg");
   ASSERT_TRUE(grey) << grey.error().message();
   expect_near_pixel(*grey, 10, {188, 188, 188, 255}, 3);
 
   // Adobe-style inverted CMYK: stored 255 - ink. 50 % cyan, no black.
-  const DecodeResult cmyk = decode_ldr_image(
-      test::make_jpeg({.width = 8, .height = 8, .components = 4, .samples = solid(64, {127, 255, 255, 255}),
-                       .icc = test::simple_cmyk_profile()}),
-      "jpg");
+  const DecodeResult cmyk = decode_ldr_image(test::make_jpeg({.width = 8,
+                                                              .height = 8,
+                                                              .components = 4,
+                                                              .samples = solid(64, {127, 255, 255, 255}),
+                                                              .icc = test::simple_cmyk_profile()}),
+                                             "jpg");
   ASSERT_TRUE(cmyk) << cmyk.error().message();
   EXPECT_EQ(cmyk->profile.name, "Embedded JPEG ICC");
   expect_near_pixel(*cmyk, 5, {128, 255, 255, 255}, 6);
 
   // A grey JPEG carrying a CMYK profile cannot use it: it opens as sRGB values.
   const DecodeResult mismatch = decode_ldr_image(
-      test::make_jpeg({.width = 8, .height = 8, .components = 1, .samples = Bytes(64, 90),
-                       .icc = test::simple_cmyk_profile()}),
+      test::make_jpeg(
+          {.width = 8, .height = 8, .components = 1, .samples = Bytes(64, 90), .icc = test::simple_cmyk_profile()}),
       "jpg");
   ASSERT_TRUE(mismatch) << mismatch.error().message();
   expect_near_pixel(*mismatch, 0, {90, 90, 90, 255}, 2);
@@ -158,24 +152,24 @@ TEST(ImageDecode, ExifOrientationTurnsTheImageUpright) {
   Bytes rgba;
   for (int i = 0; i < 6; ++i) rgba.insert(rgba.end(), {std::uint8_t(i * 40), 7, 9, 255});
   const Bytes rgb = numbered_rgb(3, 2);
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.orientation);
     const Bytes exif = test::exif_with_orientation(c.orientation, c.orientation % 2 == 0);
     const Bytes files[] = {
         test::make_png({.width = 3, .height = 2, .color_type = 6, .samples = rgba, .exif = exif}),
         test::make_webp(3, 2, rgba, std::nullopt, exif),
-        test::make_tiff({.width = 3, .height = 2, .samples_per_pixel = 4, .samples = rgba,
-                         .orientation = c.orientation}),
+        test::make_tiff(
+            {.width = 3, .height = 2, .samples_per_pixel = 4, .samples = rgba, .orientation = c.orientation}),
     };
-    for (const Bytes& file : files) {
+    for (const Bytes &file : files) {
       const DecodeResult result = decode_ldr_image(file, std::nullopt);
       ASSERT_TRUE(result) << result.error().message();
       ASSERT_EQ(result->width, c.width);
       ASSERT_EQ(result->height, c.height);
       for (int i = 0; i < 6; ++i) EXPECT_EQ(result->rgba[i * 4], c.order[i] * 40) << "pixel " << i;
     }
-    const DecodeResult jpeg = decode_ldr_image(
-        test::make_jpeg({.width = 3, .height = 2, .samples = rgb, .exif = exif}), "jpg");
+    const DecodeResult jpeg =
+        decode_ldr_image(test::make_jpeg({.width = 3, .height = 2, .samples = rgb, .exif = exif}), "jpg");
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(jpeg->width, c.width);
     EXPECT_EQ(jpeg->height, c.height);
@@ -186,8 +180,8 @@ TEST(ImageDecode, DamagedExifNeverLeavesItsBufferAndReadsUpright) {
   Bytes exif = test::exif_with_orientation(6);
   exif[8] = 0xff;   // entry count 255 in a 26-byte block,
   exif[10] = 0x13;  // and the one real entry is not the orientation
-  const DecodeResult many = decode_ldr_image(
-      test::make_jpeg({.width = 3, .height = 2, .samples = numbered_rgb(3, 2), .exif = exif}), "jpg");
+  const DecodeResult many =
+      decode_ldr_image(test::make_jpeg({.width = 3, .height = 2, .samples = numbered_rgb(3, 2), .exif = exif}), "jpg");
   ASSERT_TRUE(many);
   EXPECT_EQ(many->width, 3u);
   Bytes far = test::exif_with_orientation(6);
@@ -199,18 +193,18 @@ TEST(ImageDecode, DamagedExifNeverLeavesItsBufferAndReadsUpright) {
 }
 
 TEST(ImageDecode, PngSampleLayoutsBecomeRgba8) {
-  const DecodeResult grey = decode_ldr_image(
-      test::make_png({.width = 2, .height = 1, .color_type = 0, .samples = {10, 250}}), "png");
+  const DecodeResult grey =
+      decode_ldr_image(test::make_png({.width = 2, .height = 1, .color_type = 0, .samples = {10, 250}}), "png");
   ASSERT_TRUE(grey);
   EXPECT_EQ(Bytes(grey->rgba.begin(), grey->rgba.end()), (Bytes{10, 10, 10, 255, 250, 250, 250, 255}));
-  const DecodeResult alpha = decode_ldr_image(
-      test::make_png({.width = 1, .height = 1, .color_type = 6, .samples = {1, 2, 3, 77}}), "png");
+  const DecodeResult alpha =
+      decode_ldr_image(test::make_png({.width = 1, .height = 1, .color_type = 6, .samples = {1, 2, 3, 77}}), "png");
   ASSERT_TRUE(alpha);
   EXPECT_EQ(Bytes(alpha->rgba.begin(), alpha->rgba.end()), (Bytes{1, 2, 3, 77}));
   // 16-bit samples are scaled to 8 bits: 0x8080 is exactly 128.
   const DecodeResult deep = decode_ldr_image(
-      test::make_png({.width = 1, .height = 1, .color_type = 2, .bit_depth = 16,
-                      .samples = {0xff, 0xff, 0x80, 0x80, 0x00, 0x00}}),
+      test::make_png(
+          {.width = 1, .height = 1, .color_type = 2, .bit_depth = 16, .samples = {0xff, 0xff, 0x80, 0x80, 0x00, 0x00}}),
       std::nullopt);
   ASSERT_TRUE(deep);
   EXPECT_EQ(Bytes(deep->rgba.begin(), deep->rgba.end()), (Bytes{255, 128, 0, 255}));
@@ -220,8 +214,7 @@ TEST(ImageDecode, PngSampleLayoutsBecomeRgba8) {
 TEST(ImageDecode, TiffKeepsStraightAlpha) {
   const Bytes pixel = {200, 100, 20, 128};
   const DecodeResult straight = decode_ldr_image(
-      test::make_tiff({.width = 1, .height = 1, .samples_per_pixel = 4, .samples = pixel,
-                       .straight_alpha = true}),
+      test::make_tiff({.width = 1, .height = 1, .samples_per_pixel = 4, .samples = pixel, .straight_alpha = true}),
       std::nullopt);
   ASSERT_TRUE(straight) << straight.error().message();
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(straight->rgba[c], pixel[c], 1) << c;
@@ -229,8 +222,7 @@ TEST(ImageDecode, TiffKeepsStraightAlpha) {
 
 TEST(ImageDecode, JpegProfileIsJudgedBeforeThePixels) {
   // Bad profile and a frame too large to decode: the profile speaks first.
-  Bytes jpeg = test::make_jpeg({.width = 8, .height = 8, .samples = solid(192, {1}),
-                                .icc = Bytes(200, 0x33)});
+  Bytes jpeg = test::make_jpeg({.width = 8, .height = 8, .samples = solid(192, {1}), .icc = Bytes(200, 0x33)});
   for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
       jpeg[i + 5] = 0xEA, jpeg[i + 6] = 0x60, jpeg[i + 7] = 0xEA, jpeg[i + 8] = 0x60;
@@ -246,29 +238,26 @@ TEST(ImageDecode, EmbeddedProfilesOfPngWebpAndTiffAreHonoured) {
   const Bytes rgba = solid(4, {60, 170, 90, 255});
   const Bytes rgb = solid(4, {60, 170, 90});
   struct Case {
-    const char* name;
+    const char *name;
     Bytes file;
-    const char* profile_name;
+    const char *profile_name;
   };
   const Case cases[] = {
       {"png", test::make_png({.width = 2, .height = 2, .samples = rgb, .icc = p3}), "Embedded PNG ICC"},
       {"webp", test::make_webp(2, 2, rgba, p3, std::nullopt), "Embedded WEBP ICC"},
       {"tiff", test::make_tiff({.width = 2, .height = 2, .samples = rgb, .icc = p3}), "Embedded TIFF ICC"},
-      {"jpeg by signature", test::make_jpeg({.width = 2, .height = 2, .samples = rgb, .icc = p3}),
-       "Embedded JPEG ICC"},
+      {"jpeg by signature", test::make_jpeg({.width = 2, .height = 2, .samples = rgb, .icc = p3}), "Embedded JPEG ICC"},
   };
   const std::vector<float> in{60 / 255.0f, 170 / 255.0f, 90 / 255.0f};
   const auto expected = color::transform_rgb_f32_to_srgb(in, color::ColorProfile::display_p3());
   ASSERT_TRUE(expected);
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const DecodeResult result = decode_ldr_image(c.file, std::nullopt);
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->profile.name, c.profile_name);
     expect_near_pixel(*result, 3,
-                      {quantize_u8((*expected)[0]), quantize_u8((*expected)[1]),
-                       quantize_u8((*expected)[2]), 255},
-                      3);
+                      {quantize_u8((*expected)[0]), quantize_u8((*expected)[1]), quantize_u8((*expected)[2]), 255}, 3);
   }
 }
 
@@ -276,8 +265,7 @@ TEST(ImageDecode, UnreadableProfileOutsideTheJpegPathOpensAsSrgb) {
   const Bytes rgba = {10, 20, 30, 255};
   // A JPEG whose ICC segment is junk, opened by signature, opens as sRGB.
   const DecodeResult jpeg = decode_ldr_image(
-      test::make_jpeg({.width = 8, .height = 8, .samples = solid(64, {10, 20, 30}), .icc = Bytes(300, 1)}),
-      "jpe");
+      test::make_jpeg({.width = 8, .height = 8, .samples = solid(64, {10, 20, 30}), .icc = Bytes(300, 1)}), "jpe");
   ASSERT_TRUE(jpeg) << jpeg.error().message();
   EXPECT_EQ(jpeg->profile.name, "sRGB");
   const DecodeResult webp = decode_ldr_image(test::make_webp(1, 1, rgba, Bytes(64, 9), std::nullopt), "webp");
@@ -292,13 +280,17 @@ TEST(ImageDecode, MemoryLimitIsCheckedBeforeAllocating) {
     bool fits;
   };
   const Case cases[] = {
-      {8192, 16384, 4, true},  {8192, 16385, 4, false}, {8192, 8192, 8, true},
-      {8193, 8192, 8, false},  {16384, 16384, 1, false}, {0, 999999999, 4, true},
+      {8192, 16384, 4, true},
+      {8192, 16385, 4, false},
+      {8192, 8192, 8, true},
+      {8193, 8192, 8, false},
+      {16384, 16384, 1, false},
+      {0, 999999999, 4, true},
       {1ull << 40, 1ull << 40, 4, false},
   };
   // A budget far above any of these, so that only the decode limit speaks.
   memory::set_budget(std::uint64_t{1} << 50);
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(decode_refusal(c.width, c.height, c.bytes_per_pixel).has_value(), !c.fits)
         << c.width << "x" << c.height << "x" << c.bytes_per_pixel;
   memory::set_budget(std::nullopt);
@@ -326,7 +318,7 @@ TEST(ImageDecode, AWebpContainerWithoutAPictureFailsBeforeItsCanvasIsAllocated) 
   EXPECT_EQ(decoded.error().message(), "image is not a supported JPEG, PNG, or WEBP: corrupt WebP bitstream");
 }
 
-std::uint32_t png_crc(const std::uint8_t* data, std::size_t size) {
+std::uint32_t png_crc(const std::uint8_t *data, std::size_t size) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (std::size_t i = 0; i < size; ++i) {
     crc ^= data[i];
@@ -385,8 +377,8 @@ TEST(ImageDecode, EverySizeRefusalNamesTheMegapixelsAndTheMemory) {
   // The machine's own budget: whichever limit refuses, the text is the same.
   struct Case {
     Bytes bytes;
-    const char* extension;
-    const char* message;
+    const char *extension;
+    const char *message;
   };
   const Case cases[] = {
       {png_bomb(20000), "png", "image is too large to process here (400 MP needs about 27.2 GB)"},
@@ -395,7 +387,7 @@ TEST(ImageDecode, EverySizeRefusalNamesTheMegapixelsAndTheMemory) {
       {jpeg_bomb(20000), "jpg", "image is too large to process here (400 MP needs about 27.2 GB)"},
       {tiff_bomb(20000), "tif", "image is too large to process here (400 MP needs about 27.2 GB)"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     const DecodeResult refused = decode_ldr_image(c.bytes, c.extension);
     ASSERT_FALSE(refused);
@@ -406,7 +398,7 @@ TEST(ImageDecode, EverySizeRefusalNamesTheMegapixelsAndTheMemory) {
 
 TEST(ImageDecode, PicturesWhoseRendersWouldNotFitTheMachineAreRefusedBeforeDecoding) {
   memory::set_budget(std::uint64_t{2} << 30);
-  for (const auto& [bytes, extension] : {std::pair{webp_bomb(), "webp"}, std::pair{png_bomb(), "png"}}) {
+  for (const auto &[bytes, extension] : {std::pair{webp_bomb(), "webp"}, std::pair{png_bomb(), "png"}}) {
     SCOPED_TRACE(extension);
     const DecodeResult bomb = decode_ldr_image(bytes, extension);
     ASSERT_FALSE(bomb);

@@ -7,7 +7,7 @@
 namespace vornel {
 namespace {
 
-HalfBits half_at(const std::vector<std::uint8_t>& bytes, std::size_t index) {
+HalfBits half_at(const std::vector<std::uint8_t> &bytes, std::size_t index) {
   return static_cast<HalfBits>(bytes[index * 2] | bytes[index * 2 + 1] << 8);
 }
 
@@ -30,7 +30,7 @@ TEST(LinearHalf, ConvertsEveryPixelAcrossChunks) {
   image.rgba.assign(std::size_t{image.width} * 4, 0);
   auto put = [&](std::size_t pixel, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     image.rgba[pixel * 4] = r, image.rgba[pixel * 4 + 1] = g, image.rgba[pixel * 4 + 2] = b,
-    image.rgba[pixel * 4 + 3] = a;
+                       image.rgba[pixel * 4 + 3] = a;
   };
   put(0, 255, 10, 0, 128);
   put(16384, 0, 255, 10, 255);  // the second job's only pixel

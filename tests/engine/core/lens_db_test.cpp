@@ -11,31 +11,31 @@
 namespace vornel::lens_db {
 namespace {
 
-constexpr const char* kLensBody = R"(
+constexpr const char *kLensBody = R"(
     <mount>Nikon F AF</mount>
     <cropfactor>1.5</cropfactor>
     <calibration>
       <distortion model="poly3" focal="18" k1="-0.03"/>
     </calibration>)";
 
-std::string lens(const std::string& head, const std::string& body = kLensBody) {
+std::string lens(const std::string &head, const std::string &body = kLensBody) {
   return "<lens>" + head + body + "</lens>";
 }
 
-LensDb parse(const std::string& body) {
+LensDb parse(const std::string &body) {
   LensDb db;
   EXPECT_TRUE(parse_file("test.xml", "<lensdatabase version=\"1\">" + body + "</lensdatabase>", db));
   return db;
 }
 
-pugi::xml_node element(pugi::xml_document& doc, const char* xml) {
+pugi::xml_node element(pugi::xml_document &doc, const char *xml) {
   EXPECT_TRUE(doc.load_string(xml));
   return doc.first_child();
 }
 
 TEST(LensDbReader, KeepsOnlyCompleteRectilinearLenses) {
   struct Case {
-    const char* what;
+    const char *what;
     std::string xml;
     bool kept;
   };
@@ -45,7 +45,8 @@ TEST(LensDbReader, KeepsOnlyCompleteRectilinearLenses) {
       {"rectilinear", lens(named + "<type>rectilinear</type>"), true},
       {"fisheye", lens(named + "<type>fisheye</type>"), false},
       {"unknown distortion model",
-       lens(named, std::string(kLensBody) + R"(<calibration><distortion model="acm" focal="24" k1="0.1"/></calibration>)"),
+       lens(named,
+            std::string(kLensBody) + R"(<calibration><distortion model="acm" focal="24" k1="0.1"/></calibration>)"),
        false},
       {"distortion without focal",
        lens(named, std::string(kLensBody) + R"(<calibration><distortion model="poly3" k1="0.1"/></calibration>)"),
@@ -56,7 +57,7 @@ TEST(LensDbReader, KeepsOnlyCompleteRectilinearLenses) {
       {"no distortion", lens(named, "<mount>M</mount><cropfactor>1</cropfactor>"), false},
       {"no maker", lens("<model>AF-S 18mm</model>"), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse(c.xml).lenses.size(), c.kept ? 1U : 0U) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(parse(c.xml).lenses.size(), c.kept ? 1U : 0U) << c.what;
 }
 
 TEST(LensDbReader, CamerasNeedAMount) {
@@ -77,7 +78,7 @@ TEST(LensDbReader, KeepsTheFirstModelsCalibrationsInFocalOrder) {
       <distortion model="poly3" focal="24" k1="-0.02"/>
     </calibration>)"));
   ASSERT_EQ(db.lenses.size(), 1U);
-  const auto& cal = db.lenses[0].distortion;
+  const auto &cal = db.lenses[0].distortion;
   ASSERT_EQ(cal.size(), 2U);
   EXPECT_EQ(cal[0].focal, 24.0);
   EXPECT_EQ(cal[1].focal, 50.0);
@@ -85,11 +86,11 @@ TEST(LensDbReader, KeepsTheFirstModelsCalibrationsInFocalOrder) {
 }
 
 TEST(LensDbReader, LocalisedMakerDoesNotReplaceThePlainOne) {
-  const LensDb db = parse(
-      lens("<maker>Ricoh Imaging Company, Ltd.</maker><maker lang=\"en\">Pentax</maker>"
-           "<model>smc PENTAX-DA 35mm</model><model lang=\"en\">DA 35mm</model>") +
-      lens("<maker lang=\"de\">Generisch</maker><maker>Generic</maker><model>Standard &amp; more</model>") +
-      lens("<maker lang=\"en\">Only Localised</maker><model>L</model>"));
+  const LensDb db =
+      parse(lens("<maker>Ricoh Imaging Company, Ltd.</maker><maker lang=\"en\">Pentax</maker>"
+                 "<model>smc PENTAX-DA 35mm</model><model lang=\"en\">DA 35mm</model>") +
+            lens("<maker lang=\"de\">Generisch</maker><maker>Generic</maker><model>Standard &amp; more</model>") +
+            lens("<maker lang=\"en\">Only Localised</maker><model>L</model>"));
   ASSERT_EQ(db.lenses.size(), 3U);
   EXPECT_EQ(db.lenses[0].maker, "Ricoh Imaging Company, Ltd.");
   EXPECT_EQ(db.lenses[0].model, "smc PENTAX-DA 35mm");
@@ -100,11 +101,11 @@ TEST(LensDbReader, LocalisedMakerDoesNotReplaceThePlainOne) {
 
 TEST(LensDbReader, AspectRatioTexts) {
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<double> ratio;
   };
-  for (const Case& c : {Case{"3:2", 1.5}, Case{" 4 : 3 ", 4.0 / 3.0}, Case{"1.5", 1.5},
-                        Case{"0:3", std::nullopt}, Case{"wide", std::nullopt}, Case{"3:", std::nullopt}}) {
+  for (const Case &c : {Case{"3:2", 1.5}, Case{" 4 : 3 ", 4.0 / 3.0}, Case{"1.5", 1.5}, Case{"0:3", std::nullopt},
+                        Case{"wide", std::nullopt}, Case{"3:", std::nullopt}}) {
     EXPECT_EQ(parse_aspect(c.text), c.ratio) << c.text;
   }
   const LensDb db = parse(lens("<maker>A</maker><model>a</model><aspect-ratio>4:3</aspect-ratio>") +
@@ -118,13 +119,13 @@ TEST(LensDbReader, AspectRatioTexts) {
 
 TEST(LensDbReader, FocalAndApertureAttributes) {
   struct Case {
-    const char* xml;
+    const char *xml;
     std::optional<FocalRange> range;
   };
-  for (const Case& c : {Case{R"(<focal min="55" max="18"/>)", std::nullopt},
-                        Case{R"(<focal value="35"/>)", FocalRange{35, 35}},
-                        Case{R"(<focal min="0" max="50"/>)", std::nullopt},
-                        Case{R"(<focal min="18" max=" 55 "/>)", FocalRange{18, 55}}}) {
+  for (const Case &c :
+       {Case{R"(<focal min="55" max="18"/>)", std::nullopt}, Case{R"(<focal value="35"/>)", FocalRange{35, 35}},
+        Case{R"(<focal min="0" max="50"/>)", std::nullopt},
+        Case{R"(<focal min="18" max=" 55 "/>)", FocalRange{18, 55}}}) {
     pugi::xml_document doc;
     EXPECT_EQ(parse_focal_range(element(doc, c.xml)), c.range) << c.xml;
   }
@@ -146,7 +147,7 @@ TEST(LensDbReader, TruncatedFileKeepsOnlyFinishedBlocks) {
 
 LensProfile cubic(std::initializer_list<std::pair<double, double>> focal_k1) {
   LensProfile p;
-  for (const auto& [focal, k1] : focal_k1) p.distortion.push_back({focal, {DistortionModel::Poly3, k1, 0, 0}});
+  for (const auto &[focal, k1] : focal_k1) p.distortion.push_back({focal, {DistortionModel::Poly3, k1, 0, 0}});
   return p;
 }
 
@@ -154,12 +155,12 @@ TEST(LensProfileTerms, InterpolatesLikeLensfun) {
   const LensProfile two = cubic({{24, -0.02}, {70, -0.01}});
   const LensProfile three = cubic({{18, -0.03}, {24, -0.02}, {70, -0.01}});
   struct Case {
-    const LensProfile& lens;
+    const LensProfile &lens;
     double focal;
     double k1;
   };
-  for (const Case& c : {Case{two, 35, -0.53261 / 35}, Case{three, 35, -0.014664},
-                        Case{two, 24, -0.02}, Case{two, 100, -0.01}, Case{two, 10, -0.02}}) {
+  for (const Case &c : {Case{two, 35, -0.53261 / 35}, Case{three, 35, -0.014664}, Case{two, 24, -0.02},
+                        Case{two, 100, -0.01}, Case{two, 10, -0.02}}) {
     const auto terms = c.lens.terms_at(c.focal);
     ASSERT_TRUE(terms);
     EXPECT_EQ(terms->model, DistortionModel::Poly3);
@@ -172,11 +173,11 @@ TEST(LensProfileTerms, InterpolatesLikeLensfun) {
 }
 
 TEST(LensDbEmbedded, HoldsTheLensfunBodiesAndLenses) {
-  const LensDb& database = db();
+  const LensDb &database = db();
   EXPECT_GT(database.cameras.size(), 500U);
   EXPECT_GT(database.lenses.size(), 500U);
   const auto z6 = std::find_if(database.cameras.begin(), database.cameras.end(),
-                               [](const CameraProfile& c) { return c.model == "Nikon Z 6"; });
+                               [](const CameraProfile &c) { return c.model == "Nikon Z 6"; });
   ASSERT_NE(z6, database.cameras.end());
   EXPECT_EQ(z6->maker, "Nikon Corporation");
   EXPECT_EQ(z6->mount, "Nikon Z");

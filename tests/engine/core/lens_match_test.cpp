@@ -13,8 +13,8 @@ using lens_db::DistortionModel;
 using lens_db::LensDb;
 using lens_db::LensProfile;
 
-LensProfile lens(const std::string& maker, const std::string& model, double crop = 1.0,
-                 const std::string& mount = "Mount", double short_focal = 20, double long_focal = 60) {
+LensProfile lens(const std::string &maker, const std::string &model, double crop = 1.0,
+                 const std::string &mount = "Mount", double short_focal = 20, double long_focal = 60) {
   LensProfile p;
   p.maker = maker;
   p.model = model;
@@ -25,7 +25,7 @@ LensProfile lens(const std::string& maker, const std::string& model, double crop
   return p;
 }
 
-PhotoLensMeta photo(const std::string& description, double focal = 35) {
+PhotoLensMeta photo(const std::string &description, double focal = 35) {
   PhotoLensMeta meta;
   meta.camera_make = "Maker";
   meta.camera_model = "Body";
@@ -38,8 +38,8 @@ LensDb body_with(std::vector<LensProfile> lenses, double crop = 1.0) {
   return {{CameraProfile{"Maker", "Body", "Mount", crop}}, std::move(lenses)};
 }
 
-std::optional<std::vector<std::string>> candidates(const LensMatch& m) {
-  if (const auto* a = std::get_if<Ambiguous>(&m)) return a->candidates;
+std::optional<std::vector<std::string>> candidates(const LensMatch &m) {
+  if (const auto *a = std::get_if<Ambiguous>(&m)) return a->candidates;
   return std::nullopt;
 }
 
@@ -47,7 +47,7 @@ TEST(LensMatchText, BodyKeys) {
   struct Case {
     const char *maker, *model, *key;
   };
-  for (const Case& c : {Case{"NIKON CORPORATION", "NIKON Z 6", "z6"}, Case{"Canon", "EOS R5", "eosr5"},
+  for (const Case &c : {Case{"NIKON CORPORATION", "NIKON Z 6", "z6"}, Case{"Canon", "EOS R5", "eosr5"},
                         Case{"Nikon", "Nikon", "nikon"}, Case{"", "X-T3", "xt3"},
                         Case{"  Fujifilm Corp", "FUJIFILM X-T3", "xt3"}, Case{"Nikon", "Nikon Z 6_2", "z62"}}) {
     EXPECT_EQ(body_key(c.maker, c.model), c.key) << c.maker << " / " << c.model;
@@ -57,13 +57,13 @@ TEST(LensMatchText, BodyKeys) {
 TEST(LensMatchText, Tokens) {
   using T = std::vector<std::string>;
   struct Case {
-    const char* text;
+    const char *text;
     T want;
   };
-  for (const Case& c : {Case{"EF24-70mm f/2.8L II USM", T{"ef", "24", "70", "2.8", "l", "ii", "usm"}},
-                        Case{"50.0mm F1.4 lens", T{"50", "1.4"}}, Case{"070 2.80 35.", T{"70", "2.80", "35"}},
-                        Case{"f/ mm", T{}}, Case{"v1.2.3", T{"v", "1.2.3"}},
-                        Case{"Objektiv ÄB 12cm", T{"objektiv", "äb", "12"}}}) {
+  for (const Case &c :
+       {Case{"EF24-70mm f/2.8L II USM", T{"ef", "24", "70", "2.8", "l", "ii", "usm"}},
+        Case{"50.0mm F1.4 lens", T{"50", "1.4"}}, Case{"070 2.80 35.", T{"70", "2.80", "35"}}, Case{"f/ mm", T{}},
+        Case{"v1.2.3", T{"v", "1.2.3"}}, Case{"Objektiv ÄB 12cm", T{"objektiv", "äb", "12"}}}) {
     EXPECT_EQ(tokens(c.text), c.want) << c.text;
   }
 }
@@ -76,7 +76,7 @@ TEST(LensMatchScore, SpecificationClosenessAndFocalFit) {
   struct Case {
     double range_min, closeness;
   };
-  for (const Case& c : {Case{24, 1.0}, Case{26, 1.0 - 10.0 * 2.0 / 26.0}, Case{28, 0.0}}) {
+  for (const Case &c : {Case{24, 1.0}, Case{26, 1.0 - 10.0 * 2.0 / 26.0}, Case{28, 0.0}}) {
     p.focal_range->min = c.range_min;
     EXPECT_NEAR(score(meta, "f/ mm", p, 35), 0.9 * (0.25 * c.closeness) + 0.1, 1e-12) << c.range_min;
   }
@@ -98,14 +98,14 @@ TEST(LensMatch, NeedsAModelAndAFocalLength) {
 }
 
 TEST(LensMatch, FindsTheBodyByKeyAndMaker) {
-  const LensDb db{{CameraProfile{"Pentax", "Pentax K-3", "KAF", 1.5},
-                   CameraProfile{"Nikon Corporation", "Nikon Z 6", "Z", 1.0}},
-                  {lens("Nikon", "Z 24-70mm", 1.0, "Z"), lens("Pentax", "DA 35mm", 1.5, "KAF")}};
+  const LensDb db{
+      {CameraProfile{"Pentax", "Pentax K-3", "KAF", 1.5}, CameraProfile{"Nikon Corporation", "Nikon Z 6", "Z", 1.0}},
+      {lens("Nikon", "Z 24-70mm", 1.0, "Z"), lens("Pentax", "DA 35mm", 1.5, "KAF")}};
   struct Case {
     const char *make, *model;
     bool found;
   };
-  for (const Case& c : {Case{"NIKON CORPORATION", "NIKON Z 6", true}, Case{"RICOH IMAGING", "K-3", false},
+  for (const Case &c : {Case{"NIKON CORPORATION", "NIKON Z 6", true}, Case{"RICOH IMAGING", "K-3", false},
                         Case{"", "K-3", true}, Case{"PENTAX", "PENTAX K-3", true}}) {
     PhotoLensMeta meta = photo("");
     meta.camera_make = c.make;
@@ -137,7 +137,7 @@ TEST(LensMatch, ScoresDecideBetweenMatchedAndAmbiguous) {
   // Scores with the focal length covered: 0.9 × (share of description tokens in the name) + 0.1.
   const std::string ten = "a b c d e g h i j k";
   struct Case {
-    const char* what;
+    const char *what;
     std::string description;
     std::vector<std::string> models;
     std::vector<std::string> want;  // empty: matched with the first model
@@ -148,9 +148,9 @@ TEST(LensMatch, ScoresDecideBetweenMatchedAndAmbiguous) {
       {"0.55 and 0.55", "a b", {"a", "b"}, {"M a", "M b"}},
       {"0.55 and 0.325", "a b c d", {"a b", "a"}, {"M a b"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::vector<LensProfile> lenses;
-    for (const std::string& model : c.models) lenses.push_back(lens("M", model));
+    for (const std::string &model : c.models) lenses.push_back(lens("M", model));
     const LensDb db = body_with(lenses);
     const LensMatch m = match_lens(photo(c.description), db);
     if (c.want.empty()) {

@@ -29,7 +29,7 @@ raw::SceneImage ramp(std::uint32_t w, std::uint32_t h) {
   return scene;
 }
 
-gpu::ImageVector<float> warped(const raw::SceneImage& scene, const std::vector<RadialCorrection>& chain) {
+gpu::ImageVector<float> warped(const raw::SceneImage &scene, const std::vector<RadialCorrection> &chain) {
   const raw::SceneImage out = warp_scene_composed(scene, chain);
   EXPECT_EQ(out.width, scene.width);
   EXPECT_EQ(out.height, scene.height);
@@ -62,12 +62,17 @@ TEST(RadialCorrectionIdentity, TableOfModels) {
     DistortionModel model;
     bool identity;
   };
-  const Case cases[] = {{Poly3{0.0}, true},          {Poly3{0.01}, false},
-                        {PtLens{0, 0, 0}, true},     {PtLens{0, 0.01, 0}, false},
-                        {Poly5{0, 0}, true},         {Poly5{0, -0.01}, false},
-                        {DngPlane{WarpPlane{}}, true}, {DngPlane{bent}, false},
-                        {DngPlanes{}, true},         {DngPlanes{{WarpPlane{}, bent, WarpPlane{}}}, false}};
-  for (const Case& c : cases) {
+  const Case cases[] = {{Poly3{0.0}, true},
+                        {Poly3{0.01}, false},
+                        {PtLens{0, 0, 0}, true},
+                        {PtLens{0, 0.01, 0}, false},
+                        {Poly5{0, 0}, true},
+                        {Poly5{0, -0.01}, false},
+                        {DngPlane{WarpPlane{}}, true},
+                        {DngPlane{bent}, false},
+                        {DngPlanes{}, true},
+                        {DngPlanes{{WarpPlane{}, bent, WarpPlane{}}}, false}};
+  for (const Case &c : cases) {
     RadialCorrection r;
     r.model = c.model;
     EXPECT_EQ(r.is_identity(), c.identity) << c.model.index();
@@ -111,9 +116,9 @@ TEST(LensWarp, IdentityChainCopiesTheScene) {
 TEST(LensWarp, SourcesOutsideTheFrameTakeTheEdgePixel) {
   const auto px = ramp(30, 20).pixels;
   const auto out = warped(ramp(30, 20), {poly3(100.0)});
-  EXPECT_EQ(out[0], px[0]);                    // top-left maps far outside: corner value
+  EXPECT_EQ(out[0], px[0]);  // top-left maps far outside: corner value
   const std::size_t last = px.size() - 3;
-  EXPECT_EQ(out[last], px[last]);              // bottom-right likewise
+  EXPECT_EQ(out[last], px[last]);  // bottom-right likewise
 }
 
 TEST(LensWarp, NonFiniteWarpSamplesTheFirstPixelInsteadOfFaulting) {

@@ -10,16 +10,16 @@ namespace {
 
 // Blends a one-row base (given RGB per pixel) toward a local image of constant
 // `local` with the uniform, answering the output's red channel.
-std::vector<float> blend_red(const std::vector<std::array<float, 3>>& base_rgb, float local, const MaskUniform& u) {
+std::vector<float> blend_red(const std::vector<std::array<float, 3>> &base_rgb, float local, const MaskUniform &u) {
   gpu::Device device;
   gpu::Queue queue;
   MaskBlend blend(device);
   const auto width = static_cast<std::uint32_t>(base_rgb.size());
   blend.ensure(device, width, 1);
-  const Scratch& s = *blend.scratch();
+  const Scratch &s = *blend.scratch();
   for (std::uint32_t x = 0; x < width; ++x) {
-    HalfBits* b = s.t0->row<HalfBits>(0) + x * 4;
-    HalfBits* l = s.local->row<HalfBits>(0) + x * 4;
+    HalfBits *b = s.t0->row<HalfBits>(0) + x * 4;
+    HalfBits *l = s.local->row<HalfBits>(0) + x * 4;
     for (int c = 0; c < 3; ++c) {
       b[c] = float_to_half(base_rgb[x][c]);
       l[c] = float_to_half(local);

@@ -17,7 +17,7 @@ namespace {
 rawd::DevelopedFrame frame_of(std::uint32_t w, std::uint32_t h, std::vector<std::array<std::uint16_t, 3>> samples,
                               float gain = 1.0F, std::array<float, 3> wb_scale = {1, 1, 1}) {
   rawd::DevelopedFrame frame{w, h, gain, wb_scale, {}};
-  for (const auto& px : samples) {
+  for (const auto &px : samples) {
     for (std::uint16_t s : px) {
       frame.pixels.push_back(static_cast<std::uint8_t>(s));
       frame.pixels.push_back(static_cast<std::uint8_t>(s >> 8));
@@ -40,10 +40,11 @@ TEST(RawDevelopFrame, RefusesFramesWithoutTheirPixels) {
       {eleven, "RAW develop failed: the RAW decoder returned 11 bytes for a 2x1 frame, expected 12"},
       {no_width, "decoded RAW had no pixels"},
       {empty, "decoded RAW had no pixels"},
-      {huge, "RAW develop failed: the RAW decoder returned 6 bytes for a 4294967295x4294967295 frame, expected "
-             "18446744073709551615"},
+      {huge,
+       "RAW develop failed: the RAW decoder returned 6 bytes for a 4294967295x4294967295 frame, expected "
+       "18446744073709551615"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     const auto result = develop_frame(c.frame, {});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display(), c.display);
@@ -55,7 +56,7 @@ TEST(RawDevelopFrame, ScalesByGainThenAppliesTheColourMatrix) {
   settings.colour_matrix = Matrix3{{{1, 0.5F, 0}, {0, 1, 0}, {0, 0, 2}}};
   const auto result = develop_frame(frame_of(1, 1, {{65535, 32768, 0}}, 2.0F), settings);
   ASSERT_TRUE(result.has_value());
-  const auto& px = result.value().pixels;
+  const auto &px = result.value().pixels;
   EXPECT_FLOAT_EQ(px[0], 2.0F + 0.5F * 32768 * (2.0F / 65535));
   EXPECT_FLOAT_EQ(px[1], 32768 * (2.0F / 65535));
   EXPECT_EQ(px[2], 0.0F);
@@ -80,7 +81,7 @@ TEST(RawDevelopFrame, ShadingStopsAtEachChannelsClipLevel) {
     std::array<float, 3> wb_scale;
     std::array<float, 3> cap;
   };
-  for (const Case& c : {Case{{2.0F, 1.0F, 1.5F}, {1.0F, 0.5F, 0.75F}}, Case{{0.0F, 1.0F, 1.0F}, {1, 1, 1}}}) {
+  for (const Case &c : {Case{{2.0F, 1.0F, 1.5F}, {1.0F, 0.5F, 0.75F}}, Case{{0.0F, 1.0F, 1.0F}, {1, 1, 1}}}) {
     const auto result = develop_frame(frame_of(1, 1, {{13107, 13107, 13107}}, 1.0F, c.wb_scale), settings);
     ASSERT_TRUE(result.has_value());
     for (int ch = 0; ch < 3; ++ch) EXPECT_FLOAT_EQ(result.value().pixels[ch], c.cap[ch]) << ch;
@@ -96,8 +97,8 @@ TEST(RawDevelopOrientation, EveryIndexFlipsThenTransposes) {
     std::uint32_t width;
     float first, second;
   };
-  for (const Case& c : {Case{0, 4, 0, 1}, Case{1, 4, 3, 2}, Case{2, 4, 7, 6}, Case{3, 4, 4, 5},
-                        Case{4, 2, 0, 4}, Case{5, 2, 4, 0}, Case{6, 2, 7, 3}, Case{7, 2, 3, 7}}) {
+  for (const Case &c : {Case{0, 4, 0, 1}, Case{1, 4, 3, 2}, Case{2, 4, 7, 6}, Case{3, 4, 4, 5}, Case{4, 2, 0, 4},
+                        Case{5, 2, 4, 0}, Case{6, 2, 7, 3}, Case{7, 2, 3, 7}}) {
     const SceneImage out = orient_scene(scene, c.index);
     EXPECT_EQ(out.width, c.width) << int(c.index);
     EXPECT_EQ(out.height, 8 / c.width) << int(c.index);
@@ -124,7 +125,7 @@ TEST(RawDevelopDistortion, ManualSliderIsClampedAndScaled) {
     std::optional<double> k;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  for (const Case& c : {Case{150, 0.1}, Case{-250, -0.1}, Case{20, 0.02}, Case{0, std::nullopt},
+  for (const Case &c : {Case{150, 0.1}, Case{-250, -0.1}, Case{20, 0.02}, Case{0, std::nullopt},
                         Case{std::nan(""), std::nullopt}, Case{inf, std::nullopt}}) {
     const auto correction = manual_distortion(c.slider, 300, 200);
     ASSERT_EQ(correction.has_value(), c.k.has_value()) << c.slider;
@@ -140,7 +141,7 @@ TEST(RawDevelopDistortion, ManualSliderIsClampedAndScaled) {
 class DevelopThroughDecoder : public ::testing::Test {
  protected:
   // Opens a photo on the scripted decoder; `develops` answer the Develop requests.
-  RawPhoto open_photo(const std::vector<std::string>& develops) {
+  RawPhoto open_photo(const std::vector<std::string> &develops) {
     std::vector<std::string> script{test::hello_reply(), test::opened_line(test::raw_meta_json())};
     script.insert(script.end(), develops.begin(), develops.end());
     script.push_back(R"(reply "Closed")");
@@ -157,7 +158,7 @@ class DevelopThroughDecoder : public ::testing::Test {
 
   std::vector<std::string> requests() const {
     std::vector<std::string> lines;
-    for (const std::string& line : fake->log()) {
+    for (const std::string &line : fake->log()) {
       if (line != "start") lines.push_back(line);
     }
     return lines;

@@ -18,8 +18,8 @@ namespace {
 using nlohmann::json;
 
 TEST(RawOpen, RawExtensions) {
-  for (const char* yes : {"CR3", "Dng", "dng", "raf", "NEF", "arw"}) EXPECT_TRUE(is_raw_extension(yes)) << yes;
-  for (const char* no : {"dngx", "tif", "", "jpg", "dn"}) EXPECT_FALSE(is_raw_extension(no)) << no;
+  for (const char *yes : {"CR3", "Dng", "dng", "raf", "NEF", "arw"}) EXPECT_TRUE(is_raw_extension(yes)) << yes;
+  for (const char *no : {"dngx", "tif", "", "jpg", "dn"}) EXPECT_FALSE(is_raw_extension(no)) << no;
 }
 
 TEST(RawOpen, LensesWithoutANameAreDescribedByRangeAndAperture) {
@@ -28,10 +28,10 @@ TEST(RawOpen, LensesWithoutANameAreDescribedByRangeAndAperture) {
     std::optional<std::string> text;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Case& c : {Case{24, 70, 2.8F, "24-70mm f/2.8"}, Case{50, 50, 1.4F, "50mm f/1.4"},
-                        Case{4.4F, 4.4F, std::nullopt, "4.4mm"}, Case{18, 55, 3.5F, "18-55mm f/3.5"},
-                        Case{18, 17.95F, 3.5F, std::nullopt}, Case{18.04F, 55, nan, "18-55mm"},
-                        Case{std::nullopt, 55, 4, std::nullopt}, Case{0, 55, 4, std::nullopt}}) {
+  for (const Case &c :
+       {Case{24, 70, 2.8F, "24-70mm f/2.8"}, Case{50, 50, 1.4F, "50mm f/1.4"}, Case{4.4F, 4.4F, std::nullopt, "4.4mm"},
+        Case{18, 55, 3.5F, "18-55mm f/3.5"}, Case{18, 17.95F, 3.5F, std::nullopt}, Case{18.04F, 55, nan, "18-55mm"},
+        Case{std::nullopt, 55, 4, std::nullopt}, Case{0, 55, 4, std::nullopt}}) {
     raw_proto::LensMeta lens;
     lens.min_focal = c.min;
     lens.max_focal = c.max;
@@ -55,7 +55,7 @@ TEST(RawOpen, PhotoLensMetaTrimsNamesAndFallsBackToTheDescription) {
   EXPECT_EQ(lens.focal_length, 35.0);
 }
 
-std::vector<std::uint8_t> warp_list(const std::vector<test::WarpPlaneParams>& planes) {
+std::vector<std::uint8_t> warp_list(const std::vector<test::WarpPlaneParams> &planes) {
   return test::warp_rectilinear_opcode_list(planes, 0.4, 0.6);
 }
 
@@ -77,7 +77,7 @@ TEST(RawOpen, TheFilesOwnWarpComesFirst) {
       {{identity, barrel, barrel}, kDngPlanes},
       {{red, barrel, identity, barrel}, kDngPlanes},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     raw_proto::RawMeta meta;
     meta.dng_opcode_list3 = warp_list(c.planes);
     const LensDecision decision = decide_lens(meta);
@@ -91,7 +91,7 @@ TEST(RawOpen, TheFilesOwnWarpComesFirst) {
     EXPECT_TRUE(std::holds_alternative<lens::Corners>(decision.correction->norm));
     EXPECT_EQ(decision.correction->cx, 0.4);
     EXPECT_EQ(decision.correction->cy, 0.6);
-    const auto& matched = std::get<lens_status::Matched>(decision.status);
+    const auto &matched = std::get<lens_status::Matched>(decision.status);
     EXPECT_EQ(matched.lens_name, "Embedded DNG profile");
     EXPECT_EQ(matched.confidence, 1.0);
     EXPECT_FALSE(matched.from_database);
@@ -120,7 +120,7 @@ TEST(RawOpen, DatabaseTermsBecomeNormalisedCorrections) {
   ASSERT_TRUE(poly3.correction);
   EXPECT_NEAR(std::get<lens::Poly3>(poly3.correction->model).k1, 0.1 / std::pow(0.9, 3), 1e-15);
   EXPECT_DOUBLE_EQ(std::get<lens::Aspect>(poly3.correction->norm).ratio, 4.0 / 3.0);
-  const auto& matched = std::get<lens_status::Matched>(poly3.status);
+  const auto &matched = std::get<lens_status::Matched>(poly3.status);
   EXPECT_EQ(matched.lens_name, "Maker Lens 35mm");
   EXPECT_EQ(matched.confidence, 0.8);
   EXPECT_TRUE(matched.from_database);
@@ -160,13 +160,13 @@ TEST(RawOpen, AutomaticWhiteBalanceNeedsEnoughNeutralMidTones) {
 
 TEST(RawOpen, GpuWhiteBalanceRoadNeedsAnInvertibleThreeColourMatrix) {
   struct Case {
-    const char* what;
+    const char *what;
     std::uint32_t colors;
     bool raw_color, wb_applied;
     float scale;  // of rgb_cam's third row
     bool ok;
   };
-  for (const Case& c : {Case{"plain", 3, false, false, 1, true}, Case{"four colours", 4, false, false, 1, false},
+  for (const Case &c : {Case{"plain", 3, false, false, 1, true}, Case{"four colours", 4, false, false, 1, false},
                         Case{"raw colour", 3, true, false, 1, false}, Case{"balance applied", 3, false, true, 1, false},
                         Case{"singular", 3, false, false, 0, false}}) {
     raw_proto::RawMeta meta;
@@ -182,11 +182,11 @@ TEST(RawOpen, GpuWhiteBalanceRoadNeedsAnInvertibleThreeColourMatrix) {
 
 class OpenThroughDecoder : public ::testing::Test {
  protected:
-  void use_script(const std::vector<std::string>& script) {
+  void use_script(const std::vector<std::string> &script) {
     fake.emplace(test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()), script);
     ASSERT_FALSE(client.set_helper_path(fake->program()).has_value());
   }
-  std::size_t count_of(const std::string& request) const {
+  std::size_t count_of(const std::string &request) const {
     const auto log = fake->log();
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), request));
   }
@@ -232,7 +232,7 @@ TEST_F(OpenThroughDecoder, OpensWithBalancesShapeAndLensStatus) {
   {
     auto opened = decode_raw_full(bytes, client);
     ASSERT_TRUE(opened.has_value()) << opened.error().display();
-    const RawPhoto& photo = opened.value().photo;
+    const RawPhoto &photo = opened.value().photo;
     EXPECT_EQ(photo.width, 8U);
     EXPECT_EQ(photo.height, 16U);
     EXPECT_EQ(photo.orientation, 5);
@@ -267,7 +267,7 @@ TEST(RawOpenSyntheticDng, RealDecoderDeliversWarpShadingAndOrientation) {
 
   const auto opened = decode_raw_full(dng.bytes, decoder);
   ASSERT_TRUE(opened.has_value()) << opened.error().display();
-  const RawPhoto& photo = opened.value().photo;
+  const RawPhoto &photo = opened.value().photo;
   EXPECT_LT(photo.width, photo.height);
   EXPECT_EQ(photo.orientation, 5);
   EXPECT_EQ(status_word(photo.lens_status), "matched");
@@ -289,29 +289,23 @@ TEST(RawOpenSyntheticDng, GreyWorldFollowsTheCastOfTheScene) {
   };
   // Under the camera's balance (as-shot neutral 0.5, 1, 0.75) the first scene
   // is grey, warm, cool, or too colourful to count as grey.
-  for (const Case& c : {Case{{1000, 2000, 1500}, Cast::Neutral}, Case{{1100, 2000, 1400}, Cast::Warm},
+  for (const Case &c : {Case{{1000, 2000, 1500}, Cast::Neutral}, Case{{1100, 2000, 1400}, Cast::Warm},
                         Case{{1000, 2000, 1600}, Cast::Cool}, Case{{1600, 2000, 1100}, Cast::TooSaturated}}) {
     test::SyntheticDngOptions options;
     options.as_shot_neutral = {0.5F, 1.0F, 0.75F};
     options.scene = [&](std::uint32_t, std::uint32_t) { return c.scene; };
     const auto opened = decode_raw_full(test::make_synthetic_dng(options).bytes, decoder);
     ASSERT_TRUE(opened.has_value()) << opened.error().display();
-    const RawPhoto& photo = opened.value().photo;
+    const RawPhoto &photo = opened.value().photo;
     EXPECT_EQ(status_word(photo.lens_status), "noMetadata");
     switch (c.cast) {
       case Cast::Neutral:
         EXPECT_NEAR(photo.auto_wb.kelvin, photo.as_shot.kelvin, 100.0F);
         EXPECT_NEAR(photo.auto_wb.tint, photo.as_shot.tint, 3.0F);
         break;
-      case Cast::Warm:
-        EXPECT_LT(photo.auto_wb.kelvin, photo.as_shot.kelvin - 300.0F);
-        break;
-      case Cast::Cool:
-        EXPECT_GT(photo.auto_wb.kelvin, photo.as_shot.kelvin + 300.0F);
-        break;
-      case Cast::TooSaturated:
-        EXPECT_EQ(photo.auto_wb, photo.as_shot);
-        break;
+      case Cast::Warm: EXPECT_LT(photo.auto_wb.kelvin, photo.as_shot.kelvin - 300.0F); break;
+      case Cast::Cool: EXPECT_GT(photo.auto_wb.kelvin, photo.as_shot.kelvin + 300.0F); break;
+      case Cast::TooSaturated: EXPECT_EQ(photo.auto_wb, photo.as_shot); break;
     }
   }
 }

@@ -16,7 +16,7 @@ TEST(RawPhotoRecord, ErrorDisplayForms) {
 TEST(RawPhotoRecord, LensStatusWords) {
   struct Case {
     LensStatus status;
-    const char* word;
+    const char *word;
     std::optional<std::string_view> source;
   };
   const Case cases[] = {
@@ -27,7 +27,7 @@ TEST(RawPhotoRecord, LensStatusWords) {
       {lens_status::Matched{"Maker Lens", 0.9, true}, "matched", "database"},
       {lens_status::Failed{}, "failed", std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(status_word(c.status), c.word);
     EXPECT_EQ(source_word(c.status), c.source) << c.word;
   }

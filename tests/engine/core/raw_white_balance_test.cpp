@@ -10,9 +10,7 @@ namespace {
 
 // XYZ → linear sRGB stands in for a camera: it responds positively to every
 // black body between 2000 K and 50000 K.
-constexpr Matrix3 kCamXyz{{{3.2406F, -1.5372F, -0.4986F},
-                           {-0.9689F, 1.8758F, 0.0415F},
-                           {0.0557F, -0.2040F, 1.0570F}}};
+constexpr Matrix3 kCamXyz{{{3.2406F, -1.5372F, -0.4986F}, {-0.9689F, 1.8758F, 0.0415F}, {0.0557F, -0.2040F, 1.0570F}}};
 // A camera-to-RGB matrix with a well-defined inverse.
 constexpr Matrix3 kRgbCam{{{1.6F, -0.5F, -0.1F}, {-0.2F, 1.5F, -0.3F}, {0.0F, -0.4F, 1.4F}}};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -22,8 +20,7 @@ TEST(RawWhiteBalance, ClampedKeepsTheRangesAndNaN) {
   struct Case {
     float kelvin, tint, want_kelvin, want_tint;
   };
-  for (const Case& c : {Case{1000, 300, 2000, 150}, Case{60000, -400, 50000, -150},
-                        Case{5500, 12, 5500, 12}}) {
+  for (const Case &c : {Case{1000, 300, 2000, 150}, Case{60000, -400, 50000, -150}, Case{5500, 12, 5500, 12}}) {
     EXPECT_EQ(RawWhiteBalance::clamped(c.kelvin, c.tint), (RawWhiteBalance{c.want_kelvin, c.want_tint}));
   }
   const RawWhiteBalance nan = RawWhiteBalance::clamped(kNaN, kNaN);
@@ -62,8 +59,8 @@ TEST(RawWhiteBalance, EstimateRoundTripsKelvinAndTint) {
   struct Case {
     float kelvin, tint;
   };
-  for (const Case& c : {Case{5000, 0}, Case{2000, 0}, Case{3200, 40}, Case{6500, -60},
-                        Case{12000, 100}, Case{50000, 0}}) {
+  for (const Case &c :
+       {Case{5000, 0}, Case{2000, 0}, Case{3200, 40}, Case{6500, -60}, Case{12000, 100}, Case{50000, 0}}) {
     const auto mul = coeffs_for_wb(c.kelvin, c.tint, kCamXyz);
     ASSERT_TRUE(mul);
     const RawWhiteBalance wb = estimate_wb_from_coeffs(kCamXyz, *mul);
@@ -71,8 +68,7 @@ TEST(RawWhiteBalance, EstimateRoundTripsKelvinAndTint) {
     EXPECT_NEAR(wb.tint, c.tint, 1.0F) << c.kelvin;
   }
   // Exactly the multipliers of a candidate are that candidate.
-  EXPECT_EQ(estimate_wb_from_coeffs(kCamXyz, *coeffs_for_wb(5000, 0, kCamXyz)),
-            (RawWhiteBalance{5000, 0}));
+  EXPECT_EQ(estimate_wb_from_coeffs(kCamXyz, *coeffs_for_wb(5000, 0, kCamXyz)), (RawWhiteBalance{5000, 0}));
 }
 
 TEST(RawWhiteBalance, EstimateFallsBackForUnusableMultipliers) {
@@ -94,7 +90,7 @@ TEST(RawWhiteBalance, EstimateSkipsKelvinsTheCameraCannotSee) {
   EXPECT_NEAR(estimate_wb_from_coeffs(cam, *cool).kelvin, 7000.0F, 50.0F);
 }
 
-void expect_matrix_near(const WbMatrix& got, const WbMatrix& want) {
+void expect_matrix_near(const WbMatrix &got, const WbMatrix &want) {
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(got[i], want[i], 1e-4F) << i;
 }
 
@@ -102,11 +98,9 @@ TEST(RawWhiteBalance, TransformAtTheSceneBalanceIsTheIdentityScaled) {
   const Multipliers mul = *coeffs_for_wb(4200, 20, kCamXyz);
   const float smallest = std::min({mul[0], mul[1], mul[2]});
   const std::array<float, 3> scale{mul[0] / smallest, mul[1] / smallest, mul[2] / smallest};
-  expect_matrix_near(raw_wb_transform(true, scale, kRgbCam, kCamXyz, 4200, 20),
-                     {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  expect_matrix_near(raw_wb_transform(true, scale, kRgbCam, kCamXyz, 4200, 20), {1, 0, 0, 0, 1, 0, 0, 0, 1});
   const std::array<float, 3> doubled{scale[0] * 2, scale[1] * 2, scale[2] * 2};
-  expect_matrix_near(raw_wb_transform(true, doubled, kRgbCam, kCamXyz, 4200, 20),
-                     {0.5F, 0, 0, 0, 0.5F, 0, 0, 0, 0.5F});
+  expect_matrix_near(raw_wb_transform(true, doubled, kRgbCam, kCamXyz, 4200, 20), {0.5F, 0, 0, 0, 0.5F, 0, 0, 0, 0.5F});
 }
 
 TEST(RawWhiteBalance, TransformChangesTheBalanceThroughTheColourMatrix) {

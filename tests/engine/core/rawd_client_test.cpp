@@ -32,8 +32,7 @@ class ClientWithFake : public ::testing::Test {
  protected:
   // A client on the fake decoder with `script`.
   void start_with(const std::vector<std::string> &script) {
-    fake.emplace(test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()),
-                 script);
+    fake.emplace(test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()), script);
     ASSERT_FALSE(client.set_helper_path(fake->program()).has_value());
   }
 
@@ -88,8 +87,7 @@ TEST_F(ClientWithFake, AnErrorReplyKeepsTheDecoder) {
 }
 
 TEST_F(ClientWithFake, AWrongReplyKindIsRefusedAndTheStreamStaysInStep) {
-  start_with({hello_reply(), kThumbnail3, kThumbnail3, R"(reply "Closed")", R"(reply {"Closed":null})",
-              kOpened});
+  start_with({hello_reply(), kThumbnail3, kThumbnail3, R"(reply "Closed")", R"(reply {"Closed":null})", kOpened});
   auto opened = client.open(kFile);
   ASSERT_FALSE(opened.has_value());
   expect_error(opened.error(), Kind::Reply, "unexpected response to Open");
@@ -183,7 +181,8 @@ TEST_F(ClientWithFake, AFileThatStopsTheDecoderTwiceIsReportedAsMalformed) {
 }
 
 TEST_F(ClientWithFake, ADecoderThatDiesMidExchangeIsStoppedAndItsHandlesGoStale) {
-  start_with({hello_reply(), kOpened, R"(truncate 4 {"Developed":{"width":2,"height":2,"gain":1,"wb_scale":[1,1,1],"len":24}})"});
+  start_with({hello_reply(), kOpened,
+              R"(truncate 4 {"Developed":{"width":2,"height":2,"gain":1,"wb_scale":[1,1,1],"len":24}})"});
   auto opened = client.open(kFile);
   ASSERT_TRUE(opened.has_value());
   auto frame = client.develop(opened.value().handle, std::nullopt);
@@ -220,12 +219,10 @@ TEST_F(ClientWithFake, WritingToADeadDecoderFailsWithoutSignal) {
 }
 
 TEST_F(ClientWithFake, DevelopSendsSanitisedMultipliersOrNull) {
-  start_with({hello_reply(), kOpened, R"(reply {"Error":{"message":"x"}})",
-              R"(reply {"Error":{"message":"y"}})"});
+  start_with({hello_reply(), kOpened, R"(reply {"Error":{"message":"x"}})", R"(reply {"Error":{"message":"y"}})"});
   auto opened = client.open(kFile);
   ASSERT_TRUE(opened.has_value());
-  (void)client.develop(opened.value().handle,
-                       rawd::Multipliers{std::nanf(""), -1.0f, 2.0f, 0.5f});
+  (void)client.develop(opened.value().handle, rawd::Multipliers{std::nanf(""), -1.0f, 2.0f, 0.5f});
   (void)client.develop(opened.value().handle, std::nullopt);
   auto log = fake->log();
   ASSERT_EQ(log.size(), 5u);
@@ -263,8 +260,7 @@ TEST_F(ClientWithFake, AProgramThatCannotRunFailsToStart) {
   ASSERT_FALSE(opened.has_value());
   expect_error(opened.error(), Kind::Start, "cannot start " + program.string() + ": Permission denied");
   EXPECT_EQ(opened.error().display(),
-            "the RAW decoder could not be started: cannot start " + program.string() +
-                ": Permission denied");
+            "the RAW decoder could not be started: cannot start " + program.string() + ": Permission denied");
 }
 
 }  // namespace

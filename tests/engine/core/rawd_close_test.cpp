@@ -19,9 +19,9 @@ namespace {
 
 TEST(DecoderCloses, ACloseDuringAnotherExchangeIsSentWhenThatExchangeEnds) {
   const std::string meta = test::opened_line(test::raw_meta_json(), 8).substr(6);
-  test::FakeDecoder fake(test::scratch_dir("close_while_busy"),
-                         {test::hello_reply(), test::opened_line(test::raw_meta_json(), 7), "wait 2000 " + meta,
-                          R"(reply "Closed")"});
+  test::FakeDecoder fake(
+      test::scratch_dir("close_while_busy"),
+      {test::hello_reply(), test::opened_line(test::raw_meta_json(), 7), "wait 2000 " + meta, R"(reply "Closed")"});
   rawd::DecoderClient client{std::chrono::seconds(30)};
   ASSERT_FALSE(client.set_helper_path(fake.program()).has_value());
   const std::vector<std::uint8_t> file{1, 2, 3};

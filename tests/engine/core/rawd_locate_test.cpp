@@ -50,10 +50,9 @@ TEST_F(Locate, SearchesTheExecutablesFolderAndTwoLevelsAbove) {
     } else {
       ASSERT_FALSE(located.has_value());
       EXPECT_EQ(located.error().kind, rawd::RawdError::Kind::Start);
-      EXPECT_EQ(located.error().text,
-                "vornel-rawd was not found beside " + executable.string() +
-                    ". The RAW decoder ships as a separate executable inside the app bundle; a "
-                    "build or packaging step has dropped it.");
+      EXPECT_EQ(located.error().text, "vornel-rawd was not found beside " + executable.string() +
+                                          ". The RAW decoder ships as a separate executable inside the app bundle; a "
+                                          "build or packaging step has dropped it.");
     }
   }
 }

@@ -24,7 +24,7 @@ struct FinishHarness : RendererHarness {
     plain = graded(params_with({}));
   }
 
-  std::vector<float> with_spots(const std::vector<edit::SpotHeal>& spots) {
+  std::vector<float> with_spots(const std::vector<edit::SpotHeal> &spots) {
     renderer.set_spots(device, queue, spots);
     return graded(params_with({}));
   }
@@ -32,7 +32,7 @@ struct FinishHarness : RendererHarness {
   float plain_at(std::uint32_t x, std::uint32_t y, int c) const { return plain[(std::size_t{y} * kWidth + x) * 3 + c]; }
 };
 
-float at(const std::vector<float>& rgb, std::uint32_t x, std::uint32_t y, int c) {
+float at(const std::vector<float> &rgb, std::uint32_t x, std::uint32_t y, int c) {
   return rgb[(std::size_t{y} * kWidth + x) * 3 + c];
 }
 
@@ -98,7 +98,7 @@ TEST(FinishLut, TheAtlasIsReadRowByGreenAndColumnByBlueThenRed) {
   for (std::uint32_t g = 0; g < 2; ++g)
     for (std::uint32_t b = 0; b < 2; ++b)
       for (std::uint32_t r = 0; r < 2; ++r) {
-        std::uint8_t* texel = swap.data.data() + (g * 4 + b * 2 + r) * 4;
+        std::uint8_t *texel = swap.data.data() + (g * 4 + b * 2 + r) * 4;
         texel[0] = static_cast<std::uint8_t>(b * 255);
         texel[1] = static_cast<std::uint8_t>(g * 255);
         texel[2] = static_cast<std::uint8_t>(r * 255);
@@ -118,7 +118,7 @@ TEST(FinishLut, TheAtlasIsReadRowByGreenAndColumnByBlueThenRed) {
 edit::CreativeLut scrambled_lut(std::uint32_t n, std::uint32_t seed, float amount) {
   edit::CreativeLut lut{std::nullopt, n, std::vector<std::uint8_t>(std::size_t{n} * n * n * 4), amount};
   std::uint32_t state = seed;
-  for (std::uint8_t& byte : lut.data) {
+  for (std::uint8_t &byte : lut.data) {
     state = state * 1664525u + 1013904223u;
     byte = static_cast<std::uint8_t>(state >> 24);
   }
@@ -127,7 +127,7 @@ edit::CreativeLut scrambled_lut(std::uint32_t n, std::uint32_t seed, float amoun
 
 // Trilinear interpolation written out corner by corner, point (r, g, b) at
 // row g, column b·N + r of the atlas.
-std::array<float, 3> looked_up(const edit::CreativeLut& lut, const float* c) {
+std::array<float, 3> looked_up(const edit::CreativeLut &lut, const float *c) {
   const std::uint32_t n = lut.size;
   std::uint32_t lo[3], hi[3];
   float f[3];
@@ -140,8 +140,9 @@ std::array<float, 3> looked_up(const edit::CreativeLut& lut, const float* c) {
   std::array<float, 3> out{};
   for (int corner = 0; corner < 8; ++corner) {
     const std::uint32_t r = corner & 1 ? hi[0] : lo[0], g = corner & 2 ? hi[1] : lo[1], b = corner & 4 ? hi[2] : lo[2];
-    const float weight = (corner & 1 ? f[0] : 1 - f[0]) * (corner & 2 ? f[1] : 1 - f[1]) * (corner & 4 ? f[2] : 1 - f[2]);
-    const std::uint8_t* texel = lut.data.data() + (std::size_t{g} * n * n + std::size_t{b} * n + r) * 4;
+    const float weight =
+        (corner & 1 ? f[0] : 1 - f[0]) * (corner & 2 ? f[1] : 1 - f[1]) * (corner & 4 ? f[2] : 1 - f[2]);
+    const std::uint8_t *texel = lut.data.data() + (std::size_t{g} * n * n + std::size_t{b} * n + r) * 4;
     for (int ch = 0; ch < 3; ++ch) out[ch] += weight * texel[ch] / 255.0f;
   }
   return out;
@@ -173,8 +174,8 @@ TEST(FinishLut, UnusableTablesLeaveTheFinishInactive) {
   edit::CreativeLut short_data = constant_white_lut(1);
   short_data.data.pop_back();
   edit::CreativeLut too_small{std::nullopt, 1, std::vector<std::uint8_t>(4, 255), 1};
-  for (const edit::CreativeLut& lut : {constant_white_lut(0), short_data, too_small,
-                                       constant_white_lut(std::numeric_limits<float>::quiet_NaN())}) {
+  for (const edit::CreativeLut &lut :
+       {constant_white_lut(0), short_data, too_small, constant_white_lut(std::numeric_limits<float>::quiet_NaN())}) {
     h.renderer.set_creative_lut(h.device, h.queue, lut);
     EXPECT_FALSE(h.renderer.finish_active());
   }

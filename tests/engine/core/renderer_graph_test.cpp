@@ -45,7 +45,7 @@ masks::MaskUniform brush() {
 }
 
 // The weight of each test mask at pixel (x, y), as the blend defines it.
-float weight(std::size_t mask, std::uint32_t x, std::uint32_t y, const std::vector<float>& coverage) {
+float weight(std::size_t mask, std::uint32_t x, std::uint32_t y, const std::vector<float> &coverage) {
   const float u = static_cast<float>(x) / (kWidth - 1), v = static_cast<float>(y) / (kHeight - 1);
   switch (mask) {
     case 0: return smoothstep01(u);
@@ -69,13 +69,13 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
   ASSERT_TRUE(reference.renderer.set_image(reference.device, reference.queue, ramp(kWidth, kHeight)).has_value());
   const std::vector<float> base = reference.graded(global);
   std::vector<std::vector<float>> locals;
-  for (const RenderParams& p : own) locals.push_back(reference.graded(p));
+  for (const RenderParams &p : own) locals.push_back(reference.graded(p));
 
   struct Chain {
     std::size_t masks;
     bool t0_written, t1_written;
   } chains[] = {{1, false, false}, {2, true, false}, {3, true, true}};
-  for (const Chain& chain : chains) {
+  for (const Chain &chain : chains) {
     SCOPED_TRACE(chain.masks);
     RendererHarness h;
     ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
@@ -99,7 +99,7 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
           const float w = weight(m, x, y, coverage);
           if (w <= 0) continue;
           for (std::size_t c = 0; c < 3; ++c) {
-            float& e = expected[(std::size_t{y} * kWidth + x) * 3 + c];
+            float &e = expected[(std::size_t{y} * kWidth + x) * 3 + c];
             e = std::clamp(e + (locals[m][(std::size_t{y} * kWidth + x) * 3 + c] - e) * w, 0.0f, 1.0f);
           }
         }
@@ -124,7 +124,7 @@ TEST(RenderGraph, ABrushOverPartOfAWidePhotoBlendsAsTheWholeFrameGrades) {
   const edit::BrushStroke left_then_right{{0.05f, 0.2f, 0.2f, 0.7f, 0.8f, 0.5f}, 0.1f, 0.5f, false};
   const edit::BrushStroke eraser{{0.15f, 0.0f, 0.15f, 1.0f}, 0.05f, 0.0f, true};
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<edit::BrushMask> installs;  // in turn; the last is compared
     bool inverted;
   } cases[] = {
@@ -140,7 +140,7 @@ TEST(RenderGraph, ABrushOverPartOfAWidePhotoBlendsAsTheWholeFrameGrades) {
   const std::vector<float> base = reference.graded(global);
   const std::vector<float> local = reference.graded(own);
 
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     edit::LocalMask mask;
     mask.kind = edit::MaskKind::Brush;
@@ -148,7 +148,7 @@ TEST(RenderGraph, ABrushOverPartOfAWidePhotoBlendsAsTheWholeFrameGrades) {
     RendererHarness h;
     ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWide, kTall)).has_value());
     std::vector<float> composite;
-    for (const edit::BrushMask& strokes : c.installs) {
+    for (const edit::BrushMask &strokes : c.installs) {
       h.renderer.set_masks(h.device, h.queue, std::vector<MaskInput>{{own, masks::mask_uniform(mask), strokes}});
       h.renderer.set_render_params(h.queue, global);
       composite = h.renderer.read_graded(h.device, h.queue).value().rgb;
@@ -224,13 +224,14 @@ TEST(RenderGraph, RepeatedInstallsOfTheSameMasksAndFinishAllocateNothing) {
 TEST(RenderGraph, ABrushIsPaintedAgainOnlyWhenItsStrokesOrTheSourceSizeChange) {
   RendererHarness h;
   const edit::BrushMask other = {{{{0.8f, 0.1f, 0.2f, 0.9f}, 0.3f, 0.2f, false}}};
-  auto install = [&](const edit::BrushMask& strokes) {
-    h.renderer.set_masks(h.device, h.queue, std::vector<MaskInput>{{params_with({{"exposure", 0.5f}}), brush(), strokes}});
+  auto install = [&](const edit::BrushMask &strokes) {
+    h.renderer.set_masks(h.device, h.queue,
+                         std::vector<MaskInput>{{params_with({{"exposure", 0.5f}}), brush(), strokes}});
     return h.device.find_texture("vornel-mask-coverage");
   };
-  auto holds = [](const gpu::TextureRef& texture, const edit::BrushMask& strokes) {
+  auto holds = [](const gpu::TextureRef &texture, const edit::BrushMask &strokes) {
     const std::vector<float> expected = edit::brush_coverage(strokes, texture->width(), texture->height());
-    const auto* texels = reinterpret_cast<const float*>(texture->bytes().data());
+    const auto *texels = reinterpret_cast<const float *>(texture->bytes().data());
     return std::equal(expected.begin(), expected.end(), texels);
   };
   ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());

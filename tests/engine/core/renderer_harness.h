@@ -14,7 +14,7 @@ namespace vornel::renderer::testing {
 
 // An 8-bit image whose pixels come from a function of (x, y) → RGBA bytes.
 inline LoadedImage image_of(std::uint32_t width, std::uint32_t height,
-                            const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& pixel) {
+                            const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)> &pixel) {
   LoadedImage image;
   image.width = width;
   image.height = height;
@@ -56,14 +56,14 @@ struct RendererHarness {
   gpu::Queue queue;
   ImageRenderer renderer{device, queue, SurfaceFormat::Bgra8UnormSrgb};
 
-  std::vector<float> graded(const RenderParams& params) {
+  std::vector<float> graded(const RenderParams &params) {
     renderer.set_render_params(queue, params);
     return renderer.read_graded(device, queue).value().rgb;
   }
 
   // One present: the grade (when it changed) and the finish recorded with a
   // cleared pass that draws the image in the placement, in one submission.
-  std::vector<std::string> present(Surface& surface, const viewport::Viewport& placement, bool grade = true) {
+  std::vector<std::string> present(Surface &surface, const viewport::Viewport &placement, bool grade = true) {
     renderer.set_present_format(surface.format);
     gpu::CommandEncoder encoder("test-present");
     if (grade) renderer.encode_grade(encoder);

@@ -26,7 +26,7 @@ TEST(ViewportFit, FitsInsideThePadWithinTheScaleLimits) {
       {10, 10, 4000, 4000, 0, 64.0f},
       {0, 0, 0, 0, 0, 1.0f},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     const Viewport fit = Viewport::fit(c.iw, c.ih, c.vw, c.vh, c.pad);
     EXPECT_FLOAT_EQ(fit.scale, c.scale) << c.iw << "x" << c.ih << " in " << c.vw << "x" << c.vh << " pad " << c.pad;
     EXPECT_EQ(fit.pan_x, 0.0f);
@@ -35,16 +35,18 @@ TEST(ViewportFit, FitsInsideThePadWithinTheScaleLimits) {
 }
 
 LoadedImage white(std::uint32_t width, std::uint32_t height) {
-  return image_of(width, height, [](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{255, 255, 255, 255}; });
+  return image_of(width, height, [](std::uint32_t, std::uint32_t) {
+    return std::array<std::uint8_t, 4>{255, 255, 255, 255};
+  });
 }
 
 struct Box {
   std::uint32_t x0 = UINT32_MAX, y0 = UINT32_MAX, x1 = 0, y1 = 0;  // [x0, x1) × [y0, y1)
-  bool operator==(const Box&) const = default;
+  bool operator==(const Box &) const = default;
 };
 
 // The pixels that are not the cleared black.
-Box drawn(const Surface& surface) {
+Box drawn(const Surface &surface) {
   Box box;
   for (std::uint32_t y = 0; y < surface.height; ++y) {
     for (std::uint32_t x = 0; x < surface.width; ++x) {
@@ -56,7 +58,7 @@ Box drawn(const Surface& surface) {
 }
 
 struct PresentHarness : RendererHarness {
-  explicit PresentHarness(const LoadedImage& image) {
+  explicit PresentHarness(const LoadedImage &image) {
     EXPECT_TRUE(renderer.set_image(device, queue, image).has_value());
     renderer.set_render_params(queue, params_with({}));
   }
@@ -84,11 +86,11 @@ TEST(PresentPlacement, AnImageOfTheTargetsSizeAtScaleOneCoversItExactly) {
 
 TEST(PresentDisplayLut, TheIdentityTableReproducesTheInputWithinTheDither) {
   // Every 8-bit level on one row.
-  const LoadedImage levels =
-      image_of(256, 4, [](std::uint32_t x, std::uint32_t y) {
-        const auto v = static_cast<std::uint8_t>(x);
-        return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>((v + 64 * y) % 256), 255};
-      });
+  const LoadedImage levels = image_of(256, 4, [](std::uint32_t x, std::uint32_t y) {
+    const auto v = static_cast<std::uint8_t>(x);
+    return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v),
+                                       static_cast<std::uint8_t>((v + 64 * y) % 256), 255};
+  });
   PresentHarness h(levels);
   Surface surface{256, 4, SurfaceFormat::Rgba8Unorm};
   h.present(surface, {0, 0, 1});
@@ -108,10 +110,11 @@ TEST(PresentDisplayLut, GridPointsStandForEvenStepsFromZeroToOne) {
   // A table that halves every colour: sampled with grid point i at i / (N − 1)
   // it halves exactly between grid points too.
   color::DisplayLut halving = color::DisplayLut::identity(9);
-  for (float& value : halving.data) value *= 0.5f;
+  for (float &value : halving.data) value *= 0.5f;
   const LoadedImage levels = image_of(256, 2, [](std::uint32_t x, std::uint32_t y) {
     const auto v = static_cast<std::uint8_t>(x);
-    return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v / (y + 1)), 255};
+    return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v / (y + 1)),
+                                       255};
   });
   PresentHarness h(levels);
   h.renderer.set_display_lut(h.device, h.queue, halving);
@@ -130,7 +133,7 @@ TEST(PresentDisplayLut, GridPointsStandForEvenStepsFromZeroToOne) {
 TEST(PresentDisplayLut, ANewTableIsSampledByTheNextPresent) {
   PresentHarness h(ramp(32, 8));
   color::DisplayLut inverted = color::DisplayLut::identity(5);
-  for (float& value : inverted.data) value = 1 - value;
+  for (float &value : inverted.data) value = 1 - value;
   h.renderer.set_display_lut(h.device, h.queue, inverted);
   Surface surface{32, 8, SurfaceFormat::Rgba8Unorm};
   h.present(surface, {0, 0, 1});
@@ -141,7 +144,8 @@ TEST(PresentDisplayLut, ANewTableIsSampledByTheNextPresent) {
 TEST(PresentFormats, SrgbAndUnormSurfacesShowTheSameBytes) {
   const LoadedImage image = image_of(20, 10, [](std::uint32_t x, std::uint32_t y) {
     return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 12), static_cast<std::uint8_t>(y * 25),
-                                       static_cast<std::uint8_t>(200 - x * 5), static_cast<std::uint8_t>(x < 2 ? 0 : 255)};
+                                       static_cast<std::uint8_t>(200 - x * 5),
+                                       static_cast<std::uint8_t>(x < 2 ? 0 : 255)};
   });
   PresentHarness h(image);
   Surface bgra_srgb{24, 12, SurfaceFormat::Bgra8UnormSrgb};
@@ -193,7 +197,7 @@ TEST(PresentSplit, TheBeforeHalfIsClippedToTheSplitAndTheSurface) {
 
 TEST(PresentGrading, APlacementOnlyPresentRedrawsWithoutGrading) {
   PresentHarness h(ramp(24, 16));
-  const auto count_grades = [](const std::vector<std::string>& labels) {
+  const auto count_grades = [](const std::vector<std::string> &labels) {
     return std::count(labels.begin(), labels.end(), "vornel-grade-pass");
   };
   Surface surface{48, 32, SurfaceFormat::Bgra8UnormSrgb};

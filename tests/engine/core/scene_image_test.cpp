@@ -10,7 +10,7 @@
 namespace vornel::raw {
 namespace {
 
-std::vector<HalfBits> halves_of(const std::vector<std::byte>& bytes) {
+std::vector<HalfBits> halves_of(const std::vector<std::byte> &bytes) {
   std::vector<HalfBits> halves(bytes.size() / 2);
   std::memcpy(halves.data(), bytes.data(), halves.size() * 2);
   return halves;

@@ -20,8 +20,8 @@ constexpr std::array<std::uint32_t, 2> kActive{100, 100};
 constexpr std::array<float, 3> kNoCap{1e9F, 1e9F, 1e9F};
 constexpr CfaPattern kRggb{0, 1, 1, 2};
 
-std::array<float, 3> shaded(const ShadingCorrection& c, std::uint32_t x, std::uint32_t y,
-                            std::array<float, 3> rgb, const std::array<float, 3>& cap = kNoCap) {
+std::array<float, 3> shaded(const ShadingCorrection &c, std::uint32_t x, std::uint32_t y, std::array<float, 3> rgb,
+                            const std::array<float, 3> &cap = kNoCap) {
   shade_pixel(c, x, y, rgb, cap);
   return rgb;
 }
@@ -42,7 +42,7 @@ TEST(GainMapReading, TruncatedListKeepsTheOpcodesBeforeTheBreak) {
 
 TEST(GainMapReading, SkipsUnusableMapsAndKeepsTheRest) {
   struct Case {
-    const char* what;
+    const char *what;
     GainMapParams map;
     bool kept;
   };
@@ -52,24 +52,27 @@ TEST(GainMapReading, SkipsUnusableMapsAndKeepsTheRest) {
     return m;
   };
   const Case cases[] = {
-      {"single row ignores its stored spacing", with([](auto& m) {
+      {"single row ignores its stored spacing", with([](auto &m) {
          m.points_v = 1;
          m.spacing_v = 0;
          m.gains = {1.5F, 1.5F};
        }),
        true},
-      {"zero horizontal spacing with two points", with([](auto& m) { m.spacing_h = 0; }), false},
-      {"NaN spacing", with([](auto& m) { m.spacing_v = std::nan(""); }), false},
-      {"infinite origin", with([](auto& m) { m.origin_h = INFINITY; }), false},
-      {"zero pitch", with([](auto& m) { m.row_pitch = 0; }), false},
-      {"five planes", with([](auto& m) { m.planes = 5; }), false},
-      {"zero map planes", with([](auto& m) { m.map_planes = 0; }), false},
-      {"negative gain", with([](auto& m) { m.gains[2] = -0.1F; }), false},
-      {"NaN gain", with([](auto& m) { m.gains[1] = std::nanf(""); }), false},
-      {"zero and negative zero gains", with([](auto& m) { m.gains = {0.0F, -0.0F, 1, 1}; }), true},
-      {"too few gain bytes", with([](auto& m) { m.gains.pop_back(); }), false},
+      {"zero horizontal spacing with two points", with([](auto &m) { m.spacing_h = 0; }), false},
+      {"NaN spacing", with([](auto &m) { m.spacing_v = std::nan(""); }), false},
+      {"infinite origin", with([](auto &m) { m.origin_h = INFINITY; }), false},
+      {"zero pitch", with([](auto &m) { m.row_pitch = 0; }), false},
+      {"five planes", with([](auto &m) { m.planes = 5; }), false},
+      {"zero map planes", with([](auto &m) { m.map_planes = 0; }), false},
+      {"negative gain", with([](auto &m) { m.gains[2] = -0.1F; }), false},
+      {"NaN gain", with([](auto &m) { m.gains[1] = std::nanf(""); }), false},
+      {"zero and negative zero gains", with([](auto &m) {
+         m.gains = {0.0F, -0.0F, 1, 1};
+       }),
+       true},
+      {"too few gain bytes", with([](auto &m) { m.gains.pop_back(); }), false},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(parse_gain_maps(test::gain_map_opcode_list({c.map})).size(), c.kept ? 1U : 0U) << c.what;
   }
   const auto single_row = parse_gain_maps(test::gain_map_opcode_list({cases[0].map}));
@@ -98,7 +101,8 @@ TEST(ShadingResolve, IgnoresUnityMapsAndNeedsAnActiveArea) {
   GainMapParams unity;
   unity.gains = {1, 1, 1, 1};
   EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({unity}), std::nullopt, kOrigin, kActive));
-  EXPECT_FALSE(ShadingCorrection::resolve(test::gain_map_opcode_list({GainMapParams{}}), std::nullopt, kOrigin, {0, 100}));
+  EXPECT_FALSE(
+      ShadingCorrection::resolve(test::gain_map_opcode_list({GainMapParams{}}), std::nullopt, kOrigin, {0, 100}));
   EXPECT_FALSE(ShadingCorrection::resolve({}, std::nullopt, kOrigin, kActive));
 }
 
@@ -174,7 +178,7 @@ TEST(ShadePixel, InterpolatesInsideTheGridAndHoldsTheEdges) {
     float want;
   };
   // Frame (x, y) sits at (x + 10.5, y + 20.5) / 100 of the active area.
-  for (const Case& k : {Case{0, 0, 1.0F},        // before the origin: first point
+  for (const Case &k : {Case{0, 0, 1.0F},        // before the origin: first point
                         Case{14, 4, 1.0F},       // exactly at the origin
                         Case{80, 70, 4.0F},      // beyond the last point
                         Case{65, 4, 2.0F},       // past the last column, first row
@@ -242,7 +246,8 @@ TEST(RowShading, ShadesExactlyAsPixelByPixel) {
   patch.right = 40;
   patch.plane = 1;
   patch.gains = {0.5F, 2.0F, 1.25F, 0.75F};
-  const auto c = ShadingCorrection::resolve(test::gain_map_opcode_list({vignette, patch}), std::nullopt, {3, 11}, {48, 40});
+  const auto c =
+      ShadingCorrection::resolve(test::gain_map_opcode_list({vignette, patch}), std::nullopt, {3, 11}, {48, 40});
   ASSERT_TRUE(c);
   const std::uint32_t width = 37;
   const RowShader rows(*c, width);
@@ -251,7 +256,8 @@ TEST(RowShading, ShadesExactlyAsPixelByPixel) {
     std::vector<float> row;
     for (std::uint32_t x = 0; x < width; ++x) row.insert(row.end(), {0.1F * (x % 7), 0.05F * (y % 9), 0.3F});
     std::vector<float> expected = row;
-    for (std::uint32_t x = 0; x < width; ++x) shade_pixel(*c, x, y, std::span<float, 3>(expected.data() + x * 3, 3), cap);
+    for (std::uint32_t x = 0; x < width; ++x)
+      shade_pixel(*c, x, y, std::span<float, 3>(expected.data() + x * 3, 3), cap);
     rows.shade_row(y, row, cap);
     ASSERT_EQ(row, expected) << "row " << y;
   }

@@ -22,7 +22,7 @@ struct Reader {
 
   static float value(std::int64_t row, int plane) { return static_cast<float>(row * 3 + plane); }
 
-  static bool holds(const SourceRowCache::Slot& slot, std::int64_t row) {
+  static bool holds(const SourceRowCache::Slot &slot, std::int64_t row) {
     for (int plane = 0; plane < 3; ++plane) {
       if (!std::all_of(slot.planes[plane], slot.planes[plane] + kWidth,
                        [&](float v) { return v == value(row, plane); })) {
@@ -34,7 +34,7 @@ struct Reader {
 
   // Every row read for the output row must still hold its own values once
   // the output row has read all of them.
-  void read_output_row(const std::vector<std::int64_t>& rows) {
+  void read_output_row(const std::vector<std::int64_t> &rows) {
     cache.next_output_row();
     std::map<std::int64_t, SourceRowCache::Slot> read;
     for (const std::int64_t row : rows) {
@@ -45,13 +45,14 @@ struct Reader {
       }
       read.emplace(row, slot);
     }
-    for (const auto& [row, slot] : read) EXPECT_TRUE(holds(slot, row)) << "row " << row;
+    for (const auto &[row, slot] : read) EXPECT_TRUE(holds(slot, row)) << "row " << row;
   }
 };
 
 std::vector<std::int64_t> window(std::int64_t centre, std::int64_t reach, std::int64_t height) {
   std::vector<std::int64_t> rows;
-  for (std::int64_t dy = -reach; dy <= reach; ++dy) rows.push_back(std::clamp<std::int64_t>(centre + dy, 0, height - 1));
+  for (std::int64_t dy = -reach; dy <= reach; ++dy)
+    rows.push_back(std::clamp<std::int64_t>(centre + dy, 0, height - 1));
   return rows;
 }
 
@@ -73,9 +74,12 @@ TEST(SourceRowCache, RowsOfTheCurrentOutputRowKeepTheirSlots) {
          }
          return rows;
        }},
-      {"rows read twice, in no order", 3, [](std::int64_t y) { return std::vector<std::int64_t>{y + 2, y, y + 2, y + 1, y}; }},
+      {"rows read twice, in no order", 3,
+       [](std::int64_t y) {
+         return std::vector<std::int64_t>{y + 2, y, y + 2, y + 1, y};
+       }},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Reader reader;
     reader.cache.reset(kWidth, c.slots);

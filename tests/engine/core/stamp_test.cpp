@@ -10,16 +10,19 @@ using test::Bytes;
 
 // An EXIF TIFF block: IFD0 with an Exif pointer (unless left out), the Exif
 // directory with DateTimeOriginal (unless left out).
-Bytes exif_with_date(std::string_view date, bool big_endian, bool with_pointer = true,
-                     bool with_date = true) {
+Bytes exif_with_date(std::string_view date, bool big_endian, bool with_pointer = true, bool with_date = true) {
   Bytes out;
   auto u16 = [&](std::uint16_t v) {
-    if (big_endian) out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-    else out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    if (big_endian)
+      out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+    else
+      out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
   };
   auto u32 = [&](std::uint32_t v) {
-    if (big_endian) u16(std::uint16_t(v >> 16)), u16(std::uint16_t(v));
-    else u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16));
+    if (big_endian)
+      u16(std::uint16_t(v >> 16)), u16(std::uint16_t(v));
+    else
+      u16(std::uint16_t(v)), u16(std::uint16_t(v >> 16));
   };
   out.insert(out.end(), {std::uint8_t(big_endian ? 'M' : 'I'), std::uint8_t(big_endian ? 'M' : 'I')});
   u16(42);
@@ -37,38 +40,39 @@ Bytes exif_with_date(std::string_view date, bool big_endian, bool with_pointer =
   return out;
 }
 
-Bytes jpeg_with(const std::optional<Bytes>& exif) {
+Bytes jpeg_with(const std::optional<Bytes> &exif) {
   return test::make_jpeg({.width = 8, .height = 8, .samples = Bytes(192, 100), .exif = exif});
 }
 
 TEST(StampDate, FormatsExifDates) {
   struct Case {
-    const char* exif;
+    const char *exif;
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {"2024:03:07 14:22:05", "2024 3 7"}, {"1999:12:31 23:59:59", "1999 12 31"},
-      {"0000:00:00 00:00:00", std::nullopt}, {"2024:13:01 00:00:00", std::nullopt},
-      {"2024:01:32 00:00:00", std::nullopt}, {"999:01:02 00:00:00", std::nullopt},
-      {"2024:+3:07", "2024 3 7"},          {"abcd:3:7", "abcd 3 7"},
-      {"2024:03", std::nullopt},           {"2024:-3:07", std::nullopt},
-      {"2024 03 07", "2024 3 7"},          {"2024:03:07", "2024 3 7"},
+      {"2024:03:07 14:22:05", "2024 3 7"},
+      {"1999:12:31 23:59:59", "1999 12 31"},
+      {"0000:00:00 00:00:00", std::nullopt},
+      {"2024:13:01 00:00:00", std::nullopt},
+      {"2024:01:32 00:00:00", std::nullopt},
+      {"999:01:02 00:00:00", std::nullopt},
+      {"2024:+3:07", "2024 3 7"},
+      {"abcd:3:7", "abcd 3 7"},
+      {"2024:03", std::nullopt},
+      {"2024:-3:07", std::nullopt},
+      {"2024 03 07", "2024 3 7"},
+      {"2024:03:07", "2024 3 7"},
   };
-  for (const Case& c : cases) EXPECT_EQ(format_stamp_date(c.exif), c.text) << c.exif;
+  for (const Case &c : cases) EXPECT_EQ(format_stamp_date(c.exif), c.text) << c.exif;
 }
 
 TEST(StampDate, ReadsTheCaptureDateOfJpegs) {
-  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date("2024:03:07 14:22:05", false))),
-            "2024 3 7");
-  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date(" 1999:12:31 23:59:59 ", true))),
-            "1999 12 31");
+  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date("2024:03:07 14:22:05", false))), "2024 3 7");
+  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date(" 1999:12:31 23:59:59 ", true))), "1999 12 31");
   EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(std::nullopt)), std::nullopt);
-  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date("2024:03:07", false, false))),
-            std::nullopt);
-  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date("2024:03:07", false, true, false))),
-            std::nullopt);
-  EXPECT_EQ(jpeg_capture_date_stamp_text(
-                test::make_png({.width = 1, .height = 1, .samples = {1, 2, 3}})),
+  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date("2024:03:07", false, false))), std::nullopt);
+  EXPECT_EQ(jpeg_capture_date_stamp_text(jpeg_with(exif_with_date("2024:03:07", false, true, false))), std::nullopt);
+  EXPECT_EQ(jpeg_capture_date_stamp_text(test::make_png({.width = 1, .height = 1, .samples = {1, 2, 3}})),
             std::nullopt);
 }
 

@@ -28,12 +28,9 @@ std::span<const std::uint8_t> segment(const std::vector<std::uint8_t> &jpeg, std
 
 class RawThumbnail : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(decoder_.set_helper_path(test::bin_dir() / "vornel-rawd").has_value());
-  }
+  void SetUp() override { ASSERT_FALSE(decoder_.set_helper_path(test::bin_dir() / "vornel-rawd").has_value()); }
 
-  Expected<ThumbnailJpeg, std::string> thumbnail_of(const test::SyntheticDngOptions &options,
-                                                    std::uint32_t long_edge) {
+  Expected<ThumbnailJpeg, std::string> thumbnail_of(const test::SyntheticDngOptions &options, std::uint32_t long_edge) {
     return raw_thumbnail_jpeg(test::make_synthetic_dng(options).bytes, long_edge, decoder_);
   }
 
@@ -44,9 +41,8 @@ TEST(ThumbnailSize, FitsTheLongEdgeKeepingTheAspect) {
   const struct {
     std::uint32_t width, height, edge, out_width, out_height;
   } cases[] = {
-      {1600, 1067, 256, 256, 171}, {1067, 1600, 256, 171, 256}, {32, 24, 256, 32, 24},
-      {400, 300, 0, 400, 300},     {400, 300, 400, 400, 300},   {1000, 3, 100, 100, 1},
-      {2, 3000, 10, 1, 10},
+      {1600, 1067, 256, 256, 171}, {1067, 1600, 256, 171, 256}, {32, 24, 256, 32, 24}, {400, 300, 0, 400, 300},
+      {400, 300, 400, 400, 300},   {1000, 3, 100, 100, 1},      {2, 3000, 10, 1, 10},
   };
   for (const auto &c : cases) {
     const ReducedSize size = thumbnail_size(c.width, c.height, c.edge);

@@ -18,8 +18,11 @@ TEST(TriangleResize, ReducedSizesRoundHalvesAwayFromZero) {
   struct Case {
     std::uint32_t width, height, long_edge, want_width, want_height;
   };
-  const Case cases[] = {{4000, 3000, 1600, 1600, 1200}, {1601, 10, 1600, 1600, 10}, {1600, 900, 1600, 1600, 900},
-                        {3000, 4000, 1600, 1200, 1600}, {10000, 1, 1600, 1600, 1}};
+  const Case cases[] = {{4000, 3000, 1600, 1600, 1200},
+                        {1601, 10, 1600, 1600, 10},
+                        {1600, 900, 1600, 1600, 900},
+                        {3000, 4000, 1600, 1200, 1600},
+                        {10000, 1, 1600, 1600, 1}};
   for (const auto &c : cases) {
     const ReducedSize size = reduced_size(c.width, c.height, c.long_edge);
     EXPECT_EQ(size.width, c.want_width) << c.width << "x" << c.height;
@@ -46,7 +49,7 @@ TEST(TriangleResize, ARampStaysOrderedAfterReduction) {
   const auto reduced = triangle_resize(ramp, 1, 100, 1, 10, 1);
   ASSERT_EQ(reduced.size(), 10u);
   for (std::size_t i = 1; i < reduced.size(); ++i) EXPECT_GT(reduced[i], reduced[i - 1]);
-  EXPECT_NEAR(reduced[0], 9, 2);   // centre of the first ten samples, 0..18
+  EXPECT_NEAR(reduced[0], 9, 2);  // centre of the first ten samples, 0..18
   EXPECT_NEAR(reduced[9], 189, 2);
 }
 

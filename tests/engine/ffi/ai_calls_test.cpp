@@ -38,8 +38,8 @@ TEST(AiBuildRequest, EmptyRequestGivesTheDefaultBodyInKeyOrder) {
   vornel::json::append_string_literal(system, vornel::ai::system_prompt());
   std::string user;
   vornel::json::append_string_literal(user, vornel::ai::build_user_message("", vornel::default_recipe()));
-  EXPECT_EQ(body, R"({"max_tokens":1800,"messages":[{"content":)" + system + R"(,"role":"system"},{"content":)" +
-                      user + R"(,"role":"user"}],"model":"mlx-community/Qwen3-14B-4bit","temperature":0.3})");
+  EXPECT_EQ(body, R"({"max_tokens":1800,"messages":[{"content":)" + system + R"(,"role":"system"},{"content":)" + user +
+                      R"(,"role":"user"}],"model":"mlx-community/Qwen3-14B-4bit","temperature":0.3})");
   EXPECT_EQ(build("[1,2]"), body);  // not an object: every member absent
   EXPECT_EQ(build(R"({"prompt":5,"model":null,"recipe":[]})"), body);
 }
@@ -60,9 +60,16 @@ TEST(AiBuildRequest, MaxTokensFallBackOrSaturate) {
     const char *value;
     std::uint64_t expected;
   } cases[] = {
-      {"-5", 1800},         {"2.5", 1800},       {"1e3", 1800},         {"\"64\"", 1800},
-      {"-0", 1800},         {"0", 0},            {"4096", 4096},        {"4294967295", 4294967295},
-      {"4294967297", 4294967295}, {"18446744073709551615", 4294967295},
+      {"-5", 1800},
+      {"2.5", 1800},
+      {"1e3", 1800},
+      {"\"64\"", 1800},
+      {"-0", 1800},
+      {"0", 0},
+      {"4096", 4096},
+      {"4294967295", 4294967295},
+      {"4294967297", 4294967295},
+      {"18446744073709551615", 4294967295},
   };
   for (const auto &c : cases) {
     const std::string request = std::string(R"({"maxTokens":)") + c.value + "}";

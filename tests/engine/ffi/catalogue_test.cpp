@@ -9,7 +9,7 @@
 namespace {
 
 // The answer's text, released as every caller must.
-std::string take(char* answer) {
+std::string take(char *answer) {
   EXPECT_NE(answer, nullptr);
   std::string text = answer == nullptr ? "" : answer;
   vornel_free_string(answer);
@@ -18,13 +18,12 @@ std::string take(char* answer) {
 
 TEST(Catalogue, CapabilitiesAnswerTheSixteenSortedMembers) {
   const std::string text = take(vornel_capabilities());
-  EXPECT_EQ(text,
-            R"({"builtInPresets":true,"compareSplit":true,"creativeLut":true,"crop":true,"curves":true,)"
-            R"("dateStamp":true,"engine":"vornel C++ engine on the CPU render layer",)"
-            R"("exportFormats":["jpeg","png","tiff"],"globalSliders":true,"histogram":true,)"
-            R"("importFormats":["jpeg","png","webp","dng","arw","cr3","nef","raf"],"masks":true,)"
-            R"("nativeLivePreview":true,"rawKelvinWhiteBalance":true,"version":"0.0.0",)"
-            R"("whiteBalanceEyedropper":true})");
+  EXPECT_EQ(text, R"({"builtInPresets":true,"compareSplit":true,"creativeLut":true,"crop":true,"curves":true,)"
+                  R"("dateStamp":true,"engine":"vornel C++ engine on the CPU render layer",)"
+                  R"("exportFormats":["jpeg","png","tiff"],"globalSliders":true,"histogram":true,)"
+                  R"("importFormats":["jpeg","png","webp","dng","arw","cr3","nef","raf"],"masks":true,)"
+                  R"("nativeLivePreview":true,"rawKelvinWhiteBalance":true,"version":"0.0.0",)"
+                  R"("whiteBalanceEyedropper":true})");
 }
 
 TEST(Catalogue, ParamSpecsAnswerTheContractWithWidenedNumbers) {
@@ -43,7 +42,7 @@ TEST(Catalogue, ParamSpecsAnswerTheContractWithWidenedNumbers) {
 
   const auto specs = nlohmann::json::parse(text);
   EXPECT_EQ(specs["parameters"].size(), 78u);
-  const auto& sets = specs["sliderSets"];
+  const auto &sets = specs["sliderSets"];
   EXPECT_EQ(sets["schemaVersion"], 1);
   EXPECT_EQ(sets["macos"].size(), 78u);
   EXPECT_EQ(sets["windows"], sets["macos"]);
@@ -77,8 +76,8 @@ TEST(Catalogue, PresetFullAnswersSortedMembersWithWidenedNumbers) {
       << text.substr(0, 200);
   EXPECT_NE(text.find(R"("exposure":0.052000001072883606,)"), std::string::npos);
   EXPECT_NE(text.find(R"("global":{"aberration":0.18000000715255737,)"), std::string::npos);
-  EXPECT_TRUE(text.ends_with(
-      R"j(},"name":"Digicam","swatch":"linear-gradient(135deg, #14698a, #e27561)","withStamp":true}})j"))
+  EXPECT_TRUE(
+      text.ends_with(R"j(},"name":"Digicam","swatch":"linear-gradient(135deg, #14698a, #e27561)","withStamp":true}})j"))
       << text.substr(text.size() - 200);
 
   const std::string cross = take(vornel_preset_full(R"({"name":"Cross Process"})"));
@@ -98,14 +97,14 @@ TEST(Catalogue, PresetRecipeAnswersTheValuesInSinglePrecision) {
 }
 
 struct LookupFailure {
-  const char* request;
-  const char* answer;
+  const char *request;
+  const char *answer;
 };
 
 class PresetLookupFailure : public testing::TestWithParam<LookupFailure> {};
 
 TEST_P(PresetLookupFailure, BothLookupsAnswerTheSameMessage) {
-  const LookupFailure& c = GetParam();
+  const LookupFailure &c = GetParam();
   EXPECT_EQ(take(vornel_preset_full(c.request)), c.answer);
   EXPECT_EQ(take(vornel_preset_recipe(c.request)), c.answer);
 }
@@ -120,7 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupFailure{R"(["Digicam"])", R"({"err":"missing 'name' field"})"},
                     LookupFailure{R"({"name":"digicam"})", R"({"err":"preset 'digicam' not found"})"},
                     LookupFailure{R"({"name":"Digicam "})", R"({"err":"preset 'Digicam ' not found"})"},
-                    LookupFailure{R"({"name":"say \"hi\""})",
-                                  R"({"err":"preset 'say \"hi\"' not found"})"}));
+                    LookupFailure{R"({"name":"say \"hi\""})", R"({"err":"preset 'say \"hi\"' not found"})"}));
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST(DecoderDeadline, AStoppedDecoderFailsTheRawOpenWhileOtherCallsAnswer) {
     return std::count_if(log.begin(), log.end(),
                          [](const std::string &line) { return line.find("Open") != std::string::npos; }) == 2;
   };
-  for (int wait = 0; wait < 3000 && !took_the_file(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int wait = 0; wait < 3000 && !took_the_file(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(took_the_file());
 
   // Meanwhile the same session renders its ordinary photo, opens another

@@ -32,9 +32,11 @@ TEST(DisplayProfileCall, AppliesProofSpacesAndIccData) {
 
 TEST(DisplayProfileCall, RefusesBadData) {
   auto session = test::make_session();
-  EXPECT_EQ(set_profile(session.get(), R"({"iccBase64":"AB=C","space":"srgb"})"), R"({"err":"invalid base64 ICC data"})");
+  EXPECT_EQ(set_profile(session.get(), R"({"iccBase64":"AB=C","space":"srgb"})"),
+            R"({"err":"invalid base64 ICC data"})");
   EXPECT_EQ(set_profile(session.get(), R"({"iccBase64":"QUJDREVGR0"})"), R"({"err":"invalid base64 ICC data"})");
-  const std::string not_icc = set_profile(session.get(), R"({"iccBase64":")" + base64_encode(std::vector<std::uint8_t>(200, 7)) + "\"}");
+  const std::string not_icc =
+      set_profile(session.get(), R"({"iccBase64":")" + base64_encode(std::vector<std::uint8_t>(200, 7)) + "\"}");
   EXPECT_EQ(not_icc.rfind(R"({"err":")", 0), 0u);
   EXPECT_EQ(set_profile(nullptr, "{}"), R"({"err":"null session"})");
 }

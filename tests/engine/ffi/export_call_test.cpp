@@ -41,7 +41,9 @@ std::string export_request(const fs::path &path, const std::string &extra = "") 
   return R"({"photoId":"ffi-1","path":")" + path.string() + "\"" + extra + "}";
 }
 
-bool is_jpeg(const std::vector<std::uint8_t> &bytes) { return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
+bool is_jpeg(const std::vector<std::uint8_t> &bytes) {
+  return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
 
 TEST(ExportCall, TheWordOrExtensionPicksTheFormat) {
   const auto dir = test::scratch_dir("export_call_formats");
@@ -93,7 +95,8 @@ TEST(ExportCall, ASixteenBitTiffDecodesWithItsSizeDepthAndProfile) {
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
   TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
   ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &icc_length, &icc));
-  const std::vector<std::uint8_t> embedded(static_cast<std::uint8_t *>(icc), static_cast<std::uint8_t *>(icc) + icc_length);
+  const std::vector<std::uint8_t> embedded(static_cast<std::uint8_t *>(icc),
+                                           static_cast<std::uint8_t *>(icc) + icc_length);
   TIFFClose(tiff);
   EXPECT_EQ(width, 24u);
   EXPECT_EQ(height, 16u);
@@ -114,7 +117,8 @@ TEST(ExportCall, ColourSpaceWordsAreExact) {
                         {"srgb", color::ColorProfile::srgb()}};
   for (const auto &c : cases) {
     const auto path = dir / (std::string(c.word) + ".png");
-    take(vornel_session_export(session.get(), export_request(path, std::string(R"(,"colorSpace":")") + c.word + "\"").c_str()));
+    take(vornel_session_export(session.get(),
+                               export_request(path, std::string(R"(,"colorSpace":")") + c.word + "\"").c_str()));
     auto decoded = decode_ldr_image(contents(path), "png");
     ASSERT_TRUE(decoded) << c.word;
     EXPECT_EQ(decoded->width, 48u);

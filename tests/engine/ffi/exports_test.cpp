@@ -21,17 +21,38 @@ namespace {
 // its name here.
 const std::set<std::string> &expected_exports() {
   static const std::set<std::string> names = {
-      "vornel_session_create",      "vornel_session_free",      "vornel_free_string",
-      "vornel_free_bytes",          "vornel_session_close_photo", "vornel_session_cache_lut",
-      "vornel_capabilities",        "vornel_param_specs",       "vornel_default_recipe",
-      "vornel_preset_list",         "vornel_preset_full",       "vornel_preset_recipe",
-      "vornel_session_open",        "vornel_session_open_decoded", "vornel_session_open_raw_bytes",
-      "vornel_ai_build_request",    "vornel_ai_apply_edit",     "vornel_parse_cube_lut",
-      "vornel_thumbnail",           "vornel_rawd_set_path",
-      "vornel_session_render",      "vornel_session_render_rgba", "vornel_session_render_presets",
-      "vornel_session_histogram",   "vornel_session_waveform",  "vornel_session_sample_pixel",
-      "vornel_session_pick_white_balance", "vornel_session_export", "vornel_session_set_display_profile",
-      "vornel_session_attach_surface", "vornel_session_resize_surface", "vornel_session_detach_surface",
+      "vornel_session_create",
+      "vornel_session_free",
+      "vornel_free_string",
+      "vornel_free_bytes",
+      "vornel_session_close_photo",
+      "vornel_session_cache_lut",
+      "vornel_capabilities",
+      "vornel_param_specs",
+      "vornel_default_recipe",
+      "vornel_preset_list",
+      "vornel_preset_full",
+      "vornel_preset_recipe",
+      "vornel_session_open",
+      "vornel_session_open_decoded",
+      "vornel_session_open_raw_bytes",
+      "vornel_ai_build_request",
+      "vornel_ai_apply_edit",
+      "vornel_parse_cube_lut",
+      "vornel_thumbnail",
+      "vornel_rawd_set_path",
+      "vornel_session_render",
+      "vornel_session_render_rgba",
+      "vornel_session_render_presets",
+      "vornel_session_histogram",
+      "vornel_session_waveform",
+      "vornel_session_sample_pixel",
+      "vornel_session_pick_white_balance",
+      "vornel_session_export",
+      "vornel_session_set_display_profile",
+      "vornel_session_attach_surface",
+      "vornel_session_resize_surface",
+      "vornel_session_detach_surface",
       "vornel_session_present",
   };
   return names;
@@ -109,9 +130,7 @@ class LoadedEngine : public ::testing::Test {
   void *handle_ = nullptr;
 };
 
-TEST(EngineLibrary, ExportsExactlyTheCInterface) {
-  EXPECT_EQ(exported_symbols(library_path()), expected_exports());
-}
+TEST(EngineLibrary, ExportsExactlyTheCInterface) { EXPECT_EQ(exported_symbols(library_path()), expected_exports()); }
 
 TEST_F(LoadedEngine, ChecksRunInTheirFixedOrder) {
   struct Case {
@@ -166,10 +185,10 @@ TEST_F(LoadedEngine, UnloadsCleanlyAfterParallelWork) {
             0u);
   std::uint8_t *rendered = nullptr;
   std::size_t length = 0;
-  EXPECT_EQ(take(render_rgba(session, R"({"photoId":"ffi-1","recipe":{"exposure":0.5,"clarity":0.3}})", &rendered,
-                             &length))
-                .rfind(R"({"ok")", 0),
-            0u);
+  EXPECT_EQ(
+      take(render_rgba(session, R"({"photoId":"ffi-1","recipe":{"exposure":0.5,"clarity":0.3}})", &rendered, &length))
+          .rfind(R"({"ok")", 0),
+      0u);
   EXPECT_EQ(length, 640u * 480 * 4);
   free_bytes(rendered, length);
   free_session(session);

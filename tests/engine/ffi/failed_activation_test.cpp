@@ -52,8 +52,8 @@ TEST(FailedActivation, ThePhotoShownBeforeStillRendersAndPresents) {
   EXPECT_EQ(b, R"({"err":"RAW develop: unsupported or corrupt RAW file: refused"})");
 
   EXPECT_EQ(take(vornel_session_render(session.get(), render_a)), before);
-  const std::string present = take(
-      vornel_session_present(session.get(), R"({"photoId":"ffi-1","width":32,"height":16,"recipe":{}})"));
+  const std::string present =
+      take(vornel_session_present(session.get(), R"({"photoId":"ffi-1","width":32,"height":16,"recipe":{}})"));
   EXPECT_EQ(present, R"({"ok":{"presented":true,"revision":0}})");
   const std::vector<std::uint8_t> frame = surface.shown_frame();
   ASSERT_FALSE(frame.empty());

@@ -15,8 +15,8 @@ namespace {
 // steps comes back exactly.
 TEST(ReadWholeFile, AnswersExactlyTheFilesBytesWhateverItsLength) {
   const auto dir = test::scratch_dir("read_whole_file");
-  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                             std::size_t{65537}, std::size_t{(2u << 20) + 3}}) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                             std::size_t{(2u << 20) + 3}}) {
     SCOPED_TRACE(length);
     std::vector<std::uint8_t> bytes(length);
     for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);

@@ -20,13 +20,14 @@ namespace {
 using test::take;
 
 std::filesystem::path write_file(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
 std::vector<std::uint8_t> grey_jpeg(std::uint32_t width, std::uint32_t height) {
-  return test::make_jpeg({.width = width, .height = height, .samples = test::Bytes(std::size_t{width} * height * 3, 128)});
+  return test::make_jpeg(
+      {.width = width, .height = height, .samples = test::Bytes(std::size_t{width} * height * 3, 128)});
 }
 
 std::string open_path(VornelSession *session, const std::string &path) {
@@ -38,16 +39,17 @@ TEST(PhotoOpen, AnswersTheOrdinaryImageExactly) {
   const auto dir = test::scratch_dir("photo_open_exact");
   const auto path = write_file(dir / "a.jpg", grey_jpeg(40, 30));
   auto session = test::make_session();
-  EXPECT_EQ(open_path(session.get(), path.string()),
-            R"({"ok":{"id":"ffi-1","name":"a.jpg","path":")" + path.string() +
-                R"(","width":40,"height":30,"isRaw":false,"captureDate":null,"rawWhiteBalance":null,"lensCorrection":null}})");
+  EXPECT_EQ(
+      open_path(session.get(), path.string()),
+      R"({"ok":{"id":"ffi-1","name":"a.jpg","path":")" + path.string() +
+          R"(","width":40,"height":30,"isRaw":false,"captureDate":null,"rawWhiteBalance":null,"lensCorrection":null}})");
   EXPECT_EQ(session->engine.photos.count("ffi-1"), 1u);
 }
 
 TEST(PhotoOpen, AJpegCarriesItsCaptureDate) {
   // A TIFF block holding one ExifIFD pointer to a DateTimeOriginal entry.
-  test::Bytes exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0,
-                      1, 0, 0x03, 0x90, 2, 0, 20, 0, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0};
+  test::Bytes exif = {'I', 'I', 42, 0, 8, 0, 0,    0,    1, 0, 0x69, 0x87, 4, 0, 1,  0, 0, 0, 26, 0, 0, 0,
+                      0,   0,   0,  0, 1, 0, 0x03, 0x90, 2, 0, 20,   0,    0, 0, 44, 0, 0, 0, 0,  0, 0, 0};
   for (char c : std::string("2024:03:07 10:11:12")) exif.push_back(static_cast<std::uint8_t>(c));
   exif.push_back(0);
   const auto bytes = test::make_jpeg({.width = 8, .height = 8, .samples = test::Bytes(8 * 8 * 3, 90), .exif = exif});
@@ -80,7 +82,8 @@ TEST(PhotoOpen, OnlyRegularFilesAreOpenedAndThePathIsReadWhole) {
   std::filesystem::create_symlink("x.jpg", dir / "link.jpg");
   // None of these may block or read: a pipe without a writer, an endless
   // device, a folder, and a link to the pipe.
-  for (const auto &path : {fifo.string(), std::string("/dev/zero"), (dir / "y.png").string(), (dir / "link.jpg").string()}) {
+  for (const auto &path :
+       {fifo.string(), std::string("/dev/zero"), (dir / "y.png").string(), (dir / "link.jpg").string()}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(open_path(session.get(), path), R"({"err":"read error: not a regular file"})");
   }
@@ -147,9 +150,10 @@ TEST(PhotoOpen, RawBytesNeedAPathAndBytes) {
   EXPECT_EQ(take(vornel_session_open_raw_bytes(nullptr, R"({"path":"x.jpg"})", nullptr, 5)),
             R"({"err":"empty RAW byte buffer"})");
   // The path names the photo only; nothing is read from it.
-  EXPECT_EQ(take(vornel_session_open_raw_bytes(session.get(), R"({"path":"/nowhere/x.jpg"})", jpeg.data(), jpeg.size())),
-            R"({"ok":{"id":"ffi-1","name":"x.jpg","path":"/nowhere/x.jpg","width":4,"height":4,"isRaw":false,)"
-            R"("captureDate":null,"rawWhiteBalance":null,"lensCorrection":null}})");
+  EXPECT_EQ(
+      take(vornel_session_open_raw_bytes(session.get(), R"({"path":"/nowhere/x.jpg"})", jpeg.data(), jpeg.size())),
+      R"({"ok":{"id":"ffi-1","name":"x.jpg","path":"/nowhere/x.jpg","width":4,"height":4,"isRaw":false,)"
+      R"("captureDate":null,"rawWhiteBalance":null,"lensCorrection":null}})");
 }
 
 TEST(PhotoOpen, LargeImagesKeepA1600PixelPreview) {
@@ -161,8 +165,8 @@ TEST(PhotoOpen, LargeImagesKeepA1600PixelPreview) {
   const Case cases[] = {{4000, 3000, true, 1600, 1200}, {1600, 900, false, 0, 0}, {1601, 10, true, 1600, 10}};
   for (const auto &c : cases) {
     Engine engine;
-    LoadedImage image{ImageBytes(std::size_t{c.width} * c.height * 4, 77), color::ColorProfile::display_p3(),
-                      c.width, c.height};
+    LoadedImage image{ImageBytes(std::size_t{c.width} * c.height * 4, 77), color::ColorProfile::display_p3(), c.width,
+                      c.height};
     const FfiPhoto photo = engine.open_decoded("/p/a.jpg", std::move(image));
     EXPECT_EQ(photo.width, c.width);
     const auto &preview = engine.photos.at(photo.id).preview;

@@ -43,10 +43,10 @@ struct Presenting : ::testing::Test {
       rgba[i + 2] = right ? 200 : 60;
       rgba[i + 3] = 255;
     }
-    const std::string open = R"({"path":"/p/a.png","width":)" + std::to_string(kWidth) + R"(,"height":)" +
-                             std::to_string(kHeight) + "}";
-    ASSERT_EQ(take(vornel_session_open_decoded(session.get(), open.c_str(), rgba.data(), rgba.size())).rfind(
-                  R"({"ok":{"id":"ffi-1")", 0),
+    const std::string open =
+        R"({"path":"/p/a.png","width":)" + std::to_string(kWidth) + R"(,"height":)" + std::to_string(kHeight) + "}";
+    ASSERT_EQ(take(vornel_session_open_decoded(session.get(), open.c_str(), rgba.data(), rgba.size()))
+                  .rfind(R"({"ok":{"id":"ffi-1")", 0),
               0u);
     const std::string size = R"({"width":)" + std::to_string(kWidth) + R"(,"height":)" + std::to_string(kHeight) + "}";
     ASSERT_EQ(take(vornel_session_attach_surface(session.get(), surface.layer(), size.c_str())),
@@ -54,8 +54,8 @@ struct Presenting : ::testing::Test {
   }
 
   std::string present(const std::string &members) {
-    const std::string request = R"({"photoId":"ffi-1","width":0,"height":0,"scale":1)" +
-                                (members.empty() ? "" : "," + members) + "}";
+    const std::string request =
+        R"({"photoId":"ffi-1","width":0,"height":0,"scale":1)" + (members.empty() ? "" : "," + members) + "}";
     return take(vornel_session_present(session.get(), request.c_str()));
   }
   std::vector<std::uint8_t> presented_frame(const std::string &members) {
@@ -68,8 +68,7 @@ TEST_F(Presenting, AViewportRedrawNeedsAGradedFrameOfThatPhoto) {
   EXPECT_EQ(present(""), kNoGradedFrame);
   EXPECT_EQ(present(kEdit), R"({"ok":{"presented":true,"revision":0}})");
   EXPECT_EQ(present(R"("revision":12)"), R"({"ok":{"presented":true,"revision":12}})");
-  EXPECT_EQ(take(vornel_session_present(session.get(), R"({"photoId":"ffi-9","width":0,"height":0})")),
-            kNoGradedFrame);
+  EXPECT_EQ(take(vornel_session_present(session.get(), R"({"photoId":"ffi-9","width":0,"height":0})")), kNoGradedFrame);
   EXPECT_EQ(take(vornel_session_close_photo(session.get(), R"({"photoId":"ffi-1"})")), R"({"ok":{}})");
   EXPECT_EQ(present(""), kNoGradedFrame);
 }

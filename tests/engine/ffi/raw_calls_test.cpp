@@ -56,16 +56,18 @@ TEST(RawCalls, AStoppedDecoderHoldsUpNoOtherSessionsOrdinaryPhotos) {
   std::thread waiting([&] { raw_answer = open_raw(raw_session.get(), flat_dng({1000, 2000, 1600}), "/p/a.dng"); });
   const auto took_the_file = [&] {
     const auto log = fake.log();
-    return std::any_of(log.begin(), log.end(), [](const std::string &line) { return line.find("Open") != std::string::npos; });
+    return std::any_of(log.begin(), log.end(),
+                       [](const std::string &line) { return line.find("Open") != std::string::npos; });
   };
-  for (int wait = 0; wait < 3000 && !took_the_file(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int wait = 0; wait < 3000 && !took_the_file(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(took_the_file());
 
   // Meanwhile another session opens and renders an ordinary photo.
   const auto jpeg = folder / "b.jpg";
   const auto bytes = test::make_jpeg({.width = 8, .height = 6, .samples = test::Bytes(8 * 6 * 3, 128)});
-  std::ofstream(jpeg, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(jpeg, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   auto other = test::make_session();
   const std::string open_request = R"({"path":")" + jpeg.string() + "\"}";
   ok_payload(take(vornel_session_open(other.get(), open_request.c_str())));
@@ -84,8 +86,10 @@ TEST(RawCalls, ADngOpensAsRawWithItsWhiteBalanceRangeAndLensReport) {
   const std::string answer = open_raw(session.get(), flat_dng({1000, 2000, 1600}), "/p/IMG_1.DNG");
   EXPECT_NE(answer.find(R"("isRaw":true,"captureDate":null,"rawWhiteBalance":{"asShot":{"kelvin":)"), std::string::npos)
       << answer;
-  EXPECT_NE(answer.find(R"("minKelvin":2000.0,"maxKelvin":50000.0,"minTint":-150.0,"maxTint":150.0},"lensCorrection":{"status":")"),
-            std::string::npos)
+  EXPECT_NE(
+      answer.find(
+          R"("minKelvin":2000.0,"maxKelvin":50000.0,"minTint":-150.0,"maxTint":150.0},"lensCorrection":{"status":")"),
+      std::string::npos)
       << answer;
   const auto photo = ok_payload(answer);
   EXPECT_EQ(photo["width"], 64);
@@ -104,10 +108,12 @@ TEST(RawCalls, APickThenARenderMovesAGreenPatchTowardsNeutral) {
   // Greener than the as-shot neutral (0.5, 1, 0.8) says grey is.
   ok_payload(open_raw(session.get(), flat_dng({900, 2400, 1440}), "/p/green.dng"));
   const char *point = R"("photoId":"ffi-1","x":0.5,"y":0.5)";
-  const auto before = ok_payload(take(vornel_session_sample_pixel(session.get(), (std::string("{") + point + "}").c_str())));
+  const auto before =
+      ok_payload(take(vornel_session_sample_pixel(session.get(), (std::string("{") + point + "}").c_str())));
   ASSERT_GT(green_cast(before["rgb"]), 0.01) << before.dump();
 
-  const auto pick = ok_payload(take(vornel_session_pick_white_balance(session.get(), (std::string("{") + point + "}").c_str())));
+  const auto pick =
+      ok_payload(take(vornel_session_pick_white_balance(session.get(), (std::string("{") + point + "}").c_str())));
   EXPECT_EQ(pick["mode"], "custom");
   EXPECT_EQ(pick["kelvin"], pick["temperature"]);
   const std::string after_request = std::string("{") + point + R"(,"rawWb":{"mode":"custom","kelvin":)" +

@@ -33,9 +33,13 @@ nlohmann::json ok_payload(const std::string &answer) {
 TEST(RenderCall, AnswersAPngDataUrlAtTheRequestedSize) {
   auto session = session_with_image(2000, 1000);
   const std::string answer = take(vornel_session_render(session.get(), R"({"photoId":"ffi-1"})"));
-  EXPECT_EQ(answer.rfind(R"({"ok":{"photoId":"ffi-1","revision":0,"width":1800,"height":900,"dataUrl":"data:image/png;base64,)", 0), 0u)
+  EXPECT_EQ(
+      answer.rfind(
+          R"({"ok":{"photoId":"ffi-1","revision":0,"width":1800,"height":900,"dataUrl":"data:image/png;base64,)", 0),
+      0u)
       << answer.substr(0, 120);
-  const auto full = ok_payload(take(vornel_session_render(session.get(), R"({"photoId":"ffi-1","maxEdge":0,"revision":7})")));
+  const auto full =
+      ok_payload(take(vornel_session_render(session.get(), R"({"photoId":"ffi-1","maxEdge":0,"revision":7})")));
   EXPECT_EQ(full["width"], 2000);
   EXPECT_EQ(full["revision"], 7);
 }
@@ -63,7 +67,8 @@ TEST(RenderCall, BrushPointsAreBoundedPerRequest) {
     for (std::size_t i = 0; i < points; ++i) stroke += i == 0 ? "0.5,0.5" : ",0.5,0.5";
     stroke += "]}";
     return R"({"photoId":"ffi-1","maxEdge":0,"editState":{"masks":[{"kind":"brush","delta":{"exposure":0.5},)"
-           R"("brush":{"strokes":[)" + stroke + "," + stroke + "]}}]}}";
+           R"("brush":{"strokes":[)" +
+           stroke + "," + stroke + "]}}]}}";
   };
   const std::size_t half = kMaxBrushPoints / 2;
   EXPECT_EQ(ok_payload(take(vornel_session_render(session.get(), request(half).c_str())))["width"], 16);
@@ -107,8 +112,9 @@ TEST(RenderRgbaCall, HandsOverOpaquePixelsOrNothing) {
 TEST(PresetPreviewCall, EachPresetAnswersItsImageOrItsError) {
   auto session = session_with_image(400, 300);
   EXPECT_EQ(take(vornel_session_render_presets(session.get(), R"({"photoId":"ffi-1","presets":[]})")), R"({"ok":[]})");
-  EXPECT_EQ(take(vornel_session_render_presets(session.get(), R"({"photoId":"ffi-1","presets":["Unknown","Unknown"]})")),
-            R"({"ok":[{"error":"preset not found","presetName":"Unknown"},{"error":"preset not found","presetName":"Unknown"}]})");
+  EXPECT_EQ(
+      take(vornel_session_render_presets(session.get(), R"({"photoId":"ffi-1","presets":["Unknown","Unknown"]})")),
+      R"({"ok":[{"error":"preset not found","presetName":"Unknown"},{"error":"preset not found","presetName":"Unknown"}]})");
   EXPECT_EQ(take(vornel_session_render_presets(session.get(), R"({"photoId":"ffi-4","presets":["Digicam"]})")),
             R"({"ok":[{"error":"photo not loaded","presetName":"Digicam"}]})");
 

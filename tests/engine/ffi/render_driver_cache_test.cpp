@@ -22,14 +22,16 @@ namespace {
 // A 4 x 2 three-colour camera; `raw_color` decides the road: a camera whose
 // data is already RGB cannot take its white balance in the grade.
 std::string opened_reply(bool raw_color) {
-  return std::string(R"(reply {"Opened":{"handle":7,"meta":{"width":4,"height":2,"orientation":1,"make":"M","model":"N",)") +
+  return std::string(
+             R"(reply {"Opened":{"handle":7,"meta":{"width":4,"height":2,"orientation":1,"make":"M","model":"N",)") +
          R"("cam_mul":[2,1,1.5,0],"cam_xyz":[[0.6,-0.1,-0.05],[-0.4,1.3,0.1],[-0.05,0.2,0.6]],)" +
          R"("rgb_cam":[[1,0,0],[0,1,0],[0,0,1]],"colors":3,"raw_color":)" + (raw_color ? "true" : "false") +
          R"(,"as_shot_wb_applied":false,"black":0,"linear_max":4095,"baseline_exposure":0,"lens":{},)" +
          R"("crop_origin":[0,0],"active_size":[4,2],"has_crop_rect":false}}})";
 }
 
-const std::string kDeveloped = R"(payload 48 {"Developed":{"width":4,"height":2,"gain":1,"wb_scale":[2,1,1.5],"len":48}})";
+const std::string kDeveloped =
+    R"(payload 48 {"Developed":{"width":4,"height":2,"gain":1,"wb_scale":[2,1,1.5],"len":48}})";
 
 class RenderDriverCache : public ::testing::Test {
  protected:
@@ -45,9 +47,8 @@ class RenderDriverCache : public ::testing::Test {
 
   int develops() const {
     const auto log = fake->log();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string &line) {
-      return line.rfind(R"({"Develop")", 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(log.begin(), log.end(),
+                                          [](const std::string &line) { return line.rfind(R"({"Develop")", 0) == 0; }));
   }
 
   // Activates the photo at full size and answers the develops it cost.

@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid length 9, expected struct FfiWaveformRequest with 12 elements at line 1 column 45"},
         Refusal{error_of<FfiWaveformRequest>, R"(["a",null,null])",
                 "invalid length 9, expected struct FfiWaveformRequest with 12 elements at line 1 column 15"},
-        Refusal{error_of<FfiPresentRequest>, R"({"photoId":"a","height":1})", "missing field `width` at line 1 column 26"},
+        Refusal{error_of<FfiPresentRequest>, R"({"photoId":"a","height":1})",
+                "missing field `width` at line 1 column 26"},
         Refusal{error_of<FfiPresentRequest>, R"({"photoId":"a"})", "missing field `width` at line 1 column 15"},
         Refusal{error_of<FfiRenderRequest>, R"({"photoId":"a","rawWb":{"mode":"asShot"}})",
                 "missing field `kelvin` at line 1 column 40"},
@@ -108,10 +109,9 @@ TEST(RequestRecords, AnEmptyRecipeIsGivenAndNullIsNot) {
 }
 
 TEST(RequestRecords, NestedRecordsAndNumbers) {
-  auto read = read_json<FfiWbRequest>(
-      R"({"photoId":"a","x":1,"y":0.25,"recipe":{"exposure":1,"exposure":2},)"
-      R"("rawWb":{"mode":"custom","kelvin":5200,"tint":-3.5},"manualDistortion":-0.1,)"
-      R"("crop":[0.1,0.2,0.5,0.5,3],"unknown":{"deep":[[[null,{"a":[]}]]]}})");
+  auto read = read_json<FfiWbRequest>(R"({"photoId":"a","x":1,"y":0.25,"recipe":{"exposure":1,"exposure":2},)"
+                                      R"("rawWb":{"mode":"custom","kelvin":5200,"tint":-3.5},"manualDistortion":-0.1,)"
+                                      R"("crop":[0.1,0.2,0.5,0.5,3],"unknown":{"deep":[[[null,{"a":[]}]]]}})");
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->x, 1.0f);
   EXPECT_EQ(read->y, 0.25f);

@@ -39,8 +39,8 @@ class ScriptedRaw : public ::testing::Test {
     fake.emplace(folder, script);
     ASSERT_FALSE(rawd::set_helper_path(fake->program()).has_value());
     const std::vector<std::uint8_t> bytes{1, 2, 3};
-    ASSERT_TRUE(ok(take(vornel_session_open_raw_bytes(session.get(), R"({"path":"/p/a.dng"})", bytes.data(),
-                                                      bytes.size()))));
+    ASSERT_TRUE(
+        ok(take(vornel_session_open_raw_bytes(session.get(), R"({"path":"/p/a.dng"})", bytes.data(), bytes.size()))));
   }
 
   std::string call(char *(*entry)(VornelSession *, const char *), const std::string &members) {

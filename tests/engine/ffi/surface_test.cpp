@@ -29,7 +29,8 @@ std::string take(char *answer) {
   return text;
 }
 
-std::string attach(VornelSession *session, TestSurface &surface, const char *request = R"({"width":640,"height":400})") {
+std::string attach(VornelSession *session, TestSurface &surface,
+                   const char *request = R"({"width":640,"height":400})") {
   return take(vornel_session_attach_surface(session, surface.layer(), request));
 }
 
@@ -172,7 +173,7 @@ TEST(SurfaceDetach, APoisonedSessionKeepsItsSurface) {
 // What PresentSurface::acquire made of a script of outcomes.
 struct AcquireCase {
   std::vector<int> script;
-  std::string expected;  // "drawable", "none" or the message
+  std::string expected;    // "drawable", "none" or the message
   std::size_t configures;  // including the first
 };
 

@@ -51,8 +51,12 @@ TEST_F(ThumbnailCall, AnswersAJpegDataUrlOfTheFittedSize) {
     const char *max_edge;  // the member as written, or empty for none
     std::uint32_t width, height;
   } cases[] = {
-      {"", 256, 192},   {R"("maxEdge":100,)", 100, 75},   {R"("maxEdge":0,)", 400, 300},
-      {R"("maxEdge":2.5,)", 256, 192},  {R"("maxEdge":-4,)", 256, 192},  {R"("maxEdge":"64",)", 256, 192},
+      {"", 256, 192},
+      {R"("maxEdge":100,)", 100, 75},
+      {R"("maxEdge":0,)", 400, 300},
+      {R"("maxEdge":2.5,)", 256, 192},
+      {R"("maxEdge":-4,)", 256, 192},
+      {R"("maxEdge":"64",)", 256, 192},
       {R"("maxEdge":4294967297,)", 400, 300},  // saturates: no scaling, rather than a 1-pixel image
   };
   for (const auto &c : cases) {
@@ -112,8 +116,9 @@ TEST_F(ThumbnailCall, DecoderPathIsCheckedAndFixedOnceDecodingStarts) {
   EXPECT_EQ(set_path("{}"), R"({"err":"missing 'path' field"})");
   EXPECT_EQ(set_path(R"({"path":""})"), R"({"err":"missing 'path' field"})");
   EXPECT_EQ(set_path(R"({"path":false})"), R"({"err":"missing 'path' field"})");
-  EXPECT_EQ(set_path(R"({"path":"/nonexistent/vornel-rawd"})"),
-            R"({"err":"the RAW decoder could not be started: RAW decoder path /nonexistent/vornel-rawd is not a file"})");
+  EXPECT_EQ(
+      set_path(R"({"path":"/nonexistent/vornel-rawd"})"),
+      R"({"err":"the RAW decoder could not be started: RAW decoder path /nonexistent/vornel-rawd is not a file"})");
   const std::string first = set_path(request_for(program));
   if (first != fixed) {
     EXPECT_EQ(first, R"({"ok":{"configured":true}})");

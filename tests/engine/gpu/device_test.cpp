@@ -8,7 +8,7 @@
 namespace vornel::gpu {
 namespace {
 
-TextureDescriptor plane(const char* label, std::uint32_t width, std::uint32_t height,
+TextureDescriptor plane(const char *label, std::uint32_t width, std::uint32_t height,
                         TextureFormat format = TextureFormat::Rgba16Float) {
   return {label, width, height, 1, format, CopyDst | TextureBinding};
 }
@@ -31,8 +31,8 @@ TEST(Texture, IsZeroFilledAndSizedByItsFormat) {
     TextureFormat format;
     std::size_t row_bytes;
   };
-  for (const Case c : {Case{TextureFormat::Rgba16Float, 24}, Case{TextureFormat::R32Float, 12},
-                       Case{TextureFormat::Rgba8Unorm, 12}}) {
+  for (const Case c :
+       {Case{TextureFormat::Rgba16Float, 24}, Case{TextureFormat::R32Float, 12}, Case{TextureFormat::Rgba8Unorm, 12}}) {
     TextureRef t = device.create_texture(plane("t", 3, 2, c.format));
     EXPECT_EQ(t->row_bytes(), c.row_bytes);
     ASSERT_EQ(t->bytes().size(), c.row_bytes * 2);

@@ -72,7 +72,7 @@ TEST(Half, WhatNoHalfHoldsBecomesInfinityZeroOrNaN) {
       {-1e-9f, 0x8000},
       {std::numeric_limits<float>::denorm_min(), 0x0000},
   };
-  for (const Case& c : cases) EXPECT_EQ(float_to_half(c.value), c.expected) << c.value;
+  for (const Case &c : cases) EXPECT_EQ(float_to_half(c.value), c.expected) << c.value;
   const HalfBits nan = float_to_half(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(nan & 0x7c00u, 0x7c00u);
   EXPECT_NE(nan & 0x03ffu, 0u);

@@ -12,8 +12,8 @@ namespace {
 // sanitizer build catches a block shorter than asked for).
 TEST(ImageAllocator, ZeroedBuffersOfEverySizeAreWholeAndZero) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kHugePage - 1, kHugePage, kHugePage + 1,
-                                 3 * kHugePage + 12345}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, kHugePage - 1, kHugePage, kHugePage + 1, 3 * kHugePage + 12345}) {
     ImageVector<std::uint8_t> bytes = zeroed_in_parallel<std::uint8_t>(size);
     ASSERT_EQ(bytes.size(), size);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) << size;

@@ -12,7 +12,7 @@ TEST(ReadBack, AnswersRgbFloatsRowsFromTheTopWithoutAlpha) {
   TextureRef t = device.create_texture({"t", 3, 2, 1, TextureFormat::Rgba16Float, CopySrc});
   for (std::uint32_t y = 0; y < 2; ++y) {
     for (std::uint32_t x = 0; x < 3; ++x) {
-      HalfBits* texel = t->row<HalfBits>(y) + x * 4;
+      HalfBits *texel = t->row<HalfBits>(y) + x * 4;
       texel[0] = float_to_half(static_cast<float>(x));
       texel[1] = float_to_half(static_cast<float>(y));
       texel[2] = float_to_half(0.5f);

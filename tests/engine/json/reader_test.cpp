@@ -140,28 +140,35 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{R"({"id":"a","x":01})", "invalid number at line 1 column 16"},
         MessageCase{R"({"id":"a","amount":1e400})", "number out of range at line 1 column 24"},
         MessageCase{R"({"id":"a\q"})", "invalid escape at line 1 column 10"},
-        MessageCase{"{\"id\":\"a\x01\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 9"},
+        MessageCase{"{\"id\":\"a\x01\"}",
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 9"},
         MessageCase{R"({"id":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 13"},
         MessageCase{R"({"id":"\ud800x"})", "unexpected end of hex escape at line 1 column 14"},
         MessageCase{R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14"},
         MessageCase{R"({"id":"a","recipe":null,"recipe":{}})", "duplicate field `recipe` at line 1 column 32"},
         MessageCase{R"({"id":1})", "invalid type: integer `1`, expected a string at line 1 column 7"},
-        MessageCase{R"({"id":"a","edge":1800.0})", "invalid type: floating point `1800.0`, expected u32 at line 1 column 23"},
-        MessageCase{R"({"id":"a","edge":1e3})", "invalid type: floating point `1000.0`, expected u32 at line 1 column 20"},
+        MessageCase{R"({"id":"a","edge":1800.0})",
+                    "invalid type: floating point `1800.0`, expected u32 at line 1 column 23"},
+        MessageCase{R"({"id":"a","edge":1e3})",
+                    "invalid type: floating point `1000.0`, expected u32 at line 1 column 20"},
         MessageCase{R"({"id":"a","edge":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 19"},
         MessageCase{R"({"id":"a","edge":-0})", "invalid type: floating point `-0.0`, expected u32 at line 1 column 19"},
-        MessageCase{R"({"id":"a","edge":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 27"},
+        MessageCase{R"({"id":"a","edge":4294967296})",
+                    "invalid value: integer `4294967296`, expected u32 at line 1 column 27"},
         MessageCase{R"({"id":"a","quality":300})", "invalid value: integer `300`, expected u8 at line 1 column 23"},
         MessageCase{R"({"id":"a","on":"yes"})", "invalid type: string \"yes\", expected a boolean at line 1 column 20"},
         MessageCase{R"({"id":"a","recipe":[]})", "invalid type: sequence, expected a map at line 1 column 19"},
         MessageCase{R"({"id":"a","recipe":{"e":"1"}})", "invalid type: string \"1\", expected f32 at line 1 column 27"},
         MessageCase{R"({"id":"a","shapes":{}})", "invalid type: map, expected a sequence at line 1 column 19"},
         MessageCase{R"({"id":"a","inner":null})", "invalid type: null, expected struct Inner at line 1 column 22"},
-        MessageCase{R"({"id":"a","inner":[0.5]})", "invalid length 1, expected struct Inner with 2 elements at line 1 column 23"},
+        MessageCase{R"({"id":"a","inner":[0.5]})",
+                    "invalid length 1, expected struct Inner with 2 elements at line 1 column 23"},
         MessageCase{R"({"id":"a","inner":{"lo":0}})", "missing field `hi` at line 1 column 26"},
-        MessageCase{R"({"id":"a","shapes":["Radial"]})", "unknown variant `Radial`, expected one of `radial`, `linear`, `brush` at line 1 column 28"},
+        MessageCase{R"({"id":"a","shapes":["Radial"]})",
+                    "unknown variant `Radial`, expected one of `radial`, `linear`, `brush` at line 1 column 28"},
         MessageCase{R"({"id":"a","shapes":[1]})", "expected value at line 1 column 21"},
-        MessageCase{R"({"id":"a","shapes":[{"radial":1}]})", "invalid type: integer `1`, expected unit at line 1 column 31"},
+        MessageCase{R"({"id":"a","shapes":[{"radial":1}]})",
+                    "invalid type: integer `1`, expected unit at line 1 column 31"},
         MessageCase{R"(["a"])", "invalid length 1, expected struct Sample with 8 elements at line 1 column 5"},
         MessageCase{R"(["a",null,null,92,false,null,[0,1],[],1])", "trailing characters at line 1 column 39"},
         MessageCase{R"(["a",null,null,92,false,null,[0,1],[],])", "trailing comma at line 1 column 39"},
@@ -202,9 +209,7 @@ TEST(JsonValueReader, ReadsGenericValuesWithSortedKeysAndLastDuplicate) {
 }
 
 TEST(JsonValueReader, NestingPastTheLimitFails) {
-  auto nested = [](std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-  };
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(read_json<nlohmann::json>(nested(127)));
   auto deep = read_json<nlohmann::json>(nested(128));
   ASSERT_FALSE(deep);

@@ -69,8 +69,7 @@ TEST(JsonWriterValues, GenericValuesAreCompactAndSortedByKey) {
                          {"alpha", {{"b", nullptr}, {"a", true}}},
                          {"list", {1.0, -2, 0.25, "x"}},
                          {"big", std::numeric_limits<std::uint64_t>::max()}});
-  EXPECT_EQ(w.take(),
-            R"({"alpha":{"a":true,"b":null},"big":18446744073709551615,"list":[1.0,-2,0.25,"x"],"zeta":1})");
+  EXPECT_EQ(w.take(), R"({"alpha":{"a":true,"b":null},"big":18446744073709551615,"list":[1.0,-2,0.25,"x"],"zeta":1})");
 }
 
 struct Pair {

@@ -40,9 +40,8 @@ TEST(ResponseJson, AcceptedForms) {
 TEST(ResponseJson, MetadataIsReadInFull) {
   std::string meta = kMetaRequired;
   meta.replace(meta.find(R"("lens":{})"), 9, R"("lens":{"name":"24-70","id":12,"focal_length":35,"max_aperture":2.8})");
-  auto reply = response_from_json(opened(
-      meta +
-      R"(,"has_crop_rect":true,"dng_opcode_list3":[0,0,0,1],"cfa_pattern":[[0,1],[3,2]])"));
+  auto reply = response_from_json(
+      opened(meta + R"(,"has_crop_rect":true,"dng_opcode_list3":[0,0,0,1],"cfa_pattern":[[0,1],[3,2]])"));
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   const auto &answer = std::get<response::Opened>(reply.value());
   EXPECT_EQ(answer.handle, 7u);
@@ -70,8 +69,9 @@ TEST(ResponseJson, RefusedForms) {
       {opened(kMetaRequired), "missing field `has_crop_rect`"},
       {opened(kMetaRequired + R"(,"has_crop_rect":false,"lens":{})"), "duplicate field `lens`"},
       {R"({"Error":{}})", "missing field `message`"},
-      {R"({"Bye":{}})", "unknown variant `Bye`, expected one of `Hello`, `Opened`, `Developed`, "
-                        "`Thumbnail`, `Closed`, `Error`"},
+      {R"({"Bye":{}})",
+       "unknown variant `Bye`, expected one of `Hello`, `Opened`, `Developed`, "
+       "`Thumbnail`, `Closed`, `Error`"},
       {R"({"Hello":{"version":-1}})", "invalid value: integer `-1`, expected u32"},
       {R"({"Hello":5})", "expected struct variant Response::Hello"},
       {R"({"Opened":{"handle":1,"meta":[]}})", "invalid length 0, expected struct RawMeta"},
@@ -90,8 +90,7 @@ TEST(ResponseJson, RefusedForms) {
     auto reply = response_from_json(c.json);
     ASSERT_FALSE(reply.has_value()) << c.json;
     EXPECT_FALSE(reply.error().message.empty());
-    EXPECT_NE(reply.error().message.find(c.message_part), std::string::npos)
-        << c.json << ": " << reply.error().message;
+    EXPECT_NE(reply.error().message.find(c.message_part), std::string::npos) << c.json << ": " << reply.error().message;
   }
 }
 

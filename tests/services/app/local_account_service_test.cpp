@@ -114,9 +114,9 @@ TEST_F(LocalAccountServiceTest, StartsAgainWhenThePublishedServiceIsGone) {
   // A publication left behind by a service that died names nobody.
   QFile stale(paths_.publication);
   ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-  stale.write(QJsonDocument(QJsonObject{{"url", first->supabaseURL.toString()}, {"anonKey", first->anonKey},
-                                        {"pid", pid}})
-                  .toJson());
+  stale.write(
+      QJsonDocument(QJsonObject{{"url", first->supabaseURL.toString()}, {"anonKey", first->anonKey}, {"pid", pid}})
+          .toJson());
   stale.close();
   EXPECT_FALSE(LocalAccountService::running(paths_.publication));
 

@@ -42,8 +42,13 @@ class GateTest : public ::testing::Test {
     return std::make_unique<AuthClient>(keychain_, defaults_, config, options);
   }
   void storeSession() {
-    const AuthSession session{QStringLiteral("at"), QStringLiteral("rt"), fixedNow.addSecs(3600),
-                              QStringLiteral("u"), std::nullopt, std::nullopt, fixedNow};
+    const AuthSession session{QStringLiteral("at"),
+                              QStringLiteral("rt"),
+                              fixedNow.addSecs(3600),
+                              QStringLiteral("u"),
+                              std::nullopt,
+                              std::nullopt,
+                              fixedNow};
     Keychain(keychain_).set(session.toJson(), QStringLiteral("session"));
   }
   std::unique_ptr<AccountGateRoot> makeRoot(AuthClient &client) {
@@ -71,8 +76,11 @@ TEST_F(GateTest, FirstLaunchAsksToSignIn) {
       "Welcome to Vornel",
       "Sign in to start editing. Your Vornel account powers AI that tunes the full develop recipe from a sentence — "
       "free during early access; paid plans come later.",
-      "Continue with Apple", "Continue with Google", "Continue with Microsoft",
-      "A browser window opens to finish signing in.", "Retry"};
+      "Continue with Apple",
+      "Continue with Google",
+      "Continue with Microsoft",
+      "A browser window opens to finish signing in.",
+      "Retry"};
   EXPECT_EQ(names, expected);
   EXPECT_GE(root->minimumSizeHint().width(), 420);
   EXPECT_GE(root->currentWidget()->minimumSize().height(), 420);

@@ -21,7 +21,8 @@ namespace {
 class AIPromptZoneViewTest : public ::testing::Test {
  protected:
   AIPromptZoneViewTest() {
-    zone = new AIPromptZone(agent, session, [] { return std::optional<bridge::RecipeContract>(); }, defaults, &window);
+    zone = new AIPromptZone(
+        agent, session, [] { return std::optional<bridge::RecipeContract>(); }, defaults, &window);
     window.resize(700, 44);
     window.show();
     QApplication::setActiveWindow(&window);

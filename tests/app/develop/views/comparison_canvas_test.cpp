@@ -38,8 +38,8 @@ void answerIn(const HeldCall<RenderReq, GradedBuffer> &call, const QColor &colou
     pixels.append(char(colour.blue()));
     pixels.append(char(255));
   }
-  call.answer(GradedBuffer{.revision = wrappedRevision(call.request.revision), .width = width, .height = height,
-                           .rgbaData = pixels});
+  call.answer(GradedBuffer{
+      .revision = wrappedRevision(call.request.revision), .width = width, .height = height, .rgbaData = pixels});
 }
 
 bool near(const QColor &a, const QColor &b) {
@@ -60,9 +60,9 @@ class ComparisonCanvasTest : public ::testing::Test {
     // The surface attach is never answered: the session reads back.
     const QString path = library.folder.filePath(QStringLiteral("a.jpg"));
     session.beginOpen(path);
-    session.loadPhoto(PhotoMeta{.id = QStringLiteral("ffi-1"), .name = QStringLiteral("a.jpg"), .width = 600,
-                                .height = 400},
-                      path, {});
+    session.loadPhoto(
+        PhotoMeta{.id = QStringLiteral("ffi-1"), .name = QStringLiteral("a.jpg"), .width = 600, .height = 400}, path,
+        {});
     settle();
   }
 
@@ -75,9 +75,12 @@ class ComparisonCanvasTest : public ::testing::Test {
       if (answered_ == engine->readbacks.size()) break;
       for (; answered_ < engine->readbacks.size(); ++answered_) {
         const auto call = engine->readbacks[answered_];
-        if (call.request.photoId == QStringLiteral("ffi-2")) answerIn(call, reference);
-        else if (call.request.revision == 0 && !call.request.editState) answerIn(call, before);
-        else answerIn(call, after);
+        if (call.request.photoId == QStringLiteral("ffi-2"))
+          answerIn(call, reference);
+        else if (call.request.revision == 0 && !call.request.editState)
+          answerIn(call, before);
+        else
+          answerIn(call, after);
       }
     }
     vornel::test::runEventLoopFor(10);
@@ -119,8 +122,8 @@ TEST_F(ComparisonCanvasTest, SplitBeforeAndReferenceShowTheirImagesWhereTheCompa
 
   session.setReference(library.folder.filePath(QStringLiteral("b.jpg")));
   ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !engine->opens.isEmpty(); }, 30000));
-  engine->opens.last().answer(PhotoMeta{.id = QStringLiteral("ffi-2"), .name = QStringLiteral("b.jpg"),
-                                        .width = 600, .height = 400});
+  engine->opens.last().answer(
+      PhotoMeta{.id = QStringLiteral("ffi-2"), .name = QStringLiteral("b.jpg"), .width = 600, .height = 400});
   settle();
   ASSERT_TRUE(session.referenceCompareActive());
   EXPECT_TRUE(near(shownAcross(0.25), reference)) << shownAcross(0.25).name().toStdString();

@@ -31,13 +31,10 @@ QImage paintedCanvas(CropOverlayPicture &overlay, const bridge::CropM &crop, con
   return target;
 }
 
-QColor at(const QImage &image, QPointF point) {
-  return image.pixelColor((point * image.devicePixelRatio()).toPoint());
-}
+QColor at(const QImage &image, QPointF point) { return image.pixelColor((point * image.devicePixelRatio()).toPoint()); }
 
 bool near(const QColor &a, const QColor &b) {
-  return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
-         std::abs(a.blue() - b.blue()) <= 1;
+  return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
 }
 
 const QColor dimmed(90, 60, 30);
@@ -51,13 +48,12 @@ TEST(CropOverlayPictureTest, DimsOnlyOutsideTheFrameAndDrawsItsHandlesAndThirds)
       QPointF point;
       QColor expected;
     } cases[] = {
-        {{100, 100}, dimmed},       // on the photo, outside the frame
-        {{900, 600}, dimmed},       // the far corner of the photo
-        {{20, 20}, photoColour},    // outside the photo
-        {{300, 250}, photoColour},  // inside the frame
-        {{650, 460}, photoColour},
-        {{230, 190}, Qt::white},  // the top-left handle
-        {{455, 490}, Qt::white},  // the bottom edge's handle
+        {{100, 100}, dimmed},                                // on the photo, outside the frame
+        {{900, 600}, dimmed},                                // the far corner of the photo
+        {{20, 20}, photoColour},                             // outside the photo
+        {{300, 250}, photoColour},                           // inside the frame
+        {{650, 460}, photoColour}, {{230, 190}, Qt::white},  // the top-left handle
+        {{455, 490}, Qt::white},                             // the bottom edge's handle
     };
     for (const auto &c : cases) {
       SCOPED_TRACE(testing::Message() << c.point.x() << ", " << c.point.y());

@@ -113,8 +113,7 @@ TEST_F(DevelopViewTest, InspectorDocksBesideTheCanvasOrFloatsOverIt) {
     EXPECT_EQ(inView(view->toolRail()), rail) << c.stored;
     if (c.floats) {
       EXPECT_EQ(view->inspector()->parentWidget(), view->canvasColumn()) << c.stored;
-      EXPECT_EQ(inspector, QRect(area.right() + 1 - 12 - 208, area.top() + 12, 208, area.height() - 24))
-          << c.stored;
+      EXPECT_EQ(inspector, QRect(area.right() + 1 - 12 - 208, area.top() + 12, 208, area.height() - 24)) << c.stored;
       EXPECT_EQ(inView(view->canvasColumn()).width(), view->width() - railWidth) << c.stored;
     } else {
       EXPECT_EQ(inspector.right() + 1, rail.left()) << c.stored;
@@ -131,7 +130,10 @@ TEST_F(DevelopViewTest, CanvasOnlyAndPresentationHideTheChrome) {
   for (const bool presentation : {false, true}) {
     for (const bool floating : {false, true}) {
       store().setValue(Keys::inspectorPresentation, floating ? QStringLiteral("floating") : QStringLiteral("docked"));
-      if (presentation) session.viewport().setPresentation(true); else session.viewport().setCanvasOnly(true);
+      if (presentation)
+        session.viewport().setPresentation(true);
+      else
+        session.viewport().setCanvasOnly(true);
       settle();
       for (QWidget *widget : chrome()) EXPECT_FALSE(widget->isVisible()) << widget->objectName().toStdString();
       EXPECT_EQ(view->canvasColumn()->width(), view->width());
@@ -146,7 +148,9 @@ TEST_F(DevelopViewTest, CanvasOnlyAndPresentationHideTheChrome) {
 
 TEST_F(DevelopViewTest, TheInspectorLeavesTowardsTheTrailingEdgeUnlessMotionIsReduced) {
   const auto afterimage = [&] { return view->findChild<QWidget *>(QStringLiteral("vornel.kit.afterimage")); };
-  const auto presentation = [](const char *form) { store().setValue(Keys::inspectorPresentation, QString::fromLatin1(form)); };
+  const auto presentation = [](const char *form) {
+    store().setValue(Keys::inspectorPresentation, QString::fromLatin1(form));
+  };
   struct Case {
     const char *name;
     const char *form;
@@ -219,7 +223,9 @@ TEST_F(DevelopViewTest, SurroundFollowsTheSettingAndPresentation) {
     bool presentation;
     const char *shown;
   };
-  for (const Case c : {Case{"mid", false, "1c1c1c"}, {"bogus", false, "0e0e0e"}, {"nearBlack", false, "080808"},
+  for (const Case c : {Case{"mid", false, "1c1c1c"},
+                       {"bogus", false, "0e0e0e"},
+                       {"nearBlack", false, "080808"},
                        {"mid", true, "080808"}}) {
     store().setValue(Keys::canvasSurround, QString::fromLatin1(c.stored));
     session.viewport().setPresentation(c.presentation);
@@ -251,7 +257,7 @@ TEST_F(DevelopViewTest, RailSwitchesToolsOnceAPhotoIsOpen) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(buttons[i]->text(), titles[i]);
   EXPECT_EQ(buttons[1]->toolTip(), QStringLiteral("Crop (C)"));
   EXPECT_EQ(buttons[4]->toolTip(), QStringLiteral("Presets (Ctrl+Alt+P)"));
-  EXPECT_EQ(buttons[0]->y(), 8);  // top-aligned
+  EXPECT_EQ(buttons[0]->y(), 8);                                        // top-aligned
   EXPECT_GT(buttons[4]->y() - buttons[3]->geometry().bottom(), 4 + 4);  // the divider between
 
   // No photo: every button is greyed out and ignores clicks and hovering.
@@ -520,7 +526,7 @@ TEST_F(DevelopViewTest, CueBordersShowEveryArmedModeAndTheDropHighlight) {
   EXPECT_EQ(cues->shownCues(), QList<QColor>{kit::Theme::wbPickCue()});
   const QColor cue = canvasPixel({6, middle});
   EXPECT_NE(cue, surround);
-  EXPECT_GT(cue.blue(), cue.red() + 60);  // cyan over the dark surround
+  EXPECT_GT(cue.blue(), cue.red() + 60);          // cyan over the dark surround
   EXPECT_EQ(canvasPixel({9, middle}), surround);  // 2 wide, centred 6 in
 
   QMimeData mime;

@@ -87,19 +87,17 @@ bool near(QColor a, QColor b, int tolerance = 40) {
 }
 
 TEST_F(InstrumentPanelTest, ARgbWaveformOfLumaDataDrawsOnlyItsFrame) {
-  const bridge::WaveformData luma{.cols = 4, .levels = 2, .luma = QList<qint64>(8, 255), .total = 10,
-                                  .shadowClip = 1, .highlightClip = 1};
-  const QImage image = grabPlot([&](QPainter &painter, QSizeF size) {
-    WaveformPlot::paint(painter, size, luma, HistChannel::Rgb);
-  });
+  const bridge::WaveformData luma{
+      .cols = 4, .levels = 2, .luma = QList<qint64>(8, 255), .total = 10, .shadowClip = 1, .highlightClip = 1};
+  const QImage image =
+      grabPlot([&](QPainter &painter, QSizeF size) { WaveformPlot::paint(painter, size, luma, HistChannel::Rgb); });
   EXPECT_TRUE(near(image.pixelColor(150, 40), Theme::instrumentBg(), 2));
   EXPECT_TRUE(near(image.pixelColor(150, scopePlotHeight - 1), Theme::textFaint(), 8));
   EXPECT_TRUE(near(image.pixelColor(0, 40), Theme::histB()));
   EXPECT_TRUE(near(image.pixelColor(299, 40), Theme::histR()));
 
-  const QImage lumaImage = grabPlot([&](QPainter &painter, QSizeF size) {
-    WaveformPlot::paint(painter, size, luma, HistChannel::Luma);
-  });
+  const QImage lumaImage =
+      grabPlot([&](QPainter &painter, QSizeF size) { WaveformPlot::paint(painter, size, luma, HistChannel::Luma); });
   EXPECT_TRUE(near(lumaImage.pixelColor(150, 40), Theme::histLuma()));
 }
 
@@ -112,9 +110,8 @@ TEST_F(InstrumentPanelTest, WaveformLayersPaintAsTheirRgbaBitmaps) {
     return values;
   };
   const bridge::WaveformData data{.cols = 16, .levels = 8, .r = cells(1), .g = cells(2), .b = cells(3)};
-  const QImage painted = grabPlot([&](QPainter &painter, QSizeF size) {
-    WaveformPlot::paint(painter, size, data, HistChannel::Rgb);
-  });
+  const QImage painted =
+      grabPlot([&](QPainter &painter, QSizeF size) { WaveformPlot::paint(painter, size, data, HistChannel::Rgb); });
   const QImage expected = grabPlot([&](QPainter &painter, QSizeF size) {
     WaveformPlot::paint(painter, size, bridge::WaveformData{.cols = 16, .levels = 8}, HistChannel::Rgb);
     painter.setCompositionMode(QPainter::CompositionMode_Screen);
@@ -126,11 +123,13 @@ TEST_F(InstrumentPanelTest, WaveformLayersPaintAsTheirRgbaBitmaps) {
 }
 
 TEST_F(InstrumentPanelTest, OneBlownPixelShowsTheMarkerButNoWarning) {
-  const bridge::HistogramData data{.r = QList<qint64>(256, 0), .g = QList<qint64>(256, 0), .b = QList<qint64>(256, 0),
-                                   .total = 10'000'000, .highlightClip = 1};
-  const QImage image = grabPlot([&](QPainter &painter, QSizeF size) {
-    HistogramPlot::paint(painter, size, data, HistChannel::Rgb);
-  });
+  const bridge::HistogramData data{.r = QList<qint64>(256, 0),
+                                   .g = QList<qint64>(256, 0),
+                                   .b = QList<qint64>(256, 0),
+                                   .total = 10'000'000,
+                                   .highlightClip = 1};
+  const QImage image =
+      grabPlot([&](QPainter &painter, QSizeF size) { HistogramPlot::paint(painter, size, data, HistChannel::Rgb); });
   EXPECT_TRUE(near(image.pixelColor(298, 1), Theme::histR()));
   EXPECT_TRUE(near(image.pixelColor(1, 1), Theme::instrumentBg(), 2));
 

@@ -56,7 +56,10 @@ TEST_F(MaskOverlayViewTest, TheStrokePictureFollowsEveryChangeThatMovesOrAltersT
     std::function<void()> apply;
   };
   const Case cases[] = {
-      {"a stroke added", [&] { stroke({0.1, 0.1}, {0.9, 0.15}); }},
+      {"a stroke added",
+       [&] {
+         stroke({0.1, 0.1}, {0.9, 0.15});
+       }},
       {"a stroke undone", [&] { session.undo(); }},
       {"a stroke turned to erasing",
        [&] { session.updateSelectedMask(true, [](bridge::LocalMaskM &m) { m.brush.strokes[0].erase = true; }); }},

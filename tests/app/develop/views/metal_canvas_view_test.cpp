@@ -32,7 +32,6 @@ using session::EditSession;
 
 constexpr int kWait = 30000;
 
-
 // 64 × 32: left half red, right half blue.
 QString redBlueJpeg() {
   vornel::test::JpegFixture jpeg;
@@ -67,9 +66,7 @@ class MetalCanvasViewTest : public ::testing::Test {
     session.reset();
   }
 
-  bool waitUntil(const std::function<bool()> &condition) {
-    return vornel::test::runEventLoopUntil(condition, kWait);
-  }
+  bool waitUntil(const std::function<bool()> &condition) { return vornel::test::runEventLoopUntil(condition, kWait); }
 
   void showAndOpen() {
     window->show();
@@ -132,8 +129,10 @@ TEST_F(MetalCanvasViewTest, HoldingZShowsActualPixelsUntilReleasedOrFocusLeaves)
     Qt::KeyboardModifiers pressModifiers;
     bool starts;
   };
-  const Case cases[] = {{"bare", Qt::NoModifier, true},      {"shift", Qt::ShiftModifier, true},
-                        {"ctrl", Qt::ControlModifier, false}, {"alt", Qt::AltModifier, false},
+  const Case cases[] = {{"bare", Qt::NoModifier, true},
+                        {"shift", Qt::ShiftModifier, true},
+                        {"ctrl", Qt::ControlModifier, false},
+                        {"alt", Qt::AltModifier, false},
                         {"meta", Qt::MetaModifier, false}};
   for (const Case &c : cases) {
     QTest::keyPress(canvas, Qt::Key_Z, c.pressModifiers);
@@ -178,8 +177,9 @@ TEST_F(MetalCanvasViewTest, ArrowsGoToTheCanvasOnlyWhileItHasSomethingToMove) {
   int triggered = 0;
   QObject::connect(&previous, &QAction::triggered, [&] { ++triggered; });
   QList<std::pair<CanvasNudgeDirection, Qt::KeyboardModifiers>> nudges;
-  QObject::connect(canvas, &MetalCanvasView::canvasNudge,
-                   [&](CanvasNudgeDirection d, Qt::KeyboardModifiers m) { nudges.append({d, m}); });
+  QObject::connect(canvas, &MetalCanvasView::canvasNudge, [&](CanvasNudgeDirection d, Qt::KeyboardModifiers m) {
+    nudges.append({d, m});
+  });
   window->activateWindow();
   canvas->setFocus();
 
@@ -222,7 +222,7 @@ TEST_F(MetalCanvasViewTest, DragPansPinchZoomsAndLeavingClearsTheCursor) {
     QApplication::sendEvent(canvas, &pinch);
   }
   waitUntil([&] { return session->viewport().zoomScale() > zoom * 1.1 * 1.05; });
-  vornel::test::runEventLoopFor(50);  // and no further
+  vornel::test::runEventLoopFor(50);                                     // and no further
   EXPECT_NEAR(session->viewport().zoomScale(), zoom * 1.1 * 1.1, 1e-9);  // each event only its own change
 
   session->go(EditorDestination::Crop);
@@ -284,7 +284,8 @@ TEST_F(MetalCanvasViewTest, ReadBackShowsTheEditedImageFittedInTheSurround) {
   doc.crop.w = 0.5;
   session->setDoc(doc);
   session->scheduleRender();
-  ASSERT_TRUE(waitUntil([&] { return session->usingReadback() && session->previewImage() && !session->isRendering(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return session->usingReadback() && session->previewImage() && !session->isRendering(); }));
   QApplication::processEvents();
   // 400 × 300 less the 16-point inset: the square is 268 wide from x 66.
   const QImage shot = canvas->grab().toImage();

@@ -106,9 +106,9 @@ TEST_F(SectionBodiesTest, ColorHeadSitsAboveTheSwitchWithADivider) {
 TEST_F(SectionBodiesTest, EffectsFollowTheFixedOrderWithIndentedSubRows) {
   auto *body = new EffectsContent(session, contract(), false);
   show(body);
-  const QStringList plain{"texture",  "clarity",  "dehaze",      "vignette",  "vignetteMidpoint",
-                          "vignetteFeather", "vignetteRoundness", "grain", "grainSize",
-                          "halation", "pushPull", "chromaNoise", "aberration"};
+  const QStringList plain{"texture",         "clarity",           "dehaze",    "vignette",  "vignetteMidpoint",
+                          "vignetteFeather", "vignetteRoundness", "grain",     "grainSize", "halation",
+                          "pushPull",        "chromaNoise",       "aberration"};
   EXPECT_EQ(keys(body->list()), plain);
 
   const QList<ContractSlider *> before = body->list()->sliders();

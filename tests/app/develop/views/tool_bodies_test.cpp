@@ -189,7 +189,8 @@ TEST_F(ToolBodiesTest, WithoutAPhotoTheCropPanelOnlyHints) {
 class LensControlsTest : public ToolBodiesTest {
  protected:
   LensControlsTest() : settings(std::make_unique<shell::AppDefaults>(settingsDir.filePath("settings.json"))) {
-    reopenWithLens({.status = "matched", .lens = QStringLiteral("Test 35mm f/2"), .source = QStringLiteral("dngOpcode")});
+    reopenWithLens(
+        {.status = "matched", .lens = QStringLiteral("Test 35mm f/2"), .source = QStringLiteral("dngOpcode")});
   }
   LensControls *makeBody() {
     auto *body = new LensControls(session, *settings, [this](QWidget *) {
@@ -210,8 +211,8 @@ class LensControlsTest : public ToolBodiesTest {
 TEST_F(LensControlsTest, AMatchedProfileShowsItsSwitchNameAndSource) {
   LensControls *body = makeBody();
   ASSERT_TRUE(body->profileToggle());
-  EXPECT_EQ(body->blockTexts(), QStringList({"Enable profile correction", "Test 35mm f/2",
-                                             "From the file's own embedded profile."}));
+  EXPECT_EQ(body->blockTexts(),
+            QStringList({"Enable profile correction", "Test 35mm f/2", "From the file's own embedded profile."}));
   reopenWithLens({.status = "ambiguous", .candidates = QList<QString>{"A", "B", "C", "D", "E", "F"}});
   EXPECT_FALSE(body->profileToggle());
   EXPECT_EQ(body->blockTexts().size(), 6);
@@ -261,16 +262,14 @@ TEST_F(LensControlsTest, ADistortionDragAsksAtItsEndWithItsLastValue) {
     std::function<QPointF(QWidget &, int step)> at;
   };
   const Gesture gestures[] = {
-      {"track",
-       [](kit::ParamSlider &slider) -> QWidget * { return slider.track(); },
+      {"track", [](kit::ParamSlider &slider) -> QWidget * { return slider.track(); },
        [](QWidget &surface, int step) {
          auto &track = static_cast<kit::SliderTrack &>(surface);
          return QPointF(track.xForFraction(0.5 + 0.03 * step), track.height() / 2);
        }},
       // The value text scrubs the whole range in 220 points: 13.2 of them
       // make 12.
-      {"value text",
-       [](kit::ParamSlider &slider) -> QWidget * { return slider.valueField(); },
+      {"value text", [](kit::ParamSlider &slider) -> QWidget * { return slider.valueField(); },
        [](QWidget &surface, int step) { return QPointF(5 + 6.6 * step, surface.height() / 2); }},
   };
   for (const Gesture &gesture : gestures) {

@@ -53,7 +53,9 @@ class ScriptedEngine final : public bridge::GradingEngine {
   EngineFuture<bridge::Done> exportPhoto(const bridge::ExportReq &request) override;
   EngineFuture<bridge::Done> closePhoto(const QString &photoId) override;
 
-  EngineFuture<bridge::RenderResult> render(const bridge::RenderReq &) override { return failed<bridge::RenderResult>(); }
+  EngineFuture<bridge::RenderResult> render(const bridge::RenderReq &) override {
+    return failed<bridge::RenderResult>();
+  }
   EngineFuture<bridge::PresentResult> present(const bridge::PresentReq &) override {
     return failed<bridge::PresentResult>();
   }
@@ -109,8 +111,8 @@ class ScriptedDialogs final : public ExportDialogs {
   std::optional<QString> chooseSaveFile(const QString &suggestedName, const QString &nameFilter,
                                         const QString &defaultSuffix) override;
   std::optional<QString> chooseFolder(const QString &message, const QString &acceptLabel) override;
-  std::optional<QString> askName(const QString &message, const QString &informativeText,
-                                 const QString &suggestion, QSize fieldSize) override;
+  std::optional<QString> askName(const QString &message, const QString &informativeText, const QString &suggestion,
+                                 QSize fieldSize) override;
 
   QList<std::optional<QString>> answers;
   QStringList asked;  // the suggested name, the folder message or the name suggestion
@@ -135,9 +137,7 @@ class FakeLibrary final : public QObject, public ExportLibrary {
       : realEngine_(std::move(engine)), recipes_(sidecarFolder) {}
 
   QObject *libraryObject() override { return this; }
-  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override {
-    statuses.append({text, toast});
-  }
+  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override { statuses.append({text, toast}); }
   bridge::GradingEngine &engine() override { return realEngine_ ? *realEngine_ : engine_; }
   bridge::RecipeSidecarStore &recipeStore() override { return recipes_; }
   bridge::Recipe defaultRecipe() const override { return {{"exposure", 0.0}, {"contrast", 0.0}}; }

@@ -41,7 +41,9 @@ class ExportControllerTest : public ::testing::Test {
     return photoAt(path);
   }
 
-  QString out(const QString &name = {}) const { return name.isEmpty() ? dir.filePath("out") : dir.filePath("out/" + name); }
+  QString out(const QString &name = {}) const {
+    return name.isEmpty() ? dir.filePath("out") : dir.filePath("out/" + name);
+  }
 
   bool finished() {
     return test::runEventLoopUntil([this] { return !controller.isExporting(); }, 30000);
@@ -223,7 +225,8 @@ TEST_F(ExportControllerTest, FailedPhotosAreCountedAndWhatWasOpenedIsClosed) {
   controller.startBatch(photos);
   ASSERT_TRUE(finished());
   EXPECT_EQ(engine.opened.size(), 3);
-  EXPECT_EQ(engine.closed, (QStringList{"ffi-1", "ffi-2"})) << "b's failed export and c's success close; a never opened";
+  EXPECT_EQ(engine.closed, (QStringList{"ffi-1", "ffi-2"}))
+      << "b's failed export and c's success close; a never opened";
   EXPECT_EQ(library->statuses.last(), (Status{"Exported 1 photo · 2 failed", ToastKind::Warning}));
 }
 
@@ -324,7 +327,8 @@ TEST_F(ExportControllerTest, StartsDuringABatchWaitAndOnlyTheLatestRuns) {
   dialogs->answers = {out(), out()};
   controller.startBatch(first);
   ASSERT_TRUE(finished());
-  ASSERT_TRUE(test::runEventLoopUntil([&] { return library->scriptedEngine().exports.size() == 3 && !controller.isExporting(); }, 30000));
+  ASSERT_TRUE(test::runEventLoopUntil(
+      [&] { return library->scriptedEngine().exports.size() == 3 && !controller.isExporting(); }, 30000));
   const Status queued{"Export queued — will start when the current export finishes", std::nullopt};
   EXPECT_EQ(library->statuses.mid(0, 2), (QList<Status>{queued, queued}));
   EXPECT_EQ(dialogs->asked,
@@ -418,11 +422,13 @@ TEST_F(ExportControllerTest, ChangedOptionsLeaveTheSummary) {
   };
   const Case cases[] = {
       {"the same options", [&] { controller.setOptions(controller.options()); }, true},
-      {"another quality", [&] {
+      {"another quality",
+       [&] {
          ExportOptionsM options = controller.options();
          options.quality = 80;
          controller.setOptions(options);
-       }, false},
+       },
+       false},
       {"a preset", [&] { controller.applyPreset(png); }, false},
   };
   for (const Case &c : cases) {

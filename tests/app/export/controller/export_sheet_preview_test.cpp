@@ -41,8 +41,7 @@ TEST_F(ExportSheetPreviewTest, TakesWhatIsAtHandBeforeAskingForTheFile) {
        QColor(Qt::red).rgb()},
       {"single without it", false, std::nullopt, false, "/photos/a.jpg", "/photos/a.jpg", QColor(Qt::blue).rgb()},
       {"single without a photo", false, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
-      {"batch with a graded thumbnail", true, std::nullopt, true, std::nullopt, std::nullopt,
-       QColor(Qt::green).rgb()},
+      {"batch with a graded thumbnail", true, std::nullopt, true, std::nullopt, std::nullopt, QColor(Qt::green).rgb()},
       {"batch without one", true, std::nullopt, false, std::nullopt, "/photos/IMG_0001.CR3", QColor(Qt::blue).rgb()},
   };
   for (const Case &c : cases) {

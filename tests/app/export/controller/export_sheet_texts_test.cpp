@@ -19,8 +19,10 @@ TEST(ExportSheetTexts, SingleDetailsNeverGrowThePhoto) {
     const char *expected;
   };
   const Case cases[] = {
-      {6000, 4000, 2048, "2048 × 1365 px · sRGB"}, {6000, 4000, 0, "6000 × 4000 px · sRGB"},
-      {6000, 4000, 8000, "6000 × 4000 px · sRGB"}, {4000, 6000, 1024, "683 × 1024 px · sRGB"},
+      {6000, 4000, 2048, "2048 × 1365 px · sRGB"},
+      {6000, 4000, 0, "6000 × 4000 px · sRGB"},
+      {6000, 4000, 8000, "6000 × 4000 px · sRGB"},
+      {4000, 6000, 1024, "683 × 1024 px · sRGB"},
       {0, 4000, 1024, "sRGB"},
       // A negative edge exports at full size, so it reads so.
       {6000, 4000, -5, "6000 × 4000 px · sRGB"},

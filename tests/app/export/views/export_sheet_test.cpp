@@ -49,7 +49,8 @@ class ExportSheetTest : public ::testing::Test {
   // The sheet for `count` photos, the first IMG_0001.CR3.
   ExportSheet &batch(int count) {
     QList<library::LibraryPhoto> photos;
-    for (int n = 1; n <= count; ++n) photos.append(photoAt(dir.filePath(QString("IMG_%1.CR3").arg(n, 4, 10, QChar('0')))));
+    for (int n = 1; n <= count; ++n)
+      photos.append(photoAt(dir.filePath(QString("IMG_%1.CR3").arg(n, 4, 10, QChar('0')))));
     controller.presentBatch(photos);
     return shown();
   }

@@ -48,9 +48,12 @@ TEST(CachedGrooveStyleTest, DrawsWhatTheStyleDraws) {
     bool darkPalette;
   };
   const Case cases[] = {
-      {"top", 0, true, false, false},        {"middle", 5000, true, false, false},
-      {"end", 10000, true, false, false},    {"handle pressed", 5000, true, true, false},
-      {"disabled", 3000, false, false, false}, {"palette changed", 3000, true, false, true},
+      {"top", 0, true, false, false},
+      {"middle", 5000, true, false, false},
+      {"end", 10000, true, false, false},
+      {"handle pressed", 5000, true, true, false},
+      {"disabled", 3000, false, false, false},
+      {"palette changed", 3000, true, false, true},
       {"palette back", 3000, true, false, false},
   };
   for (const double ratio : {1.0, 2.0}) {

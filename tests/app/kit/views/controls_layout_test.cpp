@@ -28,7 +28,8 @@ TEST_F(ControlsLayoutTest, WellWritesOnEveryClickAndFollowsOutsideChanges) {
   QVariant selection = "histogram";
   int writes = 0;
   SegmentedWell well({{"Histogram", "histogram"}, {"Waveform", "waveform"}},
-                     Binding<QVariant>{[&] { return selection; }, [&](QVariant v) {
+                     Binding<QVariant>{[&] { return selection; },
+                                       [&](QVariant v) {
                                          selection = v;
                                          ++writes;
                                        }});
@@ -52,8 +53,9 @@ TEST_F(ControlsLayoutTest, EmptyWellIsTwiceItsInsetAndIconSegmentsCarryTheirLabe
   QVariant selection;
   SegmentedWell empty({}, Binding<QVariant>{[&] { return selection; }, [&](QVariant v) { selection = v; }});
   EXPECT_EQ(empty.sizeHint(), QSize(4, 4));
-  SegmentedWell icons({{"Luma", 0}, {"RGB", 1}}, Binding<QVariant>{[&] { return selection; }, [&](QVariant v) { selection = v; }},
-                      SegmentedWell::Scale::Micro, std::nullopt, [](const QVariant &) { return QStringLiteral("circle"); });
+  SegmentedWell icons(
+      {{"Luma", 0}, {"RGB", 1}}, Binding<QVariant>{[&] { return selection; }, [&](QVariant v) { selection = v; }},
+      SegmentedWell::Scale::Micro, std::nullopt, [](const QVariant &) { return QStringLiteral("circle"); });
   EXPECT_EQ(icons.segments()[1]->toolTip(), "RGB");
 }
 
@@ -169,7 +171,8 @@ TEST_F(ControlsLayoutTest, SectionsFoldThroughTheSurfaceMotionAndAtOnceUnderRedu
     // Under way: shown, fading, passing through part of its height.
     EXPECT_FALSE(fold.body()->isHidden());
     ASSERT_TRUE(fold.body()->graphicsEffect());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fold.body()->maximumHeight() > 0 && fold.body()->maximumHeight() < 120; }, 30000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return fold.body()->maximumHeight() > 0 && fold.body()->maximumHeight() < 120; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return fold.settled(); }, 30000));
     EXPECT_EQ(fold.body()->isHidden(), c.startsOpen);
     // The layout places the opened body on a later turn.

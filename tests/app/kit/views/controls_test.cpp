@@ -39,7 +39,8 @@ TEST_F(ControlsTest, ActiveChipIsFilledAndOutlinedInAccentInactiveOnlyOutlined) 
   const QPoint inside(3, on.height() / 2);  // within the border, left of the text
   const QPoint edge(0, on.height() / 2);
   EXPECT_TRUE(test::near(on.pixelColor(inside), test::over(Theme::accentSoft(), Theme::panel())));
-  EXPECT_TRUE(test::near(on.pixelColor(edge), test::over(Theme::accentLine(), test::over(Theme::accentSoft(), Theme::panel())), 6));
+  EXPECT_TRUE(test::near(on.pixelColor(edge),
+                         test::over(Theme::accentLine(), test::over(Theme::accentSoft(), Theme::panel())), 6));
   EXPECT_TRUE(test::near(off.pixelColor(inside), Theme::panel()));
   EXPECT_TRUE(test::near(off.pixelColor(edge), Theme::track(), 6));
 }
@@ -113,8 +114,10 @@ TEST_F(ControlsTest, HudMaterialTurnsOpaqueWithABorderUnderTheAccessibilitySetti
     test::renderOnto(sample, image);
     EXPECT_TRUE(test::near(image.pixelColor(30, 15), c.centre)) << c.reduceTransparency << c.increaseContrast;
     const QColor edge = image.pixelColor(30, 0);
-    if (c.border) EXPECT_TRUE(test::near(edge, *c.border, 6)) << edge.name().toStdString();
-    else EXPECT_TRUE(test::near(edge, material));
+    if (c.border)
+      EXPECT_TRUE(test::near(edge, *c.border, 6)) << edge.name().toStdString();
+    else
+      EXPECT_TRUE(test::near(edge, material));
   }
 }
 
@@ -155,7 +158,8 @@ TEST_F(ControlsTest, APinnedSectionHeaderHidesTheRowsScrollingBeneathIt) {
     image.fill(Qt::white);
     test::renderOnto(sample, image);
     EXPECT_TRUE(test::near(image.pixelColor(50, 15), c.centre))
-        << c.reduceTransparency << c.pinned << image.pixelColor(50, 15).name().toStdString() << c.centre.name().toStdString();
+        << c.reduceTransparency << c.pinned << image.pixelColor(50, 15).name().toStdString()
+        << c.centre.name().toStdString();
     // The scrim stops 14 px short of either side.
     EXPECT_EQ(image.pixelColor(5, 15), QColor(Qt::white));
   }

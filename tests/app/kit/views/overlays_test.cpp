@@ -144,7 +144,7 @@ TEST_F(OverlaysTest, ClicksOutsideTheCardsReachTheContentBelow) {
   toasts.show("Saved");
   const QRect card = overlay.cardFor(toasts.items()[0].id)->geometry();
   clickWindowAt(card.bottomLeft() + QPoint(0, 20));  // below the card
-  clickWindowAt(QPoint(20, 25));  // the other corner
+  clickWindowAt(QPoint(20, 25));                     // the other corner
   EXPECT_EQ(target_->clicks, 3);
   clickWindowAt(card.center());
   EXPECT_EQ(target_->clicks, 3);

@@ -22,7 +22,8 @@ struct Owner {
   double value = 0;
   int writes = 0;
   ValueBinding binding() {
-    return {[this] { return value; }, [this](double v) {
+    return {[this] { return value; },
+            [this](double v) {
               value = v;
               ++writes;
             }};
@@ -81,7 +82,7 @@ TEST_F(ParamSliderTest, ShiftDragMovesFinelyFromWhereShiftWentDownAndKeepsTheGri
   const double expected = anchor + 0.25 * 0.15 * 2;
   EXPECT_NEAR(owner_.value, expected, 0.011);
   EXPECT_NEAR(owner_.value * 100, std::round(owner_.value * 100), 1e-9);  // on the grid
-  EXPECT_NE(owner_.value, 0.0);  // the middle's detent does not apply
+  EXPECT_NE(owner_.value, 0.0);                                           // the middle's detent does not apply
   QTest::mouseRelease(track, Qt::LeftButton, Qt::ShiftModifier, trackPoint(*slider, 0.5));
 }
 
@@ -97,8 +98,8 @@ TEST_F(ParamSliderTest, ScrubbingTheValueTextSweepsTheRangeIn220Points) {
     const QPoint start(5, field->height() / 2);
     QTest::mousePress(field, Qt::LeftButton, {}, start);
     for (int dx : {10, 100, 220}) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), field->mapToGlobal(QPointF(start + QPoint(dx, 0))),
-                       Qt::NoButton, Qt::LeftButton, c.modifiers);
+      QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                       field->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton, c.modifiers);
       QApplication::sendEvent(field, &move);
     }
     QTest::mouseRelease(field, Qt::LeftButton, c.modifiers, start + QPoint(220, 0));
@@ -170,9 +171,9 @@ TEST_F(ParamSliderTest, ArrowKeysNudgeTheFocusedTrackAndClaimTheArrows) {
 TEST_F(ParamSliderTest, ResetButtonShowsOnHoverAtTheDefaultAndIsAbsentWithoutAnAction) {
   int resets = 0;
   auto slider = make({-1, 1}, {.onReset = [&] {
-                                  owner_.value = 0;
-                                  ++resets;
-                                }});
+                       owner_.value = 0;
+                       ++resets;
+                     }});
   SymbolButton *reset = slider->resetButton();
   EXPECT_EQ(reset->toolTip(), "Reset");
   EXPECT_EQ(slider->valueField()->toolTip(), "Drag to adjust, or click to type a value");

@@ -21,8 +21,14 @@ TEST_F(ThemeTest, HexTextsGiveOneColourAndBadTextsGreyOrWhatWasRead) {
   const QColor blue(0x3b, 0x82, 0xf6);
   const QColor grey = QColor::fromRgbF(0.3f, 0.3f, 0.3f);
   const std::pair<QString, QColor> cases[] = {
-      {"3b82f6", blue}, {"#3b82f6", blue}, {"##3b82f6#", blue}, {"3B82F6", blue},
-      {"abc", grey},    {"", grey},        {"3b82f6ff", grey},  {"zzzzzz", Qt::black},
+      {"3b82f6", blue},
+      {"#3b82f6", blue},
+      {"##3b82f6#", blue},
+      {"3B82F6", blue},
+      {"abc", grey},
+      {"", grey},
+      {"3b82f6ff", grey},
+      {"zzzzzz", Qt::black},
       {"3b8zzz", QColor(0, 0x03, 0xb8)},  // the scanner's partial read, 0x3b8
   };
   for (const auto &[text, expected] : cases) {
@@ -51,8 +57,8 @@ std::vector<QColor> colours(const std::optional<QGradientStops> &stops) {
 }
 
 TEST_F(ThemeTest, SemanticTracksFollowTheParameterName) {
-  const std::vector<QColor> spectrum{Theme::trackRed(),  Theme::trackOrange(), Theme::trackYellow(),
-                                     Theme::trackGreen(), Theme::trackAqua(),  Theme::trackBlue(),
+  const std::vector<QColor> spectrum{Theme::trackRed(),    Theme::trackOrange(),  Theme::trackYellow(),
+                                     Theme::trackGreen(),  Theme::trackAqua(),    Theme::trackBlue(),
                                      Theme::trackPurple(), Theme::trackMagenta(), Theme::trackRed()};
   const std::pair<QString, std::vector<QColor>> cases[] = {
       {"temperature", {Theme::trackCool(), Theme::trackWarm()}},
@@ -97,7 +103,8 @@ TEST_F(ThemeTest, OpacitiesFromOvershootingSpringsStayWithinRange) {
   warningsSeen.clear();
   const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
   const std::pair<double, double> cases[] = {{highest, 1.0}, {0.5, 0.5}, {-0.01, 0.0}};
-  for (const auto &[opacity, alpha] : cases) EXPECT_NEAR(withOpacity(Qt::white, opacity).alphaF(), alpha, 1e-4) << opacity;
+  for (const auto &[opacity, alpha] : cases)
+    EXPECT_NEAR(withOpacity(Qt::white, opacity).alphaF(), alpha, 1e-4) << opacity;
   EXPECT_NEAR(withOpacity(QColor(255, 0, 0, 128), highest).alphaF(), 128 / 255.0, 1e-6);
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warningsSeen.isEmpty()) << warningsSeen.join(QLatin1Char('\n')).toStdString();

@@ -35,8 +35,8 @@ Difference difference(const QImage &a, const QImage &b) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
       if (p == q) continue;
       ++d.pixels;
-      d.largest = std::max({d.largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                            std::abs(qBlue(p) - qBlue(q))});
+      d.largest = std::max(
+          {d.largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
     }
   return d;
 }
@@ -63,8 +63,12 @@ TEST(TranslucentShapeTest, PaintsTheSamePixelsAsADirectDrawing) {
       {"hairline outline", tile, QPen(hairline, 1), Qt::NoBrush, {}, {40, 4}},
       {"wide outline", ring, QPen(wash, 2.5), Qt::NoBrush, {}, {}},
       {"thin outline", ring, QPen(QColor(255, 255, 255, 71), 0.5), Qt::NoBrush, {}, {160, 10}},
-      {"turned fill", ring, Qt::NoPen, QColor(0, 0, 0, 128),
-       QTransform().translate(120, 80).rotate(7).translate(-120, -80), {}},
+      {"turned fill",
+       ring,
+       Qt::NoPen,
+       QColor(0, 0, 0, 128),
+       QTransform().translate(120, 80).rotate(7).translate(-120, -80),
+       {}},
       {"shape off the edge", tile.translated(-40, 120), Qt::NoPen, wash, {}, {}},
   };
   for (const qreal ratio : {1.0, 2.0}) {
@@ -84,8 +88,10 @@ TEST(TranslucentShapeTest, PaintsTheSamePixelsAsADirectDrawing) {
         painter.drawPath(c.path);
       });
       const QImage scratch = painted([&](QPainter &painter) {
-        if (c.pen.style() == Qt::NoPen) fillTranslucentPath(painter, c.path, c.brush);
-        else strokeTranslucentPath(painter, c.path, c.pen);
+        if (c.pen.style() == Qt::NoPen)
+          fillTranslucentPath(painter, c.path, c.brush);
+        else
+          strokeTranslucentPath(painter, c.path, c.pen);
       });
       const Difference d = difference(scratch, direct);
       EXPECT_LE(d.pixels, c.allowed.pixels);

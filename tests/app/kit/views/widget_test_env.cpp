@@ -34,9 +34,7 @@ void setAccessibility(bool reduceMotion, bool reduceTransparency, bool increaseC
   store.setValue(shell::AppStorageKeys::increaseContrast, increaseContrast);
 }
 
-void renderOnto(QWidget &widget, QImage &image) {
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-}
+void renderOnto(QWidget &widget, QImage &image) { widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); }
 
 QImage grabbed(QWidget &widget) {
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);

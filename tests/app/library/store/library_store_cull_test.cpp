@@ -107,9 +107,8 @@ TEST_F(LibraryStoreCullTest, WritesKeepTheirOrderAndAQueuedStateGivesWayToANewer
   store->setCull(id(1), std::nullopt, CullFlag::pick);
   gate.release();
   // The first write was under way; 2…4 were replaced while queued.
-  EXPECT_EQ(recordedWrites(), (QList<Write>{{id(0), {1, CullFlag::none}},
-                                            {id(0), {5, CullFlag::none}},
-                                            {id(1), {0, CullFlag::pick}}}));
+  EXPECT_EQ(recordedWrites(),
+            (QList<Write>{{id(0), {1, CullFlag::none}}, {id(0), {5, CullFlag::none}}, {id(1), {0, CullFlag::pick}}}));
 }
 
 TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedOncePerPhotoUntilOneSucceeds) {
@@ -141,8 +140,7 @@ TEST_F(LibraryStoreCullTest, AFailedWriteShowsTheMarksTheFileStillHolds) {
   failing << "p1.jpg";
   store->setCull(id(1), 5, CullFlag::pick);
   EXPECT_EQ(store->cullStore().state(id(1)), PhotoCullState(5, CullFlag::pick));
-  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(id(1)).isEmpty(); }))
-      << "the photo has no marks on disk";
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(id(1)).isEmpty(); })) << "the photo has no marks on disk";
 }
 
 TEST_F(LibraryStoreCullTest, AFailedWriteLeavesALaterMarkShown) {

@@ -24,8 +24,8 @@ class LibraryStoreFileActionsTest : public StoreFixture {
     const qsizetype asked = engine->opens.size();
     store->open(photo);
     ASSERT_TRUE(waitFor([&] { return engine->opens.size() > asked; }));
-    engine->opens.last().answer(bridge::PhotoMeta{.id = "engine-" + photo.filename, .name = photo.filename,
-                                                  .width = 600, .height = 400, .isRaw = false});
+    engine->opens.last().answer(bridge::PhotoMeta{
+        .id = "engine-" + photo.filename, .name = photo.filename, .width = 600, .height = 400, .isRaw = false});
     ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == photo.id && store->session().photoId(); }));
     store->session().setDoc(doc);
   }
@@ -125,8 +125,9 @@ TEST_F(LibraryStoreFileActionsTest, ABackupCopiesEveryEditIntoANewDatedFolder) {
   const QString done = "Backed up edits → Vornel Edits Backup 2025-03-14T09-26-53Z";
   ASSERT_TRUE(waitFor([&] { return store->statusMessage() == done; }));
   EXPECT_EQ(lastToast(), done);
-  const QString copy = QDir(*dialogs->folder).filePath("Vornel Edits Backup 2025-03-14T09-26-53Z/" +
-                                                        store->recipeStore().fileURL(edited.id).fileName());
+  const QString copy =
+      QDir(*dialogs->folder)
+          .filePath("Vornel Edits Backup 2025-03-14T09-26-53Z/" + store->recipeStore().fileURL(edited.id).fileName());
   EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
 
   // The same second again: the folder exists, and nothing is mixed into it.
@@ -225,13 +226,15 @@ TEST_F(LibraryStoreTrashTest, TheQuestionNamesOnePhotoOrCountsThem) {
   store->cullStore().set(PhotoCullState(0, CullFlag::reject), b.id);
   EXPECT_EQ(store->rejectedPhotoCount(), 1);
   store->deleteRejectedPhotos();
-  const QString one = "The file move to the file manager’s Trash. Your saved edits stay in Vornel and return if you "
-                      "put the file back.";
-  const QString many = "The files move to the file manager’s Trash. Your saved edits stay in Vornel and return if "
-                       "you put the file back.";
-  EXPECT_EQ(dialogs->asked, (QStringList{"Move “IMG_1.CR3” to the Trash? | " + one,
-                                         "Move 3 photos to the Trash? | " + many,
-                                         "Move 1 rejected photo to the Trash? | " + one}));
+  const QString one =
+      "The file move to the file manager’s Trash. Your saved edits stay in Vornel and return if you "
+      "put the file back.";
+  const QString many =
+      "The files move to the file manager’s Trash. Your saved edits stay in Vornel and return if "
+      "you put the file back.";
+  EXPECT_EQ(dialogs->asked,
+            (QStringList{"Move “IMG_1.CR3” to the Trash? | " + one, "Move 3 photos to the Trash? | " + many,
+                         "Move 1 rejected photo to the Trash? | " + one}));
   // Declined: every file stays.
   for (const LibraryPhoto &p : {raw, b, c}) EXPECT_TRUE(QFileInfo::exists(p.url.toLocalFile()));
 }

@@ -159,8 +159,8 @@ TEST_F(LibraryStoreLifecycleTest, AFailedPushIsReportedAndTheModeStays) {
   makeStore();
   engine->displayProfileFailure = "no such profile";
   store->setProofMode(ProofMode::matchDisplay());
-  const QString expected = QStringLiteral("Soft proof failed: ") +
-                           bridge::EngineError::engine("no such profile").description();
+  const QString expected =
+      QStringLiteral("Soft proof failed: ") + bridge::EngineError::engine("no such profile").description();
   ASSERT_TRUE(waitFor([&] { return store->statusMessage() == expected; }));
   ASSERT_EQ(store->toasts().items().size(), 1);
   EXPECT_EQ(store->toasts().items().first().kind, kit::ToastKind::Failure);
@@ -189,8 +189,8 @@ TEST_F(LibraryStoreLifecycleTest, AScreenChangeRepushesOnlyWhileMatchingTheDispl
 TEST_F(LibraryStoreLifecycleTest, QuittingWritesThePendingSidecars) {
   makeStore();
   const QString photo = dir.filePath("library/a.jpg");
-  store->recipeStore().save(bridge::EditDoc{.recipe = {{"exposure", 1.0}}}, std::nullopt, std::nullopt,
-                            std::nullopt, photo);
+  store->recipeStore().save(bridge::EditDoc{.recipe = {{"exposure", 1.0}}}, std::nullopt, std::nullopt, std::nullopt,
+                            photo);
   const QString sidecar = store->recipeStore().fileURL(photo).toLocalFile();
   ASSERT_FALSE(QFile::exists(sidecar));
   QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });

@@ -175,9 +175,8 @@ TEST_F(LibraryStoreOpenTest, ARawOpenShowsItsPreviewUntilThePhotoLoads) {
 }
 
 TEST_F(LibraryStoreOpenTest, ASuccessfulOpenPreheatsTheRawNeighbours) {
-  const QList<LibraryPhoto> photos{photo("n0.dng", 20), photo("n1.jpg", 19), photo("n2.arw", 18),
-                                   photo("open.jpg", 17), photo("n4.nef", 16), photo("n5.dng", 15),
-                                   photo("n6.dng", 14)};
+  const QList<LibraryPhoto> photos{photo("n0.dng", 20), photo("n1.jpg", 19), photo("n2.arw", 18), photo("open.jpg", 17),
+                                   photo("n4.nef", 16), photo("n5.dng", 15), photo("n6.dng", 14)};
   listPhotos(photos);
   store->open(photos[3]);
   openCall("open.jpg").answer(meta("engine-open"));

@@ -99,10 +99,10 @@ TEST_F(LibraryStoreSettingsSyncTest, CopyingAnotherPhotoReadsItsPendingSidecar) 
 TEST_F(LibraryStoreSettingsSyncTest, SyncedTargetsGetOneSafetyVersionAndTheirHistory) {
   // a: edited, its last version automatic; b: edited, a named version that
   // differs; c: never edited.
-  store->recipeStore().save(withExposure(0.5), QList{version(id(1), withExposure(0.2), true)},
-                            QList{bridge::HistoryStepSidecar::fromStep(
-                                bridge::HistoryStep("h", "Edit", withExposure(0.5)), id(1))},
-                            std::nullopt, id(1));
+  store->recipeStore().save(
+      withExposure(0.5), QList{version(id(1), withExposure(0.2), true)},
+      QList{bridge::HistoryStepSidecar::fromStep(bridge::HistoryStep("h", "Edit", withExposure(0.5)), id(1))},
+      std::nullopt, id(1));
   store->recipeStore().save(withExposure(0.7), QList{version(id(2), withExposure(0.1), false)}, std::nullopt,
                             std::nullopt, id(2));
   store->gradedThumbCache().store(QImage(4, 4, QImage::Format_RGB32), id(2), "old");
@@ -153,7 +153,6 @@ TEST_F(LibraryStoreSettingsSyncTest, TwoQuickSyncsKeepBothStepsAndTheFirstSafety
   EXPECT_EQ(a->versions->first().toVersion().doc, withExposure(0.4));
   EXPECT_EQ(a->toEditDoc().recipe.value("exposure"), 2);
 }
-
 
 TEST_F(LibraryStoreSettingsSyncTest, PastingGoesToTheOpenPhotoOrTheSelection) {
   store->copySettings();

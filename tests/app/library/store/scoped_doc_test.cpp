@@ -96,7 +96,6 @@ TEST(ScopedDocTest, LayersFollowTheirSwitchesAndSpotsAndCropNever) {
   EXPECT_EQ(result.crop, target().crop);
 }
 
-
 TEST(AutoSyncMerged, TakesOnlyTheKeysAndCurvesAsked) {
   bridge::EditDoc target;
   target.recipe = {{"exposure", 0.1}, {"contrast", 0.2}};

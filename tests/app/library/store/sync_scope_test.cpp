@@ -54,8 +54,9 @@ TEST_F(SyncScopeTest, StoredFormsDecodeOrFallBackAsAWhole) {
        QByteArray(R"({"groups":["Light"],"whiteBalance":false,"curves":true,"creativeLut":false,"dateStamp":true})"),
        SyncScope::defaultValue()},
       {"groups missing", QByteArray("{" + switches + "}"), SyncScope::defaultValue()},
-      {"a switch as text", QByteArray(R"({"groups":[],"whiteBalance":"yes","curves":true,"masks":true,)"
-                                      R"("creativeLut":false,"dateStamp":true})"),
+      {"a switch as text",
+       QByteArray(R"({"groups":[],"whiteBalance":"yes","curves":true,"masks":true,)"
+                  R"("creativeLut":false,"dateStamp":true})"),
        SyncScope::defaultValue()},
       {"not JSON", QByteArray("{groups"), SyncScope::defaultValue()},
       {"not data", QStringLiteral(R"({"groups":[]})"), SyncScope::defaultValue()},

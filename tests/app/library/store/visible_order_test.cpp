@@ -67,8 +67,8 @@ class ScopedTimeZone {
 
 TEST(VisibleOrderTest, FiltersAndCollectionsKeepOnlyPassingPhotos) {
   // Newest first, so the default order (latest first) is list order.
-  const QList<LibraryPhoto> photos{photo("pick3.jpg", 1, 6), photo("pick2.jpg", 1, 5), photo("reject.jpg", 1, 4),
-                                   photo("rated5.jpg", 1, 3), photo("none.jpg", 1, 2), photo("reject4.jpg", 1, 1)};
+  const QList<LibraryPhoto> photos{photo("pick3.jpg", 1, 6),  photo("pick2.jpg", 1, 5), photo("reject.jpg", 1, 4),
+                                   photo("rated5.jpg", 1, 3), photo("none.jpg", 1, 2),  photo("reject4.jpg", 1, 1)};
   Stores stores;
   stores.cull = {{"/lib/pick3.jpg", {3, CullFlag::pick}},
                  {"/lib/pick2.jpg", {2, CullFlag::pick}},
@@ -89,9 +89,12 @@ TEST(VisibleOrderTest, FiltersAndCollectionsKeepOnlyPassingPhotos) {
       {"rejects", {.filter = GridFilter::rejects}, {"reject.jpg", "reject4.jpg"}},
       {"unflagged (a photo without state counts)", {.filter = GridFilter::unflagged}, {"rated5.jpg", "none.jpg"}},
       {"rated", {.filter = GridFilter::rated}, {"pick3.jpg", "pick2.jpg", "rated5.jpg", "reject4.jpg"}},
-      {"rated, minimum 3", {.filter = GridFilter::rated, .minimumRating = 3}, {"pick3.jpg", "rated5.jpg", "reject4.jpg"}},
+      {"rated, minimum 3",
+       {.filter = GridFilter::rated, .minimumRating = 3},
+       {"pick3.jpg", "rated5.jpg", "reject4.jpg"}},
       {"picks, minimum 3", {.filter = GridFilter::picks, .minimumRating = 3}, {"pick3.jpg"}},
-      {"minimum 1 hides photos without state", {.minimumRating = 1},
+      {"minimum 1 hides photos without state",
+       {.minimumRating = 1},
        {"pick3.jpg", "pick2.jpg", "rated5.jpg", "reject4.jpg"}},
       {"edited rejects", {.filter = GridFilter::rejects, .requiredEditState = true}, {"reject.jpg"}},
       {"unedited", {.requiredEditState = false}, {"pick2.jpg", "rated5.jpg", "none.jpg", "reject4.jpg"}},
@@ -107,11 +110,11 @@ TEST(VisibleOrderTest, FiltersAndCollectionsKeepOnlyPassingPhotos) {
 TEST(VisibleOrderTest, SortsWithinDaysAndOrdersTheDays) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   // Two days; "same" photos share one capture time.
-  const QList<LibraryPhoto> photos{photo("IMG_9.CR2", 2, 9),  photo("IMG_10.CR2", 2, 10),
-                                   photo("same_b.jpg", 1, 8), photo("same_a.jpg", 1, 8),
-                                   photo("undated.jpg", 0),   photo("late.jpg", 1, 20)};
+  const QList<LibraryPhoto> photos{photo("IMG_9.CR2", 2, 9),  photo("IMG_10.CR2", 2, 10), photo("same_b.jpg", 1, 8),
+                                   photo("same_a.jpg", 1, 8), photo("undated.jpg", 0),    photo("late.jpg", 1, 20)};
   Stores stores;
-  stores.cull = {{"/lib/IMG_10.CR2", {5, CullFlag::none}}, {"/lib/same_a.jpg", {2, CullFlag::none}},
+  stores.cull = {{"/lib/IMG_10.CR2", {5, CullFlag::none}},
+                 {"/lib/same_a.jpg", {2, CullFlag::none}},
                  {"/lib/late.jpg", {2, CullFlag::none}}};
   stores.sharpness = {{"/lib/IMG_9.CR2", 0.0}, {"/lib/same_b.jpg", 3.0}};
 

@@ -48,8 +48,9 @@ TEST(AddFolderDialogTest, SeveralFoldersAreAddedToTheLibrary) {
   // The dialog's model lists the folder in the background.
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }, timeoutMs));
   const auto row = [&](const QString &name) {
-    return list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole, name, 1,
-                                Qt::MatchExactly).value(0);
+    return list->model()
+        ->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole, name, 1, Qt::MatchExactly)
+        .value(0);
   };
   const QModelIndex a = row("a"), c = row("c");
   ASSERT_TRUE(a.isValid() && c.isValid());

@@ -16,7 +16,8 @@ bridge::PresetInfo builtIn(const QString &name) {
 
 QStringList titles(const QMenu &menu) {
   QStringList texts;
-  for (const QAction *action : menu.actions()) texts.append(action->isSeparator() ? "[" + action->text() + "]" : action->text());
+  for (const QAction *action : menu.actions())
+    texts.append(action->isSeparator() ? "[" + action->text() + "]" : action->text());
   return texts;
 }
 

@@ -63,9 +63,9 @@ class DevelopStatusClusterTest : public StoreFixture {
 
 TEST_F(DevelopStatusClusterTest, WithoutAPhotoOnlyTheLibrarysOwnNewsShows) {
   EXPECT_FALSE(shows("develop.status.line")) << "the empty state already says it";
-  for (const char *absent : {"develop.status.reveal", "develop.status.clearFilter", "develop.exportProgressPill",
-                             "develop.status.proof", "develop.status.autoSync", "develop.status.marks",
-                             "develop.status.dimensions", "develop.status.megapixels"}) {
+  for (const char *absent :
+       {"develop.status.reveal", "develop.status.clearFilter", "develop.exportProgressPill", "develop.status.proof",
+        "develop.status.autoSync", "develop.status.marks", "develop.status.dimensions", "develop.status.megapixels"}) {
     EXPECT_FALSE(shows(absent)) << absent;
   }
   store->setStatusMessage(QStringLiteral("Scanning Holiday…"));
@@ -108,7 +108,8 @@ TEST_F(DevelopStatusClusterTest, TheFilterLinkClearsBothFilterAndRating) {
   store->setCull(a.id, 3, CullFlag::pick);
   store->setGridFilter(GridFilter::picks);
   store->setGridMinimumRating(2);
-  ASSERT_TRUE(waitFor([&] { return item<QAbstractButton>("develop.status.clearFilter")->text() == "Picks · ★≥2 · 1 of 3"; }));
+  ASSERT_TRUE(
+      waitFor([&] { return item<QAbstractButton>("develop.status.clearFilter")->text() == "Picks · ★≥2 · 1 of 3"; }));
   EXPECT_TRUE(shows("develop.status.clearFilter"));
 
   QTest::mouseClick(item("develop.status.clearFilter"), Qt::LeftButton);

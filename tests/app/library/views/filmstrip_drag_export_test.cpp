@@ -36,8 +36,8 @@ class FilmstripDragExportTest : public StoreFixture {
     const qsizetype before = engine->opens.size();
     store->open(photos[index]);
     ASSERT_TRUE(waitFor([&] { return engine->opens.size() > before; }));
-    engine->opens.last().answer(
-        bridge::PhotoMeta{.id = "e" + photos[index].filename, .name = photos[index].filename, .width = 60, .height = 40});
+    engine->opens.last().answer(bridge::PhotoMeta{
+        .id = "e" + photos[index].filename, .name = photos[index].filename, .width = 60, .height = 40});
     ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == photos[index].id; }));
   }
   // The engine's export: the file written, then done; or a failure.

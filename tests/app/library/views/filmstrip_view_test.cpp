@@ -41,9 +41,7 @@ class FilmstripViewTest : public StoreFixture {
     settle();
   }
   static void settle() { vornel::test::runEventLoopFor(30); }
-  QPoint tileCentre(int index) const {
-    return strip->tileRect(strip->photos()[index].id)->center().toPoint();
-  }
+  QPoint tileCentre(int index) const { return strip->tileRect(strip->photos()[index].id)->center().toPoint(); }
   void click(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::mouseClick(strip->row(), Qt::LeftButton, modifiers, tileCentre(index));
     settle();
@@ -139,7 +137,7 @@ TEST_F(FilmstripViewTest, TilesWidenAsTheirImagesArriveAndTheOpenPhotoIsCentred)
   ASSERT_TRUE(waitFor([&] { return strip->hasImage(first); }));
   settle();
   EXPECT_NEAR(strip->tileRect(first)->width(), 64 * 8.0 / 6, 0.01);  // the decoder's 8 × 6 images
-  EXPECT_FALSE(strip->hasImage(strip->photos()[39].id));              // far out of view
+  EXPECT_FALSE(strip->hasImage(strip->photos()[39].id));             // far out of view
 
   EXPECT_EQ(strip->scrollOffset(), 0);
   click(20);

@@ -43,16 +43,15 @@ struct Selection {
 
 class LibraryGridTest : public ::testing::Test {
  protected:
-  LibraryGridTest() : provider(limits(), [](const QString &, int) {
-      QImage image(8, 6, QImage::Format_RGB32);
-      image.fill(Qt::gray);
-      return image;
-    }) {
+  LibraryGridTest()
+      : provider(limits(), [](const QString &, int) {
+          QImage image(8, 6, QImage::Format_RGB32);
+          image.fill(Qt::gray);
+          return image;
+        }) {
     grid = std::make_unique<LibraryGrid>(provider);
     grid->resize(1000 + grid->verticalScrollBar()->sizeHint().width(), 600);
-    grid->coordinator().onSelect = [this](const QString &id, GridSelectionMode mode) {
-      selections.append({id, mode});
-    };
+    grid->coordinator().onSelect = [this](const QString &id, GridSelectionMode mode) { selections.append({id, mode}); };
     grid->coordinator().onOpen = [this](const LibraryPhoto &p) { opened.append(p.id); };
     QObject::connect(grid.get(), &LibraryGrid::reloaded, [this] { ++reloads; });
     grid->show();
@@ -263,7 +262,8 @@ TEST(LibraryGridThumbnailTest, OnlyAnImageReachingTheAreaCornersLosesThem) {
         cells = grid.visibleCells();
         if (cells.size() != 2 || cells[0].state->thumbOpacity() < 1 || cells[1].state->thumbOpacity() < 1) return false;
         shot = grid.viewport()->grab().toImage();
-        return isRed(shot.pixel(cells[0].rect.center().toPoint())) && isRed(shot.pixel(cells[1].rect.center().toPoint()));
+        return isRed(shot.pixel(cells[0].rect.center().toPoint())) &&
+               isRed(shot.pixel(cells[1].rect.center().toPoint()));
       },
       30000));
   const QPoint squareCorner = cells[0].rect.topLeft().toPoint();
@@ -293,7 +293,8 @@ TEST(LibraryGridThumbnailTest, AReducedThumbnailKeepsEveryRowOfThePhoto) {
   ThumbnailProvider provider(ThumbnailProvider::Limits{.threads = 1}, [](const QString &, int size) {
     QImage image(size, size * 2 / 3, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
-      std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), image.width(), qRgb(0, y * 255 / (image.height() - 1), 0));
+      std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), image.width(),
+                  qRgb(0, y * 255 / (image.height() - 1), 0));
     return image;
   });
   LibraryGrid grid(provider);

@@ -78,8 +78,9 @@ TEST_F(LibraryGridViewTest, WithoutFoldersTheLibraryInvitesOneEvenWhileScanning)
   makePane();
   const QStringList names = accessibleNames(pane.get());
   EXPECT_TRUE(names.contains("Your library is empty"));
-  EXPECT_TRUE(names.contains("Add a folder of photos to start browsing, or drag one in. Vornel reads them in place — "
-                             "there is no import step."));
+  EXPECT_TRUE(
+      names.contains("Add a folder of photos to start browsing, or drag one in. Vornel reads them in place — "
+                     "there is no import step."));
   EXPECT_TRUE(names.contains("Add Folder…"));
   EXPECT_TRUE(names.contains("All Photos"));
   EXPECT_TRUE(names.contains("0 photos"));
@@ -344,9 +345,8 @@ TEST_F(LibraryGridViewTest, ScoringStartsOncePerNeedAndScope) {
             QStringList{"edited"});
   EXPECT_EQ(startedBy([&] { store->setSidebarSelection(SidebarRoute::smartCollection(SmartCollection::Unedited)); }),
             QStringList{});
-  EXPECT_EQ(
-      startedBy([&] { store->setSidebarSelection(SidebarRoute::smartCollection(SmartCollection::SyncedToday)); }),
-      QStringList{"synced"});
+  EXPECT_EQ(startedBy([&] { store->setSidebarSelection(SidebarRoute::smartCollection(SmartCollection::SyncedToday)); }),
+            QStringList{"synced"});
   EXPECT_EQ(startedBy([&] { store->setSidebarSelection(SidebarRoute::smartCollection(SmartCollection::Picks3)); }),
             QStringList{});
 }

@@ -47,8 +47,10 @@ TEST_F(SecondDisplayViewTest, EmptyStatesTellALibraryWithoutFoldersFromAnEmptySc
   // The view refreshes a few event-loop turns after the listing ends, later
   // still on a loaded machine; while the scan runs it already shows the empty
   // scope with "Loading…" as its count.
-  ASSERT_TRUE(waitFor([&] { return view->countText() == "0 photos" && view->emptyText() == "No photos in this scope"; }))
-      << view->countText().toStdString() << " / " << view->emptyText().toStdString();
+  ASSERT_TRUE(waitFor([&] {
+    return view->countText() == "0 photos" && view->emptyText() == "No photos in this scope";
+  })) << view->countText().toStdString()
+      << " / " << view->emptyText().toStdString();
   EXPECT_EQ(view->titleText(), "All Photos");
 }
 

@@ -23,8 +23,8 @@ struct Answers {
   QList<SyncScope> confirmed;
 };
 
-std::unique_ptr<SyncScopeSheet> sheet(SyncScopeAction action, const SyncScope &scope, qsizetype count,
-                                      Answers &answers, std::optional<bridge::RecipeContract> c = contract()) {
+std::unique_ptr<SyncScopeSheet> sheet(SyncScopeAction action, const SyncScope &scope, qsizetype count, Answers &answers,
+                                      std::optional<bridge::RecipeContract> c = contract()) {
   auto made = std::make_unique<SyncScopeSheet>(
       SyncScopeSheetState(action, scope), c, count, [&answers] { ++answers.cancels; },
       [&answers](const SyncScope &chosen) { answers.confirmed.append(chosen); });

@@ -184,8 +184,9 @@ TEST_F(AICardTest, TheAllowanceLineFollowsTheStoredFigures) {
   }
 
   makeCard();
-  server.answer(test::path, {402, "{}", std::chrono::milliseconds(0),
-                             {{"X-Vornel-AI-Remaining", "0"}, {"X-Vornel-AI-Limit", "20"}}});
+  server.answer(
+      test::path,
+      {402, "{}", std::chrono::milliseconds(0), {{"X-Vornel-AI-Remaining", "0"}, {"X-Vornel-AI-Limit", "20"}}});
   finish("warmer");
   ASSERT_TRUE(showing(QStringLiteral("aiCard.conversion")));
   EXPECT_EQ(textOf(QStringLiteral("aiCard.usage")), QStringLiteral("20 of 20 free AI presets used this month"));
@@ -229,7 +230,8 @@ TEST_F(AICardTest, PillsOpenTheirGroupAndTheStrengthBlendsBackToTheBase) {
       EXPECT_EQ(session.viewport().revealGroup(), c.group);
       EXPECT_EQ(session.viewport().destination(), bridge::EditorDestination::Edit);
     } else {
-      EXPECT_EQ(session.viewport().destination(), bridge::EditorDestination::Crop) << "a name the contract lacks does nothing";
+      EXPECT_EQ(session.viewport().destination(), bridge::EditorDestination::Crop)
+          << "a name the contract lacks does nothing";
     }
   }
 
@@ -456,9 +458,11 @@ TEST_F(AICardTest, TheEntranceGoesOnWhenThePlaceChangesOnTheWay) {
   };
   const Case cases[] = {
       {"another prompt, two lines long",
-       [&] { agent->generate(QStringLiteral("a warm faded summer afternoon on the coast, soft light and gentle "
-                                            "shadows, with a little more haze over the distant hills"),
-                             session); },
+       [&] {
+         agent->generate(QStringLiteral("a warm faded summer afternoon on the coast, soft light and gentle "
+                                        "shadows, with a little more haze over the distant hills"),
+                         session);
+       },
        QSize(1200, 800)},
       {"canvas resized",
        [&] {

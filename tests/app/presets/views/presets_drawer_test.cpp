@@ -85,7 +85,9 @@ class PresetsDrawerTest : public ::testing::Test {
   void makeDrawer() {
     PresetsDrawerView::Sources sources{
         [this] { return builtIns; },
-        [this](const QString &text, kit::ToastKind kind) { statuses.append({text, kind}); },
+        [this](const QString &text, kit::ToastKind kind) {
+          statuses.append({text, kind});
+        },
         [this] { ++saves; },
         [](const QString &, int) { return QtFuture::makeReadyFuture(QImage()); },
     };
@@ -195,7 +197,8 @@ TEST_F(PresetsDrawerTest, TheStoredLayoutChoosesTilesOrRows) {
     bool tiles;
     int checkedSegments;
     QString helpTag;
-  } cases[] = {{"grid", true, 1, "Thumbnail grid"}, {"list", false, 1, "Compact list"}, {"foo", false, 0, "Compact list"}};
+  } cases[] = {
+      {"grid", true, 1, "Thumbnail grid"}, {"list", false, 1, "Compact list"}, {"foo", false, 0, "Compact list"}};
   makeDrawer();
   for (const auto &c : cases) {
     settings->setValue(shell::AppStorageKeys::presetBrowseLayout, c.stored);
@@ -299,8 +302,8 @@ TEST_F(PresetsDrawerTest, UserPresetsAreManagedFromTheirMenuAndTheLibraryMenu) {
     delete menu;
     return texts;
   };
-  EXPECT_EQ(menuTexts(store.assets()[0]), (QStringList{"Add to Favourites", "Rename…", "Move to Folder…",
-                                                       "Update from Current Edit", "Delete"}));
+  EXPECT_EQ(menuTexts(store.assets()[0]),
+            (QStringList{"Add to Favourites", "Rename…", "Move to Folder…", "Update from Current Edit", "Delete"}));
   drawer->makeAssetMenu(store.assets()[0], drawer.get())->actions()[0]->trigger();
   EXPECT_TRUE(store.assets()[0].isFavourite);
   EXPECT_EQ(menuTexts(store.assets()[0]).first(), "Remove from Favourites");

@@ -106,8 +106,8 @@ TEST_F(AppDefaultsTest, ValuesReadBackWithTheirTypesFromTheFile) {
 TEST_F(AppDefaultsTest, ValuesWithoutAJsonFormAreRefused) {
   QSignalSpy changes(defaults_.get(), &AppDefaults::changed);
   const double inf = std::numeric_limits<double>::infinity();
-  for (const QVariant &value : {QVariant(std::nan("")), QVariant(inf), QVariant(QVariantList{1, -inf}),
-                                QVariant(QPoint(1, 2))}) {
+  for (const QVariant &value :
+       {QVariant(std::nan("")), QVariant(inf), QVariant(QVariantList{1, -inf}), QVariant(QPoint(1, 2))}) {
     EXPECT_FALSE(defaults_->setValue(AppStorageKeys::inspectorWidth, value)) << value.typeName();
   }
   EXPECT_EQ(changes.count(), 0);

@@ -27,8 +27,12 @@ TEST(SettingsTexts, AllowanceText) {
     qint64 remaining, limit;
     QString text;
   } cases[] = {
-      {-1, 0, "Available"}, {-5, 10, "Available"}, {4, 10, "4 of 10 left this month"},
-      {4, 0, "4 of 5 left this month"}, {0, 0, "0 of 5 left this month"}, {3, -2, "3 of 5 left this month"},
+      {-1, 0, "Available"},
+      {-5, 10, "Available"},
+      {4, 10, "4 of 10 left this month"},
+      {4, 0, "4 of 5 left this month"},
+      {0, 0, "0 of 5 left this month"},
+      {3, -2, "3 of 5 left this month"},
   };
   for (const auto &c : cases) EXPECT_EQ(allowanceText(c.remaining, c.limit), c.text) << c.remaining << " " << c.limit;
 }

@@ -29,8 +29,7 @@ TEST(WorkspaceCommandPolicy, FilmstripTogglesOnlyInDevelopWithoutTextEditing) {
       {WorkspaceModule::Develop, true, false},
       {WorkspaceModule::Develop, false, true},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(WorkspaceCommandPolicy::canToggleFilmstrip(c.module, c.editing), c.expected);
+  for (const Case &c : cases) EXPECT_EQ(WorkspaceCommandPolicy::canToggleFilmstrip(c.module, c.editing), c.expected);
 }
 
 TEST(SmartCollection, IdsLabelsAndFilters) {
@@ -40,7 +39,8 @@ TEST(SmartCollection, IdsLabelsAndFilters) {
   const QString picks = smartCollectionLabel(SmartCollection::Picks3);
   EXPECT_EQ(picks.size(), 9);
   EXPECT_EQ(picks.toUtf8().size(), 13);
-  EXPECT_EQ(picks, QString::fromUtf8("Picks \xe2\x98\x85\xe2\x89\xa5" "3"));
+  EXPECT_EQ(picks, QString::fromUtf8("Picks \xe2\x98\x85\xe2\x89\xa5"
+                                     "3"));
   EXPECT_EQ(smartCollectionRequiredEditState(SmartCollection::Edited), true);
   EXPECT_EQ(smartCollectionRequiredEditState(SmartCollection::Unedited), false);
   EXPECT_FALSE(smartCollectionRequiredEditState(SmartCollection::Picks3).has_value());

@@ -107,8 +107,8 @@ TEST_F(PhotoContextMenuTest, AMissingFileDisablesWhatNeedsIt) {
   for (const QList<SelectionItem> &section : sections)
     for (const SelectionItem &node : section)
       if (!node.isEnabled) disabled.append(node.id);
-  EXPECT_EQ(disabled, (QStringList{"photo.open", "reference.set", "settings.copy", "settings.sync",
-                                   "file.reveal", "metadata.save", "metadata.read", "file.delete"}));
+  EXPECT_EQ(disabled, (QStringList{"photo.open", "reference.set", "settings.copy", "settings.sync", "file.reveal",
+                                   "metadata.save", "metadata.read", "file.delete"}));
 }
 
 // Paste waits for copied settings, then writes them to the clicked photos

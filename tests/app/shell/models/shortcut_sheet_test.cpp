@@ -19,14 +19,13 @@ TEST(ShortcutSheet, GroupsInOrderWithTheDesktopsKeyNames) {
   EXPECT_EQ(titles, (QStringList{"Navigation", "Develop tools", "Compare & zoom", "Commands", "Cull & rate",
                                  "Settings & files"}));
   ASSERT_EQ(groups.size(), 6);
-  EXPECT_EQ(keysOf(groups[0]),
-            (QStringList{"G", "D", "← →", "Ctrl+Alt+Left Ctrl+Alt+Right", "Meta+Ctrl+S"}));
+  EXPECT_EQ(keysOf(groups[0]), (QStringList{"G", "D", "← →", "Ctrl+Alt+Left Ctrl+Alt+Right", "Meta+Ctrl+S"}));
   EXPECT_EQ(keysOf(groups[2]), (QStringList{"\\", "Y", "Ctrl+0 / Ctrl+1", "Ctrl++ / Ctrl+-", "Ctrl+Alt+F"}));
   EXPECT_EQ(keysOf(groups[3]), QStringList{"Ctrl+Shift+P"});
   EXPECT_EQ(keysOf(groups[4]), (QStringList{"P / X / U", "0–5", "Ctrl+Backspace"}));
-  EXPECT_EQ(keysOf(groups[5]), (QStringList{"Ctrl+Shift+C / Ctrl+Shift+V", "Ctrl+Alt+V", "Ctrl+Alt+Shift+V",
-                                            "Ctrl+Shift+R", "Ctrl+O / Ctrl+Shift+O", "Ctrl+Shift+E", "Ctrl+S",
-                                            "Ctrl+R"}));
+  EXPECT_EQ(keysOf(groups[5]),
+            (QStringList{"Ctrl+Shift+C / Ctrl+Shift+V", "Ctrl+Alt+V", "Ctrl+Alt+Shift+V", "Ctrl+Shift+R",
+                         "Ctrl+O / Ctrl+Shift+O", "Ctrl+Shift+E", "Ctrl+S", "Ctrl+R"}));
   EXPECT_EQ(groups[5].rows.last().label, "Reveal in File Manager");
 }
 

@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QtEndian>
 
-
 #include <future>
 
 namespace vornel::shell {
@@ -78,8 +77,7 @@ TEST_F(SingleInstanceTest, BadFramesAreDropped) {
       socket.waitForReadyRead(2000);
       return socket.readAll();
     });
-    while (reply.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-      QCoreApplication::processEvents();
+    while (reply.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) QCoreApplication::processEvents();
     EXPECT_TRUE(reply.get().isEmpty());
   }
   EXPECT_EQ(received.count(), 0);

@@ -25,12 +25,9 @@ TEST(UpdateChecker, FeedMustBeHttpsOrLoopback) {
   struct Case {
     const char *feed;
     bool accepted;
-  } cases[] = {{"https://updates.example/feed.json", true},
-               {"http://127.0.0.1:8080/feed.json", true},
-               {"http://localhost/feed.json", true},
-               {"http://updates.example/feed.json", false},
-               {"ftp://updates.example/feed.json", false},
-               {"", false}};
+  } cases[] = {{"https://updates.example/feed.json", true}, {"http://127.0.0.1:8080/feed.json", true},
+               {"http://localhost/feed.json", true},        {"http://updates.example/feed.json", false},
+               {"ftp://updates.example/feed.json", false},  {"", false}};
   for (const Case &c : cases) {
     qputenv("VORNEL_UPDATE_FEED", c.feed);
     EXPECT_EQ(UpdateChecker::feedFromEnvironment().has_value(), c.accepted) << c.feed;

@@ -25,13 +25,8 @@ TEST_F(WorkspaceLayoutTest, InspectorWidthMigratesOnceFromOlderVersions) {
   } cases[] = {
       {264, 0, 208},  // the old default
       {196, 1, 208},  // pinned at a limit
-      {420, 0, 208},
-      {300, 0, 300},
-      {264.3, 0, 208},
-      {500, 2, 420},
-      {150, 2, 196},
-      {264, 2, 264},
-      {std::nullopt, 0, 208},
+      {420, 0, 208}, {300, 0, 300}, {264.3, 0, 208},        {500, 2, 420},
+      {150, 2, 196}, {264, 2, 264}, {std::nullopt, 0, 208},
   };
   for (const Case &c : cases) {
     defaults_.remove(AppStorageKeys::inspectorWidth);
@@ -114,7 +109,7 @@ TEST(OpenableURLs, OnlyLocalFilesReachTheLibrary) {
                            QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg")), QUrl(QStringLiteral("file:")),
                            QUrl(QStringLiteral("ftp://host/photos")), QUrl::fromLocalFile(QStringLiteral("/photos"))};
   EXPECT_EQ(openableFileURLs(handed), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/photos/a.jpg")),
-                                                  QUrl::fromLocalFile(QStringLiteral("/photos"))}));
+                                                   QUrl::fromLocalFile(QStringLiteral("/photos"))}));
   EXPECT_TRUE(openableFileURLs({QUrl(QStringLiteral("https://example.com/home"))}).isEmpty());
 }
 

@@ -62,9 +62,9 @@ std::optional<vornel::account::AuthSession> signIn(const vornel::account::AuthCo
   const auto reply = client.Post("/auth/v1/token?grant_type=pkce", {{"apikey", service.anonKey.toStdString()}},
                                  body.toStdString(), "application/json");
   if (!reply) return std::nullopt;
-  const TokenResult result = readTokenReply(reply->status, QByteArray::fromStdString(reply->body),
-                                            {QStringLiteral("pkce"), std::nullopt, QStringLiteral("apple"),
-                                             QDateTime::currentDateTimeUtc()});
+  const TokenResult result =
+      readTokenReply(reply->status, QByteArray::fromStdString(reply->body),
+                     {QStringLiteral("pkce"), std::nullopt, QStringLiteral("apple"), QDateTime::currentDateTimeUtc()});
   if (const auto *session = std::get_if<AuthSession>(&result)) return *session;
   return std::nullopt;
 }

@@ -29,7 +29,8 @@ TEST(AboutWindow, VersionLineAndNotices) {
   broken.write("caf\xe9");
   broken.close();
   EXPECT_EQ(noticesText(broken.fileName()), fallback);
-  EXPECT_TRUE(noticesText(QStringLiteral(":/vornel/THIRD_PARTY_NOTICES.md")).contains(QStringLiteral("Bootstrap Icons")));
+  EXPECT_TRUE(
+      noticesText(QStringLiteral(":/vornel/THIRD_PARTY_NOTICES.md")).contains(QStringLiteral("Bootstrap Icons")));
 }
 
 // The window is drawn from the theme: the icon, the display typeface, the
@@ -85,9 +86,9 @@ TEST(AboutWindow, NoticesShowAsWrittenAndReturnClosesThem) {
   const QString shown = sheet->findChild<QPlainTextEdit *>(QStringLiteral("about.notices.text"))->toPlainText();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("# Third-party notices")));
   EXPECT_TRUE(shown.contains(QStringLiteral("| Little CMS 2 |")));
-  for (const char *component : {"Qt 6", "LibRaw", "libjpeg-turbo", "libpng", "libtiff", "libwebp", "libheif", "exiv2",
-                                "oneTBB", "Highway", "pugixml", "nlohmann-json", "QtKeychain", "Lensfun",
-                                "Bootstrap Icons", "EB Garamond"}) {
+  for (const char *component :
+       {"Qt 6", "LibRaw", "libjpeg-turbo", "libpng", "libtiff", "libwebp", "libheif", "exiv2", "oneTBB", "Highway",
+        "pugixml", "nlohmann-json", "QtKeychain", "Lensfun", "Bootstrap Icons", "EB Garamond"}) {
     EXPECT_TRUE(shown.contains(QString::fromLatin1(component))) << component;
   }
   EXPECT_EQ(sheet->size(), QSize(620, 520));

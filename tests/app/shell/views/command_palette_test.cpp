@@ -94,8 +94,8 @@ TEST_F(PaletteTest, ResultsMatchEveryWordAndSortByTitle) {
 
 TEST_F(PaletteTest, ShortcutsReadTheLinuxWay) {
   QAction action(QStringLiteral("Proof"));
-  action.setShortcut(keySequence(
-      Qt::Key_P, ShortcutModifier::Command | ShortcutModifier::Option | ShortcutModifier::Shift));
+  action.setShortcut(
+      keySequence(Qt::Key_P, ShortcutModifier::Command | ShortcutModifier::Option | ShortcutModifier::Shift));
   EXPECT_EQ((PaletteCommand{&action, {}}.shortcut()), "Ctrl+Alt+Shift+P");
   QAction none(QStringLiteral("None"));
   EXPECT_EQ((PaletteCommand{&none, {}}.shortcut()), "");

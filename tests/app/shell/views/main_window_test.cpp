@@ -130,11 +130,16 @@ TEST_F(VornelAppTest, AccountItemSignsOutAndLeavesWithTheSession) {
   const struct {
     std::optional<QString> email;
     QString title;
-  } cases[] = {{QStringLiteral("a@b.c"), QStringLiteral("Sign Out (a@b.c)")}, {std::nullopt, QStringLiteral("Sign Out")}};
+  } cases[] = {{QStringLiteral("a@b.c"), QStringLiteral("Sign Out (a@b.c)")},
+               {std::nullopt, QStringLiteral("Sign Out")}};
   for (const auto &c : cases) {
-    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"),
-                                       QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("u"), c.email,
-                                       QStringLiteral("google"), QDateTime::currentDateTimeUtc()};
+    const account::AuthSession session{QStringLiteral("at"),
+                                       QStringLiteral("rt"),
+                                       QDateTime::currentDateTimeUtc().addSecs(3600),
+                                       QStringLiteral("u"),
+                                       c.email,
+                                       QStringLiteral("google"),
+                                       QDateTime::currentDateTimeUtc()};
     account::Keychain(keyring_).set(session.toJson(), QStringLiteral("session"));
     VornelApp app(defaults_, keyring_);
     app.launch({});
@@ -147,8 +152,8 @@ TEST_F(VornelAppTest, AccountItemSignsOutAndLeavesWithTheSession) {
     EXPECT_FALSE(app.auth().isSignedIn());
     EXPECT_FALSE(item->isVisible());
     EXPECT_FALSE(keyring_.items.contains({account::Keychain::service(), QStringLiteral("session")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(QStringLiteral("account.gate"))->isVisible(); },
-                                30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->findChild<QWidget *>(QStringLiteral("account.gate"))->isVisible(); }, 30000));
     delete window;
   }
 }

@@ -346,8 +346,8 @@ TEST_F(LibraryMenuTest, CullKeysGoToAFieldBeingEdited) {
     EXPECT_FALSE(enabled(name)) << name;
   }
   EXPECT_FALSE(enabled("menu.photo.delete"));
-  for (const char *name : {"menu.photo.reveal", "menu.photo.showEdits", "menu.photo.saveMetadata",
-                           "menu.photo.readMetadata"}) {
+  for (const char *name :
+       {"menu.photo.reveal", "menu.photo.showEdits", "menu.photo.saveMetadata", "menu.photo.readMetadata"}) {
     EXPECT_TRUE(enabled(name)) << name;
   }
   QTest::keyClicks(field, QStringLiteral("pxu30"));
@@ -384,11 +384,11 @@ TEST_F(LibraryMenuTest, TheRejectedPhotosItemCountsThemAsTheMenuOpens) {
 }
 
 TEST_F(LibraryMenuTest, DevelopItemsWaitForAPhotoAndToolsStandAsideWhileTyping) {
-  const QStringList tools{"menu.develop.tool.edit",    "menu.develop.tool.crop",    "menu.develop.tool.masks",
-                          "menu.develop.tool.heal",    "menu.develop.tool.presets", "menu.develop.tool.wbEyedropper"};
-  for (const QString &name : tools + QStringList{"menu.develop.autoTone", "menu.develop.focusAI",
-                                                 "menu.develop.copySettings", "menu.develop.syncSettings",
-                                                 "menu.develop.autoSync", "menu.develop.resetAll"}) {
+  const QStringList tools{"menu.develop.tool.edit", "menu.develop.tool.crop",    "menu.develop.tool.masks",
+                          "menu.develop.tool.heal", "menu.develop.tool.presets", "menu.develop.tool.wbEyedropper"};
+  for (const QString &name :
+       tools + QStringList{"menu.develop.autoTone", "menu.develop.focusAI", "menu.develop.copySettings",
+                           "menu.develop.syncSettings", "menu.develop.autoSync", "menu.develop.resetAll"}) {
     EXPECT_FALSE(enabled(name.toLatin1().constData())) << name.toStdString();
   }
   open(library().navigationPhotos().front());
@@ -492,8 +492,9 @@ TEST_F(LibraryMenuTest, ResetAllAsksAndCancelChangesNothing) {
   });
   ASSERT_TRUE(enabled("menu.develop.resetAll"));
   action("menu.develop.resetAll")->trigger();
-  EXPECT_EQ(asked, "Reset All Settings? | Clears every adjustment, crop, mask, LUT, date stamp, and the applied preset "
-                   "for this photo. You can undo with Ctrl+Z. | Reset All");
+  EXPECT_EQ(asked,
+            "Reset All Settings? | Clears every adjustment, crop, mask, LUT, date stamp, and the applied preset "
+            "for this photo. You can undo with Ctrl+Z. | Reset All");
   EXPECT_EQ(library().session().doc(), edited);
   EXPECT_EQ(library().module(), WorkspaceModule::Develop);
 }
@@ -607,10 +608,28 @@ TEST_F(LibraryMenuTest, ARightClickMenuShowsTheTreeAndActsOnItsPhotos) {
   std::unique_ptr<QMenu> menu(photoContextMenu({photos[1].id}, photos[1].id, library(), window_));
   QStringList texts;
   for (QAction *entry : menu->actions()) texts.append(entry->isSeparator() ? QStringLiteral("—") : entry->text());
-  EXPECT_EQ(texts, (QStringList{"Open in Develop", "—", "Flagged (Pick)", "Rejected", "Unflagged", "—", "Set Rating",
-                                "—", "Apply Preset", "Set as Reference", "—", "Copy Settings…", "Paste Settings",
-                                "Sync Settings to 1 Selected…", "—", "Export…", "—", "Reveal in File Manager",
-                                "Show Edits in File Manager", "Save Metadata to File", "Read Metadata from File", "—",
+  EXPECT_EQ(texts, (QStringList{"Open in Develop",
+                                "—",
+                                "Flagged (Pick)",
+                                "Rejected",
+                                "Unflagged",
+                                "—",
+                                "Set Rating",
+                                "—",
+                                "Apply Preset",
+                                "Set as Reference",
+                                "—",
+                                "Copy Settings…",
+                                "Paste Settings",
+                                "Sync Settings to 1 Selected…",
+                                "—",
+                                "Export…",
+                                "—",
+                                "Reveal in File Manager",
+                                "Show Edits in File Manager",
+                                "Save Metadata to File",
+                                "Read Metadata from File",
+                                "—",
                                 "Move Photo to Trash…"}));
   QMenu *ratings = menu->findChild<QMenu *>(QStringLiteral("rating"));
   ASSERT_NE(ratings, nullptr);

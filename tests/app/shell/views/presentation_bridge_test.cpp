@@ -213,9 +213,8 @@ TEST_F(PresentationOnMainWindowTest, AUserFullScreenStaysWhenPresentationEnds) {
 TEST_F(PresentationOnMainWindowTest, EscapeInAnOpenAlertClosesTheAlertAndPresentationStays) {
   set(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isFullScreen() && settled(); }, 30000));
-  QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vornel"),
-                                              QStringLiteral("Quit?"), QMessageBox::Ok | QMessageBox::Cancel,
-                                              &window_);
+  QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vornel"), QStringLiteral("Quit?"),
+                                              QMessageBox::Ok | QMessageBox::Cancel, &window_);
   box->setAttribute(Qt::WA_DeleteOnClose);
   QTimer::singleShot(0, box, [box] {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 30000));

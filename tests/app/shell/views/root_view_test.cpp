@@ -164,7 +164,8 @@ TEST_F(RootViewTest, TheColumnSlidesWithTheSurfaceMotion) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !column->isVisible(); }, 30000));
   EXPECT_EQ(column->minimumWidth(), SidebarGeometry::minWidth);
   library().requestSidebarToggle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return column->isVisible() && column->width() >= SidebarGeometry::minWidth; }, 30000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return column->isVisible() && column->width() >= SidebarGeometry::minWidth; }, 30000))
       << column->width();
 }
 

@@ -52,8 +52,13 @@ class SettingsWindowTest : public ::testing::Test {
   }
   void storeSession(const std::optional<QString> &provider) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"), now.addSecs(3600),
-                                       QStringLiteral("u"), QStringLiteral("a@b.c"), provider, now};
+    const account::AuthSession session{QStringLiteral("at"),
+                                       QStringLiteral("rt"),
+                                       now.addSecs(3600),
+                                       QStringLiteral("u"),
+                                       QStringLiteral("a@b.c"),
+                                       provider,
+                                       now};
     account::Keychain(keychain_).set(session.toJson(), QStringLiteral("session"));
   }
   template <typename T>

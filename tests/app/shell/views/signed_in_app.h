@@ -25,8 +25,13 @@ inline void prepareSignedInApp(account::KeychainBackend &keyring) {
   qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
   qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  const account::AuthSession session{QStringLiteral("at"), QStringLiteral("rt"), now.addSecs(3600),
-                                     QStringLiteral("u"),  std::nullopt,          std::nullopt, now};
+  const account::AuthSession session{QStringLiteral("at"),
+                                     QStringLiteral("rt"),
+                                     now.addSecs(3600),
+                                     QStringLiteral("u"),
+                                     std::nullopt,
+                                     std::nullopt,
+                                     now};
   account::Keychain(keyring).set(session.toJson(), QStringLiteral("session"));
 }
 

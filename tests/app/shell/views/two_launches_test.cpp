@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
-
 namespace {
 
 // Two real launches of the program in private desktop folders.
@@ -87,7 +85,8 @@ TEST_F(TwoLaunchesTest, SecondLaunchHandsItsFileToTheFirstPastAStaleSocket) {
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
 
-  const QByteArray expected = QUrl::fromLocalFile(QDir(path("photos")).filePath(QStringLiteral("shot.jpg"))).toEncoded();
+  const QByteArray expected =
+      QUrl::fromLocalFile(QDir(path("photos")).filePath(QStringLiteral("shot.jpg"))).toEncoded();
   EXPECT_TRUE(waitForOutput(first_, expected)) << output_.toStdString();
   EXPECT_EQ(launchCount(), 1);
 }
