@@ -98,6 +98,16 @@ void LibraryStore::installObservers() {
     self->reportLeftOutRawFiles(url);
   };
   connect(folders_.get(), &FolderModel::photosChanged, this, &LibraryStore::photosChanged);
+  for (auto signal :
+       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
+        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
+        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
+    connect(this, signal, this, &LibraryStore::gridContentsChanged);
+  for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
+                      &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
+    connect(folders_.get(), signal, this, &LibraryStore::gridContentsChanged);
+  connect(&cullStore_, &CullStore::statesChanged, this, &LibraryStore::gridContentsChanged);
+  connect(&gradedThumbCache_, &GradedThumbCache::entriesChanged, this, &LibraryStore::gridContentsChanged);
   connect(&cullWriter_, &CullWriter::written, this, &LibraryStore::cullWritten);
   connect(&recipeStore_, &bridge::RecipeSidecarStore::saveFailed, this,
           [this](const QString &photoPath, const QString &reason) {

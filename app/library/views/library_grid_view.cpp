@@ -119,18 +119,8 @@ LibraryGridView::LibraryGridView(LibraryStore &store, QWidget *parent)
   };
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
-  for (auto signal :
-       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
-        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
-        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
-    connect(&store, signal, this, &LibraryGridView::scheduleRefresh);
-  FolderModel *folders = &store.folders();
-  for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
-                      &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
-    connect(folders, signal, this, &LibraryGridView::scheduleRefresh);
-  connect(&store.cullStore(), &CullStore::statesChanged, this, &LibraryGridView::scheduleRefresh);
+  connect(&store, &LibraryStore::gridContentsChanged, this, &LibraryGridView::scheduleRefresh);
   connect(&store.sharpnessStore(), &SharpnessStore::scoresChanged, this, &LibraryGridView::scheduleRefresh);
-  connect(&store.gradedThumbCache(), &GradedThumbCache::entriesChanged, this, &LibraryGridView::scheduleRefresh);
   connect(&store.defaults(), &shell::AppDefaults::changed, this, [this](const QString &key) {
     if (key == shell::AppStorageKeys::showEXIFChips || key == shell::AppStorageKeys::showSharpnessBadge)
       scheduleRefresh();

@@ -76,17 +76,7 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   };
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
-  for (auto signal :
-       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
-        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
-        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
-    connect(&store, signal, this, &SecondDisplayView::scheduleRefresh);
-  FolderModel *folders = &store.folders();
-  for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
-                      &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
-    connect(folders, signal, this, &SecondDisplayView::scheduleRefresh);
-  connect(&store.cullStore(), &CullStore::statesChanged, this, &SecondDisplayView::scheduleRefresh);
-  connect(&store.gradedThumbCache(), &GradedThumbCache::entriesChanged, this, &SecondDisplayView::scheduleRefresh);
+  connect(&store, &LibraryStore::gridContentsChanged, this, &SecondDisplayView::scheduleRefresh);
   refresh();
 }
 
