@@ -46,7 +46,7 @@ TEST_F(LibraryStoreSelectionTest, EveryChangeTheGridsShowComesAsTheContentsSigna
     std::function<void()> make;
   };
   const Case cases[] = {
-      {"sort", [&] { store->setGridSort(GridSort::name); }},
+      {"sort", [&] { store->setGridSort(GridSort::filename); }},
       {"direction", [&] { store->setGridSortDirection(GridSortDirection::ascending); }},
       {"filter", [&] { store->setGridFilter(GridFilter::unflagged); }},
       {"minimum rating", [&] { store->setGridMinimumRating(2); }},
