@@ -14,6 +14,10 @@ namespace vornel::gpu {
 // smaller ones come from the ordinary heap.
 void *allocate_image_block(std::size_t bytes);
 void free_image_block(void *block, std::size_t bytes) noexcept;
+// Whether a block of this size comes straight from the system, zero-filled
+// and with none of its pages resident until touched: clearing it again
+// would only fault every page in.
+bool image_block_arrives_zeroed(std::size_t bytes);
 
 // Hands the heap's free pages back to the system. The allocator keeps what
 // image-sized work freed for its next request, so without this a process

@@ -30,7 +30,7 @@ Texture::Texture(TextureDescriptor descriptor, Contents contents)
       size_(row_bytes() * descriptor_.height * descriptor_.depth),
       data_(static_cast<std::byte *>(allocate_image_block(size_)), FreeImageBlock{size_}),
       revision_(next_revision()) {
-  if (contents == Contents::Zeroed) zero_fill(*this);
+  if (contents == Contents::Zeroed && !image_block_arrives_zeroed(size_)) zero_fill(*this);
 }
 
 void Texture::FreeImageBlock::operator()(std::byte *block) const noexcept { free_image_block(block, bytes); }
