@@ -4,7 +4,7 @@
 //   as a quality 92 JPEG, against `vips copy in.jpg out.jpg[Q=92]`;
 // - an 8 MP DNG opened and exported at full size as a JPEG, against
 //   `dcraw_emu -T` decoding it to a TIFF.
-// Our side is this program started again with a scenario argument; its RAW
+// Our side is this program started again with a child argument; its RAW
 // decoder process counts with it (processor time and peak memory added).
 // The iteration's time is ours; the counters give our wall time, processor
 // time and peak memory over the peer's. The peers must be on the PATH
@@ -41,6 +41,7 @@ using namespace vornel::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *kChildFlag = "--vornel-export-child";
+constexpr const char *kFixtureFlag = "--vornel-make-fixtures";
 
 // What one process cost: wall and processor seconds, peak resident MB.
 struct Cost {
@@ -91,8 +92,7 @@ std::optional<Cost> run(const std::vector<std::string> &args, bool ours) {
 
 // A photo-like 5120 x 2880 picture: broad gradients, soft shapes and a
 // little sensor noise, made progressive (4:4:4, quality 92) by vips.
-std::string progressive_jpeg() {
-  if (const char *given = std::getenv("VORNEL_BENCH_JPEG")) return given;
+void make_progressive_jpeg(const std::filesystem::path &dir) {
   constexpr std::uint32_t width = 5120, height = 2880;
   vornel::RgbF32Image image = vornel::RgbF32Image::blank(width, height);
   for (std::uint32_t y = 0; y < height; ++y)
@@ -107,18 +107,15 @@ std::string progressive_jpeg() {
     }
   auto bytes = encode_with_options(image, {vornel::color::ColorProfile::srgb(), vornel::ExportFormat::jpeg(98)});
   if (!bytes) throw std::runtime_error("fixture JPEG failed");
-  const auto baseline = bench_dir() / "baseline.jpg";
+  const auto baseline = dir / "baseline.jpg";
   std::ofstream(baseline, std::ios::binary)
       .write(reinterpret_cast<const char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  const std::string progressive = (bench_dir() / "photo.jpg").string();
-  if (!run({"vips", "copy", baseline.string(), progressive + "[Q=92,interlace,no_subsample]"}, false))
+  if (!run({"vips", "copy", baseline.string(), (dir / "photo.jpg").string() + "[Q=92,interlace,no_subsample]"}, false))
     throw std::runtime_error("vips could not make the progressive fixture");
-  return progressive;
 }
 
 // An 8 MP synthetic DNG with ramps and fine detail.
-std::string eight_megapixel_dng() {
-  if (const char *given = std::getenv("VORNEL_BENCH_RAW")) return given;
+void make_eight_megapixel_dng(const std::filesystem::path &dir) {
   vornel::test::SyntheticDngOptions options;
   options.width = 3456;
   options.height = 2304;
@@ -128,9 +125,24 @@ std::string eight_megapixel_dng() {
                                         static_cast<std::uint16_t>(y * 5 + detail),
                                         static_cast<std::uint16_t>((x + y) * 2 + detail)};
   };
-  const auto file = bench_dir() / "photo.dng";
-  vornel::test::write_file(file.string(), vornel::test::make_synthetic_dng(options).bytes);
-  return file.string();
+  vornel::test::write_file((dir / "photo.dng").string(), vornel::test::make_synthetic_dng(options).bytes);
+}
+
+// The photos, made once by a child process: a process's peak memory counts
+// the memory of the process that started it, so this one stays small.
+const std::filesystem::path &fixtures() {
+  static const std::filesystem::path dir = [] {
+    const std::filesystem::path made = bench_dir();
+    if (!run({"/proc/self/exe", kFixtureFlag, made.string()}, false))
+      throw std::runtime_error("the fixture photos could not be made");
+    return made;
+  }();
+  return dir;
+}
+
+std::string photo(const char *variable, const char *name) {
+  if (const char *given = std::getenv(variable)) return given;
+  return (fixtures() / name).string();
 }
 
 // The RAW decoder this process started: its processor seconds and peak kB,
@@ -204,14 +216,14 @@ void against(benchmark::State &state, const std::string &photo, const std::vecto
 }
 
 void BM_JpegEditExportAgainstVipsCopy(benchmark::State &state) {
-  const std::string photo = progressive_jpeg();
-  against(state, photo, {"vips", "copy", photo, (bench_dir() / "vips.jpg").string() + "[Q=92]"});
+  const std::string jpeg = photo("VORNEL_BENCH_JPEG", "photo.jpg");
+  against(state, jpeg, {"vips", "copy", jpeg, (bench_dir() / "vips.jpg").string() + "[Q=92]"});
 }
 BENCHMARK(BM_JpegEditExportAgainstVipsCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_RawExportAgainstDcrawEmu(benchmark::State &state) {
-  const std::string photo = eight_megapixel_dng();
-  against(state, photo, {"dcraw_emu", "-T", photo});
+  const std::string raw = photo("VORNEL_BENCH_RAW", "photo.dng");
+  against(state, raw, {"dcraw_emu", "-T", raw});
 }
 BENCHMARK(BM_RawExportAgainstDcrawEmu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -219,6 +231,11 @@ BENCHMARK(BM_RawExportAgainstDcrawEmu)->Unit(benchmark::kMillisecond)->UseManual
 
 int main(int argc, char **argv) {
   if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) return export_child(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], kFixtureFlag) == 0) {
+    make_progressive_jpeg(argv[2]);
+    make_eight_megapixel_dng(argv[2]);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
