@@ -7,7 +7,7 @@ namespace vornel::bridge {
 SharedEngine::SharedEngine(const EngineCalls &calls) : calls_(calls) {
   // One thread that never expires: the engine sees one call at a time, in
   // the order the requests were queued.
-  worker_.setObjectName(QStringLiteral("com.vornel.engine"));
+  worker_.setObjectName(QStringLiteral("vornel-engine"));
   worker_.setMaxThreadCount(1);
   worker_.setExpiryTimeout(-1);
   session_ = calls_.session_create();
