@@ -1,5 +1,6 @@
 #include "bridge/shared_engine.h"
 
+#include "bridge/cube_request.h"
 #include "bridge/engine_answer.h"
 
 namespace vornel::bridge {

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include "kit/gui/display_typeface.h"
+
+#include <QFontDatabase>
+
+namespace vornel::kit {
+namespace {
+
+TEST(DisplayTypeface, RegistersItsFamily) {
+  registerDisplayTypeface();
+  EXPECT_TRUE(QFontDatabase::families().contains(displayTypefaceFamily));
+}
+
+}  // namespace
+}  // namespace vornel::kit
