@@ -2,8 +2,9 @@
 """Fails when an #include reaches a library its target does not link, or when
 the libraries depend on each other in a cycle.
 
-The targets, their sources and what each links come from CMake's file API of a
-configured tree, so the check follows the CMakeLists as they stand. The engine
+The targets and their sources come from CMake's file API of a configured tree,
+what each links from `cmake --graphviz` (<build>/targets.dot) of the same
+configure, so the check follows the CMakeLists as they stand. The engine
 is one library whose folders are layers: their order is the engine's own
 `engine_layers` list, which its CMakeLists also builds from.
 
@@ -21,24 +22,76 @@ CHECKED = ("app/", "engine/", "rawd/", "services/", "tests/")
 LIBRARY_KINDS = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "MODULE_LIBRARY", "EXECUTABLE"}
 
 
-def load_targets(build):
-    """Returns {target name: (kind, [sources relative to the source dir], {names it depends on})}."""
+def load_sources(build):
+    """Returns {target name: [sources relative to the source dir]} from CMake's file API."""
     reply = build / ".cmake/api/v1/reply"
     index = max(reply.glob("index-*.json"))
     codemodel_file = next(o["jsonFile"] for o in json.loads(index.read_text())["objects"] if o["kind"] == "codemodel")
     codemodel = json.loads((reply / codemodel_file).read_text())
-    config = codemodel["configurations"][0]
-    names = {t["id"]: t["name"] for t in config["targets"]}
-    targets = {}
-    for t in config["targets"]:
+    sources = {}
+    for t in codemodel["configurations"][0]["targets"]:
         data = json.loads((reply / t["jsonFile"]).read_text())
-        if data["type"] not in LIBRARY_KINDS:
-            continue
-        sources = [s["path"] for s in data.get("sources", [])]
-        # A static library's dependencies are every library it reaches, directly or through others.
-        deps = {names[d["id"]] for d in data.get("dependencies", [])}
-        targets[data["name"]] = (data["type"], sources, deps)
-    return targets
+        if data["type"] in LIBRARY_KINDS:
+            sources[data["name"]] = [s["path"] for s in data.get("sources", [])]
+    return sources
+
+
+EDGE = re.compile(r'^\s*"node\d+" -> "node\d+"(?: \[ style = (\w+) \])?\s*// (\S+) -> (\S+)$')
+
+
+def load_links(dot):
+    """Returns {target: {linked target: visible to its dependents}} from `cmake --graphviz`: a
+    private link (dotted) is linked but its headers do not pass on."""
+    links = {}
+    for line in dot.read_text().splitlines():
+        match = EDGE.match(line)
+        if match and match.group(2) != match.group(3):
+            style, name, dep = match.groups()
+            links.setdefault(name, {})[dep] = style != "dotted"
+    return links
+
+
+def reachable(name, links):
+    """The libraries whose headers `name` may include: its own links, and what those pass on."""
+    reach = set(links.get(name, {}))
+    todo = list(reach)
+    while todo:
+        for dep, passed_on in links.get(todo.pop(), {}).items():
+            if passed_on and dep not in reach:
+                reach.add(dep)
+                todo.append(dep)
+    return reach
+
+
+def cycles(links):
+    """The strongly connected sets of more than one library (Tarjan)."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for dep in links.get(node, {}):
+            if dep not in index:
+                visit(dep)
+                low[node] = min(low[node], low[dep])
+            elif dep in on_stack:
+                low[node] = min(low[node], index[dep])
+        if low[node] == index[node]:
+            component = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                component.append(member)
+                if member == node:
+                    break
+            if len(component) > 1:
+                found.append(sorted(component))
+
+    for node in sorted(links):
+        if node not in index:
+            visit(node)
+    return found
 
 
 def engine_layers(source):
@@ -68,20 +121,19 @@ def includes_of(source, path):
 
 def main():
     source, build = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
-    targets = load_targets(build)
+    sys.setrecursionlimit(10000)
+    sources = load_sources(build)
+    links = load_links(build / "targets.dot")
     owners = {}
-    for name, (_, sources, _) in targets.items():
-        for path in sources:
+    for name, paths in sources.items():
+        for path in paths:
             if path.startswith(CHECKED):
                 owners.setdefault(path, set()).add(name)
 
     problems = []
 
-    # Cycles: with every dependency listed, two libraries in a cycle list each other.
-    for name, (_, _, deps) in sorted(targets.items()):
-        for dep in sorted(deps):
-            if dep in targets and name < dep and name in targets[dep][2]:
-                problems.append(f"cycle: {name} and {dep} link each other")
+    for component in cycles(links):
+        problems.append("cycle: " + ", ".join(component) + " link each other")
 
     layers = engine_layers(source)
     for folder in sorted(p.name for p in (source / "engine").iterdir() if p.is_dir()):
@@ -96,7 +148,7 @@ def main():
         own = owners[path]
         reach = set(own)
         for name in own:
-            reach |= targets[name][2]
+            reach |= reachable(name, links)
         for number, line, include in includes_of(source, path):
             target_path = resolve(include, source / path, source, roots)
             if target_path is None or target_path.startswith(".."):

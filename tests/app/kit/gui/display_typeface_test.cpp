@@ -3,6 +3,7 @@
 #include "kit/gui/display_typeface.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 namespace vornel::kit {
 namespace {
