@@ -24,8 +24,7 @@ std::optional<PrimaryImage> openPrimary(const QString &path) {
 std::optional<Rgba8Plane> decodeRgba8(const heif_image_handle *handle) {
   const int width = heif_image_handle_get_width(handle);
   const int height = heif_image_handle_get_height(handle);
-  // A 10- or 12-bit image would otherwise come back with two bytes a channel
-  // in a plane read as one.
+  // The plane is read as one byte a channel, whatever the file's depth.
   const DecodingOptions options(heif_decoding_options_alloc());
   if (!options) return std::nullopt;
   options->convert_hdr_to_8bit = 1;
