@@ -7,6 +7,7 @@
 #include "kit/views/symbol.h"
 #include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "library/store/develop_status_source.h"
 #include "library/store/library_store.h"
 #include "library/views/cull_flag_tint.h"
@@ -77,10 +78,8 @@ class CullMarksView : public QWidget {
 namespace {
 
 QLabel *statusText(const QString &name, const QFont &font, const QColor &color, QWidget *parent) {
-  auto *label = new QLabel(parent);
+  QLabel *label = kit::themedLabel({}, font, color, parent);
   label->setObjectName(name);
-  label->setFont(font);
-  kit::setTextColour(*label, color);
   return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "library/store/library_store.h"
 #include "library/views/add_folder_dialog.h"
 #include "library/views/busy_spinner.h"
@@ -26,16 +27,6 @@ namespace vornel::library {
 using kit::Theme;
 
 namespace {
-
-QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setAlignment(Qt::AlignCenter);
-  return label;
-}
 
 void setSymbol(QLabel *label, const QString &name, const QFont &font) {
   const int extent = qRound(kit::symbolExtent(font));
@@ -149,10 +140,12 @@ QWidget *LibraryGridView::makeEmptyLibraryState() {
   auto *symbol = new QLabel(state);
   setSymbol(symbol, QStringLiteral("photo.on.rectangle.angled"), Theme::iconEmptyLg());
   column->addWidget(symbol, 0, Qt::AlignHCenter);
-  column->addWidget(label(QStringLiteral("Your library is empty"), Theme::title(), Theme::textSecondary(), state));
-  QLabel *detail = label(QStringLiteral("Add a folder of photos to start browsing, or drag one in. Vornel reads them "
-                                        "in place — there is no import step."),
-                         Theme::caption(), Theme::textTertiary(), state);
+  column->addWidget(kit::themedLabel(QStringLiteral("Your library is empty"), Theme::title(), Theme::textSecondary(),
+                                     state, Qt::AlignCenter));
+  QLabel *detail =
+      kit::themedLabel(QStringLiteral("Add a folder of photos to start browsing, or drag one in. Vornel reads them "
+                                      "in place — there is no import step."),
+                       Theme::caption(), Theme::textTertiary(), state, Qt::AlignCenter);
   detail->setWordWrap(true);
   detail->setMaximumWidth(320);
   detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -183,7 +176,7 @@ QWidget *LibraryGridView::makePlaceholderState() {
   column->addStretch();
   placeholderSymbol_ = new QLabel(state);
   column->addWidget(placeholderSymbol_, 0, Qt::AlignHCenter);
-  placeholderText_ = label(QString(), Theme::body(), Theme::textTertiary(), state);
+  placeholderText_ = kit::themedLabel(QString(), Theme::body(), Theme::textTertiary(), state, Qt::AlignCenter);
   column->addWidget(placeholderText_);
   column->addStretch();
   return state;

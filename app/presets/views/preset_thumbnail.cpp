@@ -1,5 +1,6 @@
 #include "presets/views/preset_thumbnail.h"
 
+#include "kit/views/accessible_factory.h"
 #include "kit/views/theme.h"
 #include "kit/gui/symbol_icon.h"
 
@@ -37,20 +38,10 @@ class PresetThumbnailAccessible : public QAccessibleWidget {
   int childCount() const override { return 0; }
 };
 
-QAccessibleInterface *thumbnailAccessibleFactory(const QString &className, QObject *object) {
-  if (className == QLatin1String("vornel::presets::PresetThumbnail") && object && object->isWidgetType())
-    return new PresetThumbnailAccessible(static_cast<PresetThumbnail *>(object));
-  return nullptr;
-}
-
 }  // namespace
 
 void installPresetThumbnailAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(thumbnailAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(installed);
+  kit::installAccessibleInterface<PresetThumbnail, PresetThumbnailAccessible>();
 }
 
 const QString &PresetThumbnail::accessibleHint() {

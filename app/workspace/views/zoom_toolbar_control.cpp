@@ -1,6 +1,7 @@
 #include "workspace/views/zoom_toolbar_control.h"
 
 #include "develop/inspector_geometry.h"
+#include "kit/views/accessible_factory.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
@@ -52,11 +53,7 @@ QToolButton *plainButton(const QString &symbol, const QString &help, QWidget *pa
 
 ZoomToolbarControl::ZoomToolbarControl(session::EditSession &session, QWidget *parent)
     : QWidget(parent), session_(session) {
-  static const bool installed = [] {
-    QAccessible::installFactory(zoomSliderFactory);
-    return true;
-  }();
-  Q_UNUSED(installed);
+  kit::installAccessibleFactory<zoomSliderFactory>();
 
   setFont(kit::Theme::caption());
   auto *row = new QHBoxLayout(this);
