@@ -1,7 +1,7 @@
 #include "library/store/library_store.h"
 
 #include "kit/timing.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "library/left_out_photos.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/proof_mode_setting.h"
@@ -11,6 +11,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "library/store/library_store.h"
 
 #include "library/cull_state_reading.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
   applyCull({path}, rating, flag);

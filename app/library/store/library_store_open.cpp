@@ -1,6 +1,6 @@
 #include "library/store/library_store.h"
 
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "library/library_formats.h"
 #include "session/answer_on.h"
 
@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 namespace {
 

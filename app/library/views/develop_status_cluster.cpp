@@ -1,7 +1,7 @@
 #include "library/views/develop_status_cluster.h"
 
 #include "export/controller/export_controller.h"
-#include "export/views/elided_label.h"
+#include "kit/views/elided_label.h"
 #include "kit/views/busy_indicator.h"
 #include "kit/views/buttons.h"
 #include "kit/views/symbol.h"
@@ -97,7 +97,7 @@ DevelopStatusCluster::DevelopStatusCluster(LibraryStore &library, QWidget *paren
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
 
-  statusLine_ = new exporting::ElidedLabel(Theme::caption(), Theme::textTertiary(), this, Qt::ElideRight);
+  statusLine_ = new kit::ElidedLabel(Theme::caption(), Theme::textTertiary(), this, Qt::ElideRight);
   statusLine_->setObjectName(QStringLiteral("develop.status.line"));
   // As wide as its text while there is room, cut at the end when there is not.
   statusLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -11,7 +11,7 @@
 #include "library/views/library_selection_bar.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -30,7 +30,7 @@ namespace {
 
 void setSymbol(QLabel *label, const QString &name, const QFont &font) {
   const int extent = qRound(kit::symbolExtent(font));
-  label->setPixmap(shell::symbolIcon(name, Theme::textDisabled()).pixmap(extent, extent));
+  label->setPixmap(kit::symbolIcon(name, Theme::textDisabled()).pixmap(extent, extent));
 }
 
 // The local files a drag carries, in order; none when it carries anything else.

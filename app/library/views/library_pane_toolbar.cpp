@@ -9,7 +9,7 @@
 #include "library/photo_cull_state.h"
 #include "library/store/library_pane_state.h"
 #include "library/store/library_store.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -174,7 +174,7 @@ void LibraryPaneToolbar::refresh() {
   minimumRating_->setCurrentIndex(minimumRating_->findData(store_.gridMinimumRating()));
 
   const GridSortDirection direction = store_.gridSortDirection();
-  direction_->setIcon(shell::symbolIcon(systemImage(direction)));
+  direction_->setIcon(kit::symbolIcon(systemImage(direction)));
   direction_->setProperty("directionText", gridSortDirectionTexts.rawValue(direction));
   direction_->setToolTip(direction == GridSortDirection::ascending ? QStringLiteral("Sort descending")
                                                                    : QStringLiteral("Sort ascending"));

@@ -1,6 +1,6 @@
 #include "presets/views/ai_card.h"
 
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/motion.h"
 #include "kit/views/slider_track.h"
@@ -80,9 +80,9 @@ class ArrivalSweep : public QWidget {
 };
 
 std::optional<QString> askWithNamePrompt(QWidget *parent, const QString &suggestion) {
-  return exporting::NamePrompt::ask(parent, QStringLiteral("Save Preset"),
-                                    QStringLiteral("Add this AI preset to My Presets — reuse it on any photo."),
-                                    suggestion, QSize(220, 24));
+  return kit::NamePrompt::ask(parent, QStringLiteral("Save Preset"),
+                              QStringLiteral("Add this AI preset to My Presets — reuse it on any photo."), suggestion,
+                              QSize(220, 24));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "kit/views/accessible_factory.h"
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QAccessibleWidget>
 #include <QLinearGradient>
@@ -99,7 +99,7 @@ void PresetThumbnail::paintEvent(QPaintEvent *) {
     painter.drawImage(QRectF(tile.right() - fitted.width(), tile.top(), fitted.width(), fitted.height()), image_);
   } else {
     const int side = QFontMetrics(Theme::title()).height();
-    shell::symbolIcon(QStringLiteral("photo"), Theme::textTertiary())
+    kit::symbolIcon(QStringLiteral("photo"), Theme::textTertiary())
         .paint(&painter, QRect(int(tile.right()) - side, int(tile.top()), side, side));
   }
   QLinearGradient shade(tile.center().x(), tile.center().y(), tile.center().x(), tile.bottom());
@@ -119,11 +119,11 @@ void PresetThumbnail::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::accent());
     painter.drawEllipse(QRectF(badgeBox).adjusted(1, 1, -1, -1));
-    shell::symbolIcon(QStringLiteral("checkmark"), Qt::white).paint(&painter, badgeBox.adjusted(3, 3, -3, -3));
+    kit::symbolIcon(QStringLiteral("checkmark"), Qt::white).paint(&painter, badgeBox.adjusted(3, 3, -3, -3));
   } else if (isHovering()) {
     QColor white(Qt::white);
     white.setAlphaF(hoverBadgeOpacity);
-    shell::symbolIcon(QStringLiteral("circle"), white).paint(&painter, badgeBox);
+    kit::symbolIcon(QStringLiteral("circle"), white).paint(&painter, badgeBox);
   }
   painter.restore();
 

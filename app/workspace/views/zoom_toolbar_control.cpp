@@ -5,7 +5,7 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "workspace/toolbar_texts.h"
 
 #include <QAccessibleWidget>
@@ -42,7 +42,7 @@ QAccessibleInterface *zoomSliderFactory(const QString &, QObject *object) {
 
 QToolButton *plainButton(const QString &symbol, const QString &help, QWidget *parent) {
   auto *button = new QToolButton(parent);
-  button->setIcon(shell::symbolIcon(symbol));
+  button->setIcon(kit::symbolIcon(symbol));
   button->setToolTip(help);
   button->setAccessibleName(help);
   button->setAutoRaise(true);

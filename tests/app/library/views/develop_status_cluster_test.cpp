@@ -4,7 +4,7 @@
 #include "library/views/develop_status_cluster.h"
 
 #include "export/controller/export_dialogs.h"
-#include "export/views/elided_label.h"
+#include "kit/views/elided_label.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
 
