@@ -118,6 +118,7 @@ ExportSheetControls::ExportSheetControls(ExportController &controller, QWidget *
   kit::ParamSlider::Options qualityOptions;
   qualityOptions.step = 1;
   qualityOptions.defaultValue = 92;
+  qualityOptions.format = kit::ParamFormat::integer();
   quality_ = new kit::ParamSlider(
       QStringLiteral("Quality"),
       kit::ValueBinding{[this] { return controller_.options().quality; },

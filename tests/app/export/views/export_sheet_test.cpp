@@ -231,6 +231,7 @@ TEST_F(ExportSheetTest, FormatShowsQualityOrBitDepth) {
   auto *format = find<kit::SegmentedWell>("export.format");
   auto *quality = find<kit::ParamSlider>("export.quality");
   ASSERT_TRUE(quality->isVisible());
+  EXPECT_EQ(quality->valueField()->text(), "92");  // a whole number, unsigned
   quality->valueField()->setText("80");
   QTest::keyClick(quality->valueField(), Qt::Key_Return);
   ASSERT_EQ(controller.options().quality, 80);
