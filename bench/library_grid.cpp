@@ -16,6 +16,7 @@
 #include "library/views/filmstrip_view.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,7 @@
 
 #include "bridge/mock_engine.h"
 #include "library/store/library_store.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

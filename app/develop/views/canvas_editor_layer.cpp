@@ -1,6 +1,7 @@
 #include "develop/views/canvas_editor_layer.h"
 
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -7,6 +7,7 @@
 #include "develop/views/canvas_painting.h"
 #include "kit/views/overlay_host.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -3,6 +3,7 @@
 #include "kit/timing.h"
 #include "library/future_result.h"
 #include "library/left_out_photos.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/proof_mode_setting.h"
 
@@ -250,5 +251,7 @@ QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &t
     return exporting::ExportFailure();
   });
 }
+
+void LibraryStore::commitOpenPhoto(const QString &label) { session_->commit(label); }
 
 }  // namespace vornel::library

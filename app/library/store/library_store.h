@@ -42,7 +42,6 @@
 #include "library/thumbnail_provider.h"
 #include "presets/preset_agent_session.h"
 #include "presets/preset_store.h"
-#include "session/edit_session.h"
 #include "session/session_library.h"
 #include "shell/core/sidebar_route.h"
 #include "shell/core/workspace_module.h"
@@ -61,6 +60,10 @@
 
 namespace vornel::shell {
 class AppDefaults;
+}
+
+namespace vornel::session {
+class EditSession;
 }
 
 class QFileInfo;
@@ -333,7 +336,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void revealFile(const QString &path) override;
   QFuture<exporting::ExportFailure> exportOpenPhoto(const QString &targetPath,
                                                     const exporting::ExportOptionsM &options) override;
-  void commitOpenPhoto(const QString &label) override { session_->commit(label); }
+  void commitOpenPhoto(const QString &label) override;
 
  signals:
   void contractChanged();

@@ -2,6 +2,7 @@
 
 #include "library/cull_state_reading.h"
 #include "library/future_result.h"
+#include "session/edit_session.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -6,6 +6,7 @@
 #include "library/library_formats.h"
 #include "library/store/library_store.h"
 #include "library/store/photo_count.h"
+#include "session/edit_session.h"
 
 #include <QDir>
 #include <QDirIterator>

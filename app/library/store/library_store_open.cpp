@@ -3,6 +3,7 @@
 #include "library/future_result.h"
 #include "library/library_formats.h"
 #include "session/answer_on.h"
+#include "session/edit_session.h"
 
 #include <QDir>
 #include <QFileInfo>
