@@ -11,6 +11,7 @@
 // on (the thumbnails of the frame before arriving meanwhile), and the strip's
 // share of opening a photo, which centres it.
 
+#include "account/auth_client.h"
 #include "bridge/mock_engine.h"
 #include "library/store/library_store.h"
 #include "library/views/filmstrip_view.h"

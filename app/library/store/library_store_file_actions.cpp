@@ -4,6 +4,7 @@
 #include "bridge/xmp_sidecar_writer.h"
 #include "library/future_result.h"
 #include "library/library_formats.h"
+#include "library/store/library_dialogs.h"
 #include "library/store/library_store.h"
 #include "library/store/photo_count.h"
 #include "session/edit_session.h"

@@ -1,5 +1,6 @@
 #include "library/store/library_store.h"
 
+#include "library/store/screen_profile_source.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
 #include "shell/core/proof_mode_setting.h"

@@ -1,3 +1,4 @@
+#include "library/recent_items_store.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
 
