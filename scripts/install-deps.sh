@@ -15,6 +15,7 @@ packages=(
   bootstrap-icons fonts-ebgaramond desktop-file-utils xdg-utils
   xvfb xauth xdotool
   dbus gnome-keyring
+  python3 clang-format clang-tidy
 )
 
 missing=()

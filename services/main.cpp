@@ -13,6 +13,7 @@
 #include "services_server.h"
 
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -126,6 +127,7 @@ int main(int argc, char *argv[]) {
 
     std::atomic<bool> finished = false;
     std::thread watcher(watch, std::ref(server), std::cref(signals), std::cref(finished));
+    pthread_setname_np(watcher.native_handle(), "signal-watch");
     server.listen();
     finished = true;
     watcher.join();

@@ -1,9 +1,8 @@
 #include "bridge/full_image_decoder.h"
 
-#include <QFile>
+#include "bridge/heif_decoding.h"
 
 #include <lcms2.h>
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,15 +12,7 @@ namespace vornel::bridge::FullImageDecoder {
 
 namespace {
 
-template <class T, auto Release>
-struct Releaser {
-  void operator()(T *object) const { Release(object); }
-};
-using HeifContext = std::unique_ptr<heif_context, Releaser<heif_context, heif_context_free>>;
-using HeifHandle = std::unique_ptr<heif_image_handle, Releaser<const heif_image_handle, heif_image_handle_release>>;
-using HeifImage = std::unique_ptr<heif_image, Releaser<const heif_image, heif_image_release>>;
-using HeifDecodingOptions =
-    std::unique_ptr<heif_decoding_options, Releaser<heif_decoding_options, heif_decoding_options_free>>;
+using Heif::Releaser;
 using HeifNclx =
     std::unique_ptr<heif_color_profile_nclx, Releaser<heif_color_profile_nclx, heif_nclx_color_profile_free>>;
 using CmsProfile = std::unique_ptr<void, Releaser<void, cmsCloseProfile>>;
@@ -120,39 +111,24 @@ bool convertToSrgb(QByteArray &rgba, const CmsProfile &source, qint64 pixels) {
 }  // namespace
 
 std::optional<Decoded> decodeSRGBA8(const QString &path, qint64 maxPixels) {
-  const HeifContext context(heif_context_alloc());
-  if (!context ||
-      heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
-    return std::nullopt;
-  heif_image_handle *rawHandle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return std::nullopt;
-  const HeifHandle handle(rawHandle);
+  const std::optional<Heif::PrimaryImage> file = Heif::openPrimary(path);
+  if (!file) return std::nullopt;
+  const heif_image_handle *handle = file->handle.get();
 
   // The size after the file's rotation and crop, checked before anything
   // of that size is allocated.
-  const qint64 width = heif_image_handle_get_width(handle.get());
-  const qint64 height = heif_image_handle_get_height(handle.get());
+  const qint64 width = heif_image_handle_get_width(handle);
+  const qint64 height = heif_image_handle_get_height(handle);
   if (width <= 0 || height <= 0 || width * height > maxPixels) return std::nullopt;
 
-  const HeifDecodingOptions options(heif_decoding_options_alloc());
-  if (!options) return std::nullopt;
-  options->convert_hdr_to_8bit = 1;
-  heif_image *rawImage = nullptr;
-  if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get())
-          .code != heif_error_Ok)
-    return std::nullopt;
-  const HeifImage image(rawImage);
-  if (heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-      heif_image_get_height(image.get(), heif_channel_interleaved) != height)
-    return std::nullopt;
-  int stride = 0;
-  const std::uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  if (plane == nullptr || stride < width * 4) return std::nullopt;
+  const std::optional<Heif::Rgba8Plane> plane = Heif::decodeRgba8(handle);
+  if (!plane) return std::nullopt;
 
   Decoded decoded{width, height, QByteArray(width * height * 4, Qt::Uninitialized)};
-  for (qint64 y = 0; y < height; ++y) std::copy_n(plane + y * stride, width * 4, decoded.rgba.data() + y * width * 4);
-  if (heif_image_handle_is_premultiplied_alpha(handle.get())) unpremultiply(decoded.rgba);
-  if (const CmsProfile profile = sourceProfile(handle.get())) {
+  for (qint64 y = 0; y < height; ++y)
+    std::copy_n(plane->rows + y * plane->stride, width * 4, decoded.rgba.data() + y * width * 4);
+  if (heif_image_handle_is_premultiplied_alpha(handle)) unpremultiply(decoded.rgba);
+  if (const CmsProfile profile = sourceProfile(handle)) {
     if (!convertToSrgb(decoded.rgba, profile, width * height)) return std::nullopt;
   }
   return decoded;

@@ -14,7 +14,7 @@ namespace vornel::bridge {
 
 RecipeSidecarStore::RecipeSidecarStore(std::optional<QString> directory, QObject *parent)
     : QObject(parent), directory_(directory.value_or(defaultDirectory())), ioContext_(new QObject) {
-  ioThread_.setObjectName(QStringLiteral("com.vornel.recipe-sidecar.io"));
+  ioThread_.setObjectName(QStringLiteral("vornel-sidecars"));
   ioContext_->moveToThread(&ioThread_);
   ioThread_.start(QThread::LowPriority);
 }

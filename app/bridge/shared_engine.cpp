@@ -1,5 +1,6 @@
 #include "bridge/shared_engine.h"
 
+#include "bridge/cube_request.h"
 #include "bridge/engine_answer.h"
 
 namespace vornel::bridge {
@@ -7,7 +8,7 @@ namespace vornel::bridge {
 SharedEngine::SharedEngine(const EngineCalls &calls) : calls_(calls) {
   // One thread that never expires: the engine sees one call at a time, in
   // the order the requests were queued.
-  worker_.setObjectName(QStringLiteral("com.vornel.engine"));
+  worker_.setObjectName(QStringLiteral("vornel-engine"));
   worker_.setMaxThreadCount(1);
   worker_.setExpiryTimeout(-1);
   session_ = calls_.session_create();

@@ -2,7 +2,7 @@
 
 // The real engine: the one engine session of the application behind the
 // library's C interface. All session work, and the RAW thumbnail call, runs
-// one item at a time on a serial worker ("com.vornel.engine") in submission
+// one item at a time on a serial worker ("vornel-engine") in submission
 // order; answers are copied and released on that worker, and every failure
 // becomes an EngineError.
 

@@ -1,3 +1,4 @@
+#include "bridge/cube_request.h"
 #include "bridge/engine_answer.h"
 #include "bridge/shared_engine.h"
 

@@ -5,7 +5,7 @@
 // collapses to its last point instead of queueing work. An answer comes back
 // on the GUI thread; a missing answer leaves the shown readout as it was.
 
-#include "library/future_result.h"
+#include "kit/future_result.h"
 
 #include <QFuture>
 #include <QObject>
@@ -56,7 +56,7 @@ class ReadoutPump {
     const QPointF point = *pending_;
     pending_.reset();
     const quint64 generation = generation_;
-    library::onResult(context_, request_(point), [this, generation](std::optional<T> answer) {
+    kit::onResult(context_, request_(point), [this, generation](std::optional<T> answer) {
       sampling_ = false;
       if (answer && generation == generation_) {
         readout_ = std::move(answer);

@@ -1,12 +1,14 @@
 #include "library/cull_store.h"
 
 #include "library/cull_state_reading.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 CullStore::CullStore(Reader reader, QObject *parent)
     : QObject(parent), reader(reader ? std::move(reader) : Reader(&readCullStateCached)) {}

@@ -16,7 +16,7 @@ int toMs(double seconds) { return static_cast<int>(std::lround(seconds * 1000.0)
 FileSystemMonitor::FileSystemMonitor(double debounce, double latency, std::unique_ptr<MountTableWatch> mounts,
                                      QObject *parent)
     : QObject(parent), mounts(mounts ? std::move(mounts) : std::make_unique<ProcMountTableWatch>()) {
-  thread.setObjectName(QStringLiteral("com.vornel.fsmonitor"));
+  thread.setObjectName(QStringLiteral("vornel-fswatch"));
   // The worker hands a batch back as a queued call on this object, which Qt
   // drops should the monitor be gone by then.
   worker = new MonitorWorker(toMs(latency), toMs(debounce), [this](QSet<QString> batch) {

@@ -3,7 +3,7 @@
 #include "library/add_folder_panel.h"
 #include "library/file_system_monitor.h"
 #include "library/folder_listing.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "library/security_scoped_bookmarks.h"
 
 #include <QFileInfo>
@@ -14,6 +14,8 @@
 #include <utility>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 namespace {
 

@@ -2,12 +2,10 @@
 
 #include "kit/badges.h"
 
-#include <utility>
-
 namespace vornel::library {
 
-GridCellState::GridCellState(ThumbnailProvider &provider, QObject *parent) : QObject(parent), provider_(provider) {
-  connect(&load_, &QFutureWatcher<QImage>::finished, this, &GridCellState::loaded);
+GridCellState::GridCellState(ThumbnailProvider &provider, QObject *parent) : QObject(parent), loader_(provider) {
+  connect(&loader_, &ThumbnailLoader::loaded, this, &GridCellState::loaded);
 }
 
 void GridCellState::configure(const LibraryPhoto &photo, double thumbSize, bool isSelected, bool showFormatBadge,
@@ -51,7 +49,7 @@ void GridCellState::updateState(bool isSelected, const std::optional<QImage> &gr
 }
 
 void GridCellState::prepareForReuse() {
-  cancelLoad();
+  loader_.cancelAll();
   currentPhotoId_.reset();
   currentUrl_ = QUrl();
   image_ = QImage();
@@ -92,41 +90,20 @@ void GridCellState::applyCull(const PhotoCullState &cull) {
 
 void GridCellState::showGraded(const QImage &image) {
   // A file thumbnail still on its way must not replace the graded look.
-  cancelLoad();
+  loader_.cancelAll();
   image_ = image;
   imageIsGraded_ = true;
 }
 
 void GridCellState::startLoad(const QUrl &file, const QString &photoId, int maxPixel) {
-  cancelLoad();
-  const QFuture<QImage> load = provider_.thumbnail(file, maxPixel);
-  // A cached thumbnail is ready at once and shows now: through the watcher
-  // it would cost three posted events per cell, a screen of cells at a time
-  // when the grid scrolls.
-  if (load.isFinished()) {
-    if (load.resultCount() > 0) showLoaded(load.result());
-    return;
-  }
-  loadingPhotoId_ = photoId;
-  load_.setFuture(load);
+  // The cell shows one photo at a time.
+  loader_.cancelAll();
+  if (const std::optional<QImage> image = loader_.load(photoId, file, maxPixel)) showLoaded(*image);
 }
 
-// The watcher stays on the cancelled load: a result it still reports finds
-// no load waiting and changes nothing, and the next load replaces it.
-// Handing the watcher an empty future instead would post it three more
-// events per cell, a screen of cells at a time.
-void GridCellState::cancelLoad() {
-  if (loadingPhotoId_.isEmpty()) return;
-  load_.cancel();
-  loadingPhotoId_.clear();
-}
-
-void GridCellState::loaded() {
-  const QFuture<QImage> future = load_.future();
-  if (future.isCanceled() || future.resultCount() == 0 || loadingPhotoId_.isEmpty()) return;
-  const QString photoId = std::exchange(loadingPhotoId_, QString());
+void GridCellState::loaded(const QString &photoId, const QImage &image) {
   if (currentPhotoId_ != photoId || imageIsGraded_) return;
-  showLoaded(future.result());
+  showLoaded(image);
 }
 
 void GridCellState::showLoaded(const QImage &image) {

@@ -7,10 +7,8 @@
 
 #include "library/library_photo.h"
 #include "library/photo_cull_state.h"
-#include "library/thumbnail_provider.h"
+#include "library/thumbnail_loader.h"
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -70,12 +68,13 @@ class GridCellState : public QObject {
   void applyCull(const PhotoCullState &cull);
   void showGraded(const QImage &image);
   void startLoad(const QUrl &file, const QString &photoId, int maxPixel);
-  void cancelLoad();
-  void loaded();
+  void loaded(const QString &photoId, const QImage &image);
   // A file thumbnail for the photo shown: it fades in; nothing shows none.
   void showLoaded(const QImage &image);
 
-  ThumbnailProvider &provider_;
+  // Owned by the cell, so a load finishing after the cell is gone reaches
+  // nothing.
+  ThumbnailLoader loader_;
   std::optional<QString> currentPhotoId_;
   QUrl currentUrl_;
   int maxPixel_ = 0;
@@ -90,10 +89,6 @@ class GridCellState : public QObject {
   CullFlag flag_ = CullFlag::none;
   int rating_ = 0;
   double thumbOpacity_ = 1;
-  // Owned by the cell, so a load finishing after the cell is gone reaches
-  // nothing.
-  QFutureWatcher<QImage> load_;
-  QString loadingPhotoId_;
 };
 
 }  // namespace vornel::library

@@ -70,6 +70,7 @@ class GridCoordinator {
   QList<GridIndexPath> flatIndexPaths() const;
   // The focused photo, else a selected one, else the first; none when empty.
   std::optional<GridIndexPath> focusedIndexPath() const;
+  std::optional<GridIndexPath> indexPathOf(const QString &photoId) const;
   // Off when the badge is off or the photo has no score; else below 8.
   bool isSoftFlag(const QString &photoId) const;
   PhotoCullState cullState(const QString &photoId) const;
@@ -89,8 +90,6 @@ class GridCoordinator {
   int thumbnailPixels() const { return static_cast<int>(2 * inputs_.thumbSize); }
 
  private:
-  std::optional<GridIndexPath> indexPathOf(const QString &photoId) const;
-
   GridInputs inputs_;
   double viewportWidth_ = 0;
   bool applied_ = false;

@@ -20,7 +20,7 @@ QThreadPool &scoringPool() {
     auto *made = new QThreadPool;
     made->setMaxThreadCount(2);
     made->setThreadPriority(QThread::LowestPriority);
-    made->setObjectName(QStringLiteral("vornel.sharpness"));
+    made->setObjectName(QStringLiteral("vornel-sharp"));
     return made;
   }();
   return *pool;

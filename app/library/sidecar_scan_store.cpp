@@ -1,13 +1,15 @@
 #include "library/sidecar_scan_store.h"
 
 #include "bridge/recipe_sidecar_io.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 
 #include <QDir>
 #include <QtConcurrent/QtConcurrentFilter>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 namespace {
 

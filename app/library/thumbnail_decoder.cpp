@@ -2,8 +2,9 @@
 
 #include "library/scaled_jpeg.h"
 
-#include "bridge/full_image_decoder.h"
 #include "bridge/exiv2_setup.h"
+#include "bridge/full_image_decoder.h"
+#include "bridge/heif_decoding.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -13,7 +14,6 @@
 #include <QTransform>
 
 #include <exiv2/exiv2.hpp>
-#include <libheif/heif.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -280,31 +280,16 @@ QImage decodeWebp(const QString &path, int maxPixel) {
   return oriented(image, fileOrientation(path));
 }
 
-template <class T, auto Release>
-struct Releaser {
-  void operator()(T *object) const { Release(object); }
-};
-using HeifContext = std::unique_ptr<heif_context, Releaser<heif_context, heif_context_free>>;
-using HeifHandle = std::unique_ptr<heif_image_handle, Releaser<const heif_image_handle, heif_image_handle_release>>;
-using HeifImage = std::unique_ptr<heif_image, Releaser<const heif_image, heif_image_release>>;
+using HeifHandle = bridge::Heif::Handle;
 
 QImage decodeHeifHandle(const heif_image_handle *handle) {
-  const int width = heif_image_handle_get_width(handle);
-  const int height = heif_image_handle_get_height(handle);
-  if (tooLarge(width, height)) return {};
-  heif_image *raw = nullptr;
-  if (heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
-    return {};
-  const HeifImage decoded(raw);
-  if (heif_image_get_width(decoded.get(), heif_channel_interleaved) != width ||
-      heif_image_get_height(decoded.get(), heif_channel_interleaved) != height)
-    return {};
-  int stride = 0;
-  const std::uint8_t *plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-  if (plane == nullptr || stride < width * 4) return {};
-  QImage image(width, height, QImage::Format_RGBA8888);
+  if (tooLarge(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle))) return {};
+  const std::optional<bridge::Heif::Rgba8Plane> plane = bridge::Heif::decodeRgba8(handle);
+  if (!plane) return {};
+  QImage image(plane->width, plane->height, QImage::Format_RGBA8888);
   if (image.isNull()) return {};
-  for (int y = 0; y < height; ++y) std::copy_n(plane + qint64{y} * stride, width * 4, image.scanLine(y));
+  for (int y = 0; y < plane->height; ++y)
+    std::copy_n(plane->rows + qint64{y} * plane->stride, plane->width * 4, image.scanLine(y));
   const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
   if (iccSize > 0) {
     QByteArray icc(static_cast<qsizetype>(iccSize), Qt::Uninitialized);
@@ -318,13 +303,9 @@ QImage decodeHeifHandle(const heif_image_handle *handle) {
 // image through the full decoder, which also brings it into sRGB. libheif
 // turns both upright.
 QImage decodeHeif(const QString &path, int maxPixel, Source source) {
-  const HeifContext context(heif_context_alloc());
-  if (!context ||
-      heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
-    return {};
-  heif_image_handle *rawPrimary = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &rawPrimary).code != heif_error_Ok) return {};
-  const HeifHandle primary(rawPrimary);
+  const std::optional<bridge::Heif::PrimaryImage> file = bridge::Heif::openPrimary(path);
+  if (!file) return {};
+  const HeifHandle &primary = file->handle;
   const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
   std::vector<heif_item_id> ids(static_cast<size_t>(std::max(0, count)));
   if (count > 0) heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(), count);

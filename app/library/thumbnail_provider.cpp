@@ -51,7 +51,7 @@ QString ThumbnailProvider::cacheKey(const QUrl &file, int maxPixel) {
 ThumbnailProvider::ThumbnailProvider(Limits limits, Decoder decoder)
     : decoder_(std::move(decoder)), cache_(limits.maxEntries, limits.maxBytes) {
   pool_.setMaxThreadCount(std::max(1, limits.threads));
-  pool_.setObjectName(QStringLiteral("vornel.thumbnail-provider"));
+  pool_.setObjectName(QStringLiteral("vornel-thumbs"));
 }
 
 ThumbnailProvider::~ThumbnailProvider() { dropPendingAndWait(); }

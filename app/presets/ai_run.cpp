@@ -2,7 +2,7 @@
 
 #include "account/auth_client.h"
 #include "account/entitlements.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "presets/ai_edit_exchange.h"
 #include "presets/preset_agent_session.h"
 #include "session/edit_session.h"
@@ -51,8 +51,7 @@ void AIRun::build() {
   if (!shell::isUsableServiceAddress(QUrl(agent_->options_.base + QStringLiteral("/v1/chat/completions"))))
     return agent_->failRun(this, AIRunStatus::error(ai::unusableAddressText));
   if (!agent_->auth_) return send(std::nullopt);
-  library::onResult(this, agent_->auth_->validAccessToken(),
-                    [this](const std::optional<QString> &token) { send(token); });
+  kit::onResult(this, agent_->auth_->validAccessToken(), [this](const std::optional<QString> &token) { send(token); });
 }
 
 void AIRun::send(const std::optional<QString> &token) {

@@ -65,7 +65,7 @@ PresetStore::PresetStore(std::optional<QString> directory, QObject *parent)
     : QObject(parent),
       filePath_(QDir(directory.value_or(defaultDirectory())).filePath(QStringLiteral("presets.json"))) {
   io_.setMaxThreadCount(1);
-  io_.setObjectName(QStringLiteral("com.vornel.preset-store.io"));
+  io_.setObjectName(QStringLiteral("vornel-presets"));
   const QString legacy = QFileInfo(filePath_).dir().filePath(QStringLiteral("looks.json"));
   if (!QFileInfo::exists(filePath_) && QFileInfo::exists(legacy)) QFile::copy(legacy, filePath_);
   unreadable_ = std::make_shared<QByteArray>();

@@ -32,13 +32,16 @@ void EditSession::attachMetalSurface(const std::shared_ptr<void> &layer, quint32
   answerOn(this, engine_->attachSurface(layer, physicalWidth, physicalHeight),
            [this, physicalWidth, physicalHeight](bridge::EngineResult<bridge::Done> reply) {
              if (reply) {
-               assign(metalSurfaceAttached_, true, &EditSession::metalSurfaceAttachedChanged);
+               // Announced last: the canvas answers the announcement with a
+               // resize when it changed size meanwhile, and that newer width
+               // must not be overwritten by the one attached.
                assign(metalSurfaceWidth_, physicalWidth, &EditSession::metalSurfaceWidthChanged);
                metalPresentDegraded_ = false;
                metalHasGradedFrame_ = false;
+               metalAttachInFlight_ = false;
                qCInfo(bridge::renderLog).noquote()
                    << QStringLiteral("Display surface attached %1×%2").arg(physicalWidth).arg(physicalHeight);
-               metalAttachInFlight_ = false;
+               assign(metalSurfaceAttached_, true, &EditSession::metalSurfaceAttachedChanged);
                if (photoId_) enqueueRender(false, true);
              } else {
                const QString description = reply.error().description();

@@ -1,7 +1,7 @@
 #include "workspace/sidebar_model.h"
 
 #include "library/folder_model.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 namespace vornel::workspace {
 
@@ -18,7 +18,7 @@ QStandardItem *headerItem(const QString &title) {
 }
 
 QStandardItem *routeItem(const QString &title, const QString &symbol, const QString &routeKey) {
-  auto *item = new QStandardItem(shell::symbolIcon(symbol), title);
+  auto *item = new QStandardItem(kit::symbolIcon(symbol), title);
   item->setData(symbol, SidebarModel::symbolRole);
   // These rows keep the accent tint whatever the desktop's icon colours.
   item->setData(true, SidebarModel::accentRole);
@@ -30,7 +30,7 @@ QStandardItem *routeItem(const QString &title, const QString &symbol, const QStr
 
 QStandardItem *folderItem(const FolderItem &node, bool isRoot) {
   const QString symbol = isRoot ? QStringLiteral("folder.fill") : QStringLiteral("folder");
-  auto *item = new QStandardItem(shell::symbolIcon(symbol), node.name);
+  auto *item = new QStandardItem(kit::symbolIcon(symbol), node.name);
   item->setData(symbol, SidebarModel::symbolRole);
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   item->setData(int(SidebarModel::RowKind::folder), SidebarModel::kindRole);

@@ -23,6 +23,11 @@ HWY_EXPORT(BuildGlowRowsImpl);
 
 void grade_rows(const GradeSetup &setup, const gpu::Texture &source, std::span<const float> glow, gpu::Texture &target,
                 std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached) {
+  grade_rows(setup, source, glow, GradedRows{target.row<HalfBits>(0), 0, target.width()}, begin, end, scratch, reached);
+}
+
+void grade_rows(const GradeSetup &setup, const gpu::Texture &source, std::span<const float> glow, GradedRows target,
+                std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached) {
   HWY_DYNAMIC_DISPATCH(GradeRowsImpl)(setup, source, glow, target, begin, end, scratch, reached);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/grade_output.h"
 #include "core/grade_scratch.h"
 #include "core/grade_setup.h"
 #include "core/reached_blocks.h"
@@ -22,6 +23,9 @@ void build_glow_plane(const GradeSetup &setup, const gpu::Texture &source, gpu::
 // caller's `scratch` is this call's alone while it runs. With `reached`,
 // only its blocks are graded (each pixel as a whole-row grade makes it).
 void grade_rows(const GradeSetup &setup, const gpu::Texture &source, std::span<const float> glow, gpu::Texture &target,
+                std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached = nullptr);
+// The same into rows held by the caller (a band of a picture read once).
+void grade_rows(const GradeSetup &setup, const gpu::Texture &source, std::span<const float> glow, GradedRows target,
                 std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached = nullptr);
 
 }  // namespace vornel::grade

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/grade_output.h"
 #include "core/grade_scratch.h"
 #include "core/grade_setup.h"
 #include "core/reached_blocks.h"
@@ -23,7 +24,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace vornel::grade::HWY_NAMESPACE {
 
-void GradeRowsImpl(const GradeSetup &s, const gpu::Texture &source, std::span<const float> glow, gpu::Texture &target,
+void GradeRowsImpl(const GradeSetup &s, const gpu::Texture &source, std::span<const float> glow, GradedRows target,
                    std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached);
 
 void BuildGlowRowsImpl(const GradeSetup &s, const gpu::Texture &source, float *glow, std::uint32_t begin,

@@ -45,7 +45,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace vornel::grade::HWY_NAMESPACE {
 
-void GradeRowsImpl(const GradeSetup &s, const gpu::Texture &source, std::span<const float> glow, gpu::Texture &target,
+void GradeRowsImpl(const GradeSetup &s, const gpu::Texture &source, std::span<const float> glow, GradedRows target,
                    std::uint32_t begin, std::uint32_t end, GradeScratch &scratch, const ReachedBlocks *reached) {
   const DF d;
   const DI di;
@@ -95,7 +95,7 @@ void GradeRowsImpl(const GradeSetup &s, const gpu::Texture &source, std::span<co
 
     const HalfBits *alpha_row = source.row<HalfBits>(y);
     const float *glow_row = s.halation ? glow.data() + std::size_t{y} * source.width() : nullptr;
-    HalfBits *out_row = target.row<HalfBits>(y);
+    HalfBits *out_row = target.row(y);
 
     const auto grade_block = [&](std::int64_t x0, auto inside) {
       constexpr bool kInside = decltype(inside)::value;

@@ -173,17 +173,37 @@ void GradeRenderer::record(gpu::CommandEncoder &encoder, const char *label, cons
   }
   encoder.record(label, [source = slot.source, target, uniforms = uniforms_, glow_cache = slot.glow, scratch = scratch_,
                          reached = std::move(reached)] {
-    const GradeUniforms block = uniforms->read<GradeUniforms>();
-    const GradeSetup setup = make_grade_setup(block, source->width(), source->height());
-    const std::span<const float> glow = glow_cache->ensure(*source, block, setup);
+    // Made when the pass runs: it grades with the uniforms written before the submission.
+    const RowGrade rows(source, *uniforms, glow_cache, scratch);
     // Bands of some height let the grain reuse its lattice rows within a band.
     constexpr std::uint32_t kRowsPerBand = 32;
+    const GradedRows whole{target->row<HalfBits>(0), 0, target->width()};
     gpu::for_each_row_band(target->height(), kRowsPerBand, [&](std::uint32_t begin, std::uint32_t end) {
-      const auto lease = scratch->lease();
-      grade_rows(setup, *source, glow, *target, begin, end, *lease, reached.get());
+      rows.grade(begin, end, whole, reached.get());
     });
     target->mark_written();
   });
+}
+
+GradeRenderer::RowGrade::RowGrade(gpu::TextureRef source, const gpu::Buffer &uniforms,
+                                  std::shared_ptr<GlowCache> glow_cache,
+                                  std::shared_ptr<gpu::ScratchPool<GradeScratch>> scratch)
+    : source_(std::move(source)), glow_cache_(std::move(glow_cache)), scratch_(std::move(scratch)) {
+  const GradeUniforms block = uniforms.read<GradeUniforms>();
+  setup_ = make_grade_setup(block, source_->width(), source_->height());
+  glow_ = glow_cache_->ensure(*source_, block, setup_);
+}
+
+void GradeRenderer::RowGrade::grade(std::uint32_t begin, std::uint32_t end, GradedRows out,
+                                    const ReachedBlocks *reached) const {
+  const auto lease = scratch_->lease();
+  grade_rows(setup_, *source_, glow_, out, begin, end, *lease, reached);
+}
+
+std::optional<GradeRenderer::RowGrade> GradeRenderer::row_grade() const {
+  const Slot &slot = slots_[current_];
+  if (!slot.source) return std::nullopt;
+  return RowGrade(slot.source, *uniforms_, slot.glow, scratch_);
 }
 
 std::optional<gpu::RgbReadBack> GradeRenderer::read_graded(gpu::Device &device, gpu::Queue &queue) {

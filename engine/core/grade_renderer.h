@@ -7,7 +7,9 @@
 #include <optional>
 #include <span>
 
+#include "core/grade_output.h"
 #include "core/grade_scratch.h"
+#include "core/grade_setup.h"
 #include "core/grade_uniforms.h"
 #include "core/image_loaded.h"
 #include "core/reached_blocks.h"
@@ -78,6 +80,30 @@ class GradeRenderer {
   void encode_to(gpu::CommandEncoder &encoder, const gpu::TextureRef &target,
                  std::shared_ptr<const ReachedBlocks> reached = nullptr);
 
+  // The halation glow of a slot's source, kept between grades.
+  struct GlowCache;
+  // The grade of the selected source at the uniforms written so far, for
+  // rows graded straight into the caller's memory: a reader that takes the
+  // picture once, band by band (a full-size export), needs no grade target.
+  class RowGrade {
+   public:
+    RowGrade(gpu::TextureRef source, const gpu::Buffer &uniforms, std::shared_ptr<GlowCache> glow_cache,
+             std::shared_ptr<gpu::ScratchPool<GradeScratch>> scratch);
+    // Grades rows [begin, end) into `out`; bands may run concurrently.
+    void grade(std::uint32_t begin, std::uint32_t end, GradedRows out, const ReachedBlocks *reached = nullptr) const;
+    std::uint32_t width() const { return source_->width(); }
+    std::uint32_t height() const { return source_->height(); }
+
+   private:
+    gpu::TextureRef source_;
+    std::shared_ptr<GlowCache> glow_cache_;  // holds `glow_`
+    std::shared_ptr<gpu::ScratchPool<GradeScratch>> scratch_;
+    GradeSetup setup_;
+    std::span<const float> glow_;
+  };
+  // Null without a source.
+  std::optional<RowGrade> row_grade() const;
+
   // Grades again and answers the grade target as float RGB, or nothing
   // without a source or when the read-back would exceed the device's limit.
   std::optional<gpu::RgbReadBack> read_graded(gpu::Device &device, gpu::Queue &queue);
@@ -98,7 +124,6 @@ class GradeRenderer {
   const gpu::BufferRef &uniform_buffer() const { return uniforms_; }
 
  private:
-  struct GlowCache;
   struct Slot {
     gpu::TextureRef source;
     gpu::TextureRef target;

@@ -227,6 +227,11 @@ gpu::TextureRef ImageRenderer::graded_output(gpu::Device &device, gpu::Queue &qu
   return finish_.active() ? finish_.target() : graded_before_finish();
 }
 
+std::optional<grade::GradeRenderer::RowGrade> ImageRenderer::row_grade() const {
+  if (!masks_.empty() || finish_.active()) return std::nullopt;
+  return grade_.row_grade();
+}
+
 std::optional<RgbF32Image> ImageRenderer::read_graded(gpu::Device &device, gpu::Queue &queue) {
   const gpu::TextureRef output = graded_output(device, queue);
   if (!output) return std::nullopt;

@@ -99,6 +99,10 @@ class ImageRenderer {
   // Runs the graph and answers the texture its last output is in (the
   // source's size), or null without a source.
   gpu::TextureRef graded_output(gpu::Device &device, gpu::Queue &queue);
+  // The grade alone, for rows graded straight into the caller's memory, when
+  // nothing follows it (no mask, no finish); null otherwise or without a
+  // source.
+  std::optional<grade::GradeRenderer::RowGrade> row_grade() const;
   // Runs the graph and answers its last output as float RGB.
   std::optional<RgbF32Image> read_graded(gpu::Device &device, gpu::Queue &queue);
 

@@ -166,8 +166,12 @@ class Engine {
   RenderBuffers render_buffers;
 
  private:
+  // Activate and set the graph up for the job: source, finish, masks, parameters.
+  std::optional<CallError> prepare_graph(const RenderJob &job);
   // Activate and grade: the graded plane, ready to read back.
   Expected<gpu::TextureRef, CallError> graded_for(const RenderJob &job);
+  // Grade the graph as set up: the graded plane, ready to read back.
+  Expected<gpu::TextureRef, CallError> run_graph();
   // The graded plane cropped, reduced to the long edge and stamped.
   Expected<const RgbF32Image *, CallError> read_back(const RenderJob &job, const gpu::Texture &graded);
   // Uploads the photo's source for the activation into the selected slot:

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include "core/crop.h"
 #include "core/edit_curves.h"
 #include "core/edit_masks.h"
@@ -199,44 +201,73 @@ void Engine::sync_gpu_masks(const Recipe &recipe, const std::optional<edit::Nati
   renderer.set_masks(device, queue, entries);
 }
 
-Expected<gpu::TextureRef, CallError> Engine::graded_for(const RenderJob &job) {
+std::optional<CallError> Engine::prepare_graph(const RenderJob &job) {
   const bool preview = job.preview_allowed && job.max_edge >= 1 && job.max_edge <= kPreviewLongEdge;
   if (auto failed = activate_for(job.photo_id, preview, job.raw_wb, job.lens_correction, job.manual_distortion))
-    return *failed;
+    return failed;
   sync_gpu_finish(job.edit_state, job.finish);
   sync_gpu_masks(job.recipe, job.edit_state);
   renderer.set_render_params(queue, recipe_to_render_params(job.recipe));
+  return std::nullopt;
+}
+
+Expected<gpu::TextureRef, CallError> Engine::graded_for(const RenderJob &job) {
+  if (auto failed = prepare_graph(job)) return *failed;
+  return run_graph();
+}
+
+Expected<gpu::TextureRef, CallError> Engine::run_graph() {
   gpu::TextureRef graded = renderer.graded_output(device, queue);
   if (!graded || !gpu::fits_readback(device, *graded)) return CallError{"GPU read-back returned None"};
   return graded;
 }
 
 Expected<std::vector<std::uint8_t>, CallError> Engine::encode_full(const RenderJob &job, const EncodeOptions &options) {
-  auto graded_or = graded_for(job);
-  if (!graded_or) return graded_or.error();
-  const gpu::Texture &graded = **graded_or;
   const auto answer =
       [](Expected<std::vector<std::uint8_t>, ExportError> encoded) -> Expected<std::vector<std::uint8_t>, CallError> {
     if (!encoded) return CallError{encoded.error().message()};
     return std::move(*encoded);
   };
+  if (auto failed = prepare_graph(job)) return *failed;
+  const gpu::TextureRef &target = renderer.grade().target();
   const bool whole =
-      !job.crop && !(job.stamp && job.stamp->on) &&
-      long_edge_size(graded.width(), graded.height(), job.max_edge) == ImageSize{graded.width(), graded.height()};
-  if (!whole) {
-    auto image = read_back(job, graded);
-    if (!image) return image.error();
-    return answer(encode_with_options(**image, options));
+      target && !job.crop && !(job.stamp && job.stamp->on) &&
+      long_edge_size(target->width(), target->height(), job.max_edge) == ImageSize{target->width(), target->height()};
+  const std::optional<grade::GradeRenderer::RowGrade> grade = whole ? renderer.row_grade() : std::nullopt;
+  if (!grade) {
+    auto graded = run_graph();
+    if (!graded) return graded.error();
+    if (!whole) {
+      auto image = read_back(job, **graded);
+      if (!image) return image.error();
+      return answer(encode_with_options(**image, options));
+    }
+    // The whole graded plane is encoded straight from its half floats, band
+    // by band: no float copy of a full-size picture is made.
+    const gpu::Texture &plane = **graded;
+    const RgbRowSource rows = [&](std::uint32_t begin, std::uint32_t end, float *scratch) {
+      for (std::uint32_t y = begin; y < end; ++y)
+        gpu::rgba16f_to_rgb_f32(plane.row<HalfBits>(y), scratch + std::size_t{y - begin} * plane.width() * 3,
+                                plane.width());
+      return static_cast<const float *>(scratch);
+    };
+    return answer(encode_rows(plane.width(), plane.height(), rows, options));
   }
-  // The whole graded plane is encoded straight from its half floats, band by
-  // band: no float copy of a full-size picture is made.
+  if (!gpu::fits_readback(device, *target)) return CallError{"GPU read-back returned None"};
+  // With nothing after the grade, each band of rows is graded as the encoder
+  // asks for it: the picture is never held whole, neither graded nor as floats.
+  const std::uint32_t width = grade->width();
+  tbb::enumerable_thread_specific<std::vector<HalfBits>> bands;
   const RgbRowSource rows = [&](std::uint32_t begin, std::uint32_t end, float *scratch) {
+    std::vector<HalfBits> &band = bands.local();
+    band.resize(std::size_t{end - begin} * width * 4);
+    grade->grade(begin, end, grade::GradedRows{band.data(), begin, width});
     for (std::uint32_t y = begin; y < end; ++y)
-      gpu::rgba16f_to_rgb_f32(graded.row<HalfBits>(y), scratch + std::size_t{y - begin} * graded.width() * 3,
-                              graded.width());
+      gpu::rgba16f_to_rgb_f32(band.data() + std::size_t{y - begin} * width * 4,
+                              scratch + std::size_t{y - begin} * width * 3, width);
     return static_cast<const float *>(scratch);
   };
-  return answer(encode_rows(graded.width(), graded.height(), rows, options));
+  return answer(encode_rows(width, grade->height(), rows, options));
 }
 
 Expected<const RgbF32Image *, CallError> Engine::render_full(const RenderJob &job) {

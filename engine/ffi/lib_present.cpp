@@ -99,6 +99,9 @@ std::optional<CallError> draw_whole(Engine &engine, const FfiPresentRequest &req
 
 void draw_viewport_only(Engine &engine, const Frame &frame) {
   gpu::CommandEncoder encoder("vornel-metal");
+  // A full-size export grades its rows without the grade target, leaving
+  // the grade marked changed: the frame shows the last grade asked for.
+  if (engine.renderer.grade().changed()) engine.renderer.encode_grade(encoder);
   draw_pass(engine, encoder, "vornel-viewport-present", frame, renderer::LoadOp::Clear, frame.whole());
   engine.queue.submit(std::move(encoder).finish());
 }

@@ -1,9 +1,11 @@
 #include "gpu/image_allocator.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +19,10 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t whole_huge_pages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+// From this size on the heap would map a block of its own anyway (its
+// threshold for mapping grows no higher).
+constexpr std::size_t kMappedBlock = std::size_t{32} << 20;
 
 }  // namespace
 
@@ -34,6 +40,26 @@ void free_image_block(void *block, std::size_t bytes) noexcept {
   else
     std::free(block);
 }
+
+bool zeroed_block_is_mapped(std::size_t bytes) { return bytes >= kMappedBlock; }
+
+void *map_zeroed_image_block(std::size_t bytes) {
+  // A fresh mapping aligned to a huge page: the slack before and after the
+  // aligned block is unmapped again.
+  bytes = whole_huge_pages(bytes);
+  const std::size_t mapped = bytes + kHugePage;
+  void *area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+  if (aligned > start) ::munmap(area, aligned - start);
+  const std::uintptr_t tail = aligned + bytes;
+  if (start + mapped > tail) ::munmap(reinterpret_cast<void *>(tail), start + mapped - tail);
+  prefer_huge_pages(reinterpret_cast<void *>(aligned), bytes);
+  return reinterpret_cast<void *>(aligned);
+}
+
+void unmap_image_block(void *block, std::size_t bytes) noexcept { ::munmap(block, whole_huge_pages(bytes)); }
 
 void return_free_memory() noexcept { ::malloc_trim(0); }
 

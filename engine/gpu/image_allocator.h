@@ -14,6 +14,14 @@ namespace vornel::gpu {
 // smaller ones come from the ordinary heap.
 void *allocate_image_block(std::size_t bytes);
 void free_image_block(void *block, std::size_t bytes) noexcept;
+// A block that must read zero is better mapped afresh from this size on:
+// the system hands it over zero-filled with none of its pages resident
+// until touched, where clearing a block from the heap faults every page in
+// (a target that is graded whole before anyone reads it, or never, costs
+// nothing until then). Mapped blocks are given back with unmap_image_block.
+bool zeroed_block_is_mapped(std::size_t bytes);
+void *map_zeroed_image_block(std::size_t bytes);
+void unmap_image_block(void *block, std::size_t bytes) noexcept;
 
 // Hands the heap's free pages back to the system. The allocator keeps what
 // image-sized work freed for its next request, so without this a process

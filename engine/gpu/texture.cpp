@@ -28,12 +28,19 @@ std::size_t bytes_per_texel(TextureFormat format) {
 Texture::Texture(TextureDescriptor descriptor, Contents contents)
     : descriptor_(std::move(descriptor)),
       size_(row_bytes() * descriptor_.height * descriptor_.depth),
-      data_(static_cast<std::byte *>(allocate_image_block(size_)), FreeImageBlock{size_}),
+      data_(nullptr, FreeImageBlock{size_, contents == Contents::Zeroed && zeroed_block_is_mapped(size_)}),
       revision_(next_revision()) {
-  if (contents == Contents::Zeroed) zero_fill(*this);
+  const bool mapped = data_.get_deleter().mapped;
+  data_.reset(static_cast<std::byte *>(mapped ? map_zeroed_image_block(size_) : allocate_image_block(size_)));
+  if (contents == Contents::Zeroed && !mapped) zero_fill(*this);
 }
 
-void Texture::FreeImageBlock::operator()(std::byte *block) const noexcept { free_image_block(block, bytes); }
+void Texture::FreeImageBlock::operator()(std::byte *block) const noexcept {
+  if (mapped)
+    unmap_image_block(block, bytes);
+  else
+    free_image_block(block, bytes);
+}
 
 void Texture::mark_written() { revision_ = next_revision(); }
 

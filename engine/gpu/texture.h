@@ -74,6 +74,7 @@ class Texture {
   TextureDescriptor descriptor_;
   struct FreeImageBlock {
     std::size_t bytes;
+    bool mapped;  // a zero-filled block mapped afresh
     void operator()(std::byte *block) const noexcept;
   };
 

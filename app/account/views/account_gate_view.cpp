@@ -4,6 +4,7 @@
 #include "kit/views/buttons.h"
 #include "kit/views/chrome_materials.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,15 +23,9 @@ const QString signInSentence = QStringLiteral(
 
 // Texts that can come from outside are never read as markup.
 QLabel *plainLabel(QWidget *parent, const QString &objectName, const QFont &font, const QColor &colour) {
-  auto *label = new QLabel(parent);
+  QLabel *label = kit::themedLabel({}, font, colour, parent, Qt::AlignHCenter);
   label->setObjectName(objectName);
-  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
-  label->setAlignment(Qt::AlignHCenter);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
   return label;
 }
 

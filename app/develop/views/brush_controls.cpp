@@ -3,7 +3,7 @@
 #include "develop/mask_editor_rows.h"
 #include "develop/tool_chips.h"
 #include "develop/views/subheader_label.h"
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/param_slider.h"
 #include "kit/views/theme.h"
@@ -45,7 +45,7 @@ BrushControls::BrushControls(session::EditSession &session, qsizetype strokeCoun
   const QPointer<session::EditSession> owner(&session);
 
   column->addWidget(subheaderLabel(QStringLiteral("BRUSH"), this));
-  QLabel *note = themedLabel(hint, Theme::caption(), Theme::textTertiary(), this);
+  QLabel *note = kit::themedLabel(hint, Theme::caption(), Theme::textTertiary(), this);
   note->setWordWrap(true);
   column->addWidget(note);
 
@@ -75,7 +75,7 @@ BrushControls::BrushControls(session::EditSession &session, qsizetype strokeCoun
   auto *countRow = new QWidget(this);
   auto *line = new QHBoxLayout(countRow);
   line->setContentsMargins(0, 0, 0, 0);
-  count_ = themedLabel(QString(), Theme::caption(), Theme::textTertiary(), countRow);
+  count_ = kit::themedLabel(QString(), Theme::caption(), Theme::textTertiary(), countRow);
   clear_ =
       new kit::BorderedButton(QStringLiteral("Clear Strokes"), QStringLiteral("eraser"), Theme::caption(), countRow);
   connect(clear_, &QAbstractButton::clicked, this, [owner] {

@@ -1,5 +1,6 @@
 #include "develop/views/canvas_editor_layer.h"
 
+#include "kit/views/accessible_factory.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
 
@@ -44,21 +45,11 @@ class EditorAccessible final : public QAccessibleWidget {
   CanvasEditorLayer *layer() const { return static_cast<CanvasEditorLayer *>(widget()); }
 };
 
-QAccessibleInterface *editorAccessibleFactory(const QString &className, QObject *object) {
-  if (className == QLatin1String("vornel::develop::CanvasEditorLayer") && object && object->isWidgetType())
-    return new EditorAccessible(static_cast<CanvasEditorLayer *>(object));
-  return nullptr;
-}
-
 }  // namespace
 
 CanvasEditorLayer::CanvasEditorLayer(session::EditSession &session, QWidget *parent)
     : QWidget(parent), session_(session) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(editorAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+  kit::installAccessibleInterface<CanvasEditorLayer, EditorAccessible>();
   // The canvas host keeps the keyboard focus and its arrow keys.
   setFocusPolicy(Qt::NoFocus);
   const auto repaint = [this] { update(); };

@@ -1,6 +1,7 @@
 #include "develop/views/color_wheel_canvas.h"
 
 #include "develop/wheel_math.h"
+#include "kit/views/accessible_factory.h"
 #include "kit/views/arrow_keys.h"
 #include "kit/views/theme.h"
 
@@ -85,21 +86,12 @@ class AccessibleWheel : public QAccessibleWidget {
   ColorWheelCanvas *wheel_;
 };
 
-QAccessibleInterface *accessibleWheelFactory(const QString &, QObject *object) {
-  auto *wheel = qobject_cast<ColorWheelCanvas *>(object);
-  return wheel ? new AccessibleWheel(wheel) : nullptr;
-}
-
 }  // namespace
 
 ColorWheelCanvas::ColorWheelCanvas(const QString &label, kit::ValueBinding hue, kit::ValueBinding sat,
                                    std::function<void()> onReset, QWidget *parent)
     : QWidget(parent), label_(label), hue_(std::move(hue)), sat_(std::move(sat)), onReset_(std::move(onReset)) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(&accessibleWheelFactory);
-    return true;
-  }();
-  (void)factoryInstalled;
+  kit::installAccessibleInterface<ColorWheelCanvas, AccessibleWheel>();
   setFocusPolicy(Qt::StrongFocus);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);

@@ -1,5 +1,6 @@
 #include "develop/views/curve_editor_view.h"
 
+#include "kit/views/accessible_factory.h"
 #include "bridge/mono_interp.h"
 #include "kit/views/adaptive_grid.h"
 #include "kit/views/arrow_keys.h"
@@ -102,18 +103,10 @@ QAccessibleInterface *accessiblePlotFactory(const QString &, QObject *object) {
   return nullptr;
 }
 
-void installAccessiblePlotFactory() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&accessiblePlotFactory);
-    return true;
-  }();
-  (void)installed;
-}
-
 }  // namespace
 
 CurvePlot::CurvePlot(CurveEditorView &editor, QWidget *parent) : QWidget(parent), editor_(editor) {
-  installAccessiblePlotFactory();
+  kit::installAccessibleFactory<accessiblePlotFactory>();
   setFocusPolicy(Qt::StrongFocus);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);

@@ -1,6 +1,6 @@
 #include "develop/views/develop_empty_state.h"
 
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "kit/views/theme.h"
 
 #include <QLabel>
@@ -17,15 +17,16 @@ DevelopEmptyState::DevelopEmptyState(std::function<void()> openPhoto, QWidget *p
   auto *column = new QVBoxLayout(this);
   column->setSpacing(8);
   column->addStretch(1);
-  column->addWidget(symbolLabel(QStringLiteral("photo.badge.plus"), Theme::iconEmptyLg(), Theme::textTertiary(), this),
-                    0, Qt::AlignHCenter);
+  column->addWidget(
+      kit::symbolLabel(QStringLiteral("photo.badge.plus"), Theme::iconEmptyLg(), Theme::textTertiary(), this), 0,
+      Qt::AlignHCenter);
   column->addSpacing(4);
-  auto *title = themedLabel(QStringLiteral("Open a photo to begin"), Theme::titleLarge(), Theme::textPrimary(), this,
-                            Qt::AlignCenter);
+  auto *title = kit::themedLabel(QStringLiteral("Open a photo to begin"), Theme::titleLarge(), Theme::textPrimary(),
+                                 this, Qt::AlignCenter);
   title->setObjectName(QStringLiteral("develop.emptyState.title"));
   column->addWidget(title);
-  auto *description = themedLabel(QStringLiteral("Drop a photo here or choose Open Photo."), Theme::body(),
-                                  Theme::textSecondary(), this, Qt::AlignCenter);
+  auto *description = kit::themedLabel(QStringLiteral("Drop a photo here or choose Open Photo."), Theme::body(),
+                                       Theme::textSecondary(), this, Qt::AlignCenter);
   description->setObjectName(QStringLiteral("develop.emptyState.description"));
   column->addWidget(description);
   column->addSpacing(6);

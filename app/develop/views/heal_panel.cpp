@@ -2,7 +2,7 @@
 
 #include "develop/tool_chips.h"
 #include "develop/views/inspector_hint.h"
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "develop/views/tool_chip_list.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/collapsible_section.h"
@@ -77,7 +77,7 @@ void HealPanel::rebuild() {
   });
   column->addWidget(add_, 0, Qt::AlignLeft);
 
-  emptyText_ = themedLabel(noSpotsText, Theme::caption(), Theme::textTertiary(), this);
+  emptyText_ = kit::themedLabel(noSpotsText, Theme::caption(), Theme::textTertiary(), this);
   emptyText_->setWordWrap(true);
   emptyText_->setContentsMargins(0, 2, 0, 0);
   column->addWidget(emptyText_);

@@ -1,7 +1,7 @@
 #include "develop/views/history_section.h"
 
 #include "develop/develop_panel_dialogs.h"
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "kit/views/buttons.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
@@ -141,10 +141,10 @@ HistoryRow::HistoryRow(const bridge::HistoryStep &step, StepPosition position,
       auto *lineLayout = new QHBoxLayout(line);
       lineLayout->setContentsMargins(0, 0, 0, 0);
       lineLayout->setSpacing(4);
-      lineLayout->addWidget(themedLabel(change.label, Theme::micro(), Theme::textSecondary(), line));
+      lineLayout->addWidget(kit::themedLabel(change.label, Theme::micro(), Theme::textSecondary(), line));
       lineLayout->addStretch(1);
-      lineLayout->addWidget(themedLabel(change.before + QStringLiteral(" → ") + change.after, Theme::micro(),
-                                        Theme::textTertiary(), line));
+      lineLayout->addWidget(kit::themedLabel(change.before + QStringLiteral(" → ") + change.after, Theme::micro(),
+                                             Theme::textTertiary(), line));
       lines->addWidget(line);
       changeRows_.append(line);
     }
@@ -190,14 +190,14 @@ HistorySection::HistorySection(session::EditSession &session, DevelopPanelDialog
                                std::function<void()> promptForVersionName, QWidget *parent)
     : QWidget(parent), session_(session), dialogs_(dialogs), promptForVersionName_(std::move(promptForVersionName)) {
   setObjectName(QStringLiteral("historySection"));
-  emptyLine_ = themedLabel(QStringLiteral("Meaningful edit operations will appear here."), Theme::footnote(),
-                           Theme::textTertiary(), this);
+  emptyLine_ = kit::themedLabel(QStringLiteral("Meaningful edit operations will appear here."), Theme::footnote(),
+                                Theme::textTertiary(), this);
   emptyLine_->setWordWrap(true);
   list_ = new QWidget(this);
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(2);
-  limitLine_ = themedLabel(QString(), Theme::footnote(), Theme::textDisabled(), this);
+  limitLine_ = kit::themedLabel(QString(), Theme::footnote(), Theme::textDisabled(), this);
   limitLine_->setWordWrap(true);
   clearRow_ = new QWidget(this);
   clearButton_ = new QPushButton(QStringLiteral("Clear History…"), clearRow_);

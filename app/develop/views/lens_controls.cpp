@@ -3,6 +3,7 @@
 #include "develop/lens_status.h"
 #include "kit/views/param_slider.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
@@ -31,13 +32,8 @@ constexpr double distortionThreshold = 1e-6;
 constexpr int lensNameLines = 2;
 
 QLabel *textLine(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setFont(font);
+  QLabel *label = kit::themedLabel(text, font, color, parent);
   label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
   return label;
 }
 

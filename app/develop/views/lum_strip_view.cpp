@@ -1,5 +1,6 @@
 #include "develop/views/lum_strip_view.h"
 
+#include "kit/views/accessible_factory.h"
 #include "kit/views/arrow_keys.h"
 #include "kit/views/theme.h"
 
@@ -50,20 +51,11 @@ class AccessibleStrip : public QAccessibleWidget {
   LumStripView *strip_;
 };
 
-QAccessibleInterface *accessibleStripFactory(const QString &, QObject *object) {
-  auto *strip = qobject_cast<LumStripView *>(object);
-  return strip ? new AccessibleStrip(strip) : nullptr;
-}
-
 }  // namespace
 
 LumStripView::LumStripView(const QString &label, kit::ValueBinding lum, std::function<void()> onReset, QWidget *parent)
     : QWidget(parent), label_(label), lum_(std::move(lum)), onReset_(std::move(onReset)) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(&accessibleStripFactory);
-    return true;
-  }();
-  (void)factoryInstalled;
+  kit::installAccessibleInterface<LumStripView, AccessibleStrip>();
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(stripHeight + 2 * ringOutset);

@@ -3,7 +3,7 @@
 #include "develop/tool_chips.h"
 #include "develop/views/inspector_hint.h"
 #include "develop/views/mask_editor.h"
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "develop/views/tool_chip_list.h"
 #include "kit/views/adaptive_grid.h"
 #include "kit/views/bordered_button.h"
@@ -92,7 +92,7 @@ void MasksPanel::rebuild() {
   for (kit::BorderedButton *button : addButtons_) grid->addWidget(button);
   column->addWidget(addRow);
 
-  emptyText_ = themedLabel(noMasksText, Theme::caption(), Theme::textTertiary(), this);
+  emptyText_ = kit::themedLabel(noMasksText, Theme::caption(), Theme::textTertiary(), this);
   emptyText_->setWordWrap(true);
   emptyText_->setContentsMargins(0, 2, 0, 0);
   column->addWidget(emptyText_);

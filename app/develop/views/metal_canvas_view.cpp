@@ -5,6 +5,7 @@
 #include "develop/canvas_keys.h"
 #include "develop/readback_arrangement.h"
 #include "develop/views/canvas_painting.h"
+#include "kit/views/accessible_factory.h"
 #include "kit/views/overlay_host.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
@@ -47,12 +48,6 @@ class CanvasAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface *canvasAccessibleFactory(const QString &className, QObject *object) {
-  if (className == QLatin1String("vornel::develop::MetalCanvasView") && object && object->isWidgetType())
-    return new CanvasAccessible(static_cast<MetalCanvasView *>(object));
-  return nullptr;
-}
-
 // The dropped items the library takes: local files and folders, in drag
 // order.
 QList<QUrl> localFileUrls(const QMimeData *mime) {
@@ -73,11 +68,7 @@ MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
       drag_(new CanvasDrag(
           session, [this] { return currentDisplayedImageRect(session_, QSizeF(size())); }, this)),
       readback_(new ReadbackFrames(this)) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(canvasAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+  kit::installAccessibleInterface<MetalCanvasView, CanvasAccessible>();
   setObjectName(QStringLiteral("develop.canvas"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "kit/views/theme.h"
 
 namespace vornel::develop {
@@ -16,10 +16,11 @@ PanelUnavailableState::PanelUnavailableState(const QString &title, const QString
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(8);
-  column->addWidget(symbolLabel(systemImage, Theme::titleLarge(), Theme::textDisabled(), this), 0, Qt::AlignHCenter);
-  title_ = themedLabel(title, Theme::labelStrong(), Theme::textSecondary(), this, Qt::AlignCenter);
+  column->addWidget(kit::symbolLabel(systemImage, Theme::titleLarge(), Theme::textDisabled(), this), 0,
+                    Qt::AlignHCenter);
+  title_ = kit::themedLabel(title, Theme::labelStrong(), Theme::textSecondary(), this, Qt::AlignCenter);
   column->addWidget(title_);
-  message_ = themedLabel(message, Theme::footnote(), Theme::textTertiary(), this, Qt::AlignCenter);
+  message_ = kit::themedLabel(message, Theme::footnote(), Theme::textTertiary(), this, Qt::AlignCenter);
   message_->setWordWrap(true);
   column->addWidget(message_);
 }

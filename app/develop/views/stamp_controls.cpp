@@ -54,7 +54,6 @@ StampControls::StampControls(session::EditSession &session, QWidget *parent)
   note->setPalette(palette);
   column->addWidget(note);
 
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   connect(&session, &session::EditSession::docChanged, this, &StampControls::refresh);
   refresh();
 }

@@ -1,6 +1,6 @@
 #include "develop/views/subheader_label.h"
 
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "kit/views/theme.h"
 
 #include <QLabel>
@@ -10,7 +10,7 @@ namespace vornel::develop {
 QLabel *subheaderLabel(const QString &text, QWidget *parent) {
   QFont font = kit::Theme::microStrong();
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-  QLabel *label = themedLabel(text, font, kit::Theme::textTertiary(), parent);
+  QLabel *label = kit::themedLabel(text, font, kit::Theme::textTertiary(), parent);
   label->setContentsMargins(0, 2, 0, 0);
   return label;
 }

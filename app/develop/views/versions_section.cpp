@@ -1,7 +1,7 @@
 #include "develop/views/versions_section.h"
 
 #include "develop/develop_panel_dialogs.h"
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "kit/views/buttons.h"
 #include "kit/views/segmented_well.h"
 #include "kit/views/symbol.h"
@@ -243,7 +243,7 @@ VersionsSection::VersionsSection(session::EditSession &session, DevelopPanelDial
   saveLayout->addWidget(moreButton_);
   connect(saveButton_, &QPushButton::clicked, this, &VersionsSection::promptForVersionName);
 
-  emptyLine_ = themedLabel(QString(), Theme::footnote(), Theme::textTertiary(), this);
+  emptyLine_ = kit::themedLabel(QString(), Theme::footnote(), Theme::textTertiary(), this);
   emptyLine_->setWordWrap(true);
   list_ = new QWidget(this);
   listLayout_ = new QVBoxLayout(list_);

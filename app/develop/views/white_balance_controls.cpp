@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 #include "develop/white_balance_set.h"
 #include "kit/views/motion.h"
 #include "kit/views/param_slider.h"
@@ -78,8 +78,8 @@ WhiteBalanceControls::WhiteBalanceControls(session::EditSession &session, QWidge
   eyedropper->setToolTip(QStringLiteral("Pick a grey or white point to set white balance"));
   eyedropper_ = eyedropper;
   connect(eyedropper_, &QAbstractButton::clicked, this, [this] { session_.toggleArm(session::CanvasArm::WbPick); });
-  hint_ = themedLabel(QStringLiteral("Click a neutral point on the photo \u2014 Esc cancels."), Theme::footnote(),
-                      Theme::textTertiary(), this);
+  hint_ = kit::themedLabel(QStringLiteral("Click a neutral point on the photo \u2014 Esc cancels."), Theme::footnote(),
+                           Theme::textTertiary(), this);
   hint_->setObjectName(QStringLiteral("develop.whiteBalance.hint"));
   hint_->setWordWrap(true);
   column->addWidget(eyedropper_, 0, Qt::AlignLeft);

@@ -1,6 +1,6 @@
 #include "develop/views/widget_develop_panel_dialogs.h"
 
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,8 +15,8 @@ constexpr QSize nameFieldSize{220, 24};
 
 std::optional<QString> WidgetDevelopPanelDialogs::askName(const QString &message, const QString &informativeText,
                                                           const QString &suggestion, const QString &acceptLabel) {
-  return exporting::NamePrompt::ask(parent_ ? parent_->window() : nullptr, message, informativeText, suggestion,
-                                    nameFieldSize, acceptLabel);
+  return kit::NamePrompt::ask(parent_ ? parent_->window() : nullptr, message, informativeText, suggestion,
+                              nameFieldSize, acceptLabel);
 }
 
 bool WidgetDevelopPanelDialogs::confirm(const QString &message, const QString &informativeText,

@@ -1,7 +1,7 @@
 #include "export/controller/export_sheet_preview.h"
 
 #include "export/controller/export_sheet_texts.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 
 namespace vornel::exporting {
 
@@ -60,7 +60,7 @@ void ExportSheetPreview::load() {
 
 void ExportSheetPreview::loadFile(const QString &path) {
   pending_ = source_.fileThumbnail(path, filePreviewPixels);
-  library::onResult(this, pending_, [this, key = key_](const QImage &image) {
+  kit::onResult(this, pending_, [this, key = key_](const QImage &image) {
     if (key != key_) return;
     assign(image.isNull() ? std::nullopt : std::optional<QImage>(image));
   });

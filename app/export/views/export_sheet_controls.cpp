@@ -6,7 +6,7 @@
 #include "kit/views/param_slider.h"
 #include "kit/views/segmented_well.h"
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,7 +93,7 @@ ExportSheetControls::ExportSheetControls(ExportController &controller, QWidget *
   presetsButton_ = new QToolButton(this);
   presetsButton_->setObjectName(QStringLiteral("export.presets"));
   presetsButton_->setText(QStringLiteral("Presets"));
-  presetsButton_->setIcon(shell::symbolIcon(QStringLiteral("square.stack"), Theme::textTertiary()));
+  presetsButton_->setIcon(kit::symbolIcon(QStringLiteral("square.stack"), Theme::textTertiary()));
   presetsButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   presetsButton_->setPopupMode(QToolButton::InstantPopup);
   presetsButton_->setAutoRaise(true);

@@ -3,11 +3,11 @@
 #include "export/controller/export_controller.h"
 #include "export/controller/export_sheet_source.h"
 #include "export/controller/export_sheet_texts.h"
-#include "export/views/elided_label.h"
+#include "kit/views/elided_label.h"
 #include "kit/views/busy_indicator.h"
 #include "kit/views/sheet_buttons.h"
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,9 +54,9 @@ QWidget *ExportSheetFooter::readyLine() {
   ready_->setObjectName(QStringLiteral("export.footer.ready"));
   QHBoxLayout *layout = lineLayout(ready_, 8);
   QVBoxLayout *names = stack(2);
-  outputName_ = new ElidedLabel(Theme::captionMedium(), Theme::textPrimary(), ready_);
+  outputName_ = new kit::ElidedLabel(Theme::captionMedium(), Theme::textPrimary(), ready_);
   outputName_->setObjectName(QStringLiteral("export.outputName"));
-  details_ = new ElidedLabel(Theme::footnote(), Theme::textTertiary(), ready_);
+  details_ = new kit::ElidedLabel(Theme::footnote(), Theme::textTertiary(), ready_);
   details_->setObjectName(QStringLiteral("export.details"));
   names->addWidget(outputName_);
   names->addWidget(details_);
@@ -84,7 +84,7 @@ QWidget *ExportSheetFooter::progressLine() {
   count_ = new QLabel(progressTexts_);
   count_->setObjectName(QStringLiteral("export.progressCount"));
   count_->setFont(Theme::captionMedium());
-  currentName_ = new ElidedLabel(Theme::footnote(), Theme::textTertiary(), progressTexts_);
+  currentName_ = new kit::ElidedLabel(Theme::footnote(), Theme::textTertiary(), progressTexts_);
   currentName_->setObjectName(QStringLiteral("export.progressName"));
   texts->addWidget(count_);
   texts->addWidget(currentName_);
@@ -155,12 +155,12 @@ void ExportSheetFooter::refresh() {
     outputName_->setText(
         texts::resolvedOutputName(named ? std::optional<QString>(open.name) : std::nullopt, batchCount, options));
     details_->setText(texts::singleDetails(open.width, open.height, options));
-    export_->setIcon(shell::symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white));
+    export_->setIcon(kit::symbolIcon(QStringLiteral("square.and.arrow.up"), Qt::white));
     export_->setEnabled(open.id.has_value());
   } else {
     outputName_->setText(texts::resolvedOutputName(presentation.photos.first().filename, batchCount, options));
     details_->setText(texts::batchDetails(batchCount, options));
-    export_->setIcon(shell::symbolIcon(QStringLiteral("square.and.arrow.up.on.square"), Qt::white));
+    export_->setIcon(kit::symbolIcon(QStringLiteral("square.and.arrow.up.on.square"), Qt::white));
     export_->setEnabled(true);
   }
   export_->setText(texts::exportButtonLabel(batchCount));

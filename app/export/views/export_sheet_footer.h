@@ -9,9 +9,12 @@
 class QLabel;
 class QPushButton;
 
+namespace vornel::kit {
+class ElidedLabel;
+}
+
 namespace vornel::exporting {
 
-class ElidedLabel;
 class ExportController;
 class ExportSheetSource;
 
@@ -38,14 +41,14 @@ class ExportSheetFooter : public QStackedWidget {
   ExportSheetSource &source_;
 
   QWidget *ready_ = nullptr;
-  ElidedLabel *outputName_ = nullptr;
-  ElidedLabel *details_ = nullptr;
+  kit::ElidedLabel *outputName_ = nullptr;
+  kit::ElidedLabel *details_ = nullptr;
   QPushButton *export_ = nullptr;
 
   QWidget *progress_ = nullptr;
   QWidget *progressTexts_ = nullptr;
   QLabel *count_ = nullptr;
-  ElidedLabel *currentName_ = nullptr;
+  kit::ElidedLabel *currentName_ = nullptr;
 
   QWidget *summary_ = nullptr;
   QLabel *summaryText_ = nullptr;

@@ -1,6 +1,6 @@
 #include "export/views/widget_export_dialogs.h"
 
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -47,7 +47,7 @@ std::optional<QString> WidgetExportDialogs::chooseFolder(const QString &message,
 
 std::optional<QString> WidgetExportDialogs::askName(const QString &message, const QString &informativeText,
                                                     const QString &suggestion, QSize fieldSize) {
-  return NamePrompt::ask(owner(parent_), message, informativeText, suggestion, fieldSize);
+  return kit::NamePrompt::ask(owner(parent_), message, informativeText, suggestion, fieldSize);
 }
 
 }  // namespace vornel::exporting

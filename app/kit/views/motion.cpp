@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
@@ -58,6 +59,20 @@ std::optional<MotionSpec> unlessReduced(MotionSpec spec) {
 
 // The running fold of a body is its child of this name.
 const QString foldAnimationName = QStringLiteral("vornel.kit.fold");
+// The fade of a running fold, so that its end removes that effect only.
+const QString foldFadeName = QStringLiteral("vornel.kit.foldFade");
+
+// Qt draws a graphics effect inside another with a second painter on the
+// device the outer one is painting, which fails and leaves parts unpainted.
+// A widget with an effect of its own, inside one or around one goes without
+// its fade (it still moves and folds).
+bool mayFade(const QWidget *widget) {
+  if (widget->graphicsEffect()) return false;
+  for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+    if (up->graphicsEffect()) return false;
+  const QList<QWidget *> inside = widget->findChildren<QWidget *>();
+  return std::none_of(inside.begin(), inside.end(), [](const QWidget *child) { return child->graphicsEffect(); });
+}
 
 QVariantAnimation *runningFold(QWidget *body) {
   return body->findChild<QVariantAnimation *>(foldAnimationName, Qt::FindDirectChildrenOnly);
@@ -65,7 +80,8 @@ QVariantAnimation *runningFold(QWidget *body) {
 
 void endFold(QWidget *body, bool open) {
   body->setMaximumHeight(QWIDGETSIZE_MAX);
-  body->setGraphicsEffect(nullptr);
+  // Only the fold's own fade goes; an effect the body has for itself stays.
+  if (body->graphicsEffect() && body->graphicsEffect()->objectName() == foldFadeName) body->setGraphicsEffect(nullptr);
   body->setVisible(open);
 }
 
@@ -143,14 +159,20 @@ void AnimatedNumber::animateTo(double target, const std::optional<MotionSpec> &m
 
 QAbstractAnimation *enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion) {
   if (!widget || !motion) return nullptr;
+  const bool fades = mayFade(widget);
+  if (!fades && offset.isNull()) return nullptr;
   const QPoint place = widget->pos();
-  auto *fade = new QGraphicsOpacityEffect(widget);
-  widget->setGraphicsEffect(fade);
   auto *group = new QParallelAnimationGroup(widget);
-  auto *opacity = new QPropertyAnimation(fade, "opacity", group);
-  opacity->setStartValue(0.0);
-  opacity->setEndValue(1.0);
-  QList<QPropertyAnimation *> animations{opacity};
+  QList<QPropertyAnimation *> animations;
+  QPointer<QGraphicsOpacityEffect> fade;
+  if (fades) {
+    fade = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(fade);
+    auto *opacity = new QPropertyAnimation(fade, "opacity", group);
+    opacity->setStartValue(0.0);
+    opacity->setEndValue(1.0);
+    animations.append(opacity);
+  }
   if (!offset.isNull()) {
     auto *move = new QPropertyAnimation(widget, "pos", group);
     move->setStartValue(place + offset);
@@ -161,8 +183,9 @@ QAbstractAnimation *enterWithMotion(QWidget *widget, QPoint offset, const std::o
     animation->setDuration(motion->durationMs);
     animation->setEasingCurve(motion->easing);
   }
-  QObject::connect(group, &QAbstractAnimation::stateChanged, widget, [widget](QAbstractAnimation::State state) {
-    if (state == QAbstractAnimation::Stopped) widget->setGraphicsEffect(nullptr);
+  QObject::connect(group, &QAbstractAnimation::stateChanged, widget, [widget, fade](QAbstractAnimation::State state) {
+    if (state == QAbstractAnimation::Stopped && fade && widget->graphicsEffect() == fade)
+      widget->setGraphicsEffect(nullptr);
   });
   group->start(QAbstractAnimation::DeleteWhenStopped);
   return group;
@@ -230,9 +253,13 @@ void foldWithMotion(QWidget *body, bool open, const std::optional<MotionSpec> &m
   }
   const int full = std::max(1, body->sizeHint().height());
   body->setMaximumHeight(int(std::lround(from * full)));
-  auto *fade = new QGraphicsOpacityEffect(body);
-  fade->setOpacity(from);
-  body->setGraphicsEffect(fade);
+  QPointer<QGraphicsOpacityEffect> fade;
+  if (mayFade(body)) {
+    fade = new QGraphicsOpacityEffect(body);
+    fade->setObjectName(foldFadeName);
+    fade->setOpacity(from);
+    body->setGraphicsEffect(fade);
+  }
 
   auto *animation = new QVariantAnimation(body);
   animation->setObjectName(foldAnimationName);
@@ -243,7 +270,7 @@ void foldWithMotion(QWidget *body, bool open, const std::optional<MotionSpec> &m
   QObject::connect(animation, &QVariantAnimation::valueChanged, body, [body, fade, full](const QVariant &value) {
     const double share = std::max(0.0, value.toDouble());
     body->setMaximumHeight(int(std::lround(share * full)));
-    fade->setOpacity(std::min(1.0, share));
+    if (fade) fade->setOpacity(std::min(1.0, share));
   });
   QObject::connect(animation, &QVariantAnimation::finished, body, [body, open] { endFold(body, open); });
   animation->start(QAbstractAnimation::DeleteWhenStopped);

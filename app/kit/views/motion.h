@@ -58,7 +58,9 @@ class AnimatedNumber {
 // Brings `widget` in through the motion: it fades in while moving from its
 // place plus `offset` to its place (read when called). The opacity effect
 // it needs exists only meanwhile, also when the entrance is stopped early.
-// Answers the running entrance; without a motion nothing happens (null).
+// A widget inside, around or with another graphics effect only moves: Qt
+// cannot paint one effect inside another. Answers the running entrance;
+// without a motion, or with nothing to animate, nothing happens (null).
 QAbstractAnimation *enterWithMotion(QWidget *widget, QPoint offset, const std::optional<MotionSpec> &motion);
 
 // Gives a running entrance of enterWithMotion a new place to end at (its
@@ -77,8 +79,9 @@ void leaveWithMotion(QWidget *widget, QWidget *host, QRect clip, QPoint offset,
 // Opens or closes a foldable `body` through the motion. Opening shows it and
 // grows it from its present height (0 when hidden) to the height it asks
 // for while it fades in; closing shrinks and fades it, then hides it. A call
-// while one runs takes over from where the body is. Without a motion the body
-// is shown or hidden at once.
+// while one runs takes over from where the body is (a body near another
+// graphics effect folds without fading). Without a motion the body is shown
+// or hidden at once.
 void foldWithMotion(QWidget *body, bool open, const std::optional<MotionSpec> &motion);
 
 }  // namespace vornel::kit

@@ -1,5 +1,6 @@
 #include "kit/views/param_slider.h"
 
+#include "kit/views/accessible_factory.h"
 #include "kit/views/buttons.h"
 #include "kit/views/theme.h"
 
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornel::kit {
@@ -83,19 +85,11 @@ QAccessibleInterface *accessibleTrackFactory(const QString &, QObject *object) {
   return slider ? new AccessibleTrack(track, slider) : nullptr;
 }
 
-void installAccessibleTrackFactory() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&accessibleTrackFactory);
-    return true;
-  }();
-  (void)installed;
-}
-
 }  // namespace
 
 ParamSlider::ParamSlider(const QString &label, ValueBinding value, ValueRange range, Options options, QWidget *parent)
     : QWidget(parent), label_(label), value_(std::move(value)), range_(range), options_(std::move(options)) {
-  installAccessibleTrackFactory();
+  installAccessibleFactory<accessibleTrackFactory>();
   setAccessibleName(label);
 
   auto *column = new QVBoxLayout(this);
@@ -115,6 +109,7 @@ ParamSlider::ParamSlider(const QString &label, ValueBinding value, ValueRange ra
   labelWidget_ = new SliderLabel(
       label, [this] { runReset(); }, this);
   labelWidget_->setToolTip(options_.help);
+  labelWidget_->installEventFilter(this);
   row->addWidget(labelWidget_, 1);
   row->addSpacing(4);
 
@@ -131,6 +126,7 @@ ParamSlider::ParamSlider(const QString &label, ValueBinding value, ValueRange ra
   field_->setContextMenuPolicy(Qt::NoContextMenu);
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, [this] { typedSinceFocus_ = true; });
+  connect(field_, &QLineEdit::textChanged, this, &ParamSlider::fitValueField);
   connect(field_, &QLineEdit::returnPressed, this, &ParamSlider::commitTypedText);
   row->addWidget(field_);
   column->addLayout(row);
@@ -224,7 +220,19 @@ void ParamSlider::leaveEvent(QEvent *event) {
   QWidget::leaveEvent(event);
 }
 
+// In a narrow inspector the label and the value text share too little room:
+// the value text gives up its spare width, down to what its text needs,
+// before the label is cut short.
+void ParamSlider::fitValueField() {
+  const int shared = labelWidget_->width() + field_->width();
+  const int wanted = labelWidget_->sizeHint().width();
+  const int text = int(std::ceil(QFontMetricsF(field_->font()).horizontalAdvance(field_->text()))) + fieldTextMargin;
+  const int width = std::clamp(shared - wanted, std::min(text, valueFieldWidth), valueFieldWidth);
+  if (width != field_->width()) field_->setFixedWidth(width);
+}
+
 bool ParamSlider::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == labelWidget_ && event->type() == QEvent::Resize) fitValueField();
   if (watched == field_) return fieldFilter(event);
   return QWidget::eventFilter(watched, event);
 }

@@ -65,6 +65,7 @@ class ParamSlider : public QWidget {
   SymbolButton *resetButton() const { return resetButton_; }
   QWidget *labelWidget() const;
 
+  // The value text's width; less only where the label needs the room.
   static constexpr int valueFieldWidth = 54;
   static constexpr double scrubStartDistance = 3;
 
@@ -84,6 +85,10 @@ class ParamSlider : public QWidget {
   void showValueText();
   void restyle();
   bool fieldFilter(QEvent *event);
+  void fitValueField();
+
+  // What a line edit keeps around its text, and a pixel for the cursor.
+  static constexpr int fieldTextMargin = 6;
 
   QString label_;
   ValueBinding value_;

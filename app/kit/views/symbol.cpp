@@ -1,6 +1,6 @@
 #include "kit/views/symbol.h"
 
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -13,7 +13,7 @@ void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, con
   const double side = std::min(rect.width(), rect.height());
   if (side <= 0) return;
   const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-  shell::symbolIcon(name, tint).paint(&painter, square.toAlignedRect());
+  kit::symbolIcon(name, tint).paint(&painter, square.toAlignedRect());
 }
 
 }  // namespace vornel::kit

@@ -1,6 +1,6 @@
 #include "kit/views/theme.h"
 
-#include "shell/gui/display_typeface.h"
+#include "kit/gui/display_typeface.h"
 
 #include <QFontDatabase>
 
@@ -222,7 +222,7 @@ QFont displayFontOf(QStringView family, double size, double weight) {
   return fallback;
 }
 
-QFont Theme::fraunces(double size, double weight) { return displayFontOf(shell::displayTypefaceFamily, size, weight); }
+QFont Theme::fraunces(double size, double weight) { return displayFontOf(kit::displayTypefaceFamily, size, weight); }
 
 namespace {
 

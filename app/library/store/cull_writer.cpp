@@ -9,6 +9,7 @@ namespace vornel::library {
 CullWriter::CullWriter(Write write, QObject *parent)
     : QObject(parent), write_(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write)) {
   worker_.setMaxThreadCount(1);
+  worker_.setObjectName(QStringLiteral("vornel-culls"));
   // Idle between bursts of culling, the thread is not worth keeping.
   worker_.setExpiryTimeout(2000);
 }

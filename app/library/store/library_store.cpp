@@ -2,8 +2,8 @@
 
 #include "account/auth_client.h"
 #include "kit/timing.h"
+#include "kit/future_result.h"
 #include "library/file_revealing.h"
-#include "library/future_result.h"
 #include "library/left_out_photos.h"
 #include "library/recent_items_store.h"
 #include "library/store/screen_profile_source.h"
@@ -17,6 +17,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 namespace {
 
@@ -104,6 +106,16 @@ void LibraryStore::installObservers() {
     self->reportLeftOutRawFiles(url);
   };
   connect(folders_.get(), &FolderModel::photosChanged, this, &LibraryStore::photosChanged);
+  for (auto signal :
+       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
+        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
+        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
+    connect(this, signal, this, &LibraryStore::gridContentsChanged);
+  for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
+                      &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
+    connect(folders_.get(), signal, this, &LibraryStore::gridContentsChanged);
+  connect(&cullStore_, &CullStore::statesChanged, this, &LibraryStore::gridContentsChanged);
+  connect(&gradedThumbCache_, &GradedThumbCache::entriesChanged, this, &LibraryStore::gridContentsChanged);
   connect(&cullWriter_, &CullWriter::written, this, &LibraryStore::cullWritten);
   connect(&recipeStore_, &bridge::RecipeSidecarStore::saveFailed, this,
           [this](const QString &photoPath, const QString &reason) {

@@ -369,6 +369,9 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void syncScopeSheetChanged();
   // The visible order may read differently now.
   void visibleOrderChanged();
+  // Something the photo grids show changed: the scope and its photos, their
+  // order, filters and selection, cull marks or graded thumbnails.
+  void gridContentsChanged();
 
  private:
   // The export controller's view of the photo open in Develop; reached only

@@ -1,12 +1,14 @@
 #include "library/store/library_store.h"
 
 #include "library/cull_state_reading.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
   applyCull({path}, rating, flag);

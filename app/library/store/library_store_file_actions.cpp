@@ -2,7 +2,7 @@
 // and their saved edits, and backing the edits up.
 
 #include "bridge/xmp_sidecar_writer.h"
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "library/library_formats.h"
 #include "library/store/library_dialogs.h"
 #include "library/store/library_store.h"
@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "library/store/library_store.h"
 
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "library/library_formats.h"
 #include "library/recent_items_store.h"
 #include "library/store/photo_open_panel.h"
@@ -12,6 +12,8 @@
 #include <QFileInfo>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "library/views/develop_status_cluster.h"
 
 #include "export/controller/export_controller.h"
-#include "export/views/elided_label.h"
+#include "kit/views/elided_label.h"
 #include "kit/views/busy_indicator.h"
 #include "kit/views/buttons.h"
 #include "kit/views/symbol.h"
 #include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "library/store/develop_status_source.h"
 #include "library/store/library_store.h"
 #include "library/views/cull_flag_tint.h"
@@ -77,10 +78,8 @@ class CullMarksView : public QWidget {
 namespace {
 
 QLabel *statusText(const QString &name, const QFont &font, const QColor &color, QWidget *parent) {
-  auto *label = new QLabel(parent);
+  QLabel *label = kit::themedLabel({}, font, color, parent);
   label->setObjectName(name);
-  label->setFont(font);
-  kit::setTextColour(*label, color);
   return label;
 }
 
@@ -98,7 +97,7 @@ DevelopStatusCluster::DevelopStatusCluster(LibraryStore &library, QWidget *paren
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
 
-  statusLine_ = new exporting::ElidedLabel(Theme::caption(), Theme::textTertiary(), this, Qt::ElideRight);
+  statusLine_ = new kit::ElidedLabel(Theme::caption(), Theme::textTertiary(), this, Qt::ElideRight);
   statusLine_->setObjectName(QStringLiteral("develop.status.line"));
   // As wide as its text while there is room, cut at the end when there is not.
   statusLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -10,7 +10,7 @@
 class QAbstractButton;
 class QLabel;
 
-namespace vornel::exporting {
+namespace vornel::kit {
 class ElidedLabel;
 }
 
@@ -29,7 +29,7 @@ class DevelopStatusCluster : public QWidget {
   void refresh();
 
   LibraryStore &library_;
-  exporting::ElidedLabel *statusLine_;
+  kit::ElidedLabel *statusLine_;
   QAbstractButton *reveal_;
   QAbstractButton *clearFilter_;
   QWidget *exportPill_;

@@ -1,6 +1,6 @@
 #include "library/views/filmstrip_drag_export.h"
 
-#include "library/future_result.h"
+#include "kit/future_result.h"
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 
@@ -14,6 +14,8 @@
 #include <QWidget>
 
 namespace vornel::library {
+
+using kit::onResult;
 
 DragExportFolder::DragExportFolder()
     : dir_(QDir::tempPath() + QStringLiteral("/vornel-drag-XXXXXX")), path_(dir_.path()) {}

@@ -128,7 +128,7 @@ class FilmstripRow : public QWidget {
 };
 
 FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider, QWidget *parent)
-    : QWidget(parent), library_(library), provider_(provider), scroll_(std::make_unique<QVariantAnimation>()) {
+    : QWidget(parent), library_(library), loader_(provider), scroll_(std::make_unique<QVariantAnimation>()) {
   setObjectName(QStringLiteral("develop.filmstrip"));
   band_ = new FilmstripResizeBand(library_.defaults(), this);
   row_ = new FilmstripRow(*this);
@@ -172,6 +172,8 @@ FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider,
   });
   connect(&library_, &LibraryStore::autoSyncEnabledChanged, row_, qOverload<>(&QWidget::update));
   connect(&library_.cullStore(), &CullStore::statesChanged, row_, qOverload<>(&QWidget::update));
+  connect(&library_.gradedThumbCache(), &GradedThumbCache::entriesChanged, this, &FilmstripView::followGradedThumbs);
+  connect(&loader_, &ThumbnailLoader::loaded, this, &FilmstripView::accept);
   connect(&library_.session(), &session::EditSession::photoPathChanged, this, &FilmstripView::followOpenPhoto);
   connect(&library_.defaults(), &shell::AppDefaults::changed, this, [this](const QString &key) {
     if (key == keys::filmstripHeight) relayout();
@@ -180,9 +182,7 @@ FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider,
   reloadPhotos();
 }
 
-FilmstripView::~FilmstripView() {
-  for (QFutureWatcher<QImage> *load : std::as_const(loads_)) load->future().cancel();
-}
+FilmstripView::~FilmstripView() = default;
 
 QWidget *FilmstripView::row() const { return row_; }
 
@@ -344,20 +344,14 @@ void FilmstripView::loadNearViewport() {
   for (auto it = images_.begin(); it != images_.end();) {
     if (isFar(indexById_.value(it.key(), -1))) {
       faces_.remove(it.key());
+      graded_.remove(it.key());
       it = images_.erase(it);
     } else {
       ++it;
     }
   }
-  for (auto it = loads_.begin(); it != loads_.end();) {
-    if (isFar(indexById_.value(it.key(), -1))) {
-      it.value()->future().cancel();
-      it.value()->deleteLater();
-      it = loads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  for (const QString &id : loader_.loading())
+    if (isFar(indexById_.value(id, -1))) loader_.cancel(id);
   // The screens either side of the target wait until the scroll is there.
   const bool centring = scroll_->state() == QAbstractAnimation::Running;
   const double nearFrom = centring ? target : target - width, nearTo = target + (centring ? 1 : 2) * width;
@@ -365,26 +359,28 @@ void FilmstripView::loadNearViewport() {
   for (int i = std::max(0, int(first - layout_.lefts.cbegin()) - 1); i < photos_.size() && layout_.lefts[i] < nearTo;
        ++i) {
     const LibraryPhoto &photo = photos_.at(i);
-    if (images_.contains(photo.id) || loads_.contains(photo.id)) continue;
-    // A thumbnail seen before shows at once, without a round trip through
-    // the event loop.
-    if (std::optional<QImage> image = provider_.cached(photo.url, filmstrip::thumbnailPixels)) {
+    if (images_.contains(photo.id) || loader_.isLoading(photo.id)) continue;
+    if (std::optional<QImage> graded = library_.gradedThumbCache().image(photo.id)) {
+      graded_.insert(photo.id);
+      accept(photo.id, *graded);
+    } else if (std::optional<QImage> image = loader_.load(photo.id, photo.url, filmstrip::thumbnailPixels)) {
+      // A thumbnail seen before shows at once, without a round trip through
+      // the event loop.
       accept(photo.id, *image);
-      continue;
     }
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    loads_.insert(photo.id, watcher);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, id = photo.id] { loaded(id); });
-    watcher->setFuture(provider_.thumbnail(photo.url, filmstrip::thumbnailPixels, ThumbnailPriority::visible));
   }
 }
 
-void FilmstripView::loaded(const QString &photoId) {
-  QFutureWatcher<QImage> *watcher = loads_.take(photoId);
-  if (!watcher) return;
-  watcher->deleteLater();
-  if (watcher->future().isCanceled() || watcher->future().resultCount() == 0) return;
-  accept(photoId, watcher->future().result());
+void FilmstripView::followGradedThumbs() {
+  QSet<QString> changed = std::exchange(graded_, {});
+  for (const QString &id : library_.gradedThumbCache().entries().keys()) changed.insert(id);
+  for (const QString &id : std::as_const(changed)) {
+    images_.remove(id);
+    faces_.remove(id);
+    loader_.cancel(id);
+  }
+  loadNearViewport();
+  row_->update();
 }
 
 void FilmstripView::accept(const QString &photoId, const QImage &image) {

@@ -4,18 +4,19 @@
 // the grid's order, the open one marked, clicks that open or extend the
 // selection, a pill that syncs settings to a multi-selection, a band on
 // top that resizes it, and the open photo dragged out as an exported file.
-// Only tiles near the visible part load images.
+// Only tiles near the visible part load images; an edited photo shows its
+// graded look, as in the grid.
 
 #include "library/filmstrip_layout.h"
 #include "library/grid_coordinator.h"
 #include "library/library_photo.h"
-#include "library/thumbnail_provider.h"
+#include "library/thumbnail_loader.h"
 #include "library/views/filmstrip_tile_pictures.h"
 
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -91,7 +92,9 @@ class FilmstripView : public QWidget {
   double maxOffset() const;
   // Loads images of the tiles near the viewport and lets go of the far ones.
   void loadNearViewport();
-  void loaded(const QString &photoId);
+  // Tiles whose graded look came, changed or went show it, or their file
+  // thumbnail again.
+  void followGradedThumbs();
   // A tile's image, arrived or found cached, and the width it gives the tile.
   void accept(const QString &photoId, const QImage &image);
   QRectF tileRectAt(int index, double tileHeight) const;
@@ -106,7 +109,7 @@ class FilmstripView : public QWidget {
   const QImage &face(const QString &photoId, const FilmstripTilePictures::Tile &tile, const QImage &image);
 
   LibraryStore &library_;
-  ThumbnailProvider &provider_;
+  ThumbnailLoader loader_;
   FilmstripResizeBand *band_;
   FilmstripRow *row_;
   FilmstripDragExport *dragExport_;
@@ -133,7 +136,8 @@ class FilmstripView : public QWidget {
   // tile keeps its width after its image is let go.
   QHash<QString, QImage> images_;
   QHash<QString, QSize> imageSizes_;
-  QHash<QString, QFutureWatcher<QImage> *> loads_;
+  // The tiles whose image is their photo's graded look.
+  QSet<QString> graded_;
   struct Face {
     FilmstripTilePictures::Tile tile;
     QColor canvas;

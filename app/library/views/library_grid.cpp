@@ -16,6 +16,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace vornel::library {
 
@@ -181,8 +182,16 @@ QRectF LibraryGrid::visibleContentRect() const {
 
 void LibraryGrid::updateScrollRange() {
   const int range = std::max(0, int(std::ceil(geometry_.contentHeight())) - viewport()->height());
-  verticalScrollBar()->setRange(0, range);
-  verticalScrollBar()->setPageStep(viewport()->height());
+  setOwnScroll([&] {
+    verticalScrollBar()->setRange(0, range);
+    verticalScrollBar()->setPageStep(viewport()->height());
+  });
+}
+
+void LibraryGrid::setOwnScroll(const std::function<void()> &change) {
+  const bool outer = std::exchange(ownScroll_, true);
+  change();
+  ownScroll_ = outer;
 }
 
 void LibraryGrid::layoutCells(bool reconfigure) {
@@ -247,15 +256,24 @@ void LibraryGrid::prefetchAround() {
 }
 
 void LibraryGrid::scrollToItem(GridIndexPath path) {
+  const LibraryPhoto *photo = coordinator_.photo(path);
+  if (!photo) return;
+  focusScroll_ = FocusScroll{photo->id, verticalScrollBar()->value()};
+  showItem(path);
+}
+
+void LibraryGrid::showItem(GridIndexPath path) {
   geometry_ = coordinator_.geometry();
   updateScrollRange();
   const QRectF rect = geometry_.itemRect(path);
   QScrollBar *bar = verticalScrollBar();
-  if (rect.top() < bar->value()) {
-    bar->setValue(int(std::floor(rect.top())));
-  } else if (rect.bottom() > bar->value() + viewport()->height()) {
-    bar->setValue(int(std::ceil(rect.bottom())) - viewport()->height());
-  }
+  setOwnScroll([&] {
+    if (rect.top() < bar->value()) {
+      bar->setValue(int(std::floor(rect.top())));
+    } else if (rect.bottom() > bar->value() + viewport()->height()) {
+      bar->setValue(int(std::ceil(rect.bottom())) - viewport()->height());
+    }
+  });
 }
 
 std::optional<GridIndexPath> LibraryGrid::itemAt(QPoint viewportPoint) const {
@@ -367,11 +385,18 @@ void LibraryGrid::resizeEvent(QResizeEvent *event) {
   const int columns = geometry_.columns();
   geometry_ = coordinator_.geometry();
   updateScrollRange();
+  if (focusScroll_) {
+    if (const std::optional<GridIndexPath> path = coordinator_.indexPathOf(focusScroll_->photoId)) {
+      setOwnScroll([&] { verticalScrollBar()->setValue(focusScroll_->from); });
+      showItem(*path);
+    }
+  }
   layoutCells(false);
   if (columns != geometry_.columns()) viewport()->update();
 }
 
 void LibraryGrid::scrollContentsBy(int, int) {
+  if (!ownScroll_) focusScroll_.reset();
   layoutCells(false);
   viewport()->update();
 }

@@ -88,7 +88,12 @@ class LibraryGrid : public QAbstractScrollArea {
   void configure(Cell &cell);
   Cell &takeFreeCell();
   void prefetchAround();
+  // The focus scroll the coordinator asks for.
   void scrollToItem(GridIndexPath path);
+  // The smallest scroll that shows the item.
+  void showItem(GridIndexPath path);
+  // Scroll changes of the grid's own, which keep the focus scroll.
+  void setOwnScroll(const std::function<void()> &change);
   std::optional<GridIndexPath> itemAt(QPoint viewportPoint) const;
   void setHovered(std::optional<QString> photoId);
   void paintCell(QPainter &painter, Cell &cell, const QRectF &rect);
@@ -104,6 +109,16 @@ class LibraryGrid : public QAbstractScrollArea {
   std::vector<std::unique_ptr<Cell>> cells_;
   QList<Cell *> pool_;
   std::optional<QString> hoveredId_;
+  // The last focus scroll, kept until someone else scrolls: laid out at
+  // another width (a pane made before it has its size, a stack page shown
+  // again, a resized window) the grid makes it again from where it began,
+  // so the focused photo stays in view.
+  struct FocusScroll {
+    QString photoId;
+    int from = 0;
+  };
+  std::optional<FocusScroll> focusScroll_;
+  bool ownScroll_ = false;
   QRectF lastPrefetchRect_;
   // The rounded square behind every thumbnail, drawn once per size. The
   // raster engine copies the opaque one onto the window but blends the

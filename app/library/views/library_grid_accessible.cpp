@@ -1,5 +1,6 @@
 #include "library/views/library_grid_accessible.h"
 
+#include "kit/views/accessible_factory.h"
 #include "library/views/library_grid.h"
 
 #include <QAccessibleWidget>
@@ -95,21 +96,8 @@ class LibraryGridAccessible final : public QAccessibleWidget {
   mutable QHash<QString, QAccessible::Id> ids_;
 };
 
-QAccessibleInterface *gridFactory(const QString &className, QObject *object) {
-  if (className == QLatin1String("vornel::library::LibraryGrid") && object && object->isWidgetType()) {
-    return new LibraryGridAccessible(static_cast<LibraryGrid *>(object));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-void installLibraryGridAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(gridFactory);
-    return true;
-  }();
-  (void)installed;
-}
+void installLibraryGridAccessibility() { kit::installAccessibleInterface<LibraryGrid, LibraryGridAccessible>(); }
 
 }  // namespace vornel::library

@@ -2,6 +2,7 @@
 
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "library/store/library_store.h"
 #include "library/views/add_folder_dialog.h"
 #include "library/views/busy_spinner.h"
@@ -10,7 +11,7 @@
 #include "library/views/library_selection_bar.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -27,19 +28,9 @@ using kit::Theme;
 
 namespace {
 
-QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setAlignment(Qt::AlignCenter);
-  return label;
-}
-
 void setSymbol(QLabel *label, const QString &name, const QFont &font) {
   const int extent = qRound(kit::symbolExtent(font));
-  label->setPixmap(shell::symbolIcon(name, Theme::textDisabled()).pixmap(extent, extent));
+  label->setPixmap(kit::symbolIcon(name, Theme::textDisabled()).pixmap(extent, extent));
 }
 
 // The local files a drag carries, in order; none when it carries anything else.
@@ -119,18 +110,8 @@ LibraryGridView::LibraryGridView(LibraryStore &store, QWidget *parent)
   };
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
-  for (auto signal :
-       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
-        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
-        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
-    connect(&store, signal, this, &LibraryGridView::scheduleRefresh);
-  FolderModel *folders = &store.folders();
-  for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
-                      &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
-    connect(folders, signal, this, &LibraryGridView::scheduleRefresh);
-  connect(&store.cullStore(), &CullStore::statesChanged, this, &LibraryGridView::scheduleRefresh);
+  connect(&store, &LibraryStore::gridContentsChanged, this, &LibraryGridView::scheduleRefresh);
   connect(&store.sharpnessStore(), &SharpnessStore::scoresChanged, this, &LibraryGridView::scheduleRefresh);
-  connect(&store.gradedThumbCache(), &GradedThumbCache::entriesChanged, this, &LibraryGridView::scheduleRefresh);
   connect(&store.defaults(), &shell::AppDefaults::changed, this, [this](const QString &key) {
     if (key == shell::AppStorageKeys::showEXIFChips || key == shell::AppStorageKeys::showSharpnessBadge)
       scheduleRefresh();
@@ -149,10 +130,12 @@ QWidget *LibraryGridView::makeEmptyLibraryState() {
   auto *symbol = new QLabel(state);
   setSymbol(symbol, QStringLiteral("photo.on.rectangle.angled"), Theme::iconEmptyLg());
   column->addWidget(symbol, 0, Qt::AlignHCenter);
-  column->addWidget(label(QStringLiteral("Your library is empty"), Theme::title(), Theme::textSecondary(), state));
-  QLabel *detail = label(QStringLiteral("Add a folder of photos to start browsing, or drag one in. Vornel reads them "
-                                        "in place — there is no import step."),
-                         Theme::caption(), Theme::textTertiary(), state);
+  column->addWidget(kit::themedLabel(QStringLiteral("Your library is empty"), Theme::title(), Theme::textSecondary(),
+                                     state, Qt::AlignCenter));
+  QLabel *detail =
+      kit::themedLabel(QStringLiteral("Add a folder of photos to start browsing, or drag one in. Vornel reads them "
+                                      "in place — there is no import step."),
+                       Theme::caption(), Theme::textTertiary(), state, Qt::AlignCenter);
   detail->setWordWrap(true);
   detail->setMaximumWidth(320);
   detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -183,7 +166,7 @@ QWidget *LibraryGridView::makePlaceholderState() {
   column->addStretch();
   placeholderSymbol_ = new QLabel(state);
   column->addWidget(placeholderSymbol_, 0, Qt::AlignHCenter);
-  placeholderText_ = label(QString(), Theme::body(), Theme::textTertiary(), state);
+  placeholderText_ = kit::themedLabel(QString(), Theme::body(), Theme::textTertiary(), state, Qt::AlignCenter);
   column->addWidget(placeholderText_);
   column->addStretch();
   return state;

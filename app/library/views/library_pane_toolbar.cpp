@@ -1,13 +1,15 @@
 #include "library/views/library_pane_toolbar.h"
 
+#include "kit/views/accessible_factory.h"
 #include "kit/views/chip.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "library/grid_filter.h"
 #include "library/grid_sort.h"
 #include "library/photo_cull_state.h"
 #include "library/store/library_pane_state.h"
 #include "library/store/library_store.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -44,24 +46,11 @@ QAccessibleInterface *directionFactory(const QString &, QObject *object) {
   return nullptr;
 }
 
-QLabel *textLabel(const QFont &font, const QColor &colour, QWidget *parent) {
-  auto *label = new QLabel(parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  return label;
-}
-
 }  // namespace
 
 LibraryPaneToolbar::LibraryPaneToolbar(LibraryStore &store, double thumbSize, QWidget *parent)
     : ChromeBar(parent), store_(store) {
-  static const bool installed = [] {
-    QAccessible::installFactory(directionFactory);
-    return true;
-  }();
-  Q_UNUSED(installed);
+  kit::installAccessibleFactory<directionFactory>();
   setObjectName(QStringLiteral("library.toolbar"));
 
   auto *row = new QHBoxLayout(this);
@@ -79,7 +68,7 @@ LibraryPaneToolbar::LibraryPaneToolbar(LibraryStore &store, double thumbSize, QW
   title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   title_ = title;
   titleGroup->addWidget(title, 1);
-  count_ = textLabel(Theme::caption(), Theme::textTertiary(), this);
+  count_ = kit::themedLabel({}, Theme::caption(), Theme::textTertiary(), this);
   count_->setObjectName(QStringLiteral("library.toolbar.count"));
   titleGroup->addWidget(count_);
   row->addLayout(titleGroup, 1);
@@ -185,7 +174,7 @@ void LibraryPaneToolbar::refresh() {
   minimumRating_->setCurrentIndex(minimumRating_->findData(store_.gridMinimumRating()));
 
   const GridSortDirection direction = store_.gridSortDirection();
-  direction_->setIcon(shell::symbolIcon(systemImage(direction)));
+  direction_->setIcon(kit::symbolIcon(systemImage(direction)));
   direction_->setProperty("directionText", gridSortDirectionTexts.rawValue(direction));
   direction_->setToolTip(direction == GridSortDirection::ascending ? QStringLiteral("Sort descending")
                                                                    : QStringLiteral("Sort ascending"));

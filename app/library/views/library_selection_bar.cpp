@@ -5,7 +5,7 @@
 #include "library/store/library_store.h"
 #include "library/views/apply_preset_menu.h"
 #include "session/edit_session.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +19,7 @@ using kit::Theme;
 namespace {
 
 QPushButton *barButton(const QString &title, const QString &symbol, QWidget *parent) {
-  auto *button = new QPushButton(shell::symbolIcon(symbol), title, parent);
+  auto *button = new QPushButton(kit::symbolIcon(symbol), title, parent);
   button->setFont(Theme::caption());
   return button;
 }

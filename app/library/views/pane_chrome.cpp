@@ -3,7 +3,7 @@
 #include "kit/views/chrome_materials.h"
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -83,7 +83,7 @@ QWidget *verticalDivider(QWidget *parent) { return new Hairline(Qt::Vertical, pa
 QLabel *symbolLabel(const QString &name, const QFont &font, const QColor &tint, QWidget *parent) {
   auto *label = new QLabel(parent);
   const int extent = qRound(kit::symbolExtent(font));
-  label->setPixmap(shell::symbolIcon(name, tint).pixmap(extent, extent));
+  label->setPixmap(kit::symbolIcon(name, tint).pixmap(extent, extent));
   // A picture without text: screen readers pass over it.
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;

@@ -10,7 +10,7 @@
 #include "library/views/cull_flag_tint.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -114,7 +114,7 @@ void PresentationMicroline::paintEvent(QPaintEvent *) {
 
   const auto drawSymbol = [&](const QString &symbol, double extent, const QColor &tint) {
     const QRectF box(x, (area.height() - extent) / 2, extent, extent);
-    shell::symbolIcon(symbol, tint).paint(&painter, box.toAlignedRect());
+    kit::symbolIcon(symbol, tint).paint(&painter, box.toAlignedRect());
     x += extent;
   };
   if (cull_.rating >= 1) {

@@ -1,6 +1,7 @@
 #include "library/views/second_display_view.h"
 
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "library/store/library_pane_state.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
@@ -14,19 +15,6 @@
 namespace vornel::library {
 
 using kit::Theme;
-
-namespace {
-
-QLabel *textLabel(const QFont &font, const QColor &colour, QWidget *parent) {
-  auto *label = new QLabel(parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  return label;
-}
-
-}  // namespace
 
 SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
     : QWidget(parent), store_(store), content_(new QStackedWidget(this)), grid_(new LibraryGrid(store.thumbnails())) {
@@ -46,7 +34,7 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   title_->setFont(Theme::label());
   title_->setTextColor(Theme::textPrimary());
   row->addWidget(title_, 1);
-  count_ = textLabel(Theme::caption(), Theme::textTertiary(), header);
+  count_ = kit::themedLabel({}, Theme::caption(), Theme::textTertiary(), header);
   count_->setObjectName(QStringLiteral("secondDisplay.count"));
   row->addWidget(count_);
 
@@ -57,7 +45,7 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   emptyColumn->addWidget(
       symbolLabel(QStringLiteral("photo.on.rectangle.angled"), Theme::iconEmptyMd(), Theme::textDisabled(), empty_), 0,
       Qt::AlignHCenter);
-  emptyText_ = textLabel(Theme::body(), Theme::textTertiary(), empty_);
+  emptyText_ = kit::themedLabel({}, Theme::body(), Theme::textTertiary(), empty_);
   emptyText_->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyText_);
   emptyColumn->addStretch();
@@ -76,17 +64,7 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   };
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
-  for (auto signal :
-       {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
-        &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
-        &LibraryStore::gridMinimumRatingChanged, &LibraryStore::sidebarSelectionChanged})
-    connect(&store, signal, this, &SecondDisplayView::scheduleRefresh);
-  FolderModel *folders = &store.folders();
-  for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
-                      &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
-    connect(folders, signal, this, &SecondDisplayView::scheduleRefresh);
-  connect(&store.cullStore(), &CullStore::statesChanged, this, &SecondDisplayView::scheduleRefresh);
-  connect(&store.gradedThumbCache(), &GradedThumbCache::entriesChanged, this, &SecondDisplayView::scheduleRefresh);
+  connect(&store, &LibraryStore::gridContentsChanged, this, &SecondDisplayView::scheduleRefresh);
   refresh();
 }
 

@@ -1,6 +1,6 @@
 #include "library/views/widget_library_dialogs.h"
 
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -42,7 +42,7 @@ std::optional<QString> WidgetLibraryDialogs::chooseFolder(const QString &message
 
 std::optional<QString> WidgetLibraryDialogs::askName(const QString &message, const QString &informativeText,
                                                      const QString &suggestion, QSize fieldSize) {
-  return exporting::NamePrompt::ask(front(), message, informativeText, suggestion, fieldSize);
+  return kit::NamePrompt::ask(front(), message, informativeText, suggestion, fieldSize);
 }
 
 }  // namespace vornel::library

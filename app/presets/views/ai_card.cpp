@@ -1,10 +1,11 @@
 #include "presets/views/ai_card.h"
 
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/motion.h"
 #include "kit/views/slider_track.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "presets/ai_change_entries.h"
 #include "presets/edit_narration.h"
 #include "presets/preset_store.h"
@@ -29,15 +30,6 @@ using kit::Theme;
 using Kind = AIRunStatus::Kind;
 
 namespace {
-
-QLabel *plainText(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
 
 QVBoxLayout *column(QWidget *widget, int spacing) {
   auto *layout = new QVBoxLayout(widget);
@@ -89,9 +81,9 @@ class ArrivalSweep : public QWidget {
 };
 
 std::optional<QString> askWithNamePrompt(QWidget *parent, const QString &suggestion) {
-  return exporting::NamePrompt::ask(parent, QStringLiteral("Save Preset"),
-                                    QStringLiteral("Add this AI preset to My Presets — reuse it on any photo."),
-                                    suggestion, QSize(220, 24));
+  return kit::NamePrompt::ask(parent, QStringLiteral("Save Preset"),
+                              QStringLiteral("Add this AI preset to My Presets — reuse it on any photo."), suggestion,
+                              QSize(220, 24));
 }
 
 }  // namespace
@@ -388,7 +380,7 @@ QWidget *AICard::strengthRow(const PresetAgentSession::Proposal &proposal, QWidg
   strength->setObjectName(QStringLiteral("aiCard.strength"));
   QHBoxLayout *layout = row(9);
   strength->setLayout(layout);
-  layout->addWidget(plainText(QStringLiteral("Strength"), Theme::caption(), Theme::textTertiary(), strength));
+  layout->addWidget(kit::themedLabel(QStringLiteral("Strength"), Theme::caption(), Theme::textTertiary(), strength));
   kit::ValueBinding binding{[this] { return agent_.strength(); },
                             [this, base = proposal.base, proposed = proposal.proposed](double value) {
                               agent_.setStrength(value);
@@ -398,7 +390,8 @@ QWidget *AICard::strengthRow(const PresetAgentSession::Proposal &proposal, QWidg
   slider->setObjectName(QStringLiteral("aiCard.strengthSlider"));
   slider->setAccessibleName(QStringLiteral("Strength"));
   layout->addWidget(slider, 1);
-  auto *readout = plainText(strengthReadout(agent_.strength()), Theme::captionMono(), Theme::textSecondary(), strength);
+  auto *readout =
+      kit::themedLabel(strengthReadout(agent_.strength()), Theme::captionMono(), Theme::textSecondary(), strength);
   readout->setObjectName(QStringLiteral("aiCard.strengthReadout"));
   readout->setFixedWidth(38);
   readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

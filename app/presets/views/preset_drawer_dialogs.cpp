@@ -1,6 +1,6 @@
 #include "presets/views/preset_drawer_dialogs.h"
 
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -23,7 +23,7 @@ PresetDrawerDialogs PresetDrawerDialogs::widgets() {
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
       },
       [](QWidget *parent, const QString &message, const QString &informativeText, const QString &text) {
-        return exporting::NamePrompt::ask(parent, message, informativeText, text, promptFieldSize);
+        return kit::NamePrompt::ask(parent, message, informativeText, text, promptFieldSize);
       },
   };
 }

@@ -1,7 +1,7 @@
 #include "presets/views/preset_row.h"
 
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QPainter>
 
@@ -37,7 +37,7 @@ void PresetRow::paintEvent(QPaintEvent *) {
   if (isActive()) {
     const int side = QFontMetrics(Theme::footnoteBold()).height();
     const QRect tick(right - side, (height - side) / 2, side, side);
-    shell::symbolIcon(QStringLiteral("checkmark"), palette().color(QPalette::Highlight)).paint(&painter, tick);
+    kit::symbolIcon(QStringLiteral("checkmark"), palette().color(QPalette::Highlight)).paint(&painter, tick);
     right = tick.left() - tickGap;
   }
   const QFont font = Theme::fraunces(12, isActive() ? activeWeight : restingWeight);

@@ -1,7 +1,8 @@
 #include "presets/views/preset_thumbnail.h"
 
+#include "kit/views/accessible_factory.h"
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QAccessibleWidget>
 #include <QLinearGradient>
@@ -37,20 +38,10 @@ class PresetThumbnailAccessible : public QAccessibleWidget {
   int childCount() const override { return 0; }
 };
 
-QAccessibleInterface *thumbnailAccessibleFactory(const QString &className, QObject *object) {
-  if (className == QLatin1String("vornel::presets::PresetThumbnail") && object && object->isWidgetType())
-    return new PresetThumbnailAccessible(static_cast<PresetThumbnail *>(object));
-  return nullptr;
-}
-
 }  // namespace
 
 void installPresetThumbnailAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(thumbnailAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(installed);
+  kit::installAccessibleInterface<PresetThumbnail, PresetThumbnailAccessible>();
 }
 
 const QString &PresetThumbnail::accessibleHint() {
@@ -108,7 +99,7 @@ void PresetThumbnail::paintEvent(QPaintEvent *) {
     painter.drawImage(QRectF(tile.right() - fitted.width(), tile.top(), fitted.width(), fitted.height()), image_);
   } else {
     const int side = QFontMetrics(Theme::title()).height();
-    shell::symbolIcon(QStringLiteral("photo"), Theme::textTertiary())
+    kit::symbolIcon(QStringLiteral("photo"), Theme::textTertiary())
         .paint(&painter, QRect(int(tile.right()) - side, int(tile.top()), side, side));
   }
   QLinearGradient shade(tile.center().x(), tile.center().y(), tile.center().x(), tile.bottom());
@@ -128,11 +119,11 @@ void PresetThumbnail::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::accent());
     painter.drawEllipse(QRectF(badgeBox).adjusted(1, 1, -1, -1));
-    shell::symbolIcon(QStringLiteral("checkmark"), Qt::white).paint(&painter, badgeBox.adjusted(3, 3, -3, -3));
+    kit::symbolIcon(QStringLiteral("checkmark"), Qt::white).paint(&painter, badgeBox.adjusted(3, 3, -3, -3));
   } else if (isHovering()) {
     QColor white(Qt::white);
     white.setAlphaF(hoverBadgeOpacity);
-    shell::symbolIcon(QStringLiteral("circle"), white).paint(&painter, badgeBox);
+    kit::symbolIcon(QStringLiteral("circle"), white).paint(&painter, badgeBox);
   }
   painter.restore();
 

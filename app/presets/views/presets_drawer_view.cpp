@@ -19,7 +19,7 @@
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -157,7 +157,7 @@ QWidget *PresetsDrawerView::makeHeader() {
   close_ = new QToolButton(header);
   close_->setObjectName(QStringLiteral("develop.presets.close"));
   close_->setAutoRaise(true);
-  close_->setIcon(shell::symbolIcon(QStringLiteral("xmark"), Theme::textTertiary()));
+  close_->setIcon(kit::symbolIcon(QStringLiteral("xmark"), Theme::textTertiary()));
   const int side = QFontMetrics(Theme::captionStrong()).height();
   close_->setIconSize(QSize(side, side));
   close_->setToolTip(QStringLiteral("Close presets"));
@@ -195,7 +195,7 @@ QWidget *PresetsDrawerView::makeFooter() {
   kit::setTextColour(*strengthRow_->title(), Theme::textTertiary());
   layout->addWidget(strengthRow_);
 
-  save_ = new QPushButton(shell::symbolIcon(QStringLiteral("square.and.arrow.down")),
+  save_ = new QPushButton(kit::symbolIcon(QStringLiteral("square.and.arrow.down")),
                           QStringLiteral("Save Current as Preset\u2026"), footer);
   save_->setObjectName(QStringLiteral("develop.presets.save"));
   save_->setFont(Theme::caption());

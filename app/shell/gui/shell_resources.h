@@ -2,7 +2,7 @@
 
 namespace vornel::shell {
 
-// Makes the embedded icons, typeface and notices (":/vornel/…") available;
+// Makes the embedded notices (":/vornel/THIRD_PARTY_NOTICES.md") available;
 // the resource lives in a static library, so it is registered on first need.
 void initShellResources();
 

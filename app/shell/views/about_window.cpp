@@ -3,8 +3,8 @@
 #include "kit/views/buttons.h"
 #include "kit/views/divider.h"
 #include "kit/views/sheet_buttons.h"
-#include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "shell/gui/shell_resources.h"
 
 #include <QCoreApplication>
@@ -23,11 +23,8 @@ namespace {
 using kit::Theme;
 
 QLabel *text(const QString &content, const QFont &font, const QColor &colour, QWidget *parent, const QString &name) {
-  auto *label = new QLabel(content, parent);
+  QLabel *label = kit::themedLabel(content, font, colour, parent);
   label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  kit::setTextColour(*label, colour);
   return label;
 }
 

@@ -1,7 +1,7 @@
 #include "shell/views/command_palette.h"
 
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "shell/models/focus_context.h"
 
 #include <QAction>
@@ -114,7 +114,7 @@ CommandPalette::CommandPalette(MenuBarSource menuBar, std::function<void()> refr
   auto *emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->addStretch(1);
   auto *glass = new QLabel(empty_);
-  glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), kit::Theme::textTertiary()).pixmap(32, 32));
+  glass->setPixmap(kit::symbolIcon(QStringLiteral("magnifyingglass"), kit::Theme::textTertiary()).pixmap(32, 32));
   emptyColumn->addWidget(glass, 0, Qt::AlignHCenter);
   auto *nothing =
       label(QStringLiteral("No matching commands"), kit::Theme::title(), kit::Theme::textSecondary(), empty_);

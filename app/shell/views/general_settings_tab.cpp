@@ -4,7 +4,7 @@
 #include "kit/views/theme.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/settings_texts.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "shell/views/settings_form.h"
 
 #include <QCheckBox>
@@ -25,7 +25,7 @@ constexpr int thumbnailStep = 10;
 
 QLabel *symbolLabel(const QString &name, const QColor &tint) {
   auto *label = new QLabel;
-  label->setPixmap(symbolIcon(name, tint).pixmap(14, 14));
+  label->setPixmap(kit::symbolIcon(name, tint).pixmap(14, 14));
   return label;
 }
 

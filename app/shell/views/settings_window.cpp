@@ -1,6 +1,6 @@
 #include "shell/views/settings_window.h"
 
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "shell/views/account_settings_tab.h"
 #include "shell/views/color_settings_tab.h"
 #include "shell/views/export_settings_tab.h"
@@ -15,12 +15,12 @@ SettingsWindow::SettingsWindow(account::AuthClient &auth, AppDefaults &defaults,
   setObjectName(QStringLiteral("settings"));
   setDocumentMode(true);
   const QColor tint = palette().color(QPalette::WindowText);
-  addTab(new GeneralSettingsTab(defaults), symbolIcon(QStringLiteral("gear"), tint), QStringLiteral("General"));
-  addTab(new ColorSettingsTab(defaults, library), symbolIcon(QStringLiteral("swatchpalette"), tint),
+  addTab(new GeneralSettingsTab(defaults), kit::symbolIcon(QStringLiteral("gear"), tint), QStringLiteral("General"));
+  addTab(new ColorSettingsTab(defaults, library), kit::symbolIcon(QStringLiteral("swatchpalette"), tint),
          QStringLiteral("Colour Management"));
-  addTab(new ExportSettingsTab(defaults), symbolIcon(QStringLiteral("square.and.arrow.up"), tint),
+  addTab(new ExportSettingsTab(defaults), kit::symbolIcon(QStringLiteral("square.and.arrow.up"), tint),
          QStringLiteral("Export"));
-  addTab(new AccountSettingsTab(auth, defaults), symbolIcon(QStringLiteral("person.crop.circle"), tint),
+  addTab(new AccountSettingsTab(auth, defaults), kit::symbolIcon(QStringLiteral("person.crop.circle"), tint),
          QStringLiteral("Account"));
   // Every tab takes the size of the tallest, so the window opens showing
   // whichever tab is chosen whole and keeps its size from tab to tab.

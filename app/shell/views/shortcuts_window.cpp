@@ -2,6 +2,7 @@
 
 #include "kit/views/collapsible_section.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "shell/models/shortcut_sheet.h"
 
 #include <QFontMetrics>
@@ -16,16 +17,6 @@ namespace vornel::shell {
 namespace {
 
 using kit::Theme;
-
-QLabel *text(const QString &content, const QFont &font, const QColor &colour, QWidget *parent) {
-  auto *label = new QLabel(content, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  return label;
-}
 
 // The keys column: 96 wide, or the longest keys text when that is wider
 // (desktop key names are longer than glyphs).
@@ -58,10 +49,11 @@ ShortcutsWindow::ShortcutsWindow(QWidget *parent) : QScrollArea(parent) {
   auto *column = new QVBoxLayout(sheet);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(18);
-  column->addWidget(text(QStringLiteral("Keyboard Shortcuts"), Theme::fraunces(20, 420), Theme::textPrimary(), sheet));
-  QLabel *note =
-      text(QStringLiteral("Single-key tools fire when the window is focused and you are not typing in a field."),
-           Theme::caption(), Theme::textTertiary(), sheet);
+  column->addWidget(
+      kit::themedLabel(QStringLiteral("Keyboard Shortcuts"), Theme::fraunces(20, 420), Theme::textPrimary(), sheet));
+  QLabel *note = kit::themedLabel(
+      QStringLiteral("Single-key tools fire when the window is focused and you are not typing in a field."),
+      Theme::caption(), Theme::textTertiary(), sheet);
   note->setWordWrap(true);
   column->addWidget(note);
 
@@ -73,10 +65,10 @@ ShortcutsWindow::ShortcutsWindow(QWidget *parent) : QScrollArea(parent) {
     for (const ShortcutRow &row : group.rows) {
       auto *line = new QHBoxLayout;
       line->setSpacing(12);
-      QLabel *keys = text(row.keys, Theme::keyCap(), Theme::accent(), sheet);
+      QLabel *keys = kit::themedLabel(row.keys, Theme::keyCap(), Theme::accent(), sheet);
       keys->setObjectName(QStringLiteral("shortcuts.keys"));
       keys->setFixedWidth(width);
-      QLabel *label = text(row.label, Theme::body(), Theme::textSecondary(), sheet);
+      QLabel *label = kit::themedLabel(row.label, Theme::body(), Theme::textSecondary(), sheet);
       label->setObjectName(QStringLiteral("shortcuts.label"));
       // The window's width is fixed: a long label wraps rather than runs out.
       label->setWordWrap(true);

@@ -12,7 +12,7 @@
 #include "library/views/workspace_file_revealer.h"
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
-#include "shell/gui/display_typeface.h"
+#include "kit/gui/display_typeface.h"
 #include "shell/models/single_instance.h"
 #include "shell/views/about_window.h"
 #include "shell/views/command_palette.h"
@@ -117,7 +117,7 @@ MainWindow *VornelApp::mainWindow() const {
 }
 
 void VornelApp::launch(const QStringList &texts) {
-  registerDisplayTypeface();
+  kit::registerDisplayTypeface();
   delegate_.finishLaunching(defaults_);
   defaults_.sync();
   delegate_.openTexts(texts, QDir::currentPath());

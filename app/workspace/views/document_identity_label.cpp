@@ -1,6 +1,7 @@
 #include "workspace/views/document_identity_label.h"
 
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "session/edit_session.h"
 
 #include <QFileInfo>
@@ -11,28 +12,14 @@ namespace vornel::workspace {
 
 using kit::Theme;
 
-namespace {
-
-QLabel *line(const QFont &font, const QColor &colour, QWidget *parent) {
-  auto *label = new QLabel(parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-}  // namespace
-
 DocumentIdentityLabel::DocumentIdentityLabel(session::EditSession &session, QWidget *parent)
     : QWidget(parent), session_(session) {
   setFixedWidth(areaWidth);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  name_ = line(Theme::label(), Theme::textPrimary(), this);
-  extension_ = line(Theme::captionMono(), Theme::textSecondary(), this);
+  name_ = kit::themedLabel({}, Theme::label(), Theme::textPrimary(), this);
+  extension_ = kit::themedLabel({}, Theme::captionMono(), Theme::textSecondary(), this);
   column->addStretch();
   column->addWidget(name_);
   column->addWidget(extension_);

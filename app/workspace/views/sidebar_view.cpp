@@ -3,7 +3,7 @@
 #include "kit/views/theme.h"
 #include "library/add_folder_panel.h"
 #include "library/store/library_store.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "workspace/sidebar_model.h"
 
 #include <QContextMenuEvent>
@@ -36,7 +36,7 @@ class SidebarDelegate : public QStyledItemDelegate {
     // it, and tint the row's icon, in the desktop's highlight colour.
     option->state &= ~QStyle::State_Selected;
     if (index.data(SidebarModel::accentRole).toBool())
-      option->icon = shell::symbolIcon(index.data(SidebarModel::symbolRole).toString(), Theme::accent());
+      option->icon = kit::symbolIcon(index.data(SidebarModel::symbolRole).toString(), Theme::accent());
     if (SidebarModel::kind(index) == SidebarModel::RowKind::header) {
       option->font = Theme::sectionCaps();
       option->palette.setColor(QPalette::Text, Theme::textSecondary());
@@ -67,7 +67,7 @@ class SidebarDelegate : public QStyledItemDelegate {
 
 QToolButton *plusButton(const QString &help, QWidget *parent) {
   auto *button = new QToolButton(parent);
-  button->setIcon(shell::symbolIcon(QStringLiteral("plus")));
+  button->setIcon(kit::symbolIcon(QStringLiteral("plus")));
   button->setToolTip(help);
   button->setAccessibleName(help);
   button->setAutoRaise(true);
@@ -141,7 +141,7 @@ void SidebarView::placeRowWidgets() {
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("workspace.sidebar.add-folder-empty"));
     button->setText(QStringLiteral("Add Folder\u2026"));
-    button->setIcon(shell::symbolIcon(QStringLiteral("plus"), Theme::textSecondary()));
+    button->setIcon(kit::symbolIcon(QStringLiteral("plus"), Theme::textSecondary()));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     QPalette palette = button->palette();

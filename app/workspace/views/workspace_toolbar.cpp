@@ -4,7 +4,7 @@
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "workspace/toolbar_identifiers.h"
 #include "workspace/toolbar_texts.h"
 #include "workspace/views/before_toolbar_button.h"
@@ -38,7 +38,7 @@ void dress(QToolButton *button, const QString &objectName, const QString &label,
   button->setObjectName(objectName);
   button->setText(label);
   button->setAccessibleName(label);
-  button->setIcon(shell::symbolIcon(symbol));
+  button->setIcon(kit::symbolIcon(symbol));
   button->setToolTip(help);
   button->setAutoRaise(true);
 }
@@ -99,7 +99,7 @@ WorkspaceToolbar::WorkspaceToolbar(library::LibraryStore &store,
       {QStringLiteral("Unflag"), QStringLiteral("flag.slash"), CullFlag::none},
   }};
   for (const auto &[title, symbol, flag] : items)
-    flags->addAction(shell::symbolIcon(symbol), title, this,
+    flags->addAction(kit::symbolIcon(symbol), title, this,
                      [this, flag = flag] { store_.setCullForContext(std::nullopt, flag); });
   flag->setMenu(flags);
   flag_ = addItem(flag);

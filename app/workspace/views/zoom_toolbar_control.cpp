@@ -1,10 +1,11 @@
 #include "workspace/views/zoom_toolbar_control.h"
 
 #include "develop/inspector_geometry.h"
+#include "kit/views/accessible_factory.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "workspace/toolbar_texts.h"
 
 #include <QAccessibleWidget>
@@ -41,7 +42,7 @@ QAccessibleInterface *zoomSliderFactory(const QString &, QObject *object) {
 
 QToolButton *plainButton(const QString &symbol, const QString &help, QWidget *parent) {
   auto *button = new QToolButton(parent);
-  button->setIcon(shell::symbolIcon(symbol));
+  button->setIcon(kit::symbolIcon(symbol));
   button->setToolTip(help);
   button->setAccessibleName(help);
   button->setAutoRaise(true);
@@ -52,11 +53,7 @@ QToolButton *plainButton(const QString &symbol, const QString &help, QWidget *pa
 
 ZoomToolbarControl::ZoomToolbarControl(session::EditSession &session, QWidget *parent)
     : QWidget(parent), session_(session) {
-  static const bool installed = [] {
-    QAccessible::installFactory(zoomSliderFactory);
-    return true;
-  }();
-  Q_UNUSED(installed);
+  kit::installAccessibleFactory<zoomSliderFactory>();
 
   setFont(kit::Theme::caption());
   auto *row = new QHBoxLayout(this);

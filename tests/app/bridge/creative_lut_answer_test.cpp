@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/creative_lut.h"
+#include "bridge/cube_request.h"
 #include "bridge/engine_answer.h"
 
 #include <optional>

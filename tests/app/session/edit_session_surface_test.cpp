@@ -22,6 +22,29 @@ TEST_F(EditSessionSurfaceTest, OneAttachAtATimeAndARenderOnlyWithAPhoto) {
   EXPECT_EQ(engine->presents.size(), 1);
 }
 
+TEST_F(EditSessionSurfaceTest, ACanvasResizedDuringTheFirstAttachKeepsItsNewWidth) {
+  // The canvas view answers the attach announcement with the size it has
+  // grown to meanwhile (the inspector floated off it).
+  QObject::connect(&session, &EditSession::metalSurfaceAttachedChanged, &session, [this] {
+    if (session.metalSurfaceAttached()) session.onMetalViewResize({1546, 897});
+  });
+  session.registerMetalLayer(layer);
+  session.updateCanvasSize({1342, 897});
+  session.attachMetalSurface(layer, 1342, 897);
+  session.updateCanvasSize({1546, 897});
+  engine->attaches[0].answer(Done{});
+  EXPECT_EQ(session.metalSurfaceWidth(), 1546u);
+  ASSERT_EQ(engine->resizes.size(), 1);
+  EXPECT_EQ(engine->resizes[0].request, QSize(1546, 897));
+
+  install(photo(QStringLiteral("ffi-1"), 3000, 2000));
+  session.toggleSplit();
+  settleRenders();
+  ASSERT_FALSE(engine->presents.isEmpty());
+  // The divider drawn at the canvas centre is where the engine splits.
+  EXPECT_EQ(engine->presents.last().request.splitX, 773);
+}
+
 TEST_F(EditSessionSurfaceTest, AttachFailureIsShownAndALaterResizeTriesAgain) {
   session.registerMetalLayer(layer);
   session.attachMetalSurface(layer, 800, 600);

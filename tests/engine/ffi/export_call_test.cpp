@@ -152,22 +152,48 @@ TEST(ExportCall, AFullSizeExportIsTheFileOfItsReadBackPicture) {
       {"c.png", "displayP3", {color::ColorProfile::display_p3(), ExportFormat::png()}},
       {"d.jpg", "srgb", {color::ColorProfile::srgb(), ExportFormat::jpeg(92)}},
   };
-  const std::string recipe = R"(,"recipe":{"exposure":0.4,"contrast":0.3,"saturation":0.2})";
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string extra = recipe + R"(,"colorSpace":")" + c.color_space + '"';
-    take(vornel_session_export(session.get(), export_request(dir / c.name, extra).c_str()));
-    FfiExportRequest job_request;
-    job_request.photo_id = "ffi-1";
-    job_request.recipe = Recipe{{"exposure", 0.4f}, {"contrast", 0.3f}, {"saturation", 0.2f}};
-    auto job = render_job_for(session->engine, job_request);
-    ASSERT_TRUE(job);
-    auto picture = session->engine.render_full(*job);
-    ASSERT_TRUE(picture);
-    ASSERT_EQ((*picture)->width, kWidth);
-    auto expected = encode_with_options(**picture, c.options);
-    ASSERT_TRUE(expected);
-    EXPECT_EQ(contents(dir / c.name), *expected);
+  // The export grades its rows band by band as the encoder takes them; the
+  // read-back grades the whole plane. Stages that read neighbouring rows,
+  // the glow and the grain must come out the same either way.
+  struct Edit {
+    const char *name;
+    Recipe recipe;
+  };
+  const Edit edits[] = {
+      {"tonal", Recipe{{"exposure", 0.4f}, {"contrast", 0.3f}, {"saturation", 0.2f}}},
+      {"neighbourhood", Recipe{{"sharpness", 0.8f},
+                               {"clarity", 0.5f},
+                               {"texture", 0.4f},
+                               {"luminanceNR", 0.5f},
+                               {"colorNR", 0.5f},
+                               {"aberration", 0.6f},
+                               {"halation", 0.7f},
+                               {"grain", 0.6f},
+                               {"vignette", -0.5f}}},
+  };
+  for (const Edit &edit : edits) {
+    std::string recipe = R"(,"recipe":{)";
+    for (const auto &[key, value] : edit.recipe)
+      recipe += (recipe.back() == '{' ? "\"" : ",\"") + key + "\":" + std::to_string(value);
+    recipe += "}";
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(edit.name) + " " + c.name);
+      const std::string extra = recipe + R"(,"colorSpace":")" + c.color_space + '"';
+      EXPECT_EQ(
+          take(vornel_session_export(session.get(), export_request(dir / c.name, extra).c_str())).rfind(R"({"ok":)", 0),
+          0u);
+      FfiExportRequest job_request;
+      job_request.photo_id = "ffi-1";
+      job_request.recipe = edit.recipe;
+      auto job = render_job_for(session->engine, job_request);
+      ASSERT_TRUE(job);
+      auto picture = session->engine.render_full(*job);
+      ASSERT_TRUE(picture);
+      ASSERT_EQ((*picture)->width, kWidth);
+      auto expected = encode_with_options(**picture, c.options);
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(contents(dir / c.name), *expected);
+    }
   }
 }
 

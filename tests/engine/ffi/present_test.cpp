@@ -11,6 +11,7 @@
 #include "ffi/present_pad.h"
 #include "ffi/session.h"
 #include "ffi_call_support.h"
+#include "support/test_paths.h"
 #include "support/test_surface.h"
 #include "vornel_ffi.h"
 
@@ -146,6 +147,21 @@ TEST_F(Presenting, AViewportRedrawShowsWhatTheLastPresentLeftGraded) {
   EXPECT_EQ(presented_frame(""), edited);
   presented_frame(kEdit);
   EXPECT_EQ(presented_frame(""), edited);
+}
+
+// A full-size export grades without the grade target; a viewport redraw
+// after it still shows the grade last asked for, as when the export graded
+// the target itself, not the frame graded before the export.
+TEST_F(Presenting, AViewportRedrawAfterAFullSizeExportShowsTheExportedGrade) {
+  const std::string exported = R"("recipe":{"exposure":-0.8,"temperature":-0.4})";
+  const auto expected = presented_frame(exported);
+  presented_frame(kEdit);
+  const std::string path = (test::scratch_dir("present_after_export") / "a.png").string();
+  ASSERT_EQ(take(vornel_session_export(session.get(),
+                                       (R"({"photoId":"ffi-1","path":")" + path + "\"," + exported + "}").c_str()))
+                .rfind(R"({"ok":)", 0),
+            0u);
+  EXPECT_EQ(presented_frame(""), expected);
 }
 
 TEST(PresentPad, CountsWholePixelsRoundedHalfAwayFromZeroAndNeverNegative) {

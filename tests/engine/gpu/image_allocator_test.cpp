@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
+
+#include "gpu/texture.h"
 
 namespace vornel::gpu {
 namespace {
@@ -21,6 +24,26 @@ TEST(ImageAllocator, ZeroedBuffersOfEverySizeAreWholeAndZero) {
     if (size > 0) {
       EXPECT_EQ(bytes.back(), 0xab);
     }
+  }
+}
+
+// A zero-filled texture skips its clearing only where its memory comes
+// straight from the system: on either side of that size, a texture made
+// where another's pixels were just freed still reads zero, and all of it
+// can be written.
+TEST(ImageAllocator, ZeroedTexturesReadZeroWhereFreedPixelsWereBefore) {
+  constexpr std::uint32_t kWidth = 1024;
+  for (const std::uint32_t rows : {512u, 5000u}) {  // 4 MB and 40 MB of Rgba16Float
+    const TextureDescriptor plane{"t", kWidth, rows, 1, TextureFormat::Rgba16Float, CopyDst};
+    {
+      Texture used(plane, Contents::Undefined);
+      std::fill(used.bytes().begin(), used.bytes().end(), std::byte{0xab});
+    }
+    Texture fresh(plane, Contents::Zeroed);
+    const std::span<std::byte> bytes = fresh.bytes();
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::byte b) { return b == std::byte{0}; })) << rows;
+    std::fill(bytes.begin(), bytes.end(), std::byte{0xcd});
+    EXPECT_EQ(bytes.back(), std::byte{0xcd});
   }
 }
 

@@ -10,7 +10,7 @@
 #include "develop/views/versions_section.h"
 #include "develop/views/widget_develop_panel_dialogs.h"
 #include "develop_test_app.h"
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 #include "kit/views/buttons.h"
 #include "kit/views/segmented_well.h"
 #include "qt_event_loop.h"
@@ -359,7 +359,7 @@ TEST(WidgetDevelopPanelDialogs, TheRealPromptReturnsWhatWasTyped) {
   WidgetDevelopPanelDialogs dialogs(&parent);
   QTimer::singleShot(0, [] {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-      auto *prompt = qobject_cast<exporting::NamePrompt *>(widget);
+      auto *prompt = qobject_cast<kit::NamePrompt *>(widget);
       if (!prompt) continue;
       auto *field = prompt->findChild<QLineEdit *>("namePromptField");
       EXPECT_EQ(field->text(), "Old");

@@ -110,6 +110,20 @@ TEST_F(ToolBodiesTest, StampTextIsAStepOnlyWhileTheStampIsOn) {
   EXPECT_EQ(body->field()->text(), "2024 5 6");
 }
 
+TEST_F(ToolBodiesTest, StampFootnoteGetsTheHeightOfEveryLineItWrapsTo) {
+  auto *body = new StampControls(session);
+  show(body);
+  QLabel *note = body->findChild<QLabel *>();
+  ASSERT_TRUE(note);
+  // From a roomy window down to the inspector's narrowest width.
+  for (const int width : {300, 208, 180}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 900);
+    vornel::test::runEventLoopFor(10);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+  }
+}
+
 TEST_F(ToolBodiesTest, CropPanelTurnsFitsAndResets) {
   auto *panel = new CropPanel(session);
   show(panel);

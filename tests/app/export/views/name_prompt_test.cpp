@@ -1,5 +1,5 @@
 #include "../controller/controller_fixture.h"
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 #include "export/views/widget_export_dialogs.h"
 #include "widget_application.h"
 
@@ -13,6 +13,8 @@
 
 namespace vornel::exporting::testing {
 namespace {
+
+using kit::NamePrompt;
 
 // Acts on the prompt once it is up, from inside its modal loop.
 void whenPromptShows(std::function<void(NamePrompt &, QLineEdit &)> act) {

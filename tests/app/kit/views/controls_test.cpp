@@ -2,7 +2,7 @@
 #include "kit/views/chip.h"
 #include "kit/views/chrome_materials.h"
 #include "kit/views/theme.h"
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 #include "widget_test_env.h"
 
 #include <QPainter>
@@ -174,7 +174,7 @@ namespace {
 // A badge whose symbol the icon table lacks would draw as an empty square.
 TEST(BadgeSymbols, EveryBadgeSymbolIsInTheIconTable) {
   test::ensureWidgetApplication();
-  const QStringList table = shell::symbolNames();
+  const QStringList table = kit::symbolNames();
   QStringList symbols;
   for (const PresetCategory category : allPresetCategories) symbols.append(badgeSymbol(category));
   for (const SourceFormat format : allSourceFormats) symbols.append(badgeSymbol(format));

@@ -198,6 +198,33 @@ TEST_F(ParamSliderTest, ResetButtonShowsOnHoverAtTheDefaultAndIsAbsentWithoutAnA
   EXPECT_FALSE(plain->resetButton()->isVisible());
 }
 
+TEST_F(ParamSliderTest, ValueTextGivesUpItsSpareWidthBeforeTheLabelIsCut) {
+  ParamSlider probe("Vig Midpoint", owner_.binding(), {0, 1}, {.onReset = [] {}});
+  const int label = probe.labelWidget()->sizeHint().width();
+  const int text = QFontMetrics(probe.valueField()->font()).horizontalAdvance(probe.valueField()->text());
+  // Row widths around what the label and the full value field need
+  // together, in an inspector of the default width and in a wider one.
+  const struct {
+    int spare;  // beyond the label's text and the full field
+    bool fieldFull;
+    bool labelWhole;
+  } cases[] = {{40, true, true}, {0, true, true}, {-10, false, true}, {-200, false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.spare);
+    ParamSlider slider("Vig Midpoint", owner_.binding(), {0, 1}, {.onReset = [] {}});
+    slider.show();
+    const int rowWidth = slider.width() - slider.labelWidget()->width() - slider.valueField()->width() + label +
+                         ParamSlider::valueFieldWidth + c.spare;
+    slider.resize(rowWidth, slider.sizeHint().height());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const int field = slider.valueField()->width();
+    EXPECT_EQ(field == ParamSlider::valueFieldWidth, c.fieldFull) << field;
+    EXPECT_GE(field, text);
+    EXPECT_EQ(slider.labelWidget()->width() >= label, c.labelWhole) << slider.labelWidget()->width();
+  }
+}
+
 TEST_F(ParamSliderTest, TrackIsAnAccessibleSliderNamedByItsLabel) {
   owner_.value = 0.25;
   auto slider = make({-1, 1}, {.format = ParamFormat::grade("contrast", -1, 1)});

@@ -1,5 +1,9 @@
 #include "store_fixture.h"
 
+#include <QSignalSpy>
+
+#include <functional>
+
 namespace vornel::library::test {
 namespace {
 
@@ -32,6 +36,31 @@ TEST_F(LibraryStoreSelectionTest, TheVisibleOrderIsTheGridsOrder) {
   EXPECT_EQ(store->filteredPhotosByDay().first().photos, photos);
   store->setGridSortDirection(GridSortDirection::ascending);
   EXPECT_EQ(store->navigationPhotos().first(), photos.last());
+}
+
+// The grid and the second display follow one signal for all they show.
+TEST_F(LibraryStoreSelectionTest, EveryChangeTheGridsShowComesAsTheContentsSignal) {
+  QSignalSpy contents(store.get(), &LibraryStore::gridContentsChanged);
+  struct Case {
+    const char *change;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"sort", [&] { store->setGridSort(GridSort::filename); }},
+      {"direction", [&] { store->setGridSortDirection(GridSortDirection::ascending); }},
+      {"filter", [&] { store->setGridFilter(GridFilter::unflagged); }},
+      {"minimum rating", [&] { store->setGridMinimumRating(2); }},
+      {"selection", [&] { store->handleGridSelect(id(3), GridSelectionMode::replace); }},
+      {"cull marks", [&] { store->setCull(id(3), 4, std::nullopt); }},
+      {"graded thumbnail", [&] { store->gradedThumbCache().evict(id(1)); }},
+      {"sidebar", [&] { store->setSidebarSelection(SidebarRoute::smartCollection(SmartCollection::Picks3)); }},
+      {"photos", [&] { listPhotos(photos.mid(0, 5)); }},
+  };
+  for (const Case &c : cases) {
+    contents.clear();
+    c.make();
+    EXPECT_GE(contents.count(), 1) << c.change;
+  }
 }
 
 TEST_F(LibraryStoreSelectionTest, ARangeReplacesTheSelectionAndKeepsItsAnchor) {

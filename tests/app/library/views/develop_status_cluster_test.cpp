@@ -6,7 +6,7 @@
 #include "bridge/engine_replies.h"
 #include "bridge/proof_mode.h"
 #include "export/controller/export_dialogs.h"
-#include "export/views/elided_label.h"
+#include "kit/views/elided_label.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
 

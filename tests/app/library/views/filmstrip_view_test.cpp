@@ -148,6 +148,35 @@ TEST_F(FilmstripViewTest, TilesWidenAsTheirImagesArriveAndTheOpenPhotoIsCentred)
   EXPECT_TRUE(QRectF(strip->row()->rect()).contains(*strip->tileRect(strip->photos()[20].id)));
 }
 
+// An edited photo's tile shows its graded look (a square crop in red here,
+// over the decoder's grey 8 × 6 file thumbnail) and its file thumbnail again
+// once a batch evicts the look.
+TEST_F(FilmstripViewTest, AnEditedPhotoShowsItsGradedLookUntilItIsEvicted) {
+  makeStrip(3);
+  const QString edited = strip->photos()[1].id;
+  ASSERT_TRUE(waitFor([&] { return strip->hasImage(edited); }));
+  settle();
+  // The tile is drawn dimmed or washed by its state; only the hue counts.
+  const auto tileIsRed = [&] {
+    const QImage picture = strip->row()->grab().toImage();
+    const QColor colour =
+        picture.pixelColor((strip->tileRect(edited)->center() * picture.devicePixelRatio()).toPoint());
+    return colour.red() > 2 * colour.green() + 20;
+  };
+  EXPECT_NEAR(strip->tileRect(edited)->width(), 64 * 8.0 / 6, 0.01);
+  EXPECT_FALSE(tileIsRed());
+
+  QImage look(40, 40, QImage::Format_RGB32);
+  look.fill(Qt::red);
+  store->gradedThumbCache().store(look, edited, QStringLiteral("h1"));
+  ASSERT_TRUE(waitFor([&] { return std::abs(strip->tileRect(edited)->width() - 64) < 0.01; }));
+  EXPECT_TRUE(tileIsRed());
+
+  store->gradedThumbCache().evict(edited);
+  ASSERT_TRUE(waitFor([&] { return std::abs(strip->tileRect(edited)->width() - 64 * 8.0 / 6) < 0.01; }));
+  EXPECT_FALSE(tileIsRed());
+}
+
 // A photo opened while the strip is hidden (its row keeps the width it last
 // showed at) is centred once the strip shows and its window lays it out at
 // its real width. The strip keeps it centred through resizes and the tiles

@@ -202,6 +202,37 @@ TEST_F(LibraryGridTest, CullChangesRefreshInPlaceAndLayoutChangesReload) {
   EXPECT_EQ(reloads, 4);
 }
 
+// A pane is made, and its focused photo scrolled to, before the layout gives
+// the grid its width; a photographer's own scroll afterwards is left alone.
+TEST_F(LibraryGridTest, TheFocusedPhotoStaysInViewOnceTheGridHasItsWidth) {
+  QList<DayGroup> groups;
+  for (int day = 1; day <= 10; ++day) {
+    groups.append({QDateTime(QDate(2024, 3, day), QTime(0, 0)), {}});
+    for (int i = 0; i < 20; ++i) groups.last().photos << photo(day, i);
+  }
+  const GridIndexPath focused{3, 5};
+  const auto focusedInView = [&] {
+    for (const LibraryGrid::VisibleCell &cell : grid->visibleCells())
+      if (cell.path == focused) return QRectF(grid->viewport()->rect()).contains(cell.rect);
+    return false;
+  };
+
+  grid = std::make_unique<LibraryGrid>(provider);
+  grid->resize(100, 30);
+  GridInputs in = inputs(groups);
+  in.focusedId = groups[focused.section].photos[focused.item].id;
+  grid->apply(in);
+  grid->resize(1000 + grid->verticalScrollBar()->sizeHint().width(), 600);
+  grid->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get(), 30000));
+  EXPECT_TRUE(focusedInView()) << "scrolled to " << grid->verticalScrollBar()->value() << " of "
+                               << grid->verticalScrollBar()->maximum();
+
+  grid->verticalScrollBar()->setValue(0);
+  grid->resize(700, 600);
+  EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(LibraryGridTest, HeadersShowTheMediumDateAndABareCount) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   const QList<DayGroup> groups = days();

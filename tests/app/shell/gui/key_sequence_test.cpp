@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/core/app_command.h"
-#include "shell/gui/display_typeface.h"
 #include "shell/gui/key_sequence.h"
 
-#include <QFontDatabase>
 #include <QStringList>
 
 namespace vornel::shell {
@@ -35,11 +33,6 @@ TEST(ShortcutLabel, ToolCommands) {
   EXPECT_EQ(shortcutLabel(CommandCatalog::command(EditorDestination::Presets)->shortcut), QStringLiteral("Ctrl+Alt+P"));
   EXPECT_EQ(shortcutLabel(CommandCatalog::command(EditorDestination::Edit)->shortcut), QStringLiteral("E"));
   EXPECT_EQ(shortcutLabel(CommandCatalog::wbEyedropper().shortcut), QStringLiteral("W"));
-}
-
-TEST(DisplayTypeface, RegistersItsFamily) {
-  registerDisplayTypeface();
-  EXPECT_TRUE(QFontDatabase::families().contains(displayTypefaceFamily));
 }
 
 }  // namespace

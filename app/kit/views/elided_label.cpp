@@ -1,8 +1,8 @@
-#include "export/views/elided_label.h"
+#include "kit/views/elided_label.h"
 
 #include <QPainter>
 
-namespace vornel::exporting {
+namespace vornel::kit {
 
 ElidedLabel::ElidedLabel(const QFont &font, const QColor &color, QWidget *parent, Qt::TextElideMode elision)
     : QLabel(parent), elision_(elision) {
@@ -22,4 +22,4 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
   painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
-}  // namespace vornel::exporting
+}  // namespace vornel::kit

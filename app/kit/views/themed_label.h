@@ -8,12 +8,12 @@
 class QLabel;
 class QWidget;
 
-namespace vornel::develop {
+namespace vornel::kit {
 
 // A plain text in one of the theme's fonts and colours.
-QLabel *themedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent,
+QLabel *themedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr,
                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // Paints a symbol of the icon table, the size of its font.
 QWidget *symbolLabel(const QString &symbol, const QFont &font, const QColor &tint, QWidget *parent);
 
-}  // namespace vornel::develop
+}  // namespace vornel::kit

@@ -1,6 +1,6 @@
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
-#include "shell/gui/shell_resources.h"
+#include "kit/gui/kit_resources.h"
 
 #include <QFile>
 #include <QHash>
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace vornel::shell {
+namespace vornel::kit {
 namespace {
 
 Q_LOGGING_CATEGORY(iconLog, "icons")
@@ -25,7 +25,7 @@ struct SymbolTable {
 // Reads the table that the build embedded beside the SVGs.
 const SymbolTable &symbolTable() {
   static const SymbolTable table = [] {
-    initShellResources();
+    initKitResources();
     SymbolTable result;
     QFile file(QStringLiteral(":/vornel/icons/symbol_icons.txt"));
     if (!file.open(QIODevice::ReadOnly)) return result;
@@ -103,4 +103,4 @@ QStringList symbolNames() { return symbolTable().names; }
 
 QString symbolSvgPath(const QString &name) { return symbolTable().paths.value(name); }
 
-}  // namespace vornel::shell
+}  // namespace vornel::kit

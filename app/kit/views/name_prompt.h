@@ -13,7 +13,7 @@
 
 class QLineEdit;
 
-namespace vornel::exporting {
+namespace vornel::kit {
 
 class NamePrompt : public QDialog {
   Q_OBJECT
@@ -34,4 +34,4 @@ class NamePrompt : public QDialog {
   QLineEdit *field_;
 };
 
-}  // namespace vornel::exporting
+}  // namespace vornel::kit

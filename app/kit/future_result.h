@@ -4,7 +4,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 
-namespace vornel::library {
+namespace vornel::kit {
 
 // Hands a background result to `apply` on the context's thread, unless the
 // context is gone by then. A watcher owned by the context does this: the
@@ -21,4 +21,4 @@ void onResult(QObject *context, QFuture<T> future, Apply apply) {
   watcher->setFuture(std::move(future));
 }
 
-}  // namespace vornel::library
+}  // namespace vornel::kit

@@ -1,11 +1,12 @@
-#include "develop/views/themed_label.h"
+#include "kit/views/themed_label.h"
 
 #include <QLabel>
 #include <QPainter>
 
 #include "kit/views/symbol.h"
+#include "kit/views/text_colour.h"
 
-namespace vornel::develop {
+namespace vornel::kit {
 
 namespace {
 
@@ -13,14 +14,14 @@ class SymbolLabel : public QWidget {
  public:
   SymbolLabel(const QString &symbol, const QFont &font, const QColor &tint, QWidget *parent)
       : QWidget(parent), symbol_(symbol), tint_(tint) {
-    const int side = int(kit::symbolExtent(font));
+    const int side = int(symbolExtent(font));
     setFixedSize(side, side);
   }
 
  protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
-    kit::paintSymbol(painter, QRectF(rect()), symbol_, tint_);
+    paintSymbol(painter, QRectF(rect()), symbol_, tint_);
   }
 
  private:
@@ -36,9 +37,7 @@ QLabel *themedLabel(const QString &text, const QFont &font, const QColor &color,
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
   label->setAlignment(alignment);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  setTextColour(*label, color);
   return label;
 }
 
@@ -46,4 +45,4 @@ QWidget *symbolLabel(const QString &symbol, const QFont &font, const QColor &tin
   return new SymbolLabel(symbol, font, tint, parent);
 }
 
-}  // namespace vornel::develop
+}  // namespace vornel::kit

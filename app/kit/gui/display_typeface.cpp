@@ -1,14 +1,14 @@
-#include "shell/gui/display_typeface.h"
+#include "kit/gui/display_typeface.h"
 
-#include "shell/gui/shell_resources.h"
+#include "kit/gui/kit_resources.h"
 
 #include <QFontDatabase>
 
-namespace vornel::shell {
+namespace vornel::kit {
 
 void registerDisplayTypeface() {
-  initShellResources();
+  initKitResources();
   QFontDatabase::addApplicationFont(QStringLiteral(":/vornel/fonts/EBGaramond12-Regular.otf"));
 }
 
-}  // namespace vornel::shell
+}  // namespace vornel::kit

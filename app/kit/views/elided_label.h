@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QString>
 
-namespace vornel::exporting {
+namespace vornel::kit {
 
 // One line of text, shortened (in the middle unless told otherwise) when it
 // does not fit; text() keeps the whole text.
@@ -23,4 +23,4 @@ class ElidedLabel : public QLabel {
   Qt::TextElideMode elision_;
 };
 
-}  // namespace vornel::exporting
+}  // namespace vornel::kit

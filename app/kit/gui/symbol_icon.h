@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vornel::shell {
+namespace vornel::kit {
 
 // The tint a symbol takes when the caller names none: light on the dark
 // windows.
@@ -20,4 +20,4 @@ QStringList symbolNames();
 // The embedded SVG of a symbol, or empty for an unknown name.
 QString symbolSvgPath(const QString &name);
 
-}  // namespace vornel::shell
+}  // namespace vornel::kit

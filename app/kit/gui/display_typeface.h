@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace vornel::shell {
+namespace vornel::kit {
 
 // The family of the display typeface embedded with the application.
 inline const QString displayTypefaceFamily = QStringLiteral("EB Garamond");
@@ -11,4 +11,4 @@ inline const QString displayTypefaceFamily = QStringLiteral("EB Garamond");
 // silent: the display font then falls back to the system's serif.
 void registerDisplayTypeface();
 
-}  // namespace vornel::shell
+}  // namespace vornel::kit

@@ -1,4 +1,4 @@
-#include "export/views/name_prompt.h"
+#include "kit/views/name_prompt.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace vornel::exporting {
+namespace vornel::kit {
 
 NamePrompt::NamePrompt(const QString &message, const QString &informativeText, const QString &suggestion,
                        QSize fieldSize, QWidget *parent, const QString &acceptLabel)
@@ -51,4 +51,4 @@ std::optional<QString> NamePrompt::ask(QWidget *parent, const QString &message, 
   return prompt.name();
 }
 
-}  // namespace vornel::exporting
+}  // namespace vornel::kit

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "shell/gui/symbol_icon.h"
+#include "kit/gui/symbol_icon.h"
 
 #include <QImage>
 #include <QPixmap>
 
-namespace vornel::shell {
+namespace vornel::kit {
 namespace {
 
 // Every symbol of the table draws visible pixels in its tint.
@@ -39,4 +39,4 @@ TEST(SymbolIcon, BandageIsTheBandaidAndUnknownNamesAreEmpty) {
 }
 
 }  // namespace
-}  // namespace vornel::shell
+}  // namespace vornel::kit
