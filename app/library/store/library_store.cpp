@@ -1,8 +1,8 @@
 #include "library/store/library_store.h"
 
 #include "account/auth_client.h"
-#include "kit/timing.h"
 #include "kit/future_result.h"
+#include "kit/timing.h"
 #include "library/file_revealing.h"
 #include "library/left_out_photos.h"
 #include "library/recent_items_store.h"
