@@ -17,6 +17,7 @@
 #include "presets/preset_store.h"
 #include "presets/views/ai_card.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

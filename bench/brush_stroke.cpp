@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/shared_engine.h"
+#include "session/session_library.h"
 #include "session_fixtures.h"
 #include "support/test_surface.h"
 

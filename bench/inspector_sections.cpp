@@ -19,6 +19,7 @@
 #include "kit/views/param_slider.h"
 #include "kit/views/slider_track.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

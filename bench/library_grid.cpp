@@ -11,11 +11,13 @@
 // on (the thumbnails of the frame before arriving meanwhile), and the strip's
 // share of opening a photo, which centres it.
 
+#include "account/auth_client.h"
 #include "bridge/mock_engine.h"
 #include "library/store/library_store.h"
 #include "library/views/filmstrip_view.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,11 @@
 // `msPerTarget`), and an auto-sync broadcast of one commit to 20 photos
 // whose saves are still pending (counter `ms`).
 
+#include "account/auth_client.h"
 #include "bridge/mock_engine.h"
 #include "library/store/library_store.h"
+#include "library/thumbnail_provider.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,10 @@
 // additive click; a rating change that the order cannot see (counter
 // `recomputes`, expected 0); and openFile up to the engine call.
 
+#include "account/auth_client.h"
 #include "bridge/mock_engine.h"
 #include "library/store/library_store.h"
+#include "library/thumbnail_provider.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

@@ -8,6 +8,7 @@
 #include "presets/preset_store.h"
 #include "presets/views/presets_drawer_view.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 #include "shell/core/app_defaults.h"
 
 #include <benchmark/benchmark.h>

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "bridge/shared_engine.h"
+#include "session/session_library.h"
 #include "session_fixtures.h"
 #include "support/test_surface.h"
 

@@ -12,8 +12,12 @@
 
 #include <functional>
 
+#include "bridge/engine_replies.h"
+#include "bridge/recipe_contract.h"
 #include "bridge/recipe_sidecar_store.h"
+#include "kit/toast_kind.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 
 namespace vornel::bench {
 

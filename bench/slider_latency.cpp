@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "bridge/shared_engine.h"
+#include "session/analysis_state.h"
+#include "session/session_library.h"
 #include "session_fixtures.h"
 #include "support/test_surface.h"
 

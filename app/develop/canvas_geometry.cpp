@@ -2,6 +2,7 @@
 
 #include "session/edit_session.h"
 #include "session/viewport_physics.h"
+#include "session/viewport_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "develop/canvas_keys.h"
 
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 namespace vornel::develop {
 

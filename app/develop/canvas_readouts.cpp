@@ -4,6 +4,7 @@
 
 #include "develop/canvas_geometry.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 namespace vornel::develop {
 

@@ -3,6 +3,7 @@
 #include "develop/canvas_geometry.h"
 #include "develop/overlay_geometry.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QLineF>
 

@@ -5,6 +5,7 @@
 #include "kit/future_result.h"
 #include "presets/ai_edit_exchange.h"
 #include "presets/preset_agent_session.h"
+#include "session/edit_session.h"
 #include "shell/core/service_addresses.h"
 
 #include <QNetworkReply>
@@ -22,6 +23,8 @@ AIRun::AIRun(PresetAgentSession &agent, session::EditSession &session, QString p
       recipe_(std::move(recipe)),
       photoPath_(std::move(photoPath)),
       variationDepth_(variationDepth) {}
+
+session::EditSession *AIRun::session() const { return session_; }
 
 void AIRun::start() {
   QTimer::singleShot(0, this, [this] { build(); });

@@ -6,7 +6,6 @@
 // what the agent shows.
 
 #include "bridge/recipe.h"
-#include "session/edit_session.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -17,6 +16,10 @@
 #include <string>
 
 class QNetworkReply;
+
+namespace vornel::session {
+class EditSession;
+}
 
 namespace vornel::presets {
 
@@ -35,7 +38,7 @@ class AIRun : public QObject {
   const QString &prompt() const { return prompt_; }
   const bridge::Recipe &recipe() const { return recipe_; }
   const std::optional<QString> &photoPath() const { return photoPath_; }
-  session::EditSession *session() const { return session_; }
+  session::EditSession *session() const;
 
  private:
   bool stopped() const;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vornel::session {
@@ -18,5 +19,8 @@ inline constexpr qint64 maxCubeFileBytes = qint64(64) << 20;
 // it cannot be read, is larger than maxCubeFileBytes (nothing beyond that is
 // read) or is not valid UTF-8.
 std::optional<QByteArray> readCubeFileText(const QString &path);
+
+// Asks for one .cube file: its path, or nothing when the user cancels.
+using CubeFileChooser = std::function<std::optional<QString>()>;
 
 }  // namespace vornel::session

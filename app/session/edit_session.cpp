@@ -1,7 +1,11 @@
 #include "session/edit_session.h"
 
+#include "bridge/grading_engine.h"
 #include "kit/timing.h"
+#include "session/analysis_state.h"
+#include "session/session_library.h"
 #include "session/viewport_physics.h"
+#include "session/viewport_state.h"
 
 #include <QFileInfo>
 

@@ -7,22 +7,17 @@
 // answer that is no longer wanted (older revision, superseded open) is
 // dropped.
 
-#include "bridge/engine_replies.h"
-#include "bridge/engine_requests.h"
-#include "bridge/grading_engine.h"
 #include "bridge/edit_doc.h"
 #include "bridge/editor_destination.h"
+#include "bridge/engine_result.h"
 #include "bridge/history_step.h"
 #include "bridge/lens_correction_meta.h"
 #include "bridge/photo_version.h"
 #include "bridge/preset_info.h"
 #include "bridge/raw_white_balance.h"
-#include "bridge/recipe_sidecar.h"
-#include "session/analysis_state.h"
 #include "session/canvas_arm.h"
-#include "session/session_library.h"
+#include "session/cube_file.h"
 #include "session/measurement_slot.h"
-#include "session/viewport_state.h"
 #include "export/export_options.h"
 #include "kit/binding.h"
 
@@ -42,7 +37,29 @@
 #include <optional>
 #include <variant>
 
+namespace vornel::bridge {
+class GradingEngine;
+struct ExportReq;
+struct GradedBuffer;
+struct HistogramData;
+struct HistogramReq;
+struct PhotoMeta;
+struct PhotoVersionSidecar;
+struct PresentReq;
+struct PresetPreview;
+struct RecipeContract;
+struct RenderReq;
+struct WaveformReq;
+struct WbData;
+struct WbReq;
+}  // namespace vornel::bridge
+
 namespace vornel::session {
+
+class AIState;
+class AnalysisState;
+class SessionLibrary;
+class ViewportState;
 
 class EditSession : public QObject {
   Q_OBJECT
@@ -349,8 +366,7 @@ class EditSession : public QObject {
   // After the document's curves or stamp were edited in place.
   void curvesChanged();
   void stampChanged();
-  // Asks for one .cube file: its path, or nothing when the user cancels.
-  using CubeFileChooser = std::function<std::optional<QString>()>;
+  using CubeFileChooser = session::CubeFileChooser;
   void setCubeFileChooser(CubeFileChooser chooser) { cubeFileChooser_ = std::move(chooser); }
   // Reads and parses the chosen file off the GUI thread; the LUT lands in
   // the document only while the same photo is still open.

@@ -1,5 +1,10 @@
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
+#include "session/analysis_state.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/scope_kind.h"
+#include "session/viewport_state.h"
 
 namespace vornel::session {
 

@@ -1,3 +1,6 @@
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
 

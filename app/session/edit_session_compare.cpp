@@ -1,7 +1,12 @@
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "bridge/recipe_sidecar_store.h"
 #include "library/library_formats.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
+#include "session/viewport_state.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,10 @@
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "export/export_naming.h"
 #include "export/photo_export.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 
 #include <QPromise>
 #include <QtConcurrent>

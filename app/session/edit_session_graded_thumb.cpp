@@ -1,5 +1,9 @@
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 
 namespace vornel::session {
 

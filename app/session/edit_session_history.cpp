@@ -2,6 +2,7 @@
 #include "kit/timing.h"
 #include "session/edit_session.h"
 #include "session/record_id.h"
+#include "session/session_library.h"
 
 namespace vornel::session {
 

@@ -1,9 +1,11 @@
 // The creative LUT: a .cube file chosen by the user, read and parsed off the
 // GUI thread, installed while its photo is still open; and clearing it.
 
+#include "bridge/grading_engine.h"
 #include "session/answer_on.h"
 #include "session/cube_file.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>

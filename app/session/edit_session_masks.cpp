@@ -5,6 +5,8 @@
 #include "session/answer_on.h"
 #include "session/edit_session.h"
 #include "session/list_selection.h"
+#include "session/session_library.h"
+#include "session/viewport_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,7 @@
 
 #include "session/edit_session.h"
 #include "session/list_selection.h"
+#include "session/viewport_state.h"
 
 #include <algorithm>
 

@@ -2,9 +2,11 @@
 // their history steps, display groups, dirtiness and every reset; and the
 // tone curves and date stamp, which their editors change in place.
 
+#include "bridge/recipe_contract.h"
 #include "kit/param_format.h"
 #include "kit/slider_math.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 
 #include <cmath>
 

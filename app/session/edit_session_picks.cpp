@@ -2,10 +2,15 @@
 // the white balance a click would set (and setting it), and the tone a
 // targeted curve drag bends the curve at.
 
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "bridge/mono_interp.h"
 #include "kit/param_format.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
+#include "session/viewport_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,12 @@
 // preset, the strength blend between the photo before it and the full look,
 // the drawer's preview pictures, and settings pasted from another photo.
 
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "bridge/mono_interp.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 
 #include <QFuture>
 

@@ -1,9 +1,15 @@
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "bridge/render_log.h"
 #include "bridge/revision.h"
 #include "kit/timing.h"
+#include "session/analysis_state.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 #include "session/viewport_physics.h"
+#include "session/viewport_state.h"
 
 #include <QColorSpace>
 

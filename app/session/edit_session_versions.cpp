@@ -1,6 +1,10 @@
+#include "bridge/engine_replies.h"
+#include "bridge/engine_requests.h"
+#include "bridge/grading_engine.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
 #include "session/record_id.h"
+#include "session/session_library.h"
 #include "session/version_name.h"
 
 #include <algorithm>

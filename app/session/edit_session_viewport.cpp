@@ -1,5 +1,6 @@
 #include "session/edit_session.h"
 #include "session/viewport_physics.h"
+#include "session/viewport_state.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "workspace/toolbar_texts.h"
 
 #include "library/store/library_store.h"
+#include "session/edit_session.h"
 
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include "develop/views/metal_canvas_view.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QPainter>
 #include <QPainterPath>

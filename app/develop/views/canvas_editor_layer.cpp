@@ -2,6 +2,7 @@
 
 #include "kit/views/accessible_factory.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -12,6 +12,7 @@
 #include "kit/views/motion.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 namespace vornel::develop {
 

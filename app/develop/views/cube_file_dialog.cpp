@@ -5,7 +5,7 @@
 
 namespace vornel::develop {
 
-session::EditSession::CubeFileChooser cubeFileDialog(QWidget *parent) {
+session::CubeFileChooser cubeFileDialog(QWidget *parent) {
   return [parent = QPointer<QWidget>(parent)]() -> std::optional<QString> {
     QFileDialog dialog(parent, QStringLiteral("Load Creative LUT"));
     dialog.setFileMode(QFileDialog::ExistingFile);

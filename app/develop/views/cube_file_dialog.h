@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/edit_session.h"
+#include "session/cube_file.h"
 
 class QWidget;
 
@@ -8,6 +8,6 @@ namespace vornel::develop {
 
 // The session's .cube chooser for this window: a modal open dialog that
 // takes one existing .cube file.
-session::EditSession::CubeFileChooser cubeFileDialog(QWidget *parent);
+session::CubeFileChooser cubeFileDialog(QWidget *parent);
 
 }  // namespace vornel::develop

@@ -5,6 +5,7 @@
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_command.h"
 #include "shell/gui/key_sequence.h"
 

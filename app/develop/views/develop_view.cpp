@@ -20,6 +20,7 @@
 #include "kit/views/motion.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"
 
 #include <QEvent>

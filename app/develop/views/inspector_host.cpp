@@ -6,6 +6,7 @@
 #include "kit/views/motion.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

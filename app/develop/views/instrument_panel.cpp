@@ -5,6 +5,7 @@
 #include "kit/views/segmented_well.h"
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
+#include "session/analysis_state.h"
 #include "session/edit_session.h"
 
 #include <QPainter>

@@ -10,6 +10,7 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "kit/views/layout_contents.h"
+#include "session/viewport_state.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -8,6 +8,7 @@
 #include "kit/views/accessible_factory.h"
 #include "kit/views/overlay_host.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -5,6 +5,7 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_physics.h"
+#include "session/viewport_state.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -3,7 +3,9 @@
 #include "develop/inspector_params.h"
 #include "develop/views/contract_slider_list.h"
 #include "develop/views/curve_editor_view.h"
+#include "session/analysis_state.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <QVBoxLayout>
 

@@ -14,6 +14,7 @@
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 namespace vornel::develop {
 

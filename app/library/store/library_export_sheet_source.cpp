@@ -1,6 +1,8 @@
 #include "library/store/library_export_sheet_source.h"
 
 #include "library/store/library_store.h"
+#include "library/thumbnail_provider.h"
+#include "session/edit_session.h"
 
 #include <QUrl>
 

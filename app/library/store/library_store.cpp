@@ -1,8 +1,14 @@
 #include "library/store/library_store.h"
 
-#include "kit/timing.h"
+#include "account/auth_client.h"
 #include "kit/future_result.h"
+#include "kit/timing.h"
+#include "library/file_revealing.h"
 #include "library/left_out_photos.h"
+#include "library/recent_items_store.h"
+#include "library/store/screen_profile_source.h"
+#include "library/thumbnail_provider.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/proof_mode_setting.h"
 
@@ -262,5 +268,7 @@ QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &t
     return exporting::ExportFailure();
   });
 }
+
+void LibraryStore::commitOpenPhoto(const QString &label) { session_->commit(label); }
 
 }  // namespace vornel::library

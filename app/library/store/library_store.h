@@ -6,7 +6,6 @@
 // photos in Develop. Views, menus and commands read it and call it. Lives on
 // the GUI thread for the whole run.
 
-#include "account/auth_client.h"
 #include "account/entitlements.h"
 #include "bridge/grading_engine.h"
 #include "bridge/preset_info.h"
@@ -21,28 +20,21 @@
 #include "library/cull_store.h"
 #include "library/day_group.h"
 #include "library/edited_state_store.h"
-#include "library/file_revealing.h"
 #include "library/file_system_monitor.h"
 #include "library/folder_model.h"
 #include "library/graded_thumb_cache.h"
 #include "library/grid_filter.h"
 #include "library/grid_selection_mode.h"
 #include "library/grid_sort.h"
-#include "library/recent_items_store.h"
 #include "library/security_scoped_bookmarks.h"
 #include "library/sharpness_store.h"
 #include "library/store/cull_writer.h"
 #include "library/store/library_batch_transaction.h"
-#include "library/store/library_dialogs.h"
-#include "library/store/photo_open_panel.h"
-#include "library/store/screen_profile_source.h"
 #include "library/store/sync_scope.h"
 #include "library/store/visible_order.h"
 #include "library/synced_today_store.h"
-#include "library/thumbnail_provider.h"
 #include "presets/preset_agent_session.h"
 #include "presets/preset_store.h"
-#include "session/edit_session.h"
 #include "session/session_library.h"
 #include "shell/core/sidebar_route.h"
 #include "shell/core/workspace_module.h"
@@ -59,13 +51,28 @@
 #include <memory>
 #include <optional>
 
+namespace vornel::account {
+class AuthClient;
+}
+
 namespace vornel::shell {
 class AppDefaults;
+}
+
+namespace vornel::session {
+class EditSession;
 }
 
 class QFileInfo;
 
 namespace vornel::library {
+
+class FileRevealing;
+class LibraryDialogs;
+class PhotoOpenPanel;
+class RecentItemsStore;
+class ScreenProfileSource;
+class ThumbnailProvider;
 
 class LibraryStore : public QObject, public session::SessionLibrary, public exporting::ExportLibrary {
   Q_OBJECT
@@ -333,7 +340,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void revealFile(const QString &path) override;
   QFuture<exporting::ExportFailure> exportOpenPhoto(const QString &targetPath,
                                                     const exporting::ExportOptionsM &options) override;
-  void commitOpenPhoto(const QString &label) override { session_->commit(label); }
+  void commitOpenPhoto(const QString &label) override;
 
  signals:
   void contractChanged();

@@ -1,7 +1,8 @@
 #include "library/store/library_store.h"
 
-#include "library/cull_state_reading.h"
 #include "kit/future_result.h"
+#include "library/cull_state_reading.h"
+#include "session/edit_session.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -1,6 +1,7 @@
 #include "library/store/library_store.h"
 
 #include "export/controller/export_target.h"
+#include "session/edit_session.h"
 
 namespace vornel::library {
 

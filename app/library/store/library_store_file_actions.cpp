@@ -4,8 +4,10 @@
 #include "bridge/xmp_sidecar_writer.h"
 #include "kit/future_result.h"
 #include "library/library_formats.h"
+#include "library/store/library_dialogs.h"
 #include "library/store/library_store.h"
 #include "library/store/photo_count.h"
+#include "session/edit_session.h"
 
 #include <QDir>
 #include <QDirIterator>

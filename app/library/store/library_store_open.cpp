@@ -2,7 +2,11 @@
 
 #include "kit/future_result.h"
 #include "library/library_formats.h"
+#include "library/recent_items_store.h"
+#include "library/store/photo_open_panel.h"
+#include "library/thumbnail_provider.h"
 #include "session/answer_on.h"
+#include "session/edit_session.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,8 @@
 #include "library/store/library_store.h"
 
+#include "library/store/screen_profile_source.h"
 #include "session/answer_on.h"
+#include "session/edit_session.h"
 #include "shell/core/proof_mode_setting.h"
 
 namespace vornel::library {

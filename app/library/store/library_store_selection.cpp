@@ -1,4 +1,5 @@
 #include "library/store/library_store.h"
+#include "session/edit_session.h"
 
 namespace vornel::library {
 

@@ -3,6 +3,7 @@
 #include "library/store/photo_count.h"
 #include "library/store/scoped_doc.h"
 #include "library/store/sidecar_rewrite.h"
+#include "session/edit_session.h"
 
 #include <QFileInfo>
 

@@ -13,6 +13,7 @@
 #include "presets/views/ai_card_parts.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"
 
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 #include "library/store/library_store.h"
 #include "presets/preset_order.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_command.h"
 #include "shell/gui/key_sequence.h"
 #include "shell/views/main_window.h"

@@ -1,5 +1,6 @@
 #include "shell/views/menu_bar.h"
 
+#include "library/recent_items_store.h"
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "shell/core/menu_titles.h"

@@ -1,6 +1,7 @@
 #include "shell/views/photo_menu.h"
 
 #include "library/store/library_store.h"
+#include "session/edit_session.h"
 #include "shell/gui/key_sequence.h"
 #include "shell/views/menu_items.h"
 #include "shell/views/vornel_app.h"

@@ -10,6 +10,8 @@
 #include "kit/views/window_configurator.h"
 #include "library/store/library_export_sheet_source.h"
 #include "library/store/library_store.h"
+#include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"
 #include "shell/models/focus_context.h"
 #include "shell/models/inspector_width_migration.h"

@@ -5,6 +5,7 @@
 #include "library/grid_sort.h"
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"
 #include "shell/gui/key_sequence.h"
 #include "shell/views/menu_items.h"

@@ -18,6 +18,7 @@
 #include "library/views/presentation_microline.h"
 #include "presets/views/ai_card_layer.h"
 #include "presets/views/presets_drawer_view.h"
+#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/views/main_window.h"
 #include "shell/views/photo_context_menu_view.h"

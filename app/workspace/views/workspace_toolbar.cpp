@@ -2,6 +2,7 @@
 
 #include "library/add_folder_panel.h"
 #include "library/store/library_store.h"
+#include "session/edit_session.h"
 #include "session/viewport_state.h"
 #include "kit/gui/symbol_icon.h"
 #include "workspace/toolbar_identifiers.h"

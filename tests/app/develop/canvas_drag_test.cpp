@@ -7,6 +7,7 @@
 #include "develop/destination_change.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 #include <gtest/gtest.h>
 

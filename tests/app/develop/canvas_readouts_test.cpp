@@ -12,6 +12,7 @@
 #include "develop/canvas_geometry.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 namespace vornel::develop {
 namespace {

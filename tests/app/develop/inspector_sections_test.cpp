@@ -10,6 +10,7 @@
 #include "inspector_test_contract.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 
 namespace vornel::develop {
 namespace {

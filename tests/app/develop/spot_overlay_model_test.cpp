@@ -8,6 +8,7 @@
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
 #include "session/viewport_physics.h"
+#include "session/viewport_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+#include "session/analysis_state.h"
+#include "session/scope_kind.h"
+#include "session/viewport_state.h"
 #include "session_fixture.h"
 
 #include <QElapsedTimer>

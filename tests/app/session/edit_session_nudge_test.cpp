@@ -1,3 +1,4 @@
+#include "session/viewport_state.h"
 #include "session_fixture.h"
 
 namespace vornel::session::test {

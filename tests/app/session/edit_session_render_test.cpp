@@ -1,3 +1,5 @@
+#include "session/analysis_state.h"
+#include "session/viewport_state.h"
 #include "session_fixture.h"
 
 namespace vornel::session::test {

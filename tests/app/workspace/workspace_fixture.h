@@ -1,7 +1,9 @@
 #pragma once
 
 #include "../../shell/qt_application_environment.h"
+#include "bridge/engine_replies.h"
 #include "library/add_folder_panel.h"
+#include "session/edit_session.h"
 #include "store_fixture.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 // and a reference photo in green, and the grabbed canvas must show each
 // where the comparison puts it.
 
+#include "bridge/engine_replies.h"
 #include "bridge/revision.h"
 #include "develop/readback_arrangement.h"
 #include "develop/views/metal_canvas_view.h"
@@ -11,6 +12,8 @@
 #include "qt_event_loop.h"
 #include "scripted_engine.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
+#include "session/viewport_state.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include "inspector_fixture.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/segmented_well.h"
+#include "session/analysis_state.h"
+#include "session/viewport_state.h"
 
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>

@@ -19,6 +19,7 @@
 #include "kit/views/theme.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
 

@@ -3,6 +3,7 @@
 #include "bridge/shared_engine.h"
 #include "develop_test_app.h"
 #include "qt_event_loop.h"
+#include "session/session_library.h"
 
 #include <QVBoxLayout>
 

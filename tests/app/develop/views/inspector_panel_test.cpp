@@ -29,6 +29,8 @@
 #include "kit/views/collapsible_section.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
+#include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"
 
 namespace vornel::develop {

@@ -9,6 +9,7 @@
 #include "kit/views/segmented_well.h"
 #include "kit/views/theme.h"
 #include "qt_event_loop.h"
+#include "session/analysis_state.h"
 #include "session/edit_session.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "kit/views/collapsible_section.h"
 #include "kit/views/param_slider.h"
 #include "qt_event_loop.h"
+#include "session/viewport_state.h"
 
 #include <QCheckBox>
 #include <QLabel>

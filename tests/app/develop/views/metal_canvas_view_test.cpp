@@ -8,6 +8,7 @@
 #include "develop/views/metal_canvas_view.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "support/image_fixtures.h"
 #include "support/synthetic_dng.h"
 #include "support/test_paths.h"

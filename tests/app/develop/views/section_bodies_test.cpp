@@ -12,6 +12,7 @@
 #include "inspector_fixture.h"
 #include "kit/views/segmented_well.h"
 #include "qt_event_loop.h"
+#include "session/viewport_state.h"
 
 #include <QApplication>
 #include <QKeyEvent>

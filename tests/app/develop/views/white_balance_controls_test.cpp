@@ -18,6 +18,7 @@
 #include "kit/views/theme.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
+#include "session/viewport_state.h"
 
 namespace vornel::develop {
 namespace {

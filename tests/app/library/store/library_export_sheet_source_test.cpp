@@ -1,4 +1,5 @@
 #include "library/store/library_export_sheet_source.h"
+#include "session/edit_session.h"
 #include "store_fixture.h"
 
 #include <QSignalSpy>

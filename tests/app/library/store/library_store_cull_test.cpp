@@ -1,6 +1,7 @@
 #include "bridge/xmp_sidecar_writer.h"
 #include "library/cull_state_reading.h"
 #include "library_fixtures.h"
+#include "session/edit_session.h"
 #include "store_fixture.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+#include "library/recent_items_store.h"
 #include "shell/core/app_storage_keys.h"
 #include "store_fixture.h"
 

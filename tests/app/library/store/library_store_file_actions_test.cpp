@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "bridge/xmp_sidecar_writer.h"
+#include "session/edit_session.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,5 @@
 #include "kit/timing.h"
+#include "session/edit_session.h"
 #include "shell/core/app_storage_keys.h"
 #include "store_fixture.h"
 

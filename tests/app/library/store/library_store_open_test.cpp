@@ -1,3 +1,5 @@
+#include "library/recent_items_store.h"
+#include "session/edit_session.h"
 #include "store_fixture.h"
 
 #include <QFileInfo>

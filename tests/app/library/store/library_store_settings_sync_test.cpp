@@ -1,3 +1,4 @@
+#include "session/edit_session.h"
 #include "store_fixture.h"
 
 #include <QImage>

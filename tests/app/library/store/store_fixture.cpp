@@ -1,6 +1,8 @@
 #include "store_fixture.h"
 
+#include "account/auth_client.h"
 #include "library/library_formats.h"
+#include "library/thumbnail_provider.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "account/auth_client.h"
+#include "library/file_revealing.h"
+#include "library/store/library_dialogs.h"
 #include "library/store/library_store.h"
+#include "library/store/photo_open_panel.h"
+#include "library/store/screen_profile_source.h"
+#include "library/thumbnail_provider.h"
 #include "memory_keychain_backend.h"
 #include "qt_event_loop.h"
 #include "scripted_engine.h"

@@ -3,6 +3,8 @@
 
 #include "library/views/develop_status_cluster.h"
 
+#include "bridge/engine_replies.h"
+#include "bridge/proof_mode.h"
 #include "export/controller/export_dialogs.h"
 #include "kit/views/elided_label.h"
 #include "session/edit_session.h"

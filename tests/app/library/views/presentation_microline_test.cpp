@@ -3,6 +3,7 @@
 
 #include "library/views/presentation_microline.h"
 
+#include "bridge/engine_replies.h"
 #include "kit/timing.h"
 #include "library/presentation_caption.h"
 #include "session/edit_session.h"

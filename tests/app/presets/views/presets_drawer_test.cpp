@@ -14,6 +14,7 @@
 #include "qt_event_loop.h"
 #include "scripted_engine.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../../account/memory_keychain_backend.h"
+#include "library/recent_items_store.h"
 #include "signed_in_app.h"
 #include "bridge/mock_engine.h"
 #include "library/add_folder_panel.h"

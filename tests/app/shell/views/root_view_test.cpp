@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "../../account/memory_keychain_backend.h"
+#include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "signed_in_app.h"
 #include "export/controller/export_controller.h"
 #include "export/views/export_sheet.h"

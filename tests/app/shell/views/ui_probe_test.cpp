@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "../../account/memory_keychain_backend.h"
+#include "session/edit_session.h"
+#include "session/viewport_state.h"
 #include "signed_in_app.h"
 #include "library/store/library_store.h"
 #include "shell/core/app_defaults.h"
