@@ -6,6 +6,7 @@
 #include "kit/views/param_slider.h"
 #include "kit/views/segmented_well.h"
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "kit/gui/symbol_icon.h"
 
 #include <QCheckBox>
@@ -28,12 +29,7 @@ namespace texts = ExportSheetTexts;
 namespace {
 
 QLabel *captionLabel(const QString &text, const QFont &font, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Theme::textTertiary());
-  label->setPalette(palette);
-  return label;
+  return kit::themedLabel(text, font, Theme::textTertiary(), parent);
 }
 
 // A caption keeps its height when the column is taller than the sheet.

@@ -1,6 +1,7 @@
 #include "shell/views/command_palette.h"
 
 #include "kit/views/theme.h"
+#include "kit/views/themed_label.h"
 #include "kit/gui/symbol_icon.h"
 #include "shell/models/focus_context.h"
 
@@ -36,16 +37,6 @@ void visit(const QMenu &menu, const QStringList &path, QList<PaletteCommand> &co
   }
 }
 
-QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  return label;
-}
-
 QWidget *row(const PaletteCommand &command) {
   auto *row = new QWidget;
   auto *line = new QHBoxLayout(row);
@@ -53,12 +44,12 @@ QWidget *row(const PaletteCommand &command) {
   line->setSpacing(10);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(label(command.title(), kit::Theme::label(), kit::Theme::textPrimary(), row));
-  texts->addWidget(label(command.path, kit::Theme::caption(), kit::Theme::textSecondary(), row));
+  texts->addWidget(kit::themedLabel(command.title(), kit::Theme::label(), kit::Theme::textPrimary(), row));
+  texts->addWidget(kit::themedLabel(command.path, kit::Theme::caption(), kit::Theme::textSecondary(), row));
   line->addLayout(texts);
   line->addStretch(1);
   if (const QString shortcut = command.shortcut(); !shortcut.isEmpty()) {
-    line->addWidget(label(shortcut, kit::Theme::captionMono(), kit::Theme::textSecondary(), row));
+    line->addWidget(kit::themedLabel(shortcut, kit::Theme::captionMono(), kit::Theme::textSecondary(), row));
   }
   row->setEnabled(command.action->isEnabled());
   row->setToolTip(command.path);
@@ -116,8 +107,8 @@ CommandPalette::CommandPalette(MenuBarSource menuBar, std::function<void()> refr
   auto *glass = new QLabel(empty_);
   glass->setPixmap(kit::symbolIcon(QStringLiteral("magnifyingglass"), kit::Theme::textTertiary()).pixmap(32, 32));
   emptyColumn->addWidget(glass, 0, Qt::AlignHCenter);
-  auto *nothing =
-      label(QStringLiteral("No matching commands"), kit::Theme::title(), kit::Theme::textSecondary(), empty_);
+  auto *nothing = kit::themedLabel(QStringLiteral("No matching commands"), kit::Theme::title(),
+                                   kit::Theme::textSecondary(), empty_);
   nothing->setObjectName(QStringLiteral("command-palette.empty"));
   emptyColumn->addWidget(nothing, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
