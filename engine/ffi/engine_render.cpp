@@ -46,6 +46,14 @@ raw::SceneImage reduced_scene(const raw::SceneImage &scene) {
   return reduced;
 }
 
+// `count` consecutive rows of graded half-float RGBA as the float RGB the
+// encoder takes, in its scratch.
+const float *encoder_rows(const HalfBits *rows, std::uint32_t count, std::uint32_t width, float *scratch) {
+  for (std::uint32_t y = 0; y < count; ++y)
+    gpu::rgba16f_to_rgb_f32(rows + std::size_t{y} * width * 4, scratch + std::size_t{y} * width * 3, width);
+  return scratch;
+}
+
 }  // namespace
 
 Expected<std::optional<edit::NativeEditState>, CallError> Engine::resolve_edit_state(
@@ -246,10 +254,7 @@ Expected<std::vector<std::uint8_t>, CallError> Engine::encode_full(const RenderJ
     // by band: no float copy of a full-size picture is made.
     const gpu::Texture &plane = **graded;
     const RgbRowSource rows = [&](std::uint32_t begin, std::uint32_t end, float *scratch) {
-      for (std::uint32_t y = begin; y < end; ++y)
-        gpu::rgba16f_to_rgb_f32(plane.row<HalfBits>(y), scratch + std::size_t{y - begin} * plane.width() * 3,
-                                plane.width());
-      return static_cast<const float *>(scratch);
+      return encoder_rows(plane.row<HalfBits>(begin), end - begin, plane.width(), scratch);
     };
     return answer(encode_rows(plane.width(), plane.height(), rows, options));
   }
@@ -262,10 +267,7 @@ Expected<std::vector<std::uint8_t>, CallError> Engine::encode_full(const RenderJ
     std::vector<HalfBits> &band = bands.local();
     band.resize(std::size_t{end - begin} * width * 4);
     grade->grade(begin, end, grade::GradedRows{band.data(), begin, width});
-    for (std::uint32_t y = begin; y < end; ++y)
-      gpu::rgba16f_to_rgb_f32(band.data() + std::size_t{y - begin} * width * 4,
-                              scratch + std::size_t{y - begin} * width * 3, width);
-    return static_cast<const float *>(scratch);
+    return encoder_rows(band.data(), end - begin, width, scratch);
   };
   return answer(encode_rows(width, grade->height(), rows, options));
 }
