@@ -117,9 +117,4 @@ QList<ColorMixRow> colorMixRows(const bridge::RecipeContract &contract, ColorMix
   return rows;
 }
 
-QString strengthReadout(double strength) {
-  const double percent = std::clamp(strength * 100, -1e9, 1e9);
-  return QString::number(std::llround(percent)) + u'%';
-}
-
 }  // namespace vornel::develop

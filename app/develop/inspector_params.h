@@ -60,7 +60,4 @@ struct ColorMixRow {
 // its key for `dim`.
 QList<ColorMixRow> colorMixRows(const bridge::RecipeContract &contract, ColorMixDim dim);
 
-// The preset strength as a whole percentage, halves away from zero: "88%".
-QString strengthReadout(double strength);
-
 }  // namespace vornel::develop

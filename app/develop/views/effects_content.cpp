@@ -2,8 +2,8 @@
 
 #include "develop/inspector_params.h"
 #include "develop/views/contract_slider_list.h"
-#include "develop/views/strength_row.h"
 #include "kit/views/divider.h"
+#include "kit/views/strength_row.h"
 #include "session/edit_session.h"
 
 #include <QPointer>
@@ -49,12 +49,12 @@ void EffectsContent::rebuildStrengthRow() {
   head_->setVisible(session_.activePresetTarget().has_value());
   if (!session_.activePresetTarget()) return;
   const QPointer<session::EditSession> session(&session_);
-  strengthRow_ = new StrengthRow(filmStock_ ? QStringLiteral("Strength") : QStringLiteral("Preset Strength"),
-                                 kit::ValueBinding{[session] { return session ? session->presetStrength() : 1.0; },
-                                                   [session](double value) {
-                                                     if (session) session->applyPresetStrength(value);
-                                                   }},
-                                 head_);
+  strengthRow_ = new kit::StrengthRow(filmStock_ ? QStringLiteral("Strength") : QStringLiteral("Preset Strength"),
+                                      kit::ValueBinding{[session] { return session ? session->presetStrength() : 1.0; },
+                                                        [session](double value) {
+                                                          if (session) session->applyPresetStrength(value);
+                                                        }},
+                                      head_);
   strengthRow_->setObjectName(QStringLiteral("develop.inspector.presetStrength"));
   auto *divider = new kit::Divider(dividerSpacing, head_);
   head_->layout()->addWidget(strengthRow_);

@@ -8,10 +8,13 @@ namespace vornel::session {
 class EditSession;
 }
 
+namespace vornel::kit {
+class StrengthRow;
+}
+
 namespace vornel::develop {
 
 class ContractSliderList;
-class StrengthRow;
 
 // The Effects section's body: while a preset is applied its strength row,
 // then the effect sliders in their fixed order, the secondary vignette and
@@ -27,7 +30,7 @@ class EffectsContent : public QWidget {
   void setFilmStock(bool filmStock);
   ContractSliderList *list() const { return list_; }
   // None while no preset is applied.
-  StrengthRow *strengthRow() const { return strengthRow_; }
+  kit::StrengthRow *strengthRow() const { return strengthRow_; }
 
  private:
   void relist();
@@ -37,7 +40,7 @@ class EffectsContent : public QWidget {
   bridge::RecipeContract contract_;
   bool filmStock_;
   QWidget *head_;
-  StrengthRow *strengthRow_ = nullptr;
+  kit::StrengthRow *strengthRow_ = nullptr;
   ContractSliderList *list_;
 };
 

@@ -2,10 +2,13 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vornel::kit {
 
 ElidedLabel::ElidedLabel(const QFont &font, const QColor &color, QWidget *parent, Qt::TextElideMode elision)
     : QLabel(parent), elision_(elision) {
+  setTextFormat(Qt::PlainText);
   setFont(font);
   QPalette shades = palette();
   shades.setColor(QPalette::WindowText, color);
@@ -13,7 +16,16 @@ ElidedLabel::ElidedLabel(const QFont &font, const QColor &color, QWidget *parent
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return QSize(0, fontMetrics().height()); }
+void ElidedLabel::setFloor(Floor floor) {
+  floor_ = floor;
+  updateGeometry();
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  const int height = fontMetrics().height();
+  if (floor_ == Floor::none) return QSize(0, height);
+  return QSize(std::min(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, sizeHint().width()), height);
+}
 
 void ElidedLabel::paintEvent(QPaintEvent *) {
   QPainter painter(this);

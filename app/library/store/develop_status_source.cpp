@@ -1,5 +1,8 @@
 #include "library/store/develop_status_source.h"
 
+#include "export/controller/export_controller.h"
+#include "library/cull_store.h"
+#include "library/folder_model.h"
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 

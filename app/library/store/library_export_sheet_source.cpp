@@ -1,5 +1,6 @@
 #include "library/store/library_export_sheet_source.h"
 
+#include "library/graded_thumb_cache.h"
 #include "library/store/library_store.h"
 #include "library/thumbnail_provider.h"
 #include "session/edit_session.h"

@@ -3,12 +3,11 @@
 #include "account/auth_client.h"
 #include "kit/future_result.h"
 #include "kit/timing.h"
-#include "library/file_revealing.h"
 #include "library/left_out_photos.h"
-#include "library/recent_items_store.h"
+#include "library/store/assign_notifying.h"
+#include "library/store/library_store_private.h"
 #include "library/store/screen_profile_source.h"
 #include "library/thumbnail_provider.h"
-#include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/proof_mode_setting.h"
 
@@ -33,54 +32,56 @@ ThumbnailProvider::RawThumbnailCall rawThumbnailCall(const std::shared_ptr<bridg
 
 }  // namespace
 
+LibraryStore::Private::Private(LibraryStore &store, std::shared_ptr<bridge::GradingEngine> engine,
+                               account::AuthClient &auth, shell::AppDefaults &defaults, Seams &seams)
+    : engine(std::move(engine)),
+      folders(std::make_unique<FolderModel>(
+          std::make_unique<SecurityScopedBookmarks>(defaults, SecurityScopedBookmarks::Policy::allowPlainFallback),
+          std::move(seams.folderSetup))),
+      recipeStore(seams.recipeDirectory),
+      presetStore(seams.presetDirectory),
+      auth(auth),
+      entitlements(auth, defaults),
+      agent(&auth, &entitlements, defaults),
+      proofMode(shell::loadProofMode(defaults)),
+      recentItems(
+          std::make_unique<RecentItemsStore>(defaults, seams.recentItemsPolicy, std::move(seams.recentItemsAccess))),
+      sidebarSelection(shell::SidebarRoute::allPhotos()),
+      grid(store),
+      batchHistory(store),
+      exportController(),
+      defaults(defaults),
+      clipboard(store, SyncScope::load(defaults)),
+      fileActions(store, grid, std::move(seams.fileRevealer), std::move(seams.dialogs), std::move(seams.clock)),
+      openPanel(std::move(seams.openPanel)),
+      screen(std::move(seams.screen)),
+      thumbnails(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),
+      cullWriter(std::move(seams.cullWrite)) {}
+
 LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
                            shell::AppDefaults &defaults, Seams seams, QObject *parent)
-    : QObject(parent),
-      engine_(std::move(engine)),
-      recipeStore_(seams.recipeDirectory),
-      presetStore_(seams.presetDirectory),
-      auth_(auth),
-      entitlements_(auth, defaults),
-      agent_(&auth, &entitlements_, defaults),
-      exportController_(),
-      defaults_(defaults),
-      fileRevealer_(std::move(seams.fileRevealer)),
-      dialogs_(std::move(seams.dialogs)),
-      clock_(seams.clock ? std::move(seams.clock) : [] { return QDateTime::currentDateTimeUtc(); }),
-      openPanel_(std::move(seams.openPanel)),
-      screen_(std::move(seams.screen)),
-      thumbnails_(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),
-      cullWriter_(std::move(seams.cullWrite)) {
-  folders_ = std::make_unique<FolderModel>(
-      std::make_unique<SecurityScopedBookmarks>(defaults, SecurityScopedBookmarks::Policy::allowPlainFallback),
-      std::move(seams.folderSetup));
-  recentItems_ =
-      std::make_unique<RecentItemsStore>(defaults, seams.recentItemsPolicy, std::move(seams.recentItemsAccess));
-  sidebarSelection_.emplace(shell::SidebarRoute::allPhotos());
-  proofMode_ = shell::loadProofMode(defaults);
-  developClipboardScope_ = SyncScope::load(defaults);
-
-  if (const std::optional<bridge::EngineParamSpecs> specs = engine_->paramSpecs()) {
-    contract_ = specs->contract;
-    defaultRecipe_ = specs->defaultRecipe;
+    : QObject(parent), d_(std::make_unique<Private>(*this, std::move(engine), auth, defaults, seams)) {
+  if (const std::optional<bridge::EngineParamSpecs> specs = d_->engine->paramSpecs()) {
+    d_->contract = specs->contract;
+    d_->defaultRecipe = specs->defaultRecipe;
   }
-  presets_ = engine_->presetList();
-  session_ = std::make_unique<session::EditSession>(engine_, defaultRecipe_);
-  session_->bind(this);
-  exportController_.bind(*this, defaults);
-  thumbnails_.setRawThumbnailCall(rawThumbnailCall(engine_));
+  d_->presets = d_->engine->presetList();
+  d_->session = std::make_unique<session::EditSession>(d_->engine, d_->defaultRecipe);
+  d_->session->bind(this);
+  d_->exportController.bind(*this, defaults);
+  d_->thumbnails.setRawThumbnailCall(rawThumbnailCall(d_->engine));
 
-  statusClear_.setSingleShot(true);
-  connect(&statusClear_, &QTimer::timeout, this,
-          [this] { assign(statusMessage_, QString(), &LibraryStore::statusMessageChanged); });
+  d_->statusClear.setSingleShot(true);
+  connect(&d_->statusClear, &QTimer::timeout, this,
+          [this] { assignNotifying(*this, d_->statusMessage, QString(), &LibraryStore::statusMessageChanged); });
 
-  if (!engine_->isReady()) {
+  if (!d_->engine->isReady()) {
     setStatus(QStringLiteral("GPU init failed — no compatible GPU found"), kit::ToastKind::Failure);
   }
   installObservers();
-  if (proofMode_.kind() != bridge::ProofMode::Kind::Off) pushProofMode();
+  if (d_->proofMode.kind() != bridge::ProofMode::Kind::Off) pushProofMode();
   // The sidebar starts on all photos, so the grid lists them from the start.
-  folders_->showAllPhotos();
+  d_->folders->showAllPhotos();
 }
 
 LibraryStore::~LibraryStore() = default;
@@ -97,15 +98,16 @@ void LibraryStore::reportLeftOutRawFiles(const QUrl &folder) {
 }
 
 void LibraryStore::installObservers() {
-  folders_->onPhotosLoaded = [self = QPointer<LibraryStore>(this)](const QList<LibraryPhoto> &photos) {
-    if (self) self->cullStore_.load(photos);
+  FolderModel &folders = *d_->folders;
+  folders.onPhotosLoaded = [self = QPointer<LibraryStore>(this)](const QList<LibraryPhoto> &photos) {
+    if (self) self->d_->cullStore.load(photos);
   };
-  folders_->onRootAdded = [self = QPointer<LibraryStore>(this)](const QUrl &url) {
+  folders.onRootAdded = [self = QPointer<LibraryStore>(this)](const QUrl &url) {
     if (!self) return;
-    self->recentItems_->record(url);
+    self->d_->recentItems->record(url);
     self->reportLeftOutRawFiles(url);
   };
-  connect(folders_.get(), &FolderModel::photosChanged, this, &LibraryStore::photosChanged);
+  connect(&folders, &FolderModel::photosChanged, this, [this] { d_->grid.photosChanged(); });
   for (auto signal :
        {&LibraryStore::visibleOrderChanged, &LibraryStore::gridSelectionChanged, &LibraryStore::gridSelectionsChanged,
         &LibraryStore::gridFilterChanged, &LibraryStore::gridSortChanged, &LibraryStore::gridSortDirectionChanged,
@@ -113,154 +115,159 @@ void LibraryStore::installObservers() {
     connect(this, signal, this, &LibraryStore::gridContentsChanged);
   for (auto signal : {&FolderModel::rootsChanged, &FolderModel::photosChanged, &FolderModel::isEnumeratingChanged,
                       &FolderModel::isShowingAllPhotosChanged, &FolderModel::selectedFolderIDChanged})
-    connect(folders_.get(), signal, this, &LibraryStore::gridContentsChanged);
-  connect(&cullStore_, &CullStore::statesChanged, this, &LibraryStore::gridContentsChanged);
-  connect(&gradedThumbCache_, &GradedThumbCache::entriesChanged, this, &LibraryStore::gridContentsChanged);
-  connect(&cullWriter_, &CullWriter::written, this, &LibraryStore::cullWritten);
-  connect(&recipeStore_, &bridge::RecipeSidecarStore::saveFailed, this,
+    connect(&folders, signal, this, &LibraryStore::gridContentsChanged);
+  connect(&d_->cullStore, &CullStore::statesChanged, this, &LibraryStore::gridContentsChanged);
+  connect(&d_->gradedThumbCache, &GradedThumbCache::entriesChanged, this, &LibraryStore::gridContentsChanged);
+  connect(&d_->cullWriter, &CullWriter::written, this, &LibraryStore::cullWritten);
+  connect(&d_->recipeStore, &bridge::RecipeSidecarStore::saveFailed, this,
           [this](const QString &photoPath, const QString &reason) {
             setStatus(QStringLiteral("Couldn’t save edits for ") + QFileInfo(photoPath).fileName() +
                           QStringLiteral(" — ") + reason,
                       kit::ToastKind::Failure);
           });
-
-  // The visible order reads each store only under some settings; a change
-  // the current settings cannot see leaves it as it is.
-  connect(&cullStore_, &CullStore::statesChanged, this, [this] {
-    if (visibleOrderSettings().readsCullStates()) invalidateVisibleOrder();
-  });
-  connect(&editedStateStore_, &SidecarScanStore::changed, this, [this] {
-    if (visibleOrderSettings().requiredEditState) invalidateVisibleOrder();
-  });
-  connect(&syncedTodayStore_, &SidecarScanStore::changed, this, [this] {
-    if (visibleOrderSettings().syncedTodayOnly) invalidateVisibleOrder();
-  });
-  connect(&sharpnessStore_, &SharpnessStore::scoresChanged, this, [this] {
-    if (gridSort_ == GridSort::sharpness) invalidateVisibleOrder();
-  });
+  d_->grid.observeMarks();
 
   // The photo left open at quit keeps its last edit and a "Previous Session"
   // version, and both are on disk before the process ends.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    session_->finalizeEditingSession();
-    recipeStore_.flush();
-    presetStore_.flush();
+    d_->session->finalizeEditingSession();
+    d_->recipeStore.flush();
+    d_->presetStore.flush();
   });
   // A prompt that waited for an account runs once the user has signed in.
-  auth_.setOnSignIn([self = QPointer<LibraryStore>(this)] {
-    if (self) self->agent_.retryPendingPrompt(*self->session_);
+  d_->auth.setOnSignIn([self = QPointer<LibraryStore>(this)] {
+    if (self) self->d_->agent.retryPendingPrompt(*self->d_->session);
   });
-  if (screen_) {
-    connect(screen_.get(), &ScreenProfileSource::configurationChanged, this, [this] {
-      if (proofMode_.kind() == bridge::ProofMode::Kind::MatchDisplay) pushProofMode();
+  if (d_->screen) {
+    connect(d_->screen.get(), &ScreenProfileSource::configurationChanged, this, [this] {
+      if (d_->proofMode.kind() == bridge::ProofMode::Kind::MatchDisplay) pushProofMode();
     });
   }
 }
 
 // ---- members ----
 
-void LibraryStore::setModule(shell::WorkspaceModule module) { assign(module_, module, &LibraryStore::moduleChanged); }
+bridge::GradingEngine &LibraryStore::engine() { return *d_->engine; }
+std::optional<bridge::RecipeContract> LibraryStore::contract() const { return d_->contract; }
+const QList<bridge::PresetInfo> &LibraryStore::presets() const { return d_->presets; }
+bridge::Recipe LibraryStore::defaultRecipe() const { return d_->defaultRecipe; }
+const QString &LibraryStore::statusMessage() const { return d_->statusMessage; }
+kit::ToastCenter &LibraryStore::toasts() { return d_->toasts; }
+kit::ActionHUDCenter &LibraryStore::actionHUD() { return d_->actionHUD; }
+FolderModel &LibraryStore::folders() { return *d_->folders; }
+const FolderModel &LibraryStore::folders() const { return *d_->folders; }
+bridge::RecipeSidecarStore &LibraryStore::recipeStore() { return d_->recipeStore; }
+presets::PresetStore &LibraryStore::presetStore() { return d_->presetStore; }
+GradedThumbCache &LibraryStore::gradedThumbCache() { return d_->gradedThumbCache; }
+account::AuthClient &LibraryStore::auth() { return d_->auth; }
+account::Entitlements &LibraryStore::entitlements() { return d_->entitlements; }
+presets::PresetAgentSession &LibraryStore::agent() { return d_->agent; }
+int LibraryStore::focusAIRequestToken() const { return d_->focusAIRequestToken; }
+const bridge::ProofMode &LibraryStore::proofMode() const { return d_->proofMode; }
+CullStore &LibraryStore::cullStore() { return d_->cullStore; }
+SharpnessStore &LibraryStore::sharpnessStore() { return d_->sharpnessStore; }
+EditedStateStore &LibraryStore::editedStateStore() { return d_->editedStateStore; }
+SyncedTodayStore &LibraryStore::syncedTodayStore() { return d_->syncedTodayStore; }
+RecentItemsStore &LibraryStore::recentItems() { return *d_->recentItems; }
+shell::WorkspaceModule LibraryStore::module() const { return d_->module; }
+const std::optional<shell::SidebarRoute> &LibraryStore::sidebarSelection() const { return d_->sidebarSelection; }
+int LibraryStore::probeTick() const { return d_->probeTick; }
+int LibraryStore::sidebarToggleRequest() const { return d_->sidebarToggleRequest; }
+bool LibraryStore::autoAdvance() const { return d_->autoAdvance; }
+session::EditSession &LibraryStore::session() { return *d_->session; }
+const session::EditSession &LibraryStore::session() const { return *d_->session; }
+exporting::ExportController &LibraryStore::exportController() { return d_->exportController; }
+shell::AppDefaults &LibraryStore::defaults() { return d_->defaults; }
+ThumbnailProvider &LibraryStore::thumbnails() { return d_->thumbnails; }
+const std::optional<bridge::EditDoc> &LibraryStore::previousDevelopDoc() const { return d_->previousDevelopDoc; }
+CullWriter &LibraryStore::cullWriter() { return d_->cullWriter; }
 
-void LibraryStore::setGridFilter(GridFilter filter) {
-  if (assign(gridFilter_, filter, &LibraryStore::gridFilterChanged)) invalidateVisibleOrder();
+void LibraryStore::setModule(shell::WorkspaceModule module) {
+  assignNotifying(*this, d_->module, module, &LibraryStore::moduleChanged);
 }
 
-void LibraryStore::setGridSort(GridSort sort) {
-  if (assign(gridSort_, sort, &LibraryStore::gridSortChanged)) invalidateVisibleOrder();
-}
-
-void LibraryStore::setGridSortDirection(GridSortDirection direction) {
-  if (assign(gridSortDirection_, direction, &LibraryStore::gridSortDirectionChanged)) invalidateVisibleOrder();
-}
-
-void LibraryStore::setGridMinimumRating(int rating) {
-  const int clamped = std::clamp(rating, 0, PhotoCullState::maxRating);
-  if (assign(gridMinimumRating_, clamped, &LibraryStore::gridMinimumRatingChanged)) invalidateVisibleOrder();
-}
-
-void LibraryStore::setAutoAdvance(bool on) { assign(autoAdvance_, on, &LibraryStore::autoAdvanceChanged); }
-
-void LibraryStore::setAutoSyncEnabled(bool on) { assign(autoSyncEnabled_, on, &LibraryStore::autoSyncEnabledChanged); }
-
-void LibraryStore::setLibraryBatchHistory(const QList<LibraryBatchTransaction> &history, int index) {
-  assign(libraryBatchHistory_, history, &LibraryStore::libraryBatchHistoryChanged);
-  assign(libraryBatchHistoryIndex_, std::clamp(index, 0, int(history.size())),
-         &LibraryStore::libraryBatchHistoryIndexChanged);
-}
-
-QString LibraryStore::libraryUndoTitle() const {
-  if (libraryBatchHistoryIndex_ < 1) return QStringLiteral("Undo");
-  return QStringLiteral("Undo ") + libraryBatchHistory_[libraryBatchHistoryIndex_ - 1].label;
-}
-
-QString LibraryStore::libraryRedoTitle() const {
-  if (libraryBatchHistoryIndex_ >= libraryBatchHistory_.size()) return QStringLiteral("Redo");
-  return QStringLiteral("Redo ") + libraryBatchHistory_[libraryBatchHistoryIndex_].label;
+void LibraryStore::setAutoAdvance(bool on) {
+  assignNotifying(*this, d_->autoAdvance, on, &LibraryStore::autoAdvanceChanged);
 }
 
 // ---- status line ----
 
 void LibraryStore::setStatus(const QString &text, std::optional<kit::ToastKind> toast) {
   setTransient(text);
-  if (toast) toasts_.show(text, *toast);
+  if (toast) d_->toasts.show(text, *toast);
 }
 
 void LibraryStore::setTransient(const QString &text) {
-  statusClear_.stop();
-  assign(statusMessage_, text, &LibraryStore::statusMessageChanged);
-  statusClear_.start(kit::timerIntervalMs(transientStatusLifetime));
+  d_->statusClear.stop();
+  assignNotifying(*this, d_->statusMessage, text, &LibraryStore::statusMessageChanged);
+  d_->statusClear.start(kit::timerIntervalMs(transientStatusLifetime));
 }
 
 void LibraryStore::setStatusMessage(const QString &text) {
-  assign(statusMessage_, text, &LibraryStore::statusMessageChanged);
+  assignNotifying(*this, d_->statusMessage, text, &LibraryStore::statusMessageChanged);
 }
+
+void LibraryStore::showActionHUD(const QString &text) { d_->actionHUD.show(text); }
 
 // ---- counters and self-check hooks ----
 
 void LibraryStore::requestSidebarToggle() {
-  ++sidebarToggleRequest_;
+  ++d_->sidebarToggleRequest;
   emit sidebarToggleRequestChanged();
 }
 
 void LibraryStore::requestAIFocus() {
-  ++focusAIRequestToken_;
+  ++d_->focusAIRequestToken;
   emit focusAIRequestTokenChanged();
 }
 
 void LibraryStore::toggleModuleForProbe() {
-  setModule(module_ == shell::WorkspaceModule::Develop ? shell::WorkspaceModule::Library
-                                                       : shell::WorkspaceModule::Develop);
+  setModule(d_->module == shell::WorkspaceModule::Develop ? shell::WorkspaceModule::Library
+                                                          : shell::WorkspaceModule::Develop);
 }
 
 void LibraryStore::pokeForProbe() {
-  ++probeTick_;
+  ++d_->probeTick;
   emit probeTickChanged();
 }
 
 // ---- background scoring ----
 
-void LibraryStore::ensureSharpnessScored() { sharpnessStore_.ensureScored(folders_->photos()); }
+void LibraryStore::ensureSharpnessScored() { d_->sharpnessStore.ensureScored(d_->folders->photos()); }
 
 void LibraryStore::ensureEditedStateScored() {
-  editedStateStore_.ensureScored(folders_->photos(), recipeStore_, defaultRecipe_);
+  d_->editedStateStore.ensureScored(d_->folders->photos(), d_->recipeStore, d_->defaultRecipe);
 }
 
-void LibraryStore::ensureSyncedTodayScored() { syncedTodayStore_.ensureScored(folders_->photos(), recipeStore_); }
+void LibraryStore::ensureSyncedTodayScored() {
+  d_->syncedTodayStore.ensureScored(d_->folders->photos(), d_->recipeStore);
+}
 
 // ---- the edit session's and the export controller's needs ----
 
-void LibraryStore::revealFile(const QString &path) {
-  if (fileRevealer_) fileRevealer_->reveal(path);
+void LibraryStore::setEdited(const QString &photoPath, bool hasEdits) { d_->editedStateStore.set(photoPath, hasEdits); }
+
+bool LibraryStore::gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const {
+  return d_->gradedThumbCache.isUpToDate(photoPath, renderHash);
 }
 
+void LibraryStore::storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) {
+  d_->gradedThumbCache.store(image, photoPath, renderHash);
+}
+
+exporting::ExportOptionsM LibraryStore::exportOptions() const { return d_->exportController.options(); }
+
+void LibraryStore::revealFile(const QString &path) { d_->fileActions.revealFile(path); }
+
 std::optional<exporting::OpenPhoto> LibraryStore::openPhoto() const {
-  if (!session_->photoId() || !session_->photoPath()) return std::nullopt;
-  return exporting::OpenPhoto{*session_->photoId(), *session_->photoPath(), session_->photoName()};
+  const session::EditSession &session = *d_->session;
+  if (!session.photoId() || !session.photoPath()) return std::nullopt;
+  return exporting::OpenPhoto{*session.photoId(), *session.photoPath(), session.photoName()};
 }
 
 QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &targetPath,
                                                                 const exporting::ExportOptionsM &options) {
-  return session_->exportPhoto(targetPath, options).then([](const session::EditSession::ExportOutcome &outcome) {
+  return d_->session->exportPhoto(targetPath, options).then([](const session::EditSession::ExportOutcome &outcome) {
     if (std::holds_alternative<bridge::EngineError>(outcome))
       return exporting::ExportFailure(std::get<bridge::EngineError>(outcome).description());
     if (std::holds_alternative<session::EditSession::ExportError>(outcome))
@@ -269,6 +276,6 @@ QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &t
   });
 }
 
-void LibraryStore::commitOpenPhoto(const QString &label) { session_->commit(label); }
+void LibraryStore::commitOpenPhoto(const QString &label) { d_->session->commit(label); }
 
 }  // namespace vornel::library

@@ -5,103 +5,93 @@
 // mode, the grid's visible order and the one photo selection, and opens
 // photos in Develop. Views, menus and commands read it and call it. Lives on
 // the GUI thread for the whole run.
+//
+// Nearly every view includes this header, so it includes only the small
+// value types its members trade in and declares the rest; the state lives in
+// library_store_private.h and in the collaborators beside it (grid state,
+// develop clipboard, batch history, file actions), which emit this class's
+// signals.
 
-#include "account/entitlements.h"
-#include "bridge/grading_engine.h"
-#include "bridge/preset_info.h"
 #include "bridge/proof_mode.h"
-#include "bridge/recipe_contract.h"
-#include "bridge/recipe_sidecar_store.h"
-#include "export/controller/export_controller.h"
 #include "export/controller/export_library.h"
-#include "export/controller/export_target.h"
-#include "kit/action_hud_center.h"
-#include "kit/toast_center.h"
-#include "library/cull_store.h"
+#include "library/cull_flag.h"
 #include "library/day_group.h"
-#include "library/edited_state_store.h"
-#include "library/file_system_monitor.h"
-#include "library/folder_model.h"
-#include "library/graded_thumb_cache.h"
 #include "library/grid_filter.h"
 #include "library/grid_selection_mode.h"
 #include "library/grid_sort.h"
-#include "library/security_scoped_bookmarks.h"
-#include "library/sharpness_store.h"
-#include "library/store/cull_writer.h"
-#include "library/store/library_batch_transaction.h"
 #include "library/store/sync_scope.h"
-#include "library/store/visible_order.h"
-#include "library/synced_today_store.h"
-#include "presets/preset_agent_session.h"
-#include "presets/preset_store.h"
 #include "session/session_library.h"
 #include "shell/core/sidebar_route.h"
 #include "shell/core/workspace_module.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
-#include <QUrl>
 
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <optional>
 
+class QUrl;
+
 namespace vornel::account {
 class AuthClient;
-}
+class Entitlements;
+}  // namespace vornel::account
 
-namespace vornel::shell {
-class AppDefaults;
-}
+namespace vornel::bridge {
+class GradingEngine;
+struct EditDoc;
+struct PresetInfo;
+}  // namespace vornel::bridge
+
+namespace vornel::exporting {
+class ExportController;
+struct ExportPreset;
+struct ExportTarget;
+}  // namespace vornel::exporting
+
+namespace vornel::kit {
+class ActionHUDCenter;
+class ToastCenter;
+}  // namespace vornel::kit
+
+namespace vornel::presets {
+class PresetAgentSession;
+class PresetStore;
+}  // namespace vornel::presets
 
 namespace vornel::session {
 class EditSession;
 }
 
-class QFileInfo;
+namespace vornel::shell {
+class AppDefaults;
+}  // namespace vornel::shell
 
 namespace vornel::library {
 
-class FileRevealing;
-class LibraryDialogs;
-class PhotoOpenPanel;
+class CullStore;
+class CullWriter;
+class EditedStateStore;
+class FolderModel;
+class GradedThumbCache;
 class RecentItemsStore;
-class ScreenProfileSource;
+class SharpnessStore;
+class SyncedTodayStore;
 class ThumbnailProvider;
+struct LibraryBatchSnapshot;
+struct LibraryBatchTransaction;
+struct LibraryStoreSeams;
 
 class LibraryStore : public QObject, public session::SessionLibrary, public exporting::ExportLibrary {
   Q_OBJECT
 
  public:
   // What the application hands in beside the engine, the account client and
-  // the settings; tests put their own stand-ins here.
-  struct Seams {
-    std::shared_ptr<FileRevealing> fileRevealer;
-    std::shared_ptr<PhotoOpenPanel> openPanel;
-    // Without one the display offers no profile.
-    std::shared_ptr<ScreenProfileSource> screen;
-    // The process-wide provider when none.
-    ThumbnailProvider *thumbnails = nullptr;
-    // The stores' default folders when none.
-    std::optional<QString> recipeDirectory;
-    std::optional<QString> presetDirectory;
-    // The folder model's monitor and disk work; the real ones when empty.
-    FolderModel::Setup folderSetup;
-    // How the recent items reach their entries; by file permissions when none.
-    SecurityScopedBookmarks::Policy recentItemsPolicy = SecurityScopedBookmarks::Policy::allowPlainFallback;
-    std::unique_ptr<BookmarkAccess> recentItemsAccess;
-    // How ratings and flags reach a photo's XMP; the XMP writer when empty.
-    CullWriter::Write cullWrite;
-    // Without dialogs every question is answered with Cancel.
-    std::shared_ptr<LibraryDialogs> dialogs;
-    // The time backups are named after; the system clock when none.
-    std::function<QDateTime()> clock;
-  };
+  // the settings (library_store_seams.h); tests put their own stand-ins there.
+  using Seams = LibraryStoreSeams;
 
   static constexpr std::chrono::seconds transientStatusLifetime{4};
   static constexpr int openingPreviewPixels = 1600;
@@ -111,48 +101,48 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   ~LibraryStore() override;
 
   // ---- members ----
-  bridge::GradingEngine &engine() override { return *engine_; }
-  std::optional<bridge::RecipeContract> contract() const override { return contract_; }
-  const QList<bridge::PresetInfo> &presets() const { return presets_; }
-  bridge::Recipe defaultRecipe() const override { return defaultRecipe_; }
-  const QString &statusMessage() const { return statusMessage_; }
-  kit::ToastCenter &toasts() { return toasts_; }
-  kit::ActionHUDCenter &actionHUD() { return actionHUD_; }
-  FolderModel &folders() { return *folders_; }
-  const FolderModel &folders() const { return *folders_; }
-  bridge::RecipeSidecarStore &recipeStore() override { return recipeStore_; }
-  presets::PresetStore &presetStore() { return presetStore_; }
-  GradedThumbCache &gradedThumbCache() { return gradedThumbCache_; }
-  account::AuthClient &auth() { return auth_; }
-  account::Entitlements &entitlements() { return entitlements_; }
-  presets::PresetAgentSession &agent() { return agent_; }
-  int focusAIRequestToken() const { return focusAIRequestToken_; }
-  const bridge::ProofMode &proofMode() const { return proofMode_; }
-  CullStore &cullStore() { return cullStore_; }
-  SharpnessStore &sharpnessStore() { return sharpnessStore_; }
-  EditedStateStore &editedStateStore() { return editedStateStore_; }
-  SyncedTodayStore &syncedTodayStore() { return syncedTodayStore_; }
-  RecentItemsStore &recentItems() { return *recentItems_; }
-  shell::WorkspaceModule module() const { return module_; }
-  const std::optional<shell::SidebarRoute> &sidebarSelection() const { return sidebarSelection_; }
-  int probeTick() const { return probeTick_; }
-  int sidebarToggleRequest() const { return sidebarToggleRequest_; }
-  const std::optional<QString> &gridSelection() const { return gridSelection_; }
-  const QSet<QString> &gridSelections() const { return gridSelections_; }
-  const QList<LibraryBatchTransaction> &libraryBatchHistory() const { return libraryBatchHistory_; }
-  int libraryBatchHistoryIndex() const { return libraryBatchHistoryIndex_; }
-  bool autoSyncEnabled() const override { return autoSyncEnabled_; }
-  GridFilter gridFilter() const { return gridFilter_; }
-  GridSort gridSort() const { return gridSort_; }
-  GridSortDirection gridSortDirection() const { return gridSortDirection_; }
-  int gridMinimumRating() const { return gridMinimumRating_; }
-  bool autoAdvance() const { return autoAdvance_; }
-  session::EditSession &session() { return *session_; }
-  const session::EditSession &session() const { return *session_; }
-  exporting::ExportController &exportController() { return exportController_; }
-  shell::AppDefaults &defaults() { return defaults_; }
-  ThumbnailProvider &thumbnails() { return thumbnails_; }
-  const std::optional<bridge::EditDoc> &previousDevelopDoc() const { return previousDevelopDoc_; }
+  bridge::GradingEngine &engine() override;
+  std::optional<bridge::RecipeContract> contract() const override;
+  const QList<bridge::PresetInfo> &presets() const;
+  bridge::Recipe defaultRecipe() const override;
+  const QString &statusMessage() const;
+  kit::ToastCenter &toasts();
+  kit::ActionHUDCenter &actionHUD();
+  FolderModel &folders();
+  const FolderModel &folders() const;
+  bridge::RecipeSidecarStore &recipeStore() override;
+  presets::PresetStore &presetStore();
+  GradedThumbCache &gradedThumbCache();
+  account::AuthClient &auth();
+  account::Entitlements &entitlements();
+  presets::PresetAgentSession &agent();
+  int focusAIRequestToken() const;
+  const bridge::ProofMode &proofMode() const;
+  CullStore &cullStore();
+  SharpnessStore &sharpnessStore();
+  EditedStateStore &editedStateStore();
+  SyncedTodayStore &syncedTodayStore();
+  RecentItemsStore &recentItems();
+  shell::WorkspaceModule module() const;
+  const std::optional<shell::SidebarRoute> &sidebarSelection() const;
+  int probeTick() const;
+  int sidebarToggleRequest() const;
+  const std::optional<QString> &gridSelection() const;
+  const QSet<QString> &gridSelections() const;
+  const QList<LibraryBatchTransaction> &libraryBatchHistory() const;
+  int libraryBatchHistoryIndex() const;
+  bool autoSyncEnabled() const override;
+  GridFilter gridFilter() const;
+  GridSort gridSort() const;
+  GridSortDirection gridSortDirection() const;
+  int gridMinimumRating() const;
+  bool autoAdvance() const;
+  session::EditSession &session();
+  const session::EditSession &session() const;
+  exporting::ExportController &exportController();
+  shell::AppDefaults &defaults();
+  ThumbnailProvider &thumbnails();
+  const std::optional<bridge::EditDoc> &previousDevelopDoc() const;
 
   void setModule(shell::WorkspaceModule module);
   void setGridFilter(GridFilter filter);
@@ -167,8 +157,8 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // The library's undo history; batch operations record into it.
   void setLibraryBatchHistory(const QList<LibraryBatchTransaction> &history, int index);
 
-  bool canUndoLibraryBatch() const { return libraryBatchHistoryIndex_ > 0; }
-  bool canRedoLibraryBatch() const { return libraryBatchHistoryIndex_ < libraryBatchHistory_.size(); }
+  bool canUndoLibraryBatch() const;
+  bool canRedoLibraryBatch() const;
   QString libraryUndoTitle() const;
   QString libraryRedoTitle() const;
 
@@ -178,7 +168,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void setTransient(const QString &text);
   // Kept until replaced; cancels no clear that is pending.
   void setStatusMessage(const QString &text) override;
-  void showActionHUD(const QString &text) override { actionHUD_.show(text); }
+  void showActionHUD(const QString &text) override;
 
   // ---- counters and self-check hooks ----
   void requestSidebarToggle();
@@ -198,7 +188,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // The same photos as one list: previous and next everywhere.
   QList<LibraryPhoto> navigationPhotos() const;
   // How often the visible order was computed; for measurements.
-  quint64 visibleOrderComputations() const { return visibleOrderComputations_; }
+  quint64 visibleOrderComputations() const;
 
   // ---- selection and sidebar ----
   void handleGridSelect(const QString &photoId, GridSelectionMode mode);
@@ -217,7 +207,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
 
   // ---- opening ----
   void openFile(const QUrl &url);
-  void open(const LibraryPhoto &photo) { openFile(photo.url); }
+  void open(const LibraryPhoto &photo);
   // Reports a missing file instead of opening it.
   void openInDevelop(const QString &path);
   void openAdjacent(int offset);
@@ -254,13 +244,13 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void setCullForContext(std::optional<int> rating, std::optional<CullFlag> flag);
   // On a context menu's own targets; then moves on when automatic advance is on.
   void setCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
-  CullWriter &cullWriter() { return cullWriter_; }
+  CullWriter &cullWriter();
 
   // ---- copying and syncing develop settings ----
-  const std::optional<bridge::EditDoc> &developClipboard() const { return developClipboard_; }
-  const SyncScope &developClipboardScope() const { return developClipboardScope_; }
+  const std::optional<bridge::EditDoc> &developClipboard() const;
+  const SyncScope &developClipboardScope() const;
   // The sheet that chooses a scope is shown while this holds a state.
-  const std::optional<SyncScopeSheetState> &syncScopeSheet() const { return syncScopeSheet_; }
+  const std::optional<SyncScopeSheetState> &syncScopeSheet() const;
   void presentCopySettingsScope();
   void presentSyncSettingsScope();
   void cancelSyncScopeSheet();
@@ -311,7 +301,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // Trash, after the user confirms: the grid's selection of several photos,
   // else the context photo; photos by path; every rejected photo. Only the
   // photo files move; their saved edits stay.
-  bool canDeleteContext() const { return !deletionTargets().isEmpty(); }
+  bool canDeleteContext() const;
   qsizetype rejectedPhotoCount() const;
   void deleteContextPhotos();
   void deletePhotos(const QSet<QString> &paths);
@@ -328,14 +318,10 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
 
   // ---- what the edit session and the export controller ask ----
   QObject *libraryObject() override { return this; }
-  void setEdited(const QString &photoPath, bool hasEdits) override { editedStateStore_.set(photoPath, hasEdits); }
-  bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const override {
-    return gradedThumbCache_.isUpToDate(photoPath, renderHash);
-  }
-  void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) override {
-    gradedThumbCache_.store(image, photoPath, renderHash);
-  }
-  exporting::ExportOptionsM exportOptions() const override { return exportController_.options(); }
+  void setEdited(const QString &photoPath, bool hasEdits) override;
+  bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const override;
+  void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) override;
+  exporting::ExportOptionsM exportOptions() const override;
   void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) override;
   void revealFile(const QString &path) override;
   QFuture<exporting::ExportFailure> exportOpenPhoto(const QString &targetPath,
@@ -374,34 +360,18 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   void gridContentsChanged();
 
  private:
+  struct Private;
+
   // The export controller's view of the photo open in Develop; reached only
   // through its interface, beside the open panel's openPhoto().
   std::optional<exporting::OpenPhoto> openPhoto() const override;
 
-  template <class T>
-  bool assign(T &field, const T &value, void (LibraryStore::*changed)()) {
-    if (field == value) return false;
-    field = value;
-    emit(this->*changed)();
-    return true;
-  }
-
   void installObservers();
   void reportLeftOutRawFiles(const QUrl &folder);
-  // The library's photo at the path (the context photo without one); a file
-  // from outside the library is described from disk.
-  std::optional<LibraryPhoto> contextLibraryPhoto(const std::optional<QString> &path = std::nullopt) const;
-  QList<LibraryPhoto> deletionTargets() const;
-  void trashAfterConfirm(const QList<LibraryPhoto> &photos, const QString &title);
   void pushProofMode();
-  void setGridSelection(const std::optional<QString> &id);
-  void setGridSelections(const QSet<QString> &ids);
-  void selectOnly(const QString &id);
   void preheatAdjacentRawPreviews(const QString &path);
   void showOpeningPreview(const QUrl &url, int generation);
   void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer);
-  // Counts the refused extension and tells the user which formats open.
-  void refuseUnsupported(const QFileInfo &file);
 
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
@@ -409,88 +379,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   // After a write that failed, the photo shows the marks its file holds.
   void showStoredCull(const LibraryPhoto &photo);
 
-  // Rewrites the sidecars of photos other than the open one with the source
-  // merged under the scope, each with its safety version and history steps.
-  void applyDevelopSettings(const bridge::EditDoc &source, const SyncScope &scope, const QSet<QString> &paths,
-                            const QString &historyLabel, bool markSynced);
-  void setDevelopClipboard(const bridge::EditDoc &doc);
-  LibraryBatchSnapshot batchSnapshot(const QString &path);
-  // Writes each snapshot back unless the photo changed since `expected`;
-  // answers how many photos kept their later edits.
-  qsizetype restoreLibraryBatch(const QHash<QString, LibraryBatchSnapshot> &snapshots,
-                                const QHash<QString, LibraryBatchSnapshot> &expected, const QString &label);
-
-  // Visible order upkeep.
-  VisibleOrderSettings visibleOrderSettings() const;
-  void photosChanged();
-  void invalidateVisibleOrder();
-  void ensureVisibleOrder() const;
-
-  // 1–4: the engine, the channels and the stores made first.
-  std::shared_ptr<bridge::GradingEngine> engine_;
-  std::optional<bridge::RecipeContract> contract_;
-  QList<bridge::PresetInfo> presets_;
-  bridge::Recipe defaultRecipe_;
-  QString statusMessage_ = QStringLiteral("Open a photo to begin");
-  kit::ToastCenter toasts_;
-  kit::ActionHUDCenter actionHUD_;
-  std::unique_ptr<FolderModel> folders_;
-  bridge::RecipeSidecarStore recipeStore_;
-  presets::PresetStore presetStore_;
-  GradedThumbCache gradedThumbCache_;
-  account::AuthClient &auth_;
-  account::Entitlements entitlements_;
-  presets::PresetAgentSession agent_;
-  int focusAIRequestToken_ = 0;
-  bridge::ProofMode proofMode_ = bridge::ProofMode::off();
-  CullStore cullStore_;
-  SharpnessStore sharpnessStore_;
-  EditedStateStore editedStateStore_;
-  SyncedTodayStore syncedTodayStore_;
-  std::unique_ptr<RecentItemsStore> recentItems_;
-  shell::WorkspaceModule module_ = shell::WorkspaceModule::Library;
-  std::optional<shell::SidebarRoute> sidebarSelection_;
-  int probeTick_ = 0;
-  int sidebarToggleRequest_ = 0;
-  std::optional<QString> gridSelection_;
-  QSet<QString> gridSelections_;
-  QList<LibraryBatchTransaction> libraryBatchHistory_;
-  int libraryBatchHistoryIndex_ = 0;
-  bool autoSyncEnabled_ = false;
-  GridFilter gridFilter_ = GridFilter::all;
-  GridSort gridSort_ = GridSort::captureTime;
-  GridSortDirection gridSortDirection_ = GridSortDirection::descending;
-  int gridMinimumRating_ = 0;
-  bool autoAdvance_ = false;
-  std::unique_ptr<session::EditSession> session_;
-  exporting::ExportController exportController_;
-  // Photos whose last XMP write failed and was reported; reported again only
-  // after a write for them succeeded.
-  QSet<QString> cullWriteFailures_;
-  // Photos whose write the user asked for, and is told the outcome of.
-  QSet<QString> metadataSaves_;
-  shell::AppDefaults &defaults_;
-  std::shared_ptr<FileRevealing> fileRevealer_;
-  std::shared_ptr<LibraryDialogs> dialogs_;
-  std::function<QDateTime()> clock_;
-  QTimer statusClear_;
-  std::optional<bridge::EditDoc> previousDevelopDoc_;
-  std::optional<bridge::EditDoc> developClipboard_;
-  SyncScope developClipboardScope_;
-  std::optional<SyncScopeSheetState> syncScopeSheet_;
-
-  std::shared_ptr<PhotoOpenPanel> openPanel_;
-  std::shared_ptr<ScreenProfileSource> screen_;
-  ThumbnailProvider &thumbnails_;
-
-  // The visible order, kept until an input it read changes.
-  mutable std::optional<PhotoOrderKeys> orderKeys_;
-  mutable std::optional<QList<DayGroup>> visibleByDay_;
-  mutable std::optional<QList<LibraryPhoto>> visibleFlat_;
-  mutable quint64 visibleOrderComputations_ = 0;
-
-  // Last, so it finishes its queue before anything it reports to goes.
-  CullWriter cullWriter_;
+  std::unique_ptr<Private> d_;
 };
 
 }  // namespace vornel::library

@@ -3,6 +3,8 @@
 #include "kit/future_result.h"
 #include "library/library_formats.h"
 #include "library/recent_items_store.h"
+#include "library/store/assign_notifying.h"
+#include "library/store/library_store_private.h"
 #include "library/store/photo_open_panel.h"
 #include "library/thumbnail_provider.h"
 #include "session/answer_on.h"
@@ -33,45 +35,45 @@ void LibraryStore::openFile(const QUrl &url) {
   const QFileInfo info(path);
   const QString ext = info.suffix();
   if (!LibraryFormats::isSupported(ext)) {
-    refuseUnsupported(info);
+    d_->fileActions.refuseUnsupported(info);
     return;
   }
   const QUrl file = QUrl::fromLocalFile(path);
   setModule(shell::WorkspaceModule::Develop);
   setTransient(QStringLiteral("Opening…"));
-  recentItems_->record(file);
-  if (session_->photoId()) {
-    session_->commit(QStringLiteral("Edit"));
-    assign(previousDevelopDoc_, std::optional<bridge::EditDoc>(session_->doc()),
-           &LibraryStore::previousDevelopDocChanged);
+  d_->recentItems->record(file);
+  if (d_->session->photoId()) {
+    d_->session->commit(QStringLiteral("Edit"));
+    assignNotifying(*this, d_->previousDevelopDoc, std::optional<bridge::EditDoc>(d_->session->doc()),
+                    &LibraryStore::previousDevelopDocChanged);
   }
   // Every pending sidecar of the photo that was open is on disk before
   // another one opens.
-  recipeStore_.flush();
-  agent_.dismissIfDone();
+  d_->recipeStore.flush();
+  d_->agent.dismissIfDone();
   const bool isRaw = LibraryFormats::isRaw(ext);
-  const int generation = session_->beginOpen(path);
+  const int generation = d_->session->beginOpen(path);
   if (isRaw) showOpeningPreview(file, generation);
-  session::answerOn(this, engine_->open(path),
+  session::answerOn(this, d_->engine->open(path),
                     [this, generation, path](bridge::EngineResult<bridge::PhotoMeta> answer) {
                       finishOpen(generation, path, std::move(answer));
                     });
 }
 
 void LibraryStore::showOpeningPreview(const QUrl &file, int generation) {
-  onResult(this, thumbnails_.thumbnail(file, openingPreviewPixels, ThumbnailPriority::opening),
+  onResult(this, d_->thumbnails.thumbnail(file, openingPreviewPixels, ThumbnailPriority::opening),
            [this, generation](const QImage &image) {
              // Once the photo is loaded its own frames take over.
-             if (image.isNull() || !session_->isCurrentOpen(generation) || !session_->pendingPhotoPath()) return;
-             session_->setOpeningPreview(image, generation);
+             if (image.isNull() || !d_->session->isCurrentOpen(generation) || !d_->session->pendingPhotoPath()) return;
+             d_->session->setOpeningPreview(image, generation);
            });
 }
 
 void LibraryStore::finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer) {
-  const bool current = session_->isCurrentOpen(generation);
+  const bool current = d_->session->isCurrentOpen(generation);
   if (!answer) {
     if (!current) return;
-    session_->failOpen(generation);
+    d_->session->failOpen(generation);
     setStatus(QStringLiteral("Open failed: ") + answer.error().description(), kit::ToastKind::Failure);
     return;
   }
@@ -79,15 +81,15 @@ void LibraryStore::finishOpen(int generation, const QString &path, bridge::Engin
     // A newer open made this one stale: nothing shows it, so the engine lets
     // go of it now rather than holding its image for the rest of the run.
     const QString &id = answer->id;
-    if (id != session_->photoId() && id != session_->referencePhotoId()) engine_->closePhoto(id);
+    if (id != d_->session->photoId() && id != d_->session->referencePhotoId()) d_->engine->closePhoto(id);
     return;
   }
-  session_->finalizeEditingSession();
-  session_->loadPhoto(*answer, path, LibraryPhoto::stampDateText(QUrl::fromLocalFile(path)));
-  selectOnly(path);
+  d_->session->finalizeEditingSession();
+  d_->session->loadPhoto(*answer, path, LibraryPhoto::stampDateText(QUrl::fromLocalFile(path)));
+  d_->grid.selectOnly(path);
   preheatAdjacentRawPreviews(path);
-  statusClear_.stop();
-  assign(statusMessage_, QString(), &LibraryStore::statusMessageChanged);
+  d_->statusClear.stop();
+  assignNotifying(*this, d_->statusMessage, QString(), &LibraryStore::statusMessageChanged);
 }
 
 void LibraryStore::preheatAdjacentRawPreviews(const QString &path) {
@@ -107,11 +109,13 @@ void LibraryStore::preheatAdjacentRawPreviews(const QString &path) {
   auto next = std::make_shared<std::function<void(qsizetype)>>();
   *next = [this, files, weakNext = std::weak_ptr(next)](qsizetype i) {
     if (i >= files.size()) return;
-    onResult(this, thumbnails_.thumbnail(files[i], openingPreviewPixels, ThumbnailPriority::prefetch),
+    onResult(this, d_->thumbnails.thumbnail(files[i], openingPreviewPixels, ThumbnailPriority::prefetch),
              [i, keep = weakNext.lock()](const QImage &) { (*keep)(i + 1); });
   };
   (*next)(0);
 }
+
+void LibraryStore::open(const LibraryPhoto &photo) { openFile(photo.url); }
 
 void LibraryStore::openInDevelop(const QString &path) {
   if (QFileInfo::exists(path)) {
@@ -124,7 +128,7 @@ void LibraryStore::openInDevelop(const QString &path) {
 void LibraryStore::openAdjacent(int offset) {
   const QList<LibraryPhoto> photos = navigationPhotos();
   if (photos.isEmpty()) return;
-  if (const std::optional<QString> &open = session_->photoPath()) {
+  if (const std::optional<QString> &open = d_->session->photoPath()) {
     for (qsizetype i = 0; i < photos.size(); ++i) {
       if (photos[i].id != *open) continue;
       const qsizetype target = i + offset;
@@ -137,24 +141,24 @@ void LibraryStore::openAdjacent(int offset) {
 
 void LibraryStore::developContextPhoto() {
   const std::optional<QString> target = contextPhotoPath();
-  if (target && target != session_->photoPath()) {
+  if (target && target != d_->session->photoPath()) {
     openInDevelop(*target);
-  } else if (session_->photoId()) {
+  } else if (d_->session->photoId()) {
     setModule(shell::WorkspaceModule::Develop);
   }
 }
 
 bool LibraryStore::canDevelopContextPhoto() const {
-  return contextPhotoPath().has_value() || session_->photoId().has_value();
+  return contextPhotoPath().has_value() || d_->session->photoId().has_value();
 }
 
 void LibraryStore::openPhoto() {
-  if (!openPanel_) return;
-  if (const std::optional<QUrl> chosen = openPanel_->choosePhoto()) openFile(*chosen);
+  if (!d_->openPanel) return;
+  if (const std::optional<QUrl> chosen = d_->openPanel->choosePhoto()) openFile(*chosen);
 }
 
 void LibraryStore::openRecent(const QUrl &url) {
-  if (const std::optional<QUrl> resolved = recentItems_->beginAccess(url)) {
+  if (const std::optional<QUrl> resolved = d_->recentItems->beginAccess(url)) {
     handleDrop({*resolved});
     return;
   }

@@ -1,5 +1,7 @@
 #include "library/store/library_store.h"
 
+#include "library/store/assign_notifying.h"
+#include "library/store/library_store_private.h"
 #include "library/store/screen_profile_source.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
@@ -8,28 +10,29 @@
 namespace vornel::library {
 
 void LibraryStore::setProofMode(const bridge::ProofMode &mode) {
-  if (!assign(proofMode_, mode, &LibraryStore::proofModeChanged)) return;
-  shell::storeProofMode(defaults_, mode);
+  if (!assignNotifying(*this, d_->proofMode, mode, &LibraryStore::proofModeChanged)) return;
+  shell::storeProofMode(d_->defaults, mode);
   pushProofMode();
 }
 
 void LibraryStore::pushProofMode() {
   std::optional<QByteArray> iccData;
   std::optional<bridge::DisplayProofSpace> space;
-  switch (proofMode_.kind()) {
+  switch (d_->proofMode.kind()) {
     case bridge::ProofMode::Kind::Off: break;
     case bridge::ProofMode::Kind::MatchDisplay:
-      if (screen_) iccData = screen_->screenProfile();
+      if (d_->screen) iccData = d_->screen->screenProfile();
       break;
-    case bridge::ProofMode::Kind::Target: space = proofMode_.space(); break;
+    case bridge::ProofMode::Kind::Target: space = d_->proofMode.space(); break;
   }
-  session::answerOn(this, engine_->setDisplayProfile(iccData, space), [this](bridge::EngineResult<bridge::Done> done) {
-    if (!done) {
-      setStatus(QStringLiteral("Soft proof failed: ") + done.error().description(), kit::ToastKind::Failure);
-      return;
-    }
-    if (session_->metalSurfaceAttached()) session_->scheduleRender();
-  });
+  session::answerOn(
+      this, d_->engine->setDisplayProfile(iccData, space), [this](bridge::EngineResult<bridge::Done> done) {
+        if (!done) {
+          setStatus(QStringLiteral("Soft proof failed: ") + done.error().description(), kit::ToastKind::Failure);
+          return;
+        }
+        if (d_->session->metalSurfaceAttached()) d_->session->scheduleRender();
+      });
 }
 
 }  // namespace vornel::library

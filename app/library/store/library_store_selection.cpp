@@ -1,93 +1,61 @@
+// The grid's filter, sort, visible order and selection (held by GridState),
+// the sidebar's route and the command context.
+
 #include "library/store/library_store.h"
-#include "session/edit_session.h"
+
+#include "library/store/assign_notifying.h"
+#include "library/store/library_store_private.h"
 
 namespace vornel::library {
 
-namespace {
+const std::optional<QString> &LibraryStore::gridSelection() const { return d_->grid.focus(); }
+const QSet<QString> &LibraryStore::gridSelections() const { return d_->grid.selection(); }
+GridFilter LibraryStore::gridFilter() const { return d_->grid.filter(); }
+GridSort LibraryStore::gridSort() const { return d_->grid.sort(); }
+GridSortDirection LibraryStore::gridSortDirection() const { return d_->grid.sortDirection(); }
+int LibraryStore::gridMinimumRating() const { return d_->grid.minimumRating(); }
+void LibraryStore::setGridFilter(GridFilter filter) { d_->grid.setFilter(filter); }
+void LibraryStore::setGridSort(GridSort sort) { d_->grid.setSort(sort); }
+void LibraryStore::setGridSortDirection(GridSortDirection direction) { d_->grid.setSortDirection(direction); }
+void LibraryStore::setGridMinimumRating(int rating) { d_->grid.setMinimumRating(rating); }
 
-qsizetype positionOf(const QList<LibraryPhoto> &photos, const QString &id) {
-  for (qsizetype i = 0; i < photos.size(); ++i) {
-    if (photos[i].id == id) return i;
-  }
-  return -1;
-}
+QList<DayGroup> LibraryStore::filteredPhotosByDay() const { return d_->grid.photosByDay(); }
+QList<LibraryPhoto> LibraryStore::navigationPhotos() const { return d_->grid.navigationPhotos(); }
+quint64 LibraryStore::visibleOrderComputations() const { return d_->grid.computations(); }
 
-}  // namespace
-
-void LibraryStore::setGridSelection(const std::optional<QString> &id) {
-  assign(gridSelection_, id, &LibraryStore::gridSelectionChanged);
-}
-
-void LibraryStore::setGridSelections(const QSet<QString> &ids) {
-  assign(gridSelections_, ids, &LibraryStore::gridSelectionsChanged);
-}
-
-void LibraryStore::selectOnly(const QString &id) {
-  setGridSelections(QSet<QString>{id});
-  setGridSelection(id);
-}
-
-void LibraryStore::handleGridSelect(const QString &photoId, GridSelectionMode mode) {
-  switch (mode) {
-    case GridSelectionMode::replace: selectOnly(photoId); return;
-    case GridSelectionMode::additive: {
-      QSet<QString> ids = gridSelections_;
-      if (ids.remove(photoId)) {
-        setGridSelections(ids);
-        if (gridSelection_ == photoId) {
-          setGridSelection(ids.isEmpty() ? std::nullopt : std::optional<QString>(*ids.cbegin()));
-        }
-      } else {
-        ids.insert(photoId);
-        setGridSelections(ids);
-        setGridSelection(photoId);
-      }
-      return;
-    }
-    case GridSelectionMode::range: {
-      if (!gridSelection_) {
-        selectOnly(photoId);
-        return;
-      }
-      const QList<LibraryPhoto> photos = navigationPhotos();
-      const qsizetype anchor = positionOf(photos, *gridSelection_);
-      const qsizetype target = positionOf(photos, photoId);
-      if (anchor < 0 || target < 0) {
-        QSet<QString> ids = gridSelections_;
-        ids.insert(photoId);
-        setGridSelections(ids);
-        return;
-      }
-      QSet<QString> ids;
-      const qsizetype from = std::min(anchor, target);
-      const qsizetype to = std::max(anchor, target);
-      ids.reserve(to - from + 1);
-      for (qsizetype i = from; i <= to; ++i) ids.insert(photos[i].id);
-      setGridSelections(ids);
-      return;
-    }
-  }
-}
+void LibraryStore::handleGridSelect(const QString &photoId, GridSelectionMode mode) { d_->grid.select(photoId, mode); }
 
 void LibraryStore::activatePhotoCommandContext(const QString &primaryPath, const QSet<QString> &targets) {
-  setGridSelections(targets);
-  setGridSelection(primaryPath);
+  d_->grid.setSelection(targets);
+  d_->grid.setFocus(primaryPath);
 }
 
+void LibraryStore::selectAllGrid() { d_->grid.selectAll(); }
+
+void LibraryStore::deselectAllGrid() {
+  d_->grid.setSelection({});
+  d_->grid.setFocus(std::nullopt);
+}
+
+QList<LibraryPhoto> LibraryStore::selectedGridPhotos() const { return d_->grid.selectedPhotos(); }
+
+void LibraryStore::advanceGridSelection() { d_->grid.advance(); }
+
 void LibraryStore::setSidebarSelection(const std::optional<shell::SidebarRoute> &route) {
-  if (!assign(sidebarSelection_, route, &LibraryStore::sidebarSelectionChanged)) return;
-  invalidateVisibleOrder();
+  if (!assignNotifying(*this, d_->sidebarSelection, route, &LibraryStore::sidebarSelectionChanged)) return;
+  d_->grid.routeChanged();
   handleSidebarSelection(route);
 }
 
 void LibraryStore::handleSidebarSelection(const std::optional<shell::SidebarRoute> &route) {
   if (!route) return;
+  FolderModel &folders = *d_->folders;
   if (route->isAllPhotos()) {
-    folders_->showAllPhotos();
+    folders.showAllPhotos();
   } else if (const QString *folderId = route->folderId()) {
-    folders_->setSelectedFolder(FolderModel::find(*folderId, folders_->roots()));
+    folders.setSelectedFolder(FolderModel::find(*folderId, folders.roots()));
   } else if (const std::optional<shell::SmartCollection> collection = route->collection()) {
-    folders_->showAllPhotos();
+    folders.showAllPhotos();
     switch (*collection) {
       case shell::SmartCollection::Picks3:
         setGridFilter(GridFilter::picks);
@@ -110,38 +78,8 @@ void LibraryStore::handleSidebarSelection(const std::optional<shell::SidebarRout
 }
 
 std::optional<QString> LibraryStore::contextPhotoPath() const {
-  if (module_ == shell::WorkspaceModule::Develop) return session_->photoPath();
-  return gridSelection_;
-}
-
-void LibraryStore::selectAllGrid() {
-  const QList<LibraryPhoto> photos = navigationPhotos();
-  QSet<QString> ids;
-  ids.reserve(photos.size());
-  for (const LibraryPhoto &photo : photos) ids.insert(photo.id);
-  setGridSelections(ids);
-  setGridSelection(photos.isEmpty() ? std::nullopt : std::optional<QString>(photos.first().id));
-}
-
-void LibraryStore::deselectAllGrid() {
-  setGridSelections({});
-  setGridSelection(std::nullopt);
-}
-
-QList<LibraryPhoto> LibraryStore::selectedGridPhotos() const {
-  QList<LibraryPhoto> selected;
-  for (const LibraryPhoto &photo : folders_->photos()) {
-    if (gridSelections_.contains(photo.id)) selected.append(photo);
-  }
-  return selected;
-}
-
-void LibraryStore::advanceGridSelection() {
-  if (!gridSelection_) return;
-  const QList<LibraryPhoto> photos = navigationPhotos();
-  const qsizetype at = positionOf(photos, *gridSelection_);
-  if (at < 0 || at + 1 >= photos.size()) return;
-  selectOnly(photos[at + 1].id);
+  if (d_->module == shell::WorkspaceModule::Develop) return d_->session->photoPath();
+  return d_->grid.focus();
 }
 
 }  // namespace vornel::library

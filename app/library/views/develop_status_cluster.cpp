@@ -8,6 +8,8 @@
 #include "kit/views/text_colour.h"
 #include "kit/views/theme.h"
 #include "kit/views/themed_label.h"
+#include "library/cull_store.h"
+#include "library/folder_model.h"
 #include "library/store/develop_status_source.h"
 #include "library/store/library_store.h"
 #include "library/views/cull_flag_tint.h"

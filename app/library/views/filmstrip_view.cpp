@@ -6,6 +6,7 @@
 #include "kit/views/theme.h"
 #include "kit/views/translucent_shape.h"
 #include "library/cull_store.h"
+#include "library/graded_thumb_cache.h"
 #include "library/store/library_store.h"
 #include "library/views/cull_flag_tint.h"
 #include "library/views/filmstrip_drag_export.h"

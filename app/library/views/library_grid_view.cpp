@@ -12,6 +12,9 @@
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
 #include "kit/gui/symbol_icon.h"
+#include "library/cull_store.h"
+#include "library/graded_thumb_cache.h"
+#include "library/sharpness_store.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>

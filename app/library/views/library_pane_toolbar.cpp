@@ -2,6 +2,7 @@
 
 #include "kit/views/accessible_factory.h"
 #include "kit/views/chip.h"
+#include "kit/views/elided_label.h"
 #include "kit/views/theme.h"
 #include "kit/views/themed_label.h"
 #include "library/grid_filter.h"
@@ -60,10 +61,9 @@ LibraryPaneToolbar::LibraryPaneToolbar(LibraryStore &store, double thumbSize, QW
   // The title group keeps its width before the other items shrink.
   auto *titleGroup = new QHBoxLayout;
   titleGroup->setSpacing(6);
-  auto *title = new MiddleElidedLabel(this);
+  auto *title = new kit::ElidedLabel(Theme::label(), Theme::textPrimary(), this);
   title->setObjectName(QStringLiteral("library.toolbar.title"));
-  title->setFont(Theme::label());
-  title->setTextColor(Theme::textPrimary());
+  title->setFloor(kit::ElidedLabel::Floor::ellipses);
   // Elided only once nothing else can give way.
   title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   title_ = title;

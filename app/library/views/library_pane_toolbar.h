@@ -13,6 +13,7 @@ class QToolButton;
 
 namespace vornel::kit {
 class Chip;
+class ElidedLabel;
 }
 
 namespace vornel::library {
@@ -39,7 +40,7 @@ class LibraryPaneToolbar : public ChromeBar {
   void buildScopeItems();
 
   LibraryStore &store_;
-  MiddleElidedLabel *title_;
+  kit::ElidedLabel *title_;
   QLabel *count_;
   // Everything shown only while the scope has photos.
   QList<QWidget *> scopeItems_;

@@ -6,6 +6,7 @@
 #include "library/views/apply_preset_menu.h"
 #include "session/edit_session.h"
 #include "kit/gui/symbol_icon.h"
+#include "presets/preset_store.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

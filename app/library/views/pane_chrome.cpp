@@ -19,39 +19,6 @@ void ChromeBar::paintEvent(QPaintEvent *) {
   kit::paintChromeMaterial(painter, rect());
 }
 
-MiddleElidedLabel::MiddleElidedLabel(QWidget *parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void MiddleElidedLabel::setText(const QString &text) {
-  if (text == text_) return;
-  text_ = text;
-  setAccessibleName(text);
-  updateGeometry();
-  update();
-}
-
-void MiddleElidedLabel::setTextColor(const QColor &colour) {
-  colour_ = colour;
-  update();
-}
-
-QSize MiddleElidedLabel::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
-}
-
-QSize MiddleElidedLabel::minimumSizeHint() const {
-  const QFontMetrics metrics(font());
-  return {std::min(metrics.horizontalAdvance(QStringLiteral("…")) * 4, sizeHint().width()), metrics.height()};
-}
-
-void MiddleElidedLabel::paintEvent(QPaintEvent *) {
-  QPainter painter(this);
-  painter.setPen(colour_);
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
-}
-
 namespace {
 
 class Hairline : public QWidget {

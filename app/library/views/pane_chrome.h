@@ -22,29 +22,6 @@ class ChromeBar : public QWidget {
   void paintEvent(QPaintEvent *event) override;
 };
 
-// One line of text cut in the middle when it lacks room; screen readers
-// hear the whole text.
-class MiddleElidedLabel : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit MiddleElidedLabel(QWidget *parent = nullptr);
-
-  void setText(const QString &text);
-  const QString &text() const { return text_; }
-  void setTextColor(const QColor &colour);
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent *event) override;
-
- private:
-  QString text_;
-  QColor colour_;
-};
-
 // A hairline between the bars, or a 14 px one between items of a bar.
 QWidget *horizontalDivider(QWidget *parent);
 QWidget *verticalDivider(QWidget *parent);

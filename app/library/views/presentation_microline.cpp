@@ -11,6 +11,7 @@
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
 #include "kit/gui/symbol_icon.h"
+#include "library/cull_store.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>

@@ -1,7 +1,10 @@
 #include "library/views/second_display_view.h"
 
+#include "kit/views/elided_label.h"
 #include "kit/views/theme.h"
 #include "kit/views/themed_label.h"
+#include "library/cull_store.h"
+#include "library/graded_thumb_cache.h"
 #include "library/store/library_pane_state.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
@@ -29,10 +32,10 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   auto *row = new QHBoxLayout(header);
   row->setContentsMargins(int(Theme::padWindow), int(Theme::padInner), int(Theme::padWindow), int(Theme::padInner));
   row->setSpacing(6);
-  title_ = new MiddleElidedLabel(header);
+  title_ = new kit::ElidedLabel(Theme::label(), Theme::textPrimary(), header);
   title_->setObjectName(QStringLiteral("secondDisplay.title"));
-  title_->setFont(Theme::label());
-  title_->setTextColor(Theme::textPrimary());
+  title_->setFloor(kit::ElidedLabel::Floor::ellipses);
+  title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   row->addWidget(title_, 1);
   count_ = kit::themedLabel({}, Theme::caption(), Theme::textTertiary(), header);
   count_->setObjectName(QStringLiteral("secondDisplay.count"));

@@ -5,11 +5,14 @@
 class QLabel;
 class QStackedWidget;
 
+namespace vornel::kit {
+class ElidedLabel;
+}
+
 namespace vornel::library {
 
 class LibraryGrid;
 class LibraryStore;
-class MiddleElidedLabel;
 
 // The window for a second screen: the scope's photos filtered, sorted and
 // grouped as in the main grid, sharing its selection. Everything shown is
@@ -39,7 +42,7 @@ class SecondDisplayView : public QWidget {
 
   LibraryStore &store_;
   bool refreshQueued_ = false;
-  MiddleElidedLabel *title_;
+  kit::ElidedLabel *title_;
   QLabel *count_;
   QStackedWidget *content_;
   QWidget *empty_;

@@ -1,5 +1,6 @@
 #include "presets/views/ai_card.h"
 
+#include "kit/strength_readout.h"
 #include "kit/views/name_prompt.h"
 #include "kit/views/bordered_button.h"
 #include "kit/views/motion.h"
@@ -21,8 +22,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace vornel::presets {
 
@@ -114,7 +113,7 @@ AICard::AICard(PresetAgentSession &agent, session::EditSession &session, AICardL
     startSweep();
   });
   connect(&agent_, &PresetAgentSession::strengthChanged, this, [this] {
-    if (strengthReadout_) strengthReadout_->setText(strengthReadout(agent_.strength()));
+    if (strengthReadout_) strengthReadout_->setText(kit::strengthReadout(agent_.strength()));
     if (strengthSlider_) strengthSlider_->update();
   });
   connect(&defaults_, &shell::AppDefaults::changed, this, [this](const QString &key) {
@@ -136,10 +135,6 @@ AICard::Allowance AICard::allowance(qint64 remaining, qint64 limit) {
 
 QString AICard::allowanceLine(const Allowance &allowance) {
   return QStringLiteral("%1 of %2 free AI presets used this month").arg(allowance.used).arg(allowance.limit);
-}
-
-QString AICard::strengthReadout(double strength) {
-  return QString::number(static_cast<qint64>(std::round(strength * 100))) + QLatin1Char('%');
 }
 
 void AICard::startSweep() {
@@ -391,7 +386,7 @@ QWidget *AICard::strengthRow(const PresetAgentSession::Proposal &proposal, QWidg
   slider->setAccessibleName(QStringLiteral("Strength"));
   layout->addWidget(slider, 1);
   auto *readout =
-      kit::themedLabel(strengthReadout(agent_.strength()), Theme::captionMono(), Theme::textSecondary(), strength);
+      kit::themedLabel(kit::strengthReadout(agent_.strength()), Theme::captionMono(), Theme::textSecondary(), strength);
   readout->setObjectName(QStringLiteral("aiCard.strengthReadout"));
   readout->setFixedWidth(38);
   readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

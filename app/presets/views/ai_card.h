@@ -76,8 +76,6 @@ class AICard : public QWidget {
   };
   static Allowance allowance(qint64 remaining, qint64 limit);
   static QString allowanceLine(const Allowance &allowance);
-  // "13%" at 0.125.
-  static QString strengthReadout(double strength);
 
   // Of the panel, without the shadow's room.
   static constexpr int maxFloatingWidth = 340;

@@ -1,9 +1,9 @@
 #include "presets/views/presets_drawer_view.h"
 
-#include "develop/views/strength_row.h"
 #include "kit/views/collapsible_section.h"
 #include "kit/views/divider.h"
 #include "kit/views/segmented_well.h"
+#include "kit/views/strength_row.h"
 #include "kit/views/text_colour.h"
 #include "kit/views/text_lines.h"
 #include "kit/views/theme.h"
@@ -182,13 +182,12 @@ QWidget *PresetsDrawerView::makeFooter() {
   layout->addWidget(lore_);
 
   const QPointer<session::EditSession> session(&session_);
-  strengthRow_ =
-      new develop::StrengthRow(QStringLiteral("Strength"),
-                               kit::ValueBinding{[session] { return session ? session->presetStrength() : 1.0; },
-                                                 [session](double value) {
-                                                   if (session) session->applyPresetStrength(value);
-                                                 }},
-                               footer);
+  strengthRow_ = new kit::StrengthRow(QStringLiteral("Strength"),
+                                      kit::ValueBinding{[session] { return session ? session->presetStrength() : 1.0; },
+                                                        [session](double value) {
+                                                          if (session) session->applyPresetStrength(value);
+                                                        }},
+                                      footer);
   strengthRow_->setObjectName(QStringLiteral("develop.presets.strength"));
   strengthRow_->setContentsMargins(strengthPadding, 0, strengthPadding, 0);
   strengthRow_->title()->setFont(Theme::caption());

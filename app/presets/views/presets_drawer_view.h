@@ -37,8 +37,6 @@ class AppDefaults;
 }
 namespace vornel::kit {
 class SegmentedWell;
-}
-namespace vornel::develop {
 class StrengthRow;
 }
 
@@ -81,7 +79,7 @@ class PresetsDrawerView : public QWidget {
   QScrollArea *scrollArea() const { return scroll_; }
   QToolButton *closeButton() const { return close_; }
   QLabel *loreLine() const { return lore_; }
-  develop::StrengthRow *strengthRow() const { return strengthRow_; }
+  kit::StrengthRow *strengthRow() const { return strengthRow_; }
   QPushButton *saveButton() const { return save_; }
   QMenu *libraryMenu() const { return libraryMenu_; }
   // Every entry now listed, "Original" first.
@@ -120,7 +118,7 @@ class PresetsDrawerView : public QWidget {
   QToolButton *close_ = nullptr;
   QScrollArea *scroll_ = nullptr;
   QLabel *lore_ = nullptr;
-  develop::StrengthRow *strengthRow_ = nullptr;
+  kit::StrengthRow *strengthRow_ = nullptr;
   QPushButton *save_ = nullptr;
   QMenu *libraryMenu_ = nullptr;
 

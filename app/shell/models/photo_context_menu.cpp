@@ -1,7 +1,9 @@
 #include "shell/models/photo_context_menu.h"
 
+#include "bridge/preset_info.h"
 #include "library/store/library_store.h"
 #include "presets/preset_order.h"
+#include "presets/preset_store.h"
 #include "session/edit_session.h"
 
 #include <QFileInfo>

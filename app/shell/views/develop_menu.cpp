@@ -3,6 +3,7 @@
 #include "kit/views/menu_text.h"
 #include "library/store/library_store.h"
 #include "presets/preset_order.h"
+#include "presets/preset_store.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
 #include "shell/core/app_command.h"

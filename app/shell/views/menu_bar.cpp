@@ -1,5 +1,8 @@
 #include "shell/views/menu_bar.h"
 
+#include "export/controller/export_controller.h"
+#include "export/export_preset.h"
+#include "library/folder_model.h"
 #include "library/recent_items_store.h"
 #include "library/store/library_store.h"
 #include "session/edit_session.h"

@@ -1,5 +1,6 @@
 #include "shell/views/menu_routing.h"
 
+#include "library/folder_model.h"
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "shell/models/focus_context.h"

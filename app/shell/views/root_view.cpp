@@ -1,5 +1,6 @@
 #include "shell/views/root_view.h"
 
+#include "export/controller/export_controller.h"
 #include "library/views/sync_scope_sheet.h"
 
 #include "export/views/export_sheet.h"

@@ -2,6 +2,7 @@
 
 #include "develop/inspector_geometry.h"
 #include "library/store/library_store.h"
+#include "presets/preset_store.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
 #include "shell/core/app_defaults.h"

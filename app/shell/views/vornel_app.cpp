@@ -13,6 +13,7 @@
 #include "session/edit_session.h"
 #include "shell/core/app_defaults.h"
 #include "kit/gui/display_typeface.h"
+#include "library/store/library_store_seams.h"
 #include "shell/models/single_instance.h"
 #include "shell/views/about_window.h"
 #include "shell/views/command_palette.h"

@@ -3,6 +3,7 @@
 #include "account/auth_client.h"
 #include "bridge/grading_engine.h"
 #include "library/store/library_store.h"
+#include "library/store/library_store_seams.h"
 #include "shell/core/app_delegate.h"
 #include "shell/models/focus_context.h"
 #include "shell/models/update_checker.h"

@@ -4,6 +4,7 @@
 #include "library/add_folder_panel.h"
 #include "library/store/library_store.h"
 #include "kit/gui/symbol_icon.h"
+#include "library/folder_model.h"
 #include "workspace/sidebar_model.h"
 
 #include <QContextMenuEvent>

@@ -5,6 +5,7 @@
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
 #include "kit/gui/symbol_icon.h"
+#include "library/folder_model.h"
 #include "workspace/toolbar_identifiers.h"
 #include "workspace/toolbar_texts.h"
 #include "workspace/views/before_toolbar_button.h"

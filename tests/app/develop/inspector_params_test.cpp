@@ -85,10 +85,5 @@ TEST(InspectorParamsTest, ColourMixShowsOnlyTheBandsTheContractHolds) {
   EXPECT_TRUE(colorMixRows(table, ColorMixDim::Lum).isEmpty());
 }
 
-TEST(InspectorParamsTest, StrengthReadsAsAWholePercentage) {
-  const std::pair<double, QString> cases[] = {{0, "0%"}, {0.25, "25%"}, {0.875, "88%"}, {1, "100%"}};
-  for (const auto &[strength, text] : cases) EXPECT_EQ(strengthReadout(strength), text);
-}
-
 }  // namespace
 }  // namespace vornel::develop

@@ -6,7 +6,7 @@
 #include "develop/views/contract_slider.h"
 #include "develop/views/contract_slider_list.h"
 #include "develop/views/effects_content.h"
-#include "develop/views/strength_row.h"
+#include "kit/views/strength_row.h"
 #include "develop/views/tone_curve_content.h"
 #include "develop/views/treatment_control.h"
 #include "inspector_fixture.h"
@@ -147,7 +147,7 @@ TEST_F(SectionBodiesTest, EffectsLeadWithTheStrengthOfTheAppliedPreset) {
   EXPECT_EQ(body->strengthRow()->slider()->accessibleName(), "Preset Strength");
   EXPECT_EQ(body->strengthRow()->readout()->text(), "100%");
 
-  body->strengthRow()->slider()->setValue(StrengthSlider::resolution / 2);
+  body->strengthRow()->slider()->setValue(kit::StrengthSlider::resolution / 2);
   EXPECT_DOUBLE_EQ(session.doc().recipe.value("clarity"), 0.3);
   EXPECT_EQ(session.presetStrength(), 0.5);
   body->setFilmStock(true);
@@ -210,30 +210,6 @@ TEST_F(SectionBodiesTest, ColourMixTracksRunThroughTheBandColours) {
   EXPECT_EQ(colours("hslMagentaHue"), QStringList({"a855f7", "e81f8f", "ef4444"}));
   QTest::mouseClick(segmentNamed(body->dimSwitch(), "Lum"), Qt::LeftButton);
   EXPECT_EQ(colours("hslGreenLum"), QStringList({"000000", "4cbf66", "ffffff"}));
-}
-
-TEST_F(SectionBodiesTest, StrengthRowReadsAndWritesItsBinding) {
-  double strength = 0;
-  StrengthRow row("Strength", kit::ValueBinding{[&] { return strength; }, [&](double value) { strength = value; }});
-  const std::pair<double, QString> cases[] = {{0, "0%"}, {0.25, "25%"}, {0.875, "88%"}, {1, "100%"}};
-  for (const auto &[value, text] : cases) {
-    strength = value;
-    row.refresh();
-    EXPECT_EQ(row.readout()->text(), text);
-  }
-
-  row.slider()->setValue(StrengthSlider::resolution / 2);
-  EXPECT_EQ(strength, 0.5);
-  EXPECT_EQ(row.readout()->text(), "50%");
-
-  QKeyEvent left(QEvent::ShortcutOverride, Qt::Key_Left, Qt::NoModifier);
-  left.ignore();
-  QCoreApplication::sendEvent(row.slider(), &left);
-  EXPECT_TRUE(left.isAccepted()) << "the arrows are the slider's while it has focus";
-  QKeyEvent letter(QEvent::ShortcutOverride, Qt::Key_P, Qt::NoModifier);
-  letter.ignore();
-  QCoreApplication::sendEvent(row.slider(), &letter);
-  EXPECT_FALSE(letter.isAccepted());
 }
 
 }  // namespace

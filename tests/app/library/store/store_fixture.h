@@ -1,13 +1,26 @@
 #pragma once
 
+// The store and every store and controller it owns, which its tests drive
+// and read.
+
 #include "account/auth_client.h"
+#include "export/controller/export_controller.h"
+#include "kit/action_hud_center.h"
+#include "kit/toast_center.h"
+#include "library/cull_store.h"
+#include "library/edited_state_store.h"
 #include "library/file_revealing.h"
+#include "library/graded_thumb_cache.h"
+#include "library/store/library_batch_transaction.h"
 #include "library/store/library_dialogs.h"
 #include "library/store/library_store.h"
+#include "library/store/library_store_seams.h"
 #include "library/store/photo_open_panel.h"
 #include "library/store/screen_profile_source.h"
+#include "library/synced_today_store.h"
 #include "library/thumbnail_provider.h"
 #include "memory_keychain_backend.h"
+#include "presets/preset_store.h"
 #include "qt_event_loop.h"
 #include "scripted_engine.h"
 #include "shell/core/app_defaults.h"

@@ -1,6 +1,7 @@
 #include "library/views/library_grid_view.h"
 
 #include "kit/views/chip.h"
+#include "kit/views/elided_label.h"
 #include "kit/views/theme.h"
 #include "library/views/library_grid.h"
 #include "session/edit_session.h"
@@ -21,8 +22,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
-
-#include "library/views/pane_chrome.h"
 
 // The application object comes from the folder's global test environment.
 
@@ -159,7 +158,7 @@ TEST_F(LibraryGridViewTest, TheTitleKeepsItsWidthInANarrowPane) {
     pane->resize(width, 700);
     settle();
     ASSERT_EQ(pane->width(), width);
-    auto *title = child<MiddleElidedLabel>("library.toolbar.title");
+    auto *title = child<kit::ElidedLabel>("library.toolbar.title");
     EXPECT_EQ(title->text(), "All Photos");
     EXPECT_GE(title->width(), title->sizeHint().width()) << width;
     EXPECT_LE(child("library.toolbar.thumbSize")->width(), 130) << width;

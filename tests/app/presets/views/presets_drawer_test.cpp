@@ -5,12 +5,12 @@
 #include "kit/timing.h"
 #include "kit/views/collapsible_section.h"
 #include "kit/views/segmented_well.h"
+#include "kit/views/strength_row.h"
 #include "kit/views/theme.h"
 #include "presets/preset_store.h"
 #include "presets/views/preset_row.h"
 #include "presets/views/preset_thumbnail.h"
 #include "presets/views/presets_drawer_view.h"
-#include "develop/views/strength_row.h"
 #include "qt_event_loop.h"
 #include "scripted_engine.h"
 #include "session/edit_session.h"
@@ -242,7 +242,7 @@ TEST_F(PresetsDrawerTest, SearchFiltersAndTheFooterFollowsTheAppliedPreset) {
     session.applyPresetStrength(strength);
     EXPECT_EQ(drawer->strengthRow()->readout()->text(), text);
   }
-  drawer->strengthRow()->slider()->setValue(develop::StrengthSlider::resolution / 2);
+  drawer->strengthRow()->slider()->setValue(kit::StrengthSlider::resolution / 2);
   EXPECT_DOUBLE_EQ(session.doc().recipe.value("exposure"), 0.25);
 
   QTest::mouseClick(entry("Original"), Qt::LeftButton);

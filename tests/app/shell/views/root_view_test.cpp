@@ -6,6 +6,7 @@
 #include "signed_in_app.h"
 #include "export/controller/export_controller.h"
 #include "export/views/export_sheet.h"
+#include "kit/toast_center.h"
 #include "kit/toast_kind.h"
 #include "kit/views/buttons.h"
 #include "library/store/library_store.h"

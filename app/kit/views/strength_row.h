@@ -7,7 +7,7 @@
 
 class QLabel;
 
-namespace vornel::develop {
+namespace vornel::kit {
 
 // The slider of a preset's strength, 0 to 1, continuous; while focused it
 // keeps the arrow keys from the menus' photo navigation.
@@ -31,7 +31,7 @@ class StrengthRow : public QWidget {
   Q_OBJECT
 
  public:
-  StrengthRow(const QString &label, kit::ValueBinding strength, QWidget *parent = nullptr);
+  StrengthRow(const QString &label, ValueBinding strength, QWidget *parent = nullptr);
 
   void refresh();
   QLabel *title() const { return title_; }
@@ -42,11 +42,11 @@ class StrengthRow : public QWidget {
   static constexpr int spacing = 9;
 
  private:
-  kit::ValueBinding strength_;
+  ValueBinding strength_;
   QLabel *title_;
   StrengthSlider *slider_;
   QLabel *readout_;
   bool refreshing_ = false;
 };
 
-}  // namespace vornel::develop
+}  // namespace vornel::kit

@@ -1,6 +1,6 @@
-#include "develop/views/strength_row.h"
+#include "kit/views/strength_row.h"
 
-#include "develop/inspector_params.h"
+#include "kit/strength_readout.h"
 #include "kit/views/arrow_keys.h"
 #include "kit/views/theme.h"
 
@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vornel::develop {
-
-using kit::Theme;
+namespace vornel::kit {
 
 StrengthSlider::StrengthSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent) {
   setRange(0, resolution);
@@ -23,14 +21,14 @@ StrengthSlider::StrengthSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent
 }
 
 bool StrengthSlider::event(QEvent *event) {
-  if (kit::isArrowShortcutOverride(event)) {
+  if (isArrowShortcutOverride(event)) {
     event->accept();
     return true;
   }
   return QSlider::event(event);
 }
 
-StrengthRow::StrengthRow(const QString &label, kit::ValueBinding strength, QWidget *parent)
+StrengthRow::StrengthRow(const QString &label, ValueBinding strength, QWidget *parent)
     : QWidget(parent),
       strength_(std::move(strength)),
       title_(new QLabel(label, this)),
@@ -76,4 +74,4 @@ void StrengthRow::refresh() {
   readout_->setText(strengthReadout(strength));
 }
 
-}  // namespace vornel::develop
+}  // namespace vornel::kit

@@ -1,0 +1,91 @@
+#pragma once
+
+// The state behind LibraryStore, for its own source files only.
+
+#include "account/entitlements.h"
+#include "bridge/edit_doc.h"
+#include "bridge/grading_engine.h"
+#include "bridge/preset_info.h"
+#include "bridge/proof_mode.h"
+#include "bridge/recipe_sidecar_store.h"
+#include "export/controller/export_controller.h"
+#include "kit/action_hud_center.h"
+#include "kit/toast_center.h"
+#include "library/cull_store.h"
+#include "library/edited_state_store.h"
+#include "library/folder_model.h"
+#include "library/graded_thumb_cache.h"
+#include "library/recent_items_store.h"
+#include "library/sharpness_store.h"
+#include "library/store/cull_writer.h"
+#include "library/store/develop_clipboard.h"
+#include "library/store/file_actions.h"
+#include "library/store/grid_state.h"
+#include "library/store/library_batch_history.h"
+#include "library/store/library_store.h"
+#include "library/store/library_store_seams.h"
+#include "library/synced_today_store.h"
+#include "presets/preset_agent_session.h"
+#include "presets/preset_store.h"
+#include "session/edit_session.h"
+#include "shell/core/sidebar_route.h"
+#include "shell/core/workspace_module.h"
+
+#include <QTimer>
+
+namespace vornel::library {
+
+// In the order the store makes them: the engine, the channels and the stores
+// first, the edit session once the engine's contract is known.
+struct LibraryStore::Private {
+  Private(LibraryStore &store, std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
+          shell::AppDefaults &defaults, Seams &seams);
+
+  std::shared_ptr<bridge::GradingEngine> engine;
+  std::optional<bridge::RecipeContract> contract;
+  QList<bridge::PresetInfo> presets;
+  bridge::Recipe defaultRecipe;
+  QString statusMessage = QStringLiteral("Open a photo to begin");
+  kit::ToastCenter toasts;
+  kit::ActionHUDCenter actionHUD;
+  std::unique_ptr<FolderModel> folders;
+  bridge::RecipeSidecarStore recipeStore;
+  presets::PresetStore presetStore;
+  GradedThumbCache gradedThumbCache;
+  account::AuthClient &auth;
+  account::Entitlements entitlements;
+  presets::PresetAgentSession agent;
+  int focusAIRequestToken = 0;
+  bridge::ProofMode proofMode = bridge::ProofMode::off();
+  CullStore cullStore;
+  SharpnessStore sharpnessStore;
+  EditedStateStore editedStateStore;
+  SyncedTodayStore syncedTodayStore;
+  std::unique_ptr<RecentItemsStore> recentItems;
+  shell::WorkspaceModule module = shell::WorkspaceModule::Library;
+  std::optional<shell::SidebarRoute> sidebarSelection;
+  int probeTick = 0;
+  int sidebarToggleRequest = 0;
+  GridState grid;
+  LibraryBatchHistory batchHistory;
+  bool autoAdvance = false;
+  std::unique_ptr<session::EditSession> session;
+  exporting::ExportController exportController;
+  // Photos whose last XMP write failed and was reported; reported again only
+  // after a write for them succeeded.
+  QSet<QString> cullWriteFailures;
+  shell::AppDefaults &defaults;
+  QTimer statusClear;
+  std::optional<bridge::EditDoc> previousDevelopDoc;
+  DevelopClipboard clipboard;
+  FileActions fileActions;
+
+  std::shared_ptr<PhotoOpenPanel> openPanel;
+  std::shared_ptr<ScreenProfileSource> screen;
+  ThumbnailProvider &thumbnails;
+
+  // Last, so it finishes its queue before anything it reports to goes.
+  CullWriter cullWriter;
+};
+
+}  // namespace vornel::library
