@@ -14,6 +14,7 @@
 #include "account/auth_client.h"
 #include "bridge/mock_engine.h"
 #include "library/store/library_store.h"
+#include "library/store/library_store_seams.h"
 #include "library/views/filmstrip_view.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
