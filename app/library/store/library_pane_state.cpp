@@ -1,8 +1,6 @@
 #include "library/store/library_pane_state.h"
 
-#include "library/grid_sort.h"
 #include "library/store/library_store.h"
-#include "shell/core/sidebar_route.h"
 #include "shell/core/smart_collection.h"
 
 namespace vornel::library {
