@@ -6,6 +6,7 @@
 
 #include "account/auth_client.h"
 #include "bridge/mock_engine.h"
+#include "bridge/recipe_sidecar_store.h"
 #include "library/cull_store.h"
 #include "library/store/library_store.h"
 #include "library/store/library_store_seams.h"

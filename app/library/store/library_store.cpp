@@ -56,6 +56,7 @@ LibraryStore::Private::Private(LibraryStore &store, std::shared_ptr<bridge::Grad
       openPanel(std::move(seams.openPanel)),
       screen(std::move(seams.screen)),
       thumbnails(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),
+      services(store),
       cullWriter(std::move(seams.cullWrite)) {}
 
 LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
@@ -67,8 +68,8 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
   }
   d_->presets = d_->engine->presetList();
   d_->session = std::make_unique<session::EditSession>(d_->engine, d_->defaultRecipe);
-  d_->session->bind(this);
-  d_->exportController.bind(*this, defaults);
+  d_->session->bind(&d_->services);
+  d_->exportController.bind(d_->services, defaults);
   d_->thumbnails.setRawThumbnailCall(rawThumbnailCall(d_->engine));
 
   d_->statusClear.setSingleShot(true);
@@ -259,15 +260,19 @@ exporting::ExportOptionsM LibraryStore::exportOptions() const { return d_->expor
 
 void LibraryStore::revealFile(const QString &path) { d_->fileActions.revealFile(path); }
 
-std::optional<exporting::OpenPhoto> LibraryStore::openPhoto() const {
-  const session::EditSession &session = *d_->session;
+LibraryStore::operator session::SessionLibrary &() { return d_->services; }
+
+LibraryStore::operator exporting::ExportLibrary &() { return d_->services; }
+
+std::optional<exporting::OpenPhoto> LibraryStore::Services::openPhoto() const {
+  const session::EditSession &session = store_.session();
   if (!session.photoId() || !session.photoPath()) return std::nullopt;
   return exporting::OpenPhoto{*session.photoId(), *session.photoPath(), session.photoName()};
 }
 
-QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &targetPath,
-                                                                const exporting::ExportOptionsM &options) {
-  return d_->session->exportPhoto(targetPath, options).then([](const session::EditSession::ExportOutcome &outcome) {
+QFuture<exporting::ExportFailure> LibraryStore::Services::exportOpenPhoto(const QString &targetPath,
+                                                                          const exporting::ExportOptionsM &options) {
+  return store_.session().exportPhoto(targetPath, options).then([](const session::EditSession::ExportOutcome &outcome) {
     if (std::holds_alternative<bridge::EngineError>(outcome))
       return exporting::ExportFailure(std::get<bridge::EngineError>(outcome).description());
     if (std::holds_alternative<session::EditSession::ExportError>(outcome))
@@ -276,6 +281,6 @@ QFuture<exporting::ExportFailure> LibraryStore::exportOpenPhoto(const QString &t
   });
 }
 
-void LibraryStore::commitOpenPhoto(const QString &label) { d_->session->commit(label); }
+void LibraryStore::Services::commitOpenPhoto(const QString &label) { store_.session().commit(label); }
 
 }  // namespace vornel::library

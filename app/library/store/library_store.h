@@ -13,14 +13,14 @@
 // signals.
 
 #include "bridge/proof_mode.h"
-#include "export/controller/export_library.h"
+#include "bridge/recipe.h"
+#include "kit/toast_kind.h"
 #include "library/cull_flag.h"
 #include "library/day_group.h"
 #include "library/grid_filter.h"
 #include "library/grid_selection_mode.h"
 #include "library/grid_sort.h"
 #include "library/store/sync_scope.h"
-#include "session/session_library.h"
 #include "shell/core/sidebar_route.h"
 #include "shell/core/workspace_module.h"
 
@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 
+class QImage;
 class QUrl;
 
 namespace vornel::account {
@@ -42,12 +43,19 @@ class Entitlements;
 
 namespace vornel::bridge {
 class GradingEngine;
+class RecipeSidecarStore;
 struct EditDoc;
+struct PhotoMeta;
 struct PresetInfo;
+struct RecipeContract;
+template <class T>
+class EngineResult;
 }  // namespace vornel::bridge
 
 namespace vornel::exporting {
 class ExportController;
+class ExportLibrary;
+struct ExportOptionsM;
 struct ExportPreset;
 struct ExportTarget;
 }  // namespace vornel::exporting
@@ -64,7 +72,8 @@ class PresetStore;
 
 namespace vornel::session {
 class EditSession;
-}
+class SessionLibrary;
+}  // namespace vornel::session
 
 namespace vornel::shell {
 class AppDefaults;
@@ -85,7 +94,7 @@ struct LibraryBatchSnapshot;
 struct LibraryBatchTransaction;
 struct LibraryStoreSeams;
 
-class LibraryStore : public QObject, public session::SessionLibrary, public exporting::ExportLibrary {
+class LibraryStore : public QObject {
   Q_OBJECT
 
  public:
@@ -101,16 +110,16 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   ~LibraryStore() override;
 
   // ---- members ----
-  bridge::GradingEngine &engine() override;
-  std::optional<bridge::RecipeContract> contract() const override;
+  bridge::GradingEngine &engine();
+  std::optional<bridge::RecipeContract> contract() const;
   const QList<bridge::PresetInfo> &presets() const;
-  bridge::Recipe defaultRecipe() const override;
+  bridge::Recipe defaultRecipe() const;
   const QString &statusMessage() const;
   kit::ToastCenter &toasts();
   kit::ActionHUDCenter &actionHUD();
   FolderModel &folders();
   const FolderModel &folders() const;
-  bridge::RecipeSidecarStore &recipeStore() override;
+  bridge::RecipeSidecarStore &recipeStore();
   presets::PresetStore &presetStore();
   GradedThumbCache &gradedThumbCache();
   account::AuthClient &auth();
@@ -131,7 +140,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   const QSet<QString> &gridSelections() const;
   const QList<LibraryBatchTransaction> &libraryBatchHistory() const;
   int libraryBatchHistoryIndex() const;
-  bool autoSyncEnabled() const override;
+  bool autoSyncEnabled() const;
   GridFilter gridFilter() const;
   GridSort gridSort() const;
   GridSortDirection gridSortDirection() const;
@@ -164,11 +173,11 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
 
   // ---- status line ----
   // The status line for 4 s and, with a kind, the same text as a toast.
-  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override;
+  void setStatus(const QString &text, std::optional<kit::ToastKind> toast);
   void setTransient(const QString &text);
   // Kept until replaced; cancels no clear that is pending.
-  void setStatusMessage(const QString &text) override;
-  void showActionHUD(const QString &text) override;
+  void setStatusMessage(const QString &text);
+  void showActionHUD(const QString &text);
 
   // ---- counters and self-check hooks ----
   void requestSidebarToggle();
@@ -317,16 +326,17 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
   bool handleDrop(const QList<QUrl> &urls);
 
   // ---- what the edit session and the export controller ask ----
-  QObject *libraryObject() override { return this; }
-  void setEdited(const QString &photoPath, bool hasEdits) override;
-  bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const override;
-  void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) override;
-  exporting::ExportOptionsM exportOptions() const override;
-  void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) override;
-  void revealFile(const QString &path) override;
-  QFuture<exporting::ExportFailure> exportOpenPhoto(const QString &targetPath,
-                                                    const exporting::ExportOptionsM &options) override;
-  void commitOpenPhoto(const QString &label) override;
+  // The store as they see it, through their own interfaces; an adapter
+  // implements those, so that this header needs neither.
+  operator session::SessionLibrary &();
+  operator exporting::ExportLibrary &();
+  QObject *libraryObject() { return this; }
+  void setEdited(const QString &photoPath, bool hasEdits);
+  bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const;
+  void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash);
+  exporting::ExportOptionsM exportOptions() const;
+  void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves);
+  void revealFile(const QString &path);
 
  signals:
   void contractChanged();
@@ -361,10 +371,7 @@ class LibraryStore : public QObject, public session::SessionLibrary, public expo
 
  private:
   struct Private;
-
-  // The export controller's view of the photo open in Develop; reached only
-  // through its interface, beside the open panel's openPhoto().
-  std::optional<exporting::OpenPhoto> openPhoto() const override;
+  class Services;
 
   void installObservers();
   void reportLeftOutRawFiles(const QUrl &folder);

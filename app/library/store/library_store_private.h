@@ -9,6 +9,7 @@
 #include "bridge/proof_mode.h"
 #include "bridge/recipe_sidecar_store.h"
 #include "export/controller/export_controller.h"
+#include "export/controller/export_library.h"
 #include "kit/action_hud_center.h"
 #include "kit/toast_center.h"
 #include "library/cull_store.h"
@@ -28,12 +29,49 @@
 #include "presets/preset_agent_session.h"
 #include "presets/preset_store.h"
 #include "session/edit_session.h"
+#include "session/session_library.h"
 #include "shell/core/sidebar_route.h"
 #include "shell/core/workspace_module.h"
 
 #include <QTimer>
 
 namespace vornel::library {
+
+// The store as the edit session and the export controller see it; the
+// photo open in Develop is theirs only, beside the open panel's openPhoto().
+class LibraryStore::Services final : public session::SessionLibrary, public exporting::ExportLibrary {
+ public:
+  explicit Services(LibraryStore &store) : store_(store) {}
+
+  QObject *libraryObject() override { return &store_; }
+  void setStatusMessage(const QString &text) override { store_.setStatusMessage(text); }
+  void setStatus(const QString &text, std::optional<kit::ToastKind> toast) override { store_.setStatus(text, toast); }
+  void showActionHUD(const QString &text) override { store_.showActionHUD(text); }
+  bridge::GradingEngine &engine() override { return store_.engine(); }
+  bridge::RecipeSidecarStore &recipeStore() override { return store_.recipeStore(); }
+  void setEdited(const QString &photoPath, bool hasEdits) override { store_.setEdited(photoPath, hasEdits); }
+  bool gradedThumbIsUpToDate(const QString &photoPath, const QString &renderHash) const override {
+    return store_.gradedThumbIsUpToDate(photoPath, renderHash);
+  }
+  void storeGradedThumb(const QImage &image, const QString &photoPath, const QString &renderHash) override {
+    store_.storeGradedThumb(image, photoPath, renderHash);
+  }
+  exporting::ExportOptionsM exportOptions() const override { return store_.exportOptions(); }
+  std::optional<bridge::RecipeContract> contract() const override { return store_.contract(); }
+  bridge::Recipe defaultRecipe() const override { return store_.defaultRecipe(); }
+  bool autoSyncEnabled() const override { return store_.autoSyncEnabled(); }
+  void autoSyncBroadcast(const QSet<QString> &keys, bool includeCurves) override {
+    store_.autoSyncBroadcast(keys, includeCurves);
+  }
+  void revealFile(const QString &path) override { store_.revealFile(path); }
+  std::optional<exporting::OpenPhoto> openPhoto() const override;
+  QFuture<exporting::ExportFailure> exportOpenPhoto(const QString &targetPath,
+                                                    const exporting::ExportOptionsM &options) override;
+  void commitOpenPhoto(const QString &label) override;
+
+ private:
+  LibraryStore &store_;
+};
 
 // In the order the store makes them: the engine, the channels and the stores
 // first, the edit session once the engine's contract is known.
@@ -83,6 +121,8 @@ struct LibraryStore::Private {
   std::shared_ptr<PhotoOpenPanel> openPanel;
   std::shared_ptr<ScreenProfileSource> screen;
   ThumbnailProvider &thumbnails;
+
+  Services services;
 
   // Last, so it finishes its queue before anything it reports to goes.
   CullWriter cullWriter;

@@ -1,5 +1,6 @@
 #include "shell/views/ui_probe.h"
 
+#include "bridge/recipe_sidecar_store.h"
 #include "develop/inspector_geometry.h"
 #include "library/store/library_store.h"
 #include "presets/preset_store.h"
