@@ -27,7 +27,7 @@ raw_proto::IoResult<std::optional<IncomingRequest>> read_request(raw_proto::Fram
 bool write_reply(int fd, const raw_proto::Response &reply, std::span<const std::uint8_t> payload);
 
 // The rows a developed frame is made and sent in at a time.
-inline constexpr std::uint32_t kFrameBandRows = 256;
+inline constexpr std::uint32_t kFrameBandRows = 128;
 
 // Writes the Developed reply and then the frame's rows as its payload, made
 // band by band as they are sent.

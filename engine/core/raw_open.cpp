@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 #include "core/highlight.h"
 #include "core/memory_budget.h"
@@ -191,6 +192,39 @@ bool gpu_white_balance_ok(const raw_proto::RawMeta &meta) {
   return std::isfinite(det) && std::fabs(det) >= kMinDeterminant;
 }
 
+namespace {
+
+// The first development into the photo's size, balances and first scene
+// (or source, see decode_raw_full).
+RawResult<OpenedRaw> develop_first(RawPhoto photo, std::optional<std::uint32_t> source_long_edge) {
+  const raw_proto::RawMeta &meta = *photo.meta;
+  const Matrix3 cam_xyz = matrix3(meta.cam_xyz);
+  DevelopSettings settings;
+  settings.orientation = photo.orientation;
+  settings.colour_matrix = colour_matrix(meta);
+  settings.shading = photo.shading.get();
+  if (source_long_edge && photo.gpu_wb_ok && photo.orientation == 0) {
+    GreyWorld grey;
+    auto first = develop_source(*photo.file, settings, *source_long_edge, grey);
+    if (!first.has_value()) return first.error();
+    photo.width = first.value().width;
+    photo.height = first.value().height;
+    photo.scene_wb_scale = first.value().wb_scale;
+    photo.auto_wb = grey.estimate(cam_xyz, meta.cam_mul, photo.as_shot);
+    return OpenedRaw{std::move(photo), {}, std::make_shared<const DevelopedSource>(std::move(first.value()))};
+  }
+  auto first = develop(*photo.file, std::nullopt, settings);
+  if (!first.has_value()) return first.error();
+  SceneImage &scene = first.value().scene;
+  photo.width = scene.width;
+  photo.height = scene.height;
+  photo.scene_wb_scale = first.value().wb_scale;
+  photo.auto_wb = automatic_white_balance(scene.pixels, cam_xyz, meta.cam_mul, photo.as_shot);
+  return OpenedRaw{std::move(photo), std::move(scene), nullptr};
+}
+
+}  // namespace
+
 RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::DecoderClient &decoder,
                                      RawFileSource source, std::optional<std::uint32_t> source_long_edge) {
   auto opened = decoder.open(bytes);
@@ -202,47 +236,28 @@ RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::
   // Refused before the first develop, which would allocate the whole frame.
   if (auto refused = memory::refusal(meta->width, meta->height, memory::kRawPeakBytesPerPixel))
     return RawLoadError{RawLoadError::Kind::TooLarge, *refused};
+  // The lens decision may have to read the lens database first; the first
+  // development does not need it, so the two run side by side.
+  std::future<LensDecision> lens = std::async(std::launch::async, [meta] { return decide_lens(*meta); });
 
   RawPhoto photo;
   photo.file = file;
   photo.meta = meta;
   photo.orientation = orientation_index(meta->orientation);
-  LensDecision lens = decide_lens(*meta);
-  photo.lens = std::move(lens.correction);
-  photo.lens_status = std::move(lens.status);
   if (meta->dng_opcode_list2) {
     if (auto shading = shading::ShadingCorrection::resolve(*meta->dng_opcode_list2, flat_cfa(*meta), meta->crop_origin,
                                                            meta->active_size)) {
       photo.shading = std::make_shared<const shading::ShadingCorrection>(std::move(*shading));
     }
   }
-  const Matrix3 cam_xyz = matrix3(meta->cam_xyz);
-  photo.as_shot = estimate_wb_from_coeffs(cam_xyz, meta->cam_mul);
-
+  photo.as_shot = estimate_wb_from_coeffs(matrix3(meta->cam_xyz), meta->cam_mul);
   photo.gpu_wb_ok = gpu_white_balance_ok(*meta);
-
-  DevelopSettings settings;
-  settings.orientation = photo.orientation;
-  settings.colour_matrix = colour_matrix(*meta);
-  settings.shading = photo.shading.get();
-  if (source_long_edge && photo.gpu_wb_ok && photo.orientation == 0) {
-    GreyWorld grey;
-    auto first = develop_source(*file, settings, *source_long_edge, grey);
-    if (!first.has_value()) return first.error();
-    photo.width = first.value().width;
-    photo.height = first.value().height;
-    photo.scene_wb_scale = first.value().wb_scale;
-    photo.auto_wb = grey.estimate(cam_xyz, meta->cam_mul, photo.as_shot);
-    return OpenedRaw{std::move(photo), {}, std::make_shared<const DevelopedSource>(std::move(first.value()))};
-  }
-  auto first = develop(*file, std::nullopt, settings);
-  if (!first.has_value()) return first.error();
-  SceneImage &scene = first.value().scene;
-  photo.width = scene.width;
-  photo.height = scene.height;
-  photo.scene_wb_scale = first.value().wb_scale;
-  photo.auto_wb = automatic_white_balance(scene.pixels, cam_xyz, meta->cam_mul, photo.as_shot);
-  return OpenedRaw{std::move(photo), std::move(scene), nullptr};
+  auto developed = develop_first(std::move(photo), source_long_edge);
+  if (!developed.has_value()) return developed;
+  LensDecision decided = lens.get();
+  developed.value().photo.lens = std::move(decided.correction);
+  developed.value().photo.lens_status = std::move(decided.status);
+  return developed;
 }
 
 }  // namespace vornel::raw
