@@ -14,7 +14,7 @@ namespace {
 using Rows = tbb::blocked_range<std::uint32_t>;
 
 // The bytes of frame rows the decoder's stream is read in at a time.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 
 std::uint64_t expected_frame_bytes(std::uint32_t width, std::uint32_t height) {
   std::uint64_t bytes = 0;
