@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "gpu/engine_threads.h"
 #include "raw_proto/limits.h"
 
 namespace vornel::rawd {
@@ -133,13 +134,18 @@ raw_proto::IoResult<std::optional<IncomingRequest>> read_request(raw_proto::Fram
   return std::optional<IncomingRequest>{parse_request(text)};
 }
 
+std::uint32_t frame_band_rows() {
+  constexpr std::uint32_t kRowsPerWorker = 32;
+  return kRowsPerWorker * static_cast<std::uint32_t>(std::max(1, gpu::engine_threads()));
+}
+
 bool write_frame(int fd, const raw_proto::Response &reply, const FrameRows &frame) {
   if (!write_reply(fd, reply, {})) return false;
   // Each band is made while the one before it is being written, so the
   // decoder's workers and the engine's reading overlap, and the frame is
   // never whole: two bands are all it holds.
   const std::size_t row_bytes = std::size_t{frame.width} * 6;
-  const std::uint32_t band_rows = kFrameBandRows;
+  const std::uint32_t band_rows = frame_band_rows();
   std::array<ImageBytes, 2> bands;
   for (ImageBytes &band : bands) band.resize(row_bytes * std::min(band_rows, frame.height));
   std::thread writer;

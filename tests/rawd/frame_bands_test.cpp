@@ -27,7 +27,7 @@ namespace {
 test::SyntheticDngOptions tall_options() {
   test::SyntheticDngOptions options;
   options.width = 300;
-  options.height = 2 * rawd::kFrameBandRows + 90;
+  options.height = 2 * rawd::frame_band_rows() + 90;
   options.scene = [](std::uint32_t x, std::uint32_t y) {
     const auto detail = static_cast<std::uint16_t>(((x * 7) ^ (y * 13)) & 0x3ff);
     return std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(800 + detail),
@@ -50,7 +50,7 @@ TEST(FrameBands, RowsMadeInBandsOfAnyHeightAreTheWholeFrame) {
   const rawd::FrameRows frame = developed(*opened.value());
   const rawd::DevelopedFrame whole = rawd::whole_frame(frame);
   const std::size_t row_bytes = std::size_t{frame.width} * 6;
-  for (std::uint32_t band : {1u, 7u, 31u, 32u, 33u, rawd::kFrameBandRows}) {
+  for (std::uint32_t band : {1u, 7u, 31u, 32u, 33u, rawd::frame_band_rows()}) {
     ImageBytes rows(row_bytes * band);
     for (std::uint32_t begin = 0; begin < frame.height; begin += band) {
       const std::uint32_t end = std::min(frame.height, begin + band);
