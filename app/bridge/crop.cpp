@@ -1,5 +1,6 @@
 #include "bridge/crop.h"
 
+#include "bridge/json_support.h"
 #include "bridge/finite.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "bridge/curves.h"
 
+#include "bridge/json_support.h"
 namespace vornel::bridge {
 
 const QList<CurvePointM> CurvesM::endpoints{{0, 0}, {1, 1}};

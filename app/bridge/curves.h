@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/json_support.h"
+#include "bridge/json_fwd.h"
 
 #include <QList>
 #include <QString>

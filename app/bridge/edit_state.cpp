@@ -1,5 +1,6 @@
 #include "bridge/edit_state.h"
 
+#include "bridge/json_support.h"
 namespace vornel::bridge {
 
 void to_json(Json &out, const EditStateM &state) {

@@ -2,7 +2,7 @@
 
 #include "bridge/creative_lut.h"
 #include "bridge/curves.h"
-#include "bridge/json_support.h"
+#include "bridge/json_fwd.h"
 #include "bridge/local_mask.h"
 #include "bridge/spot_heal.h"
 

@@ -1,5 +1,6 @@
 #include "bridge/local_mask.h"
 
+#include "bridge/json_support.h"
 #include <algorithm>
 
 namespace vornel::bridge {

@@ -1,5 +1,6 @@
 #include "bridge/photo_version.h"
 
+#include "bridge/json_support.h"
 #include <utility>
 
 namespace vornel::bridge {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/curves.h"
-#include "bridge/json_support.h"
+#include "bridge/json_fwd.h"
 #include "bridge/recipe.h"
 
 #include <QSet>

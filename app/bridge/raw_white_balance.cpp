@@ -1,5 +1,6 @@
 #include "bridge/raw_white_balance.h"
 
+#include "bridge/json_support.h"
 #include "bridge/finite.h"
 
 namespace vornel::bridge {

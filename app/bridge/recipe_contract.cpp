@@ -1,5 +1,6 @@
 #include "bridge/recipe_contract.h"
 
+#include "bridge/json_support.h"
 namespace vornel::bridge {
 
 void to_json(Json &out, const ParamSpec &spec) {

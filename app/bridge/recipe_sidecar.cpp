@@ -1,5 +1,6 @@
 #include "bridge/recipe_sidecar.h"
 
+#include "bridge/json_support.h"
 #include <cmath>
 
 namespace vornel::bridge {

@@ -5,7 +5,7 @@
 
 #include "bridge/edit_doc.h"
 #include "bridge/history_step.h"
-#include "bridge/json_support.h"
+#include "bridge/json_fwd.h"
 #include "bridge/photo_version.h"
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "bridge/recipe_sidecar_io.h"
 
+#include "bridge/json_support.h"
 #include "bridge/file_contents.h"
 
 #include <QCryptographicHash>

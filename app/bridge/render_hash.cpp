@@ -1,6 +1,7 @@
 // EditDoc::renderHash: the readable concatenation of everything that shapes
 // the graded image, keyed against graded thumbnails within one run.
 
+#include "bridge/json_support.h"
 #include "bridge/edit_doc.h"
 #include "bridge/number_text.h"
 

@@ -1,5 +1,6 @@
 #include "bridge/stamp.h"
 
+#include "bridge/json_support.h"
 namespace vornel::bridge {
 
 void to_json(Json &out, const StampM &stamp) { out = Json{{"on", stamp.on}, {"text", stamp.text}}; }

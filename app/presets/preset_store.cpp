@@ -1,5 +1,6 @@
 #include "presets/preset_store.h"
 
+#include "bridge/json_support.h"
 #include "bridge/file_contents.h"
 #include "presets/user_characters.h"
 

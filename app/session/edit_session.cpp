@@ -3,7 +3,10 @@
 #include "bridge/grading_engine.h"
 #include "kit/timing.h"
 #include "session/analysis_state.h"
+#include "session/mask_spot_editing.h"
+#include "session/session_comparison.h"
 #include "session/session_library.h"
+#include "session/version_history.h"
 #include "session/viewport_physics.h"
 #include "session/viewport_state.h"
 
@@ -22,15 +25,11 @@ EditSession::EditSession(std::shared_ptr<bridge::GradingEngine> engine, bridge::
       defaultRecipe_(std::move(defaultRecipe)),
       viewport_(new ViewportState(this)),
       analysis_(new AnalysisState(this)),
-      ai_(new AIState(this)) {
+      ai_(new AIState(this)),
+      comparison_(std::make_unique<SessionComparison>(*this)),
+      maskSpots_(std::make_unique<MaskSpotEditing>(*this)),
+      versionHistory_(std::make_unique<VersionHistory>(*this)) {
   doc_ = bridge::EditDoc{.recipe = defaultRecipe_}.sanitized(defaultRecipe_);
-  commitTimer_.setSingleShot(true);
-  connect(&commitTimer_, &QTimer::timeout, this, [this] {
-    if (commitHolds_ > 0)
-      commitDue_ = true;
-    else
-      commit(pendingCommitLabel_, pendingCommitDetail_);
-  });
   viewportRefineTimer_.setSingleShot(true);
   connect(&viewportRefineTimer_, &QTimer::timeout, this, [this] { enqueueRender(false, false); });
   for (auto changed : {&ViewportState::zoomScaleChanged, &ViewportState::panOffsetChanged})
@@ -79,8 +78,8 @@ bool EditSession::suppressFraming() const {
 bool EditSession::compareAvailable() const { return photoId_ && !suppressFraming(); }
 
 bool EditSession::referenceCompareActive() const {
-  return viewport_->showReference() && viewport_->splitFraction() >= 0 && referenceImage_ && referencePath_ &&
-         referencePath_ != photoPath_;
+  return viewport_->showReference() && viewport_->splitFraction() >= 0 && comparison_->referenceImage() &&
+         comparison_->hasDistinctReference();
 }
 
 double EditSession::displayInset() const { return ViewportPhysics::computedInset(canvasLogicalSize_); }
@@ -148,11 +147,5 @@ void EditSession::clearActivePreset() {
   peekedPreset_.reset();
   emit peekedPresetChanged();
 }
-
-void EditSession::setBrushSize(double size) { assign(brushSize_, size, &EditSession::brushSizeChanged); }
-void EditSession::setBrushSoft(double softness) { assign(brushSoft_, softness, &EditSession::brushSoftChanged); }
-void EditSession::setBrushErase(bool erase) { assign(brushErase_, erase, &EditSession::brushEraseChanged); }
-void EditSession::setSpotRadius(double radius) { assign(spotRadius_, radius, &EditSession::spotRadiusChanged); }
-void EditSession::setSpotFeather(double feather) { assign(spotFeather_, feather, &EditSession::spotFeatherChanged); }
 
 }  // namespace vornel::session

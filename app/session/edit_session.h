@@ -58,7 +58,10 @@ namespace vornel::session {
 
 class AIState;
 class AnalysisState;
+class MaskSpotEditing;
+class SessionComparison;
 class SessionLibrary;
+class VersionHistory;
 class ViewportState;
 
 class EditSession : public QObject {
@@ -97,14 +100,14 @@ class EditSession : public QObject {
   const bridge::EditDoc &doc() const { return doc_; }
   // Every number is made finite first: the document always has a stored form.
   void setDoc(const bridge::EditDoc &doc);
-  const QList<bridge::PhotoVersion> &versions() const { return versions_; }
-  const std::optional<QDateTime> &lastSyncedAt() const { return lastSyncedAt_; }
+  const QList<bridge::PhotoVersion> &versions() const;
+  const std::optional<QDateTime> &lastSyncedAt() const;
   const std::optional<QImage> &previewImage() const { return previewImage_; }
-  const std::optional<QImage> &beforePreviewImage() const { return beforePreviewImage_; }
-  const std::optional<QString> &referencePath() const { return referencePath_; }
-  const std::optional<QString> &referenceName() const { return referenceName_; }
-  const std::optional<QImage> &referenceImage() const { return referenceImage_; }
-  const std::optional<QString> &referencePhotoId() const { return referencePhotoId_; }
+  const std::optional<QImage> &beforePreviewImage() const;
+  const std::optional<QString> &referencePath() const;
+  const std::optional<QString> &referenceName() const;
+  const std::optional<QImage> &referenceImage() const;
+  const std::optional<QString> &referencePhotoId() const;
   bool usingReadback() const { return usingReadback_; }
   const std::optional<QImage> &openingPreview() const { return openingPreview_; }
   const std::optional<QString> &pendingPhotoPath() const { return pendingPhotoPath_; }
@@ -112,18 +115,18 @@ class EditSession : public QObject {
   bool isRendering() const { return isRendering_; }
   bool metalSurfaceAttached() const { return metalSurfaceAttached_; }
   quint32 metalSurfaceWidth() const { return metalSurfaceWidth_; }
-  const QList<bridge::HistoryStep> &history() const { return history_; }
-  int historyIndex() const { return historyIndex_; }
-  bool canUndo() const { return canUndo_; }
-  bool canRedo() const { return canRedo_; }
+  const QList<bridge::HistoryStep> &history() const;
+  int historyIndex() const;
+  bool canUndo() const;
+  bool canRedo() const;
   const std::optional<bridge::PresetInfo> &activePresetTarget() const { return activePresetTarget_; }
   double presetStrength() const { return presetStrength_; }
   const std::optional<bridge::PresetInfo> &peekedPreset() const { return peekedPreset_; }
-  double brushSize() const { return brushSize_; }
-  double brushSoft() const { return brushSoft_; }
-  bool brushErase() const { return brushErase_; }
-  double spotRadius() const { return spotRadius_; }
-  double spotFeather() const { return spotFeather_; }
+  double brushSize() const;
+  double brushSoft() const;
+  bool brushErase() const;
+  double spotRadius() const;
+  double spotFeather() const;
   QSizeF canvasLogicalSize() const { return canvasLogicalSize_; }
 
   // ---- derived values ----
@@ -213,7 +216,7 @@ class EditSession : public QObject {
   // Holds a version up in place of the document until the hold ends.
   void beginCompareVersion(const QString &id);
   void endCompareVersion();
-  bool isComparingVersion() const { return compareStash_.has_value(); }
+  bool isComparingVersion() const;
   // Before another photo is installed and at quit: records the last edit and
   // keeps the photo's state as it was left as "Previous Session".
   void finalizeEditingSession();
@@ -241,20 +244,6 @@ class EditSession : public QObject {
   bridge::ExportReq makeExportReq(const QString &path, const exporting::ExportOptionsM &options) const;
 
   // ---- comparisons ----
-  // What a before image was rendered for: edits of the recipe, curves,
-  // masks or spots leave it unchanged, so a read-back split reuses it.
-  struct BeforeReadbackKey {
-    QString pid;
-    bridge::CropM crop;
-    qint64 edge = 0;
-    bool suppress = false;
-    bool operator==(const BeforeReadbackKey &) const = default;
-  };
-  struct ReferenceReadbackKey {
-    QString path;
-    qint64 edge = 0;
-    bool operator==(const ReferenceReadbackKey &) const = default;
-  };
   void ensureBeforeReadback(const QString &photoId);
   void ensureReferenceReadback();
   void toggleBeforeAfter();
@@ -275,7 +264,7 @@ class EditSession : public QObject {
   // ---- history ----
   void commit(const QString &label = QStringLiteral("Edit"), const std::optional<QString> &detail = std::nullopt);
   void commitSoon(const QString &label, const std::optional<QString> &detail);
-  bool hasPendingCommit() const { return commitTimer_.isActive() || commitDue_; }
+  bool hasPendingCommit() const;
   // Held while a pointer gesture (a drag, a brush stroke) goes on: a pause
   // in the gesture records no step, the coalesced step waits for the last
   // hold to go, so one gesture is one step. The hold ends when the last copy
@@ -295,8 +284,8 @@ class EditSession : public QObject {
                                    const std::optional<QList<bridge::PhotoVersionSidecar>> &versions,
                                    const std::optional<QDateTime> &lastSyncedAt, const QString &label);
   // Recipe keys changed since the last commit, handed to auto sync.
-  void markDirty(const QString &recipeKey) { autoSyncDirtyKeys_.insert(recipeKey); }
-  void markCurvesDirty() { autoSyncDirtyCurves_ = true; }
+  void markDirty(const QString &recipeKey);
+  void markCurvesDirty();
 
   // ---- presets ----
   void clearActivePreset();
@@ -499,6 +488,11 @@ class EditSession : public QObject {
   void canvasAccessibilityValueChanged();
 
  private:
+  // The seams of the session's work, each holding its own state.
+  friend class MaskSpotEditing;
+  friend class SessionComparison;
+  friend class VersionHistory;
+
   // The one assignment rule: an equal value is stored without a signal.
   template <class T>
   void assign(T &field, const T &value, void (EditSession::*changed)()) {
@@ -540,28 +534,18 @@ class EditSession : public QObject {
   // The surface pixels per canvas point; 1 without a surface width.
   double backingFactor() const;
 
-  void refreshUndoFlags();
-  void installStep(int index);
   void scheduleGradedThumb();
-  void renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc);
-  // Puts the document set aside by a version hold back.
-  void releaseHeldVersion();
   template <class Request, class Reply>
   void scheduleMeasurement(MeasurementSlot &slot, Request request,
                            bridge::EngineFuture<Reply> (bridge::GradingEngine::*measure)(const Request &),
                            void (AnalysisState::*apply)(std::optional<Reply>));
-  void runPendingCommit();
-  void cancelPendingCommit();
-  void releaseCommitHold();
-  bridge::RenderReq makeBeforeReq(const BeforeReadbackKey &key) const;
-  bridge::EditDoc referenceDoc(const QString &path) const;
-  void renderReference(const ReferenceReadbackKey &key, bool isRaw, const bridge::EditDoc &doc, quint64 run);
-  void closeReferencePhoto();
 
   void installCrop(const bridge::CropM &crop, const QString &label, bool coalesced);
   void installCubeLut(std::optional<bridge::CreativeLutM> lut, const QString &fileName);
 
-  void setHistoryIndex(int index) { assign(historyIndex_, index, &EditSession::historyIndexChanged); }
+  // Before a step is recorded: a preset preview still shown as it was ends,
+  // one edited on adopts the edit.
+  void settlePeekForCommit();
 
   // A document edit of the tools: stored, recorded at once or coalesced,
   // and rendered with analysis.
@@ -583,6 +567,10 @@ class EditSession : public QObject {
   SessionLibrary *library_ = nullptr;
   QPointer<QObject> libraryLifetime_;
 
+  std::unique_ptr<SessionComparison> comparison_;
+  std::unique_ptr<MaskSpotEditing> maskSpots_;
+  std::unique_ptr<VersionHistory> versionHistory_;
+
   bridge::EditorDestination lastTool_ = bridge::EditorDestination::Edit;
   std::optional<QString> photoId_{};
   std::optional<QString> photoPath_{};
@@ -593,32 +581,7 @@ class EditSession : public QObject {
   std::optional<bridge::RawWhiteBalanceMetaM> rawWhiteBalanceMeta_{};
   std::optional<bridge::LensCorrectionMetaM> lensCorrectionMeta_{};
   bridge::EditDoc doc_{};
-  QList<bridge::PhotoVersion> versions_{};
-  std::optional<bridge::EditDoc> compareStash_{};
-  // The held version's document: a commit while it is still shown ends the
-  // hold rather than recording the held version as an edit.
-  std::optional<bridge::EditDoc> heldVersionDoc_{};
-  std::optional<bridge::EditDoc> sessionStartDoc_{};
-  // The photo's sidecar comes from a newer version, which the store will not
-  // overwrite: its edits are not saved, nor shown as saved.
-  bool editsUnsaveable_ = false;
-  std::optional<QDateTime> lastSyncedAt_{};
   std::optional<QImage> previewImage_{};
-  std::optional<QImage> beforePreviewImage_{};
-  std::optional<BeforeReadbackKey> beforeReadbackKey_{};
-  std::optional<BeforeReadbackKey> beforeRequestedKey_{};
-  std::optional<BeforeReadbackKey> beforeRenderInFlightKey_{};
-  std::optional<QString> referencePath_{};
-  std::optional<QString> referenceName_{};
-  std::optional<QImage> referenceImage_{};
-  std::optional<QString> referencePhotoId_{};
-  std::optional<bridge::RawWhiteBalanceMetaM> referenceRawMeta_{};
-  std::optional<ReferenceReadbackKey> referenceReadbackKey_{};
-  bool referenceRenderInFlight_ = false;
-  // Counts the references chosen or cleared: an open or read-back of an
-  // earlier one touches nothing of the current one's state.
-  quint64 referenceRun_ = 0;
-  std::optional<double> beforeHoldPriorSplitFraction_{};
   bool usingReadback_ = false;
   std::optional<QImage> openingPreview_{};
   std::optional<QString> pendingPhotoPath_{};
@@ -638,10 +601,6 @@ class EditSession : public QObject {
     QPointF panOffset{};
   };
   std::optional<ViewStash> temporaryActualStash_{};
-  QList<bridge::HistoryStep> history_{};
-  int historyIndex_ = -1;
-  bool canUndo_ = false;
-  bool canRedo_ = false;
   quint64 renderRevision_ = 0;
   bool renderInFlight_ = false;
   bool renderPending_ = false;
@@ -650,14 +609,6 @@ class EditSession : public QObject {
   MeasurementSlot histogramSlot_{this};
   MeasurementSlot waveformSlot_{this};
   MeasurementSlot preCurveHistogramSlot_{this};
-  QTimer commitTimer_;
-  int commitHolds_ = 0;
-  // The coalescing delay ran out while a gesture held the step back.
-  bool commitDue_ = false;
-  QString pendingCommitLabel_{};
-  std::optional<QString> pendingCommitDetail_{};
-  QSet<QString> autoSyncDirtyKeys_{};
-  bool autoSyncDirtyCurves_ = false;
   std::optional<bridge::Recipe> presetBaseRecipe_{};
   std::optional<bridge::CurvesM> presetBaseCurves_{};
   std::optional<bridge::PresetInfo> activePresetTarget_{};
@@ -669,11 +620,6 @@ class EditSession : public QObject {
   std::optional<bridge::PresetInfo> peekedPreset_{};
   std::optional<RawWbStart> presetRawWbStart_{};
   std::optional<RawWbStart> aiRawWbStart_{};
-  double brushSize_ = 0.18;
-  double brushSoft_ = 0.5;
-  bool brushErase_ = false;
-  double spotRadius_ = 0.03;
-  double spotFeather_ = 0.5;
   QString canvasAccessibilityValue_;
   CubeFileChooser cubeFileChooser_{};
   bridge::CurveChannel tatChannel_ = bridge::CurveChannel::Rgb;

@@ -45,7 +45,7 @@ void EditSession::nudgeCanvas(CanvasNudgeDirection direction, Qt::KeyboardModifi
       bridge::LocalMaskM &mask = next.masks[*next.selectedMaskIndex];
       if (mask.kind == QLatin1String("brush")) {
         if (!alt) return;
-        setBrushSize(std::clamp(brushSize_ + step, minBrushSize, maxBrushSize));
+        setBrushSize(std::clamp(brushSize() + step, minBrushSize, maxBrushSize));
       } else if (mask.kind == QLatin1String("linear")) {
         bridge::LinearGeomM &line = mask.linear;
         if (horizontal) {

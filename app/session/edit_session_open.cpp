@@ -4,6 +4,7 @@
 #include "kit/toast_kind.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
+#include "session/version_history.h"
 
 #include <QFileInfo>
 
@@ -89,34 +90,22 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
   bridge::EditDoc fresh{.recipe = defaultRecipe_};
   clearActivePreset();
   aiRawWbStart_.reset();
-  assign(versions_, QList<bridge::PhotoVersion>(), &EditSession::versionsChanged);
-  compareStash_.reset();
-  heldVersionDoc_.reset();
-  assign(lastSyncedAt_, std::optional<QDateTime>(), &EditSession::lastSyncedAtChanged);
+  versionHistory_->forgetPhoto();
   fresh.stamp.text = stampDateText;
 
   QList<bridge::HistoryStep> savedHistory;
-  editsUnsaveable_ = false;
   if (SessionLibrary *library = this->library()) {
     bridge::RecipeSidecarStore &store = library->recipeStore();
     // A record still waiting is the newest edit: one whose write failed
     // stays waiting until a write succeeds.
     const std::optional<bridge::RecipeSidecar> sidecar = store.currentSidecar(path);
-    editsUnsaveable_ = store.lastLoadProblem() == bridge::StoredSidecar::newerSchema;
+    savedHistory = versionHistory_->takeSaved(sidecar, store.lastLoadProblem() == bridge::StoredSidecar::newerSchema);
     if (const std::optional<QString> message = unusedSidecarMessage(store, path))
       library->setStatus(*message, kit::ToastKind::Warning);
     if (sidecar) {
       sidecar->apply(fresh);
-      QList<bridge::PhotoVersion> versions;
-      for (const bridge::PhotoVersionSidecar &version :
-           sidecar->versions.value_or(QList<bridge::PhotoVersionSidecar>{}))
-        versions.append(version.toVersion());
-      assign(versions_, versions, &EditSession::versionsChanged);
-      assign(lastSyncedAt_, sidecar->lastSyncedAt, &EditSession::lastSyncedAtChanged);
       if (store.lastLoadWasRecovered())
         library->setStatus(QStringLiteral("Recovered edits for this photo after a move"), kit::ToastKind::Success);
-      for (const bridge::HistoryStepSidecar &step : sidecar->history.value_or(QList<bridge::HistoryStepSidecar>{}))
-        savedHistory.append(step.toStep());
     }
   }
 
@@ -127,18 +116,7 @@ void EditSession::loadPhoto(const bridge::PhotoMeta &meta, const QString &path, 
         bridge::RawWhiteBalanceMode::AsShot, meta.rawWhiteBalance->asShot.kelvin, meta.rawWhiteBalance->asShot.tint};
   }
   setDoc(fresh);
-  pruneAutomaticVersions();
-  sessionStartDoc_ = doc_;
-
-  if (!savedHistory.isEmpty()) {
-    assign(history_, savedHistory, &EditSession::historyChanged);
-    setHistoryIndex(int(savedHistory.size()) - 1);
-    refreshUndoFlags();
-  } else {
-    assign(history_, QList<bridge::HistoryStep>(), &EditSession::historyChanged);
-    setHistoryIndex(-1);
-    commit(QStringLiteral("Open"));
-  }
+  versionHistory_->beginPhoto(savedHistory);
 
   enqueueRender(false, true);
 

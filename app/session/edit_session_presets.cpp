@@ -8,6 +8,7 @@
 #include "bridge/mono_interp.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
+#include "session/version_history.h"
 
 #include <QFuture>
 
@@ -41,7 +42,7 @@ bridge::EditDoc EditSession::presetLook(const bridge::EditDoc &base, const bridg
 
 void EditSession::peekPreset(const bridge::PresetInfo &preset) {
   // The change the user just made is recorded before the preview hides it.
-  runPendingCommit();
+  versionHistory_->runPendingCommit();
   const bridge::EditDoc base = peekBaseDoc_.value_or(doc_);
   peekBaseDoc_ = base;
   peekedPreset_ = preset;
@@ -66,6 +67,15 @@ void EditSession::endPeek() {
 
 void EditSession::endPeek(const QString &ifPeekingName) {
   if (peekedPreset_ && peekedPreset_->name == ifPeekingName) endPeek();
+}
+
+void EditSession::settlePeekForCommit() {
+  if (peekBaseDoc_ && doc_ == peekDoc_) endPeek();
+  if (!peekBaseDoc_) return;
+  peekBaseDoc_.reset();
+  peekDoc_.reset();
+  peekedPreset_.reset();
+  emit peekedPresetChanged();
 }
 
 void EditSession::applyPreset(const bridge::PresetInfo &preset) {

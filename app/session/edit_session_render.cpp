@@ -7,6 +7,7 @@
 #include "session/analysis_state.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
+#include "session/session_comparison.h"
 #include "session/session_library.h"
 #include "session/viewport_physics.h"
 #include "session/viewport_state.h"
@@ -38,13 +39,9 @@ void EditSession::drainRenderQueue() {
   const ViewportState &view = *viewport_;
   const bool compareMode = view.showBefore() || view.splitFraction() >= 0;
   const bool referenceCompare =
-      view.showReference() && view.splitFraction() >= 0 && referencePath_ && referencePath_ != photoPath_;
+      view.showReference() && view.splitFraction() >= 0 && comparison_->hasDistinctReference();
   const bool needsReadback = doc_.requiresReadback(suppressFraming(), compareMode);
-  if (!compareMode) {
-    assignImage(beforePreviewImage_, std::nullopt, &EditSession::beforePreviewImageChanged);
-    beforeReadbackKey_.reset();
-    beforeRequestedKey_.reset();
-  }
+  if (!compareMode) comparison_->dropBeforeReadback();
 
   const quint64 revision = renderRevision_;
   if (metalSurfaceAttached_ && !needsReadback && !referenceCompare && !metalPresentDegraded_) {

@@ -100,8 +100,9 @@ QList<bridge::HistoryChange> historyChangeList(const bridge::EditDoc &before, co
 }
 
 QList<bridge::HistoryChange> EditSession::historyChanges(int index) const {
-  if (index <= 0 || index >= history_.size()) return {};
-  return historyChangeList(history_[index - 1].doc, history_[index].doc, defaultRecipe_, contract());
+  const QList<bridge::HistoryStep> &steps = history();
+  if (index <= 0 || index >= steps.size()) return {};
+  return historyChangeList(steps[index - 1].doc, steps[index].doc, defaultRecipe_, contract());
 }
 
 }  // namespace vornel::session

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace vornel::test {
 
@@ -11,5 +12,7 @@ std::filesystem::path source_dir();
 // A fresh empty folder, unique to this process and name, removed with the
 // rest of the process's scratch folders when the process ends.
 std::filesystem::path scratch_dir(const char *name);
+// The whole file as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path &path);
 
 }  // namespace vornel::test

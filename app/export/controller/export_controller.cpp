@@ -1,5 +1,6 @@
 #include "export/controller/export_controller.h"
 
+#include "bridge/json_support.h"
 #include "shell/core/app_defaults.h"
 #include "shell/core/app_storage_keys.h"
 

@@ -5,6 +5,7 @@
 #include "local_http_server.h"
 #include "memory_keychain_backend.h"
 #include "shell/core/app_defaults.h"
+#include "fixed_now.h"
 
 #include <QFutureWatcher>
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@
 namespace vornel::account {
 namespace {
 
-const QDateTime fixedNow(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+using test::fixedNow;
 constexpr qint64 day = 86400;
 
 class AccessTest : public ::testing::Test {

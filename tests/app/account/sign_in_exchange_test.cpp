@@ -6,6 +6,7 @@
 #include "local_http_server.h"
 #include "memory_keychain_backend.h"
 #include "shell/core/app_defaults.h"
+#include "fixed_now.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,7 +17,7 @@
 namespace vornel::account {
 namespace {
 
-const QDateTime fixedNow(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+using test::fixedNow;
 
 class SignInTest : public ::testing::Test {
  protected:

@@ -3,14 +3,13 @@
 #include "bridge/edit_doc.h"
 #include "bridge/json_support.h"
 #include "bridge/lens_correction_meta.h"
-
-#include <limits>
+#include "support/non_finite.h"
 
 namespace vornel::bridge {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kInf;
+using test::kNaN;
 
 const Recipe defaults{{QStringLiteral("exposure"), 0}, {QStringLiteral("temperature"), 5500}};
 

@@ -1,20 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "bridge/json_support.h"
 #include "bridge/crop.h"
 #include "bridge/curves.h"
 #include "bridge/edit_state.h"
 #include "bridge/local_mask.h"
 #include "bridge/raw_white_balance.h"
 #include "bridge/stamp.h"
+#include "support/non_finite.h"
 
 #include <cmath>
-#include <limits>
 
 namespace vornel::bridge {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test::kInf;
+using test::kNaN;
 
 template <class T>
 T roundTrip(const T &value) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bridge/json_support.h"
 #include "bridge/editor_destination.h"
 #include "bridge/preset_info.h"
 

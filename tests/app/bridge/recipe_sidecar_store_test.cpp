@@ -1,5 +1,6 @@
 #include "bridge/recipe_sidecar_store.h"
 
+#include "bridge/json_support.h"
 #include "bridge/recipe_sidecar_io.h"
 #include "bridge/xmp_sidecar_writer.h"
 #include "jpeg_fixture.h"

@@ -1,5 +1,7 @@
 #include "bridge/recipe_sidecar.h"
 
+#include "bridge/json_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

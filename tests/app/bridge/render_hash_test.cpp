@@ -2,13 +2,14 @@
 
 #include "bridge/edit_doc.h"
 #include "bridge/number_text.h"
+#include "support/non_finite.h"
 
 #include <limits>
 
 namespace vornel::bridge {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 // The identity curves as the hash spells them: keys sorted, points as
 // doubles. Pinned as text, so that a change in the curves' JSON shows here.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bridge/json_support.h"
 #include "bridge/history_step.h"
 #include "bridge/photo_version.h"
 

@@ -1,5 +1,6 @@
 #include "session_fixture.h"
 
+#include "bridge/json_support.h"
 #include "bridge/recipe_sidecar_io.h"
 #include "support/file_size_limit.h"
 

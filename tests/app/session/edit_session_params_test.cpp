@@ -24,15 +24,6 @@ bridge::RecipeContract contract() {
   return contract;
 }
 
-bridge::RawWhiteBalanceMetaM rawMeta() {
-  return bridge::RawWhiteBalanceMetaM{.asShot = {5000, 10},
-                                      .autoValue = {5600, 4},
-                                      .minKelvin = 2000,
-                                      .maxKelvin = 50000,
-                                      .minTint = -150,
-                                      .maxTint = 150};
-}
-
 class ParamsTest : public SessionFixture {
  protected:
   void installRaw() {

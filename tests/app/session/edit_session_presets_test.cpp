@@ -18,15 +18,6 @@ PresetInfo preset(const QString &name, Recipe global, CurvesM curves = CurvesM::
   return PresetInfo{.name = name, .withStamp = stamp, .global = std::move(global), .curves = std::move(curves)};
 }
 
-RawWhiteBalanceMetaM rawMeta() {
-  return RawWhiteBalanceMetaM{.asShot = {.kelvin = 5000, .tint = 10},
-                              .autoValue = {.kelvin = 5600, .tint = 4},
-                              .minKelvin = 2000,
-                              .maxKelvin = 50000,
-                              .minTint = -150,
-                              .maxTint = 150};
-}
-
 class EditSessionPresetsTest : public SessionFixture {
  protected:
   void SetUp() override { install(photo(QStringLiteral("jpg-1"))); }

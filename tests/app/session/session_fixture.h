@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/raw_white_balance.h"
 #include "fake_library.h"
 #include "kit/timing.h"
 #include "qt_event_loop.h"
@@ -14,6 +15,16 @@ namespace vornel::session::test {
 
 // A session on a scripted engine, bound to a fake library, with every timer
 // a hundred times faster.
+// White-balance facts of a RAW photo as the engine reports them.
+inline bridge::RawWhiteBalanceMetaM rawMeta() {
+  return bridge::RawWhiteBalanceMetaM{.asShot = {.kelvin = 5000, .tint = 10},
+                                      .autoValue = {.kelvin = 5600, .tint = 4},
+                                      .minKelvin = 2000,
+                                      .maxKelvin = 50000,
+                                      .minTint = -150,
+                                      .maxTint = 150};
+}
+
 class SessionFixture : public ::testing::Test {
  protected:
   static bridge::Recipe defaults() { return {{QStringLiteral("exposure"), 0.0}, {QStringLiteral("contrast"), 0.0}}; }

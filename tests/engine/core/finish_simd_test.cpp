@@ -12,8 +12,8 @@ namespace vornel::finish {
 namespace {
 
 // 45 pixels leave a partial last block for every vector width.
-constexpr std::uint32_t kWidth = 45;
-constexpr std::uint32_t kHeight = 7;
+constexpr std::uint32_t kRowWidth = 45;
+constexpr std::uint32_t kRowCount = 7;
 constexpr std::uint32_t kLutSize = 9;
 
 struct Tables {
@@ -22,7 +22,7 @@ struct Tables {
 };
 
 gpu::TextureRef texture(gpu::Device &device, const char *label) {
-  return device.create_texture({label, kWidth, kHeight, 1, gpu::TextureFormat::Rgba16Float, 0});
+  return device.create_texture({label, kRowWidth, kRowCount, 1, gpu::TextureFormat::Rgba16Float, 0});
 }
 
 // Colours in and well beyond 0…1, and alphas of every kind, which must come
@@ -32,9 +32,9 @@ gpu::TextureRef random_input(gpu::Device &device, std::mt19937 &rng) {
   gpu::TextureRef input = texture(device, "finish-input");
   std::uniform_real_distribution<float> value(-0.2f, 1.3f);
   std::uniform_int_distribution<int> bits(0, 0xffff);
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
+  for (std::uint32_t y = 0; y < kRowCount; ++y) {
     HalfBits *row = input->row<HalfBits>(y);
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
+    for (std::uint32_t x = 0; x < kRowWidth; ++x) {
       for (int ch = 0; ch < 3; ++ch) row[x * 4 + ch] = float_to_half(value(rng));
       row[x * 4 + 3] = static_cast<HalfBits>(bits(rng));
     }
@@ -55,8 +55,8 @@ Tables random_tables(std::mt19937 &rng) {
 
 FinishSetup heals_curve_and_lut() {
   FinishSetup s;
-  s.width = kWidth;
-  s.height = kHeight;
+  s.width = kRowWidth;
+  s.height = kRowCount;
   // A hard-edged spot and a feathered one, the second reaching the row ends.
   s.spots[0] = {10.5f, 3.5f, 30.5f, 3.5f, 3, 3, true, 0, 6};
   s.spots[1] = {41.0f, 3.0f, 20.0f, 2.0f, 5, 2, false, 0, 6};
@@ -88,16 +88,16 @@ TEST(FinishSimdTargets, AllCompiledTargetsAgreeWithHealsCurveAndLut) {
     for (const std::int64_t target : targets) {
       hwy::SetSupportedTargetsForTest(target);
       outputs.push_back(texture(device, "finish-output"));
-      finish_rows(setup, *input, tables.curve.data(), tables.lut.data(), *outputs.back(), 0, kHeight);
+      finish_rows(setup, *input, tables.curve.data(), tables.lut.data(), *outputs.back(), 0, kRowCount);
     }
     hwy::SetSupportedTargetsForTest(0);
 
     for (std::size_t t = 0; t < outputs.size(); ++t) {
-      for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t y = 0; y < kRowCount; ++y) {
         const HalfBits *in = input->row<HalfBits>(y);
         const HalfBits *first = outputs[0]->row<HalfBits>(y);
         const HalfBits *out = outputs[t]->row<HalfBits>(y);
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
+        for (std::uint32_t x = 0; x < kRowWidth; ++x) {
           ASSERT_EQ(out[x * 4 + 3], in[x * 4 + 3]) << hwy::TargetName(targets[t]) << " alpha at " << x << "," << y;
           for (int ch = 0; ch < 3; ++ch) {
             ASSERT_NEAR(half_to_float(out[x * 4 + ch]), half_to_float(first[x * 4 + ch]), 1e-3f)

@@ -13,6 +13,7 @@
 #include "support/raw_decoder_script.h"
 #include "support/synthetic_dng.h"
 #include "support/test_paths.h"
+#include "srgb_camera.h"
 
 namespace vornel::raw {
 namespace {
@@ -135,7 +136,7 @@ TEST(RawOpen, DatabaseTermsBecomeNormalisedCorrections) {
   EXPECT_EQ(status_word(decide_profile(lens_db::LensProfile{}, 1, 35).status), "failed");
 }
 
-constexpr Matrix3 kCamXyz{{{3.2406F, -1.5372F, -0.4986F}, {-0.9689F, 1.8758F, 0.0415F}, {0.0557F, -0.2040F, 1.0570F}}};
+using test::kCamXyz;
 constexpr Multipliers kCamMul{2.0F, 1.0F, 1.5F, 0.0F};
 
 TEST(RawOpen, AutomaticWhiteBalanceNeedsEnoughNeutralMidTones) {

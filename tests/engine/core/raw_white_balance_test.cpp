@@ -1,4 +1,5 @@
 #include "core/raw_white_balance.h"
+#include "srgb_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 // XYZ → linear sRGB stands in for a camera: it responds positively to every
 // black body between 2000 K and 50000 K.
-constexpr Matrix3 kCamXyz{{{3.2406F, -1.5372F, -0.4986F}, {-0.9689F, 1.8758F, 0.0415F}, {0.0557F, -0.2040F, 1.0570F}}};
+using test::kCamXyz;
 // A camera-to-RGB matrix with a well-defined inverse.
 constexpr Matrix3 kRgbCam{{{1.6F, -0.5F, -0.1F}, {-0.2F, 1.5F, -0.3F}, {0.0F, -0.4F, 1.4F}}};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

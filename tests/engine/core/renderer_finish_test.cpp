@@ -13,14 +13,14 @@ using testing::params_with;
 using testing::ramp;
 using testing::RendererHarness;
 
-constexpr std::uint32_t kWidth = 40;
-constexpr std::uint32_t kHeight = 20;
+constexpr std::uint32_t kFinishWidth = 40;
+constexpr std::uint32_t kFinishHeight = 20;
 
 struct FinishHarness : RendererHarness {
   std::vector<float> plain;
 
   FinishHarness() {
-    EXPECT_TRUE(renderer.set_image(device, queue, ramp(kWidth, kHeight)).has_value());
+    EXPECT_TRUE(renderer.set_image(device, queue, ramp(kFinishWidth, kFinishHeight)).has_value());
     plain = graded(params_with({}));
   }
 
@@ -29,19 +29,21 @@ struct FinishHarness : RendererHarness {
     return graded(params_with({}));
   }
 
-  float plain_at(std::uint32_t x, std::uint32_t y, int c) const { return plain[(std::size_t{y} * kWidth + x) * 3 + c]; }
+  float plain_at(std::uint32_t x, std::uint32_t y, int c) const {
+    return plain[(std::size_t{y} * kFinishWidth + x) * 3 + c];
+  }
 };
 
 float at(const std::vector<float> &rgb, std::uint32_t x, std::uint32_t y, int c) {
-  return rgb[(std::size_t{y} * kWidth + x) * 3 + c];
+  return rgb[(std::size_t{y} * kFinishWidth + x) * 3 + c];
 }
 
 TEST(FinishSpots, AFeatherlessSpotCopiesAHardEdgedDisc) {
   FinishHarness h;
   // Destination centre (10, 10), source (30, 10), radius 0.25 of the short edge: 5 pixels.
   const std::vector<float> healed = h.with_spots({{0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0}});
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
+  for (std::uint32_t y = 0; y < kFinishHeight; ++y) {
+    for (std::uint32_t x = 0; x < kFinishWidth; ++x) {
       const float d = std::hypot(x + 0.5f - 10, y + 0.5f - 10);
       for (int c = 0; c < 3; ++c) {
         const float expected = d < 5 ? h.plain_at(x + 20, y, c) : h.plain_at(x, y, c);
@@ -203,12 +205,12 @@ TEST(FinishTarget, RendersAlternatingBetweenFullSizeAndReducedKeepBothTargets) {
     return finish.target();
   };
   // Held here, so that a target made anew could never reuse the old one's address.
-  const gpu::TextureRef full = install(kWidth, kHeight);
-  const gpu::TextureRef reduced = install(kWidth / 2, kHeight / 2);
+  const gpu::TextureRef full = install(kFinishWidth, kFinishHeight);
+  const gpu::TextureRef reduced = install(kFinishWidth / 2, kFinishHeight / 2);
   EXPECT_NE(reduced, full);
-  EXPECT_EQ(install(kWidth, kHeight), full);
-  EXPECT_EQ(install(kWidth / 2, kHeight / 2), reduced);
-  EXPECT_EQ(reduced->width(), kWidth / 2);
+  EXPECT_EQ(install(kFinishWidth, kFinishHeight), full);
+  EXPECT_EQ(install(kFinishWidth / 2, kFinishHeight / 2), reduced);
+  EXPECT_EQ(reduced->width(), kFinishWidth / 2);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ using testing::params_with;
 using testing::ramp;
 using testing::RendererHarness;
 
-constexpr std::uint32_t kWidth = 24;
-constexpr std::uint32_t kHeight = 16;
+constexpr std::uint32_t kGraphWidth = 24;
+constexpr std::uint32_t kGraphHeight = 16;
 
 float smoothstep01(float t) {
   t = std::clamp(t, 0.0f, 1.0f);
@@ -46,11 +46,11 @@ masks::MaskUniform brush() {
 
 // The weight of each test mask at pixel (x, y), as the blend defines it.
 float weight(std::size_t mask, std::uint32_t x, std::uint32_t y, const std::vector<float> &coverage) {
-  const float u = static_cast<float>(x) / (kWidth - 1), v = static_cast<float>(y) / (kHeight - 1);
+  const float u = static_cast<float>(x) / (kGraphWidth - 1), v = static_cast<float>(y) / (kGraphHeight - 1);
   switch (mask) {
     case 0: return smoothstep01(u);
     case 1: return std::hypot((u - 0.5f) / 0.3f, (v - 0.5f) / 0.3f) >= 1 ? 1.0f : 0.0f;
-    default: return coverage[std::size_t{y} * kWidth + x];
+    default: return coverage[std::size_t{y} * kGraphWidth + x];
   }
 }
 
@@ -62,11 +62,12 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
   const std::vector<MaskInput> all = {{own[0], linear_left_to_right(), std::nullopt},
                                       {own[1], inverted_hard_disc(), std::nullopt},
                                       {own[2], brush(), stroke_across()}};
-  const std::vector<float> coverage = edit::brush_coverage(stroke_across(), kWidth, kHeight);
+  const std::vector<float> coverage = edit::brush_coverage(stroke_across(), kGraphWidth, kGraphHeight);
 
   // Each mask's own grade, made alone.
   RendererHarness reference;
-  ASSERT_TRUE(reference.renderer.set_image(reference.device, reference.queue, ramp(kWidth, kHeight)).has_value());
+  ASSERT_TRUE(
+      reference.renderer.set_image(reference.device, reference.queue, ramp(kGraphWidth, kGraphHeight)).has_value());
   const std::vector<float> base = reference.graded(global);
   std::vector<std::vector<float>> locals;
   for (const RenderParams &p : own) locals.push_back(reference.graded(p));
@@ -78,7 +79,7 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
   for (const Chain &chain : chains) {
     SCOPED_TRACE(chain.masks);
     RendererHarness h;
-    ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
+    ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth, kGraphHeight)).has_value());
     h.renderer.set_masks(h.device, h.queue, std::span(all).first(chain.masks));
     h.renderer.set_render_params(h.queue, global);
     const auto t0 = h.device.find_texture("vornel-mask-t0"), t1 = h.device.find_texture("vornel-mask-t1");
@@ -94,13 +95,13 @@ TEST(RenderGraph, MasksChainThroughPingPongPlanesAndMatchTheHandBlend) {
 
     std::vector<float> expected = base;
     for (std::size_t m = 0; m < chain.masks; ++m) {
-      for (std::uint32_t y = 0; y < kHeight; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
+      for (std::uint32_t y = 0; y < kGraphHeight; ++y) {
+        for (std::uint32_t x = 0; x < kGraphWidth; ++x) {
           const float w = weight(m, x, y, coverage);
           if (w <= 0) continue;
           for (std::size_t c = 0; c < 3; ++c) {
-            float &e = expected[(std::size_t{y} * kWidth + x) * 3 + c];
-            e = std::clamp(e + (locals[m][(std::size_t{y} * kWidth + x) * 3 + c] - e) * w, 0.0f, 1.0f);
+            float &e = expected[(std::size_t{y} * kGraphWidth + x) * 3 + c];
+            e = std::clamp(e + (locals[m][(std::size_t{y} * kGraphWidth + x) * 3 + c] - e) * w, 0.0f, 1.0f);
           }
         }
       }
@@ -177,7 +178,7 @@ TEST(RenderGraph, MasksBeforeAnySourceGetTheirPlanesWithTheSource) {
   EXPECT_FALSE(h.device.find_texture("vornel-mask-out"));
   EXPECT_FALSE(h.device.find_texture("vornel-mask-coverage"));
 
-  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth, kGraphHeight)).has_value());
   EXPECT_TRUE(h.device.find_texture("vornel-mask-out"));
   h.renderer.set_masks(h.device, h.queue, one);
   EXPECT_TRUE(h.device.find_texture("vornel-mask-coverage"));
@@ -189,7 +190,7 @@ TEST(RenderGraph, MasksBeforeAnySourceGetTheirPlanesWithTheSource) {
 
 TEST(RenderGraph, RepeatedInstallsOfTheSameMasksAndFinishAllocateNothing) {
   RendererHarness h;
-  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth, kGraphHeight)).has_value());
   const std::vector<MaskInput> two = {{params_with({{"exposure", 0.5f}}), brush(), stroke_across()},
                                       {params_with({{"exposure", -0.5f}}), linear_left_to_right(), std::nullopt}};
   const std::vector<edit::SpotHeal> spots = {{0.2f, 0.2f, 0.6f, 0.6f, 0.1f, 0.5f}};
@@ -234,7 +235,7 @@ TEST(RenderGraph, ABrushIsPaintedAgainOnlyWhenItsStrokesOrTheSourceSizeChange) {
     const auto *texels = reinterpret_cast<const float *>(texture->bytes().data());
     return std::equal(expected.begin(), expected.end(), texels);
   };
-  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth, kGraphHeight)).has_value());
   const gpu::TextureRef first = install(stroke_across());
   ASSERT_TRUE(first);
   const std::uint64_t painted = first->revision();
@@ -245,15 +246,15 @@ TEST(RenderGraph, ABrushIsPaintedAgainOnlyWhenItsStrokesOrTheSourceSizeChange) {
   EXPECT_NE(changed->revision(), painted);
   EXPECT_TRUE(holds(changed, other));
 
-  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth * 2, kHeight)).has_value());
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth * 2, kGraphHeight)).has_value());
   const gpu::TextureRef resized = install(other);
-  ASSERT_EQ(resized->width(), kWidth * 2);
+  ASSERT_EQ(resized->width(), kGraphWidth * 2);
   EXPECT_TRUE(holds(resized, other));
 }
 
 TEST(RenderGraph, TheFinishBecomesThePresentSourceWhileActive) {
   RendererHarness h;
-  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth, kGraphHeight)).has_value());
   EXPECT_EQ(h.renderer.present_source(), h.renderer.grade().target());
 
   edit::Curves inverted;
@@ -269,9 +270,9 @@ TEST(RenderGraph, TheFinishBecomesThePresentSourceWhileActive) {
 
 TEST(RenderGraph, AZeroSizeSourceFailsAndKeepsThePreviousPresentBinding) {
   RendererHarness h;
-  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)));
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth, kGraphHeight)));
   h.renderer.set_render_params(h.queue, params_with({}));
-  testing::Surface surface{kWidth, kHeight, SurfaceFormat::Rgba8Unorm};
+  testing::Surface surface{kGraphWidth, kGraphHeight, SurfaceFormat::Rgba8Unorm};
   h.present(surface, {0, 0, 1});
   const auto bound = h.renderer.present_source();
   LoadedImage empty;
@@ -281,11 +282,11 @@ TEST(RenderGraph, AZeroSizeSourceFailsAndKeepsThePreviousPresentBinding) {
   EXPECT_EQ(refused.error().width, 7u);
   EXPECT_EQ(refused.error().height, 0u);
   EXPECT_EQ(h.renderer.present_source(), bound);
-  EXPECT_EQ(h.renderer.image_size()->width, kWidth);
+  EXPECT_EQ(h.renderer.image_size()->width, kGraphWidth);
 
-  surface = {kWidth, kHeight, SurfaceFormat::Rgba8Unorm};
+  surface = {kGraphWidth, kGraphHeight, SurfaceFormat::Rgba8Unorm};
   h.present(surface, {0, 0, 1});
-  EXPECT_GT(surface.at(kWidth - 1, kHeight - 1, 0), 200);  // the ramp's bright corner is still shown
+  EXPECT_GT(surface.at(kGraphWidth - 1, kGraphHeight - 1, 0), 200);  // the ramp's bright corner is still shown
 }
 
 TEST(RenderGraph, TheSceneBalanceRewritesTheUniformsOnlyWhenItChanges) {
@@ -308,10 +309,10 @@ TEST(RenderGraph, TheSceneBalanceRewritesTheUniformsOnlyWhenItChanges) {
 TEST(RenderGraph, ReadBackWithoutMasksOrFinishGradesTheSourceAgain) {
   RendererHarness h;
   EXPECT_FALSE(h.renderer.read_graded(h.device, h.queue));
-  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kWidth, kHeight)).has_value());
+  ASSERT_TRUE(h.renderer.set_image(h.device, h.queue, ramp(kGraphWidth, kGraphHeight)).has_value());
   const std::vector<float> plain = h.graded(params_with({}));
   const std::vector<float> brighter = h.graded(params_with({{"exposure", 0.5f}}));
-  EXPECT_GT(brighter[(kWidth / 2) * 3], plain[(kWidth / 2) * 3] + 0.05f);
+  EXPECT_GT(brighter[(kGraphWidth / 2) * 3], plain[(kGraphWidth / 2) * 3] + 0.05f);
 }
 
 }  // namespace

@@ -7,18 +7,14 @@
 #include "core/ai_prompt.h"
 #include "core/recipe.h"
 #include "json/writer.h"
+#include "ffi_call_support.h"
 #include "vornel_ffi.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-std::string take(char *answer) {
-  EXPECT_NE(answer, nullptr);
-  std::string text = answer == nullptr ? "" : answer;
-  vornel_free_string(answer);
-  return text;
-}
+using vornel::test::take;
 
 std::string build(const char *request) { return take(vornel_ai_build_request(request)); }
 std::string apply(const std::string &request) { return take(vornel_ai_apply_edit(request.c_str())); }

@@ -4,17 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ffi_call_support.h"
 #include "vornel_ffi.h"
 
 namespace {
 
-// The answer's text, released as every caller must.
-std::string take(char *answer) {
-  EXPECT_NE(answer, nullptr);
-  std::string text = answer == nullptr ? "" : answer;
-  vornel_free_string(answer);
-  return text;
-}
+using vornel::test::take;
 
 TEST(Catalogue, CapabilitiesAnswerTheSixteenSortedMembers) {
   const std::string text = take(vornel_capabilities());

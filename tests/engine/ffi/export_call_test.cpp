@@ -33,8 +33,8 @@ test::Session session_with_image(const std::string &path = "/p/a.jpg") {
 }
 
 std::vector<std::uint8_t> contents(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = test::read_file(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 std::string export_request(const fs::path &path, const std::string &extra = "") {

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::uint8_t> payload{1, 2, 3, 4, 5};
-
-std::string contents(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<fs::path> entries(const fs::path &dir) {
   std::vector<fs::path> all;
@@ -36,7 +30,7 @@ TEST(ExportFile, ReplacesTheTargetKeepingItsPermissions) {
   auto written = write_export_file(target.string(), payload, {});
   ASSERT_TRUE(written) << written.error().message;
   EXPECT_EQ(*written, 5u);
-  EXPECT_EQ(contents(target), std::string("\1\2\3\4\5"));
+  EXPECT_EQ(test::read_file(target), std::string("\1\2\3\4\5"));
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(entries(dir), std::vector<fs::path>{"out.jpg"});  // no temporary left behind
 }
@@ -56,7 +50,7 @@ TEST(ExportFile, WritesThroughALinkBesideItsTarget) {
   fs::create_symlink("real/file.png", dir / "link.png");
   ASSERT_TRUE(write_export_file((dir / "link.png").string(), payload, {}));
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-  EXPECT_EQ(contents(dir / "real" / "file.png"), std::string("\1\2\3\4\5"));
+  EXPECT_EQ(test::read_file(dir / "real" / "file.png"), std::string("\1\2\3\4\5"));
 }
 
 TEST(ExportFile, RefusesTheSourceFileOfAnOpenPhoto) {
@@ -69,7 +63,7 @@ TEST(ExportFile, RefusesTheSourceFileOfAnOpenPhoto) {
     ASSERT_FALSE(written) << target;
     EXPECT_EQ(written.error().message, "export target is the source file of an open photo");
   }
-  EXPECT_EQ(contents(photo), "the photo");
+  EXPECT_EQ(test::read_file(photo), "the photo");
 }
 
 TEST(ExportFile, AFolderInThePathsPlaceIsLeftAlone) {
@@ -101,7 +95,7 @@ TEST(ExportFile, ANameAtTheFoldersLimitIsWritten) {
     const std::string name = std::string(length - 4, 'n') + ".jpg";
     auto written = write_export_file((dir / name).string(), payload, {});
     ASSERT_TRUE(written) << length << ": " << written.error().message;
-    EXPECT_EQ(contents(dir / name), std::string("\1\2\3\4\5"));
+    EXPECT_EQ(test::read_file(dir / name), std::string("\1\2\3\4\5"));
   }
   EXPECT_EQ(entries(dir).size(), 2u);  // no temporary left behind
 }

@@ -13,23 +13,15 @@
 #include <thread>
 
 #include "ffi/session.h"
+#include "ffi_call_support.h"
 #include "vornel_ffi.h"
 
 namespace vornel::ffi {
 namespace {
 
-struct SessionDeleter {
-  void operator()(VornelSession *session) const { vornel_session_free(session); }
-};
-using Session = std::unique_ptr<VornelSession, SessionDeleter>;
-
-Session make_session() { return Session(vornel_session_create()); }
-
-std::string take(char *answer) {
-  std::string text = answer ? answer : "<NULL>";
-  vornel_free_string(answer);
-  return text;
-}
+using test::make_session;
+using test::Session;
+using test::take;
 
 std::string close(VornelSession *session, const char *photo_id) {
   const std::string request = std::string(R"({"photoId":")") + photo_id + "\"}";

@@ -11,6 +11,7 @@
 #include "ffi/present_surface.h"
 #include "ffi/session.h"
 #include "support/test_surface.h"
+#include "ffi_call_support.h"
 #include "vornel_ffi.h"
 
 namespace vornel::ffi {
@@ -18,16 +19,8 @@ namespace {
 
 using test::TestSurface;
 
-struct SessionDeleter {
-  void operator()(VornelSession *session) const { vornel_session_free(session); }
-};
-using Session = std::unique_ptr<VornelSession, SessionDeleter>;
-
-std::string take(char *answer) {
-  std::string text = answer ? answer : "<NULL>";
-  vornel_free_string(answer);
-  return text;
-}
+using test::Session;
+using test::take;
 
 std::string attach(VornelSession *session, TestSurface &surface,
                    const char *request = R"({"width":640,"height":400})") {

@@ -10,6 +10,7 @@
 #include "ffi/base64.h"
 #include "support/synthetic_dng.h"
 #include "support/test_paths.h"
+#include "ffi_call_support.h"
 #include "vornel_ffi.h"
 
 namespace {
@@ -17,12 +18,7 @@ namespace {
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string take(char *answer) {
-  EXPECT_NE(answer, nullptr);
-  std::string text = answer == nullptr ? "" : answer;
-  vornel_free_string(answer);
-  return text;
-}
+using vornel::test::take;
 
 std::string request_for(const fs::path &path, const std::string &extra = "") {
   return Json{{"path", path.string()}}.dump().insert(1, extra);

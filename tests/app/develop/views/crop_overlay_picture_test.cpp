@@ -33,7 +33,7 @@ QImage paintedCanvas(CropOverlayPicture &overlay, const bridge::CropM &crop, con
 
 QColor at(const QImage &image, QPointF point) { return image.pixelColor((point * image.devicePixelRatio()).toPoint()); }
 
-bool near(const QColor &a, const QColor &b) {
+bool sameWithinRounding(const QColor &a, const QColor &b) {
   return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
 }
 
@@ -57,7 +57,7 @@ TEST(CropOverlayPictureTest, DimsOnlyOutsideTheFrameAndDrawsItsHandlesAndThirds)
     };
     for (const auto &c : cases) {
       SCOPED_TRACE(testing::Message() << c.point.x() << ", " << c.point.y());
-      EXPECT_TRUE(near(at(image, c.point), c.expected)) << at(image, c.point).name().toStdString();
+      EXPECT_TRUE(sameWithinRounding(at(image, c.point), c.expected)) << at(image, c.point).name().toStdString();
     }
     // A third, 150 points in, lightens the photo beneath it.
     EXPECT_GT(std::max(at(image, {379.5, 300}).red(), at(image, {380.5, 300}).red()), photoColour.red() + 3);
@@ -97,8 +97,8 @@ TEST(CropOverlayPictureTest, AKeptPictureFollowsEveryChangeAsAFreshOneWould) {
   CropOverlayPicture overlay;
   paintedCanvas(overlay, centred, photo, 1);
   const QImage after = paintedCanvas(overlay, moved, photo, 1);
-  EXPECT_TRUE(near(at(after, {260, 300}), dimmed));
-  EXPECT_TRUE(near(at(after, {700, 300}), photoColour));
+  EXPECT_TRUE(sameWithinRounding(at(after, {260, 300}), dimmed));
+  EXPECT_TRUE(sameWithinRounding(at(after, {700, 300}), photoColour));
 }
 
 }  // namespace

@@ -16,10 +16,6 @@
 namespace vornel::library::test {
 namespace {
 
-bridge::PhotoMeta meta(const QString &id) {
-  return bridge::PhotoMeta{.id = id, .name = id, .width = 600, .height = 400, .isRaw = false};
-}
-
 struct Write {
   QString id;
   PhotoCullState state;

@@ -7,10 +7,6 @@
 namespace vornel::library::test {
 namespace {
 
-bridge::PhotoMeta meta(const QString &id, bool isRaw = false) {
-  return bridge::PhotoMeta{.id = id, .name = id, .width = 600, .height = 400, .isRaw = isRaw};
-}
-
 class LibraryStoreOpenTest : public StoreFixture {
  protected:
   void SetUp() override { makeStore(); }

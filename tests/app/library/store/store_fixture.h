@@ -24,6 +24,11 @@ namespace vornel::library::test {
 
 using session::test::ScriptedEngine;
 
+// What the engine reports of an opened 600 × 400 photo named `id`.
+inline bridge::PhotoMeta meta(const QString &id, bool isRaw = false) {
+  return bridge::PhotoMeta{.id = id, .name = id, .width = 600, .height = 400, .isRaw = isRaw};
+}
+
 // The display's profile, as the test sets it.
 class FakeScreen final : public ScreenProfileSource {
  public:

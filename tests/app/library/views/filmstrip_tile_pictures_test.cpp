@@ -27,7 +27,7 @@ namespace {
 using kit::Theme;
 
 QImage background(qreal ratio) {
-  return test::gradientBackdrop(QSize(160, 100), ratio, QImage::Format_ARGB32_Premultiplied);
+  return vornel::test::gradientBackdrop(QSize(160, 100), ratio, QImage::Format_ARGB32_Premultiplied);
 }
 
 // A thumbnail with detail in every direction, so a shifted or scaled face shows.

@@ -71,7 +71,7 @@ class SettingsWindowTest : public ::testing::Test {
   // Whether the row is shown, on whichever tab it is.
   static bool shown(QWidget &window, const char *name) { return !find<QWidget>(window, name)->isHidden(); }
 
-  test::LocalHttpServer server_;
+  vornel::test::LocalHttpServer server_;
   account::MemoryKeychainBackend keychain_;
   QTemporaryDir dir_;
   AppDefaults defaults_{dir_.filePath(QStringLiteral("settings.json"))};
@@ -265,7 +265,7 @@ TEST_F(SettingsWindowTest, DeletionShowsTheServicesRefusalInRed) {
   qputenv("VORNEL_ACCOUNT_BASE", QByteArray::fromStdString(server_.base() + "/api/account"));
   const struct {
     bool signedIn;
-    test::LocalHttpServer::Reply reply;
+    vornel::test::LocalHttpServer::Reply reply;
     QString text;
   } cases[] = {
       {true, {500, ""}, "Could not delete your account: HTTP 500"},

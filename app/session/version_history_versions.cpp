@@ -1,3 +1,5 @@
+#include "session/version_history.h"
+
 #include "bridge/engine_replies.h"
 #include "bridge/engine_requests.h"
 #include "bridge/grading_engine.h"
@@ -26,8 +28,8 @@ QString nameOrNext(const QString &typed, const QList<PhotoVersion> &versions) {
 
 }  // namespace
 
-std::optional<QString> EditSession::appendVersion(const QString &name, const bridge::EditDoc &doc,
-                                                  PhotoVersionKind kind, bool renderThumbnail) {
+std::optional<QString> VersionHistory::appendVersion(const QString &name, const bridge::EditDoc &doc,
+                                                     PhotoVersionKind kind, bool renderThumbnail) {
   if (kind != PhotoVersionKind::Named && !versions_.isEmpty()) {
     // max_element keeps the earliest of equal dates.
     const auto newest =
@@ -37,38 +39,41 @@ std::optional<QString> EditSession::appendVersion(const QString &name, const bri
   }
   const QString id = newRecordId();
   versions_.append(PhotoVersion(id, name, doc, std::nullopt, kind));
-  emit versionsChanged();
+  emit session_.versionsChanged();
   pruneAutomaticVersions();
   persist();
   if (renderThumbnail) renderVersionThumbnail(id, doc);
   return id;
 }
 
-void EditSession::pruneAutomaticVersions() {
+void VersionHistory::pruneAutomaticVersions() {
   QList<const PhotoVersion *> automatic;
   for (const PhotoVersion &version : versions_)
     if (version.isAuto()) automatic.append(&version);
-  if (automatic.size() <= maxAutomaticVersions) return;
+  if (automatic.size() <= EditSession::maxAutomaticVersions) return;
   std::stable_sort(automatic.begin(), automatic.end(),
                    [](const PhotoVersion *a, const PhotoVersion *b) { return a->createdAt > b->createdAt; });
   QSet<QString> kept;
-  for (qsizetype i = 0; i < maxAutomaticVersions; ++i) kept.insert(automatic[i]->id());
+  for (qsizetype i = 0; i < EditSession::maxAutomaticVersions; ++i) kept.insert(automatic[i]->id());
   versions_.removeIf([&](const PhotoVersion &version) { return version.isAuto() && !kept.contains(version.id()); });
-  emit versionsChanged();
+  emit session_.versionsChanged();
 }
 
-bridge::RenderReq EditSession::makeVersionThumbnailReq(const bridge::EditDoc &doc) const {
-  bridge::RenderReq request{
-      .photoId = photoId_.value_or(QString()), .recipe = doc.recipe, .maxEdge = versionThumbnailEdge};
-  if (isRaw_) {
+bridge::RenderReq VersionHistory::makeVersionThumbnailReq(const bridge::EditDoc &doc) const {
+  bridge::RenderReq request{.photoId = session_.photoId().value_or(QString()),
+                            .recipe = doc.recipe,
+                            .maxEdge = EditSession::versionThumbnailEdge};
+  if (session_.isRaw()) {
+    const std::optional<bridge::RawWhiteBalanceMetaM> &meta = session_.rawWhiteBalanceMeta();
     if (doc.rawWhiteBalance) {
-      request.rawWb = doc.rawWhiteBalance->resolved(rawWhiteBalanceMeta_);
-    } else if (rawWhiteBalanceMeta_) {
-      request.rawWb = bridge::RawWhiteBalanceM{bridge::RawWhiteBalanceMode::AsShot, rawWhiteBalanceMeta_->asShot.kelvin,
-                                               rawWhiteBalanceMeta_->asShot.tint}
-                          .resolved(rawWhiteBalanceMeta_);
+      request.rawWb = doc.rawWhiteBalance->resolved(meta);
+    } else if (meta) {
+      request.rawWb =
+          bridge::RawWhiteBalanceM{bridge::RawWhiteBalanceMode::AsShot, meta->asShot.kelvin, meta->asShot.tint}
+              .resolved(meta);
     }
-    request.lensCorrection = doc.lensCorrection && lensCorrectionMeta_ && lensCorrectionMeta_->isMatched();
+    const std::optional<bridge::LensCorrectionMetaM> &lens = session_.lensCorrectionMeta();
+    request.lensCorrection = doc.lensCorrection && lens && lens->isMatched();
     request.manualDistortion = doc.manualDistortion;
   }
   if (doc.hasEditState()) request.editState = doc.editState();
@@ -77,9 +82,9 @@ bridge::RenderReq EditSession::makeVersionThumbnailReq(const bridge::EditDoc &do
   return request;
 }
 
-void EditSession::renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc) {
-  if (!photoId_) return;
-  answerOn(this, engine_->render(makeVersionThumbnailReq(doc)),
+void VersionHistory::renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc) {
+  if (!session_.photoId()) return;
+  answerOn(&session_, session_.engine().render(makeVersionThumbnailReq(doc)),
            [this, id](bridge::EngineResult<bridge::RenderResult> reply) {
              if (!reply || !reply->pngData) return;
              // Looked up again: the version may have been deleted or pruned meanwhile.
@@ -87,22 +92,22 @@ void EditSession::renderVersionThumbnail(const QString &id, const bridge::EditDo
                                              [&](const PhotoVersion &version) { return version.id() == id; });
              if (found == versions_.end()) return;
              found->thumbnail = *reply->pngData;
-             emit versionsChanged();
+             emit session_.versionsChanged();
              persist();
            });
 }
 
-void EditSession::snapshotBeforeVersion(const bridge::EditDoc &doc, const QString &name) {
-  if (!photoId_ || !doc.hasEdits(defaultRecipe_)) return;
+void VersionHistory::snapshotBeforeVersion(const bridge::EditDoc &doc, const QString &name) {
+  if (!session_.photoId() || !doc.hasEdits(session_.defaultRecipe())) return;
   appendVersion(name, doc, PhotoVersionKind::AutoSafety, true);
 }
 
-void EditSession::saveVersion(const QString &name) {
-  if (!photoId_) return;
-  appendVersion(nameOrNext(name, versions_), doc_, PhotoVersionKind::Named, true);
+void VersionHistory::saveVersion(const QString &name) {
+  if (!session_.photoId()) return;
+  appendVersion(nameOrNext(name, versions_), session_.doc(), PhotoVersionKind::Named, true);
 }
 
-void EditSession::saveAutoAsNamed(const QString &id, const QString &name) {
+void VersionHistory::saveAutoAsNamed(const QString &id, const QString &name) {
   const auto found = std::find_if(versions_.cbegin(), versions_.cend(),
                                   [&](const PhotoVersion &version) { return version.id() == id; });
   if (found == versions_.cend() || !found->isAuto()) return;
@@ -110,7 +115,7 @@ void EditSession::saveAutoAsNamed(const QString &id, const QString &name) {
   appendVersion(nameOrNext(name, versions_), doc, PhotoVersionKind::Named, true);
 }
 
-void EditSession::renameVersion(const QString &id, const QString &name) {
+void VersionHistory::renameVersion(const QString &id, const QString &name) {
   const std::optional<QString> renamed = versionName(name);
   if (!renamed) return;
   const auto found = std::find_if(versions_.begin(), versions_.end(), [&](const PhotoVersion &version) {
@@ -118,31 +123,31 @@ void EditSession::renameVersion(const QString &id, const QString &name) {
   });
   if (found == versions_.end()) return;
   found->name = *renamed;
-  emit versionsChanged();
+  emit session_.versionsChanged();
   persist();
 }
 
-void EditSession::deleteVersion(const QString &id) {
+void VersionHistory::deleteVersion(const QString &id) {
   versions_.removeIf([&](const PhotoVersion &version) { return version.id() == id; });
-  emit versionsChanged();
+  emit session_.versionsChanged();
   persist();
 }
 
-void EditSession::deleteAllAutoVersions() {
+void VersionHistory::deleteAllAutoVersions() {
   versions_.removeIf([](const PhotoVersion &version) { return version.isAuto(); });
-  emit versionsChanged();
+  emit session_.versionsChanged();
   persist();
 }
 
-void EditSession::releaseHeldVersion() {
+void VersionHistory::releaseHeldVersion() {
   if (!compareStash_) return;
   const bridge::EditDoc stashed = *std::exchange(compareStash_, std::nullopt);
   heldVersionDoc_.reset();
-  setDoc(stashed);
-  enqueueRender(false, true);
+  session_.setDoc(stashed);
+  session_.enqueueRender(false, true);
 }
 
-void EditSession::restoreVersion(const QString &id) {
+void VersionHistory::restoreVersion(const QString &id) {
   const auto found = std::find_if(versions_.cbegin(), versions_.cend(),
                                   [&](const PhotoVersion &version) { return version.id() == id; });
   if (found == versions_.cend()) return;
@@ -150,14 +155,14 @@ void EditSession::restoreVersion(const QString &id) {
   releaseHeldVersion();
   bridge::EditDoc doc = version.doc;
   doc.selectedMaskIndex.reset();
-  setDoc(doc);
+  session_.setDoc(doc);
   commit(QStringLiteral("Restore: ") + version.name);
-  enqueueRender(false, true);
-  if (SessionLibrary *library = this->library())
+  session_.enqueueRender(false, true);
+  if (SessionLibrary *library = session_.library())
     library->setStatusMessage(QStringLiteral("Restored version “") + version.name + QStringLiteral("”"));
 }
 
-void EditSession::beginCompareVersion(const QString &id) {
+void VersionHistory::beginCompareVersion(const QString &id) {
   if (compareStash_) return;
   const auto found = std::find_if(versions_.cbegin(), versions_.cend(),
                                   [&](const PhotoVersion &version) { return version.id() == id; });
@@ -166,20 +171,18 @@ void EditSession::beginCompareVersion(const QString &id) {
   // A change still waiting to be coalesced belongs to the photo's edit, not
   // to the version about to be shown.
   runPendingCommit();
-  compareStash_ = doc_;
-  setDoc(held);
-  heldVersionDoc_ = doc_;
-  enqueueRender(false, true);
+  compareStash_ = session_.doc();
+  session_.setDoc(held);
+  heldVersionDoc_ = session_.doc();
+  session_.enqueueRender(false, true);
 }
 
-void EditSession::endCompareVersion() { releaseHeldVersion(); }
-
-void EditSession::finalizeEditingSession() {
-  if (!photoId_ || !sessionStartDoc_) return;
+void VersionHistory::finalizeEditingSession() {
+  if (!session_.photoId() || !sessionStartDoc_) return;
   commit(QStringLiteral("Edit"));
-  if (doc_ != *sessionStartDoc_)
-    appendVersion(QStringLiteral("Previous Session"), doc_, PhotoVersionKind::AutoSession, false);
-  sessionStartDoc_ = doc_;
+  if (session_.doc() != *sessionStartDoc_)
+    appendVersion(QStringLiteral("Previous Session"), session_.doc(), PhotoVersionKind::AutoSession, false);
+  sessionStartDoc_ = session_.doc();
   persist();
 }
 
