@@ -76,9 +76,10 @@ struct TilePlanes {
 
 class TileDemosaic {
  public:
+  // `rgb16` holds the frame's rows from `first_row` on.
   TileDemosaic(const BayerMosaic &mosaic, const XyzFromCamera &xyz, const std::vector<float> &companding,
-               std::uint8_t *rgb16)
-      : m_(mosaic), xyz_(xyz), f_(companding.data()), out_(rgb16) {}
+               std::uint32_t first_row, std::uint8_t *rgb16)
+      : m_(mosaic), xyz_(xyz), f_(companding.data()), first_row_(first_row), out_(rgb16) {}
 
   // Demosaics rows [y0, y1) × columns [x0, x1) of the frame.
   void run(std::uint32_t y0, std::uint32_t y1, std::uint32_t x0, std::uint32_t x1, TilePlanes &planes) {
@@ -269,7 +270,7 @@ class TileDemosaic {
     const std::size_t row = at(i, 0);
     const std::ptrdiff_t w = w_;
     const std::int32_t *preference = p_->preference.data() + row;
-    const std::size_t y = static_cast<std::size_t>(top_ + i);
+    const std::size_t y = static_cast<std::size_t>(top_ + i) - first_row_;
     std::uint8_t *out = out_ + (y * m_.width + static_cast<std::size_t>(left_ + kMargin)) * 6;
     for (int j = kMargin; j < w_ - kMargin; ++j) {
       const int score = preference[j - w] + preference[j] + preference[j + w];
@@ -286,6 +287,7 @@ class TileDemosaic {
   const BayerMosaic &m_;
   const XyzFromCamera &xyz_;
   const float *f_;
+  std::size_t first_row_;
   std::uint8_t *out_;
   TilePlanes *p_ = nullptr;
   std::int64_t top_ = 0;
@@ -302,15 +304,25 @@ bool is_bayer_tile(const std::array<std::uint8_t, 4> &colour) {
   return greens_on_a_diagonal && count(0) == 1 && count(1) == 2 && count(2) == 1;
 }
 
-void demosaic_bayer(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera, std::span<std::uint8_t> rgb16) {
-  const std::vector<float> &companding = lab_companding();
+struct BayerDemosaic::Workspace {
   tbb::enumerable_thread_specific<TilePlanes> planes;
-  gpu::for_each_row_band(mosaic.height, kBandRows, [&](std::uint32_t y0, std::uint32_t y1) {
-    TileDemosaic tile(mosaic, xyz_from_camera, companding, rgb16.data());
-    TilePlanes &mine = planes.local();
-    for (std::uint32_t x0 = 0; x0 < mosaic.width; x0 += kTileColumns)
-      tile.run(y0, y1, x0, std::min(mosaic.width, x0 + kTileColumns), mine);
+};
+
+BayerDemosaic::BayerDemosaic(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera)
+    : mosaic_(mosaic), xyz_(xyz_from_camera), workspace_(std::make_shared<Workspace>()) {}
+
+void BayerDemosaic::rows(std::uint32_t begin, std::uint32_t end, std::span<std::uint8_t> rgb16) const {
+  const std::vector<float> &companding = lab_companding();
+  gpu::for_each_row_band(end - begin, kBandRows, [&](std::uint32_t b0, std::uint32_t b1) {
+    TileDemosaic tile(mosaic_, xyz_, companding, begin, rgb16.data());
+    TilePlanes &mine = workspace_->planes.local();
+    for (std::uint32_t x0 = 0; x0 < mosaic_.width; x0 += kTileColumns)
+      tile.run(begin + b0, begin + b1, x0, std::min(mosaic_.width, x0 + kTileColumns), mine);
   });
+}
+
+void demosaic_bayer(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera, std::span<std::uint8_t> rgb16) {
+  BayerDemosaic(mosaic, xyz_from_camera).rows(0, mosaic.height, rgb16);
 }
 
 }  // namespace vornel::rawd

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace vornel::rawd {
@@ -40,5 +41,21 @@ bool is_bayer_tile(const std::array<std::uint8_t, 4> &colour);
 // parallel and each writes its own rows, so `rgb16` need not be touched
 // before.
 void demosaic_bayer(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera, std::span<std::uint8_t> rgb16);
+
+// The same a band of rows at a time, the workers' planes kept from one band
+// to the next. Copies share the planes; the mosaic's samples must outlive
+// them all.
+class BayerDemosaic {
+ public:
+  BayerDemosaic(const BayerMosaic &mosaic, const XyzFromCamera &xyz_from_camera);
+  // Rows [begin, end), which `rgb16` holds from its start.
+  void rows(std::uint32_t begin, std::uint32_t end, std::span<std::uint8_t> rgb16) const;
+
+ private:
+  struct Workspace;
+  BayerMosaic mosaic_;
+  XyzFromCamera xyz_;
+  std::shared_ptr<Workspace> workspace_;
+};
 
 }  // namespace vornel::rawd

@@ -63,7 +63,7 @@ XyzFromCamera xyz_from_camera(const libraw_colordata_t &color) {
 
 }  // namespace
 
-std::optional<DevelopedFrame> develop_bayer(const LibRaw &raw, const RequestedBalance &wb) {
+std::optional<FrameRows> bayer_rows(const LibRaw &raw, const RequestedBalance &wb) {
   // LibRaw's processing rewrites the working copies in imgdata; the copies
   // taken at unpacking stay as the file gave them.
   const libraw_rawdata_t &data = raw.imgdata.rawdata;
@@ -112,14 +112,23 @@ std::optional<DevelopedFrame> develop_bayer(const LibRaw &raw, const RequestedBa
   if (!(smallest > 0)) return std::nullopt;
   for (int k = 0; k < 4; ++k) mosaic.scale[k] = static_cast<float>(applied[colour4[k]] * 65535.0 / white);
 
-  DevelopedFrame frame;
+  FrameRows frame;
   frame.width = sizes.width;
   frame.height = sizes.height;
   frame.gain = 1.0f / smallest;
   for (int c = 0; c < 3; ++c) frame.wb_scale[c] = applied[c] / smallest;
-  frame.pixels.resize(std::size_t{frame.width} * frame.height * 6);
-  demosaic_bayer(mosaic, xyz_from_camera(color), frame.pixels);
+  // The mosaic points into the file's raw data, which lives as long as the file.
+  frame.rows = [demosaic = BayerDemosaic(mosaic, xyz_from_camera(color))](std::uint32_t begin, std::uint32_t end,
+                                                                          std::span<std::uint8_t> out) {
+    demosaic.rows(begin, end, out);
+  };
   return frame;
+}
+
+std::optional<DevelopedFrame> develop_bayer(const LibRaw &raw, const RequestedBalance &wb) {
+  auto frame = bayer_rows(raw, wb);
+  if (!frame) return std::nullopt;
+  return whole_frame(*frame);
 }
 
 }  // namespace vornel::rawd

@@ -16,6 +16,8 @@ namespace vornel::rawd {
 // interpolated data, rotated Fuji layouts, non-square pixels, black-level
 // patterns larger than the colour tile, or an as-shot balance LibRaw works
 // out itself.
+// The rows are demosaiced as they are asked for.
+std::optional<FrameRows> bayer_rows(const LibRaw &raw, const RequestedBalance &wb);
 std::optional<DevelopedFrame> develop_bayer(const LibRaw &raw, const RequestedBalance &wb);
 
 }  // namespace vornel::rawd

@@ -30,7 +30,7 @@ void set_develop_params(libraw_output_params_t &params, const RequestedBalance &
 
 }  // namespace
 
-Outcome<DevelopedFrame> develop_with_libraw(LibRaw &raw, const RequestedBalance &wb) {
+Outcome<FrameRows> libraw_rows(LibRaw &raw, const RequestedBalance &wb) {
   set_develop_params(raw.imgdata.params, wb);
   if (int rc = raw.dcraw_process(); rc != LIBRAW_SUCCESS) return std::string("develop: ") + libraw_strerror(rc);
   const libraw_data_t &data = raw.imgdata;
@@ -42,30 +42,36 @@ Outcome<DevelopedFrame> develop_with_libraw(LibRaw &raw, const RequestedBalance 
   const float *applied = data.color.pre_mul;
   float smallest = *std::min_element(applied, applied + 4);
   if (!(smallest > 0)) return std::string("develop: invalid white-balance multipliers");
-  DevelopedFrame frame;
+  FrameRows frame;
   frame.width = data.sizes.iwidth;
   frame.height = data.sizes.iheight;
   frame.gain = 1.0f / smallest;
   for (int c = 0; c < 3; ++c) frame.wb_scale[c] = applied[c] / smallest;
-
-  // The frame is written whole, so it is not zero-filled first; bands of rows
-  // in parallel share its first touch.
-  const std::size_t row_bytes = std::size_t{frame.width} * 6;
-  frame.pixels.resize(row_bytes * frame.height);
-  gpu::for_each_row_band(frame.height, [&](std::uint32_t begin, std::uint32_t end) {
-    std::uint8_t *out = frame.pixels.data() + begin * row_bytes;
-    for (std::size_t i = std::size_t{begin} * frame.width; i < std::size_t{end} * frame.width; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        std::uint16_t sample = data.image[i][c];
-        *out++ = static_cast<std::uint8_t>(sample & 0xff);
-        *out++ = static_cast<std::uint8_t>(sample >> 8);
+  frame.rows = [&raw](std::uint32_t begin, std::uint32_t end, std::span<std::uint8_t> out) {
+    const libraw_data_t &data = raw.imgdata;
+    const std::size_t width = data.sizes.iwidth;
+    gpu::for_each_row_band(end - begin, [&](std::uint32_t b0, std::uint32_t b1) {
+      std::uint8_t *to = out.data() + b0 * width * 6;
+      for (std::size_t i = (begin + b0) * width; i < (begin + b1) * width; ++i) {
+        for (int c = 0; c < 3; ++c) {
+          std::uint16_t sample = data.image[i][c];
+          *to++ = static_cast<std::uint8_t>(sample & 0xff);
+          *to++ = static_cast<std::uint8_t>(sample >> 8);
+        }
       }
-    }
-  });
-  // The processed image is four times the raw data; the next develop
-  // rebuilds it, so an open file holds only its raw data meanwhile.
-  raw.free_image();
+    });
+    // The processed image is four times the raw data; the next develop
+    // rebuilds it, so once its last rows are out an open file holds only its
+    // raw data.
+    if (end == data.sizes.iheight) raw.free_image();
+  };
   return frame;
+}
+
+Outcome<DevelopedFrame> develop_with_libraw(LibRaw &raw, const RequestedBalance &wb) {
+  auto frame = libraw_rows(raw, wb);
+  if (!frame.has_value()) return frame.error();
+  return whole_frame(frame.value());
 }
 
 }  // namespace vornel::rawd

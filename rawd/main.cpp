@@ -11,6 +11,7 @@
 #include <memory>
 #include <exception>
 #include <new>
+#include <variant>
 
 #include "gpu/engine_threads.h"
 #include "raw_file.h"
@@ -28,7 +29,8 @@ constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
 
 struct Reply {
   raw_proto::Response message;
-  ImageBytes payload;
+  // A develop's frame is made as it is sent.
+  std::variant<ImageBytes, rawd::FrameRows> payload;
 };
 
 Reply error_reply(std::string message) { return {rep::Error{std::move(message)}, {}}; }
@@ -41,7 +43,9 @@ class Decoder {
   bool serve(const raw_proto::Request &request) {
     Reply reply = std::visit([this](const auto &message) { return answer(message); }, request);
     if (broken_input_) return false;
-    return rawd::write_reply(STDOUT_FILENO, reply.message, reply.payload);
+    if (const auto *frame = std::get_if<rawd::FrameRows>(&reply.payload))
+      return rawd::write_frame(STDOUT_FILENO, reply.message, *frame);
+    return rawd::write_reply(STDOUT_FILENO, reply.message, std::get<ImageBytes>(reply.payload));
   }
 
  private:
@@ -65,8 +69,9 @@ class Decoder {
     auto developed = found->second->develop(develop.wb);
     if (!developed.has_value()) return error_reply(developed.error());
     auto &frame = developed.value();
-    rep::Developed reply{frame.width, frame.height, frame.gain, frame.wb_scale, frame.pixels.size()};
-    return {reply, std::move(frame.pixels)};
+    rep::Developed reply{frame.width, frame.height, frame.gain, frame.wb_scale,
+                         std::uint64_t{frame.width} * frame.height * 6};
+    return {reply, std::move(frame)};
   }
 
   Reply answer(const req::Thumbnail &thumbnail) {

@@ -129,9 +129,9 @@ Outcome<std::unique_ptr<OpenedRaw>> OpenedRaw::open(ImageBytes file) {
   return opened;
 }
 
-Outcome<DevelopedFrame> OpenedRaw::develop(const RequestedBalance &wb) {
-  if (auto frame = develop_bayer(*raw_, wb)) return std::move(*frame);
-  return develop_with_libraw(*raw_, wb);
+Outcome<FrameRows> OpenedRaw::develop(const RequestedBalance &wb) {
+  if (auto frame = bayer_rows(*raw_, wb)) return std::move(*frame);
+  return libraw_rows(*raw_, wb);
 }
 
 Outcome<ImageBytes> extract_preview(std::span<const std::uint8_t> file) {

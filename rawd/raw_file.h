@@ -29,8 +29,9 @@ class OpenedRaw {
   // second green of 0 means "as green") or at the as-shot balance. Samples
   // are scaled so that none clips: the channel with the largest multiplier
   // reaches 65535 at the sensor's white level. A Bayer sensor is demosaiced
-  // by our own parallel demosaic, any other by LibRaw.
-  Outcome<DevelopedFrame> develop(const RequestedBalance &wb);
+  // by our own parallel demosaic, any other by LibRaw. The rows are made as
+  // they are asked for, while this file stays open and develops nothing else.
+  Outcome<FrameRows> develop(const RequestedBalance &wb);
 
  private:
   OpenedRaw(ImageBytes file, std::unique_ptr<LibRaw> raw);

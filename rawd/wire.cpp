@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
+#include <thread>
 
+#include "gpu/engine_threads.h"
 #include "raw_proto/limits.h"
 
 namespace vornel::rawd {
@@ -129,6 +132,41 @@ raw_proto::IoResult<std::optional<IncomingRequest>> read_request(raw_proto::Fram
   std::string text(length, '\0');
   if (auto failed = in.read_exact({reinterpret_cast<std::uint8_t *>(text.data()), text.size()})) return *failed;
   return std::optional<IncomingRequest>{parse_request(text)};
+}
+
+std::uint32_t frame_band_rows() {
+  constexpr std::uint32_t kRowsPerWorker = 32;
+  return kRowsPerWorker * static_cast<std::uint32_t>(std::max(1, gpu::engine_threads()));
+}
+
+bool write_frame(int fd, const raw_proto::Response &reply, const FrameRows &frame) {
+  if (!write_reply(fd, reply, {})) return false;
+  // Each band is made while the one before it is being written, so the
+  // decoder's workers and the engine's reading overlap, and the frame is
+  // never whole: two bands are all it holds.
+  const std::size_t row_bytes = std::size_t{frame.width} * 6;
+  const std::uint32_t band_rows = frame_band_rows();
+  std::array<ImageBytes, 2> bands;
+  for (ImageBytes &band : bands) band.resize(row_bytes * std::min(band_rows, frame.height));
+  std::thread writer;
+  bool written = true;
+  try {
+    for (std::uint32_t begin = 0, band = 0; begin < frame.height; begin += band_rows, band ^= 1) {
+      const std::uint32_t end = std::min(frame.height, begin + band_rows);
+      const std::span<std::uint8_t> rows(bands[band].data(), (end - begin) * row_bytes);
+      frame.rows(begin, end, rows);
+      if (writer.joinable()) writer.join();
+      if (!written) return false;
+      writer = std::thread([fd, rows, &written] { written = write_all(fd, rows); });
+    }
+  } catch (...) {
+    // The reply is half sent and cannot be taken back: the decoder ends, and
+    // the engine sees it stop.
+    if (writer.joinable()) writer.join();
+    return false;
+  }
+  if (writer.joinable()) writer.join();
+  return written;
 }
 
 bool write_reply(int fd, const raw_proto::Response &reply, std::span<const std::uint8_t> payload) {

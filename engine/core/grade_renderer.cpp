@@ -14,6 +14,14 @@
 namespace vornel::grade {
 
 namespace {
+constexpr const char *kSceneSourceLabel = "vornel-grade-source-scene";
+}  // namespace
+
+gpu::TextureDescriptor scene_source_descriptor(std::uint32_t width, std::uint32_t height) {
+  return {kSceneSourceLabel, width, height, 1, gpu::TextureFormat::Rgba16Float, gpu::CopyDst | gpu::TextureBinding};
+}
+
+namespace {
 constexpr std::size_t kUniformBufferSize = 400;
 constexpr std::size_t kBytesPerSourceTexel = 8;
 }  // namespace
@@ -95,10 +103,17 @@ std::optional<SourceSize> GradeRenderer::set_scene_image(gpu::Device &device, gp
   if (scene.width == 0 || scene.height == 0) return drop_source();
   slots_[current_].base_curve = true;
   gpu::TextureRef source =
-      source_texture(device, "vornel-grade-source-scene", scene.width, scene.height, gpu::Contents::Undefined);
+      source_texture(device, kSceneSourceLabel, scene.width, scene.height, gpu::Contents::Undefined);
   raw::scene_to_rgba16f(scene, source->bytes());
   source->mark_written();
   return install_uploaded(device, queue, std::move(source));
+}
+
+std::optional<SourceSize> GradeRenderer::set_scene_texels(gpu::Device &device, gpu::Queue &queue,
+                                                          gpu::TextureRef texels) {
+  if (!texels || texels->width() == 0 || texels->height() == 0) return drop_source();
+  slots_[current_].base_curve = true;
+  return install_uploaded(device, queue, std::move(texels));
 }
 
 gpu::TextureRef GradeRenderer::source_texture(gpu::Device &device, const char *label, std::uint32_t width,
@@ -112,8 +127,9 @@ gpu::TextureRef GradeRenderer::source_texture(gpu::Device &device, const char *l
     return reused;
   }
   held.reset();
-  return device.create_texture(
-      {label, width, height, 1, gpu::TextureFormat::Rgba16Float, gpu::CopyDst | gpu::TextureBinding}, contents);
+  gpu::TextureDescriptor descriptor = scene_source_descriptor(width, height);
+  descriptor.label = label;
+  return device.create_texture(std::move(descriptor), contents);
 }
 
 std::optional<SourceSize> GradeRenderer::install_uploaded(gpu::Device &device, gpu::Queue &queue,

@@ -21,6 +21,9 @@
 
 namespace vornel::grade {
 
+// The texture a developed RAW scene is installed as.
+gpu::TextureDescriptor scene_source_descriptor(std::uint32_t width, std::uint32_t height);
+
 // The full-frame grade of one source image into a target of the source's
 // size: every slider of the recipe, and for RAW scenes the white-balance
 // matrix, the highlight roll-off at every source read and the baseline render
@@ -51,6 +54,9 @@ class GradeRenderer {
   // Installs a developed RAW scene as "vornel-grade-source-scene": keeps the
   // white-balance matrix and turns the base curve on.
   std::optional<SourceSize> set_scene_image(gpu::Device &device, gpu::Queue &queue, const raw::SceneImage &scene);
+  // The same from texels already converted: a texture of
+  // scene_source_descriptor's, shared and never written here.
+  std::optional<SourceSize> set_scene_texels(gpu::Device &device, gpu::Queue &queue, gpu::TextureRef texels);
 
   // Makes `slot` (below kSlots) the one graded, installed into and read;
   // with a source there, the uniforms are written again for its size.

@@ -13,79 +13,37 @@
 
 #include "core/highlight.h"
 #include "core/lens_warp.h"
+#include "core/raw_frame_sink.h"
 
 namespace vornel::raw {
 namespace {
 
 constexpr double kMaxDistortion = 100.0;
 
-using Rows = tbb::blocked_range<std::uint32_t>;
+// Converts a developed frame straight into a scene of its size.
+class SceneSink final : public ConvertingSink {
+ public:
+  using ConvertingSink::ConvertingSink;
+  SceneImage scene;
 
-std::uint64_t expected_frame_bytes(std::uint32_t width, std::uint32_t height) {
-  std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(std::uint64_t{width} * height, std::uint64_t{6}, &bytes)) {
-    return std::numeric_limits<std::uint64_t>::max();
+ private:
+  void begin(std::uint32_t width, std::uint32_t height) override {
+    scene = SceneImage{width, height, gpu::ImageVector<float>(std::size_t{width} * height * 3)};
   }
-  return bytes;
-}
-
-// Each channel's clip level in scene values: the decoder's white balance
-// lifts the channels by different amounts, so each clips at its own level.
-std::array<float, 3> shading_cap(const std::array<float, 3> &wb_scale, float gain) {
-  const bool usable =
-      std::all_of(wb_scale.begin(), wb_scale.end(), [](float w) { return std::isfinite(w) && w > 0.0F; });
-  if (!usable) return {gain, gain, gain};
-  const float largest = std::max({wb_scale[0], wb_scale[1], wb_scale[2]});
-  return {wb_scale[0] / largest * gain, wb_scale[1] / largest * gain, wb_scale[2] / largest * gain};
-}
-
-// Samples → scene values, shaded and colour-converted, row by row in parallel.
-// Each row is scaled, then shaded, then converted while it is in cache.
-void convert_samples(const rawd::DevelopedFrame &frame, const DevelopSettings &settings, std::span<float> out) {
-  const std::uint32_t width = frame.width;
-  const float scale = frame.gain / 65535.0F;
-  const std::array<float, 3> cap = shading_cap(frame.wb_scale, frame.gain);
-  std::optional<shading::RowShader> shader;
-  if (settings.shading) shader.emplace(*settings.shading, width);
-  const bool has_matrix = settings.colour_matrix.has_value();
-  const Matrix3 m = settings.colour_matrix.value_or(Matrix3{});
-  const std::uint8_t *samples = frame.pixels.data();
-  float *dst = out.data();
-  tbb::parallel_for(Rows(0, frame.height), [&](const Rows &rows) {
-    for (std::uint32_t y = rows.begin(); y != rows.end(); ++y) {
-      const std::size_t first = std::size_t{y} * width * 3;
-      float *row = dst + first;
-      const std::uint8_t *s = samples + first * 2;
-      for (std::size_t i = 0; i < std::size_t{width} * 3; ++i) {
-        row[i] = static_cast<float>(s[2 * i] | s[2 * i + 1] << 8) * scale;
-      }
-      if (shader) shader->shade_row(y, std::span<float>(row, std::size_t{width} * 3), cap);
-      if (!has_matrix) continue;
-      for (std::uint32_t x = 0; x < width; ++x) {
-        float *v = row + std::size_t{x} * 3;
-        const float r = v[0];
-        const float g = v[1];
-        const float b = v[2];
-        v[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
-        v[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
-        v[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
-      }
-    }
-  });
-}
-
-// A frame whose payload does not hold exactly its pixels is refused before
-// any of it is read.
-std::optional<RawLoadError> frame_fault(const rawd::DevelopedFrame &frame) {
-  if (frame.width == 0 || frame.height == 0 || frame.pixels.empty()) {
-    return RawLoadError{RawLoadError::Kind::NoPixels, {}};
+  float *destination(std::uint32_t first, std::uint32_t) override {
+    return scene.pixels.data() + std::size_t{first} * scene.width * 3;
   }
-  const std::uint64_t expected = expected_frame_bytes(frame.width, frame.height);
-  if (frame.pixels.size() == expected) return std::nullopt;
-  return RawLoadError{RawLoadError::Kind::DevelopFailed,
-                      "the RAW decoder returned " + std::to_string(frame.pixels.size()) + " bytes for a " +
-                          std::to_string(frame.width) + "x" + std::to_string(frame.height) + " frame, expected " +
-                          std::to_string(expected)};
+};
+
+// The converted scene warped by the manual and lens distortion corrections
+// and oriented.
+SceneImage finished_scene(SceneImage scene, const DevelopSettings &settings) {
+  std::vector<lens::RadialCorrection> chain;
+  if (auto manual = manual_distortion(settings.distortion, scene.width, scene.height)) chain.push_back(*manual);
+  if (settings.lens) chain.push_back(*settings.lens);
+  if (!chain.empty()) scene = lens::warp_scene_composed(scene, chain);
+  if (settings.orientation != 0) scene = orient_scene(scene, settings.orientation);
+  return scene;
 }
 
 }  // namespace
@@ -141,16 +99,11 @@ SceneImage orient_scene(const SceneImage &scene, std::uint8_t orientation) {
 }
 
 RawResult<SceneImage> develop_frame(const rawd::DevelopedFrame &frame, const DevelopSettings &settings) {
-  if (auto fault = frame_fault(frame)) return *fault;
+  if (auto fault = frame_fault(frame.width, frame.height, frame.pixels.size())) return *fault;
   SceneImage scene{frame.width, frame.height, gpu::ImageVector<float>(std::size_t{frame.width} * frame.height * 3)};
-  convert_samples(frame, settings, scene.pixels);
-
-  std::vector<lens::RadialCorrection> chain;
-  if (auto manual = manual_distortion(settings.distortion, frame.width, frame.height)) chain.push_back(*manual);
-  if (settings.lens) chain.push_back(*settings.lens);
-  if (!chain.empty()) scene = lens::warp_scene_composed(scene, chain);
-  if (settings.orientation != 0) scene = orient_scene(scene, settings.orientation);
-  return scene;
+  SampleConversion(frame.width, frame.gain, frame.wb_scale, settings)
+      .convert(frame.pixels.data(), 0, frame.height, scene.pixels.data());
+  return finished_scene(std::move(scene), settings);
 }
 
 RawResult<DevelopedScene> develop(const OpenedRawFile &file, std::optional<Multipliers> multipliers,
@@ -160,11 +113,12 @@ RawResult<DevelopedScene> develop(const OpenedRawFile &file, std::optional<Multi
       if (!(std::isfinite(m) && m > 0.0F)) m = 0.0F;
     }
   }
-  auto frame = file.develop(multipliers);
-  if (!frame.has_value()) return unsupported(frame.error());
-  auto scene = develop_frame(frame.value(), settings);
-  if (!scene.has_value()) return scene.error();
-  return DevelopedScene{std::move(scene.value()), frame.value().wb_scale};
+  SceneSink sink(settings);
+  auto developed = file.develop(multipliers, sink);
+  if (!developed.has_value()) return unsupported(developed.error());
+  const raw_proto::response::Developed &frame = developed.value();
+  if (auto fault = frame_fault(frame.width, frame.height, frame.len)) return *fault;
+  return DevelopedScene{finished_scene(std::move(sink.scene), settings), frame.wb_scale};
 }
 
 namespace {

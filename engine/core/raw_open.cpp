@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 #include "core/highlight.h"
 #include "core/memory_budget.h"
 #include "base/utf8_text.h"
 #include "core/lens_text.h"
 #include "core/raw_develop.h"
+#include "core/raw_source.h"
 
 namespace vornel::raw {
 namespace {
@@ -140,10 +142,7 @@ LensDecision decide_lens(const raw_proto::RawMeta &meta) {
   return decide_profile(*matched.profile, matched.confidence, lens_meta.focal_length.value_or(0.0));
 }
 
-RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matrix3 &cam_xyz,
-                                        const Multipliers &cam_mul, RawWhiteBalance as_shot) {
-  std::array<float, 3> sum{0.0F, 0.0F, 0.0F};
-  std::size_t count = 0;
+void GreyWorld::add(std::span<const float> scene) {
   // The roll-off floors negative and NaN channels and, above white, pulls
   // clipped highlights towards neutral, as the grade will see them. It runs
   // on a block copied to the stack at a time, in order, so the sweep stays
@@ -162,13 +161,16 @@ RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matr
       if (mx > 0.000001F && (mx - mn) / mx > 0.22F) continue;
       const float luminance = 0.2126F * p[0] + 0.7152F * p[1] + 0.0722F * p[2];
       if (!(mx <= 1.2F && luminance >= 0.03F && luminance <= 0.92F)) continue;
-      for (int c = 0; c < 3; ++c) sum[c] += p[c];
-      ++count;
+      for (int c = 0; c < 3; ++c) sum_[c] += p[c];
+      ++count_;
     }
   }
-  if (count < kMinGreyPixels) return as_shot;
-  const float n = static_cast<float>(count);
-  const std::array<float, 3> mean{sum[0] / n, sum[1] / n, sum[2] / n};
+}
+
+RawWhiteBalance GreyWorld::estimate(const Matrix3 &cam_xyz, const Multipliers &cam_mul, RawWhiteBalance as_shot) const {
+  if (count_ < kMinGreyPixels) return as_shot;
+  const float n = static_cast<float>(count_);
+  const std::array<float, 3> mean{sum_[0] / n, sum_[1] / n, sum_[2] / n};
   Multipliers multipliers = cam_mul;
   if (mean[0] > 0.000001F && mean[1] > 0.000001F && mean[2] > 0.000001F) {
     const float avg = (mean[2] + (mean[1] + mean[0])) / 3.0F;
@@ -177,14 +179,54 @@ RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matr
   return estimate_wb_from_coeffs(cam_xyz, multipliers);
 }
 
+RawWhiteBalance automatic_white_balance(std::span<const float> scene, const Matrix3 &cam_xyz,
+                                        const Multipliers &cam_mul, RawWhiteBalance as_shot) {
+  GreyWorld grey;
+  grey.add(scene);
+  return grey.estimate(cam_xyz, cam_mul, as_shot);
+}
+
 bool gpu_white_balance_ok(const raw_proto::RawMeta &meta) {
   if (meta.colors != 3 || meta.raw_color || meta.as_shot_wb_applied) return false;
   const float det = determinant(matrix3(meta.rgb_cam));
   return std::isfinite(det) && std::fabs(det) >= kMinDeterminant;
 }
 
+namespace {
+
+// The first development into the photo's size, balances and first scene
+// (or source, see decode_raw_full).
+RawResult<OpenedRaw> develop_first(RawPhoto photo, std::optional<std::uint32_t> source_long_edge) {
+  const raw_proto::RawMeta &meta = *photo.meta;
+  const Matrix3 cam_xyz = matrix3(meta.cam_xyz);
+  DevelopSettings settings;
+  settings.orientation = photo.orientation;
+  settings.colour_matrix = colour_matrix(meta);
+  settings.shading = photo.shading.get();
+  if (source_long_edge && photo.gpu_wb_ok && photo.orientation == 0) {
+    GreyWorld grey;
+    auto first = develop_source(*photo.file, settings, *source_long_edge, grey);
+    if (!first.has_value()) return first.error();
+    photo.width = first.value().width;
+    photo.height = first.value().height;
+    photo.scene_wb_scale = first.value().wb_scale;
+    photo.auto_wb = grey.estimate(cam_xyz, meta.cam_mul, photo.as_shot);
+    return OpenedRaw{std::move(photo), {}, std::make_shared<const DevelopedSource>(std::move(first.value()))};
+  }
+  auto first = develop(*photo.file, std::nullopt, settings);
+  if (!first.has_value()) return first.error();
+  SceneImage &scene = first.value().scene;
+  photo.width = scene.width;
+  photo.height = scene.height;
+  photo.scene_wb_scale = first.value().wb_scale;
+  photo.auto_wb = automatic_white_balance(scene.pixels, cam_xyz, meta.cam_mul, photo.as_shot);
+  return OpenedRaw{std::move(photo), std::move(scene), nullptr};
+}
+
+}  // namespace
+
 RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::DecoderClient &decoder,
-                                     RawFileSource source) {
+                                     RawFileSource source, std::optional<std::uint32_t> source_long_edge) {
   auto opened = decoder.open(bytes);
   if (!opened.has_value()) return unsupported(opened.error());
   // From here the file is closed in the decoder when its last holder goes,
@@ -194,36 +236,28 @@ RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes, rawd::
   // Refused before the first develop, which would allocate the whole frame.
   if (auto refused = memory::refusal(meta->width, meta->height, memory::kRawPeakBytesPerPixel))
     return RawLoadError{RawLoadError::Kind::TooLarge, *refused};
+  // The lens decision may have to read the lens database first; the first
+  // development does not need it, so the two run side by side.
+  std::future<LensDecision> lens = std::async(std::launch::async, [meta] { return decide_lens(*meta); });
 
   RawPhoto photo;
   photo.file = file;
   photo.meta = meta;
   photo.orientation = orientation_index(meta->orientation);
-  LensDecision lens = decide_lens(*meta);
-  photo.lens = std::move(lens.correction);
-  photo.lens_status = std::move(lens.status);
   if (meta->dng_opcode_list2) {
     if (auto shading = shading::ShadingCorrection::resolve(*meta->dng_opcode_list2, flat_cfa(*meta), meta->crop_origin,
                                                            meta->active_size)) {
       photo.shading = std::make_shared<const shading::ShadingCorrection>(std::move(*shading));
     }
   }
-  const Matrix3 cam_xyz = matrix3(meta->cam_xyz);
-  photo.as_shot = estimate_wb_from_coeffs(cam_xyz, meta->cam_mul);
-
-  DevelopSettings settings;
-  settings.orientation = photo.orientation;
-  settings.colour_matrix = colour_matrix(*meta);
-  settings.shading = photo.shading.get();
-  auto first = develop(*file, std::nullopt, settings);
-  if (!first.has_value()) return first.error();
-  SceneImage &scene = first.value().scene;
-  photo.width = scene.width;
-  photo.height = scene.height;
-  photo.scene_wb_scale = first.value().wb_scale;
-  photo.auto_wb = automatic_white_balance(scene.pixels, cam_xyz, meta->cam_mul, photo.as_shot);
+  photo.as_shot = estimate_wb_from_coeffs(matrix3(meta->cam_xyz), meta->cam_mul);
   photo.gpu_wb_ok = gpu_white_balance_ok(*meta);
-  return OpenedRaw{std::move(photo), std::move(scene)};
+  auto developed = develop_first(std::move(photo), source_long_edge);
+  if (!developed.has_value()) return developed;
+  LensDecision decided = lens.get();
+  developed.value().photo.lens = std::move(decided.correction);
+  developed.value().photo.lens_status = std::move(decided.status);
+  return developed;
 }
 
 }  // namespace vornel::raw

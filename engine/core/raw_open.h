@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,11 +20,14 @@ namespace vornel::raw {
 // "dng", "cr3", "raf", "nef" or "arw" in any letter case.
 bool is_raw_extension(std::string_view extension);
 
+struct DevelopedSource;
+
 // An opened photo and its first development (at the decoder's default
 // balance); the caller may drop the scene.
 struct OpenedRaw {
   RawPhoto photo;
-  SceneImage scene;
+  SceneImage scene;  // empty when the development was made into `source`
+  std::shared_ptr<const DevelopedSource> source;
 };
 
 // Opens a RAW file through the decoder: lens decision, shading, as-shot and
@@ -31,8 +35,12 @@ struct OpenedRaw {
 // white-balance road. The bytes are only borrowed; `source` gives them again
 // should the file have to be opened in a new decoder process later. When the
 // first development fails, the decoder is told to close the file at once.
+// With `source_long_edge`, a first development that white-balances on the
+// GPU and needs no turn is made straight into a DevelopedSource reduced to
+// that long edge, and no scene is kept.
 RawResult<OpenedRaw> decode_raw_full(std::span<const std::uint8_t> bytes,
-                                     rawd::DecoderClient &decoder = rawd::shared_decoder(), RawFileSource source = {});
+                                     rawd::DecoderClient &decoder = rawd::shared_decoder(), RawFileSource source = {},
+                                     std::optional<std::uint32_t> source_long_edge = std::nullopt);
 
 // The steps of opening, each on the decoder's metadata or the first scene.
 
@@ -50,6 +58,19 @@ struct LensDecision {
 LensDecision decide_lens(const raw_proto::RawMeta &meta);
 // The correction a matched database profile gives at a focal length.
 LensDecision decide_profile(const lens_db::LensProfile &profile, double confidence, double focal);
+
+// Grey-world sums over a scene's neutral mid-tones, fed its pixels in order
+// (whole RGB triples), in one span or in consecutive pieces alike.
+class GreyWorld {
+ public:
+  void add(std::span<const float> scene);
+  // The balance the sums give; `as_shot` when fewer than 64 pixels qualified.
+  RawWhiteBalance estimate(const Matrix3 &cam_xyz, const Multipliers &cam_mul, RawWhiteBalance as_shot) const;
+
+ private:
+  std::array<float, 3> sum_{0.0F, 0.0F, 0.0F};
+  std::size_t count_ = 0;
+};
 
 // Grey-world estimate over a scene's neutral mid-tones; `as_shot` when
 // fewer than 64 pixels qualify.

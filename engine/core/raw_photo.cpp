@@ -18,10 +18,11 @@ rawd::DecoderHandle OpenedRawFile::handle() const {
   return handle_;
 }
 
-rawd::RawdResult<rawd::DevelopedFrame> OpenedRawFile::develop(std::optional<rawd::Multipliers> wb) const {
+template <class Attempt>
+std::invoke_result_t<Attempt, rawd::DecoderHandle> OpenedRawFile::reopened_on_failure(Attempt attempt) const {
   using Kind = rawd::RawdError::Kind;
   const rawd::DecoderHandle first_handle = handle();
-  auto frame = decoder_.develop(first_handle, wb);
+  auto frame = attempt(first_handle);
   if (frame.has_value() || !source_) return frame;
   const Kind kind = frame.error().kind;
   if (kind != Kind::Stale && kind != Kind::Lost && kind != Kind::Stopped) return frame;
@@ -38,7 +39,16 @@ rawd::RawdResult<rawd::DevelopedFrame> OpenedRawFile::develop(std::optional<rawd
       decoder_.close(reopened.value().handle);
     }
   }
-  return decoder_.develop(handle(), wb);
+  return attempt(handle());
+}
+
+rawd::RawdResult<rawd::DevelopedFrame> OpenedRawFile::develop(std::optional<rawd::Multipliers> wb) const {
+  return reopened_on_failure([&](rawd::DecoderHandle handle) { return decoder_.develop(handle, wb); });
+}
+
+rawd::RawdResult<raw_proto::response::Developed> OpenedRawFile::develop(std::optional<rawd::Multipliers> wb,
+                                                                        raw_proto::PayloadSink &sink) const {
+  return reopened_on_failure([&](rawd::DecoderHandle handle) { return decoder_.develop(handle, wb, sink); });
 }
 
 std::string RawLoadError::display() const {

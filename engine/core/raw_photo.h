@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -86,8 +87,17 @@ class OpenedRawFile {
   // decoder and developed there: one bad file must not break the others.
   // The first failure is answered when the file cannot be opened again.
   rawd::RawdResult<rawd::DevelopedFrame> develop(std::optional<rawd::Multipliers> wb) const;
+  // The same with the samples going to `sink` as they arrive (a retry
+  // starts it again).
+  rawd::RawdResult<raw_proto::response::Developed> develop(std::optional<rawd::Multipliers> wb,
+                                                           raw_proto::PayloadSink &sink) const;
 
  private:
+  // One develop through `attempt` (given the handle), reopening the file
+  // once as develop() says.
+  template <class Attempt>
+  std::invoke_result_t<Attempt, rawd::DecoderHandle> reopened_on_failure(Attempt attempt) const;
+
   rawd::DecoderClient &decoder_;
   RawFileSource source_;
   mutable std::mutex lock_;  // guards handle_

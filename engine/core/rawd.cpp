@@ -45,10 +45,11 @@ void DecoderClient::set_inactivity_limit(std::chrono::milliseconds limit) {
 
 RawdResult<DecoderClient::Answer> DecoderClient::call(const raw_proto::Request &request,
                                                       std::span<const std::uint8_t> payload,
-                                                      std::optional<std::uint64_t> generation) {
+                                                      std::optional<std::uint64_t> generation,
+                                                      raw_proto::PayloadSink *sink) {
   RawdResult<Answer> answer = [&] {
     std::lock_guard decoder(decoder_lock_);
-    return exchange(request, payload, generation);
+    return exchange(request, payload, generation, sink);
   }();
   send_pending_closes_if_free();
   return answer;
@@ -56,7 +57,8 @@ RawdResult<DecoderClient::Answer> DecoderClient::call(const raw_proto::Request &
 
 RawdResult<DecoderClient::Answer> DecoderClient::exchange(const raw_proto::Request &request,
                                                           std::span<const std::uint8_t> payload,
-                                                          std::optional<std::uint64_t> generation) {
+                                                          std::optional<std::uint64_t> generation,
+                                                          raw_proto::PayloadSink *sink) {
   using Cause = raw_proto::IoError::Cause;
   // A process started from here on has a generation above any handle's.
   if (generation && (!helper_ || *generation != generation_))
@@ -79,7 +81,7 @@ RawdResult<DecoderClient::Answer> DecoderClient::exchange(const raw_proto::Reque
       helper_ = std::move(started.value());
       ++generation_;
     }
-    auto exchange = helper_->call(request, payload);
+    auto exchange = helper_->call(request, payload, sink);
     if (exchange.has_value()) {
       if (const auto *error = std::get_if<rep::Error>(&exchange.value().reply)) return reply_error(error->message);
       return Answer{std::move(exchange.value().reply), std::move(exchange.value().payload), generation_};
@@ -104,15 +106,32 @@ RawdResult<OpenedFile> DecoderClient::open(std::span<const std::uint8_t> file) {
 }
 
 RawdResult<DevelopedFrame> DecoderClient::develop(DecoderHandle handle, std::optional<Multipliers> wb) {
+  // The frame arrives whole, in one piece read straight into it.
+  class WholeFrame : public raw_proto::PayloadSink {
+   public:
+    std::span<std::uint8_t> start(const raw_proto::Response &, std::uint64_t len) override {
+      pixels = raw_proto::payload_storage(len);
+      return pixels;
+    }
+    void take(std::span<const std::uint8_t>) override {}
+    ImageBytes pixels;
+  } whole;
+  auto developed = develop(handle, wb, whole);
+  if (!developed.has_value()) return developed.error();
+  const rep::Developed &reply = developed.value();
+  return DevelopedFrame{reply.width, reply.height, reply.gain, reply.wb_scale, std::move(whole.pixels)};
+}
+
+RawdResult<rep::Developed> DecoderClient::develop(DecoderHandle handle, std::optional<Multipliers> wb,
+                                                  raw_proto::PayloadSink &sink) {
   if (wb)
     for (float &multiplier : *wb)
       if (!std::isfinite(multiplier) || multiplier < 0) multiplier = 0;
-  auto answer = call(req::Develop{handle.id, wb}, {}, handle.generation);
+  auto answer = call(req::Develop{handle.id, wb}, {}, handle.generation, &sink);
   if (!answer.has_value()) return answer.error();
   auto *developed = std::get_if<rep::Developed>(&answer.value().reply);
   if (developed == nullptr) return reply_error("unexpected response to Develop");
-  return DevelopedFrame{developed->width, developed->height, developed->gain, developed->wb_scale,
-                        std::move(answer.value().payload)};
+  return *developed;
 }
 
 RawdResult<ImageBytes> DecoderClient::thumbnail(std::span<const std::uint8_t> file) {

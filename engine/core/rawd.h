@@ -16,6 +16,7 @@
 
 #include "core/rawd_error.h"
 #include "gpu/image_allocator.h"
+#include "raw_proto/framing.h"
 #include "raw_proto/messages.h"
 
 namespace vornel::rawd {
@@ -75,6 +76,10 @@ class DecoderClient {
   // Develops an opened file at `wb`, or at the as-shot balance when none.
   // Negative and non-finite multipliers are sent as 0.
   RawdResult<DevelopedFrame> develop(DecoderHandle handle, std::optional<Multipliers> wb);
+  // The same with the frame's samples going to `sink` as they arrive (its
+  // start sees the Developed reply); answers the reply.
+  RawdResult<raw_proto::response::Developed> develop(DecoderHandle handle, std::optional<Multipliers> wb,
+                                                     raw_proto::PayloadSink &sink);
   // The preview image the file carries, in its own format.
   RawdResult<ImageBytes> thumbnail(std::span<const std::uint8_t> file);
   // Lets the decoder drop the file; every outcome is ignored, and a handle
@@ -92,11 +97,12 @@ class DecoderClient {
   struct Answer;
   // The one road into the decoder: starts one when none runs, then one
   // exchange. With `generation`, the exchange happens only on that process.
+  // With a sink, the reply's payload goes there.
   RawdResult<Answer> call(const raw_proto::Request &request, std::span<const std::uint8_t> payload,
-                          std::optional<std::uint64_t> generation);
+                          std::optional<std::uint64_t> generation, raw_proto::PayloadSink *sink = nullptr);
   // call() under the decoder lock.
   RawdResult<Answer> exchange(const raw_proto::Request &request, std::span<const std::uint8_t> payload,
-                              std::optional<std::uint64_t> generation);
+                              std::optional<std::uint64_t> generation, raw_proto::PayloadSink *sink = nullptr);
   // Sends the closes that waited for the decoder: under the decoder lock,
   // or, from send_pending_closes_if_free, when it can be had at once.
   void send_pending_closes();

@@ -99,7 +99,8 @@ void Helper::set_inactivity_limit(std::chrono::milliseconds limit) {
   reader_.set_inactivity_limit(limit);
 }
 
-raw_proto::IoResult<Exchange> Helper::call(const raw_proto::Request &request, std::span<const std::uint8_t> payload) {
+raw_proto::IoResult<Exchange> Helper::call(const raw_proto::Request &request, std::span<const std::uint8_t> payload,
+                                           raw_proto::PayloadSink *sink) {
   if (auto failed = raw_proto::write_message(writer_, request, payload)) {
     if (failed->cause == raw_proto::IoError::Cause::Gone) failed->cause = raw_proto::IoError::Cause::Unsent;
     return *failed;
@@ -107,6 +108,11 @@ raw_proto::IoResult<Exchange> Helper::call(const raw_proto::Request &request, st
   auto reply = raw_proto::read_message(reader_);
   if (!reply.has_value()) return reply.error();
   if (auto too_large = raw_proto::payload_ceiling_error(reply.value())) return *too_large;
+  if (sink) {
+    const std::uint64_t len = raw_proto::payload_length(reply.value());
+    if (auto failed = raw_proto::read_payload_into(reader_, reply.value(), len, *sink)) return *failed;
+    return Exchange{std::move(reply.value()), {}};
+  }
   auto bytes = raw_proto::read_payload(reader_, raw_proto::payload_length(reply.value()));
   if (!bytes.has_value()) return bytes.error();
   return Exchange{std::move(reply.value()), std::move(bytes.value())};

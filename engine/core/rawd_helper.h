@@ -42,8 +42,10 @@ class Helper {
   Helper &operator=(const Helper &) = delete;
 
   // One request and its reply. Lengths over the protocol's ceilings are
-  // refused before anything is allocated.
-  raw_proto::IoResult<Exchange> call(const raw_proto::Request &request, std::span<const std::uint8_t> payload);
+  // refused before anything is allocated. With a sink, the reply's payload
+  // goes there and the exchange's payload stays empty.
+  raw_proto::IoResult<Exchange> call(const raw_proto::Request &request, std::span<const std::uint8_t> payload,
+                                     raw_proto::PayloadSink *sink = nullptr);
 
   void set_inactivity_limit(std::chrono::milliseconds limit);
 

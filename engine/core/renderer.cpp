@@ -28,6 +28,13 @@ Expected<grade::SourceSize, EmptySource> ImageRenderer::set_scene_image(gpu::Dev
   return after_install(device, queue, grade_.set_scene_image(device, queue, scene), scene.width, scene.height);
 }
 
+Expected<grade::SourceSize, EmptySource> ImageRenderer::set_scene_texels(gpu::Device &device, gpu::Queue &queue,
+                                                                         gpu::TextureRef texels) {
+  const std::uint32_t width = texels ? texels->width() : 0;
+  const std::uint32_t height = texels ? texels->height() : 0;
+  return after_install(device, queue, grade_.set_scene_texels(device, queue, std::move(texels)), width, height);
+}
+
 Expected<grade::SourceSize, EmptySource> ImageRenderer::after_install(gpu::Device &device, gpu::Queue &queue,
                                                                       std::optional<grade::SourceSize> installed,
                                                                       std::uint32_t width, std::uint32_t height) {

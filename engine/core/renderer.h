@@ -58,6 +58,8 @@ class ImageRenderer {
   Expected<grade::SourceSize, EmptySource> set_image(gpu::Device &device, gpu::Queue &queue, const LoadedImage &image);
   Expected<grade::SourceSize, EmptySource> set_scene_image(gpu::Device &device, gpu::Queue &queue,
                                                            const raw::SceneImage &scene);
+  Expected<grade::SourceSize, EmptySource> set_scene_texels(gpu::Device &device, gpu::Queue &queue,
+                                                            gpu::TextureRef texels);
   // The grade keeps a source per slot (see GradeRenderer): installs go into
   // the selected slot. Selecting a slot that holds a source rebuilds the
   // present binding at its size and answers true; otherwise only the

@@ -25,5 +25,7 @@ struct SceneImage {
 std::vector<std::byte> scene_to_rgba16f_bytes(const SceneImage &scene);
 // The same written into `texels` (8 bytes per whole triple), in parallel.
 void scene_to_rgba16f(const SceneImage &scene, std::span<std::byte> texels);
+// The same for any run of RGB triples.
+void rgb_to_rgba16f(std::span<const float> rgb, std::span<std::byte> texels);
 
 }  // namespace vornel::raw

@@ -18,6 +18,7 @@
 #include "core/export_image.h"
 #include "core/image_loaded.h"
 #include "core/raw_photo.h"
+#include "core/raw_source.h"
 #include "core/recipe_map.h"
 #include "core/renderer.h"
 #include "core/scene_image.h"
@@ -55,9 +56,12 @@ struct ResidentSource {
   friend bool operator==(const ResidentSource &, const ResidentSource &) = default;
 };
 
+// A development for the key: as a scene, or (an open's own development) as
+// the sources the grade installs, made without a full-size scene.
 struct SceneCacheEntry {
   SceneKey key;
   std::shared_ptr<const raw::SceneImage> scene;
+  std::shared_ptr<const raw::DevelopedSource> source = nullptr;
 };
 
 // The planes a render reads back into, kept at their size from one render
@@ -76,8 +80,9 @@ struct DecodedPhoto {
   std::optional<FfiRawWbMeta> white_balance;
   std::optional<std::string> capture_date;
   // The open's own development, when every render without corrections on
-  // the GPU white-balance road grades it.
+  // the GPU white-balance road grades it: as a scene, or as sources.
   std::shared_ptr<const raw::SceneImage> first_scene;
+  std::shared_ptr<const raw::DevelopedSource> first_source;
 };
 
 // `path` decides RAW or ordinary by its extension; the bytes are only

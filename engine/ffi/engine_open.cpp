@@ -36,7 +36,7 @@ Expected<DecodedPhoto, CallError> decode_photo(const std::string &path, std::spa
   const std::optional<std::string_view> extension = path_extension(path);
   std::optional<std::string> capture_date = stamp::jpeg_capture_date_stamp_text(bytes);
   if (extension && raw::is_raw_extension(*extension)) {
-    auto opened = raw::decode_raw_full(bytes, rawd::shared_decoder(), std::move(reread));
+    auto opened = raw::decode_raw_full(bytes, rawd::shared_decoder(), std::move(reread), kPreviewLongEdge);
     if (!opened.has_value()) return CallError{"RAW decode: " + opened.error().display()};
     raw::RawPhoto &photo = opened.value().photo;
     FfiRawWbMeta white_balance;
@@ -46,20 +46,22 @@ Expected<DecodedPhoto, CallError> decode_photo(const std::string &path, std::spa
     // or distortion correction: on the GPU white-balance road that is the
     // scene every render without corrections grades, so it is not developed again.
     std::shared_ptr<const raw::SceneImage> first_scene;
-    if (photo.gpu_wb_ok) first_scene = std::make_shared<const raw::SceneImage>(std::move(opened.value().scene));
-    return DecodedPhoto{PhotoSource(std::move(photo)), white_balance, std::move(capture_date), std::move(first_scene)};
+    if (photo.gpu_wb_ok && !opened.value().source)
+      first_scene = std::make_shared<const raw::SceneImage>(std::move(opened.value().scene));
+    return DecodedPhoto{PhotoSource(std::move(photo)), white_balance, std::move(capture_date), std::move(first_scene),
+                        std::move(opened.value().source)};
   }
   auto image = decode_ldr_image(bytes, extension);
   if (!image) return CallError{"image decode: " + image.error().message()};
-  return DecodedPhoto{PhotoSource(std::move(*image)), std::nullopt, std::move(capture_date), nullptr};
+  return DecodedPhoto{PhotoSource(std::move(*image)), std::nullopt, std::move(capture_date), nullptr, nullptr};
 }
 
 FfiPhoto Engine::register_decoded(const std::string &path, DecodedPhoto decoded) {
   FfiPhoto answer = register_photo(path, std::move(decoded.source), std::move(decoded.white_balance),
                                    std::move(decoded.capture_date));
-  if (decoded.first_scene)
+  if (decoded.first_scene || decoded.first_source)
     scene_cache = SceneCacheEntry{SceneKey{answer.id, std::nullopt, false, std::bit_cast<std::uint64_t>(0.0)},
-                                  std::move(decoded.first_scene)};
+                                  std::move(decoded.first_scene), std::move(decoded.first_source)};
   return answer;
 }
 

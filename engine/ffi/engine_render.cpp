@@ -145,8 +145,15 @@ std::optional<CallError> Engine::activate_for(std::string_view photo_id, bool pr
 std::optional<CallError> Engine::upload_source(const PhotoRecord &record, const ResidentSource &wanted, bool preview,
                                                double distortion) {
   if (const auto *raw_photo = std::get_if<raw::RawPhoto>(&record.source)) {
-    auto scene = developed_scene(SceneKey{wanted.photo_id, wanted.wb, wanted.lens, wanted.distortion_bits}, *raw_photo,
-                                 distortion);
+    const SceneKey key{wanted.photo_id, wanted.wb, wanted.lens, wanted.distortion_bits};
+    if (scene_cache && scene_cache->key == key && scene_cache->source) {
+      const raw::DevelopedSource &source = *scene_cache->source;
+      const auto installed = preview && source.reduced ? renderer.set_scene_image(device, queue, *source.reduced)
+                                                       : renderer.set_scene_texels(device, queue, source.texels);
+      if (!installed) return CallError{"set_scene_image failed"};
+      return std::nullopt;
+    }
+    auto scene = developed_scene(key, *raw_photo, distortion);
     if (!scene) return scene.error();
     const std::shared_ptr<const raw::SceneImage> full = *scene;
     const raw::SceneImage *upload = full.get();
@@ -166,7 +173,7 @@ std::optional<CallError> Engine::upload_source(const PhotoRecord &record, const 
 Expected<std::shared_ptr<const raw::SceneImage>, CallError> Engine::developed_scene(const SceneKey &key,
                                                                                     const raw::RawPhoto &photo,
                                                                                     double distortion) {
-  if (scene_cache && scene_cache->key == key) return scene_cache->scene;
+  if (scene_cache && scene_cache->key == key && scene_cache->scene) return scene_cache->scene;
   auto developed = key.wb ? raw::develop_raw_photo_at_wb_with_distortion(
                                 photo,
                                 raw::RawWhiteBalance{static_cast<float>(key.wb->kelvin) / 100.0f,
@@ -175,7 +182,7 @@ Expected<std::shared_ptr<const raw::SceneImage>, CallError> Engine::developed_sc
                           : raw::develop_raw_photo_with_distortion(photo, key.lens, distortion);
   if (!developed.has_value()) return CallError{"RAW develop: " + developed.error().display()};
   auto scene = std::make_shared<const raw::SceneImage>(std::move(developed.value()));
-  scene_cache = SceneCacheEntry{key, scene};
+  scene_cache = SceneCacheEntry{key, scene, nullptr};
   return std::shared_ptr<const raw::SceneImage>(scene);
 }
 

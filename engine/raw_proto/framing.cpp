@@ -136,13 +136,33 @@ IoResult<Response> read_message(FrameReader &reader) {
   return response_from_json(text);
 }
 
-IoResult<ImageBytes> read_payload(FrameReader &reader, std::uint64_t len) {
-  // The pipe is read front to back by this one thread; the workers take the
+ImageBytes payload_storage(std::uint64_t len) {
+  // The pipe is read front to back by one thread; the workers take the
   // pages' first touch beforehand, so the read pays no page faults.
   ImageBytes bytes(static_cast<std::size_t>(len));
   gpu::touch_pages_in_parallel(std::as_writable_bytes(std::span(bytes)));
+  return bytes;
+}
+
+IoResult<ImageBytes> read_payload(FrameReader &reader, std::uint64_t len) {
+  ImageBytes bytes = payload_storage(len);
   if (auto failed = reader.read_exact(bytes)) return *failed;
   return bytes;
+}
+
+std::optional<IoError> read_payload_into(FrameReader &reader, const Response &reply, std::uint64_t len,
+                                         PayloadSink &sink) {
+  if (len == 0) return std::nullopt;
+  const std::span<std::uint8_t> buffer = sink.start(reply, len);
+  if (buffer.empty()) return IoError{"the payload has nowhere to go"};
+  for (std::uint64_t left = len; left > 0;) {
+    const std::span<std::uint8_t> piece =
+        buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+    if (auto failed = reader.read_exact(piece)) return failed;
+    sink.take(piece);
+    left -= piece.size();
+  }
+  return std::nullopt;
 }
 
 }  // namespace vornel::raw_proto

@@ -65,6 +65,26 @@ std::optional<IoError> write_message(FrameWriter &writer, const Request &request
 // kMaxControlMessageBytes is refused before it is read.
 IoResult<Response> read_message(FrameReader &reader);
 
+// Where a reply's payload goes piece by piece as it arrives, instead of into
+// one buffer: a developed frame is used as it comes in, and never held whole.
+class PayloadSink {
+ public:
+  virtual ~PayloadSink() = default;
+  // Called before the first byte of a payload of `len` bytes: the buffer the
+  // pieces are read into, one at a time (the last piece may be shorter).
+  virtual std::span<std::uint8_t> start(const Response &reply, std::uint64_t len) = 0;
+  // The next piece, a prefix of the buffer.
+  virtual void take(std::span<const std::uint8_t> piece) = 0;
+};
+
+// Reads exactly `len` payload bytes into the sink; an empty payload never
+// reaches it.
+std::optional<IoError> read_payload_into(FrameReader &reader, const Response &reply, std::uint64_t len,
+                                         PayloadSink &sink);
+
+// Storage for a payload of `len` bytes, its pages touched beforehand.
+ImageBytes payload_storage(std::uint64_t len);
+
 // Reads exactly `len` payload bytes into image storage (a developed frame
 // runs to hundreds of megabytes).
 IoResult<ImageBytes> read_payload(FrameReader &reader, std::uint64_t len);

@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   vornel::ImageBytes file(data, data + size);
   (void)vornel::rawd::extract_preview(file);
   auto opened = vornel::rawd::OpenedRaw::open(std::move(file));
-  if (opened.has_value()) (void)opened.value()->develop(std::nullopt);
+  if (!opened.has_value()) return 0;
+  auto frame = opened.value()->develop(std::nullopt);
+  if (frame.has_value()) (void)vornel::rawd::whole_frame(frame.value());
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/raw_source.h"
+#include "core/triangle_resize.h"
 #include "support/dng_opcode_builder.h"
 #include "support/fake_decoder.h"
 #include "support/raw_decoder_script.h"
@@ -223,6 +225,16 @@ TEST_F(OpenThroughDecoder, FailedFirstDevelopmentClosesTheFileOnce) {
   EXPECT_EQ(count_of(R"({"Close":{"handle":41}})"), 1U);
 }
 
+TEST_F(OpenThroughDecoder, AShortFrameIsRefusedOnTheSourceRoadToo) {
+  use_script({test::hello_reply(), test::opened_line(test::raw_meta_json(), 41),
+              test::developed_line(2, 1, 1.0F, {1, 1, 1}, 11), R"(reply "Closed")"});
+  const auto opened = decode_raw_full(bytes, client, {}, 1600);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().display(),
+            "RAW develop failed: the RAW decoder returned 11 bytes for a 2x1 frame, expected 12");
+  EXPECT_EQ(count_of(R"({"Close":{"handle":41}})"), 1U);
+}
+
 TEST_F(OpenThroughDecoder, OpensWithBalancesShapeAndLensStatus) {
   json meta = test::raw_meta_json();
   meta["orientation"] = 6;
@@ -309,6 +321,65 @@ TEST(RawOpenSyntheticDng, GreyWorldFollowsTheCastOfTheScene) {
       case Cast::TooSaturated: EXPECT_EQ(photo.auto_wb, photo.as_shot); break;
     }
   }
+}
+
+TEST(RawOpenSyntheticDng, TheSourceMadeWhileTheFrameArrivesIsTheSceneConverted) {
+  rawd::DecoderClient decoder;
+  ASSERT_FALSE(decoder.set_helper_path(test::bin_dir() / "vornel-rawd").has_value());
+  // Taller than the bands the decoder sends and the pieces the engine reads,
+  // shaded, with fine detail and clipped highlights (which the grey world
+  // rolls off).
+  test::SyntheticDngOptions options;
+  options.width = 640;
+  options.height = 700;
+  options.scene = [](std::uint32_t x, std::uint32_t y) {
+    const auto detail = static_cast<std::uint16_t>(((x / 3) ^ (y / 5)) & 0xff);
+    if ((x / 50 + y / 70) % 7 == 0) return std::array<std::uint16_t, 3>{16000, 16000, 16000};
+    return std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(900 + x + detail),
+                                        static_cast<std::uint16_t>(1800 + y + detail),
+                                        static_cast<std::uint16_t>(1400 + (x + y) / 2 + detail)};
+  };
+  test::GainMapParams map;
+  map.bottom = options.height;
+  map.right = options.width;
+  map.gains = {1.0F, 1.3F, 1.1F, 1.5F};
+  options.opcode_list2 = test::gain_map_opcode_list({map});
+  const auto bytes = test::make_synthetic_dng(options).bytes;
+
+  const auto scene = decode_raw_full(bytes, decoder);
+  ASSERT_TRUE(scene.has_value()) << scene.error().display();
+  ASSERT_FALSE(scene.value().source);
+  const std::uint32_t long_edge = 200;
+  const auto source = decode_raw_full(bytes, decoder, {}, long_edge);
+  ASSERT_TRUE(source.has_value()) << source.error().display();
+  ASSERT_TRUE(source.value().source);
+  EXPECT_TRUE(source.value().scene.pixels.empty());
+
+  const RawPhoto &photo = source.value().photo;
+  const SceneImage &developed = scene.value().scene;
+  ASSERT_TRUE(photo.shading);
+  EXPECT_EQ(photo.width, developed.width);
+  EXPECT_EQ(photo.height, developed.height);
+  EXPECT_EQ(photo.scene_wb_scale, scene.value().photo.scene_wb_scale);
+  EXPECT_EQ(photo.auto_wb, scene.value().photo.auto_wb);
+
+  // Bit for bit what installing and reducing the scene would have made.
+  const DevelopedSource &made = *source.value().source;
+  ASSERT_TRUE(made.texels);
+  const auto texels = made.texels->bytes();
+  EXPECT_TRUE(std::ranges::equal(texels, scene_to_rgba16f_bytes(developed)));
+  const ReducedSize size = reduced_size(developed.width, developed.height, long_edge);
+  ASSERT_TRUE(made.reduced);
+  ASSERT_EQ(made.reduced->width, size.width);
+  ASSERT_EQ(made.reduced->height, size.height);
+  std::vector<float> reduced(std::size_t{size.width} * size.height * 3);
+  triangle_resize_into(developed.pixels, 3, developed.width, developed.height, size.width, size.height, reduced);
+  EXPECT_TRUE(std::ranges::equal(made.reduced->pixels, reduced));
+
+  // A scene no larger than the long edge is not reduced.
+  const auto whole = decode_raw_full(bytes, decoder, {}, 700);
+  ASSERT_TRUE(whole.has_value()) << whole.error().display();
+  EXPECT_FALSE(whole.value().source->reduced);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "core/triangle_resize.h"
@@ -51,6 +53,30 @@ TEST(TriangleResize, ARampStaysOrderedAfterReduction) {
   for (std::size_t i = 1; i < reduced.size(); ++i) EXPECT_GT(reduced[i], reduced[i - 1]);
   EXPECT_NEAR(reduced[0], 9, 2);  // centre of the first ten samples, 0..18
   EXPECT_NEAR(reduced[9], 189, 2);
+}
+
+TEST(TriangleResize, RowsFedInPiecesGiveTheSameSamplesAsTheWholePicture) {
+  struct Case {
+    std::uint32_t width, height, new_width, new_height;
+    std::uint32_t piece_rows;  // rows handed over at a time
+  };
+  for (const Case &c : {Case{37, 29, 16, 12, 1}, Case{37, 29, 16, 12, 5}, Case{37, 29, 16, 12, 29},
+                        Case{64, 200, 30, 47, 7}, Case{10, 10, 10, 10, 3}, Case{12, 90, 5, 2, 64}}) {
+    std::vector<float> pixels(std::size_t{c.width} * c.height * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<float>((i * 2654435761u) % 1000) / 333.0f - 0.5f;  // noise with headroom and negatives
+    const std::vector<float> whole = reduced(pixels, c.width, c.height, c.new_width, c.new_height);
+
+    std::vector<float> streamed(whole.size(), -1.0f);
+    TriangleReducer reducer(3, c.width, c.height, c.new_width, c.new_height, streamed);
+    const std::size_t row = std::size_t{c.width} * 3;
+    for (std::uint32_t y = 0; y < c.height; y += c.piece_rows) {
+      const std::uint32_t rows = std::min(c.piece_rows, c.height - y);
+      reducer.add_rows(std::span<const float>(pixels).subspan(y * row, rows * row));
+    }
+    // Bit for bit: a streamed reduction replaces the whole one.
+    EXPECT_EQ(streamed, whole) << c.width << "x" << c.height << " by " << c.piece_rows;
+  }
 }
 
 }  // namespace

@@ -133,7 +133,9 @@ TEST(RawCalls, SmallRendersOfAWideRawGradeAReducedScene) {
   EXPECT_EQ(small["width"], 1600);
   EXPECT_TRUE(session->engine.active_preview);
   ASSERT_TRUE(session->engine.scene_cache);
-  EXPECT_EQ(session->engine.scene_cache->scene->width, 1700u);  // the cache keeps the full scene
+  // The cache keeps the full-size source beside the reduced scene.
+  ASSERT_TRUE(session->engine.scene_cache->source);
+  EXPECT_EQ(session->engine.scene_cache->source->texels->width(), 1700u);
   const auto full = ok_payload(take(vornel_session_render(session.get(), R"({"photoId":"ffi-1","maxEdge":0})")));
   EXPECT_EQ(full["width"], 1700);
 }
