@@ -24,6 +24,8 @@ class HeldDecoder {
     };
   }
   void letGo(int decodes) { gate_.release(decodes); }
+  // Takes back what letGo gave beyond the decodes that waited.
+  void close() { gate_.tryAcquire(gate_.available()); }
 
  private:
   QSemaphore gate_;
@@ -85,6 +87,10 @@ TEST_F(ThumbnailLoaderTest, ALoadLetGoOrReplacedBringsNothingLater) {
   EXPECT_TRUE(arrivals.contains(Arrival{"resized", 31}));
 
   arrivals.clear();
+  // Otherwise the spare permits let the next decode finish before load()
+  // looks, and it is handed over at once.
+  provider.waitForDone();
+  held.close();
   EXPECT_FALSE(loader.load("late", QUrl::fromLocalFile("/held-late.jpg"), 10));
   loader.cancelAll();
   held.letGo(1);
