@@ -19,6 +19,7 @@
 #include "session/cube_file.h"
 #include "session/measurement_slot.h"
 #include "export/export_options.h"
+#include "kit/assign_notifying.h"
 #include "kit/binding.h"
 
 #include <QDateTime>
@@ -496,9 +497,7 @@ class EditSession : public QObject {
   // The one assignment rule: an equal value is stored without a signal.
   template <class T>
   void assign(T &field, const T &value, void (EditSession::*changed)()) {
-    if (field == value) return;
-    field = value;
-    emit(this->*changed)();
+    kit::assignNotifying(*this, field, value, changed);
   }
   // Images compare by identity, not by pixels.
   void assignImage(std::optional<QImage> &field, std::optional<QImage> value, void (EditSession::*changed)());

@@ -7,6 +7,7 @@
 
 #include "bridge/curves.h"
 #include "bridge/editor_destination.h"
+#include "kit/assign_notifying.h"
 #include "session/canvas_arm.h"
 
 #include <QObject>
@@ -88,9 +89,7 @@ class ViewportState : public QObject {
  private:
   template <class T>
   void assign(T &field, const T &value, void (ViewportState::*changed)()) {
-    if (field == value) return;
-    field = value;
-    emit(this->*changed)();
+    kit::assignNotifying(*this, field, value, changed);
   }
 
   double zoomScale_ = 0;

@@ -8,6 +8,7 @@
 #include "export/controller/export_dialogs.h"
 #include "export/controller/export_library.h"
 #include "export/export_preset.h"
+#include "kit/assign_notifying.h"
 #include "library/library_photo.h"
 
 #include <QList>
@@ -131,9 +132,7 @@ class ExportController : public QObject {
 template <class T>
 void ExportController::assign(T &field, const T &value) {
   // Observers hear only of real changes.
-  if (field == value) return;
-  field = value;
-  emit changed();
+  kit::assignNotifying(*this, field, value, &ExportController::changed);
 }
 
 // The summary line of a batch: "Exported 2 photos · 1 skipped · cancelled".

@@ -3,7 +3,7 @@
 #include "bridge/recipe_sidecar_store.h"
 #include "library/edited_state_store.h"
 #include "library/graded_thumb_cache.h"
-#include "library/store/assign_notifying.h"
+#include "kit/assign_notifying.h"
 #include "library/store/library_store.h"
 #include "library/store/photo_count.h"
 #include "library/store/scoped_doc.h"
@@ -19,7 +19,7 @@ namespace vornel::library {
 DevelopClipboard::DevelopClipboard(LibraryStore &store, SyncScope scope) : store_(store), scope_(std::move(scope)) {}
 
 void DevelopClipboard::setAutoSyncEnabled(bool on) {
-  assignNotifying(store_, autoSyncEnabled_, on, &LibraryStore::autoSyncEnabledChanged);
+  kit::assignNotifying(store_, autoSyncEnabled_, on, &LibraryStore::autoSyncEnabledChanged);
 }
 
 QSet<QString> DevelopClipboard::syncTargets() const {
@@ -47,15 +47,15 @@ void DevelopClipboard::presentSyncScope() {
 }
 
 void DevelopClipboard::cancelScopeSheet() {
-  assignNotifying(store_, scopeSheet_, {}, &LibraryStore::syncScopeSheetChanged);
+  kit::assignNotifying(store_, scopeSheet_, {}, &LibraryStore::syncScopeSheetChanged);
 }
 
 void DevelopClipboard::confirmScope(const SyncScope &scope) {
   std::optional<SyncScopeAction> action;
   if (scopeSheet_) action = scopeSheet_->action;
-  assignNotifying(store_, scopeSheet_, {}, &LibraryStore::syncScopeSheetChanged);
+  kit::assignNotifying(store_, scopeSheet_, {}, &LibraryStore::syncScopeSheetChanged);
   scope.save(store_.defaults());
-  assignNotifying(store_, scope_, scope, &LibraryStore::developClipboardScopeChanged);
+  kit::assignNotifying(store_, scope_, scope, &LibraryStore::developClipboardScopeChanged);
   if (action == SyncScopeAction::sync) {
     sync(scope);
     return;
@@ -68,7 +68,7 @@ void DevelopClipboard::confirmScope(const SyncScope &scope) {
 void DevelopClipboard::setDoc(const bridge::EditDoc &doc) {
   doc_ = doc;
   emit store_.developClipboardChanged();
-  assignNotifying(store_, scope_, SyncScope::load(store_.defaults()), &LibraryStore::developClipboardScopeChanged);
+  kit::assignNotifying(store_, scope_, SyncScope::load(store_.defaults()), &LibraryStore::developClipboardScopeChanged);
 }
 
 void DevelopClipboard::copy() {

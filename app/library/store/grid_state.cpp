@@ -4,7 +4,7 @@
 #include "library/edited_state_store.h"
 #include "library/folder_model.h"
 #include "library/sharpness_store.h"
-#include "library/store/assign_notifying.h"
+#include "kit/assign_notifying.h"
 #include "library/store/library_store.h"
 #include "library/synced_today_store.h"
 #include "shell/core/sidebar_route.h"
@@ -46,30 +46,30 @@ void GridState::observeMarks() {
 }
 
 void GridState::setFilter(GridFilter filter) {
-  if (assignNotifying(store_, filter_, filter, &LibraryStore::gridFilterChanged)) invalidate();
+  if (kit::assignNotifying(store_, filter_, filter, &LibraryStore::gridFilterChanged)) invalidate();
 }
 
 void GridState::setSort(GridSort sort) {
-  if (assignNotifying(store_, sort_, sort, &LibraryStore::gridSortChanged)) invalidate();
+  if (kit::assignNotifying(store_, sort_, sort, &LibraryStore::gridSortChanged)) invalidate();
 }
 
 void GridState::setSortDirection(GridSortDirection direction) {
-  if (assignNotifying(store_, direction_, direction, &LibraryStore::gridSortDirectionChanged)) invalidate();
+  if (kit::assignNotifying(store_, direction_, direction, &LibraryStore::gridSortDirectionChanged)) invalidate();
 }
 
 void GridState::setMinimumRating(int rating) {
   const int clamped = std::clamp(rating, 0, PhotoCullState::maxRating);
-  if (assignNotifying(store_, minimumRating_, clamped, &LibraryStore::gridMinimumRatingChanged)) invalidate();
+  if (kit::assignNotifying(store_, minimumRating_, clamped, &LibraryStore::gridMinimumRatingChanged)) invalidate();
 }
 
 // ---- selection ----
 
 void GridState::setFocus(const std::optional<QString> &id) {
-  assignNotifying(store_, focus_, id, &LibraryStore::gridSelectionChanged);
+  kit::assignNotifying(store_, focus_, id, &LibraryStore::gridSelectionChanged);
 }
 
 void GridState::setSelection(const QSet<QString> &ids) {
-  assignNotifying(store_, selection_, ids, &LibraryStore::gridSelectionsChanged);
+  kit::assignNotifying(store_, selection_, ids, &LibraryStore::gridSelectionsChanged);
 }
 
 void GridState::selectOnly(const QString &id) {

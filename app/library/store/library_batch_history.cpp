@@ -4,7 +4,7 @@
 #include "bridge/recipe_sidecar_store.h"
 #include "library/edited_state_store.h"
 #include "library/graded_thumb_cache.h"
-#include "library/store/assign_notifying.h"
+#include "kit/assign_notifying.h"
 #include "library/store/library_store.h"
 #include "library/store/photo_count.h"
 #include "library/store/sidecar_rewrite.h"
@@ -26,9 +26,9 @@ bool sameEdits(const LibraryBatchSnapshot &a, const LibraryBatchSnapshot &b) {
 }  // namespace
 
 void LibraryBatchHistory::set(const QList<LibraryBatchTransaction> &steps, int index) {
-  assignNotifying(store_, steps_, steps, &LibraryStore::libraryBatchHistoryChanged);
-  assignNotifying(store_, index_, std::clamp(index, 0, int(steps.size())),
-                  &LibraryStore::libraryBatchHistoryIndexChanged);
+  kit::assignNotifying(store_, steps_, steps, &LibraryStore::libraryBatchHistoryChanged);
+  kit::assignNotifying(store_, index_, std::clamp(index, 0, int(steps.size())),
+                       &LibraryStore::libraryBatchHistoryIndexChanged);
 }
 
 QString LibraryBatchHistory::undoTitle() const {

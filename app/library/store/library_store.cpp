@@ -4,7 +4,7 @@
 #include "kit/future_result.h"
 #include "kit/timing.h"
 #include "library/left_out_photos.h"
-#include "library/store/assign_notifying.h"
+#include "kit/assign_notifying.h"
 #include "library/store/library_store_private.h"
 #include "library/store/screen_profile_source.h"
 #include "library/thumbnail_provider.h"
@@ -74,7 +74,7 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
 
   d_->statusClear.setSingleShot(true);
   connect(&d_->statusClear, &QTimer::timeout, this,
-          [this] { assignNotifying(*this, d_->statusMessage, QString(), &LibraryStore::statusMessageChanged); });
+          [this] { kit::assignNotifying(*this, d_->statusMessage, QString(), &LibraryStore::statusMessageChanged); });
 
   if (!d_->engine->isReady()) {
     setStatus(QStringLiteral("GPU init failed — no compatible GPU found"), kit::ToastKind::Failure);
@@ -184,11 +184,11 @@ const std::optional<bridge::EditDoc> &LibraryStore::previousDevelopDoc() const {
 CullWriter &LibraryStore::cullWriter() { return d_->cullWriter; }
 
 void LibraryStore::setModule(shell::WorkspaceModule module) {
-  assignNotifying(*this, d_->module, module, &LibraryStore::moduleChanged);
+  kit::assignNotifying(*this, d_->module, module, &LibraryStore::moduleChanged);
 }
 
 void LibraryStore::setAutoAdvance(bool on) {
-  assignNotifying(*this, d_->autoAdvance, on, &LibraryStore::autoAdvanceChanged);
+  kit::assignNotifying(*this, d_->autoAdvance, on, &LibraryStore::autoAdvanceChanged);
 }
 
 // ---- status line ----
@@ -200,12 +200,12 @@ void LibraryStore::setStatus(const QString &text, std::optional<kit::ToastKind> 
 
 void LibraryStore::setTransient(const QString &text) {
   d_->statusClear.stop();
-  assignNotifying(*this, d_->statusMessage, text, &LibraryStore::statusMessageChanged);
+  kit::assignNotifying(*this, d_->statusMessage, text, &LibraryStore::statusMessageChanged);
   d_->statusClear.start(kit::timerIntervalMs(transientStatusLifetime));
 }
 
 void LibraryStore::setStatusMessage(const QString &text) {
-  assignNotifying(*this, d_->statusMessage, text, &LibraryStore::statusMessageChanged);
+  kit::assignNotifying(*this, d_->statusMessage, text, &LibraryStore::statusMessageChanged);
 }
 
 void LibraryStore::showActionHUD(const QString &text) { d_->actionHUD.show(text); }

@@ -3,7 +3,7 @@
 #include "kit/future_result.h"
 #include "library/library_formats.h"
 #include "library/recent_items_store.h"
-#include "library/store/assign_notifying.h"
+#include "kit/assign_notifying.h"
 #include "library/store/library_store_private.h"
 #include "library/store/photo_open_panel.h"
 #include "library/thumbnail_provider.h"
@@ -44,8 +44,8 @@ void LibraryStore::openFile(const QUrl &url) {
   d_->recentItems->record(file);
   if (d_->session->photoId()) {
     d_->session->commit(QStringLiteral("Edit"));
-    assignNotifying(*this, d_->previousDevelopDoc, std::optional<bridge::EditDoc>(d_->session->doc()),
-                    &LibraryStore::previousDevelopDocChanged);
+    kit::assignNotifying(*this, d_->previousDevelopDoc, std::optional<bridge::EditDoc>(d_->session->doc()),
+                         &LibraryStore::previousDevelopDocChanged);
   }
   // Every pending sidecar of the photo that was open is on disk before
   // another one opens.
@@ -89,7 +89,7 @@ void LibraryStore::finishOpen(int generation, const QString &path, bridge::Engin
   d_->grid.selectOnly(path);
   preheatAdjacentRawPreviews(path);
   d_->statusClear.stop();
-  assignNotifying(*this, d_->statusMessage, QString(), &LibraryStore::statusMessageChanged);
+  kit::assignNotifying(*this, d_->statusMessage, QString(), &LibraryStore::statusMessageChanged);
 }
 
 void LibraryStore::preheatAdjacentRawPreviews(const QString &path) {

@@ -1,6 +1,6 @@
 #include "library/store/library_store.h"
 
-#include "library/store/assign_notifying.h"
+#include "kit/assign_notifying.h"
 #include "library/store/library_store_private.h"
 #include "library/store/screen_profile_source.h"
 #include "session/answer_on.h"
@@ -10,7 +10,7 @@
 namespace vornel::library {
 
 void LibraryStore::setProofMode(const bridge::ProofMode &mode) {
-  if (!assignNotifying(*this, d_->proofMode, mode, &LibraryStore::proofModeChanged)) return;
+  if (!kit::assignNotifying(*this, d_->proofMode, mode, &LibraryStore::proofModeChanged)) return;
   shell::storeProofMode(d_->defaults, mode);
   pushProofMode();
 }

@@ -3,7 +3,7 @@
 
 #include "library/store/library_store.h"
 
-#include "library/store/assign_notifying.h"
+#include "kit/assign_notifying.h"
 #include "library/store/library_store_private.h"
 
 namespace vornel::library {
@@ -42,7 +42,7 @@ QList<LibraryPhoto> LibraryStore::selectedGridPhotos() const { return d_->grid.s
 void LibraryStore::advanceGridSelection() { d_->grid.advance(); }
 
 void LibraryStore::setSidebarSelection(const std::optional<shell::SidebarRoute> &route) {
-  if (!assignNotifying(*this, d_->sidebarSelection, route, &LibraryStore::sidebarSelectionChanged)) return;
+  if (!kit::assignNotifying(*this, d_->sidebarSelection, route, &LibraryStore::sidebarSelectionChanged)) return;
   d_->grid.routeChanged();
   handleSidebarSelection(route);
 }

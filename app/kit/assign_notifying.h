@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vornel::library {
+namespace vornel::kit {
 
 // Stores the value and emits the owner's change signal; a value equal to the
 // one held changes nothing and notifies nobody. True when it changed.
@@ -12,4 +12,4 @@ bool assignNotifying(Owner &owner, T &field, const T &value, void (Owner::*chang
   return true;
 }
 
-}  // namespace vornel::library
+}  // namespace vornel::kit
