@@ -67,6 +67,13 @@ function(vornel_grade_kernel_targets prefix out)
       # target; without it each target compiles in under a minute, every
       # other check kept.
       target_compile_options(${lib} PRIVATE -fno-sanitize-address-use-after-scope)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # Clang's pointer-overflow and object-size checks and its stack
+        # poisoning on the same code took it over ten minutes per target;
+        # without them under a minute and a half. Heap accesses stay checked.
+        target_compile_options(${lib} PRIVATE -fno-sanitize=pointer-overflow,object-size
+          "SHELL:-mllvm -asan-stack=0")
+      endif()
     endif()
     target_include_directories(${lib} PRIVATE ${CMAKE_SOURCE_DIR}/engine ${CMAKE_SOURCE_DIR}/engine/include)
     target_link_libraries(${lib} PRIVATE ${arg_LINK})

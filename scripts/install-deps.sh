@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache lld
+  build-essential cmake ninja-build pkg-config ccache lld clang libclang-rt-dev
   nlohmann-json3-dev
   liblcms2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev
   libpugixml-dev libtbb-dev libhwy-dev

@@ -45,7 +45,7 @@ QList<AIChangeEntry> changedParams(const bridge::Recipe &base, const bridge::Rec
     QString label = name;
     if (contract) {
       const auto spec = std::find_if(contract->parameters.cbegin(), contract->parameters.cend(),
-                                     [&](const bridge::ParamSpec &p) { return p.name == name; });
+                                     [&wanted = name](const bridge::ParamSpec &p) { return p.name == wanted; });
       if (spec != contract->parameters.cend()) label = spec->label;
     }
     entries.append({name, label, signedDelta(delta), delta > 0});

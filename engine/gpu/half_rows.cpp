@@ -4,6 +4,7 @@
 #include "gpu/half_kernel.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -45,7 +46,9 @@ __attribute__((target("avx,f16c"))) void weighted_halves_f16c(const HalfBits *ha
 bool has_f16c() {
   static const bool supported = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    // Not every compiler's __builtin_cpu_supports knows "f16c": CPUID leaf 1 says.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
   }();
   return supported;
 }
