@@ -9,14 +9,14 @@
 namespace vornel::bridge {
 
 namespace {
-constexpr double kNear = 1e-6;
+constexpr double kCropNear = 1e-6;
 constexpr double kFull = 0.999999;
 }  // namespace
 
 bool CropM::isIdentity() const {
   // Comparisons are written so that a NaN fails every one of them.
-  return x <= kNear && y <= kNear && w >= kFull && h >= kFull && std::fabs(angle) <= kNear &&
-         (rotateQuarters & 3) == 0 && std::fabs(horizontal) <= kNear && std::fabs(vertical) <= kNear;
+  return x <= kCropNear && y <= kCropNear && w >= kFull && h >= kFull && std::fabs(angle) <= kCropNear &&
+         (rotateQuarters & 3) == 0 && std::fabs(horizontal) <= kCropNear && std::fabs(vertical) <= kCropNear;
 }
 
 CropM CropM::clamped() const {

@@ -9,11 +9,6 @@ namespace vornel::bridge {
 
 namespace {
 
-template <class T>
-void putIfPresent(Json &out, const char *key, const std::optional<T> &value) {
-  if (value) out[key] = *value;
-}
-
 // The RAW development settings that every photo request shares.
 template <class Request>
 void putDevelopSettings(Json &out, const Request &request) {

@@ -86,6 +86,12 @@ T readMember(const Json &object, std::string_view key) {
   return JsonReader<T>::read(*found);
 }
 
+// Writes `key` only when there is a value: an absent optional stays absent.
+template <class T>
+void putIfPresent(Json &out, const char *key, const std::optional<T> &value) {
+  if (value) out[key] = *value;
+}
+
 // Absent when the key is missing or null; a value of another kind still fails.
 template <class T>
 std::optional<T> readOptionalMember(const Json &object, std::string_view key) {

@@ -34,11 +34,6 @@ std::optional<QByteArray> readOptionalBase64(const Json &object, std::string_vie
   return *decoded;
 }
 
-template <class T>
-void putIfPresent(Json &out, const char *key, const std::optional<T> &value) {
-  if (value) out[key] = *value;
-}
-
 }  // namespace
 
 bool RecipeSidecar::operator==(const RecipeSidecar &) const = default;

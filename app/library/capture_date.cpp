@@ -25,7 +25,7 @@ struct CaptureDateCache {
   QHash<QString, CachedDate> byPath;
 };
 
-CaptureDateCache &cache() {
+CaptureDateCache &captureDateCache() {
   static CaptureDateCache instance;
   return instance;
 }
@@ -70,7 +70,7 @@ std::optional<QDateTime> exifCaptureDate(const QString &path) {
 }
 
 std::optional<QDateTime> cachedCaptureDate(const QString &path, qint64 size, const QDateTime &modified) {
-  CaptureDateCache &shared = cache();
+  CaptureDateCache &shared = captureDateCache();
   {
     const std::lock_guard lock(shared.mutex);
     const auto found = shared.byPath.constFind(path);

@@ -51,7 +51,7 @@ struct Cache {
   quint64 writes = 0;
 };
 
-Cache &cache() {
+Cache &cullStateCache() {
   static Cache shared;
   return shared;
 }
@@ -59,7 +59,7 @@ Cache &cache() {
 }  // namespace
 
 PhotoCullState readCullStateCached(const LibraryPhoto &photo) {
-  Cache &shared = cache();
+  Cache &shared = cullStateCache();
   const auto file = marksFileOf(photo);
   // A RAW photo without a sidecar has no marks to read.
   if (!file) return {};
@@ -77,7 +77,7 @@ PhotoCullState readCullStateCached(const LibraryPhoto &photo) {
 }
 
 void forgetCachedCullState(const QString &photoId) {
-  Cache &shared = cache();
+  Cache &shared = cullStateCache();
   const std::lock_guard lock(shared.mutex);
   ++shared.writes;
   shared.byPhoto.remove(photoId);

@@ -24,7 +24,7 @@
 namespace vornel::develop {
 
 using kit::Theme;
-using Kind = presets::AIRunStatus::Kind;
+using RunKind = presets::AIRunStatus::Kind;
 
 namespace {
 
@@ -152,7 +152,7 @@ void AIPromptZone::requestFocus() {
 
 void AIPromptZone::submit() {
   const QString prompt = trimmedAIPrompt(field_->text());
-  if (prompt.isEmpty() || agent_.status().kind == Kind::Running) return;
+  if (prompt.isEmpty() || agent_.status().kind == RunKind::Running) return;
   agent_.generate(prompt, session_);
 }
 
@@ -194,9 +194,9 @@ bool AIPromptZone::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void AIPromptZone::refresh() {
-  const Kind status = agent_.status().kind;
-  const bool running = status == Kind::Running;
-  const bool done = status == Kind::Done;
+  const RunKind status = agent_.status().kind;
+  const bool running = status == RunKind::Running;
+  const bool done = status == RunKind::Done;
   expanded_ = aiZoneExpanded({open_, focused_, field_->text(), running, done});
   askButton_->setVisible(!expanded_);
   expandedForm_->setVisible(expanded_);
@@ -215,8 +215,8 @@ void AIPromptZone::refresh() {
 }
 
 void AIPromptZone::rebuildChips() {
-  const Kind status = agent_.status().kind;
-  const bool running = status == Kind::Running;
+  const RunKind status = agent_.status().kind;
+  const bool running = status == RunKind::Running;
   const auto &proposal = agent_.proposal();
   const std::optional<QString> less =
       proposal ? dominantParameterLabel(proposal->base, proposal->proposed, contract_ ? contract_() : std::nullopt)
@@ -224,7 +224,7 @@ void AIPromptZone::rebuildChips() {
   // What the slot shows; rebuilt only when that changes, so typing does not
   // recreate the chips under the pointer.
   QString key;
-  if (status == Kind::Done)
+  if (status == RunKind::Done)
     key = proposal ? QStringLiteral("refine:") + less.value_or(QString()) : QStringLiteral("none");
   else
     key = trimmedAIPrompt(field_->text()).isEmpty() && !running ? QStringLiteral("quick") : QStringLiteral("none");

@@ -23,7 +23,7 @@ namespace {
 
 using kit::Theme;
 
-constexpr int rowGap = 14;
+constexpr int brushRowGap = 14;
 
 kit::ParamSlider *settingSlider(const BrushSettingRow &row, kit::ValueBinding value, QWidget *parent) {
   const double reset = row.defaultValue;
@@ -41,7 +41,7 @@ BrushControls::BrushControls(session::EditSession &session, qsizetype strokeCoun
     : QWidget(parent), session_(session) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
+  column->setSpacing(brushRowGap);
   const QPointer<session::EditSession> owner(&session);
 
   column->addWidget(subheaderLabel(QStringLiteral("BRUSH"), this));

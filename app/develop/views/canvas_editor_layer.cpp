@@ -4,8 +4,11 @@
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
 
+#include "kit/views/theme.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPainter>
 
 namespace vornel::develop {
 
@@ -67,6 +70,12 @@ CanvasEditorLayer::CanvasEditorLayer(session::EditSession &session, QWidget *par
 
 void CanvasEditorLayer::nudge(session::CanvasNudgeDirection direction) {
   session_.nudgeCanvas(direction, Qt::NoModifier);
+}
+
+void drawHandle(QPainter &painter, QPointF centre, double diameter, const QColor &fill) {
+  painter.setPen(QPen(kit::withOpacity(Qt::black, 0.6), 0.75));
+  painter.setBrush(fill);
+  painter.drawEllipse(centre, diameter / 2, diameter / 2);
 }
 
 }  // namespace vornel::develop

@@ -8,8 +8,12 @@
 
 #include "session/canvas_arm.h"
 
+#include <QPointF>
 #include <QString>
 #include <QWidget>
+
+class QColor;
+class QPainter;
 
 namespace vornel::session {
 class EditSession;
@@ -33,5 +37,8 @@ class CanvasEditorLayer : public QWidget {
  private:
   session::EditSession &session_;
 };
+
+// A draggable handle of an editor: a disc of `fill` with a thin dark rim.
+void drawHandle(QPainter &painter, QPointF centre, double diameter, const QColor &fill);
 
 }  // namespace vornel::develop

@@ -23,7 +23,7 @@ namespace {
 constexpr double swatchSide = 22;
 constexpr double swatchRadius = 3;
 constexpr double swatchGap = 8;
-constexpr double rowGap = 1;
+constexpr double readoutRowGap = 1;
 constexpr double cardRadius = 5;
 
 double runsWidth(const ReadoutCard::Row &row, const QFontMetricsF &metrics, int spacing) {
@@ -89,7 +89,8 @@ QSize ReadoutCard::sizeHint() const {
   const QFontMetricsF metrics(content_.font);
   double width = 0;
   for (const Row &row : content_.rows) width = std::max(width, runsWidth(row, metrics, content_.runSpacing));
-  double height = content_.rows.size() * metrics.height() + rowGap * std::max<qsizetype>(0, content_.rows.size() - 1);
+  double height =
+      content_.rows.size() * metrics.height() + readoutRowGap * std::max<qsizetype>(0, content_.rows.size() - 1);
   if (content_.swatch) {
     width += swatchSide + swatchGap;
     height = std::max(height, swatchSide);
@@ -119,7 +120,7 @@ void ReadoutCard::paintEvent(QPaintEvent *) {
   painter.setFont(content_.font);
   const QFontMetricsF metrics(content_.font);
   const double textHeight =
-      content_.rows.size() * metrics.height() + rowGap * std::max<qsizetype>(0, content_.rows.size() - 1);
+      content_.rows.size() * metrics.height() + readoutRowGap * std::max<qsizetype>(0, content_.rows.size() - 1);
   double y = inner.center().y() - textHeight / 2;
   for (const Row &row : content_.rows) {
     double runX = x;
@@ -128,7 +129,7 @@ void ReadoutCard::paintEvent(QPaintEvent *) {
       painter.drawText(QPointF(runX, y + metrics.ascent()), run.text);
       runX += metrics.horizontalAdvance(run.text) + content_.runSpacing;
     }
-    y += metrics.height() + rowGap;
+    y += metrics.height() + readoutRowGap;
   }
 }
 

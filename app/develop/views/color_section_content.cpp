@@ -11,7 +11,7 @@
 namespace vornel::develop {
 
 namespace {
-constexpr double dividerSpacing = 2;
+constexpr double colorDividerSpacing = 2;
 }
 
 ColorSectionContent::ColorSectionContent(session::EditSession &session, const bridge::RecipeContract &contract,
@@ -43,7 +43,7 @@ void ColorSectionContent::setHead(QWidget *head) {
   if (!head) return;
   head->setParent(this);
   head_->addWidget(head);
-  head_->addWidget(new kit::Divider(dividerSpacing, this));
+  head_->addWidget(new kit::Divider(colorDividerSpacing, this));
 }
 
 void ColorSectionContent::setContract(const bridge::RecipeContract &contract) {

@@ -25,11 +25,11 @@ namespace {
 constexpr int hueColorCount = 13;
 constexpr double puckDiameter = 8;
 constexpr double puckInset = 5;
-constexpr double neutralAmount = 0.001;
+constexpr double canvasNeutralAmount = 0.001;
 
 const QString adjustHueAction = QStringLiteral("Adjust hue");
 const QString adjustSaturationAction = QStringLiteral("Adjust saturation");
-const QString resetAction = QStringLiteral("Reset");
+const QString wheelResetAction = QStringLiteral("Reset");
 
 // Twelve hue steps round the circle, red at both ends.
 const QList<QColor> &hueColors() {
@@ -64,7 +64,7 @@ class AccessibleWheel : public QAccessibleWidget {
   int childCount() const override { return 0; }
   QAccessibleInterface *child(int) const override { return nullptr; }
   QStringList actionNames() const override {
-    return {increaseAction(), decreaseAction(), adjustHueAction, adjustSaturationAction, resetAction};
+    return {increaseAction(), decreaseAction(), adjustHueAction, adjustSaturationAction, wheelResetAction};
   }
   void doAction(const QString &name) override {
     const bool saturation = wheel_->adjustAxis() == ColorWheelCanvas::AdjustAxis::Saturation;
@@ -77,7 +77,7 @@ class AccessibleWheel : public QAccessibleWidget {
       wheel_->setAdjustAxis(ColorWheelCanvas::AdjustAxis::Hue);
     else if (name == adjustSaturationAction)
       wheel_->setAdjustAxis(ColorWheelCanvas::AdjustAxis::Saturation);
-    else if (name == resetAction)
+    else if (name == wheelResetAction)
       wheel_->reset();
   }
   QStringList keyBindingsForAction(const QString &) const override { return {}; }
@@ -140,7 +140,7 @@ QString ColorWheelCanvas::accessibilityValue() const {
   QString value;
   if (!std::isfinite(hue) || !std::isfinite(sat)) {
     value = QStringLiteral("—");
-  } else if (sat < neutralAmount) {
+  } else if (sat < canvasNeutralAmount) {
     value = QStringLiteral("Saturation 0, neutral");
   } else {
     value = QStringLiteral("Hue ") + roundedHue(hue) + QStringLiteral(" degrees, saturation ") +

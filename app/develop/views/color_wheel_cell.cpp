@@ -16,8 +16,8 @@ namespace vornel::develop {
 
 namespace {
 
-constexpr int rowSpacing = 5;
-constexpr double neutralAmount = 0.001;
+constexpr int cellRowSpacing = 5;
+constexpr double cellNeutralAmount = 0.001;
 constexpr double titleTracking = 0.6;
 
 }  // namespace
@@ -34,7 +34,7 @@ ColorWheelCell::ColorWheelCell(const QString &label, kit::ValueBinding hue, kit:
       readout_(new RollingReadout(this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowSpacing);
+  column->setSpacing(cellRowSpacing);
 
   auto *title = new QLabel(label.toUpper(), this);
   QFont titleFont = kit::Theme::nano();
@@ -55,7 +55,7 @@ ColorWheelCell::ColorWheelCell(const QString &label, kit::ValueBinding hue, kit:
 }
 
 bool ColorWheelCell::readoutIsNeutral() const {
-  return !(sat_.get() >= neutralAmount) && !(std::abs(lum_.get()) >= neutralAmount);
+  return !(sat_.get() >= cellNeutralAmount) && !(std::abs(lum_.get()) >= cellNeutralAmount);
 }
 
 void ColorWheelCell::refresh() {

@@ -29,7 +29,7 @@ const QString CropPanel::noPhotoHint = QStringLiteral("Open a photo to crop.");
 
 namespace {
 
-constexpr int rowGap = 6;
+constexpr int cropRowGap = 6;
 constexpr int groupGap = 10;
 constexpr int minAspectWidth = 52;
 
@@ -93,7 +93,7 @@ void CropPanel::rebuild() {
   auto *body = new QWidget(this);
   auto *rows = new QVBoxLayout(body);
   rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(rowGap);
+  rows->setSpacing(cropRowGap);
   column->addWidget(body);
   const QPointer<session::EditSession> owner(&session_);
 
@@ -102,7 +102,7 @@ void CropPanel::rebuild() {
   turns->setToolTip(QStringLiteral("Rotate the whole photo 90\u00b0 \u2014 for portrait shots that opened sideways"));
   auto *turnRow = new QHBoxLayout(turns);
   turnRow->setContentsMargins(0, 0, 0, 0);
-  turnRow->setSpacing(rowGap);
+  turnRow->setSpacing(cropRowGap);
   rotateLeft_ = new kit::BorderedButton(QString(), QStringLiteral("rotate.left"), kit::Theme::caption(), turns);
   rotateRight_ = new kit::BorderedButton(QString(), QStringLiteral("rotate.right"), kit::Theme::caption(), turns);
   for (auto [button, name, quarters] :
@@ -116,9 +116,9 @@ void CropPanel::rebuild() {
   }
   rows->addWidget(turns);
 
-  rows->addSpacing(groupGap - rowGap);
+  rows->addSpacing(groupGap - cropRowGap);
   rows->addWidget(new kit::SectionLabel(QStringLiteral("Aspect Ratio"), body));
-  auto *grid = new kit::AdaptiveGrid(minAspectWidth, rowGap);
+  auto *grid = new kit::AdaptiveGrid(minAspectWidth, cropRowGap);
   for (const CropAspect &aspect : cropAspects()) {
     auto *button = new kit::BorderedButton(aspect.title, QString(), kit::Theme::caption(), body);
     button->fillWidth();
@@ -143,18 +143,18 @@ void CropPanel::rebuild() {
     rows->addWidget(slider);
     sliders_.append(slider);
   };
-  rows->addSpacing(groupGap - rowGap);
+  rows->addSpacing(groupGap - cropRowGap);
   rows->addWidget(new kit::SectionLabel(QStringLiteral("Straighten"), body));
   addSlider(cropSliders[0]);
-  rows->addSpacing(groupGap - rowGap);
+  rows->addSpacing(groupGap - cropRowGap);
   rows->addWidget(new kit::SectionLabel(QStringLiteral("Geometry"), body));
   addSlider(cropSliders[1]);
   addSlider(cropSliders[2]);
-  rows->addSpacing(groupGap - rowGap);
+  rows->addSpacing(groupGap - cropRowGap);
   rows->addWidget(new kit::SectionLabel(QStringLiteral("Frame"), body));
   for (int i = 3; i < int(std::size(cropSliders)); ++i) addSlider(cropSliders[i]);
 
-  rows->addWidget(new kit::Divider(rowGap, body));
+  rows->addWidget(new kit::Divider(cropRowGap, body));
   auto *reset = new QPushButton(QStringLiteral("Reset Crop"), body);
   reset->setFlat(true);
   reset->setFont(kit::Theme::footnote());

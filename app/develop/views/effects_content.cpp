@@ -12,7 +12,7 @@
 namespace vornel::develop {
 
 namespace {
-constexpr double dividerSpacing = 2;
+constexpr double effectsDividerSpacing = 2;
 }
 
 EffectsContent::EffectsContent(session::EditSession &session, const bridge::RecipeContract &contract, bool filmStock,
@@ -56,7 +56,7 @@ void EffectsContent::rebuildStrengthRow() {
                                                         }},
                                       head_);
   strengthRow_->setObjectName(QStringLiteral("develop.inspector.presetStrength"));
-  auto *divider = new kit::Divider(dividerSpacing, head_);
+  auto *divider = new kit::Divider(effectsDividerSpacing, head_);
   head_->layout()->addWidget(strengthRow_);
   head_->layout()->addWidget(divider);
   // Made while the body is on screen: shown now, not on a later turn.

@@ -15,7 +15,7 @@ namespace vornel::develop {
 
 namespace {
 
-constexpr int rowSpacing = 14;
+constexpr int wheelsRowSpacing = 14;
 constexpr int minColumnWidth = 10;
 
 struct WheelKeys {
@@ -39,11 +39,11 @@ GradingWheelsContent::GradingWheelsContent(session::EditSession &session, QWidge
   const QPointer<session::EditSession> owner(&session);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowSpacing);
+  column->setSpacing(wheelsRowSpacing);
 
   auto *grid = new QGridLayout;
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->setVerticalSpacing(rowSpacing);
+  grid->setVerticalSpacing(wheelsRowSpacing);
   for (int i = 0; i < int(std::size(wheels)); ++i) {
     const WheelKeys &keys = wheels[i];
     const QString hue = QString::fromLatin1(keys.hue);

@@ -28,9 +28,9 @@ namespace {
 using kit::Theme;
 
 // The inspector's own gap between rows.
-constexpr int rowGap = 14;
+constexpr int healRowGap = 14;
 
-QVBoxLayout *columnOf(QWidget *widget) { return kit::columnOf(widget, {}, rowGap); }
+QVBoxLayout *columnOf(QWidget *widget) { return kit::columnOf(widget, {}, healRowGap); }
 
 kit::ParamSlider *spotSlider(const QString &label, kit::ValueBinding value, kit::ValueRange range, double reset,
                              QWidget *parent) {

@@ -14,27 +14,27 @@
 
 namespace vornel::develop {
 
-using Kind = InspectorSectionKind;
+using SectionKind = InspectorSectionKind;
 
 QWidget *makeSectionContent(InspectorSectionKind kind, session::EditSession &session,
                             const bridge::RecipeContract &contract, bool filmStock) {
   switch (kind) {
-    case Kind::Light: return new ParamGroupSliders(session, contract, QStringLiteral("Light"));
-    case Kind::Color: {
+    case SectionKind::Light: return new ParamGroupSliders(session, contract, QStringLiteral("Light"));
+    case SectionKind::Color: {
       auto *color = new ColorSectionContent(session, contract);
       color->setHead(new WhiteBalanceControls(session));
       return color;
     }
-    case Kind::Effects: return new EffectsContent(session, contract, filmStock);
-    case Kind::Detail: return new ParamGroupSliders(session, contract, QStringLiteral("Detail"));
-    case Kind::ToneCurve: return new ToneCurveContent(session, contract);
-    case Kind::ColorMix: return new ColorMixContent(session, contract);
-    case Kind::Calibration: return new ParamGroupSliders(session, contract, QStringLiteral("Calibration"));
-    case Kind::Grading: return new GradingWheelsContent(session);
-    case Kind::Optics: return new LensControls(session);
-    case Kind::CreativeLut: return new LutControls(session);
-    case Kind::DateStamp: return new StampControls(session);
-    case Kind::Scope: return new InstrumentPanel(session);
+    case SectionKind::Effects: return new EffectsContent(session, contract, filmStock);
+    case SectionKind::Detail: return new ParamGroupSliders(session, contract, QStringLiteral("Detail"));
+    case SectionKind::ToneCurve: return new ToneCurveContent(session, contract);
+    case SectionKind::ColorMix: return new ColorMixContent(session, contract);
+    case SectionKind::Calibration: return new ParamGroupSliders(session, contract, QStringLiteral("Calibration"));
+    case SectionKind::Grading: return new GradingWheelsContent(session);
+    case SectionKind::Optics: return new LensControls(session);
+    case SectionKind::CreativeLut: return new LutControls(session);
+    case SectionKind::DateStamp: return new StampControls(session);
+    case SectionKind::Scope: return new InstrumentPanel(session);
   }
   return nullptr;
 }

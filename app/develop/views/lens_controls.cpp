@@ -26,7 +26,7 @@ const QString LensControls::shiftMessage = QStringLiteral(
 
 namespace {
 
-constexpr int rowGap = 6;
+constexpr int lensRowGap = 6;
 constexpr double dividerOpacity = 0.35;
 constexpr double distortionThreshold = 1e-6;
 constexpr int lensNameLines = 2;
@@ -58,9 +58,9 @@ LensControls::LensControls(session::EditSession &session, shell::AppDefaults &se
     : QWidget(parent), session_(session), settings_(settings), confirm_(std::move(confirm)), block_(new QVBoxLayout) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
+  column->setSpacing(lensRowGap);
   block_->setContentsMargins(0, 0, 0, 0);
-  block_->setSpacing(rowGap);
+  block_->setSpacing(lensRowGap);
   column->addLayout(block_);
 
   auto *divider = new QWidget(this);

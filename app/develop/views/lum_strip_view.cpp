@@ -23,7 +23,7 @@ namespace {
 constexpr double cornerRadius = 2;
 constexpr double thumbWidth = 4;
 
-const QString resetAction = QStringLiteral("Reset");
+const QString stripResetAction = QStringLiteral("Reset");
 
 class AccessibleStrip : public QAccessibleWidget {
  public:
@@ -36,13 +36,13 @@ class AccessibleStrip : public QAccessibleWidget {
   }
   int childCount() const override { return 0; }
   QAccessibleInterface *child(int) const override { return nullptr; }
-  QStringList actionNames() const override { return {increaseAction(), decreaseAction(), resetAction}; }
+  QStringList actionNames() const override { return {increaseAction(), decreaseAction(), stripResetAction}; }
   void doAction(const QString &name) override {
     if (name == increaseAction())
       strip_->nudge(+1, {});
     else if (name == decreaseAction())
       strip_->nudge(-1, {});
-    else if (name == resetAction)
+    else if (name == stripResetAction)
       strip_->reset();
   }
   QStringList keyBindingsForAction(const QString &) const override { return {}; }

@@ -14,7 +14,7 @@ namespace vornel::develop {
 
 namespace {
 constexpr int buttonGap = 8;
-constexpr int rowGap = 8;
+constexpr int lutRowGap = 8;
 constexpr double fullAmount = 1.0;
 }  // namespace
 
@@ -27,7 +27,7 @@ LutControls::LutControls(session::EditSession &session, QWidget *parent)
   const QPointer<session::EditSession> owner(&session);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
+  column->setSpacing(lutRowGap);
 
   auto *buttons = new QHBoxLayout;
   buttons->setSpacing(buttonGap);

@@ -23,9 +23,9 @@ namespace {
 using bridge::LocalMaskM;
 using kit::Theme;
 
-constexpr int rowGap = 14;
+constexpr int editorRowGap = 14;
 
-QVBoxLayout *columnOf(QWidget *widget) { return kit::columnOf(widget, {}, rowGap); }
+QVBoxLayout *columnOf(QWidget *widget) { return kit::columnOf(widget, {}, editorRowGap); }
 
 kit::ParamSlider *makeSlider(const QString &label, kit::ValueBinding value, kit::ValueRange range, double reset,
                              kit::ParamFormat format, QWidget *parent,

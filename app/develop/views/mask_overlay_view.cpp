@@ -17,12 +17,6 @@ namespace {
 using kit::Theme;
 using kit::withOpacity;
 
-void drawHandle(QPainter &painter, QPointF centre, double diameter, const QColor &fill) {
-  painter.setPen(QPen(withOpacity(Qt::black, 0.6), 0.75));
-  painter.setBrush(fill);
-  painter.drawEllipse(centre, diameter / 2, diameter / 2);
-}
-
 void paintRadial(QPainter &painter, const bridge::RadialGeomM &radial, const QRectF &r) {
   const RadialOnScreen shape = MaskOverlayModel::radialOnScreen(radial, r);
   painter.setBrush(Qt::NoBrush);

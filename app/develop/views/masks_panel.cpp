@@ -30,7 +30,7 @@ namespace {
 using kit::Theme;
 
 // The inspector's own gap between rows.
-constexpr int rowGap = 14;
+constexpr int masksRowGap = 14;
 
 struct AddKind {
   const char *title;
@@ -49,7 +49,7 @@ MasksPanel::MasksPanel(session::EditSession &session, QWidget *parent) : QWidget
   setObjectName(QStringLiteral("develop.masksPanel"));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
+  column->setSpacing(masksRowGap);
   connect(&session, &session::EditSession::photoIdChanged, this, &MasksPanel::rebuild);
   connect(&session, &session::EditSession::docChanged, this, &MasksPanel::refresh);
   rebuild();

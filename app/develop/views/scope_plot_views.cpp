@@ -17,7 +17,7 @@ constexpr double clipRadius = 4;
 constexpr double markerSize = 7;
 constexpr double clipBarWidth = 2;
 
-QColor withOpacity(QColor colour, double opacity) {
+QColor withAlpha(QColor colour, double opacity) {
   colour.setAlphaF(float(opacity));
   return colour;
 }
@@ -87,7 +87,7 @@ void HistogramPlot::paint(QPainter &painter, QSizeF size, const std::optional<br
                     h - h * HistogramDisplayScale::normalizedHeight(layer.values[k], ceiling));
       path.lineTo(w, h);
       path.closeSubpath();
-      painter.fillPath(path, withOpacity(scopeLayerColour(layer.channel), 0.6));
+      painter.fillPath(path, withAlpha(scopeLayerColour(layer.channel), 0.6));
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
@@ -97,7 +97,7 @@ void HistogramPlot::paint(QPainter &painter, QSizeF size, const std::optional<br
     marker.lineTo(markerSize, 0);
     marker.lineTo(0, markerSize);
     marker.closeSubpath();
-    painter.fillPath(marker, withOpacity(Theme::histB(), 0.9));
+    painter.fillPath(marker, withAlpha(Theme::histB(), 0.9));
   }
   if (data->highlightClip > 0) {
     QPainterPath marker;
@@ -105,7 +105,7 @@ void HistogramPlot::paint(QPainter &painter, QSizeF size, const std::optional<br
     marker.lineTo(w - markerSize, 0);
     marker.lineTo(w, markerSize);
     marker.closeSubpath();
-    painter.fillPath(marker, withOpacity(Theme::histR(), 0.9));
+    painter.fillPath(marker, withAlpha(Theme::histR(), 0.9));
   }
 }
 
@@ -137,10 +137,10 @@ void WaveformPlot::paint(QPainter &painter, QSizeF size, const std::optional<bri
     painter.drawImage(whole, layer.image);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (data->shadowClip > 0)
-    painter.fillRect(QRectF(0, 0, clipBarWidth, size.height()), withOpacity(Theme::histB(), 0.85));
+    painter.fillRect(QRectF(0, 0, clipBarWidth, size.height()), withAlpha(Theme::histB(), 0.85));
   if (data->highlightClip > 0)
     painter.fillRect(QRectF(size.width() - clipBarWidth, 0, clipBarWidth, size.height()),
-                     withOpacity(Theme::histR(), 0.85));
+                     withAlpha(Theme::histR(), 0.85));
 }
 
 }  // namespace vornel::develop

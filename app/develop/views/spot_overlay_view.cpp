@@ -27,12 +27,6 @@ QPen strokePen(const QColor &color, double width, QList<qreal> dashes = {}) {
   return pen;
 }
 
-void drawHandle(QPainter &painter, QPointF centre, double diameter, const QColor &fill) {
-  painter.setPen(QPen(withOpacity(Qt::black, 0.6), 0.75));
-  painter.setBrush(fill);
-  painter.drawEllipse(centre, diameter / 2, diameter / 2);
-}
-
 }  // namespace
 
 SpotOverlayView::SpotOverlayView(session::EditSession &session, QWidget *parent)

@@ -14,7 +14,7 @@ const QString StampControls::footnote =
     QStringLiteral("Retro 7-segment overlay, bottom-right. Auto-on with the Digicam preset.");
 
 namespace {
-constexpr int rowGap = 8;
+constexpr int stampRowGap = 8;
 }
 
 StampControls::StampControls(session::EditSession &session, QWidget *parent)
@@ -24,7 +24,7 @@ StampControls::StampControls(session::EditSession &session, QWidget *parent)
       field_(new QLineEdit(this)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
+  column->setSpacing(stampRowGap);
 
   toggle_->setFont(kit::Theme::body());
   column->addWidget(toggle_);

@@ -20,7 +20,7 @@ using kit::Theme;
 constexpr double padX = 8;
 constexpr double padY = 5;
 constexpr double gap = 6;
-constexpr int rowGap = 4;
+constexpr int chipRowGap = 4;
 
 }  // namespace
 
@@ -66,7 +66,7 @@ void ToolChipButton::paintEvent(QPaintEvent *) {
 ToolChipList::ToolChipList(QWidget *parent) : QWidget(parent) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(rowGap);
+  column->setSpacing(chipRowGap);
 }
 
 void ToolChipList::setChips(const QList<ToolChipM> &chips) {

@@ -13,8 +13,8 @@
 namespace vornel::kit {
 
 namespace {
-constexpr double padX = 7;
-constexpr double padY = 3;
+constexpr double buttonPadX = 7;
+constexpr double buttonPadY = 3;
 constexpr double symbolGap = 3;
 }  // namespace
 
@@ -41,7 +41,7 @@ QSize BorderedButton::sizeHint() const {
   double width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
   if (!symbol_.isEmpty()) width += symbolExtent(font_) + (text().isEmpty() ? 0 : symbolGap);
   const double height = std::max(metrics.height(), symbol_.isEmpty() ? 0.0 : symbolExtent(font_));
-  return QSize(int(std::ceil(width + 2 * padX)), int(std::ceil(height + 2 * padY)));
+  return QSize(int(std::ceil(width + 2 * buttonPadX)), int(std::ceil(height + 2 * buttonPadY)));
 }
 
 void BorderedButton::paintLabel(QPainter &painter, const QRectF &rect) {

@@ -20,9 +20,9 @@ namespace vornel::kit {
 
 namespace {
 
-constexpr double rowSpacing = 6;
-constexpr double padX = 4;
-constexpr double padY = 3;
+constexpr double sectionRowSpacing = 6;
+constexpr double sectionPadX = 4;
+constexpr double sectionPadY = 3;
 constexpr double chevronFrame = 7;
 constexpr double symbolFrame = 16;
 constexpr double dotSide = 5;
@@ -85,11 +85,11 @@ QFont SectionHeaderButton::titleFont() const {
 
 QSize SectionHeaderButton::sizeHint() const {
   const QFontMetricsF metrics(titleFont());
-  double width = padX * 2 + chevronFrame + rowSpacing + metrics.horizontalAdvance(shownTitle());
-  if (!options_.systemImage.isEmpty()) width += symbolFrame + rowSpacing;
-  width += rowSpacing + dotSide + rowSpacing + reset_->width();
+  double width = sectionPadX * 2 + chevronFrame + sectionRowSpacing + metrics.horizontalAdvance(shownTitle());
+  if (!options_.systemImage.isEmpty()) width += symbolFrame + sectionRowSpacing;
+  width += sectionRowSpacing + dotSide + sectionRowSpacing + reset_->width();
   const double height = std::max({metrics.height(), symbolExtent(Theme::caption()), double(reset_->height())});
-  return QSize(int(std::ceil(width)), int(std::ceil(height + padY * 2)));
+  return QSize(int(std::ceil(width)), int(std::ceil(height + sectionPadY * 2)));
 }
 
 QSize SectionHeaderButton::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
@@ -105,9 +105,9 @@ void SectionHeaderButton::refresh() { chevron_.animateTo(expanded_.get() ? 1 : 0
 
 QRectF SectionHeaderButton::dotRect() const {
   if (!options_.touched) return {};
-  double x = padX + chevronFrame + rowSpacing;
-  if (!options_.systemImage.isEmpty()) x += symbolFrame + rowSpacing;
-  x += QFontMetricsF(titleFont()).horizontalAdvance(shownTitle()) + rowSpacing;
+  double x = sectionPadX + chevronFrame + sectionRowSpacing;
+  if (!options_.systemImage.isEmpty()) x += symbolFrame + sectionRowSpacing;
+  x += QFontMetricsF(titleFont()).horizontalAdvance(shownTitle()) + sectionRowSpacing;
   return QRectF(x, (height() - dotSide) / 2, dotSide, dotSide);
 }
 
@@ -122,7 +122,7 @@ void SectionHeaderButton::paintEvent(QPaintEvent *) {
     painter.fillPath(shape, withOpacity(Theme::surfaceRaised(), 0.5 * hover));
   }
   const double midY = bounds.center().y();
-  double x = padX;
+  double x = sectionPadX;
 
   const double chevron = symbolExtent(Theme::micro());
   painter.save();
@@ -131,13 +131,13 @@ void SectionHeaderButton::paintEvent(QPaintEvent *) {
   paintSymbol(painter, QRectF(-chevron / 2, -chevron / 2, chevron, chevron), QStringLiteral("chevron.right"),
               mixColors(Theme::textDisabled(), Theme::textTertiary(), hover));
   painter.restore();
-  x += chevronFrame + rowSpacing;
+  x += chevronFrame + sectionRowSpacing;
 
   if (!options_.systemImage.isEmpty()) {
     const double symbol = symbolExtent(Theme::caption());
     paintSymbol(painter, QRectF(x + (symbolFrame - symbol) / 2, midY - symbol / 2, symbol, symbol),
                 options_.systemImage, mixColors(Theme::textTertiary(), Theme::textSecondary(), hover));
-    x += symbolFrame + rowSpacing;
+    x += symbolFrame + sectionRowSpacing;
   }
 
   const QFont font = titleFont();
@@ -146,7 +146,7 @@ void SectionHeaderButton::paintEvent(QPaintEvent *) {
   const double titleWidth = QFontMetricsF(font).horizontalAdvance(shownTitle());
   painter.drawText(QRectF(x, bounds.top(), titleWidth + 1, bounds.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
-  x += titleWidth + rowSpacing;
+  x += titleWidth + sectionRowSpacing;
 
   if (dot_.value() > 0) {
     const QPointF centre(x + dotSide / 2, midY);
@@ -214,7 +214,7 @@ void SectionHeaderButton::leaveEvent(QEvent *event) {
 }
 
 void SectionHeaderButton::resizeEvent(QResizeEvent *event) {
-  reset_->move(width() - reset_->width() - int(padX), (height() - reset_->height()) / 2);
+  reset_->move(width() - reset_->width() - int(sectionPadX), (height() - reset_->height()) / 2);
   QAbstractButton::resizeEvent(event);
 }
 
@@ -245,7 +245,7 @@ CollapsibleSection::CollapsibleSection(const QString &title, QWidget *body, Opti
       body_(body) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(int(rowSpacing));
+  column->setSpacing(int(sectionRowSpacing));
 
   SectionHeaderButton::Options header;
   header.systemImage = options_.systemImage;

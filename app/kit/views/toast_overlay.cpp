@@ -24,7 +24,7 @@ namespace {
 constexpr double padTop = 9;
 constexpr double padLeading = 11;
 constexpr double padTrailing = 7;
-constexpr double rowSpacing = 10;
+constexpr double toastRowSpacing = 10;
 constexpr double closeSide = 18;
 constexpr int messageLines = 2;
 constexpr double sweepWidth = 1.5;
@@ -49,14 +49,16 @@ class ToastCard : public QWidget {
     connect(close_, &QAbstractButton::clicked, this, std::move(onDismiss));
 
     const double symbol = symbolExtent(Theme::labelStrong());
-    const double maxText = ToastOverlay::cardWidth - padLeading - padTrailing - symbol - closeSide - rowSpacing * 2;
+    const double maxText =
+        ToastOverlay::cardWidth - padLeading - padTrailing - symbol - closeSide - toastRowSpacing * 2;
     lines_ = wrappedLines(item.message, Theme::caption(), maxText, messageLines);
     const QFontMetricsF metrics(Theme::caption());
     for (const QString &line : lines_) textWidth_ = std::max(textWidth_, metrics.horizontalAdvance(line));
     textWidth_ = std::min(std::ceil(textWidth_), maxText);
     const double textHeight = metrics.lineSpacing() * std::max<qsizetype>(1, lines_.size());
     setFixedHeight(int(std::ceil(std::max({symbol, textHeight, closeSide}) + padTop * 2)));
-    close_->move(int(padLeading + symbol + rowSpacing + textWidth_ + rowSpacing), int((height() - closeSide) / 2));
+    close_->move(int(padLeading + symbol + toastRowSpacing + textWidth_ + toastRowSpacing),
+                 int((height() - closeSide) / 2));
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(withOpacity(Qt::black, 0.28));
@@ -108,7 +110,7 @@ class ToastCard : public QWidget {
     const QFontMetricsF metrics(Theme::caption());
     painter.setFont(Theme::caption());
     painter.setPen(Theme::textPrimary());
-    const double textLeft = padLeading + symbol + rowSpacing;
+    const double textLeft = padLeading + symbol + toastRowSpacing;
     double y = (height() - metrics.lineSpacing() * double(lines_.size())) / 2;
     for (const QString &line : lines_) {
       painter.drawText(QPointF(textLeft, y + metrics.ascent()), line);

@@ -10,7 +10,7 @@ namespace vornel::presets {
 using kit::Theme;
 
 namespace {
-constexpr int sidePadding = 8;
+constexpr int rowSidePadding = 8;
 constexpr int tickGap = 6;
 constexpr double activeWeight = 560;
 constexpr double restingWeight = 440;
@@ -33,7 +33,7 @@ void PresetRow::paintEvent(QPaintEvent *) {
     painter.setBrush(isActive() ? Theme::surfaceActive() : Theme::surfaceRaised());
     painter.drawRoundedRect(box, Theme::radiusSm, Theme::radiusSm);
   }
-  int right = width() - sidePadding;
+  int right = width() - rowSidePadding;
   if (isActive()) {
     const int side = QFontMetrics(Theme::footnoteBold()).height();
     const QRect tick(right - side, (height - side) / 2, side, side);
@@ -43,7 +43,7 @@ void PresetRow::paintEvent(QPaintEvent *) {
   const QFont font = Theme::fraunces(12, isActive() ? activeWeight : restingWeight);
   painter.setFont(font);
   painter.setPen(isActive() ? Theme::textPrimary() : Theme::textSecondary());
-  const QRect text(sidePadding, 0, std::max(0, right - sidePadding), height);
+  const QRect text(rowSidePadding, 0, std::max(0, right - rowSidePadding), height);
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(font).elidedText(name(), Qt::ElideRight, text.width()));
 }

@@ -36,7 +36,7 @@ using kit::Theme;
 
 namespace {
 
-constexpr int sidePadding = 14;
+constexpr int drawerSidePadding = 14;
 constexpr int headerPadding = 10;
 constexpr int searchPadding = 8;
 constexpr int listSpacing = 12;
@@ -80,7 +80,8 @@ PresetsDrawerView::PresetsDrawerView(session::EditSession &session, PresetStore 
   search_->setPlaceholderText(QStringLiteral("Search presets"));
   search_->setClearButtonEnabled(true);
   auto *searchBox = new QWidget(this);
-  column(searchBox, QMargins(sidePadding, searchPadding, sidePadding, searchPadding), 0)->addWidget(search_);
+  column(searchBox, QMargins(drawerSidePadding, searchPadding, drawerSidePadding, searchPadding), 0)
+      ->addWidget(search_);
   layout->addWidget(searchBox);
 
   scroll_ = new QScrollArea(this);
@@ -124,7 +125,7 @@ QString PresetsDrawerView::storedLayout() const {
 QWidget *PresetsDrawerView::makeHeader() {
   auto *header = new QWidget(this);
   auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(sidePadding, headerPadding, sidePadding, headerPadding);
+  row->setContentsMargins(drawerSidePadding, headerPadding, drawerSidePadding, headerPadding);
 
   auto *title = new QLabel(QStringLiteral("Presets"), header);
   title->setFont(Theme::fraunces(16));
@@ -169,7 +170,8 @@ QWidget *PresetsDrawerView::makeHeader() {
 
 QWidget *PresetsDrawerView::makeFooter() {
   auto *footer = new QWidget(this);
-  QVBoxLayout *layout = column(footer, QMargins(sidePadding, headerPadding, sidePadding, headerPadding), footerSpacing);
+  QVBoxLayout *layout =
+      column(footer, QMargins(drawerSidePadding, headerPadding, drawerSidePadding, headerPadding), footerSpacing);
 
   lore_ = new QLabel(footer);
   lore_->setObjectName(QStringLiteral("develop.presets.lore"));
@@ -267,7 +269,8 @@ void PresetsDrawerView::rebuildList() {
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("develop.presets.content"));
   content->setAutoFillBackground(false);
-  QVBoxLayout *layout = column(content, QMargins(sidePadding, sidePadding, sidePadding, sidePadding), listSpacing);
+  QVBoxLayout *layout = column(
+      content, QMargins(drawerSidePadding, drawerSidePadding, drawerSidePadding, drawerSidePadding), listSpacing);
 
   PresetEntry *original = makeEntry(nonePreset(), QStringLiteral("Original"), grid, originalImage_);
   original->setObjectName(QStringLiteral("develop.presets.original"));
@@ -415,7 +418,7 @@ void PresetsDrawerView::showPreviewImages() {
 }
 
 void PresetsDrawerView::showLore() {
-  const int width = std::max(1, this->width() - 2 * sidePadding);
+  const int width = std::max(1, this->width() - 2 * drawerSidePadding);
   lore_->setText(kit::wrappedLines(lore_->accessibleName(), lore_->font(), width, loreMaximumLines).join('\n'));
 }
 
