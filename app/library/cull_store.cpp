@@ -1,6 +1,7 @@
 #include "library/cull_store.h"
 
 #include "library/cull_state_reading.h"
+#include "kit/fan_out_pool.h"
 #include "kit/future_result.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -40,7 +41,8 @@ void CullStore::load(const QList<LibraryPhoto> &photos) {
     return;
   }
   auto reading = QtConcurrent::run([read = reader, photos] {
-    const QList<PhotoCullState> states = QtConcurrent::blockingMapped<QList<PhotoCullState>>(photos, read);
+    const QList<PhotoCullState> states =
+        QtConcurrent::blockingMapped<QList<PhotoCullState>>(kit::fanOutPool(), photos, read);
     QHash<QString, PhotoCullState> byId;
     for (qsizetype i = 0; i < photos.size(); ++i)
       if (!states[i].isEmpty()) byId.insert(photos[i].id, states[i]);

@@ -6,6 +6,7 @@
 #include "library/folder_listing.h"
 #include "library/library_formats.h"
 #include "library/name_order.h"
+#include "kit/fan_out_pool.h"
 
 #include <QDir>
 #include <QSet>
@@ -20,10 +21,10 @@ void collectFolders(const FolderItem &node, QList<QUrl> &folders) {
   for (const FolderItem &child : node.children) collectFolders(child, folders);
 }
 
-// EXIF reads dominate a first scan; spread them over the thread pool. The
+// EXIF reads dominate a first scan; spread them over the fan-out pool. The
 // mapped result keeps the order of the descriptors.
 QList<LibraryPhoto> loadAll(const QList<LibraryPhoto::Descriptor> &descriptors) {
-  return QtConcurrent::blockingMapped<QList<LibraryPhoto>>(descriptors, &LibraryPhoto::load);
+  return QtConcurrent::blockingMapped<QList<LibraryPhoto>>(kit::fanOutPool(), descriptors, &LibraryPhoto::load);
 }
 
 }  // namespace

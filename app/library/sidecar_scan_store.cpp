@@ -1,6 +1,7 @@
 #include "library/sidecar_scan_store.h"
 
 #include "bridge/recipe_sidecar_io.h"
+#include "kit/fan_out_pool.h"
 #include "kit/future_result.h"
 
 #include <QDir>
@@ -40,10 +41,11 @@ void SidecarScanStore::scan(const QList<LibraryPhoto> &photos, const QString &re
     // Every photo without a sidecar of its own is read and hashed for its
     // fingerprint: spread over the pool, a library of thousands is done in
     // a fraction of the time one thread takes.
-    const QStringList qualifying = QtConcurrent::blockingFiltered(selected, [&](const QString &path) {
-      const auto sidecar = readSidecar(recipeDirectory, path, index);
-      return sidecar && qualifies(*sidecar);
-    });
+    const QStringList qualifying =
+        QtConcurrent::blockingFiltered(kit::fanOutPool(), selected, [&](const QString &path) {
+          const auto sidecar = readSidecar(recipeDirectory, path, index);
+          return sidecar && qualifies(*sidecar);
+        });
     return QSet<QString>(qualifying.cbegin(), qualifying.cend());
   });
   onResult(this, std::move(scanning), [this, startedAt](const QSet<QString> &found) { merge(startedAt, found); });

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
@@ -160,6 +161,26 @@ TEST_F(CullStoreTest, TheNewerOfTwoLoadsWins) {
   test::runEventLoopFor(200);
   EXPECT_EQ(store.states(), (QHash<QString, PhotoCullState>{{"/p/b", PhotoCullState(2, CullFlag::none)}}));
   EXPECT_EQ(changes, 1);
+}
+
+// A two-core machine runs two loads at once, each holding a thread of the
+// global pool: the readers a load spreads out must not need one of those.
+TEST_F(CullStoreTest, ALoadHoldingEveryThreadOfTheGlobalPoolStillFinishes) {
+  struct OneThread {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    int threads = pool->maxThreadCount();
+    OneThread() { pool->setMaxThreadCount(1); }
+    ~OneThread() { pool->setMaxThreadCount(threads); }
+  } oneThread;
+  GatedReader gate;
+  gate.answers = {{"/p/a", PhotoCullState(3, CullFlag::none)}};
+  gate.release();
+  CullStore store(gate.reader());
+  bool changed = false;
+  QObject::connect(&store, &CullStore::statesChanged, [&] { changed = true; });
+  store.load({photoAt("/p/a")});
+  ASSERT_TRUE(runEventLoopUntil([&] { return changed; }, timeoutMs));
+  EXPECT_EQ(store.states(), (QHash<QString, PhotoCullState>{{"/p/a", PhotoCullState(3, CullFlag::none)}}));
 }
 
 }  // namespace
