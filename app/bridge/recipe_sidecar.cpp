@@ -68,6 +68,13 @@ EditDoc RecipeSidecar::toEditDoc() const {
   return doc;
 }
 
+EditDoc editDocOr(const std::optional<RecipeSidecar> &sidecar, const Recipe &defaultRecipe) {
+  if (sidecar) return sidecar->toEditDoc();
+  EditDoc doc;
+  doc.recipe = defaultRecipe;
+  return doc;
+}
+
 void RecipeSidecar::apply(EditDoc &doc) const {
   doc.recipe = recipe;
   doc.curves = curves;

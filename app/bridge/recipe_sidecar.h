@@ -59,6 +59,10 @@ struct RecipeSidecar {
   bool operator==(const RecipeSidecar &) const;
 };
 
+// The photo's document from its sidecar; without one, the untouched photo's
+// (the default recipe).
+EditDoc editDocOr(const std::optional<RecipeSidecar> &sidecar, const Recipe &defaultRecipe);
+
 struct PhotoVersionSidecar {
   QString id{};
   QString name{};

@@ -103,12 +103,8 @@ void SessionComparison::ensureReferenceReadback() {
 }
 
 bridge::EditDoc SessionComparison::referenceDoc(const QString &path) const {
-  if (SessionLibrary *library = session_.library())
-    if (const std::optional<bridge::RecipeSidecar> sidecar = library->recipeStore().load(path))
-      return sidecar->toEditDoc();
-  bridge::EditDoc doc;
-  doc.recipe = session_.defaultRecipe();
-  return doc;
+  SessionLibrary *library = session_.library();
+  return bridge::editDocOr(library ? library->recipeStore().load(path) : std::nullopt, session_.defaultRecipe());
 }
 
 void SessionComparison::renderReference(const ReferenceReadbackKey &key, bool isRaw, const bridge::EditDoc &doc,

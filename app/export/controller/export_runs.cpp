@@ -167,11 +167,7 @@ void ExportController::exportClosedPhoto(std::shared_ptr<BatchRun> run, const Li
                                          const QString &target) {
   ExportLibrary *owner = library();
   const QString path = pathOf(photo);
-  bridge::EditDoc doc;
-  if (const auto sidecar = owner->recipeStore().load(path))
-    doc = sidecar->toEditDoc();
-  else
-    doc.recipe = owner->defaultRecipe();
+  const bridge::EditDoc doc = bridge::editDocOr(owner->recipeStore().load(path), owner->defaultRecipe());
   bridge::GradingEngine &engine = owner->engine();
 
   engine.open(path).then(this, [this, run, photo, target, doc, &engine](bridge::EngineResult<bridge::PhotoMeta> meta) {

@@ -79,15 +79,9 @@ void DevelopClipboard::copy() {
 
 void DevelopClipboard::copy(const QString &path) {
   const session::EditSession &session = store_.session();
-  bridge::EditDoc doc;
-  if (path == session.photoPath()) {
-    doc = session.doc();
-  } else if (const std::optional<bridge::RecipeSidecar> sidecar = store_.recipeStore().currentSidecar(path)) {
-    doc = sidecar->toEditDoc();
-  } else {
-    doc.recipe = store_.defaultRecipe();
-  }
-  setDoc(doc);
+  setDoc(path == session.photoPath()
+             ? session.doc()
+             : bridge::editDocOr(store_.recipeStore().currentSidecar(path), store_.defaultRecipe()));
   store_.setStatus(QStringLiteral("Copied settings from ") + QFileInfo(path).fileName(), kit::ToastKind::Success);
 }
 
@@ -145,11 +139,7 @@ void DevelopClipboard::autoSyncBroadcast(const QSet<QString> &keys, bool include
     // A save still in its write delay counts: the broadcast a moment ago
     // carried keys this one does not.
     const std::optional<bridge::RecipeSidecar> sidecar = recipes.currentSidecar(path);
-    bridge::EditDoc target;
-    if (sidecar)
-      target = sidecar->toEditDoc();
-    else
-      target.recipe = defaultRecipe;
+    const bridge::EditDoc target = bridge::editDocOr(sidecar, defaultRecipe);
     const bridge::EditDoc merged = autoSyncMerged(target, source, keys, includeCurves, defaultRecipe);
     recipes.save(merged, sidecar ? sidecar->versions : std::nullopt, sidecar ? sidecar->history : std::nullopt, now,
                  path);
@@ -175,11 +165,7 @@ void DevelopClipboard::applyToPhotos(const bridge::EditDoc &source, const SyncSc
     // The sidecar still waiting for its write counts: reading the file alone
     // would drop what an operation a moment ago added.
     const std::optional<bridge::RecipeSidecar> sidecar = recipes.currentSidecar(path);
-    bridge::EditDoc preDoc;
-    if (sidecar)
-      preDoc = sidecar->toEditDoc();
-    else
-      preDoc.recipe = defaultRecipe;
+    const bridge::EditDoc preDoc = bridge::editDocOr(sidecar, defaultRecipe);
     const bridge::EditDoc doc = scopedDoc(source, preDoc, scope, contract, defaultRecipe);
     const auto versions = versionsAppendingBeforeSnapshot(sidecar ? sidecar->versions : std::nullopt, preDoc,
                                                           QStringLiteral("Before Sync"), path, defaultRecipe);

@@ -104,11 +104,7 @@ void LibraryBatchHistory::applyPreset(const QSet<QString> &paths, const bridge::
       continue;
     }
     const std::optional<bridge::RecipeSidecar> sidecar = recipes.currentSidecar(path);
-    bridge::EditDoc previous;
-    if (sidecar)
-      previous = sidecar->toEditDoc();
-    else
-      previous.recipe = defaultRecipe;
+    const bridge::EditDoc previous = bridge::editDocOr(sidecar, defaultRecipe);
     const bridge::EditDoc doc = presetMerged(previous, preset);
     const auto versions = versionsAppendingBeforeSnapshot(sidecar ? sidecar->versions : std::nullopt, previous,
                                                           QStringLiteral("Before Preset"), path, defaultRecipe);
