@@ -106,8 +106,9 @@ QString PresetStore::uniqueName(const QString &requested) const {
   return candidate;
 }
 
+// The write is on its way before anyone hears of the change: whatever a
+// listener does then, the file gets what the list now holds.
 void PresetStore::changedAndWrite() {
-  emit assetsChanged();
   io_.start([snapshot = assets_, path = filePath_, unreadable = unreadable_] {
     QString error;
     const auto data = encode(snapshot, -1, &error);
@@ -117,6 +118,7 @@ void PresetStore::changedAndWrite() {
     if (!keepUnreadableAside(path, *unreadable)) return;
     if (!bridge::saveFileAtomically(path, *data, &error)) reportWriteFailure(error);
   });
+  emit assetsChanged();
 }
 
 PresetAsset PresetStore::save(const QString &name, const bridge::Recipe &global, const bridge::CurvesM &curves,

@@ -180,6 +180,16 @@ bool AIPromptZone::eventFilter(QObject *watched, QEvent *event) {
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Claimed before any shortcut on Escape, so the first Escape always
+        // leaves the field.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+          key->accept();
+          if (event->type() == QEvent::KeyPress) {
+            field_->clearFocus();
+            emit fieldLeft();
+          }
+          return true;
+        }
         const bool recallKey = (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
                                key->modifiers().testFlag(Qt::AltModifier) && !agent_.promptHistory().isEmpty();
         if (!recallKey) break;
@@ -255,10 +265,14 @@ void AIPromptZone::rebuildChips() {
     }
     slot->addWidget(row);
   } else if (key.startsWith(QLatin1String("refine:"))) {
-    const auto chip = [this](const QString &title, const QString &id) {
-      auto *button = new kit::BorderedButton(title, QString(), Theme::caption(), chipSlot_);
+    // As many whole chips as the bench has room for, from the leading one.
+    auto *row = new QWidget(chipSlot_);
+    row->setObjectName(QStringLiteral("develop.aiRefinements"));
+    auto *fitting = new kit::FittingRow(row, 6);
+    const auto chip = [row, fitting](const QString &title, const QString &id) {
+      auto *button = new kit::BorderedButton(title, QString(), Theme::caption(), row);
       button->setObjectName(QStringLiteral("develop.aiRefine.") + id);
-      chipSlot_->layout()->addWidget(button);
+      fitting->addWidget(button);
       return button;
     };
     connect(chip(QStringLiteral("Subtler"), QStringLiteral("subtler")), &QAbstractButton::clicked, this, [this] {
@@ -281,6 +295,7 @@ void AIPromptZone::rebuildChips() {
             [sendRefinement] { sendRefinement(QStringLiteral("a bit warmer")); });
     connect(chip(QStringLiteral("Punchier"), QStringLiteral("punchier")), &QAbstractButton::clicked, this,
             [sendRefinement] { sendRefinement(QStringLiteral("more punch and contrast")); });
+    slot->addWidget(row);
   }
 }
 

@@ -50,6 +50,8 @@ class AIPromptZone : public QWidget {
  signals:
   // The halation bar over the bench: the field has focus or a run goes.
   void glowChanged(bool glowing);
+  // Escape left the field: the keys belong to the workspace again.
+  void fieldLeft();
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "kit/views/slider_track.h"
 #include "kit/views/theme.h"
 #include "kit/views/themed_label.h"
+#include "kit/views/wrapping_row.h"
 #include "presets/ai_change_entries.h"
 #include "presets/edit_narration.h"
 #include "presets/preset_store.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vornel::presets {
@@ -329,32 +329,19 @@ QWidget *AICard::diffRow(const PresetAgentSession::Proposal &proposal, QWidget *
       library_.contract ? library_.contract() : std::optional<bridge::RecipeContract>();
   const QList<AIChangeEntry> entries = changedParams(proposal.base, proposal.proposed, contract);
   if (entries.isEmpty()) return nullptr;
-  auto *pills = new QWidget;
+  // The pills wrap onto further lines rather than run past the card's edge:
+  // each shows its whole label and change.
+  auto *pills = new QWidget(parent);
   pills->setObjectName(QStringLiteral("aiCard.changes"));
-  QHBoxLayout *layout = row(5);
+  auto *layout = new kit::WrappingRow(pills, 5);
   layout->setContentsMargins(0, 1, 0, 1);
-  pills->setLayout(layout);
   for (const AIChangeEntry &entry : entries) {
     auto *pill = new ChangePill(entry.label, entry.delta, entry.up, pills);
     pill->setObjectName(QStringLiteral("aiCard.change.") + entry.name);
     connect(pill, &QAbstractButton::clicked, this, [this, name = entry.name] { revealInInspector(name); });
     layout->addWidget(pill);
   }
-  layout->addStretch(1);
-  // A row wider than the card scrolls sideways, without scroll bars.
-  auto *scroller = new QScrollArea(parent);
-  scroller->setObjectName(QStringLiteral("aiCard.changesScroller"));
-  scroller->setFrameShape(QFrame::NoFrame);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setWidgetResizable(true);
-  scroller->viewport()->setAutoFillBackground(false);
-  scroller->setWidget(pills);
-  // After setWidget, which makes the widget fill its background: the pills
-  // lie on the card's material, not on a band of the window's colour.
-  pills->setAutoFillBackground(false);
-  scroller->setFixedHeight(pills->sizeHint().height());
-  return scroller;
+  return pills;
 }
 
 void AICard::revealInInspector(const QString &name) {

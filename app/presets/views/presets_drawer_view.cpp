@@ -287,9 +287,12 @@ void PresetsDrawerView::rebuildList() {
     layout->addWidget(new kit::CollapsibleSection(section.title, body, std::move(options)));
   }
   layout->addStretch(1);
-  // The old content goes with its entries; a pointer resting on one of them
-  // has already ended its preview through the list's own leave.
-  delete scroll_->takeWidget();
+  // A row's menu, the row under it and the rest of the old content may be
+  // inside their own events (the menu's action changed the list): they
+  // leave the list at once and are deleted on the next turn. A pointer
+  // resting on an entry has already ended its preview through the list's
+  // own leave.
+  if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(content);
 }
 

@@ -8,6 +8,7 @@
 #include "develop/views/heal_panel.h"
 #include "develop/views/inspector_panel.h"
 #include "develop/views/masks_panel.h"
+#include "develop/views/metal_canvas_view.h"
 #include "library/store/library_store.h"
 #include "library/thumbnail_provider.h"
 #include "library/views/add_folder_dialog.h"
@@ -85,6 +86,8 @@ void fillWorkspaceSlots(MainWindow &window, library::LibraryStore &library) {
       library.agent(), library.session(), [&library] { return library.contract(); }, AppDefaults::store());
   QObject::connect(&library, &library::LibraryStore::focusAIRequestTokenChanged, aiZone,
                    &develop::AIPromptZone::requestFocus);
+  QObject::connect(aiZone, &develop::AIPromptZone::fieldLeft, developView->canvas(),
+                   [canvas = developView->canvas()] { canvas->setFocus(Qt::OtherFocusReason); });
   developView->setBench(
       new develop::DevelopBench(aiZone, new library::DevelopStatusCluster(library), library.session()));
   developView->setCanvasLayer(

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <functional>
 #include <limits>
 
 namespace vornel::presets {
@@ -91,6 +92,39 @@ TEST_F(PresetStoreTest, ChangesAreWrittenAndReadBack) {
 
   reread.move(first.id, QString("   "));
   EXPECT_EQ(reread.assets()[0].folder, std::nullopt);
+}
+
+// The views rebuild from the change signal; whatever befalls them then, the
+// change is already on its way to the file.
+TEST_F(PresetStoreTest, EveryChangeIsOnItsWayToTheFileBeforeAnyoneHearsOfIt) {
+  const QByteArray exchange = [&] {
+    PresetStore other(path("elsewhere"));
+    other.save("Imported", {}, {}, PresetProvenance::User, std::nullopt);
+    return *other.exportData(std::nullopt);
+  }();
+  PresetStore store(dir.path());
+  const PresetAsset kept = store.save("Kept", {}, {}, PresetProvenance::User, std::nullopt);
+  const PresetAsset gone = store.save("Gone", {}, {}, PresetProvenance::User, std::nullopt);
+  QList<QByteArray> heard;  // what the file holds when the change is heard
+  QObject::connect(&store, &PresetStore::assetsChanged, [&] {
+    store.flush();
+    heard.append(*PresetStore(dir.path()).exportData(std::nullopt));
+  });
+  const std::function<void()> changes[] = {
+      [&] { store.save("New", warmRecipe(), {}, PresetProvenance::User, std::nullopt); },
+      [&] { store.rename(kept.id, "Renamed"); },
+      [&] { store.setFavourite(kept.id, true); },
+      [&] { store.move(kept.id, QString("Folder")); },
+      [&] { store.update(kept.id, warmRecipe(), {}); },
+      [&] { store.remove(gone.id); },
+      [&] { store.importData(exchange); },
+  };
+  for (const std::function<void()> &change : changes) {
+    heard.clear();
+    change();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0], *store.exportData(std::nullopt));
+  }
 }
 
 TEST_F(PresetStoreTest, StoreFilesReadOrLeaveTheStoreEmpty) {

@@ -1,8 +1,10 @@
 // The bench's AI prompt zone offscreen: what the focus command and the
 // collapsed button make of it.
 
+#include "agent_fixture.h"
 #include "bridge/mock_engine.h"
 #include "develop/views/ai_prompt_zone_view.h"
+#include "kit/views/bordered_button.h"
 #include "develop_test_app.h"
 #include "presets/preset_agent_session.h"
 #include "session/edit_session.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -59,6 +62,86 @@ TEST_F(AIPromptZoneViewTest, AHiddenZoneIgnoresTheFocusCommand) {
   window.hide();
   zone->requestFocus();
   EXPECT_FALSE(zone->isExpanded());
+}
+
+// Escape leaves the field: the next shortcut key reaches its command, not
+// the prompt, and the keys go where the workspace wants them.
+TEST_F(AIPromptZoneViewTest, EscapeLeavesTheFieldAndGivesTheKeysBack) {
+  auto *workspace = new QWidget(&window);
+  workspace->setFocusPolicy(Qt::StrongFocus);
+  workspace->show();
+  QObject::connect(zone, &AIPromptZone::fieldLeft, workspace, [workspace] { workspace->setFocus(); });
+  int commands = 0;
+  auto *command = new QAction(&window);
+  command->setShortcut(Qt::Key_G);
+  QObject::connect(command, &QAction::triggered, [&] { ++commands; });
+  window.addAction(command);
+  auto *escapeCommand = new QAction(&window);
+  escapeCommand->setShortcut(Qt::Key_Escape);
+  window.addAction(escapeCommand);
+
+  zone->requestFocus();
+  QTest::keyClicks(zone->field(), "brighter");
+  QTest::keyClick(zone->field(), Qt::Key_Escape);
+  EXPECT_FALSE(zone->field()->hasFocus());
+  EXPECT_FALSE(zone->fieldFocused());
+  EXPECT_TRUE(workspace->hasFocus());
+  EXPECT_TRUE(zone->isExpanded()) << "the prompt is kept";
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_G);
+  EXPECT_EQ(commands, 1);
+  EXPECT_EQ(zone->field()->text(), "brighter");
+}
+
+// Made before the agent fixture's session, which would otherwise make a
+// core application without widgets.
+struct DevelopApplicationFirst {
+  DevelopApplicationFirst() { test::ensureDevelopApplication(); }
+};
+
+class AIPromptZoneChipsTest : public DevelopApplicationFirst, public presets::test::AgentFixture {
+ protected:
+  AIPromptZoneChipsTest() {
+    contract.parameters = {bridge::ParamSpec{.name = "shadowHue", .label = "Shadow Hue", .group = "Grading"}};
+    makeAgent();
+    zone = new AIPromptZone(
+        *agent, session, [this] { return std::optional(contract); }, settings, &window);
+  }
+
+  bridge::RecipeContract contract;
+  QWidget window;
+  AIPromptZone *zone = nullptr;
+};
+
+// The refinement chips after a run, at the widths the bench gives the zone:
+// a chip shows whole, its text uncut, or not at all, from the leading one.
+TEST_F(AIPromptZoneChipsTest, RefinementChipsShowWholeOrNotAtAll) {
+  presets::test::ScriptedAIEngine::readEdit =
+      R"({"ok":{"recipe":{"shadowHue":40,"contrast":0.1},"reset":false,"explanation":"x"}})";
+  agent->generate(QStringLiteral("warm shadows"), session);
+  ASSERT_TRUE(settle());
+  window.show();
+  const QStringList order{"develop.aiRefine.subtler", "develop.aiRefine.less", "develop.aiRefine.warmer",
+                          "develop.aiRefine.punchier"};
+  for (const int width : {900, 560, 480, 420}) {
+    window.resize(width, 44);
+    zone->setGeometry(window.rect());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    bool shown = true;
+    for (const QString &name : order) {
+      auto *chip = zone->findChild<kit::BorderedButton *>(name);
+      ASSERT_NE(chip, nullptr) << name.toStdString();
+      const QRect place(chip->mapTo(zone, QPoint(0, 0)), chip->size());
+      const bool whole = chip->size() == chip->sizeHint() && zone->rect().contains(place);
+      EXPECT_TRUE(whole || chip->width() == 0)
+          << name.toStdString() << " at " << width << ": " << chip->width() << " of " << chip->sizeHint().width();
+      EXPECT_TRUE(shown || chip->width() == 0) << name.toStdString() << " after one left out, at " << width;
+      shown = shown && whole;
+    }
+    if (width == 900) EXPECT_TRUE(shown) << "room for every chip";
+  }
+  EXPECT_EQ(zone->findChild<kit::BorderedButton *>("develop.aiRefine.less")->text(), "Less Shadow Hue");
 }
 
 }  // namespace

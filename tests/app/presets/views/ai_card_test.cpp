@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 namespace vornel::presets {
@@ -256,7 +257,7 @@ TEST_F(AICardTest, TheChangeRowLiesOnTheCardsMaterial) {
   finish("warmer");
   card->show();
   card->layout()->activate();
-  auto *row = part(QStringLiteral("aiCard.changesScroller"));
+  auto *row = part(QStringLiteral("aiCard.changes"));
   ASSERT_NE(row, nullptr);
   const QRect place(row->mapTo(card.get(), QPoint(0, 0)), row->size());
   const QImage picture = card->grab().toImage();
@@ -269,6 +270,33 @@ TEST_F(AICardTest, TheChangeRowLiesOnTheCardsMaterial) {
         << "at " << at.x() << "," << at.y() << ": " << seen.name(QColor::HexArgb).toStdString() << " on "
         << material.name(QColor::HexArgb).toStdString();
   }
+}
+
+// Six changes with long labels do not fit one line of the floating card:
+// the pills wrap, each whole and inside the card, and the card grows to hold
+// them.
+TEST_F(AICardTest, PillsThatDoNotFitOneLineWrapWhole) {
+  ScriptedAIEngine::readEdit =
+      R"({"ok":{"recipe":{"exposure":0.5,"texture":-0.4,"toneShadows":0.3,"shadowsHueShift":0.25,)"
+      R"("highlightsSaturation":-0.2,"grainAmount":0.2},"reset":false,"explanation":"x"}})";
+  makeCard();
+  finish("warmer");
+  card->show();
+  const int oneLine = part(QStringLiteral("aiCard.change.exposure"))->sizeHint().height();
+  const QRect inside = card->panelRect().marginsRemoved(QMargins(AICard::margin, 0, AICard::margin, 0));
+  card->resize(card->width(), card->heightForWidth(card->width()));
+  card->layout()->activate();
+  QList<ChangePill *> pills = card->findChildren<ChangePill *>();
+  ASSERT_EQ(pills.size(), 6);
+  QSet<int> lines;
+  for (ChangePill *pill : pills) {
+    const QRect place(pill->mapTo(card.get(), QPoint(0, 0)), pill->size());
+    EXPECT_TRUE(inside.contains(place)) << pill->label().toStdString();
+    EXPECT_EQ(pill->size(), pill->sizeHint()) << pill->label().toStdString();
+    lines.insert(place.top());
+  }
+  EXPECT_GE(lines.size(), 2);
+  EXPECT_GE(part(QStringLiteral("aiCard.changes"))->height(), 2 * oneLine);
 }
 
 TEST_F(AICardTest, TakesShowAsTilesRenderedOnceTheCurrentOutlined) {

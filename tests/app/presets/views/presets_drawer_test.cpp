@@ -26,10 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace vornel::presets {
 namespace {
@@ -343,6 +346,78 @@ TEST_F(PresetsDrawerTest, UserPresetsAreManagedFromTheirMenuAndTheLibraryMenu) {
   EXPECT_TRUE(statuses.last().first.startsWith(QString::fromUtf8("Couldn’t export presets: ")));
   EXPECT_EQ(statuses.last().second, kit::ToastKind::Failure);
   (void)mine;
+}
+
+// A row's menu is still inside its own event while its action runs, and
+// every action that changes the list rebuilds the rows, the one the menu
+// belongs to included: deleted then, the menu's own code went on in freed
+// memory (inside Qt, where the sanitizers do not look). Taken by mouse and
+// by keyboard, each action changes the list and the file, and the menu and
+// its row outlive their action.
+TEST_F(PresetsDrawerTest, EveryRowMenuActionChangesTheListAndTheFileByMouseAndByKeyboard) {
+  install("p1");
+  session.applyPreset(builtIns[0]);  // a grade for "Update from Current Edit" to take
+  answer = QString("Renamed");
+  const struct {
+    QString action;
+    std::function<bool(const QList<PresetAsset> &)> done;
+    QStringList userRows;  // listed after the action
+  } cases[] = {
+      {"Add to Favourites", [](const QList<PresetAsset> &assets) { return assets.value(0).isFavourite; }, {"Mine"}},
+      {"Rename…", [](const QList<PresetAsset> &assets) { return assets.value(0).name == "Renamed"; }, {"Renamed"}},
+      {"Move to Folder…",
+       [](const QList<PresetAsset> &assets) { return assets.value(0).folder == "Renamed"; },
+       {"Mine"}},
+      {"Update from Current Edit",
+       [](const QList<PresetAsset> &assets) { return assets.value(0).global.value("exposure") == 0.5; },
+       {"Mine"}},
+      {"Delete", [](const QList<PresetAsset> &assets) { return assets.isEmpty(); }, {}},
+  };
+  makeDrawer();
+  for (const bool keyboard : {false, true}) {
+    for (const auto &c : cases) {
+      const std::string what = c.action.toStdString() + (keyboard ? " by keyboard" : " by mouse");
+      for (const PresetAsset &asset : QList<PresetAsset>(store.assets())) store.remove(asset.id);
+      store.save("Mine", {}, bridge::CurvesM::identity, PresetProvenance::User, std::nullopt);
+
+      PresetEntry *row = entry("Mine");
+      ASSERT_NE(row, nullptr) << what;
+      const QPoint at = row->rect().center();
+      QContextMenuEvent ask(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, at,
+                            row->mapToGlobal(at));
+      QApplication::sendEvent(row, &ask);
+      auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr) << what;
+      QAction *action = nullptr;
+      for (QAction *candidate : menu->actions())
+        if (candidate->text() == c.action) action = candidate;
+      ASSERT_NE(action, nullptr) << what;
+      // Heard after the drawer's own handler: the menu and its row are
+      // still there when their action has done its work.
+      bool outlived = false;
+      QObject::connect(action, &QAction::triggered,
+                       [&, menuAlive = QPointer<QMenu>(menu), rowAlive = QPointer<PresetEntry>(row)] {
+                         outlived = menuAlive && rowAlive;
+                       });
+      if (keyboard) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+      } else {
+        const QPoint point = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, point);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, point);
+      }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+      EXPECT_TRUE(outlived) << what;
+      EXPECT_TRUE(c.done(store.assets())) << what;
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << what;
+      EXPECT_EQ(names(), (QStringList{"Original"} + c.userRows + QStringList{"Golden Hour", "Digicam", "Mono Fade"}))
+          << what;
+      store.flush();
+      EXPECT_EQ(PresetStore(dir.filePath("presets")).assets(), store.assets()) << what << ": presets.json";
+    }
+  }
 }
 
 }  // namespace
