@@ -94,12 +94,10 @@ AccountStore::Tokens AccountStore::issueTokens(const Account &account, const std
   const std::int64_t now = clock_();
   Tokens tokens{access, refresh, now + accessLifetime, account};
   db_.query("DELETE FROM tokens WHERE expires_at <= ?", {now});
-  db_.query(
-      "INSERT INTO tokens (token_hash, kind, account_id, expires_at, session_id) VALUES (?, 'access', ?, ?, ?)",
-      {sha256Hex(access), account.id, tokens.expiresAt, sessionId});
-  db_.query(
-      "INSERT INTO tokens (token_hash, kind, account_id, expires_at, session_id) VALUES (?, 'refresh', ?, ?, ?)",
-      {sha256Hex(refresh), account.id, now + sessionInactivity, sessionId});
+  db_.query("INSERT INTO tokens (token_hash, kind, account_id, expires_at, session_id) VALUES (?, 'access', ?, ?, ?)",
+            {sha256Hex(access), account.id, tokens.expiresAt, sessionId});
+  db_.query("INSERT INTO tokens (token_hash, kind, account_id, expires_at, session_id) VALUES (?, 'refresh', ?, ?, ?)",
+            {sha256Hex(refresh), account.id, now + sessionInactivity, sessionId});
   return tokens;
 }
 

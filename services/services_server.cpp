@@ -180,7 +180,8 @@ void ServicesServer::health(const httplib::Request &request, httplib::Response &
       return message(response, 400, "The challenge is malformed.");
     return answer(response, 200, {{"name", "vornel-services"}, {"proof", healthProof(settings_.anonKey, challenge)}});
   }
-  if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey)) return message(response, 401, "Invalid API key.");
+  if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey))
+    return message(response, 401, "Invalid API key.");
   lastRequest_ = std::chrono::steady_clock::now();
   answer(response, 200, {{"name", "vornel-services"}});
 }

@@ -12,8 +12,9 @@ using Json = nlohmann::json;
 // the application reads.
 void aiError(httplib::Response &response, int status, const std::string &text, const char *type) {
   response.status = status;
-  response.set_content(Json{{"message", text}, {"error", {{"message", text}, {"type", type}, {"code", nullptr}}}}.dump(),
-                       "application/json");
+  response.set_content(
+      Json{{"message", text}, {"error", {{"message", text}, {"type", type}, {"code", nullptr}}}}.dump(),
+      "application/json");
 }
 
 bool isChatCompletion(const std::string &body) {
@@ -77,9 +78,10 @@ void ServicesServer::forward(const AccountStore::Session &session, Json body, ht
   response.headers.erase("X-Vornel-AI-Limit");
   const std::string &address = settings_.llmUpstream->address;
   aiError(response, 502,
-          reply.status == 0     ? "The AI server at " + address + " did not answer: " + reply.failure + "."
-          : reply.status == 200 ? "The AI server at " + address + " answered with no chat completion."
-                                : "The AI server at " + address + " answered HTTP " + std::to_string(reply.status) + ".",
+          reply.status == 0 ? "The AI server at " + address + " did not answer: " + reply.failure + "."
+          : reply.status == 200
+              ? "The AI server at " + address + " answered with no chat completion."
+              : "The AI server at " + address + " answered HTTP " + std::to_string(reply.status) + ".",
           "server_error");
 }
 

@@ -321,9 +321,8 @@ QNetworkRequest AuthClient::serviceRequest(const QString &path, const QString &q
 void AuthClient::endAtService(const AuthSession &session) {
   if (!config_) return;
   const auto logout = [this](const QString &accessToken) {
-    QNetworkReply *reply =
-        network_.post(serviceRequest(QStringLiteral("auth/v1/logout"), QStringLiteral("scope=local"), accessToken),
-                      QByteArray());
+    QNetworkReply *reply = network_.post(
+        serviceRequest(QStringLiteral("auth/v1/logout"), QStringLiteral("scope=local"), accessToken), QByteArray());
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
   };
   if (now().secsTo(session.expiresAt) > 60) return logout(session.accessToken);

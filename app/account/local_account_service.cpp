@@ -55,10 +55,9 @@ bool answers(const AuthConfig &service) {
   QByteArray challenge(32, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(challenge.data()), challenge.size() / 4);
   const QByteArray encoded = challenge.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-  const QByteArray expected =
-      QMessageAuthenticationCode::hash("vornel-services health " + encoded, service.anonKey.toUtf8(),
-                                       QCryptographicHash::Sha256)
-          .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const QByteArray expected = QMessageAuthenticationCode::hash("vornel-services health " + encoded,
+                                                               service.anonKey.toUtf8(), QCryptographicHash::Sha256)
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
   const QJsonObject proof = healthReply(fetch(service, "/auth/v1/health?challenge=" + encoded));
   if (proof.value(QLatin1String("proof")).toString().toLatin1() != expected) return false;
   return !healthReply(fetch(service, "/auth/v1/health", "apikey: " + service.anonKey.toUtf8() + "\r\n")).isEmpty();

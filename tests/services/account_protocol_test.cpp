@@ -213,7 +213,8 @@ TEST_F(AccountProtocolTest, KeepsSecretsOnlyAsTheirHashes) {
     stored += std::string(std::istreambuf_iterator<char>(in), {});
   }
   ASSERT_FALSE(stored.empty());
-  for (const std::string &secret : {tokens["access_token"].get<std::string>(), tokens["refresh_token"].get<std::string>()}) {
+  for (const std::string &secret :
+       {tokens["access_token"].get<std::string>(), tokens["refresh_token"].get<std::string>()}) {
     EXPECT_EQ(stored.find(secret), std::string::npos);
     EXPECT_NE(stored.find(sha256Hex(secret)), std::string::npos);
   }

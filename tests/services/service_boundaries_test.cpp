@@ -97,7 +97,8 @@ TEST_F(ServiceBoundariesTest, SlowClientsCannotHoldTheWorkers) {
   // requests a byte at a time.
   std::vector<int> slow;
   for (int i = 0; i < ServicesServer::workers + 8; ++i) slow.push_back(connectRaw());
-  auto trickling = std::async(std::launch::async, [&slow] { return trickleUntilClosed(slow, std::chrono::seconds(60)); });
+  auto trickling =
+      std::async(std::launch::async, [&slow] { return trickleUntilClosed(slow, std::chrono::seconds(60)); });
   // Sign-in still answers; the slow connections are ended.
   EXPECT_EQ(signIn()["user"]["email"], "ada@darkroom");
   EXPECT_EQ(trickling.get(), slow.size());

@@ -11,8 +11,7 @@ class SignOutTest : public ServicesFixture {
  protected:
   httplib::Result keyed(const std::string &method, const std::string &path, const Json &tokens,
                         const std::string &key = anonKey) const {
-    httplib::Headers headers{{"apikey", key},
-                             {"Authorization", "Bearer " + tokens["access_token"].get<std::string>()}};
+    httplib::Headers headers{{"apikey", key}, {"Authorization", "Bearer " + tokens["access_token"].get<std::string>()}};
     if (method == "GET") return client().Get(path, headers);
     return client().Post(path, headers, "", "application/json");
   }
