@@ -1,6 +1,7 @@
 #include "secrets.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/random.h>
 
 #include <array>
@@ -78,6 +79,16 @@ std::string sha256Hex(const std::string &text) {
 std::string challengeFor(const std::string &verifier) {
   const auto digest = sha256(verifier);
   return base64url(digest.data(), digest.size());
+}
+
+std::string keyedDigest(const std::string &key, const std::string &text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(text.data()),
+            text.size(), digest.data(), &size) ||
+      size != 32)
+    throw std::runtime_error("HMAC-SHA256 failed");
+  return base64url(digest.data(), size);
 }
 
 }  // namespace vornel::services

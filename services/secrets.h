@@ -13,5 +13,9 @@ std::string randomUuid();
 std::string sha256Hex(const std::string &text);
 // The proof-key challenge of a verifier: URL-safe Base64 of its SHA-256.
 std::string challengeFor(const std::string &verifier);
+// The HMAC-SHA256 of a text under a key, in the alphabet of randomSecret():
+// proofs of holding a key that do not reveal it, and secrets derived from
+// others.
+std::string keyedDigest(const std::string &key, const std::string &text);
 
 }  // namespace vornel::services

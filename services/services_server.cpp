@@ -2,7 +2,6 @@
 
 #include "secrets.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
 #include <strings.h>
@@ -39,12 +38,53 @@ bool onlyOf(const std::string &text, const char *alphabet) {
 }
 
 constexpr const char *base64urlAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr size_t redirectLimit = 2048;
 
-// Every handler through one door: the size limit, database failures, and
-// the time of the last request for the idle exit.
+std::optional<std::int64_t> positiveInteger(const char *text) {
+  char *end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0) return std::nullopt;
+  return value;
+}
+
+Json userJson(const AccountStore::Account &account) {
+  return {{"id", account.id},
+          {"aud", "authenticated"},
+          {"role", "authenticated"},
+          {"email", account.email},
+          {"app_metadata", {{"provider", account.provider}, {"providers", {account.provider}}}},
+          {"user_metadata", Json::object()}};
+}
+
+}  // namespace
+
+std::string healthProof(const std::string &anonKey, const std::string &challenge) {
+  return keyedDigest(anonKey, "vornel-services health " + challenge);
+}
+
+void ServiceSettings::readAiEnvironment() {
+  if (const char *upstream = std::getenv("VORNEL_LLM_UPSTREAM"); upstream && *upstream) {
+    llmUpstream = LlmUpstream::parse(upstream);
+    if (!llmUpstream) std::fprintf(stderr, "vornel-services: VORNEL_LLM_UPSTREAM is not an http(s) address\n");
+  }
+  if (const char *model = std::getenv("VORNEL_LLM_MODEL")) llmModel = model;
+  if (const char *key = std::getenv("VORNEL_LLM_API_KEY")) llmApiKey = key;
+  if (const char *limit = std::getenv("VORNEL_LLM_MONTHLY_LIMIT"); limit && *limit) {
+    if (const auto value = positiveInteger(limit)) {
+      monthlyLimit = *value;
+    } else {
+      std::fprintf(stderr, "vornel-services: VORNEL_LLM_MONTHLY_LIMIT is not a whole number; using %lld\n",
+                   static_cast<long long>(monthlyLimit));
+    }
+  }
+}
+
+// Every handler through one door: the request has been read whole, the
+// size limit, database failures.
 template <typename Handler>
-httplib::Server::Handler guarded(size_t limit, Handler handler) {
-  return [limit, handler](const httplib::Request &request, httplib::Response &response) {
+httplib::Server::Handler ServicesServer::guarded(size_t limit, Handler handler) {
+  return [this, limit, handler](const httplib::Request &request, httplib::Response &response) {
+    watchdog_.answering(request.remote_port);
     if (request.body.size() > limit) return message(response, 413, "The request is too large.");
     try {
       handler(request, response);
@@ -56,44 +96,27 @@ httplib::Server::Handler guarded(size_t limit, Handler handler) {
   };
 }
 
-std::optional<std::int64_t> positiveInteger(const char *text) {
-  char *end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  if (end == text || *end != '\0' || value < 0) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
-void ServiceSettings::readAiEnvironment() {
-  if (const char *upstream = std::getenv("VORNEL_LLM_UPSTREAM"); upstream && *upstream) {
-    llmUpstream = LlmUpstream::parse(upstream);
-    if (!llmUpstream) std::fprintf(stderr, "vornel-services: VORNEL_LLM_UPSTREAM is not an http(s) address\n");
-  }
-  if (const char *model = std::getenv("VORNEL_LLM_MODEL")) llmModel = model;
-  if (const char *key = std::getenv("VORNEL_LLM_API_KEY")) llmApiKey = key;
-  if (const char *limit = std::getenv("VORNEL_LLM_DAILY_LIMIT"); limit && *limit) {
-    if (const auto value = positiveInteger(limit)) {
-      dailyLimit = *value;
-    } else {
-      std::fprintf(stderr, "vornel-services: VORNEL_LLM_DAILY_LIMIT is not a whole number; using %lld\n",
-                   static_cast<long long>(dailyLimit));
-    }
-  }
-}
-
 ServicesServer::ServicesServer(AccountStore &store, ServiceSettings settings)
-    : store_(store), settings_(std::move(settings)), lastRequest_(std::chrono::steady_clock::now()) {
-  // AI requests wait on the model for up to a minute; the others stay served.
-  server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    : store_(store),
+      settings_(std::move(settings)),
+      codes_([&store] { return store.now(); }),
+      watchdog_(settings_.requestDeadline),
+      lastRequest_(std::chrono::steady_clock::now()) {
+  server_.new_task_queue = [] { return new httplib::ThreadPool(workers); };
+  // One request per connection: an idle kept-alive connection would hold
+  // its worker.
+  server_.set_keep_alive_max_count(1);
   server_.set_payload_max_length(aiBodyLimit);
+  server_.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
+    if (addressedHere(request)) return httplib::Server::HandlerResponse::Unhandled;
+    message(response, 421, "This service answers only at 127.0.0.1:" + std::to_string(port_) + ".");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  server_.Get("/auth/v1/health", guarded(bodyLimit, [this](const auto &q, auto &r) { health(q, r); }));
   server_.Get("/auth/v1/authorize", guarded(bodyLimit, [this](const auto &q, auto &r) { authorize(q, r); }));
   server_.Post("/auth/v1/token", guarded(bodyLimit, [this](const auto &q, auto &r) { token(q, r); }));
-  server_.Get("/auth/v1/health", guarded(bodyLimit, [this](const httplib::Request &q, httplib::Response &r) {
-                if (!sameSecret(q.get_header_value("apikey"), settings_.anonKey))
-                  return message(r, 401, "Invalid API key.");
-                answer(r, 200, {{"name", "vornel-services"}});
-              }));
+  server_.Get("/auth/v1/user", guarded(bodyLimit, [this](const auto &q, auto &r) { user(q, r); }));
+  server_.Post("/auth/v1/logout", guarded(bodyLimit, [this](const auto &q, auto &r) { logout(q, r); }));
   server_.Delete("/api/account", guarded(bodyLimit, [this](const auto &q, auto &r) { deleteAccount(q, r); }));
   const auto ai = guarded(aiBodyLimit, [this](const auto &q, auto &r) { chatCompletion(q, r); });
   server_.Post("/api/llm", ai);
@@ -111,21 +134,57 @@ ServicesServer::ServicesServer(AccountStore &store, ServiceSettings settings)
   }));
   // Addresses only: queries carry codes and challenges.
   server_.set_logger([this](const httplib::Request &request, const httplib::Response &response) {
-    lastRequest_ = std::chrono::steady_clock::now();
+    watchdog_.answered(request.remote_port);
     std::fprintf(stderr, "vornel-services: %s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
   });
 }
 
 std::optional<int> ServicesServer::bind(int preferredPort) {
-  if (preferredPort > 0 && server_.bind_to_port("127.0.0.1", preferredPort)) return preferredPort;
-  const int port = server_.bind_to_any_port("127.0.0.1");
-  if (port <= 0) return std::nullopt;
-  return port;
+  if (preferredPort > 0 && server_.bind_to_port("127.0.0.1", preferredPort)) {
+    port_ = preferredPort;
+  } else {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return std::nullopt;
+  }
+  watchdog_.start(port_);
+  return port_;
 }
 
 void ServicesServer::listen() { server_.listen_after_bind(); }
 
 void ServicesServer::stop() { server_.stop(); }
+
+// A page that a browser reached through a name of its own (DNS rebinding)
+// sends that name: only this service's own addresses are answered.
+bool ServicesServer::addressedHere(const httplib::Request &request) const {
+  const std::string host = request.get_header_value("Host");
+  const std::string port = ":" + std::to_string(port_);
+  return host == "127.0.0.1" + port || strcasecmp(host.c_str(), ("localhost" + port).c_str()) == 0;
+}
+
+bool ServicesServer::keyed(const httplib::Request &request, httplib::Response &response) {
+  if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey)) {
+    refuse(response, 401, "invalid_api_key", "Invalid API key.");
+    return false;
+  }
+  lastRequest_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+void ServicesServer::health(const httplib::Request &request, httplib::Response &response) {
+  // Asked with a challenge, the service proves that it holds the key;
+  // asked with the key, it counts as the user's request.
+  const std::string challenge = request.get_param_value("challenge");
+  if (!challenge.empty()) {
+    if (challenge.size() > 128 || !onlyOf(challenge, base64urlAlphabet))
+      return message(response, 400, "The challenge is malformed.");
+    return answer(response, 200, {{"name", "vornel-services"}, {"proof", healthProof(settings_.anonKey, challenge)}});
+  }
+  if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey))
+    return message(response, 401, "Invalid API key.");
+  lastRequest_ = std::chrono::steady_clock::now();
+  answer(response, 200, {{"name", "vornel-services"}});
+}
 
 void ServicesServer::authorize(const httplib::Request &request, httplib::Response &response) {
   const std::string provider = request.get_param_value("provider");
@@ -137,19 +196,18 @@ void ServicesServer::authorize(const httplib::Request &request, httplib::Respons
   // Codes go only to the application, never to a web page.
   const bool plainText = std::none_of(redirect.begin(), redirect.end(),
                                       [](char c) { return (unsigned char)c <= 0x20 || c == 0x7f || c == '#'; });
-  if (redirect.rfind("vornel://", 0) != 0 || !plainText)
+  if (redirect.rfind("vornel://", 0) != 0 || !plainText || redirect.size() > redirectLimit)
     return refuse(response, 400, "invalid_request", "Sign-in may only return to vornel:// addresses.");
   if (method != "s256" && method != "S256")
     return refuse(response, 400, "invalid_request", "The code challenge method must be s256.");
   if (challenge.size() != 43 || !onlyOf(challenge, base64urlAlphabet))
     return refuse(response, 400, "invalid_request", "The code challenge is missing or malformed.");
-  const std::string code = store_.issueCode(provider, settings_.email, challenge, redirect);
+  const std::string code = codes_.issue(provider, challenge, redirect);
   response.set_redirect(redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + "code=" + code, 302);
 }
 
 void ServicesServer::token(const httplib::Request &request, httplib::Response &response) {
-  if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey))
-    return refuse(response, 401, "invalid_api_key", "Invalid API key.");
+  if (!keyed(request, response)) return;
   const std::string grant = request.get_param_value("grant_type");
   if (grant != "pkce" && grant != "refresh_token")
     return refuse(response, 400, "unsupported_grant_type", "The grant type must be pkce or refresh_token.");
@@ -174,7 +232,15 @@ void ServicesServer::token(const httplib::Request &request, httplib::Response &r
     const auto verifier = field("code_verifier");
     if (!code || !verifier)
       return refuse(response, 400, "invalid_request", "auth_code and code_verifier are required.");
-    outcome = store_.exchangeCode(*code, *verifier);
+    // A code is spent by its first use, right or wrong; its account is made
+    // only now, for a request that carries the key.
+    const std::optional<PendingCodes::Pending> pending = codes_.take(*code);
+    if (!pending) return refuse(response, 400, "invalid_grant", "Invalid or used sign-in code.");
+    if (pending->expiresAt <= store_.now())
+      return refuse(response, 400, "invalid_grant", "The sign-in code has expired.");
+    if (challengeFor(*verifier) != pending->challenge)
+      return refuse(response, 400, "invalid_grant", "The code verifier does not match the code challenge.");
+    outcome = store_.signIn(pending->provider, settings_.email);
   } else {
     const auto refreshToken = field("refresh_token");
     if (!refreshToken) return refuse(response, 400, "invalid_request", "refresh_token is required.");
@@ -189,62 +255,52 @@ void ServicesServer::token(const httplib::Request &request, httplib::Response &r
           {"expires_in", AccountStore::accessLifetime},
           {"expires_at", tokens.expiresAt},
           {"refresh_token", tokens.refreshToken},
-          {"user",
-           {{"id", tokens.account.id},
-            {"email", tokens.account.email},
-            {"app_metadata", {{"provider", tokens.account.provider}}}}}});
+          {"user", userJson(tokens.account)}});
 }
 
-std::optional<AccountStore::Account> ServicesServer::bearer(const httplib::Request &request,
-                                                            httplib::Response &response) {
+std::optional<AccountStore::Session> ServicesServer::bearer(const httplib::Request &request,
+                                                            httplib::Response &response, bool openAiErrors) {
+  const auto fail = [&](const std::string &text) {
+    if (openAiErrors) {
+      answer(response, 401, {{"message", text}, {"error", {{"message", text}, {"type", "authentication_error"}}}});
+    } else {
+      message(response, 401, text);
+    }
+    return std::nullopt;
+  };
   const std::string header = request.get_header_value("Authorization");
   constexpr size_t prefix = 7;  // "Bearer "
-  if (header.size() <= prefix || strncasecmp(header.c_str(), "bearer ", prefix) != 0) {
-    message(response, 401, "Sign in to continue.");
-    return std::nullopt;
-  }
-  auto account = store_.accountForAccess(header.substr(prefix));
-  if (!account) message(response, 401, "Your session has expired — please sign in again.");
-  return account;
+  if (header.size() <= prefix || strncasecmp(header.c_str(), "bearer ", prefix) != 0)
+    return fail("Sign in to continue.");
+  auto session = store_.sessionForAccess(header.substr(prefix));
+  if (!session) return fail("Your session has expired — please sign in again.");
+  lastRequest_ = std::chrono::steady_clock::now();
+  return session;
 }
 
-void ServicesServer::deleteAccount(const httplib::Request &request, httplib::Response &response) {
-  const auto account = bearer(request, response);
-  if (!account) return;
-  store_.deleteAccount(account->id);
+void ServicesServer::user(const httplib::Request &request, httplib::Response &response) {
+  if (!keyed(request, response)) return;
+  if (const auto session = bearer(request, response)) answer(response, 200, userJson(session->account));
+}
+
+void ServicesServer::logout(const httplib::Request &request, httplib::Response &response) {
+  if (!keyed(request, response)) return;
+  const std::string scope = request.has_param("scope") ? request.get_param_value("scope") : "global";
+  if (scope != "global" && scope != "local" && scope != "others")
+    return refuse(response, 400, "validation_failed", "The scope must be global, local or others.");
+  const auto session = bearer(request, response);
+  if (!session) return;
+  store_.signOut(*session, scope == "global"  ? AccountStore::Scope::Global
+                           : scope == "local" ? AccountStore::Scope::Local
+                                              : AccountStore::Scope::Others);
   response.status = 204;
 }
 
-void ServicesServer::chatCompletion(const httplib::Request &request, httplib::Response &response) {
-  const auto account = bearer(request, response);
-  if (!account) return;
-  Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) return message(response, 400, "The request body is not a JSON object.");
-  if (!settings_.llmUpstream) {
-    return message(response, 503,
-                   "AI isn't set up on this computer: name an OpenAI-compatible server in VORNEL_LLM_UPSTREAM.");
-  }
-  const AccountStore::Allowance allowance = store_.takeAllowance(account->id, settings_.dailyLimit);
-  response.set_header("X-Vornel-AI-Remaining", std::to_string(allowance.remaining));
-  response.set_header("X-Vornel-AI-Limit", std::to_string(allowance.limit));
-  if (!allowance.granted) return message(response, 402, "Today's AI allowance is used up; it renews tomorrow.");
-  if (!settings_.llmModel.empty()) body["model"] = settings_.llmModel;
-  const UpstreamReply reply =
-      postChatCompletion(*settings_.llmUpstream, settings_.llmApiKey, body.dump(), settings_.upstreamTimeout);
-  if (reply.status == 200) {
-    response.status = 200;
-    response.set_content(reply.body, "application/json");
-    return;
-  }
-  store_.returnAllowance(account->id);
-  // The application reads 401 and 402 as its own account's state: the
-  // server's answer is never passed through.
-  response.headers.erase("X-Vornel-AI-Remaining");
-  response.headers.erase("X-Vornel-AI-Limit");
-  const std::string &address = settings_.llmUpstream->address;
-  message(response, 502,
-          reply.status == 0 ? "The AI server at " + address + " did not answer: " + reply.failure + "."
-                            : "The AI server at " + address + " answered HTTP " + std::to_string(reply.status) + ".");
+void ServicesServer::deleteAccount(const httplib::Request &request, httplib::Response &response) {
+  const auto session = bearer(request, response);
+  if (!session) return;
+  store_.deleteAccount(session->account.id);
+  response.status = 204;
 }
 
 }  // namespace vornel::services

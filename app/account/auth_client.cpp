@@ -152,15 +152,12 @@ void AuthClient::exchangeCallback(const QUrl &url) {
 
 void AuthClient::requestToken(const QString &grant, const QVariantMap &body, const std::optional<AuthSession> &previous,
                               TokenContinuation continuation) {
-  QUrl address = serviceURL(config_->supabaseURL, QStringLiteral("auth/v1/token"));
-  address.setQuery(QStringLiteral("grant_type=") + grant);
-  if (!address.isValid()) {
+  const QNetworkRequest request =
+      serviceRequest(QStringLiteral("auth/v1/token"), QStringLiteral("grant_type=") + grant, std::nullopt);
+  if (!request.url().isValid()) {
     continuation(AuthError::badResponse());
     return;
   }
-  QNetworkRequest request(address);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  request.setRawHeader("apikey", config_->anonKey.toUtf8());
   QNetworkReply *reply =
       network_.post(request, QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact));
   TokenRequestContext context{
@@ -289,6 +286,7 @@ QFuture<std::optional<QString>> AuthClient::validAccessToken() {
 }
 
 void AuthClient::signOut() {
+  if (session_) endAtService(*session_);
   ++generation_;
   setSession(std::nullopt);
   pendingProvider_.reset();
@@ -304,6 +302,40 @@ void AuthClient::signOut() {
   defaults_.remove(shell::AppStorageKeys::aiRemaining);
   defaults_.remove(shell::AppStorageKeys::aiLimit);
   setAccessState(AccountAccessState::signInRequired());
+}
+
+QNetworkRequest AuthClient::serviceRequest(const QString &path, const QString &query,
+                                           const std::optional<QString> &accessToken) const {
+  QUrl address = serviceURL(config_->supabaseURL, path);
+  address.setQuery(query);
+  QNetworkRequest request(address);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  request.setRawHeader("apikey", config_->anonKey.toUtf8());
+  if (accessToken) request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+  return request;
+}
+
+// Ends the session at the service too, so that its refresh token stops
+// working there; nobody waits for the answer. An expired access token is
+// refreshed first, as the service signs out only a session it recognises.
+void AuthClient::endAtService(const AuthSession &session) {
+  if (!config_) return;
+  const auto logout = [this](const QString &accessToken) {
+    QNetworkReply *reply = network_.post(
+        serviceRequest(QStringLiteral("auth/v1/logout"), QStringLiteral("scope=local"), accessToken), QByteArray());
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+  };
+  if (now().secsTo(session.expiresAt) > 60) return logout(session.accessToken);
+  const QJsonObject body{{QStringLiteral("refresh_token"), session.refreshToken}};
+  QNetworkReply *reply = network_.post(
+      serviceRequest(QStringLiteral("auth/v1/token"), QStringLiteral("grant_type=refresh_token"), std::nullopt),
+      QJsonDocument(body).toJson(QJsonDocument::Compact));
+  connect(reply, &QNetworkReply::finished, this, [reply, logout] {
+    reply->deleteLater();
+    const QString access =
+        QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
+    if (reply->error() == QNetworkReply::NoError && !access.isEmpty()) logout(access);
+  });
 }
 
 void AuthClient::deleteAccount(std::function<void(std::optional<AuthError>)> done) {

@@ -27,6 +27,7 @@ class AppDefaults;
 }
 
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace vornel::account {
 
@@ -92,8 +93,9 @@ class AuthClient : public QObject {
   // The access token, refreshed first when it expires within a minute;
   // callers during one refresh share it. None on any failure.
   QFuture<std::optional<QString>> validAccessToken();
-  // Forgets the session and the AI allowance, and stops every request of
-  // the client under way: nothing they bring back is stored.
+  // Forgets the session and the AI allowance, ends the session at the
+  // service, and stops every request of the client under way: nothing they
+  // bring back is stored.
   void signOut();
   // Deletes the account at the product web API, then signs out; the
   // continuation gets the error's text, or none on success.
@@ -127,6 +129,11 @@ class AuthClient : public QObject {
 
  private:
   void exchangeCallback(const QUrl &url);
+  // A request to the account service with its key, and the access token as
+  // bearer when one is given.
+  QNetworkRequest serviceRequest(const QString &path, const QString &query,
+                                 const std::optional<QString> &accessToken) const;
+  void endAtService(const AuthSession &session);
   void clearPendingVerifier();
 
   std::optional<AuthSession> session_;

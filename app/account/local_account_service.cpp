@@ -1,5 +1,7 @@
 #include "account/local_account_service.h"
 
+#include "account/loopback_listener.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +10,9 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
@@ -22,19 +26,41 @@ constexpr int socketWaitMs = 5000;
 constexpr qint64 logLimit = 1 << 20;
 constexpr int restartMs = 3000;
 
-// Whether the service at the address answers with that key: a stale
-// publication names a port that is closed or someone else's.
-bool answers(const AuthConfig &service) {
+// One GET to the service, its whole reply; empty when nothing answered.
+QByteArray fetch(const AuthConfig &service, const QByteArray &target, const QByteArray &headers = {}) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, quint16(service.supabaseURL.port()));
-  if (!socket.waitForConnected(socketWaitMs)) return false;
-  socket.write("GET /auth/v1/health HTTP/1.1\r\nHost: " + service.supabaseURL.authority().toUtf8() +
-               "\r\napikey: " + service.anonKey.toUtf8() + "\r\nConnection: close\r\n\r\n");
+  if (!socket.waitForConnected(socketWaitMs)) return {};
+  socket.write("GET " + target + " HTTP/1.1\r\nHost: " + service.supabaseURL.authority().toUtf8() + "\r\n" + headers +
+               "Connection: close\r\n\r\n");
   QByteArray reply;
   while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(socketWaitMs))
     reply += socket.readAll();
-  reply += socket.readAll();
-  return reply.startsWith("HTTP/1.1 200") && reply.contains("\"vornel-services\"");
+  return reply + socket.readAll();
+}
+
+QJsonObject healthReply(const QByteArray &reply) {
+  if (!reply.startsWith("HTTP/1.1 200")) return {};
+  const QJsonObject body = QJsonDocument::fromJson(reply.mid(reply.indexOf("\r\n\r\n") + 4)).object();
+  return body.value(QLatin1String("name")).toString() == QLatin1String("vornel-services") ? body : QJsonObject();
+}
+
+// Whether the address is this user's service, which holds the key: a
+// stale publication names a port that is closed or someone else's. Nothing
+// secret is sent before the listener is known to be this user's and has
+// proved that it holds the key; then the keyed check counts as a request of
+// the user's, which keeps the service from its idle exit.
+bool answers(const AuthConfig &service) {
+  if (!loopbackListenerIsThisUsers(quint16(service.supabaseURL.port()))) return false;
+  QByteArray challenge(32, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(challenge.data()), challenge.size() / 4);
+  const QByteArray encoded = challenge.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const QByteArray expected = QMessageAuthenticationCode::hash("vornel-services health " + encoded,
+                                                               service.anonKey.toUtf8(), QCryptographicHash::Sha256)
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const QJsonObject proof = healthReply(fetch(service, "/auth/v1/health?challenge=" + encoded));
+  if (proof.value(QLatin1String("proof")).toString().toLatin1() != expected) return false;
+  return !healthReply(fetch(service, "/auth/v1/health", "apikey: " + service.anonKey.toUtf8() + "\r\n")).isEmpty();
 }
 
 // Starts the service on its own: it outlives this program. What it reports

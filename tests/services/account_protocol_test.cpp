@@ -12,7 +12,12 @@
 namespace vornel::services::test {
 namespace {
 
-class AccountProtocolTest : public ServicesFixture {};
+class AccountProtocolTest : public ServicesFixture {
+ protected:
+  httplib::Result refresh(const Json &tokens) const {
+    return token("refresh_token", Json{{"refresh_token", tokens["refresh_token"]}}.dump());
+  }
+};
 
 TEST_F(AccountProtocolTest, BrowserSignInYieldsTokensForTheProvidersLocalAccount) {
   start();
@@ -64,7 +69,7 @@ TEST_F(AccountProtocolTest, RefusesCodesThatDoNotProveTheSignIn) {
       {"expired code",
        [&](ServicesFixture &f) {
          const std::string code = f.code();
-         f.now_ += AccountStore::codeLifetime;
+         f.now_ += PendingCodes::lifetime;
          return exchange(f, code, verifier);
        },
        400, "The sign-in code has expired."},
@@ -123,9 +128,6 @@ TEST_F(AccountProtocolTest, AuthorizeSendsCodesOnlyToTheApplication) {
 TEST_F(AccountProtocolTest, RefreshTokensRotate) {
   start();
   const Json first = signIn();
-  const auto refresh = [this](const Json &tokens) {
-    return token("refresh_token", Json{{"refresh_token", tokens["refresh_token"]}}.dump());
-  };
   now_ += 600;
   const auto rotated = refresh(first);
   ASSERT_TRUE(rotated);
@@ -134,13 +136,41 @@ TEST_F(AccountProtocolTest, RefreshTokensRotate) {
   EXPECT_NE(second["refresh_token"], first["refresh_token"]);
   EXPECT_EQ(second["expires_at"], now_.load() + 3600);
   EXPECT_EQ(second["user"]["id"], first["user"]["id"]);
-
-  const auto old = refresh(first);
-  ASSERT_TRUE(old);
-  EXPECT_EQ(old->status, 400);
-  EXPECT_EQ(Json::parse(old->body)["error"], "invalid_grant");
-  EXPECT_EQ(refresh(second)->status, 200);
   EXPECT_EQ(token("refresh_token", "{}")->status, 400);
+
+  // A client whose reply was lost asks again with the old token, even much
+  // later, and gets the same pair, which works.
+  now_ += 7200;
+  const auto again = refresh(first);
+  ASSERT_EQ(again->status, 200) << again->body;
+  const Json repeated = Json::parse(again->body);
+  EXPECT_EQ(repeated["refresh_token"], second["refresh_token"]);
+  EXPECT_EQ(repeated["access_token"], second["access_token"]);
+  EXPECT_EQ(withBearer("POST", "/api/llm", repeated["access_token"])->status, 503);
+  const auto third = refresh(second);
+  ASSERT_EQ(third->status, 200);
+
+  // Once the new pair is used, the old token is a stale copy: it is refused
+  // and ends the session, whoever holds it.
+  const auto stale = refresh(first);
+  EXPECT_EQ(stale->status, 400);
+  EXPECT_EQ(description(stale), "Invalid Refresh Token: Already Used");
+  EXPECT_EQ(refresh(Json::parse(third->body))->status, 400);
+}
+
+TEST_F(AccountProtocolTest, SessionsEndAfterThirtyDaysWithoutARefresh) {
+  start();
+  Json tokens = signIn();
+  for (int month = 0; month < 3; ++month) {  // refreshed every 29 days: kept
+    now_ += AccountStore::sessionInactivity - 86400;
+    const auto reply = refresh(tokens);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+    tokens = Json::parse(reply->body);
+  }
+  now_ += AccountStore::sessionInactivity;
+  const auto expired = refresh(tokens);
+  EXPECT_EQ(expired->status, 400);
+  EXPECT_EQ(description(expired), "Invalid Refresh Token: Session Expired");
 }
 
 TEST_F(AccountProtocolTest, AccessTokensLastOneHour) {
@@ -184,10 +214,13 @@ TEST_F(AccountProtocolTest, KeepsSecretsOnlyAsTheirHashes) {
   }
   ASSERT_FALSE(stored.empty());
   for (const std::string &secret :
-       {code, tokens["access_token"].get<std::string>(), tokens["refresh_token"].get<std::string>()}) {
+       {tokens["access_token"].get<std::string>(), tokens["refresh_token"].get<std::string>()}) {
     EXPECT_EQ(stored.find(secret), std::string::npos);
     EXPECT_NE(stored.find(sha256Hex(secret)), std::string::npos);
   }
+  // Sign-in codes never reach the file.
+  EXPECT_EQ(stored.find(code), std::string::npos);
+  EXPECT_EQ(stored.find(sha256Hex(code)), std::string::npos);
 }
 
 TEST_F(AccountProtocolTest, ServesManySignInsAtOnce) {
@@ -229,7 +262,7 @@ TEST_F(AccountProtocolTest, RefusesOversizedAndUnknownRequests) {
   EXPECT_EQ(tooLarge->status, 413);
   EXPECT_EQ(withBearer("POST", "/api/llm", access, "{not json")->status, 400);
 
-  for (const auto &path : {"/", "/auth/v1/user", "/api/llm/v2", "/api/account/x"}) {
+  for (const auto &path : {"/", "/auth/v1/admin/users", "/api/llm/v2", "/api/account/x"}) {
     SCOPED_TRACE(path);
     const auto reply = client().Get(path);
     ASSERT_TRUE(reply);

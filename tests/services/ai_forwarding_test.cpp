@@ -1,5 +1,5 @@
 // The AI endpoint of the local service: forwarding to the user's
-// OpenAI-compatible server, the daily allowance, and the service's own
+// OpenAI-compatible server, the monthly allowance, and the service's own
 // answers when that server is missing or failing.
 
 #include "local_http_server.h"
@@ -19,7 +19,7 @@ class AiForwardingTest : public ServicesFixture {
     settings.llmUpstream = LlmUpstream::parse(address);
     settings.llmModel = "local-model";
     settings.llmApiKey = "upstream-key";
-    settings.dailyLimit = limit;
+    settings.monthlyLimit = limit;
     settings.upstreamTimeout = std::chrono::seconds(1);
     return settings;
   }
@@ -49,7 +49,7 @@ TEST_F(AiForwardingTest, ForwardsTheRequestWithTheModelAndPassesTheAnswerBack) {
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer upstream-key");
 }
 
-TEST_F(AiForwardingTest, RefusesOnceTheDailyAllowanceIsUsedUp) {
+TEST_F(AiForwardingTest, RefusesOnceTheMonthlyAllowanceIsUsedUp) {
   vornel::test::LocalHttpServer upstream;
   upstream.answer("/v1/chat/completions", {200, completion});
   start(withUpstream(upstream.base(), 2));
@@ -62,12 +62,17 @@ TEST_F(AiForwardingTest, RefusesOnceTheDailyAllowanceIsUsedUp) {
   EXPECT_EQ(refused->status, 402);
   EXPECT_EQ(refused->get_header_value("X-Vornel-AI-Remaining"), "0");
   EXPECT_EQ(refused->get_header_value("X-Vornel-AI-Limit"), "2");
+  EXPECT_EQ(description(refused), "This month's AI allowance is used up; it renews next month.");
+  EXPECT_EQ(Json::parse(refused->body)["error"]["type"], "insufficient_quota");
   EXPECT_EQ(upstream.requests().size(), 2u);
-  // Each account has its own allowance, renewed the next day.
+  // Each account has its own allowance, renewed with the calendar month
+  // (the clock stands at 15 January, 08:00 UTC).
   EXPECT_EQ(withBearer("POST", "/api/llm", signIn("google")["access_token"], appRequest)->status, 200);
-  now_ += 86400;
-  const std::string tomorrow = signIn()["access_token"];
-  const auto renewed = withBearer("POST", "/api/llm", tomorrow, appRequest);
+  now_ += 16 * 86400 + 15 * 3600;  // 31 January, 23:00
+  EXPECT_EQ(withBearer("POST", "/api/llm", signIn()["access_token"], appRequest)->status, 402);
+  now_ += 3600;
+  const std::string nextMonth = signIn()["access_token"];
+  const auto renewed = withBearer("POST", "/api/llm", nextMonth, appRequest);
   EXPECT_EQ(renewed->status, 200);
   EXPECT_EQ(renewed->get_header_value("X-Vornel-AI-Remaining"), "1");
 }
@@ -77,6 +82,8 @@ TEST_F(AiForwardingTest, AnswersForAMissingOrFailingServer) {
   failing.answer("/v1/chat/completions", {500, R"({"error":"model not loaded"})"});
   vornel::test::LocalHttpServer unauthorised;
   unauthorised.answer("/v1/chat/completions", {401, R"({"error":"bad key"})"});
+  vornel::test::LocalHttpServer confused;
+  confused.answer("/v1/chat/completions", {200, R"({"status":"loading model"})"});
   vornel::test::LocalHttpServer slow;
   slow.answer("/v1/chat/completions", {200, completion, std::chrono::seconds(3)});
   // A port that was just free: nothing answers there.
@@ -96,6 +103,8 @@ TEST_F(AiForwardingTest, AnswersForAMissingOrFailingServer) {
        "AI isn't set up on this computer: name an OpenAI-compatible server in VORNEL_LLM_UPSTREAM."},
       {"nothing listening", dead, 502, "The AI server at " + dead + " did not answer: could not connect."},
       {"no reply in time", slow.base(), 502, "The AI server at " + slow.base() + " did not answer: no reply in time."},
+      {"an answer that is no chat completion", confused.base(), 502,
+       "The AI server at " + confused.base() + " answered with no chat completion."},
       {"server error", failing.base(), 502, "The AI server at " + failing.base() + " answered HTTP 500."},
       // Never a 401: the application would sign its account out.
       {"server refuses its key", unauthorised.base(), 502,
@@ -110,6 +119,10 @@ TEST_F(AiForwardingTest, AnswersForAMissingOrFailingServer) {
       ASSERT_TRUE(reply);
       EXPECT_EQ(reply->status, c.status);
       EXPECT_EQ(description(reply), c.message);
+      // OpenAI's clients read the error object.
+      const Json error = Json::parse(reply->body)["error"];
+      EXPECT_EQ(error["message"], c.message);
+      EXPECT_EQ(error["type"], "server_error");
       EXPECT_FALSE(reply->has_header("X-Vornel-AI-Remaining"));
     }
     TearDown();
@@ -126,6 +139,7 @@ TEST_F(AiForwardingTest, NeedsAValidBearerToken) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 401);
     EXPECT_FALSE(description(reply).empty());
+    EXPECT_EQ(Json::parse(reply->body)["error"]["message"], description(reply));
   }
   EXPECT_TRUE(upstream.requests().empty());
 }

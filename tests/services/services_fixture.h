@@ -8,6 +8,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +99,28 @@ class ServicesFixture : public testing::Test {
     httplib::Headers headers{{"Authorization", "Bearer " + accessToken}};
     if (method == "DELETE") return client().Delete(path, headers);
     return client().Post(path, headers, body, "application/json");
+  }
+
+  // A plain connection to the service (the caller closes it).
+  int connectRaw() const {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    return fd;
+  }
+  // Sends the request's bytes as they are and answers all the service
+  // replied before it closed the connection.
+  std::string rawExchange(const std::string &request) const {
+    const int fd = connectRaw();
+    EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, size_t(got));
+    close(fd);
+    return reply;
   }
 
   static std::string description(const httplib::Result &reply) {

@@ -7,12 +7,19 @@
 #include "shell/views/settings_form.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
 namespace vornel::shell {
+namespace {
+
+// What a title bar takes besides its title: the window's icon and buttons.
+constexpr int deleteBoxFrameButtons = 120;
+
+}  // namespace
 
 AccountSettingsTab::AccountSettingsTab(account::AuthClient &auth, AppDefaults &defaults, QWidget *parent)
     : QWidget(parent), auth_(auth), defaults_(defaults) {
@@ -98,6 +105,14 @@ void AccountSettingsTab::confirmDelete() {
   QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
+  // A window manager elides a title its frame cannot hold ("Delete y…
+  // account?"): the box is made wide enough for the question on its title
+  // bar as well as for the frame's own buttons beside it.
+  if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+    const int titleRoom = 2 * box->fontMetrics().horizontalAdvance(title) + deleteBoxFrameButtons;
+    grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   connect(confirm, &QPushButton::clicked, this, &AccountSettingsTab::performDelete);
   box->open();
 }

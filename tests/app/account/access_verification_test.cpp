@@ -188,6 +188,33 @@ TEST_F(AccessTest, AnAnswerAfterSignOutIsNotStored) {
   EXPECT_TRUE(keychain_.items.isEmpty());
 }
 
+// Signing out ends the session at the service too, with an access token
+// the service still takes: an expired one is refreshed first.
+TEST_F(AccessTest, SignOutEndsTheSessionAtTheService) {
+  server_.answer("/auth/v1/token", {200, R"({"access_token":"fresh","refresh_token":"rt2","expires_in":3600})"});
+  server_.answer("/auth/v1/logout", {204, ""});
+  for (const qint64 secondsLeft : {3600, -10}) {
+    SCOPED_TRACE(secondsLeft);
+    keychain_.items.clear();
+    store(session(fixedNow, secondsLeft));
+    const size_t before = server_.requests().size();
+    auto client = makeClient();
+    client->signOut();
+    const size_t expected = secondsLeft > 0 ? 1 : 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requests().size() >= before + expected; }, 30000));
+    QTest::qWait(100);  // nothing more
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size() - before, expected);
+    const auto &logout = requests.back();
+    EXPECT_EQ(logout.path, "/auth/v1/logout");
+    EXPECT_EQ(logout.method, "POST");
+    EXPECT_EQ(logout.query, "scope=local");
+    EXPECT_EQ(logout.header("apikey"), "anon");
+    EXPECT_EQ(logout.header("Authorization"), secondsLeft > 0 ? "Bearer at" : "Bearer fresh");
+    EXPECT_FALSE(client->isSignedIn());
+  }
+}
+
 TEST_F(AccessTest, AdoptionPicksUpAStoredSessionOnce) {
   auto client = makeClient();
   client->adoptStoredSession();

@@ -2,6 +2,7 @@
 // names another, one service for every launch, found again when it runs.
 
 #include "account/local_account_service.h"
+#include "local_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,49 @@ TEST_F(LocalAccountServiceTest, StartsAgainWhenThePublishedServiceIsGone) {
   EXPECT_NE(publishedPid(), pid);
   // The key belongs to the user, not to one run of the service.
   EXPECT_EQ(again->anonKey, first->anonKey);
+}
+
+// After the service died, someone else may listen on its port, answering
+// the health check as it did. Unless that listener proves that it holds the
+// key, it is passed over, gets nothing secret, and a new service is started.
+TEST_F(LocalAccountServiceTest, PassesOverAListenerThatCannotProveTheKey) {
+  const std::optional<AuthConfig> first = LocalAccountService::reach(paths_, 60s);
+  ASSERT_TRUE(first);
+  const qint64 pid = publishedPid();
+  const QByteArray publication = [this] {
+    QFile file(paths_.publication);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  ::kill(pid_t(pid), SIGKILL);  // its publication stays
+  for (int i = 0; i < 300 && ::kill(pid_t(pid), 0) == 0; ++i) QThread::msleep(100);
+
+  const std::string wrongProof = R"({"name":"vornel-services","proof":"not-the-keys-proof"})";
+  for (const std::string &reply : {std::string(R"({"name":"vornel-services"})"), wrongProof}) {
+    SCOPED_TRACE(reply);
+    vornel::test::LocalHttpServer impostor;
+    impostor.answer("/auth/v1/health", {200, reply});
+    QFile stale(paths_.publication);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    QJsonObject published = QJsonDocument::fromJson(publication).object();
+    published[QStringLiteral("url")] = QString::fromStdString(impostor.base());
+    stale.write(QJsonDocument(published).toJson());
+    stale.close();
+
+    EXPECT_FALSE(LocalAccountService::running(paths_.publication));
+    const std::optional<AuthConfig> again = LocalAccountService::reach(paths_, 60s);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->supabaseURL.toString().toStdString(), impostor.base());
+    EXPECT_EQ(again->anonKey, first->anonKey);
+    const auto requests = impostor.requests();
+    EXPECT_FALSE(requests.empty());
+    for (const auto &request : requests) {
+      EXPECT_FALSE(request.hasHeader("apikey"));
+      std::string seen = request.path + request.query + request.body;
+      for (const auto &[name, value] : request.headers) seen += name + value;
+      EXPECT_EQ(seen.find(first->anonKey.toStdString()), std::string::npos);
+    }
+    stopService();
+  }
 }
 
 TEST_F(LocalAccountServiceTest, GivesUpWhenNoServiceCanStart) {

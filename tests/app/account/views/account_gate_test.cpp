@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace vornel::account {
 namespace {
 
@@ -138,13 +140,18 @@ TEST_F(GateTest, CallbacksAreHandledOnceBeforeAndWhileTheGateShows) {
   root->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 30000));
   QTest::qWait(100);
-  EXPECT_EQ(server_.requests().size(), 1u);
+  const auto exchanges = [this] {
+    const auto requests = server_.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const auto &request) { return request.path == "/auth/v1/token"; });
+  };
+  EXPECT_EQ(exchanges(), 1);
 
-  client->signOut();
+  client->signOut();  // which also ends the session at the service
   client->signIn(AuthProvider::Apple);
   delegate_.openTexts({QStringLiteral("vornel://auth/callback?code=later")}, QStringLiteral("/"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return root->currentWidget() == workspace_; }, 30000));
-  EXPECT_EQ(server_.requests().size(), 2u);
+  EXPECT_EQ(exchanges(), 2);
 }
 
 }  // namespace

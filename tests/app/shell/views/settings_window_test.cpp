@@ -303,6 +303,10 @@ TEST_F(SettingsWindowTest, CancellingTheConfirmationChangesNothing) {
   auto *box = window.findChild<QMessageBox *>(QStringLiteral("settings.account.deleteConfirmation"));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), "Delete your account?");
+  // Wide enough that a window manager shows the question whole on its
+  // title bar, beside the frame's buttons.
+  QTRY_VERIFY(box->isVisible());
+  EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 200);
   QStringList buttons;
   for (QAbstractButton *button : box->buttons()) buttons.append(button->text());
   EXPECT_TRUE(buttons.contains("Delete Account"));
