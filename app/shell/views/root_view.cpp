@@ -171,7 +171,11 @@ void RootView::appear() {
   migrateInspectorWidth(defaults_);
   layOut();
   openHandedOverFiles();
-  delegate_.setConfirmTerminate([this] { return confirmQuit(library_.exportController().isExporting(), &window_); });
+  delegate_.setConfirmTerminate([this] {
+    if (confirmQuit(library_.exportController().isExporting(), &window_) == TerminateReply::Cancel)
+      return TerminateReply::Cancel;
+    return confirmLosingWork(library_.saveBeforeQuit(), &window_);
+  });
   UIProbe::startIfRequested(library_, &window_);
   if (cover_) cover_->dissolve();
 }
@@ -214,6 +218,19 @@ TerminateReply RootView::confirmQuit(bool isExporting, QWidget *parent) {
   QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   box.setDefaultButton(quit);
   box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == quit ? TerminateReply::Now : TerminateReply::Cancel;
+}
+
+TerminateReply RootView::confirmLosingWork(const library::UnsavedWork &work, QWidget *parent) {
+  if (work.isEmpty()) return TerminateReply::Now;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vornel"), work.message(), QMessageBox::NoButton, parent);
+  box.setObjectName(QStringLiteral("unsavedWorkAlert"));
+  box.setInformativeText(work.informativeText());
+  QPushButton *quit = box.addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+  QPushButton *stay = box.addButton(QStringLiteral("Don’t Quit"), QMessageBox::RejectRole);
+  box.setDefaultButton(stay);
+  box.setEscapeButton(stay);
   box.exec();
   return box.clickedButton() == quit ? TerminateReply::Now : TerminateReply::Cancel;
 }
