@@ -42,7 +42,7 @@ void RecipeSidecarStore::runOnIoThread(std::function<void()> work, Qt::Connectio
 
 void RecipeSidecarStore::save(const EditDoc &doc, std::optional<QList<PhotoVersionSidecar>> versions,
                               std::optional<QList<HistoryStepSidecar>> history, std::optional<QDateTime> lastSyncedAt,
-                              const QString &photoPath) {
+                              const QString &photoPath, Clock::duration unsavedFor) {
   RecipeSidecar sidecar = RecipeSidecar::fromEditDoc(doc, photoPath);
   sidecar.versions = std::move(versions);
   if (history && history->size() > maxHistorySteps) *history = history->sliced(history->size() - maxHistorySteps);
@@ -50,18 +50,22 @@ void RecipeSidecarStore::save(const EditDoc &doc, std::optional<QList<PhotoVersi
   sidecar.lastSyncedAt = std::move(lastSyncedAt);
   pending_.insert(photoPath, std::move(sidecar));
 
-  QTimer *&timer = workItems_[photoPath];
-  if (!timer) {
-    timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setInterval(debounceMilliseconds);
-    connect(timer, &QTimer::timeout, this, [this, photoPath] { writePending(photoPath); });
+  WorkItem &item = workItems_[photoPath];
+  if (!item.timer) {
+    item.timer = new QTimer(this);
+    item.timer->setSingleShot(true);
+    connect(item.timer, &QTimer::timeout, this, [this, photoPath] { writePending(photoPath); });
   }
-  timer->start();  // restarting it is what folds a burst of saves into one write
+  // Restarting the timer is what folds a burst of saves into one write; the
+  // burst's maximum wait is what keeps a long one from never being written.
+  const Clock::time_point now = clock_();
+  const Clock::time_point due = item.due.request(now, unsavedFor);
+  if (due <= now) return writePending(photoPath);
+  item.timer->start(std::chrono::ceil<std::chrono::milliseconds>(due - now));
 }
 
 void RecipeSidecarStore::cancelTimer(const QString &photoPath) {
-  if (QTimer *timer = workItems_.take(photoPath)) {
+  if (QTimer *timer = workItems_.take(photoPath).timer) {
     timer->stop();
     timer->deleteLater();
   }
@@ -97,10 +101,9 @@ void RecipeSidecarStore::finishWrite(const WriteOutcome &outcome) {
     failing_.remove(photoPath);
     return;
   }
-  if (!failing_.contains(photoPath)) {
-    failing_.insert(photoPath);
-    emit saveFailed(photoPath, *outcome.failure);
-  }
+  const bool reported = failing_.contains(photoPath);
+  failing_.insert(photoPath, *outcome.failure);
+  if (!reported) emit saveFailed(photoPath, *outcome.failure);
   // The edit stays in memory for the next flush or save of the photo.
   if (newest && !pending_.contains(photoPath)) pending_.insert(photoPath, outcome.sidecar);
 }
@@ -127,6 +130,12 @@ void RecipeSidecarStore::flush() {
       },
       Qt::BlockingQueuedConnection);
   takeOutcomes();
+}
+
+std::optional<QString> RecipeSidecarStore::failure(const QString &photoPath) const {
+  const auto found = failing_.constFind(photoPath);
+  if (found == failing_.constEnd() || !pending_.contains(photoPath)) return std::nullopt;
+  return *found;
 }
 
 void RecipeSidecarStore::deleteSidecar(const QString &photoPath) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/bounded_debounce.h"
 #include "bridge/recipe_sidecar.h"
 #include "bridge/recipe_sidecar_io.h"
 
@@ -7,11 +8,12 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
-#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QThread>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -33,15 +35,20 @@ std::optional<FoundSidecar> sidecarByFingerprint(const QString &directory, const
 
 // Keeps every photo's recipe sidecar on disk: one file per photo, written
 // half a second after the last of a burst of saves, on a serial worker thread.
-// A fingerprint index finds a photo's edits again after it moved. Lives on the
-// main thread for the whole run; the application flushes it when it quits.
-// A write that fails leaves the file on disk as it was and keeps its record
-// waiting, so that the next flush or save of the photo writes it again.
+// A burst that goes on is written all the same, a second after the oldest
+// change it holds was made: a program that dies loses at most the last
+// second of work. A fingerprint index finds a photo's edits again after it
+// moved. Lives on the main thread for the whole run; the application flushes
+// it when it quits. A write that fails leaves the file on disk as it was and
+// keeps its record waiting, so that the next flush or save of the photo
+// writes it again.
 class RecipeSidecarStore : public QObject {
   Q_OBJECT
 
  public:
+  using Clock = BoundedDebounce::Clock;
   static constexpr int debounceMilliseconds = 500;
+  static constexpr std::chrono::milliseconds maxWait{1000};
   static constexpr qsizetype maxHistorySteps = 200;
 
   // Without a folder, "recipes" in the application's own data folder.
@@ -56,10 +63,15 @@ class RecipeSidecarStore : public QObject {
   QUrl fileURL(const QString &photoPath) const;
 
   // Queues the document for a delayed write. Versions and history stay absent
-  // when not given; only the last 200 history steps are kept.
+  // when not given; only the last 200 history steps are kept. `unsavedFor`:
+  // how long the oldest change in the document has already waited for its
+  // save elsewhere; it counts against the maximum wait.
   void save(const EditDoc &doc, std::optional<QList<PhotoVersionSidecar>> versions,
             std::optional<QList<HistoryStepSidecar>> history, std::optional<QDateTime> lastSyncedAt,
-            const QString &photoPath);
+            const QString &photoPath, Clock::duration unsavedFor = {});
+
+  // Where the delays read the time; the steady clock unless a test drives it.
+  void setClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
 
   // The photo's sidecar on disk, or the one of the same photo at its earlier
   // path found through the fingerprint index. Ignores records still waiting.
@@ -82,6 +94,13 @@ class RecipeSidecarStore : public QObject {
 
   // Every saved record is on disk (or has logged its failure) on return.
   void flush();
+
+  // The photos whose saved edits are not on disk: waiting for their write,
+  // or kept in memory after it failed. In no particular order.
+  QStringList unsavedPhotos() const { return pending_.keys(); }
+  // Why the last write of the photo's edits failed, while they are unsaved
+  // because of it.
+  std::optional<QString> failure(const QString &photoPath) const;
 
   // Drops the photo's waiting record and removes its file.
   void deleteSidecar(const QString &photoPath);
@@ -113,9 +132,16 @@ class RecipeSidecarStore : public QObject {
   std::optional<RecipeSidecar> recoverByFingerprint(const QString &photoPath);
   void runOnIoThread(std::function<void()> work, Qt::ConnectionType connection = Qt::QueuedConnection);
 
+  // A photo's delayed write: its timer, and when the waiting saves fall due.
+  struct WorkItem {
+    QTimer *timer = nullptr;
+    BoundedDebounce due{std::chrono::milliseconds(debounceMilliseconds), maxWait};
+  };
+
   QString directory_;
+  std::function<Clock::time_point()> clock_ = Clock::now;
   QHash<QString, RecipeSidecar> pending_;
-  QHash<QString, QTimer *> workItems_;
+  QHash<QString, WorkItem> workItems_;
   QThread ioThread_;
   QObject *ioContext_;  // lives on ioThread_; queued calls to it run in order
   bool lastLoadWasRecovered_ = false;
@@ -124,7 +150,7 @@ class RecipeSidecarStore : public QObject {
   // record back, never an older one's over a newer save or a delete.
   QHash<QString, quint64> newestWrite_;
   quint64 lastTicket_ = 0;
-  QSet<QString> failing_;  // paths whose failure was reported
+  QHash<QString, QString> failing_;  // paths whose failure was reported, with its reason
   QMutex outcomesMutex_;
   QList<WriteOutcome> outcomes_;  // written on the IO thread, taken on the main thread
 };

@@ -39,19 +39,29 @@ void reportWriteFailure(const QString &reason) {
 
 // A store file that did not read may still be the user's presets in a form
 // this version cannot take: its bytes go beside it before it is replaced.
-bool keepUnreadableAside(const QString &path, QByteArray &unreadable) {
-  if (unreadable.isNull()) return true;
+// Answers why that failed.
+std::optional<QString> keepUnreadableAside(const QString &path, QByteArray &unreadable) {
+  if (unreadable.isNull()) return std::nullopt;
   const QString aside =
       path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString error;
-  if (!bridge::saveFileAtomically(aside, unreadable, &error)) {
-    reportWriteFailure(QStringLiteral("the unreadable store file could not be kept aside: ") + error);
-    return false;
-  }
+  if (!bridge::saveFileAtomically(aside, unreadable, &error))
+    return QStringLiteral("the unreadable store file could not be kept aside: ") + error;
   std::fprintf(stderr, "[vornel] preset-store: kept the unreadable store file as %s\n",
                QFileInfo(aside).fileName().toLocal8Bit().constData());
   unreadable = QByteArray();
-  return true;
+  return std::nullopt;
+}
+
+// Writes the list whole; answers why it could not.
+std::optional<QString> writeStoreFile(const QList<PresetAsset> &assets, const QString &path, QByteArray &unreadable) {
+  QString error;
+  const auto data = encode(assets, -1, &error);
+  if (!data) return error;
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("no folder for ") + path;
+  if (auto failure = keepUnreadableAside(path, unreadable)) return failure;
+  if (!bridge::saveFileAtomically(path, *data, &error)) return error;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -82,7 +92,12 @@ PresetStore::PresetStore(std::optional<QString> directory, QObject *parent)
 
 PresetStore::~PresetStore() { io_.waitForDone(); }
 
-void PresetStore::flush() { io_.waitForDone(); }
+void PresetStore::flush() {
+  io_.waitForDone();
+  if (isSaved()) return;
+  write();
+  io_.waitForDone();
+}
 
 PresetAsset *PresetStore::find(const QString &id) {
   for (PresetAsset &asset : assets_)
@@ -109,16 +124,16 @@ QString PresetStore::uniqueName(const QString &requested) const {
 // The write is on its way before anyone hears of the change: whatever a
 // listener does then, the file gets what the list now holds.
 void PresetStore::changedAndWrite() {
-  io_.start([snapshot = assets_, path = filePath_, unreadable = unreadable_] {
-    QString error;
-    const auto data = encode(snapshot, -1, &error);
-    if (!data) return reportWriteFailure(error);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-      return reportWriteFailure(QStringLiteral("no folder for ") + path);
-    if (!keepUnreadableAside(path, *unreadable)) return;
-    if (!bridge::saveFileAtomically(path, *data, &error)) reportWriteFailure(error);
-  });
+  write();
   emit assetsChanged();
+}
+
+void PresetStore::write() {
+  io_.start([snapshot = assets_, path = filePath_, unreadable = unreadable_, failed = lastWriteFailed_] {
+    const std::optional<QString> failure = writeStoreFile(snapshot, path, *unreadable);
+    if (failure) reportWriteFailure(*failure);
+    *failed = failure.has_value();
+  });
 }
 
 PresetAsset PresetStore::save(const QString &name, const bridge::Recipe &global, const bridge::CurvesM &curves,

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -51,7 +52,11 @@ class PresetStore : public QObject {
   std::optional<QList<PresetAsset>> importData(const QByteArray &data, QString *error = nullptr);
 
   // Every write asked for so far is on disk (or has reported its failure).
+  // When the last write failed, the list is written once more.
   void flush();
+  // Whether the list on disk is the list in memory: false while the last
+  // write failed.
+  bool isSaved() const { return !*lastWriteFailed_; }
 
  signals:
   void assetsChanged();
@@ -60,12 +65,15 @@ class PresetStore : public QObject {
   PresetAsset *find(const QString &id);
   QString uniqueName(const QString &requested) const;
   void changedAndWrite();
+  void write();
 
   QString filePath_;
   QList<PresetAsset> assets_;
   // The bytes of a store file that did not read, until a write has put
   // them aside; touched only by the writes, one after another.
   std::shared_ptr<QByteArray> unreadable_;
+  // Set and cleared by the writes, read on the GUI thread.
+  std::shared_ptr<std::atomic<bool>> lastWriteFailed_ = std::make_shared<std::atomic<bool>>(false);
   QThreadPool io_;
 };
 

@@ -73,6 +73,11 @@ class EditSession : public QObject {
   // How long a burst of continuous changes must rest before it becomes one
   // undo step.
   static constexpr std::chrono::milliseconds coalescedCommitDelay{450};
+  // How long a change in a burst that does not rest waits before the
+  // photo's sidecar is saved with it all the same, as if the burst had
+  // ended there. With the coalescing delay it stays within the sidecar
+  // store's maximum wait, so an edit is on disk a second after it was made.
+  static constexpr std::chrono::milliseconds burstSaveDelay{500};
   // How long zoom and pan must rest before the moved frame is graded again.
   static constexpr std::chrono::milliseconds viewportRefineDelay{140};
 

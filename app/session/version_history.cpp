@@ -19,10 +19,13 @@ QString withDetail(const QString &text, const std::optional<QString> &detail) {
 VersionHistory::VersionHistory(EditSession &session) : session_(session) {
   commitTimer_.setSingleShot(true);
   QObject::connect(&commitTimer_, &QTimer::timeout, &session_, [this] {
-    if (commitHolds_ > 0)
+    if (commitHolds_ > 0) {
+      // A gesture resting in mid-drag: its step waits, its edit does not.
       commitDue_ = true;
-    else
+      persist();
+    } else {
       commit(pendingCommitLabel_, pendingCommitDetail_);
+    }
   });
 }
 
@@ -34,6 +37,7 @@ void VersionHistory::forgetPhoto() {
   heldVersionDoc_.reset();
   session_.assign(lastSyncedAt_, std::optional<QDateTime>(), &EditSession::lastSyncedAtChanged);
   editsUnsaveable_ = false;
+  firstUnsavedChange_.reset();
 }
 
 QList<bridge::HistoryStep> VersionHistory::takeSaved(const std::optional<bridge::RecipeSidecar> &sidecar,
@@ -94,6 +98,13 @@ void VersionHistory::commitSoon(const QString &label, const std::optional<QStrin
   pendingCommitLabel_ = label;
   pendingCommitDetail_ = detail;
   commitTimer_.start(kit::timerIntervalMs(EditSession::coalescedCommitDelay));
+  // A burst that never rests would never be saved: its oldest change may
+  // wait this long, then the burst so far is saved as if it had ended.
+  const auto now = kit::timing().now();
+  if (!firstUnsavedChange_)
+    firstUnsavedChange_ = now;
+  else if (now - *firstUnsavedChange_ >= EditSession::burstSaveDelay)
+    persist();
 }
 
 void VersionHistory::runPendingCommit() {
@@ -133,7 +144,18 @@ void VersionHistory::refreshUndoFlags() {
   session_.assign(canRedo_, historyIndex_ < history_.size() - 1, &EditSession::canRedoChanged);
 }
 
+QList<bridge::HistoryStep> VersionHistory::stepsToSave(const bridge::EditDoc &saved) const {
+  if (!hasPendingCommit() || (historyIndex_ >= 0 && history_[historyIndex_].doc == saved)) return history_;
+  // As recording the waiting change will leave the history.
+  QList<bridge::HistoryStep> steps = history_.first(historyIndex_ + 1);
+  steps.append(bridge::HistoryStep(newRecordId(), pendingCommitLabel_, saved, pendingCommitDetail_));
+  return steps;
+}
+
 void VersionHistory::persist() {
+  const auto unsavedFor =
+      firstUnsavedChange_ ? kit::timing().now() - *firstUnsavedChange_ : std::chrono::steady_clock::duration::zero();
+  firstUnsavedChange_.reset();
   if (!session_.photoPath() || editsUnsaveable_) return;
   SessionLibrary *library = session_.library();
   if (!library) return;
@@ -143,18 +165,19 @@ void VersionHistory::persist() {
     for (const bridge::PhotoVersion &version : versions_)
       versions->append(bridge::PhotoVersionSidecar::fromVersion(version, *session_.photoPath()));
   }
-  std::optional<QList<bridge::HistoryStepSidecar>> history;
-  if (!history_.isEmpty()) {
-    history.emplace();
-    for (const bridge::HistoryStep &step : history_)
-      history->append(bridge::HistoryStepSidecar::fromStep(step, *session_.photoPath()));
-  }
   // While a version is held up or a preset previewed, the document shown is
   // not the photo's edit.
   const bridge::EditDoc &saved = compareStash_           ? *compareStash_
                                  : session_.peekBaseDoc_ ? *session_.peekBaseDoc_
                                                          : session_.doc();
-  library->recipeStore().save(saved, std::move(versions), std::move(history), lastSyncedAt_, *session_.photoPath());
+  std::optional<QList<bridge::HistoryStepSidecar>> history;
+  if (const QList<bridge::HistoryStep> steps = stepsToSave(saved); !steps.isEmpty()) {
+    history.emplace();
+    for (const bridge::HistoryStep &step : steps)
+      history->append(bridge::HistoryStepSidecar::fromStep(step, *session_.photoPath()));
+  }
+  library->recipeStore().save(saved, std::move(versions), std::move(history), lastSyncedAt_, *session_.photoPath(),
+                              unsavedFor);
   library->setEdited(*session_.photoPath(), saved.hasEdits(library->defaultRecipe()));
 }
 

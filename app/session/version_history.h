@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,10 @@ class VersionHistory {
 
  private:
   void refreshUndoFlags();
+  // The steps the sidecar keeps with the saved document: a change still
+  // waiting to be coalesced is saved as the step it is about to become, so
+  // that the document and its history agree on disk.
+  QList<bridge::HistoryStep> stepsToSave(const bridge::EditDoc &saved) const;
   void setHistoryIndex(int index);
   void installStep(int index);
   void renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc);
@@ -114,6 +119,8 @@ class VersionHistory {
   bool commitDue_ = false;
   QString pendingCommitLabel_{};
   std::optional<QString> pendingCommitDetail_{};
+  // When the oldest change not yet handed to the sidecar store was made.
+  std::optional<std::chrono::steady_clock::time_point> firstUnsavedChange_{};
   QSet<QString> autoSyncDirtyKeys_{};
   bool autoSyncDirtyCurves_ = false;
 };

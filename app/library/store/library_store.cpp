@@ -146,6 +146,18 @@ void LibraryStore::installObservers() {
   }
 }
 
+UnsavedWork LibraryStore::saveBeforeQuit() {
+  if (d_->session->hasPendingCommit()) d_->session->persist();
+  d_->recipeStore.flush();
+  d_->presetStore.flush();
+  UnsavedWork work;
+  work.photoPaths = d_->recipeStore.unsavedPhotos();
+  for (const QString &path : std::as_const(work.photoPaths))
+    if (!work.reason) work.reason = d_->recipeStore.failure(path);
+  work.presets = !d_->presetStore.isSaved();
+  return work;
+}
+
 // ---- members ----
 
 bridge::GradingEngine &LibraryStore::engine() { return *d_->engine; }

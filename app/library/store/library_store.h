@@ -21,6 +21,7 @@
 #include "library/grid_selection_mode.h"
 #include "library/grid_sort.h"
 #include "library/store/sync_scope.h"
+#include "library/store/unsaved_work.h"
 #include "shell/core/sidebar_route.h"
 #include "shell/core/workspace_module.h"
 
@@ -108,6 +109,11 @@ class LibraryStore : public QObject {
   LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth, shell::AppDefaults &defaults,
                Seams seams, QObject *parent = nullptr);
   ~LibraryStore() override;
+
+  // Before quitting: hands the open photo's last changes to the sidecar
+  // store and writes every waiting save, including those that failed
+  // before; answers what still could not be written.
+  UnsavedWork saveBeforeQuit();
 
   // ---- members ----
   bridge::GradingEngine &engine();

@@ -171,7 +171,11 @@ void RootView::appear() {
   migrateInspectorWidth(defaults_);
   layOut();
   openHandedOverFiles();
-  delegate_.setConfirmTerminate([this] { return confirmQuit(library_.exportController().isExporting(), &window_); });
+  delegate_.setConfirmTerminate([this] {
+    if (confirmQuit(library_.exportController().isExporting(), &window_) == TerminateReply::Cancel)
+      return TerminateReply::Cancel;
+    return confirmLosingWork(library_.saveBeforeQuit(), &window_);
+  });
   UIProbe::startIfRequested(library_, &window_);
   if (cover_) cover_->dissolve();
 }
@@ -205,17 +209,44 @@ void RootView::openHandedOverFiles() {
   if (!files.isEmpty()) library_.handleDrop(files);
 }
 
-TerminateReply RootView::confirmQuit(bool isExporting, QWidget *parent) {
-  if (!isExporting) return TerminateReply::Now;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vornel"), QStringLiteral("An export is still running"),
-                  QMessageBox::NoButton, parent);
-  box.setInformativeText(QStringLiteral("Quitting now will stop it before it finishes. Quit anyway?"));
-  QPushButton *quit = box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-  QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-  box.setDefaultButton(quit);
-  box.setEscapeButton(cancel);
+namespace {
+
+// The two answers of a question before quitting.
+struct QuitButtons {
+  QString quit;
+  QMessageBox::ButtonRole quitRole;
+  QString stay;
+  bool quitByDefault;
+};
+
+// A warning over `parent`; Escape stays.
+TerminateReply askBeforeQuitting(QWidget *parent, const QString &message, const QString &informativeText,
+                                 const QuitButtons &buttons) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vornel"), message, QMessageBox::NoButton, parent);
+  box.setInformativeText(informativeText);
+  QPushButton *quit = box.addButton(buttons.quit, buttons.quitRole);
+  QPushButton *stay = box.addButton(buttons.stay, QMessageBox::RejectRole);
+  box.setDefaultButton(buttons.quitByDefault ? quit : stay);
+  box.setEscapeButton(stay);
   box.exec();
   return box.clickedButton() == quit ? TerminateReply::Now : TerminateReply::Cancel;
+}
+
+}  // namespace
+
+TerminateReply RootView::confirmQuit(bool isExporting, QWidget *parent) {
+  if (!isExporting) return TerminateReply::Now;
+  return askBeforeQuitting(parent, QStringLiteral("An export is still running"),
+                           QStringLiteral("Quitting now will stop it before it finishes. Quit anyway?"),
+                           {QStringLiteral("Quit"), QMessageBox::AcceptRole, QStringLiteral("Cancel"), true});
+}
+
+TerminateReply RootView::confirmLosingWork(const library::UnsavedWork &work, QWidget *parent) {
+  if (work.isEmpty()) return TerminateReply::Now;
+  // Losing work is never what Return should do.
+  return askBeforeQuitting(
+      parent, work.message(), work.informativeText(),
+      {QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole, QStringLiteral("Don’t Quit"), false});
 }
 
 }  // namespace vornel::shell

@@ -16,6 +16,7 @@ namespace vornel::library {
 class LibraryExportSheetSource;
 class SyncScopeSheet;
 class LibraryStore;
+struct UnsavedWork;
 }  // namespace vornel::library
 
 namespace vornel::shell {
@@ -33,8 +34,8 @@ class WidgetPresentationWindow;
 // filmstrip in step with the module, canvas-only mode, presentation and the
 // user's toggles, floats the toasts, the action HUD and the launch cover over
 // everything, opens the photos the desktop handed over, and guards quitting
-// while an export runs. It holds no document state: everything comes from
-// the library store and its edit session.
+// while an export runs or edits could not be saved. It holds no document
+// state: everything comes from the library store and its edit session.
 class RootView : public QObject {
   Q_OBJECT
 
@@ -57,6 +58,9 @@ class RootView : public QObject {
   // The answer to quitting: at once without a running export, else the
   // user's, asked in a warning over `parent`.
   static TerminateReply confirmQuit(bool isExporting, QWidget *parent);
+  // The answer to quitting while some work could not be saved: at once when
+  // nothing would be lost, else the user's, asked in a warning over `parent`.
+  static TerminateReply confirmLosingWork(const library::UnsavedWork &work, QWidget *parent);
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

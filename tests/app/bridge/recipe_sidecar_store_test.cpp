@@ -134,6 +134,32 @@ TEST_F(RecipeSidecarStoreTest, ABurstOfSavesIsOneWriteOfTheLast) {
   EXPECT_EQ(onDisk(path)->toEditDoc(), docWithExposure(2));
 }
 
+// Saves every 250 ms never rest, yet each is handed to the writer within
+// the maximum wait of being made. The clock is the test's, and no event loop
+// runs during the stream, so no timer can help: the saves alone must do it.
+TEST_F(RecipeSidecarStoreTest, AStreamOfSavesIsWrittenWithinTheMaximumWait) {
+  using Clock = RecipeSidecarStore::Clock;
+  Clock::time_point now{};
+  store->setClock([&now] { return now; });
+  const QString path = photo("a.jpg");
+  writeFile(path, "photo bytes");
+  const auto step = std::chrono::milliseconds(250);
+  std::optional<Clock::time_point> waitingSince;
+  for (int i = 0; i < 20; ++i, now += step) {
+    store->save(docWithExposure(i), std::nullopt, std::nullopt, std::nullopt, path);
+    if (!store->unsavedPhotos().contains(path))
+      waitingSince.reset();
+    else if (!waitingSince)
+      waitingSince = now;
+    ASSERT_LT(now - waitingSince.value_or(now), RecipeSidecarStore::maxWait) << "save " << i;
+  }
+  // A save that already waited that long elsewhere goes at once.
+  store->save(docWithExposure(20), std::nullopt, std::nullopt, std::nullopt, path, RecipeSidecarStore::maxWait);
+  EXPECT_FALSE(store->unsavedPhotos().contains(path));
+  store->flush();
+  EXPECT_EQ(onDisk(path)->toEditDoc(), docWithExposure(20));
+}
+
 TEST_F(RecipeSidecarStoreTest, EachPhotoHasItsOwnTimer) {
   writeFile(photo("a.jpg"), "a");
   writeFile(photo("b.jpg"), "b");
@@ -269,6 +295,8 @@ TEST_F(RecipeSidecarStoreTest, AWriteCutShortLeavesTheOldFileReportsOnceAndKeeps
   EXPECT_EQ(QDir(sidecarFolder()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
   ASSERT_EQ(failures.size(), 1) << "a failing photo is reported once";
   EXPECT_EQ(failures[0], qMakePair(path, QStringLiteral("File too large")));
+  EXPECT_EQ(store->unsavedPhotos(), QStringList{path});
+  EXPECT_EQ(store->failure(path), QStringLiteral("File too large"));
 
   // The edit waits in memory; once there is room it is written, and a later
   // failure is worth a new report.
@@ -279,6 +307,8 @@ TEST_F(RecipeSidecarStoreTest, AWriteCutShortLeavesTheOldFileReportsOnceAndKeeps
   const auto written = onDisk(path);
   ASSERT_TRUE(written);
   EXPECT_EQ(written->toEditDoc(), docWithManySpots(300));
+  EXPECT_TRUE(store->unsavedPhotos().isEmpty());
+  EXPECT_EQ(store->failure(path), std::nullopt);
   {
     const vornel::test::FileSizeLimit full(8'192);
     store->save(docWithManySpots(400), std::nullopt, std::nullopt, std::nullopt, path);

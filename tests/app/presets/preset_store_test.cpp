@@ -253,9 +253,16 @@ TEST_F(PresetStoreTest, AWriteCutShortLeavesThePresetsAsTheyWere) {
     store.flush();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[vornel] preset-store: save failed — File too large"),
               std::string::npos);
+    EXPECT_FALSE(store.isSaved());
   }
   EXPECT_EQ(readAll(path("presets.json")), before);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"presets.json"});
+
+  // The list stays unsaved until a flush finds room and writes it again.
+  EXPECT_FALSE(store.isSaved());
+  store.flush();
+  EXPECT_TRUE(store.isSaved());
+  EXPECT_EQ(PresetStore(dir.path()).assets().size(), 21);
 }
 
 TEST_F(PresetStoreTest, ImportingItsOwnExportWritesNothing) {

@@ -70,6 +70,49 @@ TEST_F(EditSessionHistoryTest, AHeldGestureIsOneStepWhateverItsPauses) {
   EXPECT_EQ(session.history().size(), 4);
 }
 
+// A clock the test moves by hand. Timers keep their real lengths and no
+// event loop runs while it moves, so none of them fires.
+class HandClock final : public kit::TimingSource {
+ public:
+  std::chrono::steady_clock::time_point now() const override { return time; }
+  std::chrono::steady_clock::time_point time{};
+};
+
+// Changes 250 ms apart never let the burst rest into a step, yet each one
+// reaches the sidecar within the burst save delay of being made, saved with
+// the step it is about to become.
+TEST_F(EditSessionHistoryTest, ABurstThatNeverRestsIsSavedAsItGoes) {
+  HandClock clock;
+  const kit::ScopedTimingSource byHand(clock);
+  const auto step = std::chrono::milliseconds(250);
+  const int changesPerDelay = int(EditSession::burstSaveDelay / step);
+  for (int i = 1; i <= 12; ++i, clock.time += step) {
+    setExposure(i);
+    session.commitSoon(QStringLiteral("Exposure"), QString::number(i));
+    const auto saved = savedSidecar();
+    ASSERT_TRUE(saved && saved->history) << i;
+    EXPECT_GE(saved->recipe.value(QStringLiteral("exposure")), i - changesPerDelay) << i;
+    const HistoryStepSidecar &last = saved->history->last();
+    EXPECT_EQ(last.doc.recipe, saved->recipe) << "the saved document is its history's last step, " << i;
+  }
+  EXPECT_EQ(session.history().size(), 1) << "the burst is still one step to come";
+  EXPECT_EQ(savedSidecar()->history->last().label, QStringLiteral("Exposure"));
+}
+
+// A drag resting with the pointer down holds its step back, not its edit.
+TEST_F(EditSessionHistoryTest, AGestureRestingInMidDragIsSavedThoughItsStepWaits) {
+  EditSession::CommitHold hold = session.holdCommits();
+  setExposure(2);
+  session.commitSoon(QStringLiteral("Exposure"), std::nullopt);
+  ASSERT_TRUE(vornel::test::runEventLoopUntil(
+      [&] { return savedSidecar()->recipe.value(QStringLiteral("exposure")) == 2; }, 10000));
+  EXPECT_EQ(session.history().size(), 1);
+  EXPECT_EQ(savedSidecar()->history->last().label, QStringLiteral("Exposure"));
+  hold.reset();
+  EXPECT_EQ(labels(), (QStringList{"Open", "Exposure"}));
+  EXPECT_EQ(savedSidecar()->history->size(), 2);
+}
+
 TEST_F(EditSessionHistoryTest, TimersKeepTheirRealDurations) {
   const kit::TimingSource real;
   const kit::ScopedTimingSource restore(real);

@@ -204,9 +204,7 @@ TEST_F(LibraryStoreLifecycleTest, QuittingWritesThePendingSidecars) {
 TEST_F(LibraryStoreLifecycleTest, QuittingFinalizesTheOpenPhotoFirst) {
   makeStore();
   const QString photo = dir.filePath("library/a.jpg");
-  store->openFile(QUrl::fromLocalFile(photo));
-  engine->opens.last().answer(bridge::PhotoMeta{.id = "engine-a", .name = "a.jpg", .width = 60, .height = 40});
-  ASSERT_TRUE(waitFor([&] { return store->session().photoId() == "engine-a"; }));
+  openAnswered(photo, "engine-a");
   bridge::EditDoc doc = store->session().doc();
   doc.recipe["exposure"] = 0.5;
   store->session().setDoc(doc);

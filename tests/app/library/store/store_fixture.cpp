@@ -75,6 +75,13 @@ void StoreFixture::makeStore() {
   store = std::make_unique<LibraryStore>(engine, *auth, *defaults, std::move(seams));
 }
 
+void StoreFixture::openAnswered(const QString &path, const QString &id) {
+  store->openFile(QUrl::fromLocalFile(path));
+  engine->opens.last().answer(
+      bridge::PhotoMeta{.id = id, .name = QFileInfo(path).fileName(), .width = 60, .height = 40});
+  ASSERT_TRUE(waitFor([&] { return store->session().photoId() == id; }));
+}
+
 void StoreFixture::listPhotos(const QList<LibraryPhoto> &photos) {
   *scanned_ = photos;
   ASSERT_TRUE(store->folders().addRoot(QUrl::fromLocalFile(dir.filePath(QStringLiteral("library")))));

@@ -128,6 +128,9 @@ class StoreFixture : public ::testing::Test {
   LibraryPhoto photo(const QString &name, int hour, bool create = false);
   // Runs the loop until the condition holds (generously, for loaded machines).
   static bool waitFor(const std::function<bool()> &condition);
+  // Opens the photo file in Develop, the engine answering it as a 60 × 40
+  // photo with this id, and waits until the session shows it.
+  void openAnswered(const QString &path, const QString &id);
 
   QTemporaryDir dir;
   std::unique_ptr<shell::AppDefaults> defaults;
