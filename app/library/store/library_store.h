@@ -383,8 +383,14 @@ class LibraryStore : public QObject {
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
   void cullWritten(const LibraryPhoto &photo, bool stored, bool newest);
-  // After a write that failed, the photo shows the marks its file holds.
+  // The photo shows the marks its file holds: after a write that failed, and
+  // for a photo opened from outside the listing.
   void showStoredCull(const LibraryPhoto &photo);
+  // The photo open in Develop, when `listed` does not hold it.
+  std::optional<LibraryPhoto> unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const;
+  // The listed photos' marks, and those of the photo open in Develop when it
+  // is not among them.
+  void loadCullStates(QList<LibraryPhoto> photos);
 
   std::unique_ptr<Private> d_;
 };

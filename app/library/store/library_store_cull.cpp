@@ -7,6 +7,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace vornel::library {
 
 using kit::onResult;
@@ -53,14 +55,17 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
   }
   d_->cullStore.setEach(states);
 
-  // Only photos the library lists are written; one pass over the list
-  // finds each path's first photo.
-  QSet<QString> unwritten = paths;
+  // One pass over the list finds each path's first photo; a photo it does
+  // not hold (opened from another folder) keeps its marks the same way, in
+  // its file or the sidecar beside it.
+  QSet<QString> unlisted = paths;
   for (const LibraryPhoto &photo : d_->folders->photos()) {
-    if (!unwritten.remove(photo.id)) continue;
+    if (!unlisted.remove(photo.id)) continue;
     d_->cullWriter.enqueue(states.value(photo.id), photo);
-    if (unwritten.isEmpty()) break;
+    if (unlisted.isEmpty()) break;
   }
+  for (const QString &path : std::as_const(unlisted))
+    d_->cullWriter.enqueue(states.value(path), LibraryPhoto::ofFile(path));
 }
 
 void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored, bool newest) {
@@ -80,6 +85,19 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored, bool newe
   setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename +
                 QStringLiteral(" — check Vornel has access to its folder"),
             kit::ToastKind::Failure);
+}
+
+std::optional<LibraryPhoto> LibraryStore::unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const {
+  const std::optional<QString> open = d_->session->photoPath();
+  if (!open) return std::nullopt;
+  const auto isOpen = [&](const LibraryPhoto &photo) { return photo.id == *open; };
+  if (std::any_of(listed.cbegin(), listed.cend(), isOpen)) return std::nullopt;
+  return LibraryPhoto::ofFile(*open);
+}
+
+void LibraryStore::loadCullStates(QList<LibraryPhoto> photos) {
+  if (const std::optional<LibraryPhoto> open = unlistedOpenPhoto(photos)) photos.append(*open);
+  d_->cullStore.load(photos);
 }
 
 void LibraryStore::showStoredCull(const LibraryPhoto &photo) {

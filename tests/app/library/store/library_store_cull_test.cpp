@@ -88,12 +88,12 @@ TEST_F(LibraryStoreCullTest, StatesMergeAndClamp) {
   }
 }
 
-TEST_F(LibraryStoreCullTest, OnlyListedPhotosAreWritten) {
-  const QString outside = dir.filePath(QStringLiteral("elsewhere.jpg"));
+TEST_F(LibraryStoreCullTest, APhotoFromOutsideTheListingIsWrittenAsAListedOneIs) {
+  const QString outside = dir.filePath(QStringLiteral("elsewhere/b.nef"));
   store->setCull(outside, 3, std::nullopt);
   store->setCull(id(2), 4, std::nullopt);
   EXPECT_EQ(store->cullStore().state(outside), PhotoCullState(3, CullFlag::none));
-  EXPECT_EQ(recordedWrites(), (QList<Write>{{id(2), {4, CullFlag::none}}}));
+  EXPECT_EQ(recordedWrites(), (QList<Write>{{outside, {3, CullFlag::none}}, {id(2), {4, CullFlag::none}}}));
 }
 
 TEST_F(LibraryStoreCullTest, WritesKeepTheirOrderAndAQueuedStateGivesWayToANewerOne) {
@@ -263,6 +263,51 @@ TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
             "Couldn’t save metadata for a.jpg — check Vornel has access to its folder");
   // The mark that could not be written is not shown as the photo's.
   EXPECT_TRUE(waitFor([&] { return store->cullStore().state(p.id).isEmpty(); }));
+}
+
+// `vornel /elsewhere/Lake.jpg`: a photo of no library folder, marked in
+// Develop, keeps its marks as a listed one does, and shows them again when it
+// opens after a relaunch, also once the library is listed anew.
+TEST_F(LibraryStoreCullFileTest, MarksOnPhotosFromOutsideTheLibraryOutliveARelaunch) {
+  const LibraryPhoto listed = jpeg("library/in.jpg");
+  listPhotos({listed});
+  const QString lake = dir.filePath(QStringLiteral("elsewhere/Lake.jpg"));
+  const QString shore = dir.filePath(QStringLiteral("elsewhere/Shore.nef"));
+  ASSERT_TRUE(vornel::test::writeFiles(dir.path(), {"elsewhere/Lake.jpg"}, vornel::test::makeExifJpeg(std::nullopt)));
+  ASSERT_TRUE(vornel::test::writeFiles(dir.path(), {"elsewhere/Shore.nef"}, "raw bytes"));
+  const PhotoCullState marks(3, CullFlag::pick);
+  const auto openOutside = [&](const QString &path) {
+    store->openFile(QUrl::fromLocalFile(path));
+    engine->opens.last().answer(meta(QFileInfo(path).fileName(), path.endsWith(".nef")));
+    ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == path; }));
+  };
+  for (const QString &path : {lake, shore}) {
+    SCOPED_TRACE(path.toStdString());
+    openOutside(path);
+    store->setCullForContext(marks.rating, marks.flag);
+    settle();
+    EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(LibraryPhoto::ofFile(path)), marks);
+  }
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("elsewhere/Shore.xmp"))));
+  EXPECT_TRUE(store->toasts().items().isEmpty());
+  // The listed photo's marks tell when a listing's marks have been read.
+  store->setCull(listed.id, 1, std::nullopt);
+  settle();
+
+  store.reset();
+  makeStore();
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(listed.id).rating == 1; }));
+  for (const QString &path : {lake, shore}) {
+    SCOPED_TRACE(path.toStdString());
+    openOutside(path);
+    EXPECT_TRUE(waitFor([&] { return store->cullStore().state(path) == marks; }));
+  }
+  // The library listed anew: the open photo's marks stay on show.
+  ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(2, CullFlag::none), listed));
+  forgetCachedCullState(listed.id);
+  store->folders().showAllPhotos();
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(listed.id).rating == 2; }));
+  EXPECT_EQ(store->cullStore().state(shore), marks);
 }
 
 TEST_F(LibraryStoreCullFileTest, ARatedJpegKeepsItsEditsWhenItMoves) {
