@@ -11,7 +11,25 @@
 
 namespace vornel::library {
 
+using bridge::MarkWriteFailure;
 using kit::onResult;
+
+namespace {
+
+QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure) {
+  switch (failure) {
+    case MarkWriteFailure::unreadableMetadata:
+      return photo.isRaw ? QStringLiteral("its XMP sidecar can’t be read, so it was left unchanged")
+                         : QStringLiteral("its metadata can’t be read, so it was left unchanged");
+    case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
+    case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
+    case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
+    case MarkWriteFailure::other: break;
+  }
+  return QStringLiteral("check Vornel has access to its folder");
+}
+
+}  // namespace
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
   applyCull({path}, rating, flag);
@@ -68,9 +86,9 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
     d_->cullWriter.enqueue(states.value(path), LibraryPhoto::ofFile(path));
 }
 
-void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored, bool newest) {
+void LibraryStore::cullWritten(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest) {
   const bool asked = d_->fileActions.takeMetadataSave(photo.id);
-  if (stored) {
+  if (outcome.stored()) {
     d_->cullWriteFailures.remove(photo.id);
     forgetCachedCullState(photo.id);
     // The marks went into the photo file itself, which changed its content
@@ -82,8 +100,8 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored, bool newe
   if (newest) showStoredCull(photo);
   if (!asked && d_->cullWriteFailures.contains(photo.id)) return;
   d_->cullWriteFailures.insert(photo.id);
-  setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename +
-                QStringLiteral(" — check Vornel has access to its folder"),
+  setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename + QStringLiteral(" — ") +
+                marksNotSavedReason(photo, *outcome.failure()),
             kit::ToastKind::Failure);
 }
 
