@@ -84,6 +84,7 @@ bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *fail
     if (file >= 0) ::close(file);
     if (!temporaryName.isEmpty()) ::unlink(temporaryName.constData());
     if (failure) *failure = systemError(error);
+    errno = error;
     return false;
   };
   if (file < 0) {

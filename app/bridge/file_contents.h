@@ -18,7 +18,7 @@ std::optional<QByteArray> readWholeFile(const QString &path);
 // on any failure (a full disk cuts a write short) the temporary file is
 // removed and the target is left exactly as it was. An existing target keeps
 // its permissions, and a symbolic link is written through, not replaced.
-// `failure` gets the reason when it fails. With FileTimes::Keep the new file
+// `failure` gets the reason in words when it fails, and errno holds it. With FileTimes::Keep the new file
 // takes the old one's access and modification times.
 enum class FileTimes { Renew, Keep };
 bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *failure = nullptr,

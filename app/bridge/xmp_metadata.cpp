@@ -9,6 +9,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,17 @@ QByteArray rawPacketOf(const Exiv2::Image &image) {
   return bytes;
 }
 
+// A file exiv2 does not recognise at all is damaged or not what its name
+// says, rather than of a format without XMP.
+bool isUnwritableFormat(const Exiv2::AnyError &error) {
+  switch (error.code()) {
+    case Exiv2::kerUnsupportedImageType:
+    case Exiv2::kerWritingImageFormatUnsupported:
+    case Exiv2::kerInvalidSettingForImage: return true;
+    default: return false;
+  }
+}
+
 void setCullState(Exiv2::XmpData &data, const PhotoCullState &cull) {
   data[ratingKey.key()] = std::to_string(cull.rating);
   if (const auto label = labelToStore(cull.flag, textOf(data, labelKey))) data[labelKey.key()] = label->toStdString();
@@ -87,24 +99,31 @@ std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
   }
 }
 
-std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
+std::variant<QByteArray, MarkWriteFailure> withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
+  std::unique_ptr<Exiv2::Image> image;
   try {
     ensureExiv2();
-    const auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()),
-                                                 static_cast<long>(photoBytes.size()));
+    image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()),
+                                      static_cast<long>(photoBytes.size()));
     // exiv2 reads HEIF containers but cannot write them.
-    if (image->imageType() == Exiv2::ImageType::bmff) return std::nullopt;
+    if (image->imageType() == Exiv2::ImageType::bmff) return MarkWriteFailure::unsupportedFormat;
     image->readMetadata();
+  } catch (const Exiv2::AnyError &error) {
+    return isUnwritableFormat(error) ? MarkWriteFailure::unsupportedFormat : MarkWriteFailure::unreadableMetadata;
+  } catch (const std::exception &) {
+    return MarkWriteFailure::unreadableMetadata;
+  }
+  try {
     const QByteArray packet = rawPacketOf(*image);
     const auto existing = packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
     // exiv2 reads a packet it cannot parse as no XMP at all and would write
     // a new one in its place, losing whatever the file held.
-    if (!existing) return std::nullopt;
+    if (!existing) return MarkWriteFailure::unreadableMetadata;
     if (existing->empty()) {
       setCullState(image->xmpData(), cull);
     } else {
       const auto edited = packetWithMarks(packet, cull);
-      if (!edited) return std::nullopt;
+      if (!edited) return MarkWriteFailure::unreadableMetadata;
       image->setXmpPacket(edited->toStdString());
       image->writeXmpFromPacket(true);
       // TIFF-based files write their packet tag from here.
@@ -114,13 +133,15 @@ std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const 
     image->writeMetadata();
 
     Exiv2::BasicIo &io = image->io();
-    if (io.open() != 0) return std::nullopt;
+    if (io.open() != 0) return MarkWriteFailure::other;
     const Exiv2::DataBuf written = io.read(io.size());
     io.close();
-    if (written.size_ != static_cast<long>(io.size())) return std::nullopt;
+    if (written.size_ != static_cast<long>(io.size())) return MarkWriteFailure::other;
     return QByteArray(reinterpret_cast<const char *>(written.pData_), written.size_);
+  } catch (const Exiv2::AnyError &error) {
+    return isUnwritableFormat(error) ? MarkWriteFailure::unsupportedFormat : MarkWriteFailure::other;
   } catch (const std::exception &) {
-    return std::nullopt;
+    return MarkWriteFailure::other;
   }
 }
 

@@ -3,11 +3,13 @@
 // Cull marks in XMP through exiv2: read from and written into photo files,
 // and every edit of an existing packet checked against the XMP toolkit.
 
+#include "bridge/mark_write.h"
 #include "library/photo_cull_state.h"
 
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace vornel::bridge::xmp {
 
@@ -18,9 +20,10 @@ library::PhotoCullState readEmbedded(const QString &photoPath);
 std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath);
 
 // The photo file with the marks in its XMP and every other byte of image data
-// as it was; nothing when exiv2 cannot read or write this kind of file, or
-// when the file's XMP cannot be read (it is never replaced by a new packet).
-std::optional<QByteArray> withEmbeddedMarks(const QByteArray &photoBytes, const library::PhotoCullState &cull);
+// as it was; otherwise why not: exiv2 cannot write this kind of file, or the
+// file's metadata cannot be read (its XMP is never replaced by a new packet).
+std::variant<QByteArray, MarkWriteFailure> withEmbeddedMarks(const QByteArray &photoBytes,
+                                                             const library::PhotoCullState &cull);
 
 // An existing XMP packet with the marks set as double-quoted attributes and
 // every other byte as it was; nothing when the XMP toolkit cannot read the

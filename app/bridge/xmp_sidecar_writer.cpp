@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <functional>
 #include <optional>
 
 namespace vornel::bridge {
@@ -45,6 +47,17 @@ std::optional<QByteArray> sidecarWithMarks(const QByteArray &existing, const Pho
   return updated;
 }
 
+// One write to the file at a time; a write superseded before it ran counts
+// as stored.
+MarkWrite serializedMarkWrite(const QString &filePath, const std::function<MarkWrite()> &write) {
+  MarkWrite outcome;
+  runSerializedWrite(filePath, [&] {
+    outcome = write();
+    return outcome.stored();
+  });
+  return outcome;
+}
+
 }  // namespace
 
 QString XmpSidecarWriter::sidecarPath(const QString &photoPath) {
@@ -70,35 +83,40 @@ std::optional<PhotoCullState> XmpSidecarWriter::tryReadCullState(const LibraryPh
   return xmp::cullStateFromAttributes(*text);
 }
 
-bool XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto &photo) {
+MarkWrite XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto &photo) {
   return photo.isRaw ? writeSidecar(cull, photo) : writeEmbedded(cull, photo);
 }
 
-bool XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const LibraryPhoto &photo) {
+MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const LibraryPhoto &photo) {
   // The paired sidecar is the one every reader uses; writing beside it under
   // another name would store marks nobody reads.
   const QString target =
       photo.pairedSidecarURL ? photo.pairedSidecarURL->toLocalFile() : sidecarPath(photo.url.toLocalFile());
-  return runSerializedWrite(target, [&] {
-    std::optional<QByteArray> bytes;
+  return serializedMarkWrite(target, [&]() -> MarkWrite {
+    QByteArray bytes;
     if (QFileInfo::exists(target)) {
       const auto existing = readWholeFile(target);
-      if (!existing) return false;
-      bytes = sidecarWithMarks(*existing, cull);
+      if (!existing) return MarkWriteFailure::other;
+      const auto marked = sidecarWithMarks(*existing, cull);
+      if (!marked) return MarkWriteFailure::unreadableMetadata;
+      bytes = *marked;
     } else {
       bytes = xmp::createXmpContent(cull, QDateTime::currentDateTime()).toUtf8();
     }
-    return bytes && saveFileAtomically(target, *bytes);
+    if (!saveFileAtomically(target, bytes)) return markWriteFailureFromErrno(errno);
+    return {};
   });
 }
 
-bool XmpSidecarWriter::writeEmbedded(const PhotoCullState &cull, const LibraryPhoto &photo) {
+MarkWrite XmpSidecarWriter::writeEmbedded(const PhotoCullState &cull, const LibraryPhoto &photo) {
   const QString photoPath = photo.url.toLocalFile();
-  return runSerializedWrite(photoPath, [&] {
+  return serializedMarkWrite(photoPath, [&]() -> MarkWrite {
     const auto original = readWholeFile(photoPath);
-    if (!original) return false;
+    if (!original) return MarkWriteFailure::other;
     const auto rewritten = xmp::withEmbeddedMarks(*original, cull);
-    return rewritten && replacePhotoFile(photoPath, *rewritten);
+    if (const auto *failure = std::get_if<MarkWriteFailure>(&rewritten)) return *failure;
+    if (!replacePhotoFile(photoPath, std::get<QByteArray>(rewritten))) return markWriteFailureFromErrno(errno);
+    return {};
   });
 }
 

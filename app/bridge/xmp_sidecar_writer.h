@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/mark_write.h"
 #include "library/library_photo.h"
 #include "library/photo_cull_state.h"
 
@@ -22,16 +23,16 @@ class XmpSidecarWriter {
   // readable photo without marks reads as unmarked.
   static std::optional<library::PhotoCullState> tryReadCullState(const library::LibraryPhoto &photo);
 
-  // True when the marks were stored.
-  static bool write(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+  // Stored, or why not. A file whose metadata cannot be read is left alone.
+  static MarkWrite write(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
 
   // Where a new sidecar for the photo goes: its name without the last
   // extension, then ".xmp", in the photo's folder.
   static QString sidecarPath(const QString &photoPath);
 
  private:
-  static bool writeSidecar(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
-  static bool writeEmbedded(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+  static MarkWrite writeSidecar(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+  static MarkWrite writeEmbedded(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
 };
 
 }  // namespace vornel::bridge

@@ -60,6 +60,9 @@ struct LibraryPhoto {
   // base name, sorted by file name; empty when the folder cannot be listed.
   static QList<Descriptor> descriptors(const QUrl &directory);
   static LibraryPhoto load(const Descriptor &descriptor);
+  // A photo file on its own, outside any listing: a RAW file with the XMP
+  // sidecar of its base name beside it.
+  static LibraryPhoto ofFile(const QString &path);
   static QList<LibraryPhoto> photos(const QUrl &directory);
   // The photos of every folder of the trees, depth first in pre-order; a
   // folder reached through two trees gives its photos once.

@@ -9,6 +9,7 @@
 #include "kit/fan_out_pool.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -100,6 +101,16 @@ LibraryPhoto LibraryPhoto::load(const Descriptor &descriptor) {
   photo.pairedJpegURL = descriptor.pairedJpeg;
   photo.pairedSidecarURL = descriptor.sidecar;
   return photo;
+}
+
+LibraryPhoto LibraryPhoto::ofFile(const QString &path) {
+  const QFileInfo file(path);
+  Descriptor descriptor;
+  descriptor.primary = QUrl::fromLocalFile(path);
+  descriptor.isRaw = LibraryFormats::isRaw(file.suffix());
+  const QString xmp = file.dir().filePath(file.completeBaseName() + QStringLiteral(".xmp"));
+  if (descriptor.isRaw && QFileInfo::exists(xmp)) descriptor.sidecar = QUrl::fromLocalFile(xmp);
+  return load(descriptor);
 }
 
 QList<LibraryPhoto> LibraryPhoto::photos(const QUrl &directory) { return loadAll(descriptors(directory)); }

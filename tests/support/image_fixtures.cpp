@@ -238,4 +238,13 @@ Bytes simple_cmyk_profile() {
   return save_profile(profile);
 }
 
+Bytes heic_file_start() {
+  Bytes bytes{0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+  // Shorter files are too short for exiv2 to tell their type.
+  const Bytes free{0, 0, 0, 56, 'f', 'r', 'e', 'e'};
+  bytes.insert(bytes.end(), free.begin(), free.end());
+  bytes.resize(bytes.size() + 48, 0);
+  return bytes;
+}
+
 }  // namespace vornel::test

@@ -66,4 +66,8 @@ Bytes gray_gamma_profile(double gamma);
 // subtractive formula.
 Bytes simple_cmyk_profile();
 
+// The start of a HEIC file, enough for metadata readers to take it for one:
+// an ftyp box of the heic brand, then a free box; no image.
+Bytes heic_file_start();
+
 }  // namespace vornel::test

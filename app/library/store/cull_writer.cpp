@@ -51,13 +51,13 @@ void CullWriter::drain() {
       }
       next = queue_.takeFirst();
     }
-    const bool stored = write_(next.state, next.photo);
+    const bridge::MarkWrite outcome = write_(next.state, next.photo);
     QMetaObject::invokeMethod(
         this,
-        [this, photo = std::move(next.photo), ticket = next.ticket, stored] {
+        [this, photo = std::move(next.photo), ticket = next.ticket, outcome] {
           const bool newest = newestTicket_.value(photo.id) == ticket;
           if (newest) newestTicket_.remove(photo.id);
-          emit written(photo, stored, newest);
+          emit written(photo, outcome, newest);
         },
         Qt::QueuedConnection);
   }

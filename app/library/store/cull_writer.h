@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/mark_write.h"
 #include "library/library_photo.h"
 #include "library/photo_cull_state.h"
 
@@ -22,8 +23,8 @@ class CullWriter : public QObject {
   Q_OBJECT
 
  public:
-  // True when the marks were stored; called on the worker thread.
-  using Write = std::function<bool(const PhotoCullState &, const LibraryPhoto &)>;
+  // Called on the worker thread.
+  using Write = std::function<bridge::MarkWrite(const PhotoCullState &, const LibraryPhoto &)>;
 
   // By default the XMP writer's.
   explicit CullWriter(Write write = {}, QObject *parent = nullptr);
@@ -36,7 +37,7 @@ class CullWriter : public QObject {
  signals:
   // `newest`: no mark for the photo was asked for after this one, so what
   // the file holds now is what the photo has.
-  void written(const LibraryPhoto &photo, bool stored, bool newest);
+  void written(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest);
 
  private:
   struct Pending {

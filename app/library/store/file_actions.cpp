@@ -106,13 +106,7 @@ std::optional<LibraryPhoto> FileActions::contextLibraryPhoto(const std::optional
   if (!wanted) return std::nullopt;
   for (const LibraryPhoto &photo : store_.folders().photos())
     if (photo.id == *wanted) return photo;
-  const QFileInfo file(*wanted);
-  LibraryPhoto::Descriptor descriptor;
-  descriptor.primary = QUrl::fromLocalFile(*wanted);
-  descriptor.isRaw = LibraryFormats::isRaw(file.suffix().toLower());
-  const QString xmp = file.dir().filePath(file.completeBaseName() + QStringLiteral(".xmp"));
-  if (descriptor.isRaw && QFileInfo::exists(xmp)) descriptor.sidecar = QUrl::fromLocalFile(xmp);
-  return LibraryPhoto::load(descriptor);
+  return LibraryPhoto::ofFile(*wanted);
 }
 
 QList<LibraryPhoto> FileActions::deletionTargets() const {

@@ -101,7 +101,7 @@ void LibraryStore::reportLeftOutRawFiles(const QUrl &folder) {
 void LibraryStore::installObservers() {
   FolderModel &folders = *d_->folders;
   folders.onPhotosLoaded = [self = QPointer<LibraryStore>(this)](const QList<LibraryPhoto> &photos) {
-    if (self) self->d_->cullStore.load(photos);
+    if (self) self->loadCullStates(photos);
   };
   folders.onRootAdded = [self = QPointer<LibraryStore>(this)](const QUrl &url) {
     if (!self) return;

@@ -12,6 +12,7 @@
 // develop clipboard, batch history, file actions), which emit this class's
 // signals.
 
+#include "bridge/mark_write.h"
 #include "bridge/proof_mode.h"
 #include "bridge/recipe.h"
 #include "kit/toast_kind.h"
@@ -388,9 +389,15 @@ class LibraryStore : public QObject {
 
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
-  void cullWritten(const LibraryPhoto &photo, bool stored, bool newest);
-  // After a write that failed, the photo shows the marks its file holds.
+  void cullWritten(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest);
+  // The photo shows the marks its file holds: after a write that failed, and
+  // for a photo opened from outside the listing.
   void showStoredCull(const LibraryPhoto &photo);
+  // The photo open in Develop, when `listed` does not hold it.
+  std::optional<LibraryPhoto> unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const;
+  // The listed photos' marks, and those of the photo open in Develop when it
+  // is not among them.
+  void loadCullStates(QList<LibraryPhoto> photos);
 
   std::unique_ptr<Private> d_;
 };

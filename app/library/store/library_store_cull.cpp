@@ -7,9 +7,29 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace vornel::library {
 
+using bridge::MarkWriteFailure;
 using kit::onResult;
+
+namespace {
+
+QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure) {
+  switch (failure) {
+    case MarkWriteFailure::unreadableMetadata:
+      return photo.isRaw ? QStringLiteral("its XMP sidecar can’t be read, so it was left unchanged")
+                         : QStringLiteral("its metadata can’t be read, so it was left unchanged");
+    case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
+    case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
+    case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
+    case MarkWriteFailure::other: break;
+  }
+  return QStringLiteral("check Vornel has access to its folder");
+}
+
+}  // namespace
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
   applyCull({path}, rating, flag);
@@ -53,19 +73,22 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
   }
   d_->cullStore.setEach(states);
 
-  // Only photos the library lists are written; one pass over the list
-  // finds each path's first photo.
-  QSet<QString> unwritten = paths;
+  // One pass over the list finds each path's first photo; a photo it does
+  // not hold (opened from another folder) keeps its marks the same way, in
+  // its file or the sidecar beside it.
+  QSet<QString> unlisted = paths;
   for (const LibraryPhoto &photo : d_->folders->photos()) {
-    if (!unwritten.remove(photo.id)) continue;
+    if (!unlisted.remove(photo.id)) continue;
     d_->cullWriter.enqueue(states.value(photo.id), photo);
-    if (unwritten.isEmpty()) break;
+    if (unlisted.isEmpty()) break;
   }
+  for (const QString &path : std::as_const(unlisted))
+    d_->cullWriter.enqueue(states.value(path), LibraryPhoto::ofFile(path));
 }
 
-void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored, bool newest) {
+void LibraryStore::cullWritten(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest) {
   const bool asked = d_->fileActions.takeMetadataSave(photo.id);
-  if (stored) {
+  if (outcome.stored()) {
     d_->cullWriteFailures.remove(photo.id);
     forgetCachedCullState(photo.id);
     // The marks went into the photo file itself, which changed its content
@@ -77,9 +100,22 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, bool stored, bool newe
   if (newest) showStoredCull(photo);
   if (!asked && d_->cullWriteFailures.contains(photo.id)) return;
   d_->cullWriteFailures.insert(photo.id);
-  setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename +
-                QStringLiteral(" — check Vornel has access to its folder"),
+  setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename + QStringLiteral(" — ") +
+                marksNotSavedReason(photo, *outcome.failure()),
             kit::ToastKind::Failure);
+}
+
+std::optional<LibraryPhoto> LibraryStore::unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const {
+  const std::optional<QString> open = d_->session->photoPath();
+  if (!open) return std::nullopt;
+  const auto isOpen = [&](const LibraryPhoto &photo) { return photo.id == *open; };
+  if (std::any_of(listed.cbegin(), listed.cend(), isOpen)) return std::nullopt;
+  return LibraryPhoto::ofFile(*open);
+}
+
+void LibraryStore::loadCullStates(QList<LibraryPhoto> photos) {
+  if (const std::optional<LibraryPhoto> open = unlistedOpenPhoto(photos)) photos.append(*open);
+  d_->cullStore.load(photos);
 }
 
 void LibraryStore::showStoredCull(const LibraryPhoto &photo) {

@@ -86,6 +86,9 @@ void LibraryStore::finishOpen(int generation, const QString &path, bridge::Engin
   }
   d_->session->finalizeEditingSession();
   d_->session->loadPhoto(*answer, path, LibraryPhoto::stampDateText(QUrl::fromLocalFile(path)));
+  // The listing's photos had their marks read with it; one from elsewhere
+  // has them read now.
+  if (const std::optional<LibraryPhoto> unlisted = unlistedOpenPhoto(d_->folders->photos())) showStoredCull(*unlisted);
   d_->grid.selectOnly(path);
   preheatAdjacentRawPreviews(path);
   d_->statusClear.stop();

@@ -3,6 +3,7 @@
 #include "library_fixtures.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
+#include "support/image_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,8 @@ class LibraryStoreCullTest : public StoreFixture {
       gate.release();
       const QMutexLocker lock(&mutex);
       writes.append({photo.id, state});
-      return !failing.contains(photo.filename) && !failingRatings.contains(state.rating);
+      if (failing.contains(photo.filename) || failingRatings.contains(state.rating)) return bridge::MarkWrite(failure);
+      return bridge::MarkWrite();
     };
     makeStore();
     for (int i = 0; i < 5; ++i) photos << photo(QStringLiteral("p%1.jpg").arg(i), 20 - i);
@@ -62,6 +64,7 @@ class LibraryStoreCullTest : public StoreFixture {
   QList<Write> writes;
   QStringList failing;
   QSet<int> failingRatings;
+  bridge::MarkWriteFailure failure = bridge::MarkWriteFailure::other;
 };
 
 TEST_F(LibraryStoreCullTest, StatesMergeAndClamp) {
@@ -88,12 +91,56 @@ TEST_F(LibraryStoreCullTest, StatesMergeAndClamp) {
   }
 }
 
-TEST_F(LibraryStoreCullTest, OnlyListedPhotosAreWritten) {
-  const QString outside = dir.filePath(QStringLiteral("elsewhere.jpg"));
+TEST_F(LibraryStoreCullTest, APhotoFromOutsideTheListingIsWrittenAsAListedOneIs) {
+  const QString outside = dir.filePath(QStringLiteral("elsewhere/b.nef"));
   store->setCull(outside, 3, std::nullopt);
   store->setCull(id(2), 4, std::nullopt);
   EXPECT_EQ(store->cullStore().state(outside), PhotoCullState(3, CullFlag::none));
-  EXPECT_EQ(recordedWrites(), (QList<Write>{{id(2), {4, CullFlag::none}}}));
+  EXPECT_EQ(recordedWrites(), (QList<Write>{{outside, {3, CullFlag::none}}, {id(2), {4, CullFlag::none}}}));
+}
+
+TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
+  struct Case {
+    const char *name;
+    int photo;
+    std::optional<bridge::MarkWriteFailure> failure;
+    QString message;  // empty: none
+  };
+  using bridge::MarkWriteFailure;
+  const QString raw = dir.filePath(QStringLiteral("library/r.nef"));
+  const Case cases[] = {
+      {"stored", 0, std::nullopt, {}},
+      {"unreadable metadata", 1, MarkWriteFailure::unreadableMetadata,
+       "Couldn’t save metadata for p1.jpg — its metadata can’t be read, so it was left unchanged"},
+      {"unreadable sidecar", -1, MarkWriteFailure::unreadableMetadata,
+       "Couldn’t save metadata for r.nef — its XMP sidecar can’t be read, so it was left unchanged"},
+      {"format", 2, MarkWriteFailure::unsupportedFormat,
+       "Couldn’t save metadata for p2.jpg — this format can’t hold ratings or flags"},
+      {"permission", 3, MarkWriteFailure::noPermission,
+       "Couldn’t save metadata for p3.jpg — Vornel isn’t allowed to write in its folder"},
+      {"full disk", 4, MarkWriteFailure::noSpace, "Couldn’t save metadata for p4.jpg — no space left on its disk"},
+      {"anything else", 0, MarkWriteFailure::other,
+       "Couldn’t save metadata for p0.jpg — check Vornel has access to its folder"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = c.photo < 0 ? raw : id(c.photo);
+    failing = c.failure ? QStringList{QFileInfo(path).fileName()} : QStringList{};
+    failure = c.failure.value_or(MarkWriteFailure::other);
+    store->setCull(path, 2, CullFlag::pick);
+    recordedWrites();
+    if (c.message.isEmpty()) {
+      vornel::test::runEventLoopFor(50);
+      EXPECT_TRUE(store->toasts().items().isEmpty());
+      EXPECT_EQ(store->cullStore().state(path), PhotoCullState(2, CullFlag::pick));
+      continue;
+    }
+    ASSERT_TRUE(waitFor([&] { return store->statusMessage() == c.message; })) << store->statusMessage().toStdString();
+    const auto &toasts = store->toasts().items();
+    EXPECT_TRUE(std::any_of(toasts.cbegin(), toasts.cend(), [&](const kit::ToastItem &toast) {
+      return toast.message == c.message && toast.kind == kit::ToastKind::Failure;
+    }));
+  }
 }
 
 TEST_F(LibraryStoreCullTest, WritesKeepTheirOrderAndAQueuedStateGivesWayToANewerOne) {
@@ -250,7 +297,8 @@ TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
   QFile::setPermissions(p.id, QFile::ReadOwner);
   // With rights that ignore permissions, a photo gone from its folder is
   // just as unwritable.
-  if (QFile(p.id).open(QIODevice::ReadWrite)) QFile::remove(p.id);
+  const bool privileged = QFile(p.id).open(QIODevice::ReadWrite);
+  if (privileged) QFile::remove(p.id);
   store->setCull(p.id, 2, std::nullopt);
   store->setCull(p.id, 3, std::nullopt);
   settle();
@@ -260,9 +308,77 @@ TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
   ASSERT_TRUE(waitFor([&] { return !store->toasts().items().isEmpty(); }));
   ASSERT_EQ(store->toasts().items().size(), 1);
   EXPECT_EQ(store->toasts().items().first().message,
-            "Couldn’t save metadata for a.jpg — check Vornel has access to its folder");
+            privileged ? "Couldn’t save metadata for a.jpg — check Vornel has access to its folder"
+                       : "Couldn’t save metadata for a.jpg — Vornel isn’t allowed to write in its folder");
   // The mark that could not be written is not shown as the photo's.
   EXPECT_TRUE(waitFor([&] { return store->cullStore().state(p.id).isEmpty(); }));
+}
+
+// `vornel /elsewhere/Lake.jpg`: a photo of no library folder, marked in
+// Develop, keeps its marks as a listed one does, and shows them again when it
+// opens after a relaunch, also once the library is listed anew.
+TEST_F(LibraryStoreCullFileTest, MarksOnPhotosFromOutsideTheLibraryOutliveARelaunch) {
+  const LibraryPhoto listed = jpeg("library/in.jpg");
+  listPhotos({listed});
+  const QString lake = dir.filePath(QStringLiteral("elsewhere/Lake.jpg"));
+  const QString shore = dir.filePath(QStringLiteral("elsewhere/Shore.nef"));
+  ASSERT_TRUE(vornel::test::writeFiles(dir.path(), {"elsewhere/Lake.jpg"}, vornel::test::makeExifJpeg(std::nullopt)));
+  ASSERT_TRUE(vornel::test::writeFiles(dir.path(), {"elsewhere/Shore.nef"}, "raw bytes"));
+  const PhotoCullState marks(3, CullFlag::pick);
+  const auto openOutside = [&](const QString &path) {
+    store->openFile(QUrl::fromLocalFile(path));
+    engine->opens.last().answer(meta(QFileInfo(path).fileName(), path.endsWith(".nef")));
+    ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == path; }));
+  };
+  for (const QString &path : {lake, shore}) {
+    SCOPED_TRACE(path.toStdString());
+    openOutside(path);
+    store->setCullForContext(marks.rating, marks.flag);
+    settle();
+    EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(LibraryPhoto::ofFile(path)), marks);
+  }
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("elsewhere/Shore.xmp"))));
+  EXPECT_TRUE(store->toasts().items().isEmpty());
+  // The listed photo's marks tell when a listing's marks have been read.
+  store->setCull(listed.id, 1, std::nullopt);
+  settle();
+
+  store.reset();
+  makeStore();
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(listed.id).rating == 1; }));
+  for (const QString &path : {lake, shore}) {
+    SCOPED_TRACE(path.toStdString());
+    openOutside(path);
+    EXPECT_TRUE(waitFor([&] { return store->cullStore().state(path) == marks; }));
+  }
+  // The library listed anew: the open photo's marks stay on show.
+  ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(2, CullFlag::none), listed));
+  forgetCachedCullState(listed.id);
+  store->folders().showAllPhotos();
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(listed.id).rating == 2; }));
+  EXPECT_EQ(store->cullStore().state(shore), marks);
+}
+
+// A photo from outside the library whose file cannot take the marks: they go
+// off the screen and the user hears why, once.
+TEST_F(LibraryStoreCullFileTest, MarksAPhotoFromOutsideCannotTakeGoOffTheScreen) {
+  const QString dune = dir.filePath(QStringLiteral("elsewhere/Dune.heic"));
+  const vornel::test::Bytes heicStart = vornel::test::heic_file_start();
+  const QByteArray heif(reinterpret_cast<const char *>(heicStart.data()), qsizetype(heicStart.size()));
+  ASSERT_TRUE(vornel::test::writeFiles(dir.path(), {"elsewhere/Dune.heic"}, heif));
+  store->openFile(QUrl::fromLocalFile(dune));
+  engine->opens.last().answer(meta(QStringLiteral("Dune.heic")));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == dune; }));
+  store->setCullForContext(4, std::nullopt);
+  store->setCullForContext(std::nullopt, CullFlag::pick);
+  settle();
+  EXPECT_TRUE(waitFor([&] { return store->cullStore().state(dune).isEmpty(); }));
+  ASSERT_EQ(store->toasts().items().size(), 1);
+  EXPECT_EQ(store->toasts().items().first().message,
+            "Couldn’t save metadata for Dune.heic — this format can’t hold ratings or flags");
+  QFile file(dune);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), heif);
 }
 
 TEST_F(LibraryStoreCullFileTest, ARatedJpegKeepsItsEditsWhenItMoves) {

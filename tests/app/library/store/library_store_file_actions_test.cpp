@@ -170,7 +170,8 @@ TEST_F(LibraryStoreFileActionsTest, MetadataIsSavedToAndReadFromThePhotoFile) {
   EXPECT_EQ(lastToastKind(), kit::ToastKind::Failure);
   EXPECT_EQ(store->cullStore().state(broken.id), PhotoCullState(3, CullFlag::none));
 
-  const QString unsaved = "Couldn’t save metadata for broken.jpg — check Vornel has access to its folder";
+  const QString unsaved =
+      "Couldn’t save metadata for broken.jpg — its metadata can’t be read, so it was left unchanged";
   for (int attempt = 0; attempt < 2; ++attempt) {
     store->setTransient(QString());
     store->saveMetadataToFile(broken.id);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+namespace vornel::bridge {
+
+// Why a photo's ratings and flags could not be stored, which the user is
+// told in so many words: each asks for something else of them.
+enum class MarkWriteFailure {
+  // The XMP the file holds cannot be read whole: replacing it would lose
+  // whatever the reader skipped, so the file was left as it was.
+  unreadableMetadata,
+  // The file's format has no XMP this program can write (HEIC, HEIF).
+  unsupportedFormat,
+  // The system refused to write the photo's folder or file.
+  noPermission,
+  // The disk is full.
+  noSpace,
+  // Anything else: the file is gone or could not be read.
+  other,
+};
+
+// A write of a photo's marks: stored, or why not.
+class MarkWrite {
+ public:
+  MarkWrite() = default;
+  MarkWrite(MarkWriteFailure failure) : failure_(failure) {}
+
+  bool stored() const { return !failure_; }
+  explicit operator bool() const { return stored(); }
+  const std::optional<MarkWriteFailure> &failure() const { return failure_; }
+  bool operator==(const MarkWrite &) const = default;
+
+ private:
+  std::optional<MarkWriteFailure> failure_;
+};
+
+// The failure a system error number (errno) of a failed read or write means.
+MarkWriteFailure markWriteFailureFromErrno(int error);
+
+}  // namespace vornel::bridge
