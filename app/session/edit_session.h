@@ -154,6 +154,10 @@ class EditSession : public QObject {
   // Starts an open; the result is its generation.
   int beginOpen(const QString &path);
   bool isCurrentOpen(int generation) const { return generation == openGeneration_; }
+  // While another photo opens, the one still installed takes no edits: the
+  // header already names the photo on its way, and an edit would be saved
+  // to the photo it replaces.
+  bool refusesEdits() const { return pendingPhotoPath_.has_value(); }
   void setOpeningPreview(const QImage &image, int generation);
   void failOpen(int generation);
   // Installs an opened photo with its saved edits; the caller checked the
