@@ -529,6 +529,9 @@ class EditSession : public QObject {
 
   void clearOpeningPreview();
   void clearPendingPhotoPath();
+  // Forwards a change of the history or the versions, unless refusesEdits.
+  template <class... Params, class... Args>
+  void changeHistory(void (VersionHistory::*change)(Params...), Args &&...args);
   void drainRenderQueue();
   void startPresentPass(bridge::PresentReq request, quint64 revision, bool viewportOnly);
   void startReadbackPass(bridge::RenderReq request, quint64 revision);

@@ -15,6 +15,10 @@ bool EditSession::canRedo() const { return versionHistory_->canRedo(); }
 // Every change of the history or the versions is refused while another
 // photo opens (see refusesEdits); recording the document is not, as the
 // document itself takes no edits then.
+template <class... Params, class... Args>
+void EditSession::changeHistory(void (VersionHistory::*change)(Params...), Args &&...args) {
+  if (!refusesEdits()) (versionHistory_.get()->*change)(std::forward<Args>(args)...);
+}
 
 // ---- versions ----
 
@@ -25,37 +29,19 @@ std::optional<QString> EditSession::appendVersion(const QString &name, const bri
 }
 void EditSession::pruneAutomaticVersions() { versionHistory_->pruneAutomaticVersions(); }
 void EditSession::snapshotBeforeVersion(const bridge::EditDoc &doc, const QString &name) {
-  if (refusesEdits()) return;
-  versionHistory_->snapshotBeforeVersion(doc, name);
+  changeHistory(&VersionHistory::snapshotBeforeVersion, doc, name);
 }
-void EditSession::saveVersion(const QString &name) {
-  if (refusesEdits()) return;
-  versionHistory_->saveVersion(name);
-}
+void EditSession::saveVersion(const QString &name) { changeHistory(&VersionHistory::saveVersion, name); }
 void EditSession::saveAutoAsNamed(const QString &id, const QString &name) {
-  if (refusesEdits()) return;
-  versionHistory_->saveAutoAsNamed(id, name);
+  changeHistory(&VersionHistory::saveAutoAsNamed, id, name);
 }
 void EditSession::renameVersion(const QString &id, const QString &name) {
-  if (refusesEdits()) return;
-  versionHistory_->renameVersion(id, name);
+  changeHistory(&VersionHistory::renameVersion, id, name);
 }
-void EditSession::deleteVersion(const QString &id) {
-  if (refusesEdits()) return;
-  versionHistory_->deleteVersion(id);
-}
-void EditSession::deleteAllAutoVersions() {
-  if (refusesEdits()) return;
-  versionHistory_->deleteAllAutoVersions();
-}
-void EditSession::restoreVersion(const QString &id) {
-  if (refusesEdits()) return;
-  versionHistory_->restoreVersion(id);
-}
-void EditSession::beginCompareVersion(const QString &id) {
-  if (refusesEdits()) return;
-  versionHistory_->beginCompareVersion(id);
-}
+void EditSession::deleteVersion(const QString &id) { changeHistory(&VersionHistory::deleteVersion, id); }
+void EditSession::deleteAllAutoVersions() { changeHistory(&VersionHistory::deleteAllAutoVersions); }
+void EditSession::restoreVersion(const QString &id) { changeHistory(&VersionHistory::restoreVersion, id); }
+void EditSession::beginCompareVersion(const QString &id) { changeHistory(&VersionHistory::beginCompareVersion, id); }
 void EditSession::endCompareVersion() { versionHistory_->endCompareVersion(); }
 bool EditSession::isComparingVersion() const { return versionHistory_->isComparingVersion(); }
 void EditSession::finalizeEditingSession() { versionHistory_->finalizeEditingSession(); }
@@ -74,31 +60,15 @@ void EditSession::commitSoon(const QString &label, const std::optional<QString> 
 bool EditSession::hasPendingCommit() const { return versionHistory_->hasPendingCommit(); }
 EditSession::CommitHold EditSession::holdCommits() { return versionHistory_->holdCommits(); }
 void EditSession::persist() { versionHistory_->persist(); }
-void EditSession::undo() {
-  if (refusesEdits()) return;
-  versionHistory_->undo();
-}
-void EditSession::redo() {
-  if (refusesEdits()) return;
-  versionHistory_->redo();
-}
-void EditSession::jumpToHistory(const QString &id) {
-  if (refusesEdits()) return;
-  versionHistory_->jumpToHistory(id);
-}
-void EditSession::discardHistory(const QString &afterId) {
-  if (refusesEdits()) return;
-  versionHistory_->discardHistory(afterId);
-}
-void EditSession::clearHistory() {
-  if (refusesEdits()) return;
-  versionHistory_->clearHistory();
-}
+void EditSession::undo() { changeHistory(&VersionHistory::undo); }
+void EditSession::redo() { changeHistory(&VersionHistory::redo); }
+void EditSession::jumpToHistory(const QString &id) { changeHistory(&VersionHistory::jumpToHistory, id); }
+void EditSession::discardHistory(const QString &afterId) { changeHistory(&VersionHistory::discardHistory, afterId); }
+void EditSession::clearHistory() { changeHistory(&VersionHistory::clearHistory); }
 void EditSession::restoreLibraryBatchSnapshot(const bridge::EditDoc &doc,
                                               const std::optional<QList<bridge::PhotoVersionSidecar>> &versions,
                                               const std::optional<QDateTime> &lastSyncedAt, const QString &label) {
-  if (refusesEdits()) return;
-  versionHistory_->restoreLibraryBatchSnapshot(doc, versions, lastSyncedAt, label);
+  changeHistory(&VersionHistory::restoreLibraryBatchSnapshot, doc, versions, lastSyncedAt, label);
 }
 void EditSession::markDirty(const QString &recipeKey) { versionHistory_->markDirty(recipeKey); }
 void EditSession::markCurvesDirty() { versionHistory_->markCurvesDirty(); }
