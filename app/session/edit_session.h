@@ -111,6 +111,9 @@ class EditSession : public QObject {
   const std::optional<QString> &referencePhotoId() const;
   bool usingReadback() const { return usingReadback_; }
   const std::optional<QImage> &openingPreview() const { return openingPreview_; }
+  // The latest open has shown its photo's first frame, or failed (signalled
+  // by openingPreviewChanged).
+  bool openingFrameShown() const { return openPreviewCleared_; }
   const std::optional<QString> &pendingPhotoPath() const { return pendingPhotoPath_; }
   int openGeneration() const { return openGeneration_; }
   bool isRendering() const { return isRendering_; }

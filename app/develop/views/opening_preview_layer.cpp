@@ -20,23 +20,29 @@ OpeningPreviewLayer::OpeningPreviewLayer(session::EditSession &session, const Me
   setObjectName(QStringLiteral("develop.canvas.openingPreview"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   waitingCue_.setSingleShot(true);
-  connect(&waitingCue_, &QTimer::timeout, this, &OpeningPreviewLayer::follow);
-  connect(&session_, &session::EditSession::openingPreviewChanged, this, &OpeningPreviewLayer::follow);
-  connect(&session_, &session::EditSession::pendingPhotoPathChanged, this, &OpeningPreviewLayer::followPendingOpen);
-  followPendingOpen();
+  connect(&waitingCue_, &QTimer::timeout, this, [this] {
+    cueDue_ = inWait_;
+    follow();
+  });
+  connect(&session_, &session::EditSession::openingPreviewChanged, this, &OpeningPreviewLayer::followOpen);
+  connect(&session_, &session::EditSession::pendingPhotoPathChanged, this, &OpeningPreviewLayer::followOpen);
+  followOpen();
 }
 
-void OpeningPreviewLayer::followPendingOpen() {
+void OpeningPreviewLayer::followOpen() {
   const bool pending = session_.pendingPhotoPath().has_value();
-  // The wait counts from the first of back-to-back opens: arrowing on
-  // through slow photos keeps saying so.
-  if (pending && !openPending_) waitingCue_.start(kit::timerIntervalMs(waitingCueDelay));
-  if (!pending) waitingCue_.stop();
-  openPending_ = pending;
+  // Arrowing on through slow photos keeps saying so: the wait counts from
+  // the first of back-to-back opens.
+  if (pending && !inWait_) {
+    inWait_ = true;
+    cueDue_ = false;
+    waitingCue_.start(kit::timerIntervalMs(waitingCueDelay));
+  } else if (!pending && session_.openingFrameShown()) {
+    inWait_ = cueDue_ = false;
+    waitingCue_.stop();
+  }
   follow();
 }
-
-bool OpeningPreviewLayer::waiting() const { return openPending_ && !waitingCue_.isActive(); }
 
 QString OpeningPreviewLayer::waitingText() const {
   if (!waiting()) return {};

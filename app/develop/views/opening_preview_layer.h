@@ -2,9 +2,9 @@
 
 // While a photo opens, its quick preview over the surround, fitted inside
 // the canvas's inset; fades in and out. An open that keeps the photographer
-// waiting covers the photo it replaces and names the photo on its way, so
-// the canvas never shows one photo under another's name. Takes no pointer
-// input.
+// waiting covers the photo it replaces and names the photo on its way until
+// that photo's first frame is on screen, so the canvas never shows one
+// photo under another's name. Takes no pointer input.
 
 #include "kit/views/motion.h"
 
@@ -41,8 +41,8 @@ class OpeningPreviewLayer : public QWidget {
 
  private:
   void follow();
-  void followPendingOpen();
-  bool waiting() const;
+  void followOpen();
+  bool waiting() const { return inWait_ && cueDue_; }
 
   session::EditSession &session_;
   const MetalCanvasView &canvas_;
@@ -50,7 +50,11 @@ class OpeningPreviewLayer : public QWidget {
   QImage image_;
   kit::AnimatedNumber fade_;
   QTimer waitingCue_;
-  bool openPending_ = false;
+  // From the start of an open (the first of back-to-back ones) until its
+  // photo's first frame or its failure.
+  bool inWait_ = false;
+  // That wait has lasted waitingCueDelay.
+  bool cueDue_ = false;
 };
 
 }  // namespace vornel::develop

@@ -610,10 +610,12 @@ TEST_F(DevelopViewTest, ASlowOpenCoversThePhotoItReplacesAndNamesTheOneOnItsWay)
   // Moving on to another photo keeps saying so, naming the new one.
   session.beginOpen(QStringLiteral("/photos/next.jpg"));
   EXPECT_EQ(layer->waitingText(), QStringLiteral("Opening next.jpg…"));
+  // The cover leaves with the photo's first frame.
   session.loadPhoto(engine->open(QStringLiteral("/photos/next.jpg")).result().value(),
                     QStringLiteral("/photos/next.jpg"), {});
-  EXPECT_EQ(layer->waitingText(), QString());
   ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !layer->isVisible(); }, 10000));
+  EXPECT_TRUE(session.openingFrameShown());
+  EXPECT_EQ(layer->waitingText(), QString());
 }
 
 }  // namespace
