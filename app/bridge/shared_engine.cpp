@@ -11,11 +11,14 @@ SharedEngine::SharedEngine(const EngineCalls &calls) : calls_(calls) {
   worker_.setObjectName(QStringLiteral("vornel-engine"));
   worker_.setMaxThreadCount(1);
   worker_.setExpiryTimeout(-1);
+  decoderLane_.setObjectName(QStringLiteral("vornel-engine-rawd"));
+  decoderLane_.setMaxThreadCount(1);
   session_ = calls_.session_create();
 }
 
 SharedEngine::~SharedEngine() {
   // No queued request may reach a freed session.
+  decoderLane_.waitForDone();
   worker_.waitForDone();
   if (session_ != nullptr) calls_.session_free(session_);
   attachedLayer_.reset();

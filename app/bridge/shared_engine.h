@@ -1,10 +1,15 @@
 #pragma once
 
 // The real engine: the one engine session of the application behind the
-// library's C interface. All session work, and the RAW thumbnail call, runs
-// one item at a time on a serial worker ("vornel-engine") in submission
-// order; answers are copied and released on that worker, and every failure
-// becomes an EngineError.
+// library's C interface. Session work runs one item at a time on a serial
+// worker ("vornel-engine") in submission order. What needs the RAW decoder
+// and no session state first (a RAW file's open, which the engine decodes
+// before it takes its session lock, and the RAW thumbnail call) runs one at
+// a time on a lane of its own ("vornel-engine-rawd"), since the engine
+// talks to one decoder at a time anyway: a decoder that hangs holds up RAW
+// files until the engine gives it up, never the photo on screen or the
+// opening of any other file. Answers are copied and released on the thread
+// that asked, and every failure becomes an EngineError.
 
 #include "bridge/engine_calls.h"
 #include "bridge/engine_lut_cache.h"
@@ -29,7 +34,7 @@ class SharedEngine final : public GradingEngine {
  public:
   // Creates the session; a failed creation is final (isReady stays false).
   explicit SharedEngine(const EngineCalls &calls = linkedEngineCalls());
-  // Waits for every queued request, then frees the session.
+  // Waits for every queued request on both lanes, then frees the session.
   ~SharedEngine() override;
 
   SharedEngine(const SharedEngine &) = delete;
@@ -68,17 +73,21 @@ class SharedEngine final : public GradingEngine {
     return QtFuture::makeReadyFuture(EngineResult<T>(std::move(error)));
   }
 
-  // Runs `work` on the worker; its result is the request's. The future is
-  // not tied to the queued task: waiting on it never runs the task on the
-  // waiting thread, out of turn. What the work holds is released before the
-  // caller hears the answer.
+  // Runs `work` on the worker; its result is the request's.
   template <class Work>
   auto onWorker(Work work) {
+    return onLane(worker_, std::move(work));
+  }
+  // Runs `work` on `lane`. The future is not tied to the queued task:
+  // waiting on it never runs the task on the waiting thread, out of turn.
+  // What the work holds is released before the caller hears the answer.
+  template <class Work>
+  auto onLane(QThreadPool &lane, Work work) {
     using Result = std::invoke_result_t<Work &>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    worker_.start([promise, work = std::optional<Work>(std::move(work))]() mutable {
+    lane.start([promise, work = std::optional<Work>(std::move(work))]() mutable {
       if constexpr (std::is_void_v<Result>) {
         (*work)();
         work.reset();
@@ -107,9 +116,14 @@ class SharedEngine final : public GradingEngine {
   // answer text into the result.
   template <class T, class Interpret>
   EngineFuture<T> runSession(const QString &op, RequestJson request, SessionCall function, Interpret interpret) {
+    return runSessionOn<T>(worker_, op, std::move(request), function, interpret);
+  }
+  template <class T, class Interpret>
+  EngineFuture<T> runSessionOn(QThreadPool &lane, const QString &op, RequestJson request, SessionCall function,
+                               Interpret interpret) {
     if (!isReady()) return failed<T>(EngineError::noSession());
     if (!request.now.ok()) return failed<T>(EngineError::engine(request.now.error));
-    return onWorker([this, op, request = std::move(request), function, interpret]() -> EngineResult<T> {
+    return onLane(lane, [this, op, request = std::move(request), function, interpret]() -> EngineResult<T> {
       const EncodedJson json = request.onWorker ? request.onWorker() : request.now;
       if (!json.ok()) return EngineError::engine(json.error);
       const auto answer = ffiCall(calls_, json.text, [&](const char *input) { return function(session_, input); });
@@ -177,7 +191,8 @@ class SharedEngine final : public GradingEngine {
   // presentation request.
   std::shared_ptr<void> attachedLayer_;
   EngineLutCache lutCache_;
-  // Declared last: destroyed first, after the destructor has drained it.
+  // Declared last: destroyed first, after the destructor has drained them.
+  QThreadPool decoderLane_;
   QThreadPool worker_;
 };
 

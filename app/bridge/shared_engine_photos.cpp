@@ -1,6 +1,7 @@
 #include "bridge/engine_answer.h"
 #include "bridge/full_image_decoder.h"
 #include "bridge/shared_engine.h"
+#include "library/library_formats.h"
 
 #include <QFileInfo>
 
@@ -37,8 +38,11 @@ class EngineBytes {
 EngineFuture<PhotoMeta> SharedEngine::open(const QString &path) {
   if (isHeifPath(path)) return openDecoded(path);
   const QString op = QStringLiteral("open");
-  return runSession<PhotoMeta>(op, EncodedJson{"{\"path\":" + jsonStringLiteral(path) + "}", {}}, calls_.session_open,
-                               [op](const std::string &answer) { return decodedFromAnswer<PhotoMeta>(op, answer); });
+  // The engine tells RAW files by their extension, as the library does.
+  QThreadPool &lane = library::LibraryFormats::isRaw(QFileInfo(path).suffix()) ? decoderLane_ : worker_;
+  return runSessionOn<PhotoMeta>(lane, op, EncodedJson{"{\"path\":" + jsonStringLiteral(path) + "}", {}},
+                                 calls_.session_open,
+                                 [op](const std::string &answer) { return decodedFromAnswer<PhotoMeta>(op, answer); });
 }
 
 EngineFuture<PhotoMeta> SharedEngine::openDecoded(const QString &path) {
@@ -115,10 +119,9 @@ EngineFuture<QList<PresetPreview>> SharedEngine::renderPresets(const RenderPrese
 }
 
 EngineFuture<ThumbnailResult> SharedEngine::rawThumbnail(const QString &path, qint64 maxEdge) {
-  // The thumbnail needs no session, but it shares the worker with every
-  // other engine call.
+  // The thumbnail needs no session but may need the RAW decoder.
   const std::string request = "{\"path\":" + jsonStringLiteral(path) + ",\"maxEdge\":" + std::to_string(maxEdge) + "}";
-  return onWorker([this, request]() -> EngineResult<ThumbnailResult> {
+  return onLane(decoderLane_, [this, request]() -> EngineResult<ThumbnailResult> {
     const QString op = QStringLiteral("rawThumbnail");
     const auto answer = ffiCall(calls_, request, calls_.thumbnail);
     if (!answer) return EngineError::ffiNull(op);

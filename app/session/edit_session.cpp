@@ -51,6 +51,11 @@ void EditSession::bind(SessionLibrary *library) {
 SessionLibrary *EditSession::library() const { return libraryLifetime_ ? library_ : nullptr; }
 
 void EditSession::setDoc(const bridge::EditDoc &doc) {
+  if (refusesEdits()) {
+    // A control that moved on its own reads the document back.
+    emit docChanged();
+    return;
+  }
   assign(doc_, doc.sanitized(defaultRecipe_), &EditSession::docChanged);
 }
 

@@ -116,6 +116,9 @@ class EditSession : public QObject {
   const std::optional<QString> &referencePhotoId() const;
   bool usingReadback() const { return usingReadback_; }
   const std::optional<QImage> &openingPreview() const { return openingPreview_; }
+  // The latest open has shown its photo's first frame, or failed (signalled
+  // by openingPreviewChanged).
+  bool openingFrameShown() const { return openPreviewCleared_; }
   const std::optional<QString> &pendingPhotoPath() const { return pendingPhotoPath_; }
   int openGeneration() const { return openGeneration_; }
   bool isRendering() const { return isRendering_; }
@@ -159,6 +162,10 @@ class EditSession : public QObject {
   // Starts an open; the result is its generation.
   int beginOpen(const QString &path);
   bool isCurrentOpen(int generation) const { return generation == openGeneration_; }
+  // While another photo opens, the one still installed takes no edits: the
+  // header already names the photo on its way, and an edit would be saved
+  // to the photo it replaces.
+  bool refusesEdits() const { return pendingPhotoPath_.has_value(); }
   void setOpeningPreview(const QImage &image, int generation);
   void failOpen(int generation);
   // Installs an opened photo with its saved edits; the caller checked the
@@ -530,6 +537,9 @@ class EditSession : public QObject {
 
   void clearOpeningPreview();
   void clearPendingPhotoPath();
+  // Forwards a change of the history or the versions, unless refusesEdits.
+  template <class... Params, class... Args>
+  void changeHistory(void (VersionHistory::*change)(Params...), Args &&...args);
   void drainRenderQueue();
   void startPresentPass(bridge::PresentReq request, quint64 revision, bool viewportOnly);
   void startReadbackPass(bridge::RenderReq request, quint64 revision);

@@ -48,8 +48,13 @@ void EditSession::setOpeningPreview(const QImage &image, int generation) {
 }
 
 void EditSession::clearOpeningPreview() {
-  openPreviewCleared_ = true;
-  assignImage(openingPreview_, std::nullopt, &EditSession::openingPreviewChanged);
+  // A frame shown while another photo opens is the previous photo's.
+  if (pendingPhotoPath_) return;
+  const bool firstFrame = !std::exchange(openPreviewCleared_, true);
+  const bool hadPreview = openingPreview_.has_value();
+  openingPreview_.reset();
+  // Also without a preview: the canvas waits for the opened photo's frame.
+  if (hadPreview || firstFrame) emit openingPreviewChanged();
 }
 
 void EditSession::clearPendingPhotoPath() {

@@ -41,6 +41,7 @@ bridge::EditDoc EditSession::presetLook(const bridge::EditDoc &base, const bridg
 }
 
 void EditSession::peekPreset(const bridge::PresetInfo &preset) {
+  if (refusesEdits()) return;
   // The change the user just made is recorded before the preview hides it.
   versionHistory_->runPendingCommit();
   const bridge::EditDoc base = peekBaseDoc_.value_or(doc_);
@@ -79,6 +80,7 @@ void EditSession::settlePeekForCommit() {
 }
 
 void EditSession::applyPreset(const bridge::PresetInfo &preset) {
+  if (refusesEdits()) return;
   if (peekBaseDoc_) {
     setDoc(*peekBaseDoc_);
     peekBaseDoc_.reset();
@@ -187,6 +189,7 @@ void EditSession::applyPastedSettings(const bridge::EditDoc &pasted) {
 }
 
 void EditSession::applyAIRecipe(const bridge::Recipe &recipe, bool, const QString &label) {
+  if (refusesEdits()) return;
   const bridge::EditDoc before = doc_;
   aiRawWbStart_ = rawWbStart();
   const bridge::Recipe converted = recipeByConvertingRelativeWbToRaw(recipe);

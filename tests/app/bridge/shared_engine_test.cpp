@@ -4,6 +4,9 @@
 #include "engine_test_support.h"
 #include "stub_engine.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <functional>
 #include <limits>
 
@@ -304,7 +307,8 @@ TEST_F(SharedEngineTest, RenderRawTakesExactlyTheFrameAndReleasesTheBuffer) {
 
 TEST_F(SharedEngineTest, RequestsReachTheEngineOneAtATimeInOrder) {
   stub().script("vornel_session_close_photo", R"({"ok":{}})");
-  stub().script("vornel_thumbnail", R"({"ok":{"dataUrl":"data:,"}})");
+  stub().script("vornel_session_open",
+                R"({"ok":{"id":"ffi-1","name":"a.jpg","path":"/p/a.jpg","width":6,"height":4,"isRaw":false}})");
   stub().setCallDelayMicroseconds(200);
   auto engine = makeEngine();
   std::vector<std::string> expected;
@@ -313,20 +317,48 @@ TEST_F(SharedEngineTest, RequestsReachTheEngineOneAtATimeInOrder) {
     const QString id = QStringLiteral("ffi-%1").arg(i);
     closes.append(engine->closePhoto(id));
     expected.push_back(R"({"photoId":")" + id.toStdString() + R"("})");
-    // The thumbnail call shares the worker.
+    // Opening a file that needs no RAW decoder shares the worker.
     if (i % 10 == 0) {
-      engine->rawThumbnail(QStringLiteral("/p/%1.dng").arg(i), 64);
-      expected.push_back(R"({"path":"\/p\/)" + std::to_string(i) + R"(.dng","maxEdge":64})");
+      engine->open(QStringLiteral("/p/%1.jpg").arg(i));
+      expected.push_back(R"({"path":"\/p\/)" + std::to_string(i) + R"(.jpg"})");
     }
   }
   for (auto &close : closes) EXPECT_TRUE(await(close));
   engine.reset();
   std::vector<std::string> seen;
   for (const auto &call : stub().log())
-    if (call.function == "vornel_session_close_photo" || call.function == "vornel_thumbnail")
+    if (call.function == "vornel_session_close_photo" || call.function == "vornel_session_open")
       seen.push_back(call.request);
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(stub().maxConcurrentCalls(), 1);
+}
+
+// A RAW decoder that hangs holds up the RAW open that reached it and what
+// queues behind it for the decoder, never the session's other work.
+TEST_F(SharedEngineTest, AHungRawDecoderHoldsUpOnlyTheDecodersWork) {
+  stub().script("vornel_session_open",
+                R"({"ok":{"id":"ffi-2","name":"b.jpg","path":"/p/b.jpg","width":6,"height":4,"isRaw":false}})");
+  stub().script("vornel_session_close_photo", R"({"ok":{}})");
+  stub().script("vornel_thumbnail", R"({"ok":{"dataUrl":"data:,"}})");
+  stub().hold(R"(vornel_session_open:{"path":"\/p\/hung.NEF"})");
+  auto engine = makeEngine();
+  auto hung = engine->open(QStringLiteral("/p/hung.NEF"));
+  auto thumbnail = engine->rawThumbnail(QStringLiteral("/p/c.dng"), 64);
+  auto jpeg = engine->open(QStringLiteral("/p/b.jpg"));
+  auto close = engine->closePhoto(QStringLiteral("ffi-1"));
+  // Generous: only a wrong lane makes them wait at all.
+  QDeadlineTimer deadline(std::chrono::seconds(30));
+  while (!(jpeg.isFinished() && close.isFinished()) && !deadline.hasExpired()) QThread::msleep(1);
+  const bool answeredMeanwhile = jpeg.isFinished() && close.isFinished();
+  EXPECT_TRUE(answeredMeanwhile);
+  EXPECT_FALSE(hung.isFinished());
+  EXPECT_FALSE(thumbnail.isFinished());
+  stub().releaseHeld();
+  EXPECT_TRUE(await(hung));
+  EXPECT_TRUE(await(thumbnail));
+  ASSERT_TRUE(await(jpeg));
+  EXPECT_EQ(await(jpeg)->name, "b.jpg");
+  EXPECT_TRUE(await(close));
 }
 
 TEST_F(SharedEngineTest, TeardownFinishesQueuedRequestsBeforeFreeingTheSession) {

@@ -31,6 +31,10 @@ class StubEngine {
   void setPixels(long long length, unsigned char value = 0) const { setPixels_(length, value); }
   void failSessionCreate(bool fail) const { failCreate_(fail ? 1 : 0); }
   void setCallDelayMicroseconds(int microseconds) const { setDelay_(microseconds); }
+  // Calls to `key` (as in script) wait, as a hung RAW decoder makes them,
+  // until releaseHeld() or reset().
+  void hold(const std::string &key) const { hold_(key.c_str()); }
+  void releaseHeld() const { releaseHeld_(); }
 
   struct Call {
     std::string function;
@@ -97,6 +101,8 @@ class StubEngine {
     setPixels_ = symbol<void (*)(long long, unsigned char)>("vornel_stub_set_pixels");
     failCreate_ = symbol<void (*)(int)>("vornel_stub_fail_session_create");
     setDelay_ = symbol<void (*)(int)>("vornel_stub_set_call_delay_us");
+    hold_ = symbol<void (*)(const char *)>("vornel_stub_hold");
+    releaseHeld_ = symbol<void (*)()>("vornel_stub_release_held");
     callCount_ = symbol<int (*)()>("vornel_stub_call_count");
     callFunction_ = symbol<const char *(*)(int)>("vornel_stub_call_function");
     callRequest_ = symbol<const char *(*)(int)>("vornel_stub_call_request");
@@ -122,6 +128,8 @@ class StubEngine {
   void (*setPixels_)(long long, unsigned char) = nullptr;
   void (*failCreate_)(int) = nullptr;
   void (*setDelay_)(int) = nullptr;
+  void (*hold_)(const char *) = nullptr;
+  void (*releaseHeld_)() = nullptr;
   int (*callCount_)() = nullptr;
   const char *(*callFunction_)(int) = nullptr;
   const char *(*callRequest_)(int) = nullptr;

@@ -6,6 +6,7 @@
 #include "vornel_ffi.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -42,6 +43,10 @@ struct State {
   unsigned char pixelValue = 0;
   bool failCreate = false;
   int callDelayMicroseconds = 0;
+  // Calls held as a hung decoder holds them, keyed like `answers`, until
+  // released.
+  std::set<std::string> held;
+  std::condition_variable heldReleased;
   int inCall = 0;
   int maxInCall = 0;
   void *lastLayer = nullptr;
@@ -73,7 +78,9 @@ char *answer(const char *function, const char *request, VornelSession *session =
   }
   int delay;
   {
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
+    const std::string exact = std::string(function) + ":" + (request ? request : "");
+    s.heldReleased.wait(lock, [&] { return !s.held.contains(function) && !s.held.contains(exact); });
     delay = s.callDelayMicroseconds;
   }
   if (delay > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay));
@@ -111,6 +118,8 @@ VORNEL_EXPORT void vornel_stub_reset() {
   s.callDelayMicroseconds = 0;
   s.inCall = s.maxInCall = 0;
   s.lastLayer = nullptr;
+  s.held.clear();
+  s.heldReleased.notify_all();
 }
 
 // `answer` NULL: the function answers NULL.
@@ -133,6 +142,21 @@ VORNEL_EXPORT void vornel_stub_fail_session_create(int fail) {
   State &s = state();
   std::lock_guard lock(s.mutex);
   s.failCreate = fail != 0;
+}
+
+// Calls matching `key` ("function" or "function:request") wait until
+// released; the log already shows them.
+VORNEL_EXPORT void vornel_stub_hold(const char *key) {
+  State &s = state();
+  std::lock_guard lock(s.mutex);
+  s.held.insert(key);
+}
+
+VORNEL_EXPORT void vornel_stub_release_held() {
+  State &s = state();
+  std::lock_guard lock(s.mutex);
+  s.held.clear();
+  s.heldReleased.notify_all();
 }
 
 VORNEL_EXPORT void vornel_stub_set_call_delay_us(int microseconds) {

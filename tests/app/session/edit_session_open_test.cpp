@@ -69,6 +69,26 @@ TEST_F(EditSessionOpenTest, FailedOpenKeepsThePreviousPhoto) {
   EXPECT_FALSE(session.openingPreview());
 }
 
+// The opened photo's first frame ends its opening (and its quick preview);
+// a frame of the photo it replaces, landing while the open waits, does not.
+TEST_F(EditSessionOpenTest, OnlyTheOpenedPhotosFirstFrameEndsItsOpening) {
+  attach({1000, 800}, 1000, 800);
+  install(photo(QStringLiteral("ffi-1")));
+  ASSERT_EQ(engine->passes(), 1);
+  const int generation = session.beginOpen(QStringLiteral("/photos/b.dng"));
+  session.setOpeningPreview(QImage(8, 8, QImage::Format_RGB32), generation);
+  settleRenders();
+  vornel::test::runEventLoopFor(20);
+  EXPECT_FALSE(session.openingFrameShown());
+  EXPECT_TRUE(session.openingPreview());
+
+  session.loadPhoto(photo(QStringLiteral("ffi-2")), QStringLiteral("/photos/b.dng"), {});
+  EXPECT_FALSE(session.openingFrameShown());
+  settleRenders();
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return session.openingFrameShown(); }, 10000));
+  EXPECT_FALSE(session.openingPreview());
+}
+
 TEST_F(EditSessionOpenTest, APhotoWithoutSidecarGetsOneOpenStepAndTheDateText) {
   install(photo(QStringLiteral("ffi-1")));
   ASSERT_EQ(session.history().size(), 1);

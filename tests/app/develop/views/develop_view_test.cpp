@@ -14,8 +14,10 @@
 #include "develop/views/crop_overlay_view.h"
 #include "develop/views/split_divider_layer.h"
 #include "develop/views/mask_overlay_view.h"
+#include "develop/views/opening_preview_layer.h"
 #include "develop/views/spot_overlay_view.h"
 #include "develop_test_app.h"
+#include "kit/timing.h"
 #include "kit/views/theme.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
@@ -586,6 +588,34 @@ TEST_F(DevelopViewTest, EmptyStateOffersOpenPhotoUntilAPhotoIsOpen) {
   EXPECT_EQ(openPhotoCalls, 1);
   open(QStringLiteral("/photos/a.jpg"));
   EXPECT_FALSE(empty->isVisible());
+}
+
+// A quick open shows nothing of its own; one that keeps the photographer
+// waiting covers the photo it replaces and names the one on its way.
+TEST_F(DevelopViewTest, ASlowOpenCoversThePhotoItReplacesAndNamesTheOneOnItsWay) {
+  const kit::AcceleratedTiming fast{100};
+  const kit::ScopedTimingSource timing{fast};
+  open(QStringLiteral("/photos/a.jpg"));
+  auto *layer = qobject_cast<OpeningPreviewLayer *>(canvas()->layer(CanvasLayer::OpeningPreview));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FALSE(layer->isVisible());
+
+  session.beginOpen(QStringLiteral("/photos/slow.dng"));
+  EXPECT_EQ(layer->waitingText(), QString());
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return layer->opacity() == 1; }, 10000));
+  EXPECT_EQ(layer->waitingText(), QStringLiteral("Opening slow.dng…"));
+  EXPECT_TRUE(layer->isVisible());
+  EXPECT_EQ(layer->geometry(), canvas()->rect());
+
+  // Moving on to another photo keeps saying so, naming the new one.
+  session.beginOpen(QStringLiteral("/photos/next.jpg"));
+  EXPECT_EQ(layer->waitingText(), QStringLiteral("Opening next.jpg…"));
+  // The cover leaves with the photo's first frame.
+  session.loadPhoto(engine->open(QStringLiteral("/photos/next.jpg")).result().value(),
+                    QStringLiteral("/photos/next.jpg"), {});
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !layer->isVisible(); }, 10000));
+  EXPECT_TRUE(session.openingFrameShown());
+  EXPECT_EQ(layer->waitingText(), QString());
 }
 
 }  // namespace

@@ -94,6 +94,78 @@ TEST_F(LibraryStoreOpenTest, LeavingAnEditedPhotoKeepsItsPreviousSession) {
   EXPECT_EQ(saved->versions->first().doc.recipe.value("exposure"), 0.5);
 }
 
+// While a photo opens (a RAW file whose decoder hangs, here an open the
+// engine never answers) the header already names it: an edit then must not
+// land on the photo still installed, neither on screen nor in its sidecar,
+// nor on the photo that arrives.
+TEST_F(LibraryStoreOpenTest, EditsDuringAnOpenReachNeitherPhoto) {
+  struct Case {
+    const char *name;
+    std::function<void(session::EditSession &)> edit;
+  };
+  const bridge::PresetInfo warm{.name = QStringLiteral("Warm"), .global = {{QStringLiteral("exposure"), 1.0}}};
+  const Case cases[] = {
+      {"rotate", [](session::EditSession &s) { s.rotateQuarter(1); }},
+      {"slider", [](session::EditSession &s) { s.binding(QStringLiteral("exposure"), 0).write(0.8); }},
+      {"reset all", [](session::EditSession &s) { s.resetAll(); }},
+      {"preset", [&](session::EditSession &s) { s.applyPreset(warm); }},
+      {"undo", [](session::EditSession &s) { s.undo(); }},
+      {"save version", [](session::EditSession &s) { s.saveVersion(QStringLiteral("Mine")); }},
+      {"clear history", [](session::EditSession &s) { s.clearHistory(); }},
+  };
+  session::EditSession &session = store->session();
+  int n = 0;
+  for (const Case &c : cases) {
+    const LibraryPhoto shown = photo(QStringLiteral("shown%1.jpg").arg(n), 10);
+    const LibraryPhoto next = photo(QStringLiteral("next%1.dng").arg(n), 9);
+    ++n;
+    store->open(shown);
+    openCall(shown.url.fileName()).answer(meta(shown.id));
+    ASSERT_TRUE(waitFor([&] { return session.photoPath() == shown.id; })) << c.name;
+    bridge::EditDoc edited = session.doc();
+    edited.recipe[QStringLiteral("exposure")] = 0.3;
+    session.setDoc(edited);
+
+    store->open(next);
+    store->recipeStore().flush();
+    const std::optional<bridge::RecipeSidecar> saved = store->recipeStore().currentSidecar(shown.id);
+    ASSERT_TRUE(saved) << c.name;
+    const qsizetype steps = session.history().size();
+    c.edit(session);
+    session.commit();
+    store->recipeStore().flush();
+    EXPECT_EQ(store->recipeStore().currentSidecar(shown.id), saved) << c.name;
+    EXPECT_EQ(session.doc(), edited) << c.name;
+    EXPECT_EQ(session.history().size(), steps) << c.name;
+    EXPECT_TRUE(session.versions().isEmpty()) << c.name;
+
+    openCall(next.url.fileName()).answer(meta(next.id, true));
+    ASSERT_TRUE(waitFor([&] { return session.photoPath() == next.id; })) << c.name;
+    EXPECT_EQ(session.doc().crop.rotateQuarters, 0) << c.name;
+    EXPECT_EQ(session.doc().recipe.value(QStringLiteral("exposure")), 0) << c.name;
+    EXPECT_EQ(session.history().size(), 1) << c.name;
+  }
+}
+
+// An open that fails gives the photo still installed its edits back.
+TEST_F(LibraryStoreOpenTest, AfterAFailedOpenThePhotoShownTakesEditsAgain) {
+  const LibraryPhoto shown = photo("shown.jpg", 10);
+  store->open(shown);
+  openCall("shown.jpg").answer(meta("engine-shown"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == shown.id; }));
+  store->open(photo("broken.dng", 9));
+  store->session().rotateQuarter(1);
+  EXPECT_EQ(store->session().doc().crop.rotateQuarters, 0);
+  openCall("broken.dng").fail("decoder gave up");
+  ASSERT_TRUE(waitFor([&] { return !store->session().pendingPhotoPath(); }));
+  store->session().rotateQuarter(1);
+  store->session().commit();
+  store->recipeStore().flush();
+  const std::optional<bridge::RecipeSidecar> saved = store->recipeStore().currentSidecar(shown.id);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->crop.rotateQuarters, 1);
+}
+
 TEST_F(LibraryStoreOpenTest, AdjacentOpensStayInsideTheList) {
   QList<LibraryPhoto> photos{photo("p0.jpg", 12), photo("p1.jpg", 11), photo("p2.jpg", 10)};
   listPhotos(photos);
