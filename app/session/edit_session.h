@@ -543,6 +543,8 @@ class EditSession : public QObject {
                            bridge::EngineFuture<Reply> (bridge::GradingEngine::*measure)(const Request &),
                            void (AnalysisState::*apply)(std::optional<Reply>));
 
+  // The open photo's width over height as the crop shows it.
+  std::optional<double> cropAspect(const bridge::CropM &crop) const;
   void installCrop(const bridge::CropM &crop, const QString &label, bool coalesced);
   void installCubeLut(std::optional<bridge::CreativeLutM> lut, const QString &fileName);
 
