@@ -1,5 +1,6 @@
 #include "develop/crop_frame.h"
 
+#include "bridge/crop_fit.h"
 #include "develop/overlay_geometry.h"
 
 #include <algorithm>
@@ -58,6 +59,49 @@ void settleSpan(double &low, double &high) {
 
 }  // namespace
 
+namespace {
+
+// A frame's sides in its own axes about the centre of `frame`: left, right,
+// top, bottom.
+using FrameSides = std::array<double, 4>;
+
+bridge::CropM cropOfSides(const bridge::CropM &start, const CropFrame &frame, const FrameSides &sides,
+                          const QRectF &r) {
+  const auto [left, right, top, bottom] = sides;
+  const QPointF centre = padd(frame.centre, rotateVec({(left + right) / 2, (top + bottom) / 2}, frame.angle));
+  bridge::CropM next = start;
+  next.w = (right - left) / r.width();
+  next.h = (bottom - top) / r.height();
+  next.x = (centre.x() - r.left()) / r.width() - next.w / 2;
+  next.y = (centre.y() - r.top()) / r.height() - next.h / 2;
+  return next;
+}
+
+// The sides the pointer asks for, each as far towards it as the photo
+// allows: together first, then each on its own, so a corner dragged past an
+// edge of the photo slides along it.
+FrameSides sidesInside(const bridge::CropM &start, const CropFrame &frame, const FrameSides &from,
+                       const FrameSides &wanted, const QRectF &r) {
+  const double aspect = r.width() / r.height();
+  const auto between = [](const FrameSides &a, const FrameSides &b, double t) {
+    FrameSides out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = a[i] + (b[i] - a[i]) * t;
+    return out;
+  };
+  const auto reach = [&](const FrameSides &a, const FrameSides &b) {
+    return bridge::cropReach(cropOfSides(start, frame, a, r), cropOfSides(start, frame, b, r), aspect);
+  };
+  FrameSides sides = between(from, wanted, reach(from, wanted));
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    FrameSides one = sides;
+    one[i] = wanted[i];
+    if (one != sides) sides = between(sides, one, reach(sides, one));
+  }
+  return sides;
+}
+
+}  // namespace
+
 bridge::CropM draggedCrop(const bridge::CropM &start, CropHandle handle, QPointF startTouch, QPointF point,
                           const QRectF &r) {
   const CropFrame frame = CropFrame::of(start, r);
@@ -67,7 +111,7 @@ bridge::CropM draggedCrop(const bridge::CropM &start, CropHandle handle, QPointF
     const QPointF centre = padd(frame.centre, psub(point, startTouch));
     next.x = (centre.x() - r.left()) / r.width() - start.w / 2;
     next.y = (centre.y() - r.top()) / r.height() - start.h / 2;
-    return next;
+    return bridge::cropFrameKeptInside(next, r.width() / r.height());
   }
   const QPointF q = rotateVec(psub(point, frame.centre), -frame.angle);
   double left = -frame.halfWidth, right = frame.halfWidth, top = -frame.halfHeight, bottom = frame.halfHeight;
@@ -85,12 +129,8 @@ bridge::CropM draggedCrop(const bridge::CropM &start, CropHandle handle, QPointF
   }
   settleSpan(left, right);
   settleSpan(top, bottom);
-  const QPointF centre = padd(frame.centre, rotateVec({(left + right) / 2, (top + bottom) / 2}, frame.angle));
-  next.w = (right - left) / r.width();
-  next.h = (bottom - top) / r.height();
-  next.x = (centre.x() - r.left()) / r.width() - next.w / 2;
-  next.y = (centre.y() - r.top()) / r.height() - next.h / 2;
-  return next;
+  const FrameSides from{-frame.halfWidth, frame.halfWidth, -frame.halfHeight, frame.halfHeight};
+  return cropOfSides(start, frame, sidesInside(start, frame, from, {left, right, top, bottom}, r), r);
 }
 
 QString cropAccessibilityValue(const bridge::CropM &crop) {

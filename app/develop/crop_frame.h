@@ -37,7 +37,8 @@ struct CropFrame {
 // The crop a drag of `handle` from `startTouch` to `point` makes of `start`:
 // a move follows the pointer's travel on screen; an edge or corner goes to
 // the pointer itself and swaps with the opposite one when dragged past it.
-// Not clamped: the session does that as it stores the crop.
+// The turned frame stays on the photo: a move stops at the photo's edges and
+// slides along them, and an edge or corner stops where it would leave it.
 bridge::CropM draggedCrop(const bridge::CropM &start, CropHandle handle, QPointF startTouch, QPointF point,
                           const QRectF &r);
 

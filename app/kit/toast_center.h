@@ -24,8 +24,9 @@ struct ToastItem {
 };
 
 // The application's toast channel: every show adds one visible toast, which
-// leaves by itself after 3.2 s or earlier when dismissed. No limit, no
-// merging, no queue. GUI thread only.
+// leaves by itself after 3.2 s (a long message once there was time to read
+// it) or earlier when dismissed. No limit, no merging, no queue. GUI thread
+// only.
 class ToastCenter : public QObject {
   Q_OBJECT
 
@@ -43,6 +44,13 @@ class ToastCenter : public QObject {
   void dismiss(const QUuid &id);
 
   static constexpr std::chrono::milliseconds lifetime{3200};
+  // A message read at this pace (about 16 characters a second) would take
+  // longer than the lifetime from 54 characters on.
+  static constexpr std::chrono::milliseconds readingTimePerCharacter{60};
+  static constexpr std::chrono::milliseconds longestLifetime{10000};
+  // How long a toast of this message stays: the lifetime, or the time to
+  // read a longer message, at most the longest lifetime.
+  static std::chrono::milliseconds lifetimeFor(const QString &message);
 
  signals:
   void itemsChanged();

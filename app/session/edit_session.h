@@ -109,6 +109,10 @@ class EditSession : public QObject {
   const QList<bridge::PhotoVersion> &versions() const;
   const std::optional<QDateTime> &lastSyncedAt() const;
   const std::optional<QImage> &previewImage() const { return previewImage_; }
+  // The read-back picture while the canvas shows it for the open photo; none
+  // while it is the last frame of the photo before (a new photo keeps it
+  // until its own first frame) or the surface has drawn over it since.
+  std::optional<QImage> currentReadbackImage() const;
   const std::optional<QImage> &beforePreviewImage() const;
   const std::optional<QString> &referencePath() const;
   const std::optional<QString> &referenceName() const;
@@ -554,6 +558,8 @@ class EditSession : public QObject {
                            bridge::EngineFuture<Reply> (bridge::GradingEngine::*measure)(const Request &),
                            void (AnalysisState::*apply)(std::optional<Reply>));
 
+  // The open photo's width over height as the crop shows it.
+  std::optional<double> cropAspect(const bridge::CropM &crop) const;
   void installCrop(const bridge::CropM &crop, const QString &label, bool coalesced);
   void installCubeLut(std::optional<bridge::CreativeLutM> lut, const QString &fileName);
 
@@ -596,6 +602,7 @@ class EditSession : public QObject {
   std::optional<bridge::LensCorrectionMetaM> lensCorrectionMeta_{};
   bridge::EditDoc doc_{};
   std::optional<QImage> previewImage_{};
+  std::optional<QString> previewImagePhotoId_{};  // the photo previewImage_ was rendered from
   bool usingReadback_ = false;
   std::optional<QImage> openingPreview_{};
   std::optional<QString> pendingPhotoPath_{};

@@ -1,15 +1,22 @@
 // The crop and its geometry: slider bindings, the overlay's live crop, the
 // aspect presets and the quarter turns.
 
+#include "bridge/crop_fit.h"
 #include "session/edit_session.h"
 
 #include <cmath>
 
 namespace vornel::session {
 
+std::optional<double> EditSession::cropAspect(const bridge::CropM &crop) const {
+  return bridge::shownAspect(crop, photoWidth_, photoHeight_);
+}
+
 void EditSession::installCrop(const bridge::CropM &crop, const QString &label, bool coalesced) {
   bridge::EditDoc next = doc_;
-  next.crop = crop.clamped();
+  // The engine repeats the photo's edge pixels under a frame that leaves it.
+  const std::optional<double> aspect = cropAspect(crop);
+  next.crop = aspect ? bridge::cropFrameKeptInside(crop, *aspect) : crop.clamped();
   setDoc(next);
   if (coalesced) {
     commitSoon(label, std::nullopt);
@@ -25,8 +32,14 @@ kit::ValueBinding EditSession::cropBinding(double bridge::CropM::*member) {
       [self, member] { return self ? self->doc_.crop.*member : bridge::CropM{}.*member; },
       [self, member](double value) {
         if (!self) return;
-        bridge::CropM crop = self->doc_.crop;
+        const bridge::CropM &current = self->doc_.crop;
+        bridge::CropM crop = current;
         crop.*member = value;
+        crop = crop.clamped();
+        // A turned frame stops at the photo's edge; a new angle refits it.
+        if (const std::optional<double> aspect = self->cropAspect(crop))
+          crop = member == &bridge::CropM::angle ? bridge::cropStraightened(current, crop.angle, *aspect)
+                                                 : bridge::cropApproached(current, crop, *aspect);
         self->installCrop(crop, QStringLiteral("Crop"), true);
       },
   };
@@ -43,15 +56,14 @@ void EditSession::applyAspect(std::optional<double> ratio) {
   crop.vertical = 0;
   // A ratio that is not a positive number has no shape to fit: the whole
   // frame, as for a free aspect.
-  const bool fits = ratio && std::isfinite(*ratio) && *ratio > 0 && photoWidth_ >= 1 && photoHeight_ >= 1;
+  const std::optional<double> shown = cropAspect(current);
+  const bool fits = ratio && std::isfinite(*ratio) && *ratio > 0 && shown;
   if (!fits) {
     crop.x = 0, crop.y = 0, crop.w = 1, crop.h = 1;
     installCrop(crop, QStringLiteral("Crop"), false);
     return;
   }
-  const bool sidesSwapped = ((current.rotateQuarters % 4) + 4) % 4 % 2 == 1;
-  const double frame =
-      sidesSwapped ? double(photoHeight_) / double(photoWidth_) : double(photoWidth_) / double(photoHeight_);
+  const double frame = *shown;
   double width = current.w;
   double height = current.w * frame / *ratio;
   if (height > 1) {

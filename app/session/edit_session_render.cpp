@@ -82,7 +82,7 @@ void EditSession::startPresentPass(bridge::PresentReq request, quint64 revision,
 void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision) {
   const auto t0 = kit::timing().now();
   answerOn(this, engine_->renderRaw(request),
-           [this, revision, t0](EngineResult<bridge::GradedBuffer> reply) {
+           [this, revision, t0, photoId = request.photoId](EngineResult<bridge::GradedBuffer> reply) {
              if (!reply) {
                qCCritical(bridge::renderLog).noquote()
                    << "Read-back render failed, holding the last frame:" << reply.error().description();
@@ -92,6 +92,7 @@ void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision)
                  qCCritical(bridge::renderLog)
                      << "Read-back render returned an empty frame; keeping the last good image visible";
                } else {
+                 previewImagePhotoId_ = photoId;
                  assignImage(previewImage_, std::move(image), &EditSession::previewImageChanged);
                  assign(usingReadback_, true, &EditSession::usingReadbackChanged);
                  clearOpeningPreview();
@@ -99,6 +100,11 @@ void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision)
              }
              finishRenderPass(QStringLiteral("readback"), t0);
            });
+}
+
+std::optional<QImage> EditSession::currentReadbackImage() const {
+  if (!usingReadback_ || !photoId_ || previewImagePhotoId_ != photoId_) return std::nullopt;
+  return previewImage_;
 }
 
 void EditSession::finishRenderPass(const QString &label, std::chrono::steady_clock::time_point t0) {

@@ -5,7 +5,7 @@ namespace vornel {
 std::string ImageLoadError::message() const {
   if (kind == Kind::InvalidProfile) return "image has an invalid ICC profile: " + detail;
   if (kind == Kind::TooLarge) return detail;
-  return "image is not a supported JPEG, PNG, or WEBP: " + detail;
+  return "image is not a supported JPEG, PNG, TIFF, or WEBP: " + detail;
 }
 
 }  // namespace vornel

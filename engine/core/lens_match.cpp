@@ -1,6 +1,7 @@
 #include "core/lens_match.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -72,7 +73,20 @@ std::vector<std::string> labels(const std::vector<const LensProfile *> &lenses, 
 
 }  // namespace
 
-std::string label(const LensProfile &lens) { return lens.maker + " " + lens.model; }
+std::string label(const LensProfile &lens) {
+  // Most calibrations name the maker in the model already ("Canon EF 50mm
+  // f/1.8"): said twice it reads as a typing slip.
+  const std::string_view maker = trim_white_space(lens.maker);
+  const std::string_view model = lens.model;
+  const bool named =
+      !maker.empty() && model.size() >= maker.size() &&
+      std::equal(maker.begin(), maker.end(), model.begin(),
+                 [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                 }) &&
+      (model.size() == maker.size() || model[maker.size()] == ' ');
+  return named ? lens.model : lens.maker + " " + lens.model;
+}
 
 std::string body_key(std::string_view maker, std::string_view model) {
   std::string key = normalise(model);

@@ -53,7 +53,8 @@ std::vector<std::string> tokens(std::string_view text);
 // How well `lens` fits the description and the recorded specifications, 0..1.
 double score(const PhotoLensMeta &meta, std::string_view description, const lens_db::LensProfile &lens, double focal);
 
-// The lens's maker and model joined by a blank.
+// The lens's maker and model joined by a blank, or the model alone where it
+// begins with the maker's name.
 std::string label(const lens_db::LensProfile &lens);
 
 }  // namespace vornel::lens_match

@@ -120,7 +120,7 @@ LensDecision decide_profile(const lens_db::LensProfile &profile, double confiden
   const auto model = terms ? normalised_model(*terms) : std::nullopt;
   if (!model) return {std::nullopt, lens_status::Failed{}};
   return {lens::RadialCorrection{lens::Aspect{profile.aspect_ratio}, *model, 0.5, 0.5, true},
-          lens_status::Matched{profile.maker + " " + profile.model, confidence, true}};
+          lens_status::Matched{lens_match::label(profile), confidence, true}};
 }
 
 LensDecision decide_lens(const raw_proto::RawMeta &meta) {

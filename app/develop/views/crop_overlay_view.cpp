@@ -13,7 +13,10 @@ CropOverlayView::CropOverlayView(session::EditSession &session, QWidget *parent)
 }
 
 QRectF CropOverlayView::imageRect() const {
-  return fittedImageRect(session().photoWidth(), session().photoHeight(), QSizeF(size()), session().displayInset());
+  // While cropping the canvas shows the photo turned by its quarter turns.
+  const bool turned = (session().doc().crop.rotateQuarters & 1) == 1;
+  const qint64 width = session().photoWidth(), height = session().photoHeight();
+  return fittedImageRect(turned ? height : width, turned ? width : height, QSizeF(size()), session().displayInset());
 }
 
 QString CropOverlayView::accessibleValue() const { return cropAccessibilityValue(session().doc().crop); }

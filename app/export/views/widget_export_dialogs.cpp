@@ -1,5 +1,6 @@
 #include "export/views/widget_export_dialogs.h"
 
+#include "kit/views/file_dialog_start.h"
 #include "kit/views/name_prompt.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ std::optional<QString> WidgetExportDialogs::chooseSaveFile(const QString &sugges
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(nameFilter);
   dialog.setDefaultSuffix(defaultSuffix);
+  kit::startWhereTheLastDialogEnded(dialog);
   dialog.selectFile(suggestedName);
   return chosenPath(dialog);
 }
@@ -42,6 +44,7 @@ std::optional<QString> WidgetExportDialogs::chooseFolder(const QString &message,
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::LookIn, message);
   dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+  kit::startWhereTheLastDialogEnded(dialog);
   return chosenPath(dialog);
 }
 

@@ -26,7 +26,9 @@ exporting::SheetPhoto LibraryExportSheetSource::openPhoto() const {
   return {session.photoId(), session.photoPath(), session.photoName(), cropped.width(), cropped.height()};
 }
 
-std::optional<QImage> LibraryExportSheetSource::openPhotoPreview() const { return library_.session().previewImage(); }
+std::optional<QImage> LibraryExportSheetSource::openPhotoPreview() const {
+  return library_.session().currentReadbackImage();
+}
 
 std::optional<QImage> LibraryExportSheetSource::gradedThumbnail(const LibraryPhoto &photo) const {
   return library_.gradedThumbCache().image(photo.id);

@@ -1,5 +1,7 @@
 #include "library/views/add_folder_dialog.h"
 
+#include "kit/views/file_dialog_start.h"
+
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -12,6 +14,7 @@ std::unique_ptr<QFileDialog> makeAddFolderDialog(QWidget *parent) {
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add to Library"));
+  kit::startWhereTheLastDialogEnded(*dialog);
   // The dialog has a list view and a detail view, both named by Qt; each
   // gets the selection of several folders.
   for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {

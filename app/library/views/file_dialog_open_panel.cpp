@@ -1,5 +1,6 @@
 #include "library/views/file_dialog_open_panel.h"
 
+#include "kit/views/file_dialog_start.h"
 #include "library/library_formats.h"
 
 #include <QFileDialog>
@@ -20,6 +21,7 @@ std::optional<QUrl> FileDialogOpenPanel::choosePhoto() {
   QFileDialog dialog(parent_);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(nameFilter());
+  kit::startWhereTheLastDialogEnded(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
   return dialog.selectedUrls().first();
 }

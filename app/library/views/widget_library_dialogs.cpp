@@ -1,5 +1,6 @@
 #include "library/views/widget_library_dialogs.h"
 
+#include "kit/views/file_dialog_start.h"
 #include "kit/views/name_prompt.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ std::optional<QString> WidgetLibraryDialogs::chooseFolder(const QString &message
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+  kit::startWhereTheLastDialogEnded(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }

@@ -1,5 +1,9 @@
 #include "shell/views/window_registry.h"
 
+#include "shell/models/window_placement.h"
+
+#include <QScreen>
+
 #include <vector>
 
 namespace vornel::shell {
@@ -29,6 +33,16 @@ void WindowRegistry::setFactory(const QString &id, Factory factory) { factories_
 
 QWidget *WindowRegistry::window(const QString &id) const { return windows_.value(id); }
 
+void WindowRegistry::placeOverMainWindow(QWidget &window) const {
+  const QWidget *main = this->window(QStringLiteral("main"));
+  // A window that places itself is left where it goes.
+  if (!main || main == &window || !main->isVisible() || window.testAttribute(Qt::WA_Moved)) return;
+  window.ensurePolished();
+  const QSize size = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+  const QScreen *screen = main->screen();
+  window.move(centredPlacement(main->frameGeometry(), size, screen ? screen->availableGeometry() : QRect()));
+}
+
 QWidget *WindowRegistry::open(const QString &id) {
   QWidget *existing = window(id);
   if (!existing) {
@@ -39,6 +53,7 @@ QWidget *WindowRegistry::open(const QString &id) {
     existing->setAttribute(Qt::WA_DeleteOnClose);
     existing->setWindowTitle(title(id));
     windows_.insert(id, existing);
+    placeOverMainWindow(*existing);
     emit opened(id, existing);
   }
   existing->show();

@@ -12,7 +12,8 @@
 namespace vornel::shell {
 
 // The application's windows: each id is one window at most. Opening an id
-// whose window is open brings it forward; closing a window destroys it.
+// whose window is open brings it forward; closing a window destroys it. A
+// new window opens centred on the main window.
 class WindowRegistry : public QObject {
   Q_OBJECT
 
@@ -40,6 +41,9 @@ class WindowRegistry : public QObject {
   void opened(const QString &id, QWidget *window);
 
  private:
+  // A new window opens centred on the main window while that is up.
+  void placeOverMainWindow(QWidget &window) const;
+
   QHash<QString, Factory> factories_;
   QHash<QString, QPointer<QWidget>> windows_;
 };

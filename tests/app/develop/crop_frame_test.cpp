@@ -1,6 +1,7 @@
 // The crop frame on a fitted photo at 100…700 × 50…450: one image unit is 600
 // points across and 400 down.
 
+#include "bridge/crop_fit.h"
 #include "develop/crop_frame.h"
 #include "develop/overlay_geometry.h"
 
@@ -81,6 +82,50 @@ TEST(CropFrame, AnEdgeGoesToThePointerSwapsPastTheOtherAndKeeps16Points) {
     EXPECT_NEAR(100 + (crop.x + crop.w) * 600, c.right, 1e-9) << c.pointerX;
     EXPECT_NEAR(crop.y, 0.25, 1e-12);
     EXPECT_NEAR(crop.h, 0.5, 1e-12);
+  }
+}
+
+// The engine repeats the photo's edge pixels under a frame that leaves it.
+TEST(CropFrame, ATurnedFrameDraggedAnywhereStaysOnThePhoto) {
+  const CropM small{.x = 0.35, .y = 0.35, .w = 0.3, .h = 0.3, .angle = 11};
+  const CropM largest = bridge::cropStraightened({}, 11, r.width() / r.height());
+  struct Case {
+    const char *name;
+    CropM start;
+    CropHandle handle;
+    QPointF to;  // where the pointer goes from the frame's centre
+    bool keepsSize;
+  };
+  const Case cases[] = {
+      {"moved far right", small, CropHandle::Move, {700, 10}, true},
+      {"moved past the top-left", small, CropHandle::Move, {-500, -500}, true},
+      {"corner past the bottom-right", small, CropHandle::BottomRight, {600, 600}, false},
+      {"corner down past the bottom", small, CropHandle::BottomRight, {80, 400}, false},
+      {"edge past the left", small, CropHandle::Left, {-600, 0}, false},
+      {"largest frame's edge pulled out", largest, CropHandle::Top, {0, -300}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CropFrame before = CropFrame::of(c.start, r);
+    const CropM dragged = draggedCrop(c.start, c.handle, before.centre, padd(before.centre, c.to), r);
+    const CropFrame after = CropFrame::of(dragged, r);
+    double nearest = r.width();
+    for (const QPointF &corner : after.corners) {
+      EXPECT_GE(corner.x(), r.left() - 1e-6);
+      EXPECT_LE(corner.x(), r.right() + 1e-6);
+      EXPECT_GE(corner.y(), r.top() - 1e-6);
+      EXPECT_LE(corner.y(), r.bottom() + 1e-6);
+      nearest = std::min(
+          {nearest, corner.x() - r.left(), r.right() - corner.x(), corner.y() - r.top(), r.bottom() - corner.y()});
+    }
+    EXPECT_NEAR(nearest, 0, 1e-3);  // stopped at the photo's edge
+    EXPECT_EQ(dragged.angle, 11);
+    if (c.keepsSize) {
+      EXPECT_NEAR(dragged.w, c.start.w, 1e-12);
+      EXPECT_NEAR(dragged.h, c.start.h, 1e-12);
+    } else if (c.start == small) {
+      EXPECT_GT(dragged.w * dragged.h, small.w * small.h);
+    }
   }
 }
 

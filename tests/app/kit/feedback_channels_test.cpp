@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace vornel::kit {
 namespace {
@@ -113,6 +114,33 @@ TEST_F(FeedbackChannelsTest, AnEqualListAssignedNotifiesNobody) {
   QSignalSpy changes(&toasts, &ToastCenter::itemsChanged);
   toasts.setItems(toasts.items());
   EXPECT_EQ(changes.count(), 0);
+}
+
+// Records the durations the channel's timers are asked for, and runs them at once.
+class RecordingTiming final : public TimingSource {
+ public:
+  std::chrono::milliseconds timerInterval(std::chrono::nanoseconds specified) const override {
+    asked.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(specified));
+    return 1ms;
+  }
+  mutable std::vector<std::chrono::milliseconds> asked;
+};
+
+TEST(FeedbackChannelsTimingTest, ALongToastStaysUntilItCouldBeRead) {
+  test::ensureCoreApplication();
+  RecordingTiming recording;
+  const ScopedTimingSource scope(recording);
+  ToastCenter toasts;
+  const QString leftOut = QStringLiteral(
+      "1 Canon CR2 file in “Wallpapers” was left out — Vornel reads DNG, Sony ARW, Canon CR3, and Nikon NEF RAW "
+      "today.");
+  toasts.show("Added folder to library");
+  toasts.show(leftOut, ToastKind::Warning);
+  toasts.show(QString(400, u'x'), ToastKind::Failure);
+  const std::vector<std::chrono::milliseconds> expected{3200ms, 60ms * int(leftOut.size()), 10000ms};
+  EXPECT_EQ(recording.asked, expected);
+  EXPECT_GT(recording.asked[1], 6s);
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return toasts.items().isEmpty(); }, 30000));
 }
 
 TEST(FeedbackChannelsTimingTest, RealLifetimesAreTheUsersOnes) {

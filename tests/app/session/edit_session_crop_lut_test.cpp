@@ -1,3 +1,4 @@
+#include "bridge/crop_fit.h"
 #include "session/cube_file.h"
 #include "session_fixture.h"
 
@@ -70,9 +71,13 @@ TEST_F(CropLutTest, AspectFitsInsideTheFrameAroundTheCropsCentre) {
        1.0,
        {.x = 0, .y = 1.0 / 6, .w = 1, .h = 2.0 / 3, .rotateQuarters = 1}},
       {"free resets the rectangle and keystone only",
-       {.x = 0.2, .y = 0.1, .w = 0.5, .h = 0.4, .angle = 5, .rotateQuarters = 2, .horizontal = 10, .vertical = -20},
+       {.x = 0.2, .y = 0.1, .w = 0.5, .h = 0.4, .rotateQuarters = 2, .horizontal = 10, .vertical = -20},
        std::nullopt,
-       {.angle = 5, .rotateQuarters = 2}},
+       {.rotateQuarters = 2}},
+      {"free on a straightened photo is the largest whole frame on it",
+       {.x = 0.2, .y = 0.1, .w = 0.5, .h = 0.4, .angle = 5, .rotateQuarters = 2},
+       std::nullopt,
+       {.x = 0.056316, .y = 0.056316, .w = 0.887368, .h = 0.887368, .angle = 5, .rotateQuarters = 2}},
       {"a tight crop keeps its width and centre",
        {.x = 0.3, .y = 0.3, .w = 0.4, .h = 0.4},
        1.0,
@@ -104,14 +109,22 @@ TEST_F(CropLutTest, AspectFitsInsideTheFrameAroundTheCropsCentre) {
 
 TEST_F(CropLutTest, QuarterTurnsWrapAndReturnToTheWholeFrame) {
   install(photo("A"));
-  setCropDirect({.x = 0.2, .y = 0.2, .w = 0.3, .h = 0.3, .angle = -3, .horizontal = 12});
+  setCropDirect({.x = 0.2, .y = 0.2, .w = 0.3, .h = 0.3, .horizontal = 12});
   session.rotateQuarter(-1);
-  EXPECT_EQ(session.doc().crop, (bridge::CropM{.angle = -3, .rotateQuarters = 3, .horizontal = 12}));
+  EXPECT_EQ(session.doc().crop, (bridge::CropM{.rotateQuarters = 3, .horizontal = 12}));
   EXPECT_EQ(lastStep().label(), "Rotate");
   for (int i = 0; i < 4; ++i) session.rotateQuarter(1);
   EXPECT_EQ(session.doc().crop.rotateQuarters, 3);
   session.rotateQuarter(6);
   EXPECT_EQ(session.doc().crop.rotateQuarters, 1);
+
+  // Straightened, the whole frame would leave the turned photo: the largest
+  // frame of its shape on it, the photo lying 6000 × 4000, then standing.
+  setCropDirect({.x = 0.2, .y = 0.2, .w = 0.3, .h = 0.3, .angle = -3, .rotateQuarters = 3});
+  session.rotateQuarter(1);
+  EXPECT_EQ(session.doc().crop, bridge::cropStraightened({}, -3, 1.5));
+  session.rotateQuarter(1);
+  EXPECT_EQ(session.doc().crop, (bridge::cropStraightened({.rotateQuarters = 1}, -3, 4000.0 / 6000)));
 }
 
 TEST_F(CropLutTest, SliderAndOverlayCropsAreClampedAndCoalesced) {
@@ -131,6 +144,42 @@ TEST_F(CropLutTest, SliderAndOverlayCropsAreClampedAndCoalesced) {
   session.resetCrop();
   EXPECT_TRUE(session.doc().crop.isIdentity());
   EXPECT_EQ(lastStep().label(), "Reset Crop");
+}
+
+// The engine repeats the photo's edge pixels under a frame that leaves it.
+TEST_F(CropLutTest, TheCropSlidersKeepAStraightenedFrameOnThePhoto) {
+  install(photo("A"));
+  kit::ValueBinding angle = session.cropBinding(&bridge::CropM::angle);
+  for (const double degrees : {11.0, -11.0, 30.0}) {
+    SCOPED_TRACE(degrees);
+    angle.write(degrees);
+    const bridge::CropM &crop = session.doc().crop;
+    EXPECT_EQ(crop.angle, degrees);
+    EXPECT_TRUE(bridge::cropFrameInside(crop, 1.5));
+    EXPECT_LT(crop.w, 1);
+    EXPECT_NEAR(crop.w, crop.h, 1e-9);  // the photo's own shape
+  }
+  angle.write(0);
+  EXPECT_TRUE(session.doc().crop.isIdentity());
+
+  angle.write(11);
+  const bridge::CropM straightened = session.doc().crop;
+  struct Case {
+    double bridge::CropM::*member;
+    double value;
+  };
+  const Case pushes[] = {
+      {&bridge::CropM::w, 1}, {&bridge::CropM::h, 1}, {&bridge::CropM::x, 1}, {&bridge::CropM::y, 0}};
+  for (const Case &push : pushes) {
+    setCropDirect(straightened);
+    session.cropBinding(push.member).write(push.value);
+    EXPECT_TRUE(bridge::cropFrameInside(session.doc().crop, 1.5));
+    EXPECT_EQ(session.doc().crop.angle, 11);
+  }
+  // Inside, a slider goes where it is set.
+  setCropDirect(straightened);
+  session.cropBinding(&bridge::CropM::w).write(0.3);
+  EXPECT_EQ(session.doc().crop.w, 0.3);
 }
 
 TEST_F(CropLutTest, CurveAndStampEditsAreCoalescedStepsAndCurvesAreSynced) {

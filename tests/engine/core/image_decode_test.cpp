@@ -54,23 +54,26 @@ TEST(ImageDecode, ExtensionChoosesTheJpegPathAnythingElseGoesBySignature) {
     const DecodeResult result = decode_ldr_image(*c.bytes, c.extension);
     ASSERT_EQ(result.has_value(), c.decodes);
     if (!c.decodes)
-      EXPECT_EQ(result.error().message().rfind("image is not a supported JPEG, PNG, or WEBP: ", 0), 0u);
+      EXPECT_EQ(result.error().message().rfind("image is not a supported JPEG, PNG, TIFF, or WEBP: ", 0), 0u);
     else
       EXPECT_EQ(result->width * result->height, 8u);
   }
 }
 
-TEST(ImageDecode, UnknownFormatsFailWithTheCodecMessage) {
+TEST(ImageDecode, UnknownFormatsAndDamagedFilesFailWithTheCodecMessage) {
   const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
   const Bytes bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const Bytes text = {'h', 'e', 'l', 'l', 'o'};
   Bytes truncated_png = test::make_png({.width = 8, .height = 8, .samples = solid(64, {9, 9, 9})});
   truncated_png.resize(truncated_png.size() / 2);
-  for (const Bytes *bytes : std::initializer_list<const Bytes *>{&gif, &bmp, &text, &truncated_png}) {
+  // A TIFF header whose first directory lies past the end: the engine reads
+  // TIFF, so the message must not leave it out of the formats it names.
+  const Bytes damaged_tiff = {'I', 'I', 42, 0, 0xF0, 0, 0, 0, 0, 0, 0, 0};
+  for (const Bytes *bytes : std::initializer_list<const Bytes *>{&gif, &bmp, &text, &truncated_png, &damaged_tiff}) {
     const DecodeResult result = decode_ldr_image(*bytes, std::nullopt);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ImageLoadError::Kind::NotSupported);
-    EXPECT_EQ(result.error().message().rfind("image is not a supported JPEG, PNG, or WEBP: ", 0), 0u)
+    EXPECT_EQ(result.error().message().rfind("image is not a supported JPEG, PNG, TIFF, or WEBP: ", 0), 0u)
         << result.error().message();
   }
 }
@@ -315,7 +318,7 @@ TEST(ImageDecode, AWebpContainerWithoutAPictureFailsBeforeItsCanvasIsAllocated) 
   for (int i = 0; i < 2; ++i) webp.insert(webp.end(), {0xFF, 0x3F, 0x00});
   const DecodeResult decoded = decode_ldr_image(webp, "webp");
   ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.error().message(), "image is not a supported JPEG, PNG, or WEBP: corrupt WebP bitstream");
+  EXPECT_EQ(decoded.error().message(), "image is not a supported JPEG, PNG, TIFF, or WEBP: corrupt WebP bitstream");
 }
 
 std::uint32_t png_crc(const std::uint8_t *data, std::size_t size) {

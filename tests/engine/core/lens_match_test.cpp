@@ -173,6 +173,20 @@ TEST(LensMatch, WithoutADescriptionListsTheLensesCoveringTheFocalLength) {
   EXPECT_EQ(candidates(match_lens(photo("", 500), body_with(lenses)))->size(), 8U);
 }
 
+TEST(LensMatch, ALabelNamesTheMakerOnce) {
+  struct Case {
+    const char *maker, *model, *label;
+  };
+  const Case cases[] = {
+      {"Canon", "Canon EF 50mm f/1.8 II", "Canon EF 50mm f/1.8 II"},
+      {"Canon", "canon EF-S 18-55mm", "canon EF-S 18-55mm"},
+      {"Sigma", "18-35mm f/1.8 DC HSM [A]", "Sigma 18-35mm f/1.8 DC HSM [A]"},
+      {"Ricoh Imaging", "smc Pentax-DA 35mm f/2.4 AL", "Ricoh Imaging smc Pentax-DA 35mm f/2.4 AL"},
+      {"Leica", "Leicaflex 50mm", "Leica Leicaflex 50mm"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(label(lens(c.maker, c.model)), c.label) << c.model;
+}
+
 TEST(LensMatch, EmbeddedDatabaseKnowsRicohMadePentaxBodies) {
   PhotoLensMeta meta;
   meta.camera_make = "RICOH IMAGING COMPANY, LTD.";

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -326,6 +328,21 @@ TEST_F(DevelopViewTest, CanvasPicksArrowsAndReadoutsReachTheSession) {
   canvas()->setFocus();
   QTest::keyClick(canvas(), Qt::Key_Left);
   EXPECT_EQ(session.viewport().panOffset(), pan + QPointF(-24, 0));
+}
+
+// While cropping the canvas shows the photo turned by its quarter turns: the
+// frame is drawn, and dragged, on the photo as turned.
+TEST_F(DevelopViewTest, CropFrameLiesOnThePhotoAsTurned) {
+  open(QStringLiteral("/photos/a.jpg"));
+  session.go(EditorDestination::Crop);
+  auto *editor = qobject_cast<CropOverlayView *>(canvas()->layer(CanvasLayer::ToolEditor));
+  ASSERT_TRUE(editor);
+  const QRectF upright = editor->imageRect();
+  ASSERT_GT(std::abs(upright.width() - upright.height()), 10);
+  session.rotateQuarter(1);
+  const QRectF turned = editor->imageRect();
+  EXPECT_NEAR(turned.width() / turned.height(), upright.height() / upright.width(), 0.01);
+  EXPECT_EQ(turned.center(), upright.center());
 }
 
 TEST_F(DevelopViewTest, CropShowsTheFrameWhoseCornerDragIsOneStep) {
