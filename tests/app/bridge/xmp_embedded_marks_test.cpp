@@ -61,8 +61,8 @@ class XmpEmbeddedMarksTest : public ::testing::Test {
   QString photoPath() const { return folder.filePath("IMG_0042.JPG"); }
   LibraryPhoto photo() const { return photoAt(photoPath()); }
 
-  Exiv2::Image::AutoPtr openStored() const {
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath()).toStdString());
+  std::unique_ptr<Exiv2::Image> openStored() const {
+    std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(QFile::encodeName(photoPath()).toStdString()).release());
     image->readMetadata();
     return image;
   }

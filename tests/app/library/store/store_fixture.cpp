@@ -3,6 +3,7 @@
 #include "account/auth_client.h"
 #include "library/library_formats.h"
 #include "library/thumbnail_provider.h"
+#include "session/edit_session.h"
 
 #include <QDir>
 #include <QFile>
