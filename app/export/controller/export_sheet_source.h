@@ -33,8 +33,8 @@ class ExportSheetSource : public QObject {
   using QObject::QObject;
 
   virtual SheetPhoto openPhoto() const = 0;
-  // The open photo's graded picture as the canvas shows it, if it has one;
-  // never a picture of the photo open before it.
+  // The open photo's graded picture as the canvas shows it, else its graded
+  // thumbnail, if it has either; never a picture of the photo open before it.
   virtual std::optional<QImage> openPhotoPreview() const = 0;
   // The library photo's graded thumbnail, however old.
   virtual std::optional<QImage> gradedThumbnail(const library::LibraryPhoto &photo) const = 0;

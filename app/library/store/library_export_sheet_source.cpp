@@ -27,7 +27,13 @@ exporting::SheetPhoto LibraryExportSheetSource::openPhoto() const {
 }
 
 std::optional<QImage> LibraryExportSheetSource::openPhotoPreview() const {
-  return library_.session().currentReadbackImage();
+  const session::EditSession &session = library_.session();
+  if (auto frame = session.currentReadbackImage()) return frame;
+  // Drawn on the display surface, the photo has no read-back frame; its
+  // graded thumbnail shows its look as last committed, where the file's own
+  // thumbnail would show none of its edits.
+  if (const auto path = session.photoPath()) return library_.gradedThumbCache().image(*path);
+  return std::nullopt;
 }
 
 std::optional<QImage> LibraryExportSheetSource::gradedThumbnail(const LibraryPhoto &photo) const {

@@ -86,5 +86,20 @@ TEST_F(ExportSheetSourceTest, ThePictureIsOfTheOpenPhotoNeverOfThePhotoBefore) {
   EXPECT_EQ(sizeOf(source.openPhotoPreview()), QSize(6, 4));
 }
 
+// Without a read-back frame (the canvas draws on the display surface) the
+// sheet shows the open photo's graded thumbnail, its edits included, rather
+// than the file's own picture.
+TEST_F(ExportSheetSourceTest, WithoutAFrameThePictureIsTheOpenPhotosGradedThumbnail) {
+  LibraryExportSheetSource source(*store);
+  openAndWaitForFrame("a.jpg", "engine-a");
+  EXPECT_FALSE(source.openPhotoPreview());
+
+  store->storeGradedThumb(QImage(5, 2, QImage::Format_ARGB32), *store->session().photoPath(), "look");
+  EXPECT_EQ(sizeOf(source.openPhotoPreview()), QSize(5, 2));
+  store->exportController().presentSingle();
+  exporting::ExportSheetPreview preview(store->exportController(), source);
+  EXPECT_EQ(sizeOf(preview.image()), QSize(5, 2));
+}
+
 }  // namespace
 }  // namespace vornel::library::test
