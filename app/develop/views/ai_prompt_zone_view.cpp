@@ -28,6 +28,8 @@ using RunKind = presets::AIRunStatus::Kind;
 
 namespace {
 
+constexpr int fieldMinimumWidth = 180;
+
 QHBoxLayout *bareRow(QWidget *widget, int spacing) {
   auto *row = new QHBoxLayout(widget);
   row->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +100,7 @@ AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSess
   field_->setObjectName(QStringLiteral("develop.aiPrompt"));
   field_->setFont(Theme::body());
   field_->setFrame(false);
-  field_->setMinimumWidth(180);
+  field_->setMinimumWidth(fieldMinimumWidth);
   field_->setAccessibleName(QStringLiteral("AI prompt"));
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, [this] {
@@ -215,6 +217,10 @@ void AIPromptZone::refresh() {
   // service starts again, and the AI card then tells how the prompt fared.
   const bool notSetUp = aiNotSetUp();
   field_->setPlaceholderText(aiPromptPlaceholder(done, notSetUp));
+  // The placeholder shows whole: it is what the zone has to say.
+  constexpr int textMargins = 8;
+  field_->setMinimumWidth(
+      std::max(fieldMinimumWidth, field_->fontMetrics().horizontalAdvance(field_->placeholderText()) + textMargins));
   spinner_->setVisible(running);
   cancel_->setVisible(running);
   send_->setEnabled(!running && !trimmedAIPrompt(field_->text()).isEmpty());

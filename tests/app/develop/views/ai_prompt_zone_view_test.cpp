@@ -107,6 +107,7 @@ TEST_F(AIPromptZoneViewTest, SaysWhenAiIsNotSetUpAndInvitesAPromptOnceItIs) {
   defaults.setValue(shell::AppStorageKeys::aiNotSetUp, true);
   zone->requestFocus();
   EXPECT_EQ(zone->field()->placeholderText(), "AI isn't set up on this computer");
+  EXPECT_GT(zone->field()->width(), zone->field()->fontMetrics().horizontalAdvance(zone->field()->placeholderText()));
   EXPECT_FALSE(quickStart());
   EXPECT_FALSE(meter->isVisibleTo(&window));
   QTest::keyClicks(zone->field(), "warmer");
