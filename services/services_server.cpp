@@ -183,7 +183,9 @@ void ServicesServer::health(const httplib::Request &request, httplib::Response &
   if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey))
     return message(response, 401, "Invalid API key.");
   lastRequest_ = std::chrono::steady_clock::now();
-  answer(response, 200, {{"name", "vornel-services"}});
+  // Whether AI requests can be answered at all: without a server to forward
+  // them to, the program offers no generations.
+  answer(response, 200, {{"name", "vornel-services"}, {"ai", {{"setUp", settings_.llmUpstream.has_value()}}}});
 }
 
 void ServicesServer::authorize(const httplib::Request &request, httplib::Response &response) {

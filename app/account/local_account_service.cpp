@@ -1,6 +1,7 @@
 #include "account/local_account_service.h"
 
 #include "account/loopback_listener.h"
+#include "shell/core/app_defaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -49,9 +50,10 @@ QJsonObject healthReply(const QByteArray &reply) {
 // stale publication names a port that is closed or someone else's. Nothing
 // secret is sent before the listener is known to be this user's and has
 // proved that it holds the key; then the keyed check counts as a request of
-// the user's, which keeps the service from its idle exit.
-bool answers(const AuthConfig &service) {
-  if (!loopbackListenerIsThisUsers(quint16(service.supabaseURL.port()))) return false;
+// the user's, which keeps the service from its idle exit, and tells whether
+// AI is set up there. Answers that keyed reply.
+std::optional<QJsonObject> answers(const AuthConfig &service) {
+  if (!loopbackListenerIsThisUsers(quint16(service.supabaseURL.port()))) return std::nullopt;
   QByteArray challenge(32, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(challenge.data()), challenge.size() / 4);
   const QByteArray encoded = challenge.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -59,8 +61,10 @@ bool answers(const AuthConfig &service) {
                                                                service.anonKey.toUtf8(), QCryptographicHash::Sha256)
                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
   const QJsonObject proof = healthReply(fetch(service, "/auth/v1/health?challenge=" + encoded));
-  if (proof.value(QLatin1String("proof")).toString().toLatin1() != expected) return false;
-  return !healthReply(fetch(service, "/auth/v1/health", "apikey: " + service.anonKey.toUtf8() + "\r\n")).isEmpty();
+  if (proof.value(QLatin1String("proof")).toString().toLatin1() != expected) return std::nullopt;
+  QJsonObject keyed = healthReply(fetch(service, "/auth/v1/health", "apikey: " + service.anonKey.toUtf8() + "\r\n"));
+  if (keyed.isEmpty()) return std::nullopt;
+  return keyed;
 }
 
 // Starts the service on its own: it outlives this program. What it reports
@@ -83,6 +87,8 @@ bool start(const LocalAccountService::Paths &paths) {
   return false;
 }
 
+QString aiBase(const AuthConfig &service) { return service.supabaseURL.toString() + QStringLiteral("/api/llm"); }
+
 void setUnlessSet(const char *variable, const QString &value) {
   if (!qEnvironmentVariableIsSet(variable)) qputenv(variable, value.toUtf8());
 }
@@ -95,7 +101,7 @@ LocalAccountService::Paths LocalAccountService::standardPaths() {
           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/vornel-services.json")};
 }
 
-std::optional<AuthConfig> LocalAccountService::running(const QString &publication) {
+std::optional<LocalService> LocalAccountService::running(const QString &publication) {
   QFile file(publication);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QJsonObject published = QJsonDocument::fromJson(file.readAll()).object();
@@ -103,12 +109,14 @@ std::optional<AuthConfig> LocalAccountService::running(const QString &publicatio
   const QString key = published.value(QLatin1String("anonKey")).toString();
   if (!url.isValid() || url.host() != QLatin1String("127.0.0.1") || url.port() <= 0 || key.isEmpty())
     return std::nullopt;
-  AuthConfig service{url, key};
-  if (!answers(service)) return std::nullopt;
+  LocalService service{{url, key}};
+  const std::optional<QJsonObject> health = answers(service);
+  if (!health) return std::nullopt;
+  service.aiSetUp = health->value(QLatin1String("ai")).toObject().value(QLatin1String("setUp")).toBool();
   return service;
 }
 
-std::optional<AuthConfig> LocalAccountService::reach(const Paths &paths, std::chrono::milliseconds timeout) {
+std::optional<LocalService> LocalAccountService::reach(const Paths &paths, std::chrono::milliseconds timeout) {
   if (auto service = running(paths.publication)) return service;
   // Another Vornel may start one at the same moment, or one may be on its
   // way out: the service that holds the state folder's lock publishes, any
@@ -128,17 +136,28 @@ std::optional<AuthConfig> LocalAccountService::reach(const Paths &paths, std::ch
   return std::nullopt;
 }
 
-bool useLocalServiceUnlessConfigured(const std::optional<AuthConfig> &configured,
-                                     const LocalAccountService::Paths &paths) {
-  if (configured) return false;
-  const std::optional<AuthConfig> service = LocalAccountService::reach(paths, std::chrono::seconds(30));
-  if (!service) return false;
+std::optional<LocalService> useLocalServiceUnlessConfigured(const std::optional<AuthConfig> &configured,
+                                                            const LocalAccountService::Paths &paths) {
+  if (configured) return std::nullopt;
+  std::optional<LocalService> service = LocalAccountService::reach(paths, std::chrono::seconds(30));
+  if (!service) return std::nullopt;
   const QString base = service->supabaseURL.toString();
   qputenv("VORNEL_SUPABASE_URL", base.toUtf8());
   qputenv("VORNEL_SUPABASE_ANON_KEY", service->anonKey.toUtf8());
   setUnlessSet("VORNEL_ACCOUNT_BASE", base + QStringLiteral("/api/account"));
-  setUnlessSet("VORNEL_LLM_BASE", base + QStringLiteral("/api/llm"));
-  return true;
+  setUnlessSet("VORNEL_LLM_BASE", aiBase(*service));
+  return service;
+}
+
+void noteLocalAiSetUp(shell::AppDefaults &defaults, const std::optional<LocalService> &service) {
+  // An AI address of the user's own, or a service that moved to another
+  // port since this program pointed at it: what it offers is not known.
+  const bool notSetUp = service && !service->aiSetUp && qEnvironmentVariable("VORNEL_LLM_BASE") == aiBase(*service);
+  if (notSetUp) {
+    defaults.setValue(shell::AppStorageKeys::aiNotSetUp, true);
+  } else {
+    defaults.remove(shell::AppStorageKeys::aiNotSetUp);
+  }
 }
 
 }  // namespace vornel::account

@@ -8,7 +8,17 @@
 #include <chrono>
 #include <optional>
 
+namespace vornel::shell {
+class AppDefaults;
+}
+
 namespace vornel::account {
+
+// This computer's service as its health check answered: where it is, and
+// whether it has an AI server to forward AI requests to.
+struct LocalService : AuthConfig {
+  bool aiSetUp = false;
+};
 
 // The account service and web API of this computer: the vornel-services
 // program, one per user, shared by every running Vornel. Used when neither
@@ -26,15 +36,20 @@ class LocalAccountService {
 
   // The running service, else a new one once it answers; nothing when none
   // answers within the time.
-  static std::optional<AuthConfig> reach(const Paths &paths, std::chrono::milliseconds timeout);
+  static std::optional<LocalService> reach(const Paths &paths, std::chrono::milliseconds timeout);
   // The service that the publication names, when it answers.
-  static std::optional<AuthConfig> running(const QString &publication);
+  static std::optional<LocalService> running(const QString &publication);
 };
 
 // Points the account client, the deletion address and the AI address at
 // the local service (reached or started) when nothing else is configured;
-// addresses the environment names stay. Answers whether it did.
-bool useLocalServiceUnlessConfigured(const std::optional<AuthConfig> &configured,
-                                     const LocalAccountService::Paths &paths);
+// addresses the environment names stay. Answers the service it used.
+std::optional<LocalService> useLocalServiceUnlessConfigured(const std::optional<AuthConfig> &configured,
+                                                            const LocalAccountService::Paths &paths);
+
+// Keeps "vornel.ai.notSetUp" true exactly while AI requests go to the local
+// service (the service given, as the last check found it) and it reported
+// no AI server.
+void noteLocalAiSetUp(shell::AppDefaults &defaults, const std::optional<LocalService> &service);
 
 }  // namespace vornel::account

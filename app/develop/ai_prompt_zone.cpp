@@ -59,6 +59,11 @@ std::optional<QString> dominantParameterLabel(const bridge::Recipe &base, const 
   return std::nullopt;
 }
 
+QString aiPromptPlaceholder(bool done, bool aiNotSetUp) {
+  if (aiNotSetUp) return QStringLiteral("AI isn't set up on this computer");
+  return done ? QStringLiteral("Refine this edit…") : QStringLiteral("Describe an edit…");
+}
+
 std::optional<AIQuotaMeter> aiQuotaMeter(qint64 remaining, qint64 limit) {
   if (remaining < 0) return std::nullopt;
   const qint64 effectiveLimit = limit >= 1 ? limit : 5;

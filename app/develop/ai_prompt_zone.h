@@ -46,6 +46,10 @@ std::optional<PromptRecall> recallPrompt(const QStringList &history, std::option
 std::optional<QString> dominantParameterLabel(const bridge::Recipe &base, const bridge::Recipe &proposed,
                                               const std::optional<bridge::RecipeContract> &contract);
 
+// The field's placeholder: a refinement once a run is done, an edit
+// otherwise; while the service of this computer has no AI server, that.
+QString aiPromptPlaceholder(bool done, bool aiNotSetUp);
+
 struct AIQuotaMeter {
   qint64 remaining;
   qint64 limit;

@@ -192,7 +192,11 @@ void PresetAgentSession::storeQuota(const QNetworkReply &reply) {
       {"X-Vornel-AI-Limit", shell::AppStorageKeys::aiLimit}};
   for (const auto &[header, key] : headers) {
     if (!reply.hasRawHeader(header)) continue;
-    if (const std::optional<qint64> value = ai::quotaValue(reply.rawHeader(header))) defaults_.setValue(key, *value);
+    if (const std::optional<qint64> value = ai::quotaValue(reply.rawHeader(header))) {
+      defaults_.setValue(key, *value);
+      // Only a service that forwards AI requests reports an allowance.
+      if (defaults_.contains(shell::AppStorageKeys::aiNotSetUp)) defaults_.remove(shell::AppStorageKeys::aiNotSetUp);
+    }
   }
 }
 

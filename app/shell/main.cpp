@@ -37,12 +37,18 @@ int main(int argc, char *argv[]) {
   using vornel::account::LocalAccountService;
   const LocalAccountService::Paths servicePaths = LocalAccountService::standardPaths();
   QTimer keepServiceAlive;
-  if (vornel::account::useLocalServiceUnlessConfigured(vornel::account::AuthConfig::load(), servicePaths)) {
+  const auto localService =
+      vornel::account::useLocalServiceUnlessConfigured(vornel::account::AuthConfig::load(), servicePaths);
+  vornel::account::noteLocalAiSetUp(AppDefaults::store(), localService);
+  if (localService) {
     // Off the interface thread: a service that must be started again takes
-    // seconds to answer.
-    QObject::connect(&keepServiceAlive, &QTimer::timeout, [&servicePaths] {
-      QThreadPool::globalInstance()->start(
-          [paths = servicePaths] { LocalAccountService::reach(paths, std::chrono::seconds(30)); });
+    // seconds to answer. One started again reads its AI server anew.
+    QObject::connect(&keepServiceAlive, &QTimer::timeout, [&servicePaths, &application] {
+      QThreadPool::globalInstance()->start([paths = servicePaths, &application] {
+        const auto service = LocalAccountService::reach(paths, std::chrono::seconds(30));
+        QMetaObject::invokeMethod(&application,
+                                  [service] { vornel::account::noteLocalAiSetUp(AppDefaults::store(), service); });
+      });
     });
     keepServiceAlive.start(std::chrono::minutes(10));
   }

@@ -130,6 +130,35 @@ TEST_F(AiForwardingTest, AnswersForAMissingOrFailingServer) {
   }
 }
 
+// The program asks its service once at launch whether AI can be answered,
+// so that it promises no generations that every request would refuse.
+TEST_F(AiForwardingTest, TheKeyedHealthCheckTellsWhetherAiIsSetUp) {
+  const struct {
+    const char *name;
+    std::optional<LlmUpstream> upstream;
+    bool setUp;
+  } cases[] = {
+      {"no server named", std::nullopt, false},
+      {"a server named", LlmUpstream::parse("http://127.0.0.1:8080/v1"), true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceSettings settings;
+    settings.llmUpstream = c.upstream;
+    start(settings);
+    const auto reply = client().Get("/auth/v1/health", httplib::Headers{{"apikey", anonKey}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(Json::parse(reply->body), (Json{{"name", "vornel-services"}, {"ai", {{"setUp", c.setUp}}}}));
+    // Nothing of it without the key.
+    const auto anonymous = client().Get("/auth/v1/health");
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 401);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(AiForwardingTest, NeedsAValidBearerToken) {
   vornel::test::LocalHttpServer upstream;
   start(withUpstream(upstream.base()));

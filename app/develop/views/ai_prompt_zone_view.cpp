@@ -28,6 +28,8 @@ using RunKind = presets::AIRunStatus::Kind;
 
 namespace {
 
+constexpr int fieldMinimumWidth = 180;
+
 QHBoxLayout *bareRow(QWidget *widget, int spacing) {
   auto *row = new QHBoxLayout(widget);
   row->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +100,7 @@ AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSess
   field_->setObjectName(QStringLiteral("develop.aiPrompt"));
   field_->setFont(Theme::body());
   field_->setFrame(false);
-  field_->setMinimumWidth(180);
+  field_->setMinimumWidth(fieldMinimumWidth);
   field_->setAccessibleName(QStringLiteral("AI prompt"));
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, [this] {
@@ -133,7 +135,8 @@ AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSess
   connect(&agent_, &presets::PresetAgentSession::statusChanged, this, &AIPromptZone::refresh);
   connect(&agent_, &presets::PresetAgentSession::proposalChanged, this, &AIPromptZone::refresh);
   connect(&defaults_, &shell::AppDefaults::changed, this, [this](const QString &key) {
-    if (key == shell::AppStorageKeys::aiRemaining || key == shell::AppStorageKeys::aiLimit) refresh();
+    namespace Keys = shell::AppStorageKeys;
+    if (key == Keys::aiRemaining || key == Keys::aiLimit || key == Keys::aiNotSetUp) refresh();
   });
   refresh();
 }
@@ -210,12 +213,21 @@ void AIPromptZone::refresh() {
   expanded_ = aiZoneExpanded({open_, focused_, field_->text(), running, done});
   askButton_->setVisible(!expanded_);
   expandedForm_->setVisible(expanded_);
-  field_->setPlaceholderText(done ? QStringLiteral("Refine this edit…") : QStringLiteral("Describe an edit…"));
+  // Without an AI server the field stays usable: one may be named when the
+  // service starts again, and the AI card then tells how the prompt fared.
+  const bool notSetUp = aiNotSetUp();
+  field_->setPlaceholderText(aiPromptPlaceholder(done, notSetUp));
+  // The placeholder shows whole: it is what the zone has to say.
+  constexpr int textMargins = 8;
+  field_->setMinimumWidth(
+      std::max(fieldMinimumWidth, field_->fontMetrics().horizontalAdvance(field_->placeholderText()) + textMargins));
   spinner_->setVisible(running);
   cancel_->setVisible(running);
   send_->setEnabled(!running && !trimmedAIPrompt(field_->text()).isEmpty());
-  static_cast<QuotaMeterLabel *>(meter_)->setMeter(aiQuotaMeter(
-      defaults_.integer(shell::AppStorageKeys::aiRemaining, -1), defaults_.integer(shell::AppStorageKeys::aiLimit, 0)));
+  static_cast<QuotaMeterLabel *>(meter_)->setMeter(
+      notSetUp ? std::nullopt
+               : aiQuotaMeter(defaults_.integer(shell::AppStorageKeys::aiRemaining, -1),
+                              defaults_.integer(shell::AppStorageKeys::aiLimit, 0)));
   rebuildChips();
   const bool glowing = focused_ || running;
   if (glowing != glowing_) {
@@ -223,6 +235,8 @@ void AIPromptZone::refresh() {
     emit glowChanged(glowing);
   }
 }
+
+bool AIPromptZone::aiNotSetUp() const { return defaults_.truth(shell::AppStorageKeys::aiNotSetUp); }
 
 void AIPromptZone::rebuildChips() {
   const RunKind status = agent_.status().kind;
@@ -237,7 +251,8 @@ void AIPromptZone::rebuildChips() {
   if (status == RunKind::Done)
     key = proposal ? QStringLiteral("refine:") + less.value_or(QString()) : QStringLiteral("none");
   else
-    key = trimmedAIPrompt(field_->text()).isEmpty() && !running ? QStringLiteral("quick") : QStringLiteral("none");
+    key = trimmedAIPrompt(field_->text()).isEmpty() && !running && !aiNotSetUp() ? QStringLiteral("quick")
+                                                                                 : QStringLiteral("none");
   if (key == chipsKey_) return;
   chipsKey_ = key;
   QLayout *slot = chipSlot_->layout();

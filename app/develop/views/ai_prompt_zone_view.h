@@ -61,6 +61,7 @@ class AIPromptZone : public QWidget {
   void open();
   void refresh();
   void rebuildChips();
+  bool aiNotSetUp() const;
   void recall(bool older);
   void setPrompt(const QString &text);
 

@@ -31,6 +31,7 @@ std::span<const StorageKey> storageKeyTable() {
       {lensShiftAcknowledged, T::Truth, false},
       {aiRemaining, T::Integer, -1},
       {aiLimit, T::Integer, 0},
+      {aiNotSetUp, T::Truth, false},
       {syncScope, T::Data, {}},
       {inspectorWidth, T::Number, 208.0},
       {inspectorGeometryVersion, T::Integer, 0},

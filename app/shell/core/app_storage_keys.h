@@ -30,6 +30,9 @@ inline const QString defaultThumbnailSize = QStringLiteral("vornel.library.thumb
 inline const QString lensShiftAcknowledged = QStringLiteral("vornel.lens.shiftAcknowledged");
 inline const QString aiRemaining = QStringLiteral("vornel.ai.remaining");
 inline const QString aiLimit = QStringLiteral("vornel.ai.limit");
+// True while AI requests go to this computer's service and it has no AI
+// server to forward them to: no generations are offered then.
+inline const QString aiNotSetUp = QStringLiteral("vornel.ai.notSetUp");
 inline const QString syncScope = QStringLiteral("vornel.syncScope");
 inline const QString inspectorWidth = QStringLiteral("vornel.develop.inspectorWidth");
 inline const QString inspectorGeometryVersion = QStringLiteral("vornel.develop.inspectorGeometryVersion");

@@ -17,7 +17,8 @@ std::optional<QString> qualityHint(const QString &format) {
   return QStringLiteral("Quality applies to JPEG only; ") + format.toUpper() + QStringLiteral(" is lossless.");
 }
 
-QString allowanceText(qint64 remaining, qint64 limit) {
+QString allowanceText(qint64 remaining, qint64 limit, bool aiNotSetUp) {
+  if (aiNotSetUp) return QStringLiteral("Not set up on this computer");
   if (remaining < 0) return QStringLiteral("Available");
   return QStringLiteral("%1 of %2 left this month").arg(remaining).arg(limit >= 1 ? limit : 5);
 }

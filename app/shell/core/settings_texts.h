@@ -19,7 +19,8 @@ QString qualityReadout(double quality);
 // Why the quality does not apply: none for "jpeg" (exactly).
 std::optional<QString> qualityHint(const QString &format);
 // The AI allowance as the server last reported it: "Available" while
-// unknown (negative), else "N of L left this month", a limit under 1 being 5.
-QString allowanceText(qint64 remaining, qint64 limit);
+// unknown (negative), else "N of L left this month", a limit under 1 being 5;
+// none while the service of this computer has no AI server.
+QString allowanceText(qint64 remaining, qint64 limit, bool aiNotSetUp);
 
 }  // namespace vornel::shell

@@ -43,7 +43,8 @@ AccountSettingsTab::AccountSettingsTab(account::AuthClient &auth, AppDefaults &d
   ai->addRow(QStringLiteral("Free generations"), allowance_);
   SettingsForm::caption(ai, QStringLiteral("AI preset generation draws on a free monthly allowance."));
   connect(&defaults_, &AppDefaults::changed, this, [this](const QString &key) {
-    if (key == AppStorageKeys::aiRemaining || key == AppStorageKeys::aiLimit) showAllowance();
+    if (key == AppStorageKeys::aiRemaining || key == AppStorageKeys::aiLimit || key == AppStorageKeys::aiNotSetUp)
+      showAllowance();
   });
   showAllowance();
 
@@ -87,8 +88,9 @@ void AccountSettingsTab::showAccount() {
 }
 
 void AccountSettingsTab::showAllowance() {
-  allowance_->setText(
-      allowanceText(defaults_.integer(AppStorageKeys::aiRemaining), defaults_.integer(AppStorageKeys::aiLimit)));
+  allowance_->setText(allowanceText(defaults_.integer(AppStorageKeys::aiRemaining),
+                                    defaults_.integer(AppStorageKeys::aiLimit),
+                                    defaults_.truth(AppStorageKeys::aiNotSetUp)));
 }
 
 void AccountSettingsTab::confirmDelete() {

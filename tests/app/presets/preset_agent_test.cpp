@@ -167,6 +167,7 @@ TEST_F(AgentTest, RepliesEndTheRunAsTheirStatusSays) {
     if (c.readEdit) ScriptedAIEngine::readEdit = c.readEdit;
     settings.remove(shell::AppStorageKeys::aiRemaining);
     settings.remove(shell::AppStorageKeys::aiLimit);
+    settings.setValue(shell::AppStorageKeys::aiNotSetUp, true);
     auth.reset();
     entitlements.reset();
     if (c.signedIn) signIn();
@@ -181,6 +182,8 @@ TEST_F(AgentTest, RepliesEndTheRunAsTheirStatusSays) {
       EXPECT_EQ(settings.integer(shell::AppStorageKeys::aiRemaining), *c.remaining);
     }
     EXPECT_EQ(settings.contains(shell::AppStorageKeys::aiLimit), c.limit.has_value());
+    // Only a service with an AI server reports an allowance.
+    EXPECT_EQ(settings.truth(shell::AppStorageKeys::aiNotSetUp), !c.remaining && !c.limit);
     if (c.limit) {
       EXPECT_EQ(settings.integer(shell::AppStorageKeys::aiLimit), *c.limit);
     }

@@ -3,6 +3,7 @@
 
 #include "account/local_account_service.h"
 #include "local_http_server.h"
+#include "shell/core/app_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const char *const variables[] = {"VORNEL_SUPABASE_URL", "VORNEL_SUPABASE_ANON_KEY", "VORNEL_ACCOUNT_BASE",
-                                 "VORNEL_LLM_BASE"};
+                                 "VORNEL_LLM_BASE", "VORNEL_LLM_UPSTREAM"};
 
 class LocalAccountServiceTest : public testing::Test {
  protected:
@@ -169,6 +170,40 @@ TEST_F(LocalAccountServiceTest, PassesOverAListenerThatCannotProveTheKey) {
     }
     stopService();
   }
+}
+
+// The service takes its AI server from the environment it starts in; the
+// settings say "not set up" only while AI requests go to a service without
+// one, so that no generations are promised that it cannot make.
+TEST_F(LocalAccountServiceTest, RecordsWhetherItsServiceCanAnswerAi) {
+  const struct {
+    const char *name;
+    const char *upstream;  // as the service starts
+    const char *ownAiBase;
+    bool notSetUp;
+  } cases[] = {
+      {"no AI server", nullptr, nullptr, true},
+      {"an AI server named", "http://127.0.0.1:9/v1", nullptr, false},
+      {"AI requests go elsewhere", nullptr, "http://127.0.0.1:9/own", false},
+  };
+  shell::AppDefaults defaults(folder_.filePath(QStringLiteral("settings.json")));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.upstream) qputenv("VORNEL_LLM_UPSTREAM", c.upstream);
+    if (c.ownAiBase) qputenv("VORNEL_LLM_BASE", c.ownAiBase);
+    defaults.setValue(shell::AppStorageKeys::aiNotSetUp, !c.notSetUp);
+    const std::optional<LocalService> service = useLocalServiceUnlessConfigured(std::nullopt, paths_);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->aiSetUp, c.upstream != nullptr);
+    noteLocalAiSetUp(defaults, service);
+    EXPECT_EQ(defaults.truth(shell::AppStorageKeys::aiNotSetUp), c.notSetUp);
+    TearDown();
+  }
+
+  // A hosted service, or none reached: nothing is known of its AI.
+  defaults.setValue(shell::AppStorageKeys::aiNotSetUp, true);
+  noteLocalAiSetUp(defaults, std::nullopt);
+  EXPECT_FALSE(defaults.contains(shell::AppStorageKeys::aiNotSetUp));
 }
 
 TEST_F(LocalAccountServiceTest, GivesUpWhenNoServiceCanStart) {

@@ -93,6 +93,33 @@ TEST_F(AIPromptZoneViewTest, EscapeLeavesTheFieldAndGivesTheKeysBack) {
   EXPECT_EQ(zone->field()->text(), "brighter");
 }
 
+// While this computer's service has no AI server, the zone invites no
+// prompt and shows no allowance; the field still sends, for a server named
+// since, and the invitation returns once AI is known to answer.
+TEST_F(AIPromptZoneViewTest, SaysWhenAiIsNotSetUpAndInvitesAPromptOnceItIs) {
+  const auto quickStart = [this] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return zone->findChild<QWidget *>(QStringLiteral("develop.aiQuickStart")) != nullptr;
+  };
+  auto *meter = zone->findChild<QWidget *>(QStringLiteral("develop.aiQuota"));
+  ASSERT_NE(meter, nullptr);
+  defaults.setValue(shell::AppStorageKeys::aiRemaining, 3);
+  defaults.setValue(shell::AppStorageKeys::aiNotSetUp, true);
+  zone->requestFocus();
+  EXPECT_EQ(zone->field()->placeholderText(), "AI isn't set up on this computer");
+  EXPECT_GT(zone->field()->width(), zone->field()->fontMetrics().horizontalAdvance(zone->field()->placeholderText()));
+  EXPECT_FALSE(quickStart());
+  EXPECT_FALSE(meter->isVisibleTo(&window));
+  QTest::keyClicks(zone->field(), "warmer");
+  EXPECT_TRUE(zone->findChild<QWidget *>(QStringLiteral("develop.aiSend"))->isEnabled());
+  zone->field()->clear();
+
+  defaults.remove(shell::AppStorageKeys::aiNotSetUp);
+  EXPECT_EQ(zone->field()->placeholderText(), "Describe an edit…");
+  EXPECT_TRUE(quickStart());
+  EXPECT_TRUE(meter->isVisibleTo(&window));
+}
+
 // Made before the agent fixture's session, which would otherwise make a
 // core application without widgets.
 struct DevelopApplicationFirst {

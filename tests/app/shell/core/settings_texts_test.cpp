@@ -25,16 +25,22 @@ TEST(SettingsTexts, QualityHintForEveryFormatButJpeg) {
 TEST(SettingsTexts, AllowanceText) {
   const struct {
     qint64 remaining, limit;
+    bool notSetUp;
     QString text;
   } cases[] = {
-      {-1, 0, "Available"},
-      {-5, 10, "Available"},
-      {4, 10, "4 of 10 left this month"},
-      {4, 0, "4 of 5 left this month"},
-      {0, 0, "0 of 5 left this month"},
-      {3, -2, "3 of 5 left this month"},
+      {-1, 0, false, "Available"},
+      {-5, 10, false, "Available"},
+      {4, 10, false, "4 of 10 left this month"},
+      {4, 0, false, "4 of 5 left this month"},
+      {0, 0, false, "0 of 5 left this month"},
+      {3, -2, false, "3 of 5 left this month"},
+      // No generations are promised that the service cannot make, whatever
+      // an earlier server reported.
+      {-1, 0, true, "Not set up on this computer"},
+      {4, 10, true, "Not set up on this computer"},
   };
-  for (const auto &c : cases) EXPECT_EQ(allowanceText(c.remaining, c.limit), c.text) << c.remaining << " " << c.limit;
+  for (const auto &c : cases)
+    EXPECT_EQ(allowanceText(c.remaining, c.limit, c.notSetUp), c.text) << c.remaining << " " << c.limit;
 }
 
 }  // namespace

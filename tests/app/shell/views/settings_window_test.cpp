@@ -226,18 +226,25 @@ TEST_F(SettingsWindowTest, AllowanceReadsTheReportedCounts) {
   SettingsWindow window(*client, defaults_, nullptr);
   const struct {
     std::optional<int> remaining, limit;
+    bool notSetUp;
     QString text;
   } cases[] = {
-      {std::nullopt, std::nullopt, "Available"},
-      {4, 10, "4 of 10 left this month"},
-      {4, std::nullopt, "4 of 5 left this month"},
-      {0, std::nullopt, "0 of 5 left this month"},
+      {std::nullopt, std::nullopt, false, "Available"},
+      {4, 10, false, "4 of 10 left this month"},
+      {4, std::nullopt, false, "4 of 5 left this month"},
+      {0, std::nullopt, false, "0 of 5 left this month"},
+      {std::nullopt, std::nullopt, true, "Not set up on this computer"},
   };
   for (const auto &c : cases) {
     defaults_.remove(AppStorageKeys::aiRemaining);
     defaults_.remove(AppStorageKeys::aiLimit);
     if (c.remaining) defaults_.setValue(AppStorageKeys::aiRemaining, *c.remaining);
     if (c.limit) defaults_.setValue(AppStorageKeys::aiLimit, *c.limit);
+    if (c.notSetUp) {
+      defaults_.setValue(AppStorageKeys::aiNotSetUp, true);
+    } else {
+      defaults_.remove(AppStorageKeys::aiNotSetUp);
+    }
     EXPECT_EQ(text(window, "settings.account.allowance"), c.text);
   }
 }
