@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bridge/crop.h"
+#include "document/crop.h"
 #include "develop/canvas_surface.h"
 #include "develop/readback_arrangement.h"
 #include "develop/views/canvas_painting.h"

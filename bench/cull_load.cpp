@@ -11,8 +11,8 @@
 // longest event on the GUI thread (the merge); `kBRead`, what the process
 // read from files during the call.
 
-#include "bridge/recipe_sidecar_store.h"
-#include "bridge/xmp_sidecar_writer.h"
+#include "document/recipe_sidecar_store.h"
+#include "files/xmp_sidecar_writer.h"
 #include "gui_thread_probes.h"
 #include "library/cull_store.h"
 #include "library/edited_state_store.h"

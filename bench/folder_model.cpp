@@ -11,7 +11,7 @@
 #include "library/folder_model.h"
 #include "library/security_scoped_bookmarks.h"
 #include "library_fixtures.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>

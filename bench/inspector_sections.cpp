@@ -20,7 +20,7 @@
 #include "kit/views/slider_track.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,7 +19,7 @@
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "library/folder_item.h"
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 #include "library_fixtures.h"
 
 #include <QTemporaryDir>

@@ -5,12 +5,12 @@
 
 #include "account/auth_client.h"
 #include "bridge/mock_engine.h"
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "library/store/library_store.h"
 #include "library/store/library_store_seams.h"
 #include "library/thumbnail_provider.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // per refresh, flat in library size. The refresh a menu makes as it opens
 // (the recent items read from disk, the submenus rebuilt) is timed apart.
 
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/views/main_window.h"
 #include "shell/views/vornel_app.h"
 

@@ -9,7 +9,7 @@
 #include "presets/views/presets_drawer_view.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "account/auth_client.h"
 
 #include "account/pkce.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/service_addresses.h"
+#include "basics/app_defaults.h"
+#include "basics/service_addresses.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

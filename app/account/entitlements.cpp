@@ -1,7 +1,7 @@
 #include "account/entitlements.h"
 
 #include "account/auth_client.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 namespace vornel::account {
 

@@ -1,6 +1,6 @@
 #include "account/keychain.h"
 
-#include "shell/core/app_identity.h"
+#include "basics/app_identity.h"
 
 namespace vornel::account {
 

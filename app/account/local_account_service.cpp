@@ -1,7 +1,7 @@
 #include "account/local_account_service.h"
 
 #include "account/loopback_listener.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

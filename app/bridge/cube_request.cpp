@@ -2,7 +2,7 @@
 
 #include "bridge/ffi_call.h"
 #include "bridge/json_codec.h"
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // The engine's .cube reader, called with ten megabytes of text and answering
 // with a million numbers: its request and answer are handled by hand.
 
-#include "bridge/creative_lut.h"
+#include "document/creative_lut.h"
 
 #include <optional>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "bridge/engine_result.h"
 #include "bridge/json_codec.h"
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 
 #include <QString>
 

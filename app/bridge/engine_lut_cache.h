@@ -6,7 +6,7 @@
 // encode and parse it again; once the engine holds a table, requests name it
 // by the engine's id instead.
 
-#include "bridge/creative_lut.h"
+#include "document/creative_lut.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "bridge/engine_replies.h"
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 
 #include <algorithm>
 

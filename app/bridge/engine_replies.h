@@ -5,9 +5,9 @@
 // are built from selected members, a data URL or the pixel buffer beside the
 // answer, with fallbacks where a member may be missing.
 
-#include "bridge/json_fwd.h"
-#include "bridge/lens_correction_meta.h"
-#include "bridge/raw_white_balance.h"
+#include "document/json_fwd.h"
+#include "document/lens_correction_meta.h"
+#include "document/raw_white_balance.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "bridge/engine_requests.h"
 
-#include "bridge/json_support.h"
-#include "bridge/revision.h"
+#include "document/json_support.h"
+#include "document/revision.h"
 
 #include <algorithm>
 

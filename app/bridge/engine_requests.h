@@ -4,12 +4,12 @@
 // written, never read: JsonCodec turns each into one JSON object whose keys
 // are the member names; an optional member without a value is left out.
 
-#include "bridge/crop.h"
-#include "bridge/edit_state.h"
-#include "bridge/json_fwd.h"
-#include "bridge/raw_white_balance.h"
-#include "bridge/recipe.h"
-#include "bridge/stamp.h"
+#include "document/crop.h"
+#include "document/edit_state.h"
+#include "document/json_fwd.h"
+#include "document/raw_white_balance.h"
+#include "document/recipe.h"
+#include "document/stamp.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "bridge/ffi_call.h"
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 #include <QByteArray>
 
 #include <array>

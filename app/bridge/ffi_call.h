@@ -5,7 +5,7 @@
 // engine at once, so neither side holds the other's memory after a call.
 
 #include "bridge/engine_calls.h"
-#include "bridge/json_fwd.h"
+#include "document/json_fwd.h"
 
 #include <QString>
 

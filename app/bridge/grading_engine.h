@@ -6,13 +6,13 @@
 // to its own thread. Requests issued one after another reach the engine in
 // that order.
 
-#include "bridge/creative_lut.h"
+#include "document/creative_lut.h"
 #include "bridge/engine_replies.h"
 #include "bridge/engine_requests.h"
 #include "bridge/engine_result.h"
 #include "bridge/preset_info.h"
-#include "bridge/proof_mode.h"
-#include "bridge/recipe.h"
+#include "basics/proof_mode.h"
+#include "document/recipe.h"
 #include "bridge/recipe_contract.h"
 
 #include <QByteArray>

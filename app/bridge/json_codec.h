@@ -3,7 +3,7 @@
 // The one place that turns request records into the engine's JSON text and
 // reads typed payloads out of its answers.
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 
 #include <QString>
 

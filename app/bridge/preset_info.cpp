@@ -1,6 +1,6 @@
 #include "bridge/preset_info.h"
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 namespace vornel::bridge {
 
 void to_json(Json &out, const PresetInfo &preset) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge/curves.h"
-#include "bridge/json_fwd.h"
-#include "bridge/recipe.h"
+#include "document/curves.h"
+#include "document/json_fwd.h"
+#include "document/recipe.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "bridge/recipe_contract.h"
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 namespace vornel::bridge {
 
 void to_json(Json &out, const ParamSpec &spec) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/json_fwd.h"
+#include "document/json_fwd.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "bridge/engine_answer.h"
-#include "bridge/full_image_decoder.h"
+#include "files/full_image_decoder.h"
 #include "bridge/shared_engine.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 
 #include <QFileInfo>
 

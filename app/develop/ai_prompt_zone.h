@@ -4,7 +4,7 @@
 // prompt it sends, the recall of earlier prompts, the parameter the "Less"
 // refinement names, and the allowance meter.
 
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 #include "bridge/recipe_contract.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "develop/crop_frame.h"
 
-#include "bridge/crop_fit.h"
+#include "document/crop_fit.h"
 #include "develop/overlay_geometry.h"
 
 #include <algorithm>

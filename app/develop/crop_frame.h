@@ -5,7 +5,7 @@
 // frame turns about its own centre by the crop's angle; a drag works in the
 // frame's own axes so a turned frame resizes along its sides.
 
-#include "bridge/crop.h"
+#include "document/crop.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/curves.h"
+#include "document/curves.h"
 #include "bridge/engine_replies.h"
 #include "kit/binding.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 #include "bridge/recipe_contract.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // What the Optics body says about the engine's lens match when it found no
 // usable profile, and where a matched profile comes from.
 
-#include "bridge/lens_correction_meta.h"
+#include "document/lens_correction_meta.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // (label, the member of the mask, range, default and format) and the brush
 // settings. The ranges are the editor's own, not the engine's contract.
 
-#include "bridge/local_mask.h"
+#include "document/local_mask.h"
 #include "kit/param_format.h"
 #include "kit/slider_math.h"
 

@@ -7,7 +7,7 @@
 // the document, and every change goes through the edit session. R is the
 // photo's rectangle on the canvas at the current zoom and pan.
 
-#include "bridge/local_mask.h"
+#include "document/local_mask.h"
 
 #include <QLineF>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "develop/section_folds.h"
 
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 namespace vornel::develop {
 

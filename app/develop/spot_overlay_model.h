@@ -6,7 +6,7 @@
 // state of the drag in progress; spots live in the document, and every change
 // goes through the edit session. R is the photo's rectangle on the canvas.
 
-#include "bridge/spot_heal.h"
+#include "document/spot_heal.h"
 
 #include <QList>
 #include <QPointF>

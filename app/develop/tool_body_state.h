@@ -3,8 +3,8 @@
 // What the inspector's creative-LUT body and crop panel show for a
 // document, apart from their widgets.
 
-#include "bridge/crop.h"
-#include "bridge/edit_doc.h"
+#include "document/crop.h"
+#include "document/edit_doc.h"
 
 #include <QList>
 #include <QString>

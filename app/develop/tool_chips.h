@@ -4,7 +4,7 @@
 // chip says, its symbol, whether it is the selected one and what its delete
 // button is called. Chips are numbered from 1 by their place in the list.
 
-#include "bridge/edit_doc.h"
+#include "document/edit_doc.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 // tint; every other photo edits the recipe's relative "temperature" and
 // "tint".
 
-#include "bridge/raw_white_balance.h"
+#include "document/raw_white_balance.h"
 #include "kit/slider_math.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "export/export_metadata.h"
 
-#include "bridge/exiv2_setup.h"
+#include "files/exiv2_setup.h"
 #include "export/export_log.h"
 #include "export/export_preset.h"
 #include "export/file_range_copy.h"

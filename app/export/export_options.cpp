@@ -1,6 +1,6 @@
 #include "export/export_options.h"
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 
 #include <algorithm>
 #include <cmath>

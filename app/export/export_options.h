@@ -4,7 +4,7 @@
 // usable from any thread.
 
 #include "bridge/engine_requests.h"
-#include "bridge/json_fwd.h"
+#include "document/json_fwd.h"
 #include "export/export_choices.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // A saved, named set of export options, and the stored list of them.
 
-#include "bridge/json_fwd.h"
+#include "document/json_fwd.h"
 #include "export/export_options.h"
 
 #include <QList>

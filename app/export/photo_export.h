@@ -5,7 +5,7 @@
 // follows a written file. The open photo and each photo of a batch go
 // through the same two functions.
 
-#include "bridge/edit_doc.h"
+#include "document/edit_doc.h"
 #include "bridge/engine_requests.h"
 #include "export/export_options.h"
 

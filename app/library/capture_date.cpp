@@ -1,6 +1,6 @@
 #include "library/capture_date.h"
 
-#include "bridge/exiv2_setup.h"
+#include "files/exiv2_setup.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "library/cull_state_reading.h"
 
-#include "bridge/xmp_sidecar_writer.h"
+#include "files/xmp_sidecar_writer.h"
 
 #include <QFile>
 #include <QHash>

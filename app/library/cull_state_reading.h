@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/library_photo.h"
-#include "library/photo_cull_state.h"
+#include "photos/library_photo.h"
+#include "photos/photo_cull_state.h"
 
 namespace vornel::library {
 

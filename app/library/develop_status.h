@@ -6,9 +6,9 @@
 // snapshot of the library, the edit session and the export controller; it
 // holds no state of its own.
 
-#include "bridge/proof_mode.h"
+#include "basics/proof_mode.h"
 #include "library/grid_filter.h"
-#include "library/photo_cull_state.h"
+#include "photos/photo_cull_state.h"
 
 #include <QLocale>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 #include "library/sidecar_scan_store.h"
 
 namespace vornel::library {

@@ -1,8 +1,8 @@
 #include "library/folder_item.h"
 
 #include "library/folder_listing.h"
-#include "library/library_formats.h"
-#include "library/library_photo.h"
+#include "photos/library_formats.h"
+#include "photos/library_photo.h"
 #include "library/name_order.h"
 
 #include <QDir>

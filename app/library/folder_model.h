@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/folder_item.h"
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include <QList>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "library/folder_item.h"
 #include "library/folder_listing.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 
 #include <QFile>
 

@@ -5,8 +5,8 @@
 // name, badges, flag and stars. The grid keeps one per visible item and
 // reuses them; the widget paints from it.
 
-#include "library/library_photo.h"
-#include "library/photo_cull_state.h"
+#include "photos/library_photo.h"
+#include "photos/photo_cull_state.h"
 #include "library/thumbnail_loader.h"
 
 #include <QImage>

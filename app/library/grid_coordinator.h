@@ -9,7 +9,7 @@
 #include "library/day_group.h"
 #include "library/grid_geometry.h"
 #include "library/grid_selection_mode.h"
-#include "library/photo_cull_state.h"
+#include "photos/photo_cull_state.h"
 
 #include <QHash>
 #include <QImage>

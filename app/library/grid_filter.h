@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/photo_cull_state.h"
-#include "library/raw_value_table.h"
+#include "photos/photo_cull_state.h"
+#include "photos/raw_value_table.h"
 
 namespace vornel::library {
 

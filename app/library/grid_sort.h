@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/raw_value_table.h"
+#include "photos/raw_value_table.h"
 
 namespace vornel::library {
 

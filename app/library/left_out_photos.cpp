@@ -1,7 +1,7 @@
 #include "library/left_out_photos.h"
 
 #include "library/folder_listing.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 
 #include <QStringList>
 

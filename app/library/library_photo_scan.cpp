@@ -1,10 +1,10 @@
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include "library/capture_date.h"
 #include "library/file_stamp.h"
 #include "library/folder_item.h"
 #include "library/folder_listing.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 #include "library/name_order.h"
 #include "kit/fan_out_pool.h"
 

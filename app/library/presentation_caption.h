@@ -2,7 +2,7 @@
 
 // What the presentation caption says about the photo on show.
 
-#include "library/photo_cull_state.h"
+#include "photos/photo_cull_state.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "library/recent_items_store.h"
 
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_storage_keys.h"
 
 namespace vornel::library {
 

@@ -1,7 +1,7 @@
 #include "library/security_scoped_bookmarks.h"
 
 #include "library/bookmark_record.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QVariantList>
 

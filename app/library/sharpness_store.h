@@ -4,7 +4,7 @@
 // are scored once per run in the background and published on the GUI thread
 // 32 at a time.
 
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include <QHash>
 #include <QList>

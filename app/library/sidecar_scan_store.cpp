@@ -1,6 +1,6 @@
 #include "library/sidecar_scan_store.h"
 
-#include "bridge/recipe_sidecar_io.h"
+#include "document/recipe_sidecar_io.h"
 #include "kit/fan_out_pool.h"
 #include "kit/future_result.h"
 

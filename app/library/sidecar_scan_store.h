@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge/recipe_sidecar.h"
-#include "bridge/recipe_sidecar_store.h"
-#include "library/library_photo.h"
+#include "document/recipe_sidecar.h"
+#include "document/recipe_sidecar_store.h"
+#include "photos/library_photo.h"
 
 #include <QHash>
 #include <QObject>

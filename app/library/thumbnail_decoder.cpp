@@ -2,9 +2,9 @@
 
 #include "library/scaled_jpeg.h"
 
-#include "bridge/exiv2_setup.h"
-#include "bridge/full_image_decoder.h"
-#include "bridge/heif_decoding.h"
+#include "files/exiv2_setup.h"
+#include "files/full_image_decoder.h"
+#include "files/heif_decoding.h"
 
 #include <QBuffer>
 #include <QColorSpace>

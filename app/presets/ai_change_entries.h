@@ -4,7 +4,7 @@
 // their labels and signed changes, and the inspector sections that lead to
 // a parameter's group.
 
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 #include "bridge/recipe_contract.h"
 
 #include <QList>

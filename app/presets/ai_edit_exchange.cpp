@@ -2,8 +2,8 @@
 
 #include "bridge/ffi_call.h"
 #include "bridge/json_codec.h"
-#include "bridge/json_support.h"
-#include "shell/core/service_addresses.h"
+#include "document/json_support.h"
+#include "basics/service_addresses.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -6,8 +6,8 @@
 // failure texts the agent shows.
 
 #include "bridge/engine_calls.h"
-#include "bridge/json_fwd.h"
-#include "bridge/recipe.h"
+#include "document/json_fwd.h"
+#include "document/recipe.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "presets/ai_edit_exchange.h"
 #include "presets/preset_agent_session.h"
 #include "session/edit_session.h"
-#include "shell/core/service_addresses.h"
+#include "basics/service_addresses.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

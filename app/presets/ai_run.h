@@ -5,7 +5,7 @@
 // flag, and then touches nothing: only the agent's current run may change
 // what the agent shows.
 
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 
 #include <QByteArray>
 #include <QObject>

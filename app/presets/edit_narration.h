@@ -4,7 +4,7 @@
 // after: the few largest changes in plain words ("Brighter exposure, lifted
 // shadows, warmer white balance.").
 
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 
 #include <QString>
 

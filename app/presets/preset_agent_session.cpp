@@ -5,7 +5,7 @@
 #include "presets/ai_run.h"
 #include "presets/user_characters.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QNetworkReply>
 #include <QRegularExpression>

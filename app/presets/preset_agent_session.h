@@ -6,7 +6,7 @@
 // blend strength and the takes of the current prompt for the AI card.
 
 #include "bridge/engine_calls.h"
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 #include "presets/ai_edit_exchange.h"
 #include "presets/ai_run.h"
 #include "presets/ai_run_status.h"

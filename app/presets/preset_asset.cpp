@@ -1,6 +1,6 @@
 #include "presets/preset_asset.h"
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -3,10 +3,10 @@
 // One saved user or AI preset, and the document that stores and exchanges
 // them.
 
-#include "bridge/curves.h"
-#include "bridge/json_fwd.h"
+#include "document/curves.h"
+#include "document/json_fwd.h"
 #include "bridge/preset_info.h"
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "presets/preset_exchange.h"
 
-#include "bridge/file_contents.h"
+#include "files/file_contents.h"
 #include "presets/drawer_rules.h"
 
 #include <QtConcurrent/QtConcurrentRun>

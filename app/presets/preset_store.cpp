@@ -1,7 +1,7 @@
 #include "presets/preset_store.h"
 
-#include "bridge/json_support.h"
-#include "bridge/file_contents.h"
+#include "document/json_support.h"
+#include "files/file_contents.h"
 #include "presets/user_characters.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/editor_destination.h"
+#include "basics/editor_destination.h"
 
 #include <array>
 #include <optional>

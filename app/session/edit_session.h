@@ -7,14 +7,14 @@
 // answer that is no longer wanted (older revision, superseded open) is
 // dropped.
 
-#include "bridge/edit_doc.h"
-#include "bridge/editor_destination.h"
+#include "document/edit_doc.h"
+#include "basics/editor_destination.h"
 #include "bridge/engine_result.h"
-#include "bridge/history_step.h"
-#include "bridge/lens_correction_meta.h"
-#include "bridge/photo_version.h"
+#include "document/history_step.h"
+#include "document/lens_correction_meta.h"
+#include "document/photo_version.h"
 #include "bridge/preset_info.h"
-#include "bridge/raw_white_balance.h"
+#include "document/raw_white_balance.h"
 #include "session/canvas_arm.h"
 #include "session/cube_file.h"
 #include "session/measurement_slot.h"

@@ -1,7 +1,7 @@
 // The crop and its geometry: slider bindings, the overlay's live crop, the
 // aspect presets and the quarter turns.
 
-#include "bridge/crop_fit.h"
+#include "document/crop_fit.h"
 #include "session/edit_session.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "bridge/engine_replies.h"
 #include "bridge/grading_engine.h"
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "kit/toast_kind.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"

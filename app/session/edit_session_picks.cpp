@@ -5,7 +5,7 @@
 #include "bridge/engine_replies.h"
 #include "bridge/engine_requests.h"
 #include "bridge/grading_engine.h"
-#include "bridge/mono_interp.h"
+#include "document/mono_interp.h"
 #include "kit/param_format.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"

@@ -1,5 +1,5 @@
 #include "bridge/grading_engine.h"
-#include "bridge/render_log.h"
+#include "document/render_log.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"

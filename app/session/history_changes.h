@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/edit_doc.h"
-#include "bridge/history_step.h"
+#include "document/edit_doc.h"
+#include "document/history_step.h"
 #include "bridge/recipe_contract.h"
 
 #include <QList>

@@ -5,8 +5,8 @@
 // session's document through its tool-edit path; the settings' change
 // signals are the session's.
 
-#include "bridge/local_mask.h"
-#include "bridge/spot_heal.h"
+#include "document/local_mask.h"
+#include "document/spot_heal.h"
 #include "kit/binding.h"
 
 #include <QPointF>

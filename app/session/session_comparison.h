@@ -5,9 +5,9 @@
 // images of the other side and which render each belongs to; the images'
 // change signals are the session's.
 
-#include "bridge/crop.h"
-#include "bridge/edit_doc.h"
-#include "bridge/raw_white_balance.h"
+#include "document/crop.h"
+#include "document/edit_doc.h"
+#include "document/raw_white_balance.h"
 
 #include <QImage>
 #include <QString>

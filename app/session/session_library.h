@@ -7,7 +7,7 @@
 // implements it; the session holds it weakly, through libraryObject(), and
 // leaves the library's part of its work out while none is bound.
 
-#include "bridge/recipe.h"
+#include "document/recipe.h"
 #include "bridge/recipe_contract.h"
 #include "export/export_options.h"
 #include "kit/toast_kind.h"

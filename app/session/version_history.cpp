@@ -1,6 +1,6 @@
 #include "session/version_history.h"
 
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "kit/timing.h"
 #include "session/edit_session.h"
 #include "session/record_id.h"

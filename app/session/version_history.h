@@ -5,9 +5,9 @@
 // into the photo's sidecar with the document. The change signals are the
 // session's.
 
-#include "bridge/edit_doc.h"
-#include "bridge/history_step.h"
-#include "bridge/photo_version.h"
+#include "document/edit_doc.h"
+#include "document/history_step.h"
+#include "document/photo_version.h"
 
 #include <QDateTime>
 #include <QList>

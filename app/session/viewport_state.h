@@ -5,8 +5,8 @@
 // and the workspace's display flags. The edit session changes it; the canvas,
 // overlays, inspector and toolbar read it.
 
-#include "bridge/curves.h"
-#include "bridge/editor_destination.h"
+#include "document/curves.h"
+#include "basics/editor_destination.h"
 #include "kit/assign_notifying.h"
 #include "session/canvas_arm.h"
 

@@ -6,7 +6,7 @@
 // selectable row carries its route; the rows follow the folder model.
 
 #include "library/folder_item.h"
-#include "shell/core/sidebar_route.h"
+#include "basics/sidebar_route.h"
 
 #include <QModelIndex>
 #include <QStandardItemModel>

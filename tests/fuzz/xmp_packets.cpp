@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "bridge/xmp_metadata.h"
-#include "bridge/xmp_packet.h"
-#include "bridge/xmp_packet_edit.h"
+#include "files/xmp_metadata.h"
+#include "files/xmp_packet.h"
+#include "files/xmp_packet_edit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace vornel::bridge::xmp;

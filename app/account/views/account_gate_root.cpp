@@ -2,7 +2,7 @@
 
 #include "account/auth_client.h"
 #include "account/views/account_gate_view.h"
-#include "shell/core/app_delegate.h"
+#include "basics/app_delegate.h"
 
 #include <QShowEvent>
 

@@ -10,7 +10,7 @@
 #include "kit/views/theme.h"
 #include "presets/preset_agent_session.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 // gained, drawn opaque (so that segments overlapping at a joint stay one
 // shape) and blitted at the strokes' opacity.
 
-#include "bridge/local_mask.h"
+#include "document/local_mask.h"
 
 #include <QImage>
 #include <QList>

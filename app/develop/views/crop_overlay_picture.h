@@ -10,7 +10,7 @@
 // does on the calling thread and which gives the same pixels as blending
 // onto transparent ones.
 
-#include "bridge/crop.h"
+#include "document/crop.h"
 
 #include <QImage>
 #include <QRect>

@@ -1,7 +1,7 @@
 #include "develop/views/curve_editor_view.h"
 
 #include "kit/views/accessible_factory.h"
-#include "bridge/mono_interp.h"
+#include "document/mono_interp.h"
 #include "kit/views/adaptive_grid.h"
 #include "kit/views/arrow_keys.h"
 #include "kit/views/bordered_button.h"

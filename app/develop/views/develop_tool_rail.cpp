@@ -6,8 +6,8 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_command.h"
-#include "shell/gui/key_sequence.h"
+#include "basics/app_command.h"
+#include "basics/gui/key_sequence.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

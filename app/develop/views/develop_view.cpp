@@ -21,7 +21,7 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

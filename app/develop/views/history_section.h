@@ -5,7 +5,7 @@
 // request; a click jumps, an Alt-click on an earlier step discards what came
 // after it.
 
-#include "bridge/history_step.h"
+#include "document/history_step.h"
 
 #include <QAbstractButton>
 #include <QHash>

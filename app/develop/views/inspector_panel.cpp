@@ -22,7 +22,7 @@
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/gui/key_sequence.h"
+#include "basics/gui/key_sequence.h"
 
 namespace vornel::develop {
 

@@ -10,7 +10,7 @@
 // only when the list changes shape, never while a control is held. Asked
 // to reveal a group, it scrolls that group's header to the top.
 
-#include "bridge/editor_destination.h"
+#include "basics/editor_destination.h"
 #include "develop/inspector_sections.h"
 
 #include <QAbstractButton>

@@ -5,8 +5,8 @@
 #include "kit/views/theme.h"
 #include "kit/views/themed_label.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 #include "kit/views/layout_contents.h"
 
 #include <QCheckBox>

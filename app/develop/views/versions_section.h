@@ -4,7 +4,7 @@
 // the save row, one row per version (restore, hold-to-preview, delete and a
 // context menu) and the alerts that rename, name or delete versions.
 
-#include "bridge/photo_version.h"
+#include "document/photo_version.h"
 
 #include <QAbstractButton>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "export/controller/export_controller.h"
 
-#include "bridge/json_support.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "document/json_support.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 
 #include <QMetaType>
 #include <QVariant>

@@ -9,7 +9,7 @@
 #include "export/controller/export_library.h"
 #include "export/export_preset.h"
 #include "kit/assign_notifying.h"
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include <QList>
 #include <QObject>

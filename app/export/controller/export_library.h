@@ -5,8 +5,8 @@
 // the photo open in Develop. The library store implements it.
 
 #include "bridge/grading_engine.h"
-#include "bridge/recipe.h"
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe.h"
+#include "document/recipe_sidecar_store.h"
 #include "export/export_options.h"
 #include "export/photo_export.h"
 #include "kit/toast_kind.h"

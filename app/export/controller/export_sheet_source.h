@@ -5,7 +5,7 @@
 // answers from the edit session, the graded-thumbnail cache and the file
 // thumbnail provider.
 
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include <QFuture>
 #include <QImage>

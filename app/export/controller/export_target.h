@@ -5,7 +5,7 @@
 // or a context menu's photos, and hands it to the export controller.
 
 #include "export/controller/export_controller.h"
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include <QList>
 #include <QSet>

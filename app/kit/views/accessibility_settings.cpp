@@ -1,6 +1,6 @@
 #include "kit/views/accessibility_settings.h"
 
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QWidget>
 

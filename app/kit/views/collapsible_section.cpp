@@ -3,7 +3,7 @@
 #include "kit/views/buttons.h"
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #include "kit/views/window_configurator.h"
 
 #include "kit/views/theme.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QEvent>
 #include <QWidget>

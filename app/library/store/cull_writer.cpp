@@ -1,6 +1,6 @@
 #include "library/store/cull_writer.h"
 
-#include "bridge/xmp_sidecar_writer.h"
+#include "files/xmp_sidecar_writer.h"
 
 #include <QMutexLocker>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge/mark_write.h"
-#include "library/library_photo.h"
-#include "library/photo_cull_state.h"
+#include "files/mark_write.h"
+#include "photos/library_photo.h"
+#include "photos/photo_cull_state.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "library/store/develop_clipboard.h"
 
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "library/edited_state_store.h"
 #include "library/graded_thumb_cache.h"
 #include "kit/assign_notifying.h"
@@ -10,7 +10,7 @@
 #include "library/store/sidecar_rewrite.h"
 #include "library/synced_today_store.h"
 #include "session/edit_session.h"
-#include "shell/core/workspace_module.h"
+#include "basics/workspace_module.h"
 
 #include <QFileInfo>
 

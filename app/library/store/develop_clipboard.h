@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/edit_doc.h"
+#include "document/edit_doc.h"
 #include "library/store/sync_scope.h"
 
 #include <QSet>

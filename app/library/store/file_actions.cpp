@@ -1,12 +1,12 @@
 #include "library/store/file_actions.h"
 
-#include "bridge/recipe_sidecar_store.h"
-#include "bridge/xmp_sidecar_writer.h"
+#include "document/recipe_sidecar_store.h"
+#include "files/xmp_sidecar_writer.h"
 #include "kit/future_result.h"
 #include "library/cull_store.h"
 #include "library/file_revealing.h"
 #include "library/folder_model.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 #include "library/store/cull_writer.h"
 #include "library/store/grid_state.h"
 #include "library/store/library_dialogs.h"
@@ -14,8 +14,8 @@
 #include "library/store/photo_count.h"
 #include "presets/preset_store.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/workspace_module.h"
+#include "basics/app_defaults.h"
+#include "basics/workspace_module.h"
 
 #include <QDir>
 #include <QDirIterator>

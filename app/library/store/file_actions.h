@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include <QDateTime>
 #include <QList>

@@ -7,7 +7,7 @@
 #include "kit/assign_notifying.h"
 #include "library/store/library_store.h"
 #include "library/synced_today_store.h"
-#include "shell/core/sidebar_route.h"
+#include "basics/sidebar_route.h"
 
 #include <QTimeZone>
 

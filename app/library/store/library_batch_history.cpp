@@ -1,7 +1,7 @@
 #include "library/store/library_batch_history.h"
 
 #include "bridge/preset_info.h"
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "library/edited_state_store.h"
 #include "library/graded_thumb_cache.h"
 #include "kit/assign_notifying.h"

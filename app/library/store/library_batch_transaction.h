@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/edit_doc.h"
-#include "bridge/recipe_sidecar.h"
+#include "document/edit_doc.h"
+#include "document/recipe_sidecar.h"
 
 #include <QDateTime>
 #include <QHash>

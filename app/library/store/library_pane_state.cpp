@@ -1,7 +1,7 @@
 #include "library/store/library_pane_state.h"
 
 #include "library/store/library_store.h"
-#include "shell/core/smart_collection.h"
+#include "basics/smart_collection.h"
 
 namespace vornel::library {
 

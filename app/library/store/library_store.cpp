@@ -8,8 +8,8 @@
 #include "library/store/library_store_private.h"
 #include "library/store/screen_profile_source.h"
 #include "library/thumbnail_provider.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/proof_mode_setting.h"
+#include "basics/app_defaults.h"
+#include "basics/proof_mode_setting.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

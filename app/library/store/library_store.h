@@ -12,19 +12,19 @@
 // develop clipboard, batch history, file actions), which emit this class's
 // signals.
 
-#include "bridge/mark_write.h"
-#include "bridge/proof_mode.h"
-#include "bridge/recipe.h"
+#include "files/mark_write.h"
+#include "basics/proof_mode.h"
+#include "document/recipe.h"
 #include "kit/toast_kind.h"
-#include "library/cull_flag.h"
+#include "photos/cull_flag.h"
 #include "library/day_group.h"
 #include "library/grid_filter.h"
 #include "library/grid_selection_mode.h"
 #include "library/grid_sort.h"
 #include "library/store/sync_scope.h"
 #include "library/store/unsaved_work.h"
-#include "shell/core/sidebar_route.h"
-#include "shell/core/workspace_module.h"
+#include "basics/sidebar_route.h"
+#include "basics/workspace_module.h"
 
 #include <QList>
 #include <QObject>

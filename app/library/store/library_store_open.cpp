@@ -1,7 +1,7 @@
 #include "library/store/library_store.h"
 
 #include "kit/future_result.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 #include "library/recent_items_store.h"
 #include "kit/assign_notifying.h"
 #include "library/store/library_store_private.h"

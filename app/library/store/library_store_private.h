@@ -3,11 +3,11 @@
 // The state behind LibraryStore, for its own source files only.
 
 #include "account/entitlements.h"
-#include "bridge/edit_doc.h"
+#include "document/edit_doc.h"
 #include "bridge/grading_engine.h"
 #include "bridge/preset_info.h"
-#include "bridge/proof_mode.h"
-#include "bridge/recipe_sidecar_store.h"
+#include "basics/proof_mode.h"
+#include "document/recipe_sidecar_store.h"
 #include "export/controller/export_controller.h"
 #include "export/controller/export_library.h"
 #include "kit/action_hud_center.h"
@@ -30,8 +30,8 @@
 #include "presets/preset_store.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
-#include "shell/core/sidebar_route.h"
-#include "shell/core/workspace_module.h"
+#include "basics/sidebar_route.h"
+#include "basics/workspace_module.h"
 
 #include <QTimer>
 

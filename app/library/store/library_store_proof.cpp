@@ -5,7 +5,7 @@
 #include "library/store/screen_profile_source.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
-#include "shell/core/proof_mode_setting.h"
+#include "basics/proof_mode_setting.h"
 
 namespace vornel::library {
 

@@ -4,7 +4,7 @@
 // sidecar besides the new document: a safety copy of the document from
 // before, and history steps a later undo in Develop walks back through.
 
-#include "bridge/recipe_sidecar.h"
+#include "document/recipe_sidecar.h"
 
 #include <QList>
 #include <QString>

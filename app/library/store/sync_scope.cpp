@@ -1,7 +1,7 @@
 #include "library/store/sync_scope.h"
 
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 #include "library/day_group.h"
 #include "library/grid_filter.h"
 #include "library/grid_sort.h"
-#include "library/library_photo.h"
-#include "library/photo_cull_state.h"
+#include "photos/library_photo.h"
+#include "photos/photo_cull_state.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/views/theme.h"
-#include "library/cull_flag.h"
+#include "photos/cull_flag.h"
 
 #include <QColor>
 

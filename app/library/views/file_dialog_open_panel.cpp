@@ -1,7 +1,7 @@
 #include "library/views/file_dialog_open_panel.h"
 
 #include "kit/views/file_dialog_start.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 
 #include <QFileDialog>
 

@@ -11,8 +11,8 @@
 #include "library/views/cull_flag_tint.h"
 #include "library/views/filmstrip_drag_export.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

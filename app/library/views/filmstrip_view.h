@@ -9,7 +9,7 @@
 
 #include "library/filmstrip_layout.h"
 #include "library/grid_coordinator.h"
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 #include "library/thumbnail_loader.h"
 #include "library/views/filmstrip_tile_pictures.h"
 

@@ -7,7 +7,7 @@
 #include "kit/views/themed_label.h"
 #include "library/grid_filter.h"
 #include "library/grid_sort.h"
-#include "library/photo_cull_state.h"
+#include "photos/photo_cull_state.h"
 #include "library/store/library_pane_state.h"
 #include "library/store/library_store.h"
 #include "kit/gui/symbol_icon.h"

@@ -4,7 +4,7 @@
 // with its stars and flag, that fades out by itself a moment after each new
 // photo comes up.
 
-#include "library/photo_cull_state.h"
+#include "photos/photo_cull_state.h"
 
 #include <QTimer>
 #include <QWidget>

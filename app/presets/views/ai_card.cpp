@@ -16,7 +16,7 @@
 #include "session/answer_on.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

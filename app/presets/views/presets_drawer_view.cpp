@@ -17,8 +17,8 @@
 #include "presets/views/tile_grid.h"
 #include "session/answer_on.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 #include "kit/gui/symbol_icon.h"
 
 #include <QEvent>

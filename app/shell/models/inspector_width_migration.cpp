@@ -1,7 +1,7 @@
 #include "shell/models/inspector_width_migration.h"
 
 #include "develop/inspector_geometry.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 namespace vornel::shell {
 

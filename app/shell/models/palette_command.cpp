@@ -1,6 +1,6 @@
 #include "shell/models/palette_command.h"
 
-#include "shell/gui/key_sequence.h"
+#include "basics/gui/key_sequence.h"
 
 #include <QAction>
 #include <QCollator>

@@ -1,7 +1,7 @@
 #include "shell/models/shortcut_sheet.h"
 
-#include "shell/core/app_command.h"
-#include "shell/gui/key_sequence.h"
+#include "basics/app_command.h"
+#include "basics/gui/key_sequence.h"
 
 namespace vornel::shell {
 

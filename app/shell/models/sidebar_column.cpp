@@ -1,6 +1,6 @@
 #include "shell/models/sidebar_column.h"
 
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 namespace vornel::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/models/single_instance.h"
 
-#include "shell/core/app_identity.h"
+#include "basics/app_identity.h"
 #include "shell/models/launch_arguments.h"
 
 #include <QDir>

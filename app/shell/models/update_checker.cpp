@@ -1,7 +1,7 @@
 #include "shell/models/update_checker.h"
 
-#include "shell/core/app_defaults.h"
-#include "shell/core/service_addresses.h"
+#include "basics/app_defaults.h"
+#include "basics/service_addresses.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

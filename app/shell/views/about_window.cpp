@@ -5,7 +5,7 @@
 #include "kit/views/sheet_buttons.h"
 #include "kit/views/theme.h"
 #include "kit/views/themed_label.h"
-#include "shell/gui/shell_resources.h"
+#include "basics/gui/shell_resources.h"
 
 #include <QCoreApplication>
 #include <QDialog>

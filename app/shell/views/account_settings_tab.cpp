@@ -1,8 +1,8 @@
 #include "shell/views/account_settings_tab.h"
 
 #include "account/auth_client.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/settings_texts.h"
+#include "basics/app_defaults.h"
+#include "basics/settings_texts.h"
 #include "shell/views/privacy_policy_sheet.h"
 #include "shell/views/settings_form.h"
 

@@ -1,7 +1,7 @@
 #include "shell/views/application_menu.h"
 
-#include "shell/core/menu_titles.h"
-#include "shell/gui/key_sequence.h"
+#include "basics/menu_titles.h"
+#include "basics/gui/key_sequence.h"
 #include "shell/views/vornel_app.h"
 
 #include <QAction>

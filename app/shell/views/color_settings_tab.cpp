@@ -1,7 +1,7 @@
 #include "shell/views/color_settings_tab.h"
 
-#include "shell/core/app_defaults.h"
-#include "shell/core/proof_mode_library.h"
+#include "basics/app_defaults.h"
+#include "basics/proof_mode_library.h"
 #include "shell/views/settings_form.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "shell/views/export_settings_tab.h"
 
 #include "kit/views/theme.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/settings_texts.h"
+#include "basics/app_defaults.h"
+#include "basics/settings_texts.h"
 #include "shell/views/settings_form.h"
 
 #include <QComboBox>

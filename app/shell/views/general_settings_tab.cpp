@@ -2,8 +2,8 @@
 
 #include "kit/views/canvas_surround.h"
 #include "kit/views/theme.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/settings_texts.h"
+#include "basics/app_defaults.h"
+#include "basics/settings_texts.h"
 #include "kit/gui/symbol_icon.h"
 #include "shell/views/settings_form.h"
 

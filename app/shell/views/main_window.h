@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/workspace_module.h"
+#include "basics/workspace_module.h"
 
 #include <QMainWindow>
 #include <QStackedWidget>

@@ -2,7 +2,7 @@
 
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
-#include "shell/core/app_command.h"
+#include "basics/app_command.h"
 #include "shell/views/vornel_app.h"
 
 #include <QAction>

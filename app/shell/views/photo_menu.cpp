@@ -2,7 +2,7 @@
 
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
-#include "shell/gui/key_sequence.h"
+#include "basics/gui/key_sequence.h"
 #include "shell/views/menu_items.h"
 #include "shell/views/vornel_app.h"
 

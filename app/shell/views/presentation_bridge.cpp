@@ -1,6 +1,6 @@
 #include "shell/views/presentation_bridge.h"
 
-#include "shell/core/fullscreen_action.h"
+#include "basics/fullscreen_action.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -13,7 +13,7 @@
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/models/focus_context.h"
 #include "shell/models/inspector_width_migration.h"
 #include "shell/models/openable_urls.h"

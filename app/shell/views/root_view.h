@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/app_delegate.h"
+#include "basics/app_delegate.h"
 #include "shell/models/sidebar_column.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "shell/views/settings_form.h"
 
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,12 +1,12 @@
 #include "shell/views/ui_probe.h"
 
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "develop/inspector_geometry.h"
 #include "library/store/library_store.h"
 #include "presets/preset_store.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "library/store/library_store.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_defaults.h"
-#include "shell/gui/key_sequence.h"
+#include "basics/app_defaults.h"
+#include "basics/gui/key_sequence.h"
 #include "shell/views/menu_items.h"
 #include "shell/views/vornel_app.h"
 

@@ -11,7 +11,7 @@
 #include "library/views/widget_library_dialogs.h"
 #include "library/views/workspace_file_revealer.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "kit/gui/display_typeface.h"
 #include "library/store/library_store_seams.h"
 #include "shell/models/single_instance.h"

@@ -4,7 +4,7 @@
 #include "bridge/grading_engine.h"
 #include "library/store/library_store.h"
 #include "library/store/library_store_seams.h"
-#include "shell/core/app_delegate.h"
+#include "basics/app_delegate.h"
 #include "shell/models/focus_context.h"
 #include "shell/models/update_checker.h"
 #include "shell/views/menu_state.h"

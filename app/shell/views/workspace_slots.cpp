@@ -20,7 +20,7 @@
 #include "presets/views/ai_card_layer.h"
 #include "presets/views/presets_drawer_view.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/views/main_window.h"
 #include "shell/views/photo_context_menu_view.h"
 #include "workspace/views/sidebar_view.h"

@@ -4,7 +4,7 @@
 #include "account/entitlements.h"
 #include "local_http_server.h"
 #include "memory_keychain_backend.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "fixed_now.h"
 
 #include <QFutureWatcher>

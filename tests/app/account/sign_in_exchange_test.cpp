@@ -5,7 +5,7 @@
 #include "account/token_reply.h"
 #include "local_http_server.h"
 #include "memory_keychain_backend.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "fixed_now.h"
 
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "bridge/edit_doc.h"
+#include "document/edit_doc.h"
 #include "bridge/engine_requests.h"
 #include "bridge/json_codec.h"
-#include "bridge/revision.h"
+#include "document/revision.h"
 
 #include <limits>
 #include <set>

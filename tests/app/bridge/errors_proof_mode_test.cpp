@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/engine_error.h"
-#include "bridge/proof_mode.h"
+#include "basics/proof_mode.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/full_image_decoder.h"
+#include "files/full_image_decoder.h"
 #include "bridge/shared_engine.h"
 #include "engine_test_support.h"
 #include "stub_engine.h"

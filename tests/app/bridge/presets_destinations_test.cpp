@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bridge/json_support.h"
-#include "bridge/editor_destination.h"
+#include "document/json_support.h"
+#include "basics/editor_destination.h"
 #include "bridge/preset_info.h"
 
 #include <algorithm>

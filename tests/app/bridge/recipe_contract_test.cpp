@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 #include "bridge/recipe_contract.h"
 
 namespace vornel::bridge {

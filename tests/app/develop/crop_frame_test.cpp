@@ -1,7 +1,7 @@
 // The crop frame on a fitted photo at 100…700 × 50…450: one image unit is 600
 // points across and 400 down.
 
-#include "bridge/crop_fit.h"
+#include "document/crop_fit.h"
 #include "develop/crop_frame.h"
 #include "develop/overlay_geometry.h"
 

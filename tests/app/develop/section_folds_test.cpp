@@ -2,7 +2,7 @@
 
 #include "develop/section_folds.h"
 #include "qt_event_loop.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "export/image_density.h"
 #include "export/jpeg_scan.h"
 
-#include "bridge/exiv2_setup.h"
+#include "files/exiv2_setup.h"
 #include "bridge/shared_engine.h"
 #include "support/image_fixtures.h"
 #include "support/image_readback.h"

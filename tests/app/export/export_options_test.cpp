@@ -1,5 +1,5 @@
 #include "export/export_options.h"
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 #include "export/export_preset.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "library/capture_date.h"
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include "library_fixtures.h"
 

@@ -1,7 +1,7 @@
-#include "library/cull_flag.h"
+#include "photos/cull_flag.h"
 #include "library/grid_filter.h"
 #include "library/grid_sort.h"
-#include "library/photo_cull_state.h"
+#include "photos/photo_cull_state.h"
 
 #include <gtest/gtest.h>
 

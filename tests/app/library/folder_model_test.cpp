@@ -3,7 +3,7 @@
 #include "library/folder_model.h"
 #include "library/mount_table_watch.h"
 #include "library/security_scoped_bookmarks.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include "library_fixtures.h"
 #include "qt_event_loop.h"

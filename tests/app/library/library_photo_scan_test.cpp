@@ -1,5 +1,5 @@
 #include "library/folder_item.h"
-#include "library/library_photo.h"
+#include "photos/library_photo.h"
 
 #include "library_fixtures.h"
 

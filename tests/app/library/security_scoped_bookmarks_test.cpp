@@ -1,6 +1,6 @@
 #include "library/recent_items_store.h"
 #include "library/security_scoped_bookmarks.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include "bookmark_fixtures.h"
 

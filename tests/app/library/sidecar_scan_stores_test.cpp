@@ -1,7 +1,7 @@
 #include "library/edited_state_store.h"
 #include "library/synced_today_store.h"
 
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "library_fixtures.h"
 #include "qt_event_loop.h"
 

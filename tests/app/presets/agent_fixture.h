@@ -11,7 +11,7 @@
 #include "presets/preset_agent_session.h"
 #include "scripted_ai_engine.h"
 #include "session_fixture.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QTemporaryDir>
 

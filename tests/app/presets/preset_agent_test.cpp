@@ -1,6 +1,6 @@
 #include "agent_fixture.h"
-#include "shell/core/service_addresses.h"
-#include "bridge/json_support.h"
+#include "basics/service_addresses.h"
+#include "document/json_support.h"
 
 #include <QThread>
 

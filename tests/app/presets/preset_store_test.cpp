@@ -1,6 +1,6 @@
 #include "presets/preset_store.h"
 
-#include "bridge/json_support.h"
+#include "document/json_support.h"
 #include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "bridge/crop_fit.h"
+#include "document/crop_fit.h"
 #include "session/cube_file.h"
 #include "session_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "session_fixture.h"
 
-#include "bridge/json_support.h"
-#include "bridge/recipe_sidecar_io.h"
+#include "document/json_support.h"
+#include "document/recipe_sidecar_io.h"
 #include "support/file_size_limit.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // A library for the session to report to: it records what the session asks
 // and keeps real recipe sidecars in a temporary folder.
 
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "session/session_library.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 // any result. Closing and detaching answer at once and are recorded.
 
 #include "bridge/grading_engine.h"
-#include "bridge/revision.h"
+#include "document/revision.h"
 
 #include <QList>
 #include <QPromise>

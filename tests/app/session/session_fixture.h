@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/raw_white_balance.h"
+#include "document/raw_white_balance.h"
 #include "fake_library.h"
 #include "kit/timing.h"
 #include "qt_event_loop.h"

@@ -3,7 +3,7 @@
 
 #include "account/local_account_service.h"
 #include "local_http_server.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "../memory_keychain_backend.h"
 #include "account/auth_client.h"
 #include "account/views/account_gate_root.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_delegate.h"
+#include "basics/app_defaults.h"
+#include "basics/app_delegate.h"
 
 #include <QAccessible>
 #include <QLabel>

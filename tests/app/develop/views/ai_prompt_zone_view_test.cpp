@@ -8,7 +8,7 @@
 #include "develop_test_app.h"
 #include "presets/preset_agent_session.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 #include "develop_test_app.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 
 namespace vornel::develop {
 namespace {

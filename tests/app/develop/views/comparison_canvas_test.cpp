@@ -4,7 +4,7 @@
 // where the comparison puts it.
 
 #include "bridge/engine_replies.h"
-#include "bridge/revision.h"
+#include "document/revision.h"
 #include "develop/readback_arrangement.h"
 #include "develop/views/metal_canvas_view.h"
 #include "develop_test_app.h"

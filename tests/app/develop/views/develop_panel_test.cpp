@@ -3,7 +3,7 @@
 // with its positions, clicks, menus and change lines.
 
 #include "bridge/mock_engine.h"
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 #include "develop/develop_panel_dialogs.h"
 #include "develop/views/develop_panel.h"
 #include "develop/views/history_section.h"
@@ -16,7 +16,7 @@
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@
 #include "session/edit_session.h"
 #include "session/session_library.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 namespace vornel::develop {
 namespace {

@@ -11,8 +11,8 @@
 #include "kit/views/param_slider.h"
 #include "kit/views/slider_track.h"
 #include "qt_event_loop.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -5,9 +5,9 @@
 
 #include "export/controller/export_controller.h"
 #include "export/controller/export_sheet_source.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
-#include "bridge/recipe_sidecar_store.h"
+#include "document/recipe_sidecar_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "../../bridge/qt_event_loop.h"
 #include "export/controller/export_target.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_storage_keys.h"
 
 #include <gtest/gtest.h>
 

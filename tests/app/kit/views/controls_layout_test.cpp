@@ -4,7 +4,7 @@
 #include "kit/views/segmented_well.h"
 #include "kit/views/theme.h"
 #include "kit/views/window_configurator.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "widget_test_env.h"
 
 #include <QMenu>

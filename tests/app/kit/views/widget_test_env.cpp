@@ -1,6 +1,6 @@
 #include "widget_test_env.h"
 
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "support/test_paths.h"
 
 #include <QApplication>

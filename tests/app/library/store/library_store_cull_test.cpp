@@ -1,4 +1,4 @@
-#include "bridge/xmp_sidecar_writer.h"
+#include "files/xmp_sidecar_writer.h"
 #include "library/cull_state_reading.h"
 #include "library_fixtures.h"
 #include "session/edit_session.h"

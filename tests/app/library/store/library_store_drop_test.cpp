@@ -1,5 +1,5 @@
 #include "library/recent_items_store.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_storage_keys.h"
 #include "store_fixture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "store_fixture.h"
 
-#include "bridge/xmp_sidecar_writer.h"
+#include "files/xmp_sidecar_writer.h"
 #include "session/edit_session.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "kit/timing.h"
 #include "session/edit_session.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_storage_keys.h"
 #include "store_fixture.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
 #include "account/auth_client.h"
-#include "library/library_formats.h"
+#include "photos/library_formats.h"
 #include "library/thumbnail_provider.h"
 #include "session/edit_session.h"
 

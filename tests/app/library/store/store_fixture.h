@@ -23,7 +23,7 @@
 #include "presets/preset_store.h"
 #include "qt_event_loop.h"
 #include "scripted_engine.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 
 #include <QMutex>
 #include <QSemaphore>

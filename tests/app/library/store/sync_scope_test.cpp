@@ -1,8 +1,8 @@
 #include "library/store/sync_scope.h"
 
 #include "qt_event_loop.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 
 #include <QTemporaryDir>
 

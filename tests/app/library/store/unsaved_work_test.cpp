@@ -1,4 +1,4 @@
-#include "bridge/recipe_sidecar_io.h"
+#include "document/recipe_sidecar_io.h"
 #include "library/store/unsaved_work.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"

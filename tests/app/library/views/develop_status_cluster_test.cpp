@@ -4,7 +4,7 @@
 #include "library/views/develop_status_cluster.h"
 
 #include "bridge/engine_replies.h"
-#include "bridge/proof_mode.h"
+#include "basics/proof_mode.h"
 #include "export/controller/export_dialogs.h"
 #include "kit/views/elided_label.h"
 #include "session/edit_session.h"

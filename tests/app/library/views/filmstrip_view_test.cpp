@@ -6,7 +6,7 @@
 
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_storage_keys.h"
 #include "store_fixture.h"
 
 #include <QLabel>

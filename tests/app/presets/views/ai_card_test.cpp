@@ -6,7 +6,7 @@
 #include "presets/views/ai_card_layer.h"
 #include "presets/views/ai_card_parts.h"
 #include "session/viewport_state.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>

@@ -15,8 +15,8 @@
 #include "scripted_engine.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/app_storage_keys.h"
+#include "basics/app_defaults.h"
+#include "basics/app_storage_keys.h"
 
 #include <gtest/gtest.h>
 

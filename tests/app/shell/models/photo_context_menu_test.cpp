@@ -1,7 +1,7 @@
 #include "shell/models/photo_context_menu.h"
 
 #include "bridge/engine_replies.h"
-#include "bridge/recipe_sidecar.h"
+#include "document/recipe_sidecar.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
 

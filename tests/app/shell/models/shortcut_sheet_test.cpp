@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/core/app_command.h"
+#include "basics/app_command.h"
 #include "shell/models/shortcut_sheet.h"
 
 namespace vornel::shell {

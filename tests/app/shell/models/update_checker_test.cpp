@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "local_http_server.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/models/update_checker.h"
 
 #include <QSignalSpy>

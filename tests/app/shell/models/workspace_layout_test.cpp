@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/models/inspector_width_migration.h"
 #include "shell/models/openable_urls.h"
 #include "shell/models/sidebar_column.h"

@@ -2,7 +2,7 @@
 
 #include "bridge/mock_engine.h"
 #include "session/edit_session.h"
-#include "shell/gui/key_sequence.h"
+#include "basics/gui/key_sequence.h"
 #include "shell/models/focus_context.h"
 #include "shell/views/command_palette.h"
 

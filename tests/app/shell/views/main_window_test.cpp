@@ -2,7 +2,7 @@
 
 #include "../../account/memory_keychain_backend.h"
 #include "signed_in_app.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/models/focus_context.h"
 #include "shell/views/main_window.h"
 #include "shell/views/vornel_app.h"

@@ -13,7 +13,7 @@
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
 #include "library/views/sync_scope_sheet.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/models/focus_context.h"
 #include "shell/views/main_window.h"
 #include "shell/views/presentation_bridge.h"

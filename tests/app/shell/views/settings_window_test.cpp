@@ -4,8 +4,8 @@
 #include "local_http_server.h"
 #include "account/auth_client.h"
 #include "account/auth_session.h"
-#include "shell/core/app_defaults.h"
-#include "shell/core/proof_mode_library.h"
+#include "basics/app_defaults.h"
+#include "basics/proof_mode_library.h"
 #include "shell/views/account_settings_tab.h"
 #include "shell/views/settings_window.h"
 

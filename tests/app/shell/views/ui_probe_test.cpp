@@ -5,7 +5,7 @@
 #include "session/viewport_state.h"
 #include "signed_in_app.h"
 #include "library/store/library_store.h"
-#include "shell/core/app_defaults.h"
+#include "basics/app_defaults.h"
 #include "shell/views/main_window.h"
 #include "shell/views/ui_probe.h"
 #include "shell/views/vornel_app.h"

@@ -1,0 +1,20 @@
+#include "files/mark_write.h"
+
+#include <cerrno>
+
+namespace vornel::bridge {
+
+MarkWriteFailure markWriteFailureFromErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return MarkWriteFailure::noPermission;
+    case ENOSPC:
+    case EDQUOT:
+    // The file system, or the process's limit, takes no file that large.
+    case EFBIG: return MarkWriteFailure::noSpace;
+    default: return MarkWriteFailure::other;
+  }
+}
+
+}  // namespace vornel::bridge

@@ -1,0 +1,100 @@
+#include "files/xmp_sidecar_writer.h"
+
+#include "jpeg_fixture.h"
+#include "support/image_fixtures.h"
+#include "support/file_size_limit.h"
+#include "test_files.h"
+#include "xmp_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace vornel::bridge {
+namespace {
+
+using library::CullFlag;
+using library::LibraryPhoto;
+using library::PhotoCullState;
+
+enum class Circumstance { none, readOnlyFolder, fullDisk };
+
+// True when this process writes into a folder whatever its permissions say
+// (it runs with rights that ignore them).
+bool writesIgnoringPermissions(const QString &readOnlyFolder) {
+  QFile probe(QDir(readOnlyFolder).filePath(QStringLiteral("probe")));
+  if (!probe.open(QIODevice::WriteOnly)) return false;
+  probe.remove();
+  return true;
+}
+
+// Every reason a photo's marks are not stored is told apart on real files,
+// and a refused file is left exactly as it was.
+TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
+  struct Case {
+    const char *name;
+    QString file;  // relative to the case's folder; the photo's sidecar for a RAW photo
+    QByteArray bytes;
+    Circumstance circumstance;
+    std::optional<MarkWriteFailure> failure;
+  };
+  const QByteArray jpeg = test::makeGradientJpeg(64, 48);
+  const test::Bytes heicStart = test::heic_file_start();
+  const QByteArray heif(reinterpret_cast<const char *>(heicStart.data()), qsizetype(heicStart.size()));
+  const Case cases[] = {
+      {"a healthy JPEG", "Lake.jpg", jpeg, Circumstance::none, std::nullopt},
+      {"XMP with a property given twice", "ColorfulCups.jpg",
+       test::jpegWithXmpSegment(jpeg, test::xmpPacketWithDuplicateProperty()), Circumstance::none,
+       MarkWriteFailure::unreadableMetadata},
+      {"a sidecar with a property given twice", "Shore.xmp", test::xmpPacketWithDuplicateProperty(), Circumstance::none,
+       MarkWriteFailure::unreadableMetadata},
+      {"HEIC", "Dune.heic", heif, Circumstance::none, MarkWriteFailure::unsupportedFormat},
+      {"a folder that may not be written", "Locked.jpg", jpeg, Circumstance::readOnlyFolder,
+       MarkWriteFailure::noPermission},
+      {"a full disk", "Full.jpg", jpeg, Circumstance::fullDisk, MarkWriteFailure::noSpace},
+      {"a file gone", "", {}, Circumstance::none, MarkWriteFailure::other},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    LibraryPhoto photo;
+    const QString path = folder.filePath(c.file.isEmpty() ? QStringLiteral("Gone.jpg") : c.file);
+    if (!c.file.isEmpty()) test::writeFile(path, c.bytes);
+    photo.url = QUrl::fromLocalFile(path);
+    if (path.endsWith(".xmp")) {
+      photo.url = QUrl::fromLocalFile(folder.filePath("Shore.nef"));
+      photo.isRaw = true;
+      photo.pairedSidecarURL = QUrl::fromLocalFile(path);
+    }
+    if (c.circumstance == Circumstance::readOnlyFolder) {
+      QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+      if (writesIgnoringPermissions(folder.path())) {
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        continue;
+      }
+    }
+    MarkWrite outcome;
+    {
+      std::optional<test::FileSizeLimit> full;
+      if (c.circumstance == Circumstance::fullDisk) full.emplace(0);
+      outcome = XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo);
+    }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(outcome.failure(), c.failure);
+    if (c.failure) {
+      EXPECT_EQ(test::readFile(path), c.bytes);
+      EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                c.file.isEmpty() ? QStringList() : QStringList{c.file})
+          << "nothing is left beside it";
+    } else {
+      EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(4, CullFlag::pick));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vornel::bridge

@@ -1,0 +1,112 @@
+#include "files/xmp_packet_edit.h"
+
+#include <gtest/gtest.h>
+
+namespace vornel::bridge::xmp {
+namespace {
+
+constexpr char head[] =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+    " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
+constexpr char tail[] =
+    " </rdf:RDF>\n"
+    "</x:xmpmeta>";
+
+QByteArray packet(const char *body) { return QByteArray(head) + body + tail; }
+
+TEST(XmpPacketEdit, SetsTheRatingAndLeavesEveryOtherByte) {
+  struct Case {
+    const char *name;
+    const char *before;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"attribute in place: only its value changes",
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+       "    xmp:Rating=\"5\" xmp:Label=\"Red\"/>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+       "    xmp:Rating=\"2\" xmp:Label=\"Red\"/>\n"},
+      {"absent: a line of its own after the description's last attribute",
+       "  <rdf:Description rdf:about=\"\"\n"
+       "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+       "    xmp:CreatorTool=\"Other\">\n"
+       "   <xmp:Identifier><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></xmp:Identifier>\n"
+       "  </rdf:Description>\n",
+       "  <rdf:Description rdf:about=\"\"\n"
+       "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+       "    xmp:CreatorTool=\"Other\"\n"
+       "    xmp:Rating=\"2\">\n"
+       "   <xmp:Identifier><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></xmp:Identifier>\n"
+       "  </rdf:Description>\n"},
+      {"absent, namespace undeclared: declared with it, in the first description",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+       "   <dc:format>image/jpeg</dc:format>\n"
+       "  </rdf:Description>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"2\">\n"
+       "   <dc:format>image/jpeg</dc:format>\n"
+       "  </rdf:Description>\n"},
+      {"absent: the description that declares the namespace",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/jpeg\"/>\n"
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Other\"/>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/jpeg\"/>\n"
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Other\" "
+       "xmp:Rating=\"2\"/>\n"},
+      {"property element: becomes the attribute of its description",
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+       "   <xmp:CreatorTool>Other</xmp:CreatorTool>\n"
+       "   <xmp:Rating>5</xmp:Rating>\n"
+       "  </rdf:Description>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"2\">\n"
+       "   <xmp:CreatorTool>Other</xmp:CreatorTool>\n"
+       "  </rdf:Description>\n"},
+      {"another prefix, single quotes: written in the form sidecar readers find",
+       "  <rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/' xap:Rating='5' "
+       "xap:CreatorTool='Other'/>\n",
+       "  <rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/' "
+       "xap:CreatorTool='Other' xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"2\"/>\n"},
+      {"a rating of another schema is not ours",
+       "  <rdf:Description rdf:about=\"\" xmlns:MicrosoftPhoto=\"http://ns.microsoft.com/photo/1.0/\"\n"
+       "    MicrosoftPhoto:Rating=\"99\"/>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:MicrosoftPhoto=\"http://ns.microsoft.com/photo/1.0/\"\n"
+       "    MicrosoftPhoto:Rating=\"99\"\n"
+       "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+       "    xmp:Rating=\"2\"/>\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(withBasicProperty(packet(c.before), "Rating", QStringLiteral("2")), packet(c.after));
+  }
+}
+
+TEST(XmpPacketEdit, ValuesAreEscapedAndWrappersAndCommentsStay) {
+  const QByteArray before = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n" +
+                            packet(
+                                "  <!-- <rdf:Description xmp:Label=\"no\"> -->\n"
+                                "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"/>\n") +
+                            "\n                                \n<?xpacket end=\"w\"?>";
+  const auto after = withBasicProperty(before, "Label", QStringLiteral("a \"b\" & <c>"));
+  ASSERT_TRUE(after);
+  QByteArray expected = before;
+  expected.replace("/>\n </rdf:RDF>", " xmp:Label=\"a &quot;b&quot; &amp; &lt;c>\"/>\n </rdf:RDF>");
+  EXPECT_EQ(*after, expected);
+}
+
+TEST(XmpPacketEdit, TextItCannotFollowOrPlaceIsRefused) {
+  const QByteArray cases[] = {
+      packet("  <rdf:Description rdf:about=\"\">\n"),                  // never closed
+      packet("  <rdf:Description rdf:about=\"\"></rdf:Descr>\n"),      // wrong closing tag
+      packet("  <rdf:Description rdf:about=\"\" xmp:Rating=\"1/>\n"),  // open quote
+      packet(""),                                                      // no description
+      packet("  <rdf:Description xmlns:xmp=\"urn:other\" xmlns:a=\"http://ns.adobe.com/xap/1.0/\" a:Rating=\"1\"/>\n"),
+      packet("  <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\">"
+             "<xmp:Rating>1</xmp:Rating></rdf:Description>\n"),  // twice
+  };
+  for (const QByteArray &text : cases) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(withBasicProperty(text, "Rating", QStringLiteral("2")), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace vornel::bridge::xmp

@@ -1,0 +1,186 @@
+#include "files/xmp_sidecar_writer.h"
+
+#include "test_files.h"
+#include "xmp_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+namespace vornel::bridge {
+namespace {
+
+using library::CullFlag;
+using library::LibraryPhoto;
+using library::PhotoCullState;
+using test::readFile;
+using test::writeFile;
+
+const char existingSidecar[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Other 1.0\">\n"
+    " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+    "  <rdf:Description rdf:about=\"\"\n"
+    "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+    "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+    "    xmp:CreatorTool=\"Other\"\n"
+    "    xmp:Rating=\"%1\"\n"
+    "    xmp:Label=\"%2\"\n"
+    "    xmp:MetadataDate=\"2020-01-02T03:04:05Z\">\n"
+    "   <dc:subject><rdf:Bag><rdf:li>sea</rdf:li></rdf:Bag></dc:subject>\n"
+    "  </rdf:Description>\n"
+    " </rdf:RDF>\n"
+    "</x:xmpmeta>\n";
+
+class XmpSidecarWriterTest : public ::testing::Test {
+ protected:
+  QString path(const QString &name) const { return folder.filePath(name); }
+
+  LibraryPhoto rawPhoto(const QString &name, std::optional<QString> sidecarName = std::nullopt) const {
+    LibraryPhoto photo;
+    photo.url = QUrl::fromLocalFile(path(name));
+    photo.isRaw = true;
+    if (sidecarName) photo.pairedSidecarURL = QUrl::fromLocalFile(path(*sidecarName));
+    return photo;
+  }
+
+  static Exiv2::XmpData decodeXmp(const QByteArray &packet) {
+    Exiv2::XmpData data;
+    EXPECT_EQ(Exiv2::XmpParser::decode(data, packet.toStdString()), 0);
+    return data;
+  }
+
+  QTemporaryDir folder;
+};
+
+TEST_F(XmpSidecarWriterTest, SidecarIsNamedAfterThePhotoWithoutItsLastExtension) {
+  EXPECT_EQ(XmpSidecarWriter::sidecarPath("/p/IMG_0042.CR3"), "/p/IMG_0042.xmp");
+  EXPECT_EQ(XmpSidecarWriter::sidecarPath("/p/a.b.NEF"), "/p/a.b.xmp");
+  EXPECT_EQ(XmpSidecarWriter::sidecarPath("/p/noextension"), "/p/noextension.xmp");
+}
+
+TEST_F(XmpSidecarWriterTest, RawPhotoWithoutPairedSidecarGetsANewPacket) {
+  writeFile(path("IMG_0042.CR3"), "raw");
+  const LibraryPhoto unpaired = rawPhoto("IMG_0042.CR3");
+  EXPECT_EQ(XmpSidecarWriter::readCullState(unpaired), PhotoCullState());
+
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(3, CullFlag::reject), unpaired));
+  const QString written = QString::fromUtf8(readFile(path("IMG_0042.xmp")));
+  const QStringList lines = written.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 11);
+  EXPECT_EQ(lines[5], R"(    xmp:Rating="3")");
+  EXPECT_EQ(lines[6], R"(    xmp:Label="Rejected")");
+  EXPECT_TRUE(QRegularExpression(R"re(\A    xmp:MetadataDate="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)">\z)re")
+                  .match(lines[7])
+                  .hasMatch())
+      << lines[7].toStdString();
+  EXPECT_EQ(lines.last(), "</x:xmpmeta>");
+
+  // Reading follows the folder scan's pairing, not the file system.
+  EXPECT_EQ(XmpSidecarWriter::readCullState(unpaired), PhotoCullState());
+  EXPECT_EQ(XmpSidecarWriter::readCullState(rawPhoto("IMG_0042.CR3", "IMG_0042.xmp")),
+            PhotoCullState(3, CullFlag::reject));
+}
+
+TEST_F(XmpSidecarWriterTest, ExistingAttributesChangeInPlaceAndNothingElse) {
+  // Another program's file, with a byte-order mark that must survive too.
+  const QByteArray bom("\xEF\xBB\xBF");
+  writeFile(path("IMG_1.xmp"), bom + QString::fromLatin1(existingSidecar).arg("5", "Pick").toUtf8());
+  const LibraryPhoto photo = rawPhoto("IMG_1.NEF", "IMG_1.xmp");
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(5, CullFlag::pick));
+
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::none), photo));
+  EXPECT_EQ(readFile(path("IMG_1.xmp")), bom + QString::fromLatin1(existingSidecar).arg("2", "").toUtf8());
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(2, CullFlag::none));
+}
+
+TEST_F(XmpSidecarWriterTest, NoFlagKeepsAnotherProgramsColourLabel) {
+  writeFile(path("IMG_1.xmp"), QString::fromLatin1(existingSidecar).arg("1", "Red").toUtf8());
+  const LibraryPhoto photo = rawPhoto("IMG_1.NEF", "IMG_1.xmp");
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::none), photo));
+  EXPECT_EQ(readFile(path("IMG_1.xmp")), QString::fromLatin1(existingSidecar).arg("4", "Red").toUtf8());
+}
+
+TEST_F(XmpSidecarWriterTest, MarksInOtherFormsAreRewrittenSoTheReaderFindsThem) {
+  struct Case {
+    const char *name;
+    const char *packet;
+  };
+  const Case cases[] = {
+      {"self-closing description",
+       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Other\"/></rdf:RDF></x:xmpmeta>"},
+      {"property elements",
+       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:CreatorTool>Other</xmp:CreatorTool>"
+       "<xmp:Rating>5</xmp:Rating><xmp:Label>Red</xmp:Label></rdf:Description></rdf:RDF></x:xmpmeta>"},
+      {"rating attribute only",
+       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Other\" "
+       "xmp:Rating=\"1\"/></rdf:RDF></x:xmpmeta>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("IMG_2.xmp"), c.packet);
+    const LibraryPhoto photo = rawPhoto("IMG_2.ARW", "IMG_2.xmp");
+    ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo));
+    EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(4, CullFlag::pick));
+
+    Exiv2::XmpData stored = decodeXmp(readFile(path("IMG_2.xmp")));
+    EXPECT_EQ(stored["Xmp.xmp.Rating"].toString(), "4");
+    EXPECT_EQ(stored["Xmp.xmp.Label"].toString(), "Pick");
+    EXPECT_EQ(stored["Xmp.xmp.CreatorTool"].toString(), "Other");
+  }
+}
+
+TEST_F(XmpSidecarWriterTest, ARichSidecarKeepsEveryPropertyAndOnlyTheMarksChange) {
+  const QByteArray packet = test::richXmpPacket({}, "   <xmp:Rating>1</xmp:Rating>\n");
+  writeFile(path("DSC_0107.xmp"), packet);
+  const LibraryPhoto photo = rawPhoto("DSC_0107.NEF", "DSC_0107.xmp");
+
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(3, CullFlag::pick), photo));
+  const QByteArray picked = readFile(path("DSC_0107.xmp"));
+  test::expectSamePropertiesBesideMarks(packet, picked);
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(3, CullFlag::pick));
+  EXPECT_EQ(decodeXmp(picked)["Xmp.xmp.Rating"].toString(), "3");
+  EXPECT_EQ(decodeXmp(picked)["Xmp.xmp.Label"].toString(), "Pick");
+  // Everything but the moved rating and the new label is where it was.
+  QByteArray unmarked = picked;
+  unmarked.replace("\n    xmp:Rating=\"3\"\n    xmp:Label=\"Pick\"", "");
+  EXPECT_EQ(unmarked, test::richXmpPacket());
+}
+
+TEST_F(XmpSidecarWriterTest, WriteGoesToThePairedSidecar) {
+  writeFile(path("IMG_3.CR3"), "raw");
+  writeFile(path("IMG_3.CR3.xmp"), QString::fromLatin1(existingSidecar).arg("0", "").toUtf8());
+  const LibraryPhoto photo = rawPhoto("IMG_3.CR3", "IMG_3.CR3.xmp");
+  ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(5, CullFlag::pick), photo));
+  EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(5, CullFlag::pick));
+  EXPECT_FALSE(QFile::exists(path("IMG_3.xmp")));
+}
+
+TEST_F(XmpSidecarWriterTest, UnusableExistingFileIsLeftAloneAndTheWriteFails) {
+  QByteArray notWellFormed = QString::fromLatin1(existingSidecar).arg("1", "").toUtf8();
+  notWellFormed.replace("</rdf:Bag>", "</rdf:Bags>");
+  const QByteArray cases[] = {
+      QByteArray("<x:xmpmeta xmp:Rating=\"1\" \xff\xfe/>"),  // not UTF-8
+      QByteArray("notes about this photo, not XMP"),
+      test::xmpPacketWithDuplicateProperty(),
+      notWellFormed,
+  };
+  for (const QByteArray &bytes : cases) {
+    writeFile(path("IMG_4.xmp"), bytes);
+    EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(3, CullFlag::pick), rawPhoto("IMG_4.ORF", "IMG_4.xmp")));
+    EXPECT_EQ(readFile(path("IMG_4.xmp")), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace vornel::bridge
