@@ -1,6 +1,7 @@
 #include "bridge/recipe_contract.h"
 
 #include "document/json_support.h"
+#include "kit/param_format.h"
 namespace vornel::bridge {
 
 void to_json(Json &out, const ParamSpec &spec) {
@@ -59,3 +60,12 @@ void from_json(const Json &in, RecipeContract &contract) {
 }
 
 }  // namespace vornel::bridge
+
+namespace vornel::kit {
+
+ParamFormat ParamFormat::forSpec(const bridge::ParamSpec &spec) {
+  if (spec.name == u"exposure") return exposureEV();
+  return grade(spec.name, spec.min, spec.max);
+}
+
+}  // namespace vornel::kit

@@ -1,6 +1,5 @@
 #include "kit/param_format.h"
 
-#include "bridge/recipe_contract.h"
 #include "kit/whole_number.h"
 
 #include <QLocale>
@@ -49,11 +48,6 @@ ParamFormat ParamFormat::grade(const QString &name, double min, double max) {
   format.min_ = min;
   format.max_ = max;
   return format;
-}
-
-ParamFormat ParamFormat::forSpec(const bridge::ParamSpec &spec) {
-  if (spec.name == u"exposure") return exposureEV();
-  return grade(spec.name, spec.min, spec.max);
 }
 
 ParamFormat::GradeRule ParamFormat::gradeRule() const {

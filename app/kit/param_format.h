@@ -28,6 +28,8 @@ class ParamFormat {
   static ParamFormat kelvin() { return ParamFormat(Kind::Kelvin); }
   static ParamFormat exposureEV() { return ParamFormat(Kind::ExposureEV); }
   // EV for "exposure", otherwise a grade over the parameter's name and range.
+  // Defined beside the contract (bridge/recipe_contract.cpp): a caller links
+  // the engine client, the kit does not.
   static ParamFormat forSpec(const bridge::ParamSpec &spec);
 
   Kind kind() const { return kind_; }

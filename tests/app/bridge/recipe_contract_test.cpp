@@ -2,6 +2,7 @@
 
 #include "document/json_support.h"
 #include "bridge/recipe_contract.h"
+#include "kit/param_format.h"
 
 namespace vornel::bridge {
 namespace {
@@ -75,6 +76,16 @@ TEST(RecipeContract, SpecsDifferingOnlyInDocAreNotEqual) {
   ParamSpec b = a;
   b.doc = QStringLiteral("two");
   EXPECT_NE(a, b);
+}
+
+TEST(RecipeContract, SpecsPickEVOnlyForExposure) {
+  ParamSpec spec;
+  spec.name = "exposure";
+  EXPECT_EQ(kit::ParamFormat::forSpec(spec).kind(), kit::ParamFormat::Kind::ExposureEV);
+  spec.name = "contrast";
+  spec.min = -1;
+  spec.max = 1;
+  EXPECT_EQ(kit::ParamFormat::forSpec(spec), kit::ParamFormat::grade("contrast", -1, 1));
 }
 
 }  // namespace

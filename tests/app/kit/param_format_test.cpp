@@ -1,4 +1,3 @@
-#include "bridge/recipe_contract.h"
 #include "kit/param_format.h"
 #include "kit/slider_math.h"
 
@@ -88,16 +87,6 @@ TEST(ParamFormatTest, KelvinReadsBackInLocalesThatGroupOtherwise) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(ParamFormat::kelvin().string(5500), "5,500 K");
   QLocale::setDefault(saved);
-}
-
-TEST(ParamFormatTest, ContractSpecsPickEVOnlyForExposure) {
-  bridge::ParamSpec spec;
-  spec.name = "exposure";
-  EXPECT_EQ(ParamFormat::forSpec(spec).kind(), ParamFormat::Kind::ExposureEV);
-  spec.name = "contrast";
-  spec.min = -1;
-  spec.max = 1;
-  EXPECT_EQ(ParamFormat::forSpec(spec), ParamFormat::grade("contrast", -1, 1));
 }
 
 TEST(SliderMathTest, MiredCurveIsLinearInMireds) {
