@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The house rules that need no build: includes stay inside the libraries
-# their target links and the libraries form no cycle (every file), and the
-# format and the function-size limits hold (the files changed since the base).
+# their target links, the libraries form no cycle and no folders of app/
+# include each other round a loop (every file), and the format and the
+# function-size limits hold (the files changed since the base).
 #
 #   scripts/check.sh [BASE]
 #
@@ -26,6 +27,9 @@ cmake -S . -B "$build" -G Ninja -DVORNEL_BUILD_TESTS=ON --graphviz="$build/targe
 }
 echo "== layers"
 python3 scripts/check_layers.py . "$build" || status=1
+echo "== folders"
+python3 scripts/check_folders.py --self-test || status=1
+python3 scripts/check_folders.py . || status=1
 
 base=${1:-}
 if [ -z "$base" ]; then
