@@ -1,7 +1,10 @@
 #pragma once
 
-// The one interface through which the application reaches the develop
-// engine. The synchronous members run on the caller's thread; every other
+// The interface through which the application asks the develop engine for
+// work. Its one other contact with the engine is the canvas's pair of pixel
+// buffers (develop/canvas_surface.h), which fills in the C interface's
+// VornelSurface itself and is handed over opaque to attachSurface.
+// The synchronous members run on the caller's thread; every other
 // request answers through an EngineFuture whose continuation the caller binds
 // to its own thread. Requests issued one after another reach the engine in
 // that order.

@@ -162,7 +162,7 @@ struct Sampler {
     return Mix(top, SampleRow<kInside>(t.rows[1][plane], x0 + t.dx, t.fx), K(t.fy));
   }
 
-  // src_rgb: the sampled source, balanced and rolled off for RAW scenes.
+  // The sampled source, balanced and rolled off for RAW scenes.
   HWY_INLINE Rgb Source(Rgb sampled) const {
     return s.scene_wb ? Rolloff(sampled, s.rolloff_shoulder, s.rolloff_width) : sampled;
   }

@@ -36,10 +36,10 @@ std::optional<std::string> list_fault(std::string_view list_name, const std::vec
   std::set<std::string_view> seen;
   for (const std::string &name : list) {
     if (!seen.insert(name).second) {
-      return "contract/slider-sets.json " + std::string(list_name) + " contains duplicate key " + name;
+      return "engine/data/slider-sets.json " + std::string(list_name) + " contains duplicate key " + name;
     }
     if (!contract_names.contains(name)) {
-      return "contract/slider-sets.json " + std::string(list_name) + " contains unknown key " + name;
+      return "engine/data/slider-sets.json " + std::string(list_name) + " contains unknown key " + name;
     }
   }
   return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<std::string> slider_sets_fault(const SliderSets &sets, const Contr
 const Contract &contract() {
   static const Contract built_in = [] {
     auto read = read_contract(embedded::recipe_schema_json());
-    if (!read) stop_on_build_defect("contract/recipe.schema.json is valid JSON: " + read.error());
+    if (!read) stop_on_build_defect("engine/data/recipe.schema.json is valid JSON: " + read.error());
     return std::move(read.value());
   }();
   return built_in;
@@ -97,7 +97,7 @@ std::uint32_t schema_version() { return contract().schema_version; }
 const SliderSets &slider_sets() {
   static const SliderSets built_in = [] {
     auto read = read_slider_sets(embedded::slider_sets_json());
-    if (!read) stop_on_build_defect("contract/slider-sets.json is valid JSON: " + read.error());
+    if (!read) stop_on_build_defect("engine/data/slider-sets.json is valid JSON: " + read.error());
     if (auto fault = slider_sets_fault(*read, contract())) stop_on_build_defect(*fault);
     return std::move(read.value());
   }();

@@ -96,15 +96,15 @@ TEST_P(SliderSetsFault, NamesTheBrokenRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SliderSetsFault,
     testing::Values(FaultCase{"duplicate", [](SliderSets &s) { s.ios.push_back("tint"); },
-                              "contract/slider-sets.json ios contains duplicate key tint"},
+                              "engine/data/slider-sets.json ios contains duplicate key tint"},
                     FaultCase{"unknown", [](SliderSets &s) { s.android.push_back("Exposure"); },
-                              "contract/slider-sets.json android contains unknown key Exposure"},
+                              "engine/data/slider-sets.json android contains unknown key Exposure"},
                     FaultCase{"macos lists are checked first",
                               [](SliderSets &s) {
                                 s.android.push_back("nope");
                                 s.macos.push_back("exposure");
                               },
-                              "contract/slider-sets.json macos contains duplicate key exposure"},
+                              "engine/data/slider-sets.json macos contains duplicate key exposure"},
                     FaultCase{"macos short", [](SliderSets &s) { s.macos.pop_back(); },
                               "macOS slider set must equal the complete parameter contract in order"},
                     FaultCase{"windows reordered", [](SliderSets &s) { std::swap(s.windows[0], s.windows[1]); },
