@@ -62,7 +62,8 @@ class XmpEmbeddedMarksTest : public ::testing::Test {
   LibraryPhoto photo() const { return photoAt(photoPath()); }
 
   std::unique_ptr<Exiv2::Image> openStored() const {
-    std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(QFile::encodeName(photoPath()).toStdString()).release());
+    std::unique_ptr<Exiv2::Image> image(
+        Exiv2::ImageFactory::open(QFile::encodeName(photoPath()).toStdString()).release());
     image->readMetadata();
     return image;
   }
