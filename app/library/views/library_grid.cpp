@@ -434,7 +434,9 @@ void LibraryGrid::paintEvent(QPaintEvent *event) {
 const QPixmap &LibraryGrid::pixmapFor(Cell &cell, const QRectF &thumbArea) {
   const QImage &image = cell.state->image();
   const double ratio = devicePixelRatioF();
-  if (cell.pixmapImageKey == image.cacheKey() && cell.pixmapSize == thumbArea.size() &&
+  // A cell's pixmap is dropped when it goes to the pool; taken again for the
+  // photo it showed, it holds the same image and must make the pixmap anew.
+  if (!cell.pixmap.isNull() && cell.pixmapImageKey == image.cacheKey() && cell.pixmapSize == thumbArea.size() &&
       cell.pixmap.devicePixelRatio() == ratio)
     return cell.pixmap;
   cell.pixmap = roundedThumbnail(image, (thumbArea.size() * ratio).toSize(), ratio);

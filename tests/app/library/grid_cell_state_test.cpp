@@ -27,11 +27,15 @@ QImage filled(QColor colour) {
 
 // Decodes "/shoot/*" into a grey image, dark red when the name has "old";
 // "/shoot/none.*" gives nothing, and "/shoot/late.*" waits until the test
-// lets it go.
+// lets it go (`entered` counts the decodes that wait).
 struct Provider {
   QSemaphore release;
+  QSemaphore entered;
   ThumbnailProvider provider{ThumbnailProvider::Limits{.threads = 2}, [this](const QString &path, int) {
-                               if (path.contains(u"late")) release.acquire();
+                               if (path.contains(u"late")) {
+                                 entered.release();
+                                 release.acquire();
+                               }
                                if (path.contains(u"none")) return QImage();
                                return filled(path.contains(u"old") ? Qt::darkRed : Qt::gray);
                              }};
@@ -193,6 +197,60 @@ TEST_F(GridCellStateTest, TheLoadOfTheLastPhotoNeverReachesAReusedCell) {
         EXPECT_EQ(fades, 0);
         break;
     }
+  }
+}
+
+// A load let go by one cell (a view switched away, a cell pooled) never
+// leaves another cell that shows the same photo waiting: its picture
+// arrives without another view change.
+TEST_F(GridCellStateTest, ALoadLetGoElsewhereNeverStrandsACellThatShowsThePhoto) {
+  enum class Sequence { backToTheSamePhoto, otherCellLetsGo, letGoBeforeItsDecode };
+  struct Case {
+    const char *name;
+    Sequence sequence;
+  };
+  const Case cases[] = {
+      {"a cell reused for another photo and back while the load is in flight", Sequence::backToTheSamePhoto},
+      {"the cell of the view switched away lets go of the shared load", Sequence::otherCellLetsGo},
+      {"let go before its decode started, asked again by the next view", Sequence::letGoBeforeItsDecode},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Provider files;
+    GridCellState first(files.provider);
+    GridCellState next(files.provider);
+    GridCellState *waiting = &next;
+    switch (c.sequence) {
+      case Sequence::backToTheSamePhoto:
+        first.configure(photoFile("late.jpg"), 160, false, true, std::nullopt, {}, false);
+        first.prepareForReuse();
+        first.configure(photoFile("b.jpg"), 160, false, true, std::nullopt, {}, false);
+        first.prepareForReuse();
+        first.configure(photoFile("late.jpg"), 160, false, true, std::nullopt, PhotoCullState(2, CullFlag::pick),
+                        false);
+        waiting = &first;
+        break;
+      case Sequence::otherCellLetsGo:
+        first.configure(photoFile("late.jpg"), 160, false, true, std::nullopt, {}, false);
+        next.configure(photoFile("late.jpg"), 160, false, true, std::nullopt, {}, false);
+        first.prepareForReuse();
+        break;
+      case Sequence::letGoBeforeItsDecode: {
+        // Both threads busy: the cell's load waits in the queue.
+        GridCellState busy(files.provider), busier(files.provider);
+        busy.configure(photoFile("late-1.jpg"), 160, false, true, std::nullopt, {}, false);
+        busier.configure(photoFile("late-2.jpg"), 160, false, true, std::nullopt, {}, false);
+        files.entered.acquire(2);
+        first.configure(photoFile("a.jpg"), 160, false, true, std::nullopt, {}, false);
+        first.prepareForReuse();
+        next.configure(photoFile("a.jpg"), 160, false, true, std::nullopt, {}, false);
+        break;
+      }
+    }
+    EXPECT_TRUE(waiting->placeholderVisible());
+    files.release.release(2);
+    ASSERT_TRUE(settle([&] { return !waiting->image().isNull(); }));
+    EXPECT_EQ(waiting->image().pixelColor(0, 0), QColor(Qt::gray));
   }
 }
 

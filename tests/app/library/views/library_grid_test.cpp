@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScrollBar>
@@ -314,6 +315,85 @@ TEST(LibraryGridThumbnailTest, OnlyAnImageReachingTheAreaCornersLosesThem) {
       {"3:2 image, its own bottom-right corner", wideCorner + QPoint(159, 131), true},
   };
   for (const Case &c : cases) EXPECT_EQ(isRed(shot.pixel(c.at)), c.red) << c.what;
+}
+
+// Each photo's thumbnail is one pure colour, by the number that ends its
+// name: red, green, blue, red…
+QColor gridPhotoColour(const QString &path) {
+  static const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  return colours[QFileInfo(path).completeBaseName().section(u'_', -1).toInt() % 3];
+}
+
+// The channel that stands out in a pixel (0 red, 1 green, 2 blue), -1 for
+// none: the grey backdrop of a cell that shows nothing.
+int dominantChannel(QRgb pixel) {
+  const int channels[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+  const int top = int(std::max_element(std::begin(channels), std::end(channels)) - std::begin(channels));
+  for (int other = 0; other < 3; ++other)
+    if (other != top && channels[top] - channels[other] < 40) return -1;
+  return top;
+}
+
+// Views switched as a photographer switches filters and collections: a cell
+// let go by one view is taken again by the next, often for the very photo it
+// showed before. Every cell of every view ends up showing its own photo's
+// picture, at the dim of a rejected photo or in full.
+TEST(LibraryGridThumbnailTest, EveryCellShowsItsPictureAfterEachViewSwitch) {
+  ThumbnailProvider provider(ThumbnailProvider::Limits{.threads = 2}, [](const QString &path, int size) {
+    QImage image(size, size * 2 / 3, QImage::Format_RGB32);
+    image.fill(gridPhotoColour(path));
+    return image;
+  });
+  LibraryGrid grid(provider);
+  grid.resize(1000 + grid.verticalScrollBar()->sizeHint().width(), 600);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, 30000));
+  QList<LibraryPhoto> photos;
+  for (int i = 0; i < 9; ++i) photos << photo(14, i);
+  QHash<QString, PhotoCullState> culls;
+  for (const int i : {0, 4}) culls.insert(photos[i].id, PhotoCullState(1, CullFlag::pick));
+  culls.insert(photos[3].id, PhotoCullState(4, CullFlag::pick));
+  for (const int i : {1, 5}) culls.insert(photos[i].id, PhotoCullState(0, CullFlag::reject));
+  struct Case {
+    const char *view;
+    QList<int> shown;
+  };
+  const Case cases[] = {
+      {"one photo", {2}},
+      {"another photo", {6}},
+      {"the first again", {2}},
+      {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"picks", {0, 3, 4}},
+      {"rejects", {1, 5}},
+      {"all again", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"picks, three stars and up", {3}},
+      {"all once more", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.view);
+    GridInputs in;
+    in.dayGroups = {{QDateTime(QDate(2024, 3, 14), QTime(0, 0)), {}}};
+    for (const int i : c.shown) in.dayGroups[0].photos << photos[i];
+    in.cullStates = culls;
+    grid.apply(in);
+    QList<LibraryGrid::VisibleCell> cells;
+    // The thumbnails arrive and fade in to their resting opacity.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          cells = grid.visibleCells();
+          return cells.size() == c.shown.size() && std::all_of(cells.begin(), cells.end(), [](const auto &cell) {
+                   return !cell.state->image().isNull() && cell.state->thumbOpacity() == cell.state->restingOpacity();
+                 });
+        },
+        30000));
+    const QImage shot = grid.viewport()->grab().toImage();
+    for (const LibraryGrid::VisibleCell &cell : cells) {
+      const QString id = *cell.state->currentPhotoId();
+      const QColor expected = gridPhotoColour(id);
+      const int channel = expected == Qt::red ? 0 : expected == Qt::green ? 1 : 2;
+      EXPECT_EQ(dominantChannel(shot.pixel(cell.rect.center().toPoint())), channel) << qPrintable(id);
+    }
+  }
 }
 
 // On a plain screen the provider's double-size thumbnail is reduced to the
