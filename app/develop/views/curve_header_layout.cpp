@@ -4,27 +4,13 @@
 
 namespace vornel::develop {
 
-CurveHeaderLayout::CurveHeaderLayout(int spacing) : gap_(spacing) { setContentsMargins(0, 0, 0, 0); }
-
-CurveHeaderLayout::~CurveHeaderLayout() {
-  while (!items_.isEmpty()) delete items_.takeFirst();
-}
-
-void CurveHeaderLayout::addItem(QLayoutItem *item) { items_.append(item); }
-
-QLayoutItem *CurveHeaderLayout::itemAt(int index) const {
-  return index >= 0 && index < items_.size() ? items_[index] : nullptr;
-}
-
-QLayoutItem *CurveHeaderLayout::takeAt(int index) {
-  return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
+CurveHeaderLayout::CurveHeaderLayout(int spacing) : gap_(spacing) {}
 
 CurveHeaderLayout::Parts CurveHeaderLayout::parts() const {
   Parts parts;
-  for (qsizetype i = 0; i < items_.size(); ++i) {
-    if (items_[i]->isEmpty()) continue;
-    const QSize size = items_[i]->sizeHint();
+  for (qsizetype i = 0; i < items().size(); ++i) {
+    if (items()[i]->isEmpty()) continue;
+    const QSize size = items()[i]->sizeHint();
     if (i == 0) {
       parts.leading = size;
       continue;
@@ -68,16 +54,16 @@ int CurveHeaderLayout::arrange(const QRect &rect, bool place) const {
   const int height = oneLine ? trailingHeight : leadingTop + sizes.leading.height();
   if (place) {
     int x = area.right() + 1;
-    for (qsizetype i = items_.size() - 1; i >= 1; --i) {
-      if (items_[i]->isEmpty()) continue;
-      const QSize size = items_[i]->sizeHint();
+    for (qsizetype i = items().size() - 1; i >= 1; --i) {
+      if (items()[i]->isEmpty()) continue;
+      const QSize size = items()[i]->sizeHint();
       x -= size.width();
-      items_[i]->setGeometry(QRect(QPoint(x, area.top() + (trailingHeight - size.height()) / 2), size));
+      items()[i]->setGeometry(QRect(QPoint(x, area.top() + (trailingHeight - size.height()) / 2), size));
       x -= gap_;
     }
-    if (!items_.isEmpty() && !items_[0]->isEmpty())
-      items_[0]->setGeometry(QRect(QPoint(area.left(), area.top() + leadingTop),
-                                   sizes.leading.boundedTo(QSize(area.width(), sizes.leading.height()))));
+    if (!items().isEmpty() && !items()[0]->isEmpty())
+      items()[0]->setGeometry(QRect(QPoint(area.left(), area.top() + leadingTop),
+                                    sizes.leading.boundedTo(QSize(area.width(), sizes.leading.height()))));
   }
   const QMargins margins = contentsMargins();
   return height + margins.top() + margins.bottom();

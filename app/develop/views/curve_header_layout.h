@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "kit/views/item_list_layout.h"
 
 namespace vornel::develop {
 
@@ -10,17 +9,12 @@ namespace vornel::develop {
 // line where the readout fits beside them. Where it does not, the buttons
 // keep the line and the readout takes one of its own under them: a readout
 // cut short ("IN 126 → OUT") says nothing.
-class CurveHeaderLayout : public QLayout {
+class CurveHeaderLayout : public kit::ItemListLayout {
   Q_OBJECT
 
  public:
   explicit CurveHeaderLayout(int spacing);
-  ~CurveHeaderLayout() override;
 
-  void addItem(QLayoutItem *item) override;
-  QLayoutItem *itemAt(int index) const override;
-  QLayoutItem *takeAt(int index) override;
-  int count() const override { return int(items_.size()); }
   Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -40,7 +34,6 @@ class CurveHeaderLayout : public QLayout {
   int arrange(const QRect &rect, bool place) const;
 
   int gap_;
-  QList<QLayoutItem *> items_;
 };
 
 }  // namespace vornel::develop
