@@ -1,6 +1,7 @@
 #include "develop/views/curve_editor_view.h"
 
 #include "kit/views/accessible_factory.h"
+#include "develop/views/curve_header_layout.h"
 #include "document/mono_interp.h"
 #include "kit/views/adaptive_grid.h"
 #include "kit/views/arrow_keys.h"
@@ -12,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vornel::develop {
 
@@ -36,6 +39,7 @@ namespace {
 
 constexpr int curveSamples = 97;
 constexpr double plotRadius = 4;
+constexpr int headerSpacing = 6;
 
 QColor channelColor(CurveChannel channel) {
   switch (channel) {
@@ -229,15 +233,15 @@ CurveEditorView::CurveEditorView(kit::Binding<bridge::CurvesM> curves, Histogram
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
 
-  auto *header = new QHBoxLayout;
+  auto *header = new CurveHeaderLayout(headerSpacing);
   readout_ = new QLabel(this);
   readout_->setFont(Theme::footnoteMono());
   kit::setTextColour(*readout_, Theme::textSecondary());
   readout_->setGraphicsEffect(new QGraphicsOpacityEffect(readout_));
-  // In the narrowest inspector the readout gives way before the buttons do.
-  readout_->setMinimumWidth(1);
+  // As wide as the widest point, so that nothing moves while a point does.
+  readout_->setFixedWidth(
+      int(std::ceil(QFontMetricsF(readout_->font()).horizontalAdvance(CurveEditorModel::readoutPlaceholder))));
   header->addWidget(readout_);
-  header->addStretch();
   targetToggle_ = new kit::BorderedButton(QString(), QStringLiteral("scope"), Theme::caption(), this);
   targetToggle_->setToolTip(targetToolTip);
   targetToggle_->setAccessibleName(QStringLiteral("Targeted adjustment"));

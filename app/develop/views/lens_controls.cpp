@@ -89,7 +89,6 @@ LensControls::LensControls(session::EditSession &session, shell::AppDefaults &se
     confirmShift();
   });
 
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   connect(&session, &session::EditSession::lensCorrectionMetaChanged, this, &LensControls::rebuildBlock);
   connect(&session, &session::EditSession::docChanged, this, &LensControls::refresh);
   rebuildBlock();

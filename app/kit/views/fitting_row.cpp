@@ -5,18 +5,12 @@
 
 namespace vornel::kit {
 
-FittingRow::FittingRow(QWidget *parent, double spacing) : QLayout(parent), spacing_(spacing) {
-  setContentsMargins(0, 0, 0, 0);
-}
-
-FittingRow::~FittingRow() {
-  while (!items_.isEmpty()) delete items_.takeFirst();
-}
+FittingRow::FittingRow(QWidget *parent, double spacing) : ItemListLayout(parent), spacing_(spacing) {}
 
 QList<QSize> FittingRow::fitting(double width) const {
   QList<QSize> fits;
   double total = 0;
-  for (const QLayoutItem *item : items_) {
+  for (const QLayoutItem *item : items()) {
     const QSize ideal = item->sizeHint();
     total += ideal.width() + (fits.isEmpty() ? 0 : spacing_);
     if (std::isnan(width) || total > width) break;
@@ -31,11 +25,9 @@ QSize FittingRow::sizeThatFits(double width) const {
   for (const QSize &size : fits) total += size.width();
   if (!fits.isEmpty()) total += spacing_ * double(fits.size() - 1);
   int height = 0;
-  for (const QLayoutItem *item : items_) height = std::max(height, item->sizeHint().height());
+  for (const QLayoutItem *item : items()) height = std::max(height, item->sizeHint().height());
   return QSize(int(std::ceil(total)), height);
 }
-
-void FittingRow::addItem(QLayoutItem *item) { items_.append(item); }
 
 QSize FittingRow::sizeHint() const { return sizeThatFits(std::numeric_limits<double>::infinity()); }
 
@@ -46,26 +38,16 @@ void FittingRow::setGeometry(const QRect &rect) {
   const QList<QSize> fits = fitting(rect.width());
   double x = rect.left();
   const double midY = rect.top() + rect.height() / 2.0;
-  for (qsizetype i = 0; i < items_.size(); ++i) {
+  for (qsizetype i = 0; i < items().size(); ++i) {
     if (i < fits.size()) {
       const QSize size = fits[i];
-      items_[i]->setGeometry(
+      items()[i]->setGeometry(
           QRect(int(std::lround(x)), int(std::lround(midY - size.height() / 2.0)), size.width(), size.height()));
       x += size.width() + spacing_;
     } else {
-      items_[i]->setGeometry(QRect(rect.right() + 1, int(std::lround(midY)), 0, 0));
+      items()[i]->setGeometry(QRect(rect.right() + 1, int(std::lround(midY)), 0, 0));
     }
   }
 }
-
-QLayoutItem *FittingRow::itemAt(int index) const {
-  return index >= 0 && index < items_.size() ? items_[index] : nullptr;
-}
-
-QLayoutItem *FittingRow::takeAt(int index) {
-  return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
-
-int FittingRow::count() const { return int(items_.size()); }
 
 }  // namespace vornel::kit

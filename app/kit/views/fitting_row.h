@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "kit/views/item_list_layout.h"
+
 #include <QList>
 
 namespace vornel::kit {
@@ -9,12 +10,11 @@ namespace vornel::kit {
 // leading end, as fit the width; the first that does not fit and every later
 // one are left out (given no room at the trailing edge), even a later one
 // that would be narrow enough.
-class FittingRow : public QLayout {
+class FittingRow : public ItemListLayout {
   Q_OBJECT
 
  public:
   explicit FittingRow(QWidget *parent = nullptr, double spacing = 6);
-  ~FittingRow() override;
 
   // The ideal sizes of the leading items that fit in `width` (infinite: all).
   QList<QSize> fitting(double width) const;
@@ -22,18 +22,13 @@ class FittingRow : public QLayout {
   // as tall as the tallest item, left-out ones included.
   QSize sizeThatFits(double width) const;
 
-  void addItem(QLayoutItem *item) override;
   QSize sizeHint() const override;
   QSize minimumSize() const override;
   void setGeometry(const QRect &rect) override;
-  QLayoutItem *itemAt(int index) const override;
-  QLayoutItem *takeAt(int index) override;
-  int count() const override;
   Qt::Orientations expandingDirections() const override { return {}; }
 
  private:
   double spacing_;
-  QList<QLayoutItem *> items_;
 };
 
 }  // namespace vornel::kit

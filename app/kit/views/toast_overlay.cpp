@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <limits>
 
 namespace vornel::kit {
 
@@ -26,13 +27,14 @@ constexpr double padLeading = 11;
 constexpr double padTrailing = 7;
 constexpr double toastRowSpacing = 10;
 constexpr double closeSide = 18;
-constexpr int messageLines = 2;
+// A toast is read once and then it is gone: its message is never cut.
+constexpr int messageLines = std::numeric_limits<int>::max();
 constexpr double sweepWidth = 1.5;
 
 }  // namespace
 
-// One toast: symbol, message (two lines at most) and a close button on a
-// floating card; a celebratory card flashes its gradient border once.
+// One toast: symbol, message (wrapped to every line it needs) and a close
+// button on a floating card; a celebratory card flashes its gradient border once.
 class ToastCard : public QWidget {
  public:
   ToastCard(const ToastItem &item, QWidget *parent, std::function<void()> onDismiss)

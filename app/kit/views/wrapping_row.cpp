@@ -7,23 +7,7 @@
 
 namespace vornel::kit {
 
-WrappingRow::WrappingRow(QWidget *parent, int spacing) : QLayout(parent), gap_(spacing) {
-  setContentsMargins(0, 0, 0, 0);
-}
-
-WrappingRow::~WrappingRow() {
-  while (!items_.isEmpty()) delete items_.takeFirst();
-}
-
-void WrappingRow::addItem(QLayoutItem *item) { items_.append(item); }
-
-QLayoutItem *WrappingRow::itemAt(int index) const {
-  return index >= 0 && index < items_.size() ? items_[index] : nullptr;
-}
-
-QLayoutItem *WrappingRow::takeAt(int index) {
-  return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
+WrappingRow::WrappingRow(QWidget *parent, int spacing) : ItemListLayout(parent), gap_(spacing) {}
 
 int WrappingRow::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
@@ -31,7 +15,7 @@ QSize WrappingRow::sizeHint() const {
   const QMargins margins = contentsMargins();
   int width = 0;
   int height = 0;
-  for (const QLayoutItem *item : items_) {
+  for (const QLayoutItem *item : items()) {
     if (item->isEmpty()) continue;
     width += (width > 0 ? gap_ : 0) + item->sizeHint().width();
     height = std::max(height, item->sizeHint().height());
@@ -41,7 +25,7 @@ QSize WrappingRow::sizeHint() const {
 
 QSize WrappingRow::minimumSize() const {
   QSize widest;
-  for (const QLayoutItem *item : items_)
+  for (const QLayoutItem *item : items())
     if (!item->isEmpty()) widest = widest.expandedTo(item->sizeHint());
   return widest.grownBy(contentsMargins());
 }
@@ -71,7 +55,7 @@ int WrappingRow::arrange(const QRect &rect, bool place) const {
     lineWidth = 0;
     lineHeight = 0;
   };
-  for (QLayoutItem *item : items_) {
+  for (QLayoutItem *item : items()) {
     if (item->isEmpty()) continue;
     const QSize size = item->sizeHint();
     if (!line.isEmpty() && lineWidth + gap_ + size.width() > area.width()) endLine();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "kit/views/item_list_layout.h"
 
 namespace vornel::kit {
 
@@ -9,17 +8,12 @@ namespace vornel::kit {
 // onto a new line, `spacing` below, where the next one would not fit; each
 // centred in its line's height. Nothing is cut unless one item alone is
 // wider than the row.
-class WrappingRow : public QLayout {
+class WrappingRow : public ItemListLayout {
   Q_OBJECT
 
  public:
   explicit WrappingRow(QWidget *parent = nullptr, int spacing = 6);
-  ~WrappingRow() override;
 
-  void addItem(QLayoutItem *item) override;
-  QLayoutItem *itemAt(int index) const override;
-  QLayoutItem *takeAt(int index) override;
-  int count() const override { return int(items_.size()); }
   Qt::Orientations expandingDirections() const override { return {}; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -34,7 +28,6 @@ class WrappingRow : public QLayout {
   int arrange(const QRect &rect, bool place) const;
 
   int gap_;
-  QList<QLayoutItem *> items_;
 };
 
 }  // namespace vornel::kit

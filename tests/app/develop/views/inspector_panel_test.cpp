@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -27,6 +28,8 @@
 #include "fake_library.h"
 #include "inspector_test_contract.h"
 #include "kit/views/collapsible_section.h"
+#include "kit/views/segmented_well.h"
+#include "kit/views/bordered_button.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
@@ -151,17 +154,36 @@ TEST_F(InspectorPanelTest, ToolsShowTheirPanelWithoutAPhoto) {
   EXPECT_TRUE(panel->content()->findChild<PanelUnavailableState *>());
 }
 
-TEST_F(InspectorPanelTest, TheToneCurveEditorFitsTheNarrowestInspector) {
+TEST_F(InspectorPanelTest, TheToneCurveEditorAndItsWholeReadoutFitEveryInspectorWidth) {
   store().setValue(Keys::sectionExpanded("Tone Curve"), true);
   open();
-  panel->resize(int(InspectorGeometry::minWidth), 900);
-  settle();
-  auto *editor = panel->content()->findChild<CurveEditorView *>();
-  ASSERT_TRUE(editor);
-  ASSERT_TRUE(editor->isVisible());
-  const QWidget *viewport = panel->scrollArea()->viewport();
-  EXPECT_LE(panel->content()->width(), viewport->width());
-  EXPECT_LE(editor->mapTo(viewport, QPoint(editor->width(), 0)).x(), viewport->width());
+  struct Case {
+    double width;
+    bool readoutBesideTheButtons;
+  };
+  for (const Case c : {Case{InspectorGeometry::minWidth, false}, Case{InspectorGeometry::defaultWidth, false},
+                       Case{InspectorGeometry::maxWidth, true}}) {
+    SCOPED_TRACE(c.width);
+    panel->resize(int(c.width), 900);
+    settle();
+    auto *editor = panel->content()->findChild<CurveEditorView *>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->isVisible());
+    const QWidget *viewport = panel->scrollArea()->viewport();
+    EXPECT_LE(panel->content()->width(), viewport->width());
+    EXPECT_LE(editor->mapTo(viewport, QPoint(editor->width(), 0)).x(), viewport->width());
+
+    // The widest point's text, whole, apart from the buttons and inside the editor.
+    const QLabel *readout = editor->readout();
+    EXPECT_GE(readout->width(), QFontMetricsF(readout->font()).horizontalAdvance("IN 255 → OUT 255"));
+    EXPECT_TRUE(editor->rect().contains(readout->geometry()));
+    for (const QWidget *button : {editor->targetToggle(), editor->resetButton()}) {
+      EXPECT_FALSE(readout->geometry().intersects(button->geometry()));
+      EXPECT_TRUE(editor->rect().contains(button->geometry()));
+    }
+    EXPECT_EQ(readout->geometry().top() < editor->resetButton()->geometry().bottom(), c.readoutBesideTheButtons);
+    EXPECT_LT(readout->geometry().bottom(), editor->channelPicker()->geometry().top());
+  }
 }
 
 TEST_F(InspectorPanelTest, FreshFoldsAndShowOnlyAndExpandAll) {

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace vornel::develop {
 namespace {
 
@@ -110,17 +112,40 @@ TEST_F(ToolBodiesTest, StampTextIsAStepOnlyWhileTheStampIsOn) {
   EXPECT_EQ(body->field()->text(), "2024 5 6");
 }
 
-TEST_F(ToolBodiesTest, StampFootnoteGetsTheHeightOfEveryLineItWrapsTo) {
-  auto *body = new StampControls(session);
-  show(body);
-  QLabel *note = body->findChild<QLabel *>();
-  ASSERT_TRUE(note);
-  // From a roomy window down to the inspector's narrowest width.
-  for (const int width : {300, 208, 180}) {
-    SCOPED_TRACE(width);
-    window->resize(width, 900);
-    vornel::test::runEventLoopFor(10);
-    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+TEST_F(ToolBodiesTest, NotesGetTheHeightOfEveryLineTheyWrapTo) {
+  QTemporaryDir settingsDir;
+  shell::AppDefaults settings(settingsDir.filePath(QStringLiteral("settings.json")));
+  struct Case {
+    const char *body;
+    std::function<QWidget *()> make;
+  };
+  const Case cases[] = {
+      {"Date Stamp", [this] { return new StampControls(session); }},
+      {"Optics without a lens",
+       [&] {
+         reopenWithLens({.status = "noMetadata"});
+         return new LensControls(session, settings, nullptr);
+       }},
+      {"Optics with candidates",
+       [&] {
+         reopenWithLens({.status = "ambiguous", .candidates = QList<QString>{"Lens A", "Lens B"}});
+         return new LensControls(session, settings, nullptr);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    show(c.make());
+    // From a roomy window down to the inspector's narrowest width.
+    for (const int width : {300, 208, 180}) {
+      SCOPED_TRACE(width);
+      window->resize(width, 900);
+      vornel::test::runEventLoopFor(10);
+      for (const QLabel *note : window->findChildren<QLabel *>()) {
+        if (!note->wordWrap() || note->text().isEmpty()) continue;
+        SCOPED_TRACE(note->text().toStdString());
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+      }
+    }
   }
 }
 

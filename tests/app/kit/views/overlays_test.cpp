@@ -1,4 +1,5 @@
 #include "kit/views/action_hud_overlay.h"
+#include "kit/views/symbol.h"
 #include "kit/views/toast_kind_style.h"
 #include "kit/views/toast_overlay.h"
 #include "kit/views/theme.h"
@@ -124,15 +125,29 @@ TEST_F(OverlaysTest, CloseButtonRemovesOnlyItsCard) {
   EXPECT_EQ(overlay.cardFor(toasts.items()[0].id)->geometry().top(), 18);
 }
 
-TEST_F(OverlaysTest, ALongMessageIsCutToTwoLines) {
+TEST_F(OverlaysTest, ACardIsTallEnoughForItsWholeMessage) {
   ToastCenter toasts;
   ToastOverlay overlay(&toasts, &window_);
   window_.show();
-  toasts.show("Short");
-  toasts.show(QString("Export failed because the destination folder could not be written to. ").repeated(4));
+  const QStringList messages = {
+      "Short",
+      "Couldn’t save metadata for ColorfulCups.jpg — its metadata can’t be read, so it was left "
+      "unchanged",
+      QString("Export failed because the destination folder could not be written to. ").repeated(4)};
+  for (const QString &message : messages) toasts.show(message, ToastKind::Failure);
+  // The message's room: the card less its margins, symbol, close button and gaps.
+  const double textWidth = 320 - 11 - 7 - 18 - 2 * 10 - symbolExtent(Theme::labelStrong());
   const QFontMetricsF metrics(Theme::caption());
+  for (qsizetype i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(messages[i].toStdString());
+    const QRectF wrapped =
+        metrics.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::AlignLeft, messages[i]);
+    const double lines = std::round(wrapped.height() / metrics.lineSpacing());
+    const QWidget *card = overlay.cardFor(toasts.items()[i].id);
+    EXPECT_GE(card->height(), int(std::max(18.0, lines * metrics.lineSpacing()) + 18));
+    EXPECT_EQ(card->width(), 320);
+  }
   EXPECT_EQ(overlay.cardFor(toasts.items()[0].id)->height(), 18 + 18);  // the close button's frame
-  EXPECT_EQ(overlay.cardFor(toasts.items()[1].id)->height(), int(std::ceil(2 * metrics.lineSpacing() + 18)));
 }
 
 TEST_F(OverlaysTest, ClicksOutsideTheCardsReachTheContentBelow) {
