@@ -16,11 +16,16 @@ packages=(
   xvfb xauth xdotool
   dbus gnome-keyring
   python3 clang-format clang-tidy
+  nodejs npm
 )
 
+# What the installed packages are or provide: a package may come inside
+# another (npm inside an upstream build of nodejs).
+present=$(dpkg-query -W -f='${db:Status-Abbrev}|${Package}, ${Provides}\n' | awk -F'|' '$1 ~ /^ii/ {print $2}' |
+  tr ',' '\n' | sed 's/([^)]*)//; s/[[:space:]]//g' | sort -u)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  grep -qFx "$p" <<<"$present" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   sudo_cmd=()
