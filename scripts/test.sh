@@ -5,10 +5,11 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 # Line tables are all a sanitizer report needs; full debug information made
 # the tree too large for a small disk. Clang compiles the instrumented tests and
-# application in about half the processor time GCC takes.
+# application in about half the processor time GCC takes. The benchmarks are
+# compiled here too (not run): a change that breaks one fails the build.
 cmake -S . -B build/test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVORNEL_BUILD_TESTS=ON
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVORNEL_BUILD_TESTS=ON -DVORNEL_BUILD_BENCH=ON
 cmake --build build/test
 export QT_QPA_PLATFORM=offscreen
 status=0
