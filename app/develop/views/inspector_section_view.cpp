@@ -21,21 +21,11 @@ class HeaderRow : public QWidget {
  public:
   explicit HeaderRow(QWidget *parent) : QWidget(parent) {}
 
-  void setPinned(bool pinned) {
-    if (pinned == pinned_) return;
-    pinned_ = pinned;
-    update();
-  }
-
  protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    kit::paintSectionHeaderScrim(painter, QRectF(rect()), pinned_);
+    kit::paintSectionHeaderScrim(painter, QRectF(rect()));
   }
-
- private:
-  bool pinned_ = false;
 };
 
 }  // namespace
@@ -95,7 +85,21 @@ void InspectorSectionView::placeHeader() {
   const int headerHeight = headerSpace_->height();
   const int top = std::clamp(viewportTop_, 0, std::max(0, height() - headerHeight));
   header_->setGeometry(0, top, width(), headerHeight);
-  static_cast<HeaderRow *>(header_)->setPinned(top > 0);
+  hideBodyUnderHeader();
+}
+
+void InspectorSectionView::hideBodyUnderHeader() {
+  // The scrim is light: whatever of the body lay under a pinned header would
+  // read through its title. That strip of the body (and of everything in it)
+  // is not drawn, so the panel's own background shows there instead. The
+  // mask is open below, as the body may grow while it unfolds.
+  const int covered = header_->geometry().bottom() + 1 - body_->y();
+  if (covered <= 0) {
+    if (!body_->mask().isEmpty()) body_->clearMask();
+    return;
+  }
+  const QRegion shown(0, covered, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX - covered);
+  if (body_->mask() != shown) body_->setMask(shown);
 }
 
 }  // namespace vornel::develop

@@ -3,7 +3,8 @@
 // One top-level section of the Develop inspector: its header row (padded,
 // on the section-header scrim, named by the section's scroll id) and its
 // body. While the section runs under the top edge of the scroll view, the
-// header stays pinned there; the rest of the section scrolls beneath it.
+// header stays pinned there; the rest of the section scrolls beneath it,
+// hidden where the header covers it.
 
 #include "develop/inspector_sections.h"
 #include "kit/binding.h"
@@ -54,6 +55,7 @@ class InspectorSectionView : public QWidget {
 
  private:
   void placeHeader();
+  void hideBodyUnderHeader();
 
   InspectorSection section_;
   Actions actions_;

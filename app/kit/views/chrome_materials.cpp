@@ -116,17 +116,13 @@ void paintRailFoundation(QPainter &painter, const QRectF &rect) { paintRailLike(
 
 void paintDockedInspectorChrome(QPainter &painter, const QRectF &rect) { paintRailLike(painter, rect, true); }
 
-void paintSectionHeaderScrim(QPainter &painter, const QRectF &rect, bool overScrolledContent) {
+void paintSectionHeaderScrim(QPainter &painter, const QRectF &rect) {
   const QRectF inset = rect.adjusted(sectionScrimInset, 0, -sectionScrimInset, 0);
   if (inset.width() <= 0) return;
-  if (currentPolicy(ChromeSurfaceRole::Persistent).usesMaterial()) {
-    // The light scrim alone would let the rows scrolling under a pinned header
-    // read through it; the material beneath stands in for a blurring backdrop.
-    if (overScrolledContent) material(painter, inset, 0);
+  if (currentPolicy(ChromeSurfaceRole::Persistent).usesMaterial())
     painter.fillRect(inset, withOpacity(Theme::surfaceSunken(), sectionScrimMaterialOpacity));
-  } else {
+  else
     painter.fillRect(inset, Theme::surface());
-  }
 }
 
 void paintInstrumentPlotBackground(QPainter &painter, const QRectF &rect) {

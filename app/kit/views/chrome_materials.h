@@ -30,9 +30,10 @@ void paintInstrumentShelf(QPainter &painter, const QRectF &rect);
 void paintRailFoundation(QPainter &painter, const QRectF &rect);
 // The docked inspector column.
 void paintDockedInspectorChrome(QPainter &painter, const QRectF &rect);
-// Behind an inspector section header; stops 14 px short of either side.
-// A header pinned over rows scrolling beneath it gets a denser backdrop.
-void paintSectionHeaderScrim(QPainter &painter, const QRectF &rect, bool overScrolledContent);
+// Behind an inspector section header; stops 14 px short of either side. It
+// is light: a header pinned over scrolling rows keeps them from drawing under
+// it, so that only the panel's own background lies beneath the scrim.
+void paintSectionHeaderScrim(QPainter &painter, const QRectF &rect);
 // Histogram and waveform plots, whatever the settings.
 void paintInstrumentPlotBackground(QPainter &painter, const QRectF &rect);
 

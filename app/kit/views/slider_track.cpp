@@ -1,7 +1,7 @@
 #include "kit/views/slider_track.h"
 
 #include "kit/views/arrow_keys.h"
-#include "kit/views/chrome_materials.h"
+#include "kit/views/focus_ring.h"
 #include "kit/views/theme.h"
 
 #include <QAccessible>
@@ -90,7 +90,7 @@ void SliderTrack::paintEvent(QPaintEvent *) {
   painter.setBrush(Qt::white);
   painter.drawEllipse(QPointF(xf, centreY), diameter / 2, diameter / 2);
 
-  if (hasFocus()) strokeInsideBorder(painter, QRectF(rect()), Theme::radius, Theme::accentLine());
+  if (hasFocus()) paintFocusRing(painter, QRectF(rect()), Theme::radius);
 }
 
 void SliderTrack::follow(double x, Qt::KeyboardModifiers modifiers) {

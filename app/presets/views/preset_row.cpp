@@ -1,5 +1,6 @@
 #include "presets/views/preset_row.h"
 
+#include "kit/views/focus_ring.h"
 #include "kit/views/theme.h"
 #include "kit/gui/symbol_icon.h"
 
@@ -33,6 +34,7 @@ void PresetRow::paintEvent(QPaintEvent *) {
     painter.setBrush(isActive() ? Theme::surfaceActive() : Theme::surfaceRaised());
     painter.drawRoundedRect(box, Theme::radiusSm, Theme::radiusSm);
   }
+  if (hasFocus()) kit::paintFocusRing(painter, box, Theme::radiusSm);
   int right = width() - rowSidePadding;
   if (isActive()) {
     const int side = QFontMetrics(Theme::footnoteBold()).height();

@@ -1,6 +1,7 @@
 #include "presets/views/preset_thumbnail.h"
 
 #include "kit/views/accessible_factory.h"
+#include "kit/views/focus_ring.h"
 #include "kit/views/theme.h"
 #include "kit/gui/symbol_icon.h"
 
@@ -127,6 +128,12 @@ void PresetThumbnail::paintEvent(QPaintEvent *) {
   }
   painter.restore();
 
+  // In the margin between the applied preset's border and the tile, so that
+  // both show.
+  if (hasFocus()) {
+    const double inset = margin / 2.0;
+    kit::paintFocusRing(painter, outer.adjusted(inset, inset, -inset, -inset), Theme::radius - inset);
+  }
   if (isActive()) {
     const double line = 2;
     painter.setPen(QPen(Theme::accent(), line, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));

@@ -94,6 +94,8 @@ PresetsDrawerView::PresetsDrawerView(session::EditSession &session, PresetStore 
     clear->setAutoFillBackground(false);
     clear->setAttribute(Qt::WA_NoSystemBackground);
   }
+  // The entries take the focus, not the list around them.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->viewport()->installEventFilter(this);
   layout->addWidget(scroll_, 1);
   layout->addWidget(new kit::Divider(0, this));
@@ -242,7 +244,7 @@ QList<PresetEntry *> PresetsDrawerView::entries() const {
 }
 
 PresetEntry *PresetsDrawerView::makeEntry(const bridge::PresetInfo &preset, const QString &label, bool grid,
-                                          const QImage &image) {
+                                          const QImage &image, const QString &key) {
   const QPointer<session::EditSession> session(&session_);
   PresetEntry::Actions actions{
       [session, preset] {
@@ -259,11 +261,18 @@ PresetEntry *PresetsDrawerView::makeEntry(const bridge::PresetInfo &preset, cons
   const QString tooltip = PresetLore::line(preset.name);
   PresetEntry *entry = grid ? static_cast<PresetEntry *>(new PresetThumbnail(label, image, active, tooltip, actions))
                             : static_cast<PresetEntry *>(new PresetRow(label, active, tooltip, actions));
-  listed_.append({entry, preset.name});
+  listed_.append({entry, preset.name, key.isEmpty() ? preset.name : key});
   return entry;
 }
 
 void PresetsDrawerView::rebuildList() {
+  // An entry holding the keyboard focus keeps it through the rebuild: the
+  // same preset's new entry takes it, or, when that preset is gone, the
+  // entry now in its place.
+  qsizetype focused = -1;
+  for (qsizetype i = 0; i < listed_.size(); ++i)
+    if (listed_[i].entry && listed_[i].entry == window()->focusWidget()) focused = i;
+  const QString focusedKey = focused >= 0 ? listed_[focused].key : QString();
   listed_.clear();
   const bool grid = browseLayout(storedLayout()) == BrowseLayout::Grid;
   auto *content = new QWidget;
@@ -294,13 +303,28 @@ void PresetsDrawerView::rebuildList() {
   // own leave.
   if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(content);
+  chainEntries();
+  if (focused < 0 || listed_.isEmpty()) return;
+  qsizetype refocus = std::min(focused, listed_.size() - 1);
+  for (qsizetype i = 0; i < listed_.size(); ++i)
+    if (listed_[i].key == focusedKey) refocus = i;
+  // Not into a folded section.
+  if (listed_[refocus].entry->isVisibleTo(content)) listed_[refocus].entry->setFocus(Qt::OtherFocusReason);
+}
+
+void PresetsDrawerView::chainEntries() {
+  QWidget *previous = search_;
+  for (const Listed &listed : listed_) {
+    QWidget::setTabOrder(previous, listed.entry);
+    previous = listed.entry;
+  }
 }
 
 QWidget *PresetsDrawerView::makeAssetRows(const QList<PresetAsset> &assets) {
   auto *rows = new QWidget;
   QVBoxLayout *layout = column(rows, {}, rowGap);
   for (const PresetAsset &asset : assets) {
-    PresetEntry *row = makeEntry(asset.asPresetInfo(), asset.name, false, {});
+    PresetEntry *row = makeEntry(asset.asPresetInfo(), asset.name, false, {}, asset.id);
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, this, [this, row, asset](const QPoint &at) {
       QMenu *menu = makeAssetMenu(asset, row);

@@ -98,7 +98,10 @@ class PresetsDrawerView : public QWidget {
   void rebuildList();
   QWidget *makeAssetRows(const QList<PresetAsset> &assets);
   QWidget *makeBuiltInEntries(const QList<bridge::PresetInfo> &presets, bool grid);
-  PresetEntry *makeEntry(const bridge::PresetInfo &preset, const QString &label, bool grid, const QImage &image);
+  PresetEntry *makeEntry(const bridge::PresetInfo &preset, const QString &label, bool grid, const QImage &image,
+                         const QString &key = {});
+  // Tab goes from the search field through the entries to the footer.
+  void chainEntries();
   void refreshActive();
   void refreshFooter();
   // The applied preset's line in at most two lines of the drawer's width.
@@ -125,6 +128,7 @@ class PresetsDrawerView : public QWidget {
   struct Listed {
     QPointer<PresetEntry> entry;
     QString presetName;  // what the open document records when it is applied
+    QString key;         // the same entry after a rebuild: a user preset's id, else the preset's name
   };
   QList<Listed> listed_;
   PresetPreviews previews_;

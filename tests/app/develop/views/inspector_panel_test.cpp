@@ -18,6 +18,8 @@
 #include "bridge/mock_engine.h"
 #include "develop/inspector_geometry.h"
 #include "develop/section_folds.h"
+#include "develop/views/color_section_content.h"
+#include "develop/views/treatment_control.h"
 #include "develop/views/curve_editor_view.h"
 #include "develop/views/inspector_hint.h"
 #include "develop/views/inspector_section_view.h"
@@ -183,6 +185,49 @@ TEST_F(InspectorPanelTest, TheToneCurveEditorAndItsWholeReadoutFitEveryInspector
     }
     EXPECT_EQ(readout->geometry().top() < editor->resetButton()->geometry().bottom(), c.readoutBesideTheButtons);
     EXPECT_LT(readout->geometry().bottom(), editor->channelPicker()->geometry().top());
+  }
+}
+
+// The header's scrim is light, so a pinned header shows only itself when
+// nothing of the controls scrolling beneath it is drawn there: its band looks
+// as it does at the same place with nothing under it.
+TEST_F(InspectorPanelTest, APinnedHeaderShowsNothingOfTheControlsBeneathIt) {
+  store().setValue(Keys::sectionExpanded("Tone Curve"), true);
+  open();
+  panel->resize(int(InspectorGeometry::defaultWidth), 300);
+  settle();
+  const auto colorBody = [this] { return section("Color")->body(); };
+  const struct {
+    QString section;
+    std::function<QWidget *()> beneath;
+  } cases[] = {
+      {"Light", [this] { return panel->content()->findChild<CurveEditorView *>()->presetButtons().value(0); }},
+      {"Color", [&] { return colorBody()->findChild<WhiteBalanceControls *>()->eyedropper(); }},
+      {"Color", [&] { return static_cast<QWidget *>(colorBody()->findChild<ColorSectionContent *>()->treatment()); }},
+  };
+  QScrollBar *bar = panel->scrollArea()->verticalScrollBar();
+  for (const auto &c : cases) {
+    InspectorSectionView *view = section(c.section);
+    QWidget *header = view->header();
+    bar->setValue(view->y());
+    settle();
+    ASSERT_EQ(bar->value(), view->y()) << c.section.toStdString();
+    const QRect band(header->mapTo(panel.get(), QPoint()), header->size());
+    const QImage alone = panel->grab(band).toImage();
+
+    QWidget *control = c.beneath();
+    ASSERT_TRUE(control && control->isVisible()) << c.section.toStdString();
+    bar->setValue(control->mapTo(panel->content(), control->rect().center()).y() - header->height() / 2);
+    settle();
+    ASSERT_GT(header->y(), 0) << c.section.toStdString() << ": pinned";
+    ASSERT_EQ(QRect(header->mapTo(panel.get(), QPoint()), header->size()), band);
+    ASSERT_TRUE(band.intersects(QRect(control->mapTo(panel.get(), QPoint()), control->size())));
+    const QImage pinned = panel->grab(band).toImage();
+    ASSERT_EQ(pinned.size(), alone.size());
+    int differing = 0;
+    for (int y = 0; y < pinned.height(); ++y)
+      for (int x = 0; x < pinned.width(); ++x) differing += pinned.pixel(x, y) != alone.pixel(x, y);
+    EXPECT_EQ(differing, 0) << c.section.toStdString() << " over " << control->metaObject()->className();
   }
 }
 

@@ -121,47 +121,38 @@ TEST_F(ControlsTest, HudMaterialTurnsOpaqueWithABorderUnderTheAccessibilitySetti
   }
 }
 
-// A section header's scrim painted over white, standing for bright rows
-// scrolling beneath it.
+// A section header's scrim painted over white: light in material mode (a
+// pinned header keeps the rows beneath from drawing under it), opaque under
+// Reduce Transparency.
 class SectionScrimSample : public QWidget {
- public:
-  explicit SectionScrimSample(bool pinned) : pinned_(pinned) {}
-
  protected:
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
-    paintSectionHeaderScrim(painter, QRectF(rect()), pinned_);
+    paintSectionHeaderScrim(painter, QRectF(rect()));
   }
-
- private:
-  bool pinned_;
 };
 
-TEST_F(ControlsTest, APinnedSectionHeaderHidesTheRowsScrollingBeneathIt) {
+TEST_F(ControlsTest, TheSectionHeaderScrimIsLightUnlessTransparencyIsReduced) {
   struct Case {
     bool reduceTransparency;
-    bool pinned;
     QColor centre;
   };
-  const QColor scrim = withOpacity(Theme::surfaceSunken(), 0.18);
   const Case cases[] = {
-      {false, false, test::over(scrim, Qt::white)},
-      {false, true, test::over(scrim, test::over(withOpacity(Theme::surfaceSunken(), 0.78), Qt::white))},
-      {true, false, Theme::surface()},
-      {true, true, Theme::surface()},
+      {false, test::over(withOpacity(Theme::surfaceSunken(), 0.18), Qt::white)},
+      {true, Theme::surface()},
   };
   for (const Case &c : cases) {
     test::setAccessibility(true, c.reduceTransparency, false);
-    SectionScrimSample sample(c.pinned);
+    SectionScrimSample sample;
     sample.resize(100, 30);
     QImage image(sample.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     test::renderOnto(sample, image);
     EXPECT_TRUE(test::near(image.pixelColor(50, 15), c.centre))
-        << c.reduceTransparency << c.pinned << image.pixelColor(50, 15).name().toStdString()
-        << c.centre.name().toStdString();
+        << c.reduceTransparency << image.pixelColor(50, 15).name().toStdString() << c.centre.name().toStdString();
     // The scrim stops 14 px short of either side.
     EXPECT_EQ(image.pixelColor(5, 15), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(94, 15), QColor(Qt::white));
   }
 }
 

@@ -420,5 +420,102 @@ TEST_F(PresetsDrawerTest, EveryRowMenuActionChangesTheListAndTheFileByMouseAndBy
   }
 }
 
+// The keyboard's way to a user preset's menu: from the search field Tab
+// reaches the entries in list order, Up and Down step between them, and a
+// focused user row wears the focus ring. Menu and Shift+F10 each open the
+// row's menu at the row; an action chosen there by keys does its work and
+// the focus stays on the preset's rebuilt row, or, once it is deleted, on
+// the entry now in its place. "Original" and the built-in entries have no
+// menu.
+TEST_F(PresetsDrawerTest, TheKeyboardReachesAUserPresetsRowAndOpensItsMenu) {
+  install("p1");
+  store.save("Mine", {}, bridge::CurvesM::identity, PresetProvenance::User, std::nullopt);
+  answer = QString("Street");
+  makeDrawer();
+  drawer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(drawer.get()));
+  const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, key, modifiers);
+  };
+  const auto focusedName = []() -> std::string {
+    auto *focused = qobject_cast<PresetEntry *>(QApplication::focusWidget());
+    return focused ? focused->name().toStdString() : std::string();
+  };
+  const auto openMenu = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) -> QMenu * {
+    press(key, modifiers);
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+  };
+  // The middle of the row's leading edge, where the ring runs.
+  const auto ringPixel = [](QWidget *row) { return row->grab().toImage().pixelColor(0, row->height() / 2); };
+
+  drawer->searchField()->setFocus();
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focusedName(), "Original");
+  EXPECT_EQ(openMenu(Qt::Key_Menu, Qt::NoModifier), nullptr) << "Original has no menu";
+  const QColor resting = ringPixel(entry("Mine"));
+  press(Qt::Key_Tab);
+  ASSERT_EQ(focusedName(), "Mine");
+  const QColor ring = ringPixel(entry("Mine"));
+  // The accent line over what the row showed there before.
+  const QColor line = kit::Theme::accentLine();
+  EXPECT_NEAR(ring.redF(), line.alphaF() * line.redF() + (1 - line.alphaF()) * resting.redF(), 0.01);
+  EXPECT_NEAR(ring.greenF(), line.alphaF() * line.greenF() + (1 - line.alphaF()) * resting.greenF(), 0.01);
+  EXPECT_NEAR(ring.blueF(), line.alphaF() * line.blueF() + (1 - line.alphaF()) * resting.blueF(), 0.01);
+
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } menuKeys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+  for (const auto [key, modifiers] : menuKeys) {
+    QMenu *menu = openMenu(key, modifiers);
+    ASSERT_NE(menu, nullptr) << key;
+    QStringList texts;
+    for (QAction *action : menu->actions())
+      if (!action->isSeparator()) texts.append(action->text());
+    EXPECT_EQ(texts,
+              (QStringList{"Add to Favourites", "Rename…", "Move to Folder…", "Update from Current Edit", "Delete"}))
+        << key;
+    EXPECT_TRUE(menu->geometry().contains(entry("Mine")->mapToGlobal(entry("Mine")->rect().center())))
+        << "shown at the row";
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(focusedName(), "Mine");
+  }
+
+  // Move to Folder…, third item, by keys: the row is rebuilt under its new
+  // folder and keeps the focus.
+  QMenu *menu = openMenu(Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_NE(menu, nullptr);
+  for (int step = 0; step < 3; ++step) QTest::keyClick(menu, Qt::Key_Down);
+  ASSERT_EQ(menu->activeAction()->text(), "Move to Folder…");
+  QTest::keyClick(menu, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(store.assets().value(0).folder, "Street");
+  EXPECT_EQ(focusedName(), "Mine");
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
+
+  press(Qt::Key_Up);
+  EXPECT_EQ(focusedName(), "Original");
+  press(Qt::Key_Up);
+  EXPECT_EQ(focusedName(), "Original") << "the list's first entry";
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
+  EXPECT_EQ(focusedName(), "Golden Hour");
+  EXPECT_EQ(openMenu(Qt::Key_F10, Qt::ShiftModifier), nullptr) << "a built-in preset has no menu";
+  press(Qt::Key_Up);
+
+  // Delete, the last item: the focus goes to the entry in the row's place.
+  menu = openMenu(Qt::Key_Menu, Qt::NoModifier);
+  ASSERT_NE(menu, nullptr);
+  QTest::keyClick(menu, Qt::Key_Up);
+  ASSERT_EQ(menu->activeAction()->text(), "Delete");
+  QTest::keyClick(menu, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(store.assets().isEmpty());
+  EXPECT_EQ(focusedName(), "Golden Hour");
+}
+
 }  // namespace
 }  // namespace vornel::presets
