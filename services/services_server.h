@@ -35,6 +35,11 @@ struct ServiceSettings {
   void readAiEnvironment();
 };
 
+// How an endpoint words its errors: the account service's error and
+// description, the web API's message, or OpenAI's error (which carries the
+// message the application reads).
+enum class ErrorForm { account, web, openAi };
+
 // What the service answers to a health check's challenge: the key's HMAC
 // of it, so that a program can tell its own service from another listener
 // on the port without sending the key there.
@@ -44,7 +49,9 @@ std::string healthProof(const std::string &anonKey, const std::string &challenge
 // sign-in with a proof key, tokens and their refresh, the signed-in user and
 // sign-out, account deletion, and the AI endpoint that forwards to the
 // user's OpenAI-compatible server. It answers only requests addressed to it
-// by its loopback address or localhost and port.
+// by its loopback address or localhost and port. Every request that acts on
+// an account carries the key as well as the session's token, so that a
+// token alone gets nothing.
 class ServicesServer {
  public:
   static constexpr size_t bodyLimit = size_t(1) << 20;
@@ -78,9 +85,9 @@ class ServicesServer {
   void chatCompletion(const httplib::Request &request, httplib::Response &response);
   void forward(const AccountStore::Session &session, nlohmann::json body, httplib::Response &response);
   bool addressedHere(const httplib::Request &request) const;
-  bool keyed(const httplib::Request &request, httplib::Response &response);
+  bool keyed(const httplib::Request &request, httplib::Response &response, ErrorForm form = ErrorForm::account);
   std::optional<AccountStore::Session> bearer(const httplib::Request &request, httplib::Response &response,
-                                              bool openAiErrors = false);
+                                              ErrorForm form = ErrorForm::web);
 
   AccountStore &store_;
   ServiceSettings settings_;
