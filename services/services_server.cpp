@@ -114,9 +114,6 @@ ServicesServer::ServicesServer(AccountStore &store, ServiceSettings settings)
       watchdog_(settings_.requestDeadline),
       lastRequest_(std::chrono::steady_clock::now()) {
   server_.new_task_queue = [] { return new httplib::ThreadPool(workers); };
-  // One request per connection: an idle kept-alive connection would hold
-  // its worker.
-  server_.set_keep_alive_max_count(1);
   server_.set_payload_max_length(aiBodyLimit);
   server_.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
     if (addressedHere(request)) return httplib::Server::HandlerResponse::Unhandled;

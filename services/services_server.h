@@ -4,6 +4,7 @@
 #include "connection_watchdog.h"
 #include "llm_upstream.h"
 #include "pending_codes.h"
+#include "user_only_server.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -48,10 +49,10 @@ std::string healthProof(const std::string &anonKey, const std::string &challenge
 // The account service and web API of this computer, on 127.0.0.1: browser
 // sign-in with a proof key, tokens and their refresh, the signed-in user and
 // sign-out, account deletion, and the AI endpoint that forwards to the
-// user's OpenAI-compatible server. It answers only requests addressed to it
-// by its loopback address or localhost and port. Every request that acts on
-// an account carries the key as well as the session's token, so that a
-// token alone gets nothing.
+// user's OpenAI-compatible server. It serves only the processes of its own
+// user, and answers only requests addressed to it by its loopback address
+// or localhost and port. Every request that acts on an account carries the
+// key as well as the session's token, so that a token alone gets nothing.
 class ServicesServer {
  public:
   static constexpr size_t bodyLimit = size_t(1) << 20;
@@ -93,7 +94,7 @@ class ServicesServer {
   ServiceSettings settings_;
   PendingCodes codes_;
   ConnectionWatchdog watchdog_;
-  httplib::Server server_;
+  UserOnlyServer server_;
   int port_ = 0;
   std::atomic<int> aiInFlight_ = 0;
   std::atomic<std::chrono::steady_clock::time_point> lastRequest_;
