@@ -11,9 +11,10 @@
 namespace vornel::services {
 
 // Sign-in codes handed to the browser and not yet exchanged. They live in
-// memory only: anyone on the computer may ask for one without a key, so
-// asking writes nothing to disk, the oldest make room for new ones, and
-// unused ones vanish when they expire or the service ends.
+// memory only: any program of the user's (a web page in their browser too)
+// may ask for one without a key, so asking writes nothing to disk, the
+// oldest make room for new ones, and unused ones vanish when they expire or
+// the service ends.
 class PendingCodes {
  public:
   using Clock = std::function<std::int64_t()>;

@@ -29,6 +29,17 @@ void refuse(httplib::Response &response, int status, const std::string &error, c
   answer(response, status, {{"error", error}, {"error_description", description}});
 }
 
+// A request without the key or a session.
+void unauthorized(httplib::Response &response, ErrorForm form, const std::string &error, const std::string &text) {
+  switch (form) {
+    case ErrorForm::account: return refuse(response, 401, error, text);
+    case ErrorForm::web: return message(response, 401, text);
+    case ErrorForm::openAi:
+      return answer(response, 401,
+                    {{"message", text}, {"error", {{"message", text}, {"type", "authentication_error"}}}});
+  }
+}
+
 bool sameSecret(const std::string &given, const std::string &expected) {
   return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
@@ -103,9 +114,6 @@ ServicesServer::ServicesServer(AccountStore &store, ServiceSettings settings)
       watchdog_(settings_.requestDeadline),
       lastRequest_(std::chrono::steady_clock::now()) {
   server_.new_task_queue = [] { return new httplib::ThreadPool(workers); };
-  // One request per connection: an idle kept-alive connection would hold
-  // its worker.
-  server_.set_keep_alive_max_count(1);
   server_.set_payload_max_length(aiBodyLimit);
   server_.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
     if (addressedHere(request)) return httplib::Server::HandlerResponse::Unhandled;
@@ -162,9 +170,9 @@ bool ServicesServer::addressedHere(const httplib::Request &request) const {
   return host == "127.0.0.1" + port || strcasecmp(host.c_str(), ("localhost" + port).c_str()) == 0;
 }
 
-bool ServicesServer::keyed(const httplib::Request &request, httplib::Response &response) {
+bool ServicesServer::keyed(const httplib::Request &request, httplib::Response &response, ErrorForm form) {
   if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey)) {
-    refuse(response, 401, "invalid_api_key", "Invalid API key.");
+    unauthorized(response, form, "invalid_api_key", "Invalid API key.");
     return false;
   }
   lastRequest_ = std::chrono::steady_clock::now();
@@ -180,9 +188,7 @@ void ServicesServer::health(const httplib::Request &request, httplib::Response &
       return message(response, 400, "The challenge is malformed.");
     return answer(response, 200, {{"name", "vornel-services"}, {"proof", healthProof(settings_.anonKey, challenge)}});
   }
-  if (!sameSecret(request.get_header_value("apikey"), settings_.anonKey))
-    return message(response, 401, "Invalid API key.");
-  lastRequest_ = std::chrono::steady_clock::now();
+  if (!keyed(request, response, ErrorForm::web)) return;
   // Whether AI requests can be answered at all: without a server to forward
   // them to, the program offers no generations.
   answer(response, 200, {{"name", "vornel-services"}, {"ai", {{"setUp", settings_.llmUpstream.has_value()}}}});
@@ -261,13 +267,9 @@ void ServicesServer::token(const httplib::Request &request, httplib::Response &r
 }
 
 std::optional<AccountStore::Session> ServicesServer::bearer(const httplib::Request &request,
-                                                            httplib::Response &response, bool openAiErrors) {
+                                                            httplib::Response &response, ErrorForm form) {
   const auto fail = [&](const std::string &text) {
-    if (openAiErrors) {
-      answer(response, 401, {{"message", text}, {"error", {{"message", text}, {"type", "authentication_error"}}}});
-    } else {
-      message(response, 401, text);
-    }
+    unauthorized(response, form, "bad_jwt", text);
     return std::nullopt;
   };
   const std::string header = request.get_header_value("Authorization");
@@ -299,6 +301,7 @@ void ServicesServer::logout(const httplib::Request &request, httplib::Response &
 }
 
 void ServicesServer::deleteAccount(const httplib::Request &request, httplib::Response &response) {
+  if (!keyed(request, response, ErrorForm::web)) return;
   const auto session = bearer(request, response);
   if (!session) return;
   store_.deleteAccount(session->account.id);

@@ -4,6 +4,7 @@
 #include "connection_watchdog.h"
 #include "llm_upstream.h"
 #include "pending_codes.h"
+#include "user_only_server.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,11 @@ struct ServiceSettings {
   void readAiEnvironment();
 };
 
+// How an endpoint words its errors: the account service's error and
+// description, the web API's message, or OpenAI's error (which carries the
+// message the application reads).
+enum class ErrorForm { account, web, openAi };
+
 // What the service answers to a health check's challenge: the key's HMAC
 // of it, so that a program can tell its own service from another listener
 // on the port without sending the key there.
@@ -43,8 +49,10 @@ std::string healthProof(const std::string &anonKey, const std::string &challenge
 // The account service and web API of this computer, on 127.0.0.1: browser
 // sign-in with a proof key, tokens and their refresh, the signed-in user and
 // sign-out, account deletion, and the AI endpoint that forwards to the
-// user's OpenAI-compatible server. It answers only requests addressed to it
-// by its loopback address or localhost and port.
+// user's OpenAI-compatible server. It serves only the processes of its own
+// user, and answers only requests addressed to it by its loopback address
+// or localhost and port. Every request that acts on an account carries the
+// key as well as the session's token, so that a token alone gets nothing.
 class ServicesServer {
  public:
   static constexpr size_t bodyLimit = size_t(1) << 20;
@@ -78,15 +86,15 @@ class ServicesServer {
   void chatCompletion(const httplib::Request &request, httplib::Response &response);
   void forward(const AccountStore::Session &session, nlohmann::json body, httplib::Response &response);
   bool addressedHere(const httplib::Request &request) const;
-  bool keyed(const httplib::Request &request, httplib::Response &response);
+  bool keyed(const httplib::Request &request, httplib::Response &response, ErrorForm form = ErrorForm::account);
   std::optional<AccountStore::Session> bearer(const httplib::Request &request, httplib::Response &response,
-                                              bool openAiErrors = false);
+                                              ErrorForm form = ErrorForm::web);
 
   AccountStore &store_;
   ServiceSettings settings_;
   PendingCodes codes_;
   ConnectionWatchdog watchdog_;
-  httplib::Server server_;
+  UserOnlyServer server_;
   int port_ = 0;
   std::atomic<int> aiInFlight_ = 0;
   std::atomic<std::chrono::steady_clock::time_point> lastRequest_;

@@ -41,7 +41,8 @@ class AiSlot {
 }  // namespace
 
 void ServicesServer::chatCompletion(const httplib::Request &request, httplib::Response &response) {
-  const auto session = bearer(request, response, true);
+  if (!keyed(request, response, ErrorForm::openAi)) return;
+  const auto session = bearer(request, response, ErrorForm::openAi);
   if (!session) return;
   Json body = Json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object())

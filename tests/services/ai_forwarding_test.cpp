@@ -162,8 +162,10 @@ TEST_F(AiForwardingTest, TheKeyedHealthCheckTellsWhetherAiIsSetUp) {
 TEST_F(AiForwardingTest, NeedsAValidBearerToken) {
   vornel::test::LocalHttpServer upstream;
   start(withUpstream(upstream.base()));
-  for (const auto &headers : {httplib::Headers{}, httplib::Headers{{"Authorization", "Bearer nonsense"}},
-                              httplib::Headers{{"Authorization", "Basic " + std::string(43, 'a')}}}) {
+  for (const auto &headers :
+       {httplib::Headers{{"apikey", anonKey}},
+        httplib::Headers{{"apikey", anonKey}, {"Authorization", "Bearer nonsense"}},
+        httplib::Headers{{"apikey", anonKey}, {"Authorization", "Basic " + std::string(43, 'a')}}}) {
     const auto reply = client().Post("/api/llm", headers, appRequest, "application/json");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 401);

@@ -94,9 +94,11 @@ class ServicesFixture : public testing::Test {
     return Json::parse(reply->body);
   }
 
+  // A request that acts on the account: its access token and the key.
   httplib::Result withBearer(const std::string &method, const std::string &path, const std::string &accessToken,
-                             const std::string &body = "{}") const {
+                             const std::string &body = "{}", const std::string &key = anonKey) const {
     httplib::Headers headers{{"Authorization", "Bearer " + accessToken}};
+    if (!key.empty()) headers.emplace("apikey", key);
     if (method == "DELETE") return client().Delete(path, headers);
     return client().Post(path, headers, body, "application/json");
   }

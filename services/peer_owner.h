@@ -1,0 +1,17 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+
+namespace vornel::services {
+
+// The user whose process is at the other end of an IPv4 TCP connection
+// within this computer (over loopback): the owner of the peer's own socket,
+// which the kernel finds by the connection's addresses, whether the peer
+// connected over IPv4 or over IPv6 to an IPv4-mapped address. Nothing when
+// that socket is no longer connected, the descriptor is no such
+// connection, or the kernel cannot tell.
+std::optional<uid_t> loopbackPeerOwner(int connection);
+
+}  // namespace vornel::services
