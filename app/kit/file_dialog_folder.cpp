@@ -10,4 +10,10 @@ QString fileDialogStartFolder(const QString &lastUsed, const QString &pictures, 
   return home;
 }
 
+QString folderOfChoice(const QStringList &chosen, bool choseFolders) {
+  if (chosen.isEmpty()) return {};
+  const QFileInfo first(chosen.first());
+  return choseFolders && chosen.size() == 1 ? first.absoluteFilePath() : first.absolutePath();
+}
+
 }  // namespace vornel::kit

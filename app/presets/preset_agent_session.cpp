@@ -28,6 +28,15 @@ QString trimmedPrompt(const QString &prompt) {
   return prompt.mid(begin, end - begin);
 }
 
+bool isFailure(const AIRunStatus &status) {
+  return status.kind == AIRunStatus::Kind::Error || status.kind == AIRunStatus::Kind::OutOfCredits;
+}
+
+std::optional<QString> signedInUser(const account::AuthClient &auth) {
+  if (!auth.session()) return std::nullopt;
+  return auth.session()->userId;
+}
+
 template <class T>
 bool assign(T &member, const T &value) {
   if (member == value) return false;
@@ -41,6 +50,10 @@ PresetAgentSession::PresetAgentSession(account::AuthClient *auth, account::Entit
                                        shell::AppDefaults &defaults, Options options, QObject *parent)
     : QObject(parent), auth_(auth), entitlements_(entitlements), defaults_(defaults), options_(std::move(options)) {
   network_.setTransferTimeout(options_.transferTimeoutMilliseconds);
+  if (auth_) {
+    accountUser_ = signedInUser(*auth_);
+    connect(auth_, &account::AuthClient::sessionChanged, this, &PresetAgentSession::followAccount);
+  }
 }
 
 PresetAgentSession::~PresetAgentSession() { stopRun(); }
@@ -123,11 +136,27 @@ void PresetAgentSession::dismiss() {
   setStatus(AIRunStatus::idle());
 }
 
-void PresetAgentSession::dismissIfDone() {
-  if (status_.kind == AIRunStatus::Kind::Done) setStatus(AIRunStatus::idle());
+void PresetAgentSession::dismissIfDone() { forgetOutcome(false); }
+
+void PresetAgentSession::forgetOutcome(bool anyStatus) {
+  const bool failed = isFailure(status_);
+  if (anyStatus || failed || status_.kind == AIRunStatus::Kind::Done) setStatus(AIRunStatus::idle());
   setProposal(std::nullopt);
   setTakes({});
   variationDepth_ = 0;
+  if (failed) emit failureDropped(lastPrompt_);
+}
+
+// The card spoke for the account that left: its run stops (the request
+// carries that account's token), and the next account starts with a fresh
+// card. A prompt parked for want of an account stays, to run after sign-in.
+// A refreshed token is the same account and changes nothing.
+void PresetAgentSession::followAccount() {
+  std::optional<QString> user = signedInUser(*auth_);
+  if (user == accountUser_) return;
+  accountUser_ = std::move(user);
+  stopRun();
+  forgetOutcome(true);
 }
 
 void PresetAgentSession::selectTake(const Take &take, session::EditSession &session) {

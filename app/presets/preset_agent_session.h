@@ -80,6 +80,8 @@ class PresetAgentSession : public QObject {
   void cancel();
   void regenerate(session::EditSession &session);
   void dismiss();
+  // Another photo opened: the look applied to the last one and a failure of
+  // a prompt about it are behind the user; a run in flight goes on.
   void dismissIfDone();
   void selectTake(const Take &take, session::EditSession &session);
   void retryPendingPrompt(session::EditSession &session);
@@ -94,6 +96,9 @@ class PresetAgentSession : public QObject {
   void proposalChanged();
   void strengthChanged();
   void takesChanged();
+  // A failed run's outcome was let go of for another photo or account; the
+  // prompt was that run's.
+  void failureDropped(const QString &prompt);
 
  private:
   friend class AIRun;
@@ -103,6 +108,11 @@ class PresetAgentSession : public QObject {
   void setProposal(const std::optional<Proposal> &proposal);
   void setTakes(const QList<Take> &takes);
   void stopRun();
+  // Forgets the proposal and the takes, and the status when it is `done`, a
+  // failure, or (with `anyStatus`) whatever it is.
+  void forgetOutcome(bool anyStatus);
+  // Another account, or none, took over.
+  void followAccount();
   bool isCurrent(const AIRun *run) const { return run && run == run_; }
   // The end of a run that is still current: each of the exchange's endings.
   void finishRun(AIRun *run, const ai::AIEditResult &result);
@@ -125,6 +135,8 @@ class PresetAgentSession : public QObject {
   QList<Take> takes_;
   int variationDepth_ = 0;
   QPointer<AIRun> run_;
+  // The user of the account the agent works for; none while signed out.
+  std::optional<QString> accountUser_;
 };
 
 }  // namespace vornel::presets

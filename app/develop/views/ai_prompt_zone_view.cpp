@@ -134,6 +134,14 @@ AIPromptZone::AIPromptZone(presets::PresetAgentSession &agent, session::EditSess
 
   connect(&agent_, &presets::PresetAgentSession::statusChanged, this, &AIPromptZone::refresh);
   connect(&agent_, &presets::PresetAgentSession::proposalChanged, this, &AIPromptZone::refresh);
+  // The prompt stays after a failure for sending again; once the failure is
+  // let go of for another photo or account, so is its prompt. Anything typed
+  // since is the user's next prompt and stays.
+  connect(&agent_, &presets::PresetAgentSession::failureDropped, this, [this](const QString &prompt) {
+    if (trimmedAIPrompt(field_->text()) != prompt) return;
+    recallIndex_.reset();
+    setPrompt(QString());
+  });
   connect(&defaults_, &shell::AppDefaults::changed, this, [this](const QString &key) {
     namespace Keys = shell::AppStorageKeys;
     if (key == Keys::aiRemaining || key == Keys::aiLimit || key == Keys::aiNotSetUp) refresh();

@@ -1,5 +1,7 @@
 #include "develop/views/cube_file_dialog.h"
 
+#include "kit/views/file_dialog_start.h"
+
 #include <QFileDialog>
 #include <QPointer>
 
@@ -11,6 +13,7 @@ session::CubeFileChooser cubeFileDialog(QWidget *parent) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(QStringLiteral("Cube LUT (*.cube *.CUBE)"));
+    kit::startWhereTheLastOfItsKindEnded(dialog, kit::FileChooserKind::creativeLut);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -31,7 +31,7 @@ std::optional<QString> WidgetExportDialogs::chooseSaveFile(const QString &sugges
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(nameFilter);
   dialog.setDefaultSuffix(defaultSuffix);
-  kit::startWhereTheLastDialogEnded(dialog);
+  kit::startWhereTheLastOfItsKindEnded(dialog, kit::FileChooserKind::exportDestination);
   dialog.selectFile(suggestedName);
   return chosenPath(dialog);
 }
@@ -44,7 +44,7 @@ std::optional<QString> WidgetExportDialogs::chooseFolder(const QString &message,
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::LookIn, message);
   dialog.setLabelText(QFileDialog::Accept, acceptLabel);
-  kit::startWhereTheLastDialogEnded(dialog);
+  kit::startWhereTheLastOfItsKindEnded(dialog, kit::FileChooserKind::exportDestination);
   return chosenPath(dialog);
 }
 

@@ -1,27 +1,28 @@
 #include "kit/views/file_dialog_start.h"
 
-#include "kit/file_dialog_folder.h"
-
 #include <QDir>
 #include <QFileDialog>
+#include <QMap>
 #include <QStandardPaths>
 
 namespace vornel::kit {
 
 namespace {
 
-QString &lastDialogFolder() {
-  static QString folder;
-  return folder;
+QMap<FileChooserKind, QString> &lastFolders() {
+  static QMap<FileChooserKind, QString> folders;
+  return folders;
 }
 
 }  // namespace
 
-void startWhereTheLastDialogEnded(QFileDialog &dialog) {
+void startWhereTheLastOfItsKindEnded(QFileDialog &dialog, FileChooserKind kind) {
   dialog.setDirectory(fileDialogStartFolder(
-      lastDialogFolder(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()));
-  QObject::connect(&dialog, &QDialog::accepted, &dialog,
-                   [&dialog] { lastDialogFolder() = dialog.directory().absolutePath(); });
+      lastFolders().value(kind), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()));
+  QObject::connect(&dialog, &QDialog::accepted, &dialog, [&dialog, kind] {
+    const QString folder = folderOfChoice(dialog.selectedFiles(), dialog.fileMode() == QFileDialog::Directory);
+    if (!folder.isEmpty()) lastFolders().insert(kind, folder);
+  });
 }
 
 }  // namespace vornel::kit

@@ -1,14 +1,16 @@
 #pragma once
 
-// Every file dialog of the program starts in the folder the last accepted one
-// was left in during this run, and in the Pictures folder the first time.
+// Every file dialog of the program starts where the last accepted one of its
+// kind was left during this run, and in the Pictures folder the first time.
+
+#include "kit/file_dialog_folder.h"
 
 class QFileDialog;
 
 namespace vornel::kit {
 
-// Call before the dialog selects a file by name: the name is taken in the
-// folder set here.
-void startWhereTheLastDialogEnded(QFileDialog &dialog);
+// Call once the dialog's file mode is set, and before it selects a file by
+// name: the name is taken in the folder set here.
+void startWhereTheLastOfItsKindEnded(QFileDialog &dialog, FileChooserKind kind);
 
 }  // namespace vornel::kit

@@ -14,7 +14,7 @@ std::unique_ptr<QFileDialog> makeAddFolderDialog(QWidget *parent) {
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add to Library"));
-  kit::startWhereTheLastDialogEnded(*dialog);
+  kit::startWhereTheLastOfItsKindEnded(*dialog, kit::FileChooserKind::foldersToAdd);
   // The dialog has a list view and a detail view, both named by Qt; each
   // gets the selection of several folders.
   for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {

@@ -21,7 +21,7 @@ std::optional<QUrl> FileDialogOpenPanel::choosePhoto() {
   QFileDialog dialog(parent_);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(nameFilter());
-  kit::startWhereTheLastDialogEnded(dialog);
+  kit::startWhereTheLastOfItsKindEnded(dialog, kit::FileChooserKind::photoToOpen);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) return std::nullopt;
   return dialog.selectedUrls().first();
 }

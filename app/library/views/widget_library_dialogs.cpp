@@ -37,7 +37,7 @@ std::optional<QString> WidgetLibraryDialogs::chooseFolder(const QString &message
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::Accept, acceptLabel);
-  kit::startWhereTheLastDialogEnded(dialog);
+  kit::startWhereTheLastOfItsKindEnded(dialog, kit::FileChooserKind::editsBackup);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }

@@ -27,5 +27,23 @@ TEST(FileDialogFolder, TheLastFolderWhileItExistsThenPicturesThenHome) {
   for (const Case &c : cases) EXPECT_EQ(fileDialogStartFolder(c.lastUsed, c.pictures, home), c.expected) << c.name;
 }
 
+// Where the next dialog of the kind starts, from what this one chose.
+TEST(FileDialogFolder, TheFolderOfWhatWasChosen) {
+  struct Case {
+    const char *name;
+    QStringList chosen;
+    bool folders;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"a file: its folder", {"/shoots/luts/film.cube"}, false, "/shoots/luts"},
+      {"a file to save, not there yet", {"/exports/trip/a.jpg"}, false, "/exports/trip"},
+      {"a folder: itself", {"/exports/trip"}, true, "/exports/trip"},
+      {"several folders: the one holding them", {"/cards/one", "/cards/two"}, true, "/cards"},
+      {"nothing", {}, true, ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(folderOfChoice(c.chosen, c.folders), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace vornel::kit

@@ -329,14 +329,97 @@ TEST_F(AgentTest, PromptsHistoryAndTheOperationsThatChangeNothing) {
   const qsizetype steps = session.history().size();
   ai.selectTake(elsewhere, session);
   EXPECT_EQ(session.history().size(), steps);
+}
 
-  server.answer(path, {500, "{}"});
-  ai.generate(QStringLiteral("C"), session);
+// A failure belongs to the prompt about one photo, for one account: opening
+// another photo, or signing out and in again, lets go of it (and tells the
+// prompt zone which prompt failed), as of a look applied there.
+TEST_F(AgentTest, AnotherPhotoOrAccountLetsGoOfTheLastOutcome) {
+  using Reply = vornel::test::LocalHttpServer::Reply;
+  struct Case {
+    const char *name;
+    Reply reply;
+    Kind outcome;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"server error", Reply{503, "{}"}, Kind::Error, true},
+      {"out of credits", Reply{402, "{}"}, Kind::OutOfCredits, true},
+      {"a look applied", ok(), Kind::Done, false},
+  };
+  const auto otherPhoto = [this](PresetAgentSession &ai) {
+    install(photo(QStringLiteral("b")));
+    ai.dismissIfDone();
+  };
+  const auto signOutAndIn = [this](PresetAgentSession &) {
+    auth->signOut();
+    account::Keychain(keychain).set(storedSession(QDateTime::currentDateTimeUtc().addSecs(3600)).toJson(),
+                                    QStringLiteral("session"));
+    auth->adoptStoredSession();
+  };
+  const std::pair<const char *, std::function<void(PresetAgentSession &)>> events[] = {
+      {"another photo", otherPhoto}, {"sign-out and sign-in", signOutAndIn}};
+  for (const Case &c : cases) {
+    for (const auto &[event, happen] : events) {
+      SCOPED_TRACE(std::string(c.name) + ", " + event);
+      install(photo(QStringLiteral("a")));
+      server.answer(path, c.reply);
+      signIn();
+      PresetAgentSession &ai = makeAgent();
+      ai.generate(QStringLiteral("moodier"), session);
+      ASSERT_TRUE(settle());
+      ASSERT_EQ(ai.status().kind, c.outcome);
+      QStringList dropped;
+      QObject::connect(&ai, &PresetAgentSession::failureDropped, [&](const QString &prompt) { dropped << prompt; });
+      happen(ai);
+      EXPECT_EQ(ai.status(), AIRunStatus::idle());
+      EXPECT_FALSE(ai.proposal());
+      EXPECT_TRUE(ai.takes().isEmpty());
+      EXPECT_EQ(dropped, c.failed ? QStringList{"moodier"} : QStringList{});
+      EXPECT_EQ(ai.lastPrompt(), QStringLiteral("moodier")) << "the prompts stay for recall";
+    }
+  }
+}
+
+// Signing out stops the run of the account that left: nothing it brings
+// back is applied behind the sign-in card. A token refreshed on the way is
+// the same account's and stops nothing.
+TEST_F(AgentTest, SigningOutStopsTheRunInFlightATokenRefreshDoesNot) {
+  server.answer(path, {200, answered, std::chrono::milliseconds(300)});
+  accountService.answer("/auth/v1/token", {200, R"({"access_token":"T2","refresh_token":"r2","expires_in":3600})"});
+  signIn(/*expired=*/true);
+  PresetAgentSession &ai = makeAgent();
+  const qsizetype steps = session.history().size();
+  ai.generate(QStringLiteral("brighter"), session);
   ASSERT_TRUE(settle());
-  ai.dismissIfDone();
-  EXPECT_EQ(ai.status().kind, Kind::Error);
-  EXPECT_TRUE(ai.takes().isEmpty());
-  EXPECT_FALSE(ai.proposal());
+  EXPECT_EQ(ai.status().kind, Kind::Done);
+  EXPECT_EQ(posts().at(0).header("Authorization"), "Bearer T2");
+  EXPECT_EQ(session.history().size(), steps + 1);
+
+  ai.generate(QStringLiteral("darker"), session);
+  vornel::test::runEventLoopUntil([this] { return posts().size() == 2; }, 30000);
+  auth->signOut();
+  EXPECT_EQ(ai.status(), AIRunStatus::idle());
+  vornel::test::runEventLoopFor(600);
+  EXPECT_EQ(ai.status(), AIRunStatus::idle());
+  EXPECT_EQ(session.history().size(), steps + 1);
+}
+
+// A prompt parked for want of an account waits through the sign-in that
+// starts the fresh card, and then runs.
+TEST_F(AgentTest, AParkedPromptOutlastsTheFreshCardOfTheNextSignIn) {
+  signIn();
+  auth->signOut();
+  PresetAgentSession &ai = makeAgent();
+  ai.generate(QStringLiteral("warmer"), session);
+  ASSERT_EQ(ai.status().kind, Kind::NeedsEntitlement);
+  auth->setOnSignIn([&] { ai.retryPendingPrompt(session); });
+  account::Keychain(keychain).set(storedSession(QDateTime::currentDateTimeUtc().addSecs(3600)).toJson(),
+                                  QStringLiteral("session"));
+  auth->adoptStoredSession();
+  EXPECT_EQ(ai.status(), AIRunStatus::running());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(ai.status().kind, Kind::Done);
 }
 
 TEST_F(AgentTest, SelectingATakeReappliesItOverTheSameBase) {

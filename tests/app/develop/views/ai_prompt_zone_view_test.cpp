@@ -171,5 +171,44 @@ TEST_F(AIPromptZoneChipsTest, RefinementChipsShowWholeOrNotAtAll) {
   EXPECT_EQ(zone->findChild<kit::BorderedButton *>("develop.aiRefine.less")->text(), "Less Shadow Hue");
 }
 
+// After a failure the prompt stays in the field, to be sent again. Once
+// another photo opens, the failure goes and its prompt with it; a prompt
+// typed since is the next one and stays, and closing the card by hand takes
+// nothing from the field.
+TEST_F(AIPromptZoneChipsTest, AFailedPromptLeavesTheFieldWithItsFailure) {
+  server.answer(presets::test::path, {503, "{}"});
+  window.resize(700, 44);
+  window.show();
+  struct Case {
+    const char *name;
+    QString typedSince;
+    bool byHand;
+    QString left;
+  };
+  const Case cases[] = {
+      {"another photo", {}, false, {}},
+      {"another photo, a new prompt typed", QStringLiteral("cooler"), false, QStringLiteral("cooler")},
+      {"closed by hand", {}, true, QStringLiteral("moodier")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    install(photo(QStringLiteral("a")));
+    zone->field()->setText(QStringLiteral(" moodier "));
+    zone->submit();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(agent->status(), presets::AIRunStatus::error(QStringLiteral("Server error (503)")));
+    EXPECT_EQ(zone->field()->text(), QStringLiteral(" moodier "));
+    if (!c.typedSince.isEmpty()) zone->field()->setText(c.typedSince);
+    if (c.byHand) {
+      agent->dismiss();
+    } else {
+      install(photo(QStringLiteral("b")));
+      agent->dismissIfDone();
+    }
+    EXPECT_EQ(agent->status(), presets::AIRunStatus::idle());
+    EXPECT_EQ(zone->field()->text().trimmed(), c.left);
+  }
+}
+
 }  // namespace
 }  // namespace vornel::develop
