@@ -1,5 +1,6 @@
 #include "account/local_account_service.h"
 
+#include "account/local_service_link.h"
 #include "account/loopback_http_reply.h"
 #include "account/pkce.h"
 #include "basics/app_defaults.h"
@@ -145,9 +146,12 @@ std::optional<LocalService> useLocalServiceUnlessConfigured(const std::optional<
 }
 
 void noteLocalAiSetUp(shell::AppDefaults &defaults, const std::optional<LocalService> &service) {
-  // An AI address of the user's own, or a service that moved to another
-  // port since this program pointed at it: what it offers is not known.
-  const bool notSetUp = service && !service->aiSetUp && qEnvironmentVariable("VORNEL_LLM_BASE") == aiBase(*service);
+  // An AI address of the user's own: what it offers is not known. One at
+  // an earlier address of the service goes where the service is now.
+  const QUrl aiAddress(qEnvironmentVariable("VORNEL_LLM_BASE"));
+  const LocalServiceLink *link = LocalServiceLink::active();
+  const QString followed = (link ? link->follow(aiAddress) : aiAddress).toString();
+  const bool notSetUp = service && !service->aiSetUp && followed == aiBase(*service);
   if (notSetUp) {
     defaults.setValue(shell::AppStorageKeys::aiNotSetUp, true);
   } else {
