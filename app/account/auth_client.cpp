@@ -1,5 +1,6 @@
 #include "account/auth_client.h"
 
+#include "account/local_service_link.h"
 #include "account/pkce.h"
 #include "basics/app_defaults.h"
 #include "basics/service_addresses.h"
@@ -44,6 +45,12 @@ AuthClient::AuthClient(KeychainBackend &keychain, shell::AppDefaults &defaults, 
       config_(std::move(config)),
       options_(std::move(options)) {
   network_.setTransferTimeout(30000);
+  // The service of this computer may be started again elsewhere.
+  if (LocalServiceLink *link = localLink()) {
+    connect(link, &LocalServiceLink::moved, this, [this, link] {
+      config_ = AuthConfig{link->service().supabaseURL, link->service().anonKey};
+    });
+  }
   if (const std::optional<QByteArray> stored = keychain_.get(options_.keychainAccount)) {
     session_ = AuthSession::fromJson(*stored);
   }
@@ -92,13 +99,31 @@ void AuthClient::signIn(AuthProvider provider) {
   }
   pendingVerifier_ = verifier;
   keychain_.set(verifier->toUtf8(), verifierAccount);
-  const std::optional<QUrl> address = authorizeURL(*config_, provider, *verifier);
+  // The browser goes to this computer's service only where it answers now:
+  // whoever took an address it had could show a page of their own.
+  if (LocalServiceLink *link = localLink()) {
+    link->reach(
+        [client = QPointer<AuthClient>(this), provider, verifier = *verifier](const std::optional<LocalService> &) {
+          if (client) client->openSignIn(provider, verifier);
+        });
+    return;
+  }
+  openSignIn(provider, *verifier);
+}
+
+void AuthClient::openSignIn(AuthProvider provider, const QString &verifier) {
+  const std::optional<QUrl> address = authorizeURL(*config_, provider, verifier);
   if (!address) return;
   if (options_.openBrowser) {
     options_.openBrowser(*address);
   } else {
     QDesktopServices::openUrl(*address);
   }
+}
+
+LocalServiceLink *AuthClient::localLink() const {
+  LocalServiceLink *link = LocalServiceLink::active();
+  return link && config_ && link->serves(config_->supabaseURL) ? link : nullptr;
 }
 
 bool AuthClient::isCallbackURL(const QUrl &url) { return url.scheme() == QLatin1String("vornel"); }

@@ -6,12 +6,12 @@
 #include "account/auth_provider.h"
 #include "account/auth_session.h"
 #include "account/keychain.h"
+#include "account/local_service_network.h"
 #include "account/token_reply.h"
 
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QObject>
 #include <QUrl>
@@ -30,6 +30,8 @@ class QNetworkReply;
 class QNetworkRequest;
 
 namespace vornel::account {
+
+class LocalServiceLink;
 
 // The one account client: browser sign-in with a proof key, the session in
 // the keyring, and the gate's state. Lives on the GUI thread; network
@@ -125,10 +127,13 @@ class AuthClient : public QObject {
   shell::AppDefaults &defaults_;
   std::optional<AuthConfig> config_;
   Options options_;
-  QNetworkAccessManager network_;
+  LocalServiceNetwork network_;
 
  private:
   void exchangeCallback(const QUrl &url);
+  void openSignIn(AuthProvider provider, const QString &verifier);
+  // This computer's service, when it is the account service.
+  LocalServiceLink *localLink() const;
   // A request to the account service with its key, and the access token as
   // bearer when one is given.
   QNetworkRequest serviceRequest(const QString &path, const QString &query,

@@ -1,6 +1,8 @@
 #include "account/local_account_service.h"
 
-#include "account/loopback_listener.h"
+#include "account/local_service_link.h"
+#include "account/loopback_http_reply.h"
+#include "account/pkce.h"
 #include "basics/app_defaults.h"
 
 #include <QCoreApplication>
@@ -8,14 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
+#include <QNetworkRequest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <cstdio>
@@ -27,42 +28,37 @@ constexpr int socketWaitMs = 5000;
 constexpr qint64 logLimit = 1 << 20;
 constexpr int restartMs = 3000;
 
-// One GET to the service, its whole reply; empty when nothing answered.
-QByteArray fetch(const AuthConfig &service, const QByteArray &target, const QByteArray &headers = {}) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, quint16(service.supabaseURL.port()));
-  if (!socket.waitForConnected(socketWaitMs)) return {};
-  socket.write("GET " + target + " HTTP/1.1\r\nHost: " + service.supabaseURL.authority().toUtf8() + "\r\n" + headers +
-               "Connection: close\r\n\r\n");
-  QByteArray reply;
-  while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(socketWaitMs))
-    reply += socket.readAll();
-  return reply + socket.readAll();
-}
-
-QJsonObject healthReply(const QByteArray &reply) {
-  if (!reply.startsWith("HTTP/1.1 200")) return {};
-  const QJsonObject body = QJsonDocument::fromJson(reply.mid(reply.indexOf("\r\n\r\n") + 4)).object();
+// One GET to the service, over a connection checked as every request to
+// it is; the body of a 200 reply, else nothing.
+QJsonObject healthReply(const AuthConfig &service, const QByteArray &query, const QByteArray &key = {}) {
+  QUrl address = serviceURL(service.supabaseURL, QStringLiteral("auth/v1/health"));
+  address.setQuery(QString::fromLatin1(query));
+  QNetworkRequest request(address);
+  if (!key.isEmpty()) request.setRawHeader("apikey", key);
+  LoopbackHttpReply reply(QNetworkAccessManager::GetOperation, request, {}, std::chrono::milliseconds(0));
+  reply.start();
+  reply.waitForFinished(QDeadlineTimer(socketWaitMs));
+  if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return {};
+  const QJsonObject body = QJsonDocument::fromJson(reply.readAll()).object();
   return body.value(QLatin1String("name")).toString() == QLatin1String("vornel-services") ? body : QJsonObject();
 }
 
 // Whether the address is this user's service, which holds the key: a
 // stale publication names a port that is closed or someone else's. Nothing
-// secret is sent before the listener is known to be this user's and has
-// proved that it holds the key; then the keyed check counts as a request of
-// the user's, which keeps the service from its idle exit, and tells whether
-// AI is set up there. Answers that keyed reply.
+// is sent over a connection that is not known to reach this user, and the
+// key only once the service proved that it holds it; then the keyed check
+// counts as a request of the user's, which keeps the service from its idle
+// exit, and tells whether AI is set up there. Answers that keyed reply.
 std::optional<QJsonObject> answers(const AuthConfig &service) {
-  if (!loopbackListenerIsThisUsers(quint16(service.supabaseURL.port()))) return std::nullopt;
   QByteArray challenge(32, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(challenge.data()), challenge.size() / 4);
   const QByteArray encoded = challenge.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
   const QByteArray expected = QMessageAuthenticationCode::hash("vornel-services health " + encoded,
                                                                service.anonKey.toUtf8(), QCryptographicHash::Sha256)
                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-  const QJsonObject proof = healthReply(fetch(service, "/auth/v1/health?challenge=" + encoded));
+  const QJsonObject proof = healthReply(service, "challenge=" + encoded);
   if (proof.value(QLatin1String("proof")).toString().toLatin1() != expected) return std::nullopt;
-  QJsonObject keyed = healthReply(fetch(service, "/auth/v1/health", "apikey: " + service.anonKey.toUtf8() + "\r\n"));
+  QJsonObject keyed = healthReply(service, {}, service.anonKey.toUtf8());
   if (keyed.isEmpty()) return std::nullopt;
   return keyed;
 }
@@ -150,9 +146,12 @@ std::optional<LocalService> useLocalServiceUnlessConfigured(const std::optional<
 }
 
 void noteLocalAiSetUp(shell::AppDefaults &defaults, const std::optional<LocalService> &service) {
-  // An AI address of the user's own, or a service that moved to another
-  // port since this program pointed at it: what it offers is not known.
-  const bool notSetUp = service && !service->aiSetUp && qEnvironmentVariable("VORNEL_LLM_BASE") == aiBase(*service);
+  // An AI address of the user's own: what it offers is not known. One at
+  // an earlier address of the service goes where the service is now.
+  const QUrl aiAddress(qEnvironmentVariable("VORNEL_LLM_BASE"));
+  const LocalServiceLink *link = LocalServiceLink::active();
+  const QString followed = (link ? link->follow(aiAddress) : aiAddress).toString();
+  const bool notSetUp = service && !service->aiSetUp && followed == aiBase(*service);
   if (notSetUp) {
     defaults.setValue(shell::AppStorageKeys::aiNotSetUp, true);
   } else {

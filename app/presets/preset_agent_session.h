@@ -5,6 +5,7 @@
 // the engine's two AI calls. Keeps the prompts, the last proposal with its
 // blend strength and the takes of the current prompt for the AI card.
 
+#include "account/local_service_network.h"
 #include "bridge/engine_calls.h"
 #include "document/recipe.h"
 #include "presets/ai_edit_exchange.h"
@@ -12,7 +13,6 @@
 #include "presets/ai_run_status.h"
 
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -124,7 +124,7 @@ class PresetAgentSession : public QObject {
   account::Entitlements *entitlements_;
   shell::AppDefaults &defaults_;
   Options options_;
-  QNetworkAccessManager network_;
+  account::LocalServiceNetwork network_;
 
   AIRunStatus status_ = AIRunStatus::idle();
   std::optional<QString> pendingPrompt_;

@@ -1,4 +1,5 @@
 #include "account/local_account_service.h"
+#include "account/local_service_link.h"
 #include "account/system_keyring_backend.h"
 #include "basics/app_defaults.h"
 #include "basics/app_identity.h"
@@ -9,10 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[]) {
   using namespace vornel::shell;
@@ -34,24 +35,26 @@ int main(int argc, char *argv[]) {
 
   // Without a named account service, this computer's own serves: it
   // exits after an hour without requests, so it hears from us more often.
+  // Found again off the interface thread: a service that must be started
+  // again takes seconds to answer. One started again reads its AI server
+  // anew, and may listen elsewhere.
   using vornel::account::LocalAccountService;
   const LocalAccountService::Paths servicePaths = LocalAccountService::standardPaths();
-  QTimer keepServiceAlive;
   const auto localService =
       vornel::account::useLocalServiceUnlessConfigured(vornel::account::AuthConfig::load(), servicePaths);
-  vornel::account::noteLocalAiSetUp(AppDefaults::store(), localService);
+  std::optional<vornel::account::LocalServiceLink> serviceLink;
+  QTimer keepServiceAlive;
   if (localService) {
-    // Off the interface thread: a service that must be started again takes
-    // seconds to answer. One started again reads its AI server anew.
-    QObject::connect(&keepServiceAlive, &QTimer::timeout, [&servicePaths, &application] {
-      QThreadPool::globalInstance()->start([paths = servicePaths, &application] {
-        const auto service = LocalAccountService::reach(paths, std::chrono::seconds(30));
-        QMetaObject::invokeMethod(&application,
-                                  [service] { vornel::account::noteLocalAiSetUp(AppDefaults::store(), service); });
-      });
-    });
+    serviceLink.emplace(*localService,
+                        [paths = servicePaths] { return LocalAccountService::reach(paths, std::chrono::seconds(30)); });
+    QObject::connect(&*serviceLink, &vornel::account::LocalServiceLink::reached,
+                     [](const std::optional<vornel::account::LocalService> &service) {
+                       vornel::account::noteLocalAiSetUp(AppDefaults::store(), service);
+                     });
+    QObject::connect(&keepServiceAlive, &QTimer::timeout, &*serviceLink, [&serviceLink] { serviceLink->reach(); });
     keepServiceAlive.start(std::chrono::minutes(10));
   }
+  vornel::account::noteLocalAiSetUp(AppDefaults::store(), localService);
 
   applyDarkLook();
   vornel::account::SystemKeyringBackend keyring;

@@ -3,18 +3,15 @@
 
 #include "account/local_account_service.h"
 #include "local_http_server.h"
+#include "local_service_fixture.h"
 #include "basics/app_defaults.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
-#include <QThread>
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <future>
@@ -24,42 +21,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char *const variables[] = {"VORNEL_SUPABASE_URL", "VORNEL_SUPABASE_ANON_KEY", "VORNEL_ACCOUNT_BASE",
-                                 "VORNEL_LLM_BASE", "VORNEL_LLM_UPSTREAM"};
-
-class LocalAccountServiceTest : public testing::Test {
+class LocalAccountServiceTest : public test::LocalServiceFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    paths_ = {QStringLiteral(VORNEL_SERVICES_PROGRAM), folder_.filePath(QStringLiteral("data/Vornel/services")),
-              folder_.filePath(QStringLiteral("vornel-services.json"))};
-    for (const char *variable : variables) qunsetenv(variable);
-  }
-  void TearDown() override {
-    stopService();
-    for (const char *variable : variables) qunsetenv(variable);
-  }
-
-  qint64 publishedPid() const {
-    QFile file(paths_.publication);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("pid")).toInteger();
-  }
-  // Ends the service and waits until it has withdrawn its publication.
-  void stopService() {
-    if (const qint64 pid = publishedPid()) {
-      ::kill(pid_t(pid), SIGTERM);
-      for (int i = 0; i < 300 && QFile::exists(paths_.publication); ++i) QThread::msleep(100);
-    }
-  }
   static mode_t mode(const QString &path) {
     struct stat info {};
     ::stat(path.toLocal8Bit().constData(), &info);
     return info.st_mode & 0777;
   }
-
-  QTemporaryDir folder_;
-  LocalAccountService::Paths paths_;
 };
 
 TEST_F(LocalAccountServiceTest, IsUsedOnlyWhenNothingNamesAnAccountService) {
@@ -135,13 +103,11 @@ TEST_F(LocalAccountServiceTest, StartsAgainWhenThePublishedServiceIsGone) {
 TEST_F(LocalAccountServiceTest, PassesOverAListenerThatCannotProveTheKey) {
   const std::optional<AuthConfig> first = LocalAccountService::reach(paths_, 60s);
   ASSERT_TRUE(first);
-  const qint64 pid = publishedPid();
   const QByteArray publication = [this] {
     QFile file(paths_.publication);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }();
-  ::kill(pid_t(pid), SIGKILL);  // its publication stays
-  for (int i = 0; i < 300 && ::kill(pid_t(pid), 0) == 0; ++i) QThread::msleep(100);
+  killService();
 
   const std::string wrongProof = R"({"name":"vornel-services","proof":"not-the-keys-proof"})";
   for (const std::string &reply : {std::string(R"({"name":"vornel-services"})"), wrongProof}) {
