@@ -57,6 +57,22 @@ std::optional<Exiv2::XmpData> decodePacket(const QByteArray &packet) {
   return data;
 }
 
+// Why a file whose packet cannot be found is refused: a file of no format
+// exiv2 knows is damaged or not what its name says, rather than of a format
+// without XMP this program writes.
+MarkWriteFailure withoutPacket(MarkWriteFailure failure, const QByteArray &photoBytes) {
+  if (failure != MarkWriteFailure::unsupportedFormat) return failure;
+  try {
+    ensureExiv2();
+    const int type = Exiv2::ImageFactory::getType(reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()),
+                                                  long(photoBytes.size()));
+    if (type != Exiv2::ImageType::none) return failure;
+  } catch (const std::exception &) {
+    // Too short to tell: no image at all.
+  }
+  return MarkWriteFailure::unreadableMetadata;
+}
+
 // A packet of the marks alone, laid out as the toolkit writes one into a
 // file, padding and all.
 MarkBytes newPacket(const PhotoCullState &cull) {
@@ -109,7 +125,7 @@ std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
 MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
   try {
     const MarkBytes held = embeddedPacket(photoBytes);
-    if (const auto *failure = std::get_if<MarkWriteFailure>(&held)) return *failure;
+    if (const auto *failure = std::get_if<MarkWriteFailure>(&held)) return withoutPacket(*failure, photoBytes);
     const MarkBytes marked = markedPacket(std::get<QByteArray>(held), cull);
     if (const auto *failure = std::get_if<MarkWriteFailure>(&marked)) return *failure;
     MarkBytes rewritten = withEmbeddedPacket(photoBytes, std::get<QByteArray>(marked));

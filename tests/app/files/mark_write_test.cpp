@@ -59,6 +59,8 @@ TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
        MarkWriteFailure::unreadableMetadata},
       {"two XMP segments", "Twice.jpg", test::jpegWithXmpSegment(withXmp, test::richXmpPacket()), Circumstance::none,
        MarkWriteFailure::unreadableMetadata},
+      // Damaged, or not what its name says, rather than of a format without XMP.
+      {"not an image", "Notes.jpg", "just some text", Circumstance::none, MarkWriteFailure::unreadableMetadata},
       {"HEIC", "Dune.heic", heif, Circumstance::none, MarkWriteFailure::unsupportedFormat},
       // Its packet sits among offsets that point all over the file.
       {"TIFF", "Scan.jpg", tiff, Circumstance::none, MarkWriteFailure::unsupportedFormat},
