@@ -10,6 +10,9 @@ namespace vornel::bridge::webp {
 namespace {
 
 constexpr QByteArrayView xmpType{"XMP "};
+// ImageMagick has written the type with a NUL for its space, which readers
+// pass over; the packet in it is the file's all the same.
+constexpr QByteArrayView misspeltXmpType{"XMP\0", 4};
 constexpr QByteArrayView extendedType{"VP8X"};
 constexpr char xmpFlag = 0x04;
 constexpr char alphaFlag = 0x10;
@@ -41,7 +44,7 @@ std::optional<Layout> layoutOf(QByteArrayView file) {
     if (size + (size & 1) > layout.riffEnd - at - 8) return std::nullopt;
     const Chunk chunk{file.sliced(at, 4), file.sliced(at + 8, size), at, at + 8 + size + (size & 1)};
     layout.chunks.append(chunk);
-    if (chunk.type == xmpType) layout.xmp.append(chunk);
+    if (chunk.type == xmpType || chunk.type == misspeltXmpType) layout.xmp.append(chunk);
     at = chunk.end;
   }
   if (layout.chunks.isEmpty() || layout.xmp.size() > 1) return std::nullopt;
@@ -96,25 +99,25 @@ MarkBytes xmpPacket(QByteArrayView file) {
 MarkBytes withXmpPacket(QByteArrayView file, QByteArrayView packet) {
   const auto layout = layoutOf(file);
   if (!layout) return MarkWriteFailure::unreadableMetadata;
+  const QByteArrayView chunks = file.sliced(riffHeader, layout->riffEnd - riffHeader);
   const QByteArray xmp = riffChunk(xmpType, packet);
   QByteArray body;
-  if (!layout->xmp.isEmpty()) {
-    const Chunk &old = layout->xmp.first();
-    body.append(file.sliced(riffHeader, old.start - riffHeader))
-        .append(xmp)
-        .append(file.sliced(old.end, layout->riffEnd - old.end));
+  if (layout->xmp.isEmpty()) {
+    body.append(chunks).append(xmp);
   } else {
-    const Chunk &first = layout->chunks.first();
-    if (first.type == extendedType) {
-      if (first.data.size() < 10) return MarkWriteFailure::unreadableMetadata;
-      body.append(file.sliced(riffHeader, layout->riffEnd - riffHeader));
-      body[first.start - riffHeader + 8] = char(body[first.start - riffHeader + 8] | xmpFlag);
-    } else {
-      const auto extended = extendedHeaderFor(first);
-      if (!extended) return MarkWriteFailure::unreadableMetadata;
-      body.append(*extended).append(file.sliced(riffHeader, layout->riffEnd - riffHeader));
-    }
-    body.append(xmp);
+    const Chunk &old = layout->xmp.first();
+    body.append(chunks.first(old.start - riffHeader)).append(xmp).append(chunks.sliced(old.end - riffHeader));
+  }
+  // Readers look for the packet only when the extended header, always the
+  // first chunk, says there is one.
+  const Chunk &first = layout->chunks.first();
+  if (first.type == extendedType) {
+    if (first.data.size() < 10) return MarkWriteFailure::unreadableMetadata;
+    body[8] = char(body[8] | xmpFlag);
+  } else {
+    const auto extended = extendedHeaderFor(first);
+    if (!extended) return MarkWriteFailure::unreadableMetadata;
+    body.prepend(*extended);
   }
   if (body.size() + 4 > 0xFFFFFFFEll) return MarkWriteFailure::metadataTooLarge;
   QByteArray result("RIFF\0\0\0\0WEBP", riffHeader);

@@ -14,7 +14,7 @@ namespace vornel::bridge::webp {
 MarkBytes xmpPacket(QByteArrayView file);
 
 // The file with `packet` in its XMP chunk, in place of the old one or, when
-// there is none, as a new last chunk, flagged in the extended header (a
+// there is none, as a new last chunk, and flagged in the extended header (a
 // simple file gets one, sized from its bitstream); every other chunk is
 // copied as it was.
 MarkBytes withXmpPacket(QByteArrayView file, QByteArrayView packet);

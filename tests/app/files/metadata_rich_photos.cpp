@@ -106,10 +106,10 @@ QByteArray riffFile(const QByteArray &chunks) {
   return "RIFF" + size + "WEBP" + chunks;
 }
 
-QByteArray riffChunk(const char *type, const QByteArray &data) {
+QByteArray riffChunk(QByteArrayView type, const QByteArray &data) {
   QByteArray size(4, '\0');
   qToLittleEndian(quint32(data.size()), size.data());
-  return type + size + data + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+  return type.toByteArray() + size + data + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ QByteArray pngWithRichMetadata(const QByteArray &packet, PngXmp form) {
   return png.first(afterHeader) + extra + png.sliced(afterHeader);
 }
 
-QByteArray webpWithRichMetadata(const QByteArray &packet) {
+QByteArray webpWithRichMetadata(const QByteArray &packet, QByteArrayView xmpType) {
   const Bytes exif = exif_with_orientation(6);
   const QByteArray webp = bytesOf(make_webp(16, 12, gradientSamples(16, 12, 4), iccProfile(), exif));
   // make_webp writes its Exif chunk last: it gets bytes after its directory.
@@ -161,7 +161,8 @@ QByteArray webpWithRichMetadata(const QByteArray &packet) {
   EXPECT_TRUE(chunks.endsWith(exifChunk));
   chunks.chop(exifChunk.size());
   chunks += riffChunk("EXIF", bytesOf(exif) + QByteArray("\0\0\0\0 slack", 10));
-  if (!packet.isEmpty()) chunks += riffChunk("XMP ", packet);
+  if (!packet.isEmpty()) chunks += riffChunk(xmpType, packet);
+  if (!packet.isEmpty() && xmpType == "XMP ") chunks[8] = char(chunks[8] | 0x04);
   chunks += riffChunk("ZZZZ", "another program's");
   return riffFile(chunks);
 }

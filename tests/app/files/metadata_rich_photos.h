@@ -7,6 +7,7 @@
 // anywhere but the XMP shows.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace vornel::test {
 
@@ -31,8 +32,9 @@ QByteArray pngWithRichMetadata(const QByteArray &packet, PngXmp form);
 
 // An extended WebP with an ICC profile, Exif with bytes after its
 // directories, `packet` in its XMP chunk (none when empty), and a chunk of
-// another program's after it.
-QByteArray webpWithRichMetadata(const QByteArray &packet);
+// another program's after it. The header flags the XMP chunk when its type
+// is the proper one.
+QByteArray webpWithRichMetadata(const QByteArray &packet, QByteArrayView xmpType = "XMP ");
 
 // A simple WebP (one lossy or lossless bitstream chunk) of `width` ×
 // `height`.

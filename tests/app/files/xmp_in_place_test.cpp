@@ -144,37 +144,44 @@ TEST(XmpInPlaceTest, AWebpMarkChangesItsXmpChunkAndNoOtherByte) {
   struct Case {
     const char *name;
     QByteArray original;
-    QList<FilePart> expectedBesideXmp;  // empty: as in the original
+    QByteArray packet;                  // the original's
+    QList<FilePart> expectedBesideXmp;  // empty: as in the file with the proper chunk
   };
+  const QByteArray packet = test::richXmpPacket({}, {}, 0);
   QList<FilePart> flagged = test::partsBesideXmp(test::webpWithRichMetadata({}));
   flagged[0].bytes[8] = char(flagged[0].bytes[8] | 0x04);
   const QByteArray lossy = test::simpleWebp(true, 20, 14);
   const QByteArray lossless = test::simpleWebp(false, 9, 7);
   const Case cases[] = {
-      {"a packet without padding", test::webpWithRichMetadata(test::richXmpPacket({}, {}, 0)), {}},
-      {"without a packet: flagged in the header, a new last chunk", test::webpWithRichMetadata({}), flagged},
+      {"a packet without padding", test::webpWithRichMetadata(packet), packet, {}},
+      {"ImageMagick's misspelt chunk is replaced by a proper one, flagged",
+       test::webpWithRichMetadata(packet, QByteArrayView("XMP\0", 4)),
+       packet,
+       {}},
+      {"without a packet: flagged in the header, a new last chunk", test::webpWithRichMetadata({}), {}, flagged},
       {"a simple lossy file gets an extended header",
        lossy,
+       {},
        {{"VP8X", extendedHeaderOf(20, 14)}, test::partsOf(lossy).first()}},
       {"a simple lossless file gets an extended header",
        lossless,
+       {},
        {{"VP8X", extendedHeaderOf(9, 7)}, test::partsOf(lossless).first()}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const MarkedPhoto photo("Dunes.webp", c.original);
-    const QByteArray packet = test::xmpPacketOf(c.original);
     for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
       ASSERT_TRUE(photo.mark(marks));
       const QByteArray marked = photo.bytes();
-      EXPECT_EQ(test::partsBesideXmp(marked),
-                c.expectedBesideXmp.isEmpty() ? test::partsBesideXmp(c.original) : c.expectedBesideXmp);
-      if (packet.isEmpty()) {
+      const QByteArray markedPacket = test::xmpPacketOf(marked);
+      if (c.packet.isEmpty()) {
+        EXPECT_EQ(test::partsBesideXmp(marked), c.expectedBesideXmp);
         EXPECT_EQ(test::partsOf(marked).last().kind, "XMP");
       } else {
-        EXPECT_EQ(marked, test::webpWithRichMetadata(test::xmpPacketOf(marked)));
+        EXPECT_EQ(marked, test::webpWithRichMetadata(markedPacket));
       }
-      expectPacketAfterMarks(packet, test::xmpPacketOf(marked));
+      expectPacketAfterMarks(c.packet, markedPacket);
       EXPECT_EQ(photo.stored(), marks);
     }
   }
