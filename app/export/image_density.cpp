@@ -1,11 +1,11 @@
 #include "export/image_density.h"
 
+#include "files/png_chunks.h"
+
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 
 namespace vornel::exporting {
 
@@ -15,31 +15,6 @@ constexpr char jfifIdentifier[] = "JFIF";  // with its terminating NUL, as in th
 
 void putBigEndian16(QByteArray &bytes, qsizetype at, quint16 value) {
   qToBigEndian(value, reinterpret_cast<uchar *>(bytes.data() + at));
-}
-
-quint32 crc32Of(const char *data, qsizetype size) {
-  static const auto table = [] {
-    std::array<quint32, 256> entries{};
-    for (quint32 n = 0; n < 256; ++n) {
-      quint32 c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entries[n] = c;
-    }
-    return entries;
-  }();
-  quint32 crc = 0xFFFFFFFFu;
-  for (qsizetype i = 0; i < size; ++i) crc = table[(crc ^ static_cast<uchar>(data[i])) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-QByteArray pngChunk(const char (&type)[5], const QByteArray &data) {
-  QByteArray chunk(4, '\0');
-  qToBigEndian(static_cast<quint32>(data.size()), reinterpret_cast<uchar *>(chunk.data()));
-  chunk.append(type, 4);
-  chunk.append(data);
-  QByteArray crc(4, '\0');
-  qToBigEndian(crc32Of(chunk.constData() + 4, chunk.size() - 4), reinterpret_cast<uchar *>(crc.data()));
-  return chunk + crc;
 }
 
 }  // namespace
@@ -67,8 +42,6 @@ std::optional<QByteArray> withJfifDensity(const QByteArray &jpeg, qint64 dpi) {
 }
 
 std::optional<QByteArray> withPngDensity(const QByteArray &png, qint64 dpi) {
-  static const QByteArray signature = QByteArray::fromHex("89504E470D0A1A0A");
-  if (!png.startsWith(signature)) return std::nullopt;
   const auto pixelsPerMetre = static_cast<quint32>(
       std::clamp(std::round(static_cast<double>(std::max<qint64>(dpi, 1)) / 0.0254), 1.0, 2147483647.0));
 
@@ -77,21 +50,16 @@ std::optional<QByteArray> withPngDensity(const QByteArray &png, qint64 dpi) {
   qToBigEndian(pixelsPerMetre, reinterpret_cast<uchar *>(physData.data() + 4));
   physData[8] = 1;  // unit: the metre
 
-  QByteArray result = signature;
-  qsizetype at = signature.size();
+  const auto chunks = bridge::png::chunksOf(png);
+  if (!chunks) return std::nullopt;
+  QByteArray result = bridge::png::signature.toByteArray();
   bool wroteDensity = false;
-  while (at + 12 <= png.size()) {
-    const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
-    const qsizetype chunkSize = 12 + static_cast<qsizetype>(length);
-    if (length > 0x7FFFFFFFu || at + chunkSize > png.size()) return std::nullopt;
-    const QByteArray type = png.mid(at + 4, 4);
-    if (type != "pHYs") result.append(png.constData() + at, chunkSize);
-    if (type == "IHDR" && !wroteDensity) {
-      result.append(pngChunk("pHYs", physData));
+  for (const bridge::png::Chunk &chunk : *chunks) {
+    if (chunk.type != "pHYs") result.append(png.sliced(chunk.start, chunk.end - chunk.start));
+    if (chunk.type == "IHDR" && !wroteDensity) {
+      result.append(bridge::png::chunk("pHYs", physData));
       wroteDensity = true;
     }
-    at += chunkSize;
-    if (type == "IEND") break;
   }
   if (!wroteDensity) return std::nullopt;
   return result;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <optional>
+#include <variant>
 
 namespace vornel::bridge {
 
@@ -10,12 +13,15 @@ enum class MarkWriteFailure {
   // The XMP the file holds cannot be read whole: replacing it would lose
   // whatever the reader skipped, so the file was left as it was.
   unreadableMetadata,
-  // The file's format has no XMP this program can write (HEIC, HEIF).
+  // The file's format has no XMP this program can write (HEIC, HEIF, TIFF).
   unsupportedFormat,
   // The system refused to write the photo's folder or file.
   noPermission,
   // The disk is full.
   noSpace,
+  // The file's XMP with the marks would outgrow the room its format gives
+  // it (a JPEG segment holds 64 KB), so the file was left as it was.
+  metadataTooLarge,
   // Anything else: the file is gone or could not be read.
   other,
 };
@@ -34,6 +40,10 @@ class MarkWrite {
  private:
   std::optional<MarkWriteFailure> failure_;
 };
+
+// Bytes made on the way to storing marks (a packet, a whole file), or why
+// they could not be made.
+using MarkBytes = std::variant<QByteArray, MarkWriteFailure>;
 
 // The failure a system error number (errno) of a failed read or write means.
 MarkWriteFailure markWriteFailureFromErrno(int error);

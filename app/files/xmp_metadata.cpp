@@ -1,6 +1,7 @@
 #include "files/xmp_metadata.h"
 
 #include "files/exiv2_setup.h"
+#include "files/xmp_container.h"
 #include "files/xmp_packet.h"
 #include "files/xmp_packet_edit.h"
 
@@ -56,42 +57,56 @@ std::optional<Exiv2::XmpData> decodePacket(const QByteArray &packet) {
   return data;
 }
 
-// The packet as the file holds it. The changeable overload of xmpPacket()
-// would hand back the toolkit's re-serialisation of what it parsed, and
-// TIFF-based files keep theirs in a tag of their own.
-QByteArray rawPacketOf(const Exiv2::Image &image) {
-  if (!image.xmpPacket().empty()) return QByteArray::fromStdString(image.xmpPacket());
-  const auto tag = image.exifData().findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-  if (tag == image.exifData().end()) return {};
-  QByteArray bytes(int(tag->size()), '\0');
-  tag->copy(reinterpret_cast<Exiv2::byte *>(bytes.data()), Exiv2::invalidByteOrder);
-  return bytes;
-}
-
-// A file exiv2 does not recognise at all is damaged or not what its name
-// says, rather than of a format without XMP.
-bool isUnwritableFormat(const Exiv2::AnyError &error) {
-  switch (error.code()) {
-    case Exiv2::kerUnsupportedImageType:
-    case Exiv2::kerWritingImageFormatUnsupported:
-    case Exiv2::kerInvalidSettingForImage: return true;
-    default: return false;
-  }
-}
-
-void setCullState(Exiv2::XmpData &data, const PhotoCullState &cull) {
-  data[ratingKey.key()] = std::to_string(cull.rating);
-  if (const auto label = labelToStore(cull.flag, textOf(data, labelKey))) data[labelKey.key()] = label->toStdString();
-}
-
-}  // namespace
-
-PhotoCullState readEmbedded(const QString &photoPath) { return tryReadEmbedded(photoPath).value_or(PhotoCullState()); }
-
-std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
+// Why a file whose packet cannot be found is refused: a file of no format
+// exiv2 knows is damaged or not what its name says, rather than of a format
+// without XMP this program writes.
+MarkWriteFailure withoutPacket(MarkWriteFailure failure, const QByteArray &photoBytes) {
+  if (failure != MarkWriteFailure::unsupportedFormat) return failure;
   try {
     ensureExiv2();
-    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath).toStdString());
+    const int type = Exiv2::ImageFactory::getType(reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()),
+                                                  long(photoBytes.size()));
+    if (type != Exiv2::ImageType::none) return failure;
+  } catch (const std::exception &) {
+    // Too short to tell: no image at all.
+  }
+  return MarkWriteFailure::unreadableMetadata;
+}
+
+// A packet of the marks alone, laid out as the toolkit writes one into a
+// file, padding and all.
+MarkBytes newPacket(const PhotoCullState &cull) {
+  Exiv2::XmpData data;
+  data[ratingKey.key()] = std::to_string(cull.rating);
+  data[labelKey.key()] = rawValue(cull.flag).toStdString();
+  std::string packet;
+  if (Exiv2::XmpParser::encode(packet, data,
+                               Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting) != 0)
+    return MarkWriteFailure::other;
+  return QByteArray::fromStdString(packet);
+}
+
+// The file's packet with the marks set, at its old length where its padding
+// allows. A packet without properties has nothing to keep, and exiv2 reads
+// one it cannot parse as no XMP at all: writing a new packet in its place
+// would lose whatever it held.
+MarkBytes markedPacket(const QByteArray &packet, const PhotoCullState &cull) {
+  const auto existing = packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
+  if (!existing) return MarkWriteFailure::unreadableMetadata;
+  if (existing->empty()) return newPacket(cull);
+  const auto edited = packetWithMarks(packet, cull);
+  if (!edited) return MarkWriteFailure::unreadableMetadata;
+  return withPaddingFor(*edited, packet.size());
+}
+
+// The marks as exiv2 reads a file (by its path, or its bytes), which is how
+// other programs will read them; nothing when it cannot read the file's
+// metadata.
+template <typename... Source>
+std::optional<PhotoCullState> cullStateRead(const Source &...source) {
+  try {
+    ensureExiv2();
+    const auto image = Exiv2::ImageFactory::open(source...);
     image->readMetadata();
     return cullStateOf(image->xmpData());
   } catch (const std::exception &) {
@@ -99,47 +114,27 @@ std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
   }
 }
 
-std::variant<QByteArray, MarkWriteFailure> withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
-  std::unique_ptr<Exiv2::Image> image;
-  try {
-    ensureExiv2();
-    image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(photoBytes.constData()),
-                                      static_cast<long>(photoBytes.size()));
-    // exiv2 reads HEIF containers but cannot write them.
-    if (image->imageType() == Exiv2::ImageType::bmff) return MarkWriteFailure::unsupportedFormat;
-    image->readMetadata();
-  } catch (const Exiv2::AnyError &error) {
-    return isUnwritableFormat(error) ? MarkWriteFailure::unsupportedFormat : MarkWriteFailure::unreadableMetadata;
-  } catch (const std::exception &) {
-    return MarkWriteFailure::unreadableMetadata;
-  }
-  try {
-    const QByteArray packet = rawPacketOf(*image);
-    const auto existing = packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
-    // exiv2 reads a packet it cannot parse as no XMP at all and would write
-    // a new one in its place, losing whatever the file held.
-    if (!existing) return MarkWriteFailure::unreadableMetadata;
-    if (existing->empty()) {
-      setCullState(image->xmpData(), cull);
-    } else {
-      const auto edited = packetWithMarks(packet, cull);
-      if (!edited) return MarkWriteFailure::unreadableMetadata;
-      image->setXmpPacket(edited->toStdString());
-      image->writeXmpFromPacket(true);
-      // TIFF-based files write their packet tag from here.
-      image->xmpData().setPacket(edited->toStdString());
-      image->xmpData().usePacket(true);
-    }
-    image->writeMetadata();
+}  // namespace
 
-    Exiv2::BasicIo &io = image->io();
-    if (io.open() != 0) return MarkWriteFailure::other;
-    const Exiv2::DataBuf written = io.read(io.size());
-    io.close();
-    if (written.size_ != static_cast<long>(io.size())) return MarkWriteFailure::other;
-    return QByteArray(reinterpret_cast<const char *>(written.pData_), written.size_);
-  } catch (const Exiv2::AnyError &error) {
-    return isUnwritableFormat(error) ? MarkWriteFailure::unsupportedFormat : MarkWriteFailure::other;
+PhotoCullState readEmbedded(const QString &photoPath) { return tryReadEmbedded(photoPath).value_or(PhotoCullState()); }
+
+std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
+  return cullStateRead(QFile::encodeName(photoPath).toStdString());
+}
+
+MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
+  try {
+    const MarkBytes held = embeddedPacket(photoBytes);
+    if (const auto *failure = std::get_if<MarkWriteFailure>(&held)) return withoutPacket(*failure, photoBytes);
+    const MarkBytes marked = markedPacket(std::get<QByteArray>(held), cull);
+    if (const auto *failure = std::get_if<MarkWriteFailure>(&marked)) return *failure;
+    MarkBytes rewritten = withEmbeddedPacket(photoBytes, std::get<QByteArray>(marked));
+    // The file must read back with the marks: when exiv2 finds no metadata
+    // in it, or other marks than these, other programs will not find them.
+    const auto *bytes = std::get_if<QByteArray>(&rewritten);
+    if (bytes && cullStateRead(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size())) != cull)
+      return MarkWriteFailure::unreadableMetadata;
+    return rewritten;
   } catch (const std::exception &) {
     return MarkWriteFailure::other;
   }

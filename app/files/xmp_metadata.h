@@ -1,6 +1,6 @@
 #pragma once
 
-// Cull marks in XMP through exiv2: read from and written into photo files,
+// Cull marks in photo files' own XMP: read through exiv2, written in place,
 // and every edit of an existing packet checked against the XMP toolkit.
 
 #include "files/mark_write.h"
@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <optional>
-#include <variant>
 
 namespace vornel::bridge::xmp {
 
@@ -19,11 +18,12 @@ library::PhotoCullState readEmbedded(const QString &photoPath);
 // The same, but nothing when the file or its metadata cannot be read.
 std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath);
 
-// The photo file with the marks in its XMP and every other byte of image data
-// as it was; otherwise why not: exiv2 cannot write this kind of file, or the
-// file's metadata cannot be read (its XMP is never replaced by a new packet).
-std::variant<QByteArray, MarkWriteFailure> withEmbeddedMarks(const QByteArray &photoBytes,
-                                                             const library::PhotoCullState &cull);
+// The photo file with the marks in its XMP packet and every other byte as it
+// was (xmp_container.h); otherwise why not: the format is not one whose
+// packet can be replaced in place, the file's metadata cannot be read (its
+// packet is never replaced by a new one while it holds anything), or the
+// packet with the marks would not fit. The result reads back as `cull`.
+MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const library::PhotoCullState &cull);
 
 // An existing XMP packet with the marks set as double-quoted attributes and
 // every other byte as it was; nothing when the XMP toolkit cannot read the

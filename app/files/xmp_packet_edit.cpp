@@ -283,4 +283,26 @@ std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArray
   return text.insert(description.tag.attributesEnd, insertion);
 }
 
+QByteArray withPaddingFor(const QByteArray &packet, qsizetype size) {
+  const qsizetype trailer = packet.lastIndexOf("<?xpacket end=");
+  if (trailer < 0) return packet;
+  const qsizetype paddingStart = spaceBefore(packet, trailer);
+
+  if (packet.size() < size) {
+    // Before the padding's last line break, so that the trailer keeps a line
+    // of its own where it had one.
+    const qsizetype at = trailer > paddingStart && packet[trailer - 1] == '\n' ? trailer - 1 : trailer;
+    return QByteArray(packet).insert(at, QByteArray(size - packet.size(), ' '));
+  }
+  // The spaces nearest the trailer go first.
+  QByteArray padding = packet.sliced(paddingStart, trailer - paddingStart);
+  qsizetype excess = packet.size() - size;
+  for (qsizetype i = padding.size() - 1; i >= 0 && excess > 0; --i) {
+    if (padding[i] != ' ') continue;
+    padding.remove(i, 1);
+    --excess;
+  }
+  return packet.first(paddingStart) + padding + packet.sliced(trailer);
+}
+
 }  // namespace vornel::bridge::xmp

@@ -4,7 +4,8 @@
 // editing its text. Re-serialising a packet through the XMP toolkit rewrites
 // every byte of it, and anything the toolkit does not model (qualifiers,
 // formatting, padding another program relies on) would not survive; here
-// every byte outside the property stays as it was.
+// every byte outside the property stays as it was, but for the padding
+// that lets the packet keep its length.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,5 +24,13 @@ namespace vornel::bridge::xmp {
 // Nothing when the text cannot be followed as XML, holds the property more
 // than once, or has no description to put it in.
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value);
+
+// The packet with the white space before its trailer (`<?xpacket end=…?>`)
+// shortened or lengthened so that it is `size` bytes long, as far as that
+// padding allows. Padding is there so that a packet can change in place: a
+// file whose packet keeps its length keeps every other byte where it was.
+// Spaces are taken or added, never line breaks; a packet without a trailer
+// stays as it is.
+QByteArray withPaddingFor(const QByteArray &packet, qsizetype size);
 
 }  // namespace vornel::bridge::xmp

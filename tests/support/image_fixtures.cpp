@@ -155,6 +155,15 @@ Bytes make_webp(std::uint32_t width, std::uint32_t height, const Bytes &rgba, co
   return out;
 }
 
+Bytes make_lossy_webp(std::uint32_t width, std::uint32_t height, const Bytes &rgb) {
+  std::uint8_t *encoded = nullptr;
+  const std::size_t size = WebPEncodeRGB(rgb.data(), static_cast<int>(width), static_cast<int>(height),
+                                         static_cast<int>(width * 3), 80.0f, &encoded);
+  const Bytes simple(encoded, encoded + size);
+  WebPFree(encoded);
+  return simple;
+}
+
 Bytes make_tiff(const TiffFixture &f) {
   Bytes out;
   TiffMemoryStream stream;

@@ -47,6 +47,9 @@ Bytes make_png(const PngFixture &fixture);
 Bytes make_webp(std::uint32_t width, std::uint32_t height, const Bytes &rgba, const std::optional<Bytes> &icc,
                 const std::optional<Bytes> &exif);
 
+// Lossy WebP of RGB pixels: a simple file, RIFF header and one VP8 chunk.
+Bytes make_lossy_webp(std::uint32_t width, std::uint32_t height, const Bytes &rgb);
+
 struct TiffFixture {
   std::uint32_t width = 1;
   std::uint32_t height = 1;

@@ -24,6 +24,8 @@ QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure)
     case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
     case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
     case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
+    case MarkWriteFailure::metadataTooLarge:
+      return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");
     case MarkWriteFailure::other: break;
   }
   return QStringLiteral("check Vornel has access to its folder");

@@ -45,6 +45,11 @@ TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
   const QByteArray jpeg = test::makeGradientJpeg(64, 48);
   const test::Bytes heicStart = test::heic_file_start();
   const QByteArray heif(reinterpret_cast<const char *>(heicStart.data()), qsizetype(heicStart.size()));
+  test::TiffFixture tiffFixture;
+  tiffFixture.samples = {10, 20, 30};
+  const test::Bytes tiffBytes = test::make_tiff(tiffFixture);
+  const QByteArray tiff(reinterpret_cast<const char *>(tiffBytes.data()), qsizetype(tiffBytes.size()));
+  const QByteArray withXmp = test::jpegWithXmpSegment(jpeg, test::richXmpPacket());
   const Case cases[] = {
       {"a healthy JPEG", "Lake.jpg", jpeg, Circumstance::none, std::nullopt},
       {"XMP with a property given twice", "ColorfulCups.jpg",
@@ -52,7 +57,13 @@ TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
        MarkWriteFailure::unreadableMetadata},
       {"a sidecar with a property given twice", "Shore.xmp", test::xmpPacketWithDuplicateProperty(), Circumstance::none,
        MarkWriteFailure::unreadableMetadata},
+      {"two XMP segments", "Twice.jpg", test::jpegWithXmpSegment(withXmp, test::richXmpPacket()), Circumstance::none,
+       MarkWriteFailure::unreadableMetadata},
+      // Damaged, or not what its name says, rather than of a format without XMP.
+      {"not an image", "Notes.jpg", "just some text", Circumstance::none, MarkWriteFailure::unreadableMetadata},
       {"HEIC", "Dune.heic", heif, Circumstance::none, MarkWriteFailure::unsupportedFormat},
+      // Its packet sits among offsets that point all over the file.
+      {"TIFF", "Scan.jpg", tiff, Circumstance::none, MarkWriteFailure::unsupportedFormat},
       {"a folder that may not be written", "Locked.jpg", jpeg, Circumstance::readOnlyFolder,
        MarkWriteFailure::noPermission},
       {"a full disk", "Full.jpg", jpeg, Circumstance::fullDisk, MarkWriteFailure::noSpace},

@@ -1,5 +1,6 @@
 #include "files/xmp_sidecar_writer.h"
 
+#include "file_parts.h"
 #include "jpeg_fixture.h"
 #include "test_files.h"
 #include "xmp_fixture.h"
@@ -94,15 +95,15 @@ TEST_F(XmpEmbeddedMarksTest, RichPacketsKeepEveryPropertyAndOnlyTheMarksChange) 
   struct Case {
     const char *name;
     QByteArray packet;
-    QByteArray picked;  // the packet after rating 4 and a pick
+    QByteArray marks;  // as they stand in the packet after rating 4 and a pick
   };
-  const QByteArray marked = test::richXmpPacket("xmp:Rating=\"4\"\n    xmp:Label=\"Pick\"");
+  const QByteArray attributes = "xmp:Rating=\"4\"\n    xmp:Label=\"Pick\"";
   const Case cases[] = {
-      {"no marks yet", test::richXmpPacket(), marked},
+      {"no marks yet", test::richXmpPacket(), attributes},
       {"marks as attributes", test::richXmpPacket(R"(xmp:Rating="1" xmp:Label="Red")"),
-       test::richXmpPacket(R"(xmp:Rating="4" xmp:Label="Pick")")},
+       R"(xmp:Rating="4" xmp:Label="Pick")"},
       {"marks as property elements",
-       test::richXmpPacket({}, "   <xmp:Rating>2</xmp:Rating>\n   <xmp:Label>Rejected</xmp:Label>\n"), marked},
+       test::richXmpPacket({}, "   <xmp:Rating>2</xmp:Rating>\n   <xmp:Label>Rejected</xmp:Label>\n"), attributes},
   };
   const QByteArray jpeg = withForeignMetadata(test::makeGradientJpeg(64, 48), false);
   for (const Case &c : cases) {
@@ -110,20 +111,23 @@ TEST_F(XmpEmbeddedMarksTest, RichPacketsKeepEveryPropertyAndOnlyTheMarksChange) 
     writeFile(photoPath(), test::jpegWithXmpSegment(jpeg, c.packet));
 
     ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo()));
-    const QByteArray picked = test::xmpSegmentOf(readFile(photoPath()));
+    const QByteArray picked = test::xmpPacketOf(readFile(photoPath()));
     test::expectSamePropertiesBesideMarks(c.packet, picked);
-    EXPECT_EQ(picked, c.picked);
+    // What the marks add comes out of the padding: the packet keeps its length.
+    const qsizetype growth = test::richXmpPacket(c.marks).size() - c.packet.size();
+    EXPECT_EQ(picked, test::richXmpPacket(c.marks, {}, 2000 - growth));
     EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), PhotoCullState(4, CullFlag::pick));
     EXPECT_EQ(openStored()->exifData()["Exif.Image.Make"].toString(), "Vornel Test Camera");
     EXPECT_EQ(test::decodeJpegPixels(readFile(photoPath())), originalPixels);
 
     // Once the marks are attributes, a change rewrites their values and not
-    // one other byte of the packet.
+    // one other byte of the packet but its padding.
     ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), photo()));
     QByteArray expected = picked;
     expected.replace(R"(xmp:Rating="4")", R"(xmp:Rating="2")")
         .replace(R"(xmp:Label="Pick")", R"(xmp:Label="Rejected")");
-    EXPECT_EQ(test::xmpSegmentOf(readFile(photoPath())), expected);
+    expected.remove(expected.indexOf("\n<?xpacket end") - 4, 4);
+    EXPECT_EQ(test::xmpPacketOf(readFile(photoPath())), expected);
     EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
   }
 }
@@ -135,14 +139,10 @@ TEST_F(XmpEmbeddedMarksTest, AnUnreadablePacketIsNeverReplaced) {
   };
   QByteArray notWellFormed = test::richXmpPacket();
   notWellFormed.replace("</dc:subject>", "</dc:subjects>");
-  // The largest packet a JPEG segment holds, with room for no marks.
-  QByteArray full = test::richXmpPacket();
-  full.insert(full.indexOf("<?xpacket end"), QByteArray(65504 - full.size(), ' '));
   const Case cases[] = {
       {"duplicate property", test::xmpPacketWithDuplicateProperty()},
       {"not well-formed", notWellFormed},
       {"no RDF", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">keywords: sea, rocks</x:xmpmeta>"},
-      {"too large once marked", full},
   };
   const QByteArray jpeg = withForeignMetadata(test::makeGradientJpeg(64, 48), false);
   for (const Case &c : cases) {

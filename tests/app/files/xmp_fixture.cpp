@@ -30,7 +30,7 @@ void expectSamePropertiesBesideMarks(const QByteArray &before, const QByteArray 
   EXPECT_EQ(propertiesBesideMarks(after), expected);
 }
 
-QByteArray richXmpPacket(const QByteArray &marks, const QByteArray &markElements) {
+QByteArray richXmpPacket(const QByteArray &marks, const QByteArray &markElements, qsizetype padding) {
   return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\">\n"
          " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
@@ -93,7 +93,7 @@ QByteArray richXmpPacket(const QByteArray &marks, const QByteArray &markElements
          "  </rdf:Description>\n"
          " </rdf:RDF>\n"
          "</x:xmpmeta>\n" +
-         QByteArray(2000, ' ') + "\n<?xpacket end=\"w\"?>";
+         QByteArray(padding, ' ') + "\n<?xpacket end=\"w\"?>";
 }
 
 QByteArray xmpPacketWithDuplicateProperty() { return richXmpPacket({}, "   <photoshop:City>Täsch</photoshop:City>\n"); }
@@ -105,20 +105,6 @@ QByteArray jpegWithXmpSegment(const QByteArray &jpeg, const QByteArray &packet) 
   segment += char(length & 0xFF);
   segment += QByteArray(xmpSignature, sizeof xmpSignature) + packet;
   return jpeg.first(2) + segment + jpeg.sliced(2);
-}
-
-QByteArray xmpSegmentOf(const QByteArray &jpeg) {
-  const QByteArray signature(xmpSignature, sizeof xmpSignature);
-  qsizetype at = 2;
-  while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
-    const uchar marker = uchar(jpeg[at + 1]);
-    const qsizetype length = (qsizetype(uchar(jpeg[at + 2])) << 8) | uchar(jpeg[at + 3]);
-    if (marker == 0xDA) break;  // the image data starts
-    const QByteArray body = jpeg.mid(at + 4, length - 2);
-    if (marker == 0xE1 && body.startsWith(signature)) return body.sliced(signature.size());
-    at += 2 + length;
-  }
-  return {};
 }
 
 }  // namespace vornel::test

@@ -7,10 +7,11 @@ namespace vornel::test {
 // A packet as photo software leaves it: keywords (a bag), hierarchical
 // keywords, a description in two languages, GPS position, an editing history
 // (a sequence of structures), Photoshop fields, a namespace of its own and a
-// qualifier; in a packet wrapper with padding. `marks` goes into the start
-// tag of the description that declares the xmp prefix (say
-// `xmp:Rating="1"`), `markElements` among its property elements.
-QByteArray richXmpPacket(const QByteArray &marks = {}, const QByteArray &markElements = {});
+// qualifier; in a packet wrapper with `padding` spaces between two line
+// breaks before its trailer. `marks` goes into the start tag of the
+// description that declares the xmp prefix (say `xmp:Rating="1"`),
+// `markElements` among its property elements.
+QByteArray richXmpPacket(const QByteArray &marks = {}, const QByteArray &markElements = {}, qsizetype padding = 2000);
 
 // The packet of `richXmpPacket` with one property given twice, which the XMP
 // toolkit refuses to read ("Duplicate property").
@@ -24,8 +25,5 @@ void expectSamePropertiesBesideMarks(const QByteArray &before, const QByteArray 
 // The JPEG with `packet` as its XMP segment, placed right after the start
 // of image marker, byte for byte.
 QByteArray jpegWithXmpSegment(const QByteArray &jpeg, const QByteArray &packet);
-
-// The bytes of the JPEG's XMP segment; empty when it has none.
-QByteArray xmpSegmentOf(const QByteArray &jpeg);
 
 }  // namespace vornel::test

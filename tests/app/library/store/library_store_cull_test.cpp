@@ -102,12 +102,13 @@ TEST_F(LibraryStoreCullTest, APhotoFromOutsideTheListingIsWrittenAsAListedOneIs)
 TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
   struct Case {
     const char *name;
-    int photo;
+    int photo;  // -1: a RAW photo, -2: a JPEG outside the listing
     std::optional<bridge::MarkWriteFailure> failure;
     QString message;  // empty: none
   };
   using bridge::MarkWriteFailure;
   const QString raw = dir.filePath(QStringLiteral("library/r.nef"));
+  const QString large = dir.filePath(QStringLiteral("library/big.jpg"));
   const Case cases[] = {
       {"stored", 0, std::nullopt, {}},
       {"unreadable metadata", 1, MarkWriteFailure::unreadableMetadata,
@@ -119,12 +120,15 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
       {"permission", 3, MarkWriteFailure::noPermission,
        "Couldn’t save metadata for p3.jpg — Vornel isn’t allowed to write in its folder"},
       {"full disk", 4, MarkWriteFailure::noSpace, "Couldn’t save metadata for p4.jpg — no space left on its disk"},
+      {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
+       "Couldn’t save metadata for big.jpg — its XMP metadata is too large to hold ratings or flags as well, so it was "
+       "left unchanged"},
       {"anything else", 0, MarkWriteFailure::other,
        "Couldn’t save metadata for p0.jpg — check Vornel has access to its folder"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = c.photo < 0 ? raw : id(c.photo);
+    const QString path = c.photo == -1 ? raw : c.photo == -2 ? large : id(c.photo);
     failing = c.failure ? QStringList{QFileInfo(path).fileName()} : QStringList{};
     failure = c.failure.value_or(MarkWriteFailure::other);
     store->setCull(path, 2, CullFlag::pick);

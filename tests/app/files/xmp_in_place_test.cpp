@@ -1,0 +1,240 @@
+#include "files/xmp_sidecar_writer.h"
+
+#include "file_parts.h"
+#include "metadata_rich_photos.h"
+#include "test_files.h"
+#include "xmp_fixture.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace vornel::bridge {
+namespace {
+
+using library::CullFlag;
+using library::LibraryPhoto;
+using library::PhotoCullState;
+using test::FilePart;
+using test::PngXmp;
+
+// Marks in a row: the first adds the label, the second lengthens both, the
+// third shortens the label to nothing.
+const PhotoCullState firstMarks(3, CullFlag::pick);
+const PhotoCullState secondMarks(1, CullFlag::reject);
+const PhotoCullState thirdMarks(5, CullFlag::none);
+
+std::set<std::string> xmpKeysOf(const QByteArray &packet) {
+  Exiv2::XmpData data;
+  EXPECT_EQ(Exiv2::XmpParser::decode(data, packet.toStdString()), 0);
+  std::set<std::string> keys;
+  for (const Exiv2::Xmpdatum &datum : data) keys.insert(datum.key());
+  return keys;
+}
+
+// A photo file in a folder of its own, marked through the writer as the
+// library marks it.
+class MarkedPhoto {
+ public:
+  MarkedPhoto(const QString &name, const QByteArray &bytes) : path_(folder_.filePath(name)) {
+    test::writeFile(path_, bytes);
+    photo_.url = QUrl::fromLocalFile(path_);
+  }
+
+  MarkWrite mark(const PhotoCullState &cull) const { return XmpSidecarWriter::write(cull, photo_); }
+  QByteArray bytes() const { return test::readFile(path_); }
+  PhotoCullState stored() const { return XmpSidecarWriter::readCullState(photo_); }
+
+ private:
+  QTemporaryDir folder_;
+  QString path_;
+  LibraryPhoto photo_;
+};
+
+// The packet after a mark: every property it held before, and the marks.
+void expectPacketAfterMarks(const QByteArray &before, const QByteArray &after) {
+  if (before.isEmpty()) {
+    EXPECT_EQ(xmpKeysOf(after), (std::set<std::string>{"Xmp.xmp.Label", "Xmp.xmp.Rating"}));
+  } else {
+    test::expectSamePropertiesBesideMarks(before, after);
+  }
+}
+
+TEST(XmpInPlaceTest, AJpegMarkChangesItsXmpSegmentAndNoOtherByte) {
+  struct Case {
+    const char *name;
+    QByteArray packet;  // none when empty
+    bool keepsItsLength;
+  };
+  const Case cases[] = {
+      {"a packet without padding grows", test::richXmpPacket({}, {}, 0), false},
+      {"a packet with padding keeps its length", test::richXmpPacket(), true},
+      {"without a packet one goes after the Exif segment", {}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray original = test::jpegWithRichMetadata(c.packet);
+    const MarkedPhoto photo("IMG_0042.JPG", original);
+    for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
+      ASSERT_TRUE(photo.mark(marks));
+      const QByteArray marked = photo.bytes();
+      const QByteArray packet = test::xmpPacketOf(marked);
+      // The Exif and IPTC blocks, the digest, the ICC profile, the extended
+      // XMP, the comment and the image data, each byte where it was.
+      EXPECT_EQ(test::partsOf(marked), test::partsOf(test::jpegWithRichMetadata(packet)));
+      EXPECT_EQ(marked, test::jpegWithRichMetadata(packet));
+      expectPacketAfterMarks(c.packet, packet);
+      if (c.keepsItsLength) {
+        EXPECT_EQ(marked.size(), original.size());
+      }
+      EXPECT_EQ(photo.stored(), marks);
+    }
+  }
+}
+
+TEST(XmpInPlaceTest, APngMarkChangesItsXmpChunkAndNoOtherByte) {
+  struct Case {
+    const char *name;
+    PngXmp form;
+    QByteArray packet;
+  };
+  const Case cases[] = {
+      {"the standard chunk, without padding", PngXmp::iTXt, test::richXmpPacket({}, {}, 0)},
+      {"the standard chunk, compressed", PngXmp::compressedITXt, test::richXmpPacket()},
+      {"ImageMagick's raw profile becomes the standard chunk in its place", PngXmp::rawProfile, test::richXmpPacket()},
+      {"without a packet one goes after the header", PngXmp::none, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const MarkedPhoto photo("Harbour.png", test::pngWithRichMetadata(c.packet, c.form));
+    for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
+      ASSERT_TRUE(photo.mark(marks));
+      const QByteArray marked = photo.bytes();
+      const QByteArray packet = test::xmpPacketOf(marked);
+      // The chunk that held the packet is the one that changes, and an
+      // uncompressed standard chunk takes its place.
+      EXPECT_EQ(test::partsBesideXmp(marked), test::partsOf(test::pngWithRichMetadata({}, PngXmp::none)));
+      if (c.form == PngXmp::none) {
+        EXPECT_EQ(test::partsOf(marked).at(1).kind, "XMP");
+      } else {
+        EXPECT_EQ(test::partsOf(marked), test::partsOf(test::pngWithRichMetadata(packet, PngXmp::iTXt)));
+      }
+      expectPacketAfterMarks(c.packet, packet);
+      EXPECT_EQ(photo.stored(), marks);
+    }
+  }
+}
+
+// The extended header a simple file of that size gets: the XMP flag, and
+// the canvas less one in 24 bits each way.
+QByteArray extendedHeaderOf(int width, int height) {
+  // The type, the data's length (10), the flags, three reserved bytes.
+  QByteArray header("VP8X\x0A\0\0\0\x04\0\0\0", 12);
+  for (const int side : {width - 1, height - 1})
+    for (int i = 0; i < 3; ++i) header += char((side >> (8 * i)) & 0xFF);
+  return header;
+}
+
+TEST(XmpInPlaceTest, AWebpMarkChangesItsXmpChunkAndNoOtherByte) {
+  struct Case {
+    const char *name;
+    QByteArray original;
+    QByteArray packet;                  // the original's
+    QList<FilePart> expectedBesideXmp;  // empty: as in the file with the proper chunk
+  };
+  const QByteArray packet = test::richXmpPacket({}, {}, 0);
+  QList<FilePart> flagged = test::partsBesideXmp(test::webpWithRichMetadata({}));
+  flagged[0].bytes[8] = char(flagged[0].bytes[8] | 0x04);
+  const QByteArray lossy = test::simpleWebp(true, 20, 14);
+  const QByteArray lossless = test::simpleWebp(false, 9, 7);
+  const Case cases[] = {
+      {"a packet without padding", test::webpWithRichMetadata(packet), packet, {}},
+      {"ImageMagick's misspelt chunk is replaced by a proper one, flagged",
+       test::webpWithRichMetadata(packet, QByteArrayView("XMP\0", 4)),
+       packet,
+       {}},
+      {"without a packet: flagged in the header, a new last chunk", test::webpWithRichMetadata({}), {}, flagged},
+      {"a simple lossy file gets an extended header",
+       lossy,
+       {},
+       {{"VP8X", extendedHeaderOf(20, 14)}, test::partsOf(lossy).first()}},
+      {"a simple lossless file gets an extended header",
+       lossless,
+       {},
+       {{"VP8X", extendedHeaderOf(9, 7)}, test::partsOf(lossless).first()}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const MarkedPhoto photo("Dunes.webp", c.original);
+    for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
+      ASSERT_TRUE(photo.mark(marks));
+      const QByteArray marked = photo.bytes();
+      const QByteArray markedPacket = test::xmpPacketOf(marked);
+      if (c.packet.isEmpty()) {
+        EXPECT_EQ(test::partsBesideXmp(marked), c.expectedBesideXmp);
+        EXPECT_EQ(test::partsOf(marked).last().kind, "XMP");
+      } else {
+        EXPECT_EQ(marked, test::webpWithRichMetadata(markedPacket));
+      }
+      expectPacketAfterMarks(c.packet, markedPacket);
+      EXPECT_EQ(photo.stored(), marks);
+    }
+  }
+}
+
+// The JPEG with a multi-picture index right before its XMP segment, as a
+// camera writes one that stores a second image after the first.
+QByteArray withMultiPictureIndexBeforeXmp(const QByteArray &jpeg) {
+  qsizetype at = 2;
+  for (const FilePart &part : test::partsOf(jpeg)) {
+    if (part.kind == "XMP") break;
+    at += part.bytes.size();
+  }
+  // "MPF", then an empty little-endian TIFF directory.
+  return QByteArray(jpeg).insert(at, QByteArray("\xFF\xE2\x00\x14MPF\0II*\0\x08\0\0\0\0\0\0\0\0\0", 22));
+}
+
+TEST(XmpInPlaceTest, APacketThatCannotGrowWhereItIsIsRefusedUnlessItsPaddingTakesTheMarks) {
+  // The largest packet a JPEG segment holds, its room taken up by a
+  // description rather than padding, or with enough padding for the marks.
+  const auto largest = [](bool padded) {
+    const QByteArray packet = test::richXmpPacket({}, {}, padded ? 200 : 0);
+    QByteArray filler = "   <dc:source>" + QByteArray(65504 - packet.size() - 27, 'x') + "</dc:source>\n";
+    return QByteArray(packet).insert(packet.indexOf("  </rdf:Description>"), filler);
+  };
+  ASSERT_EQ(largest(false).size(), 65504);
+  struct Case {
+    const char *name;
+    QByteArray file;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"the largest packet without padding", test::jpegWithRichMetadata(largest(false)), false},
+      {"the largest packet with padding", test::jpegWithRichMetadata(largest(true)), true},
+      {"after a multi-picture index, without padding",
+       withMultiPictureIndexBeforeXmp(test::jpegWithRichMetadata(test::richXmpPacket({}, {}, 0))), false},
+      {"after a multi-picture index, with padding",
+       withMultiPictureIndexBeforeXmp(test::jpegWithRichMetadata(test::richXmpPacket())), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const MarkedPhoto photo("Full.jpg", c.file);
+    const MarkWrite outcome = photo.mark(firstMarks);
+    EXPECT_EQ(outcome.failure(), c.stored ? std::nullopt : std::optional(MarkWriteFailure::metadataTooLarge));
+    EXPECT_EQ(photo.bytes().size(), c.file.size());
+    if (c.stored) {
+      EXPECT_EQ(test::partsBesideXmp(photo.bytes()), test::partsBesideXmp(c.file));
+    } else {
+      EXPECT_EQ(photo.bytes(), c.file);
+    }
+    EXPECT_EQ(photo.stored(), c.stored ? firstMarks : PhotoCullState());
+  }
+}
+
+}  // namespace
+}  // namespace vornel::bridge
