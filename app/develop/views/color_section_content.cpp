@@ -12,7 +12,9 @@ namespace vornel::develop {
 
 namespace {
 constexpr double colorDividerSpacing = 2;
-}
+// The first slider's label would otherwise sit on the switch's well.
+constexpr int treatmentGap = 6;
+}  // namespace
 
 ColorSectionContent::ColorSectionContent(session::EditSession &session, const bridge::RecipeContract &contract,
                                          QWidget *parent)
@@ -29,6 +31,7 @@ ColorSectionContent::ColorSectionContent(session::EditSession &session, const br
   head_->setSpacing(0);
   column->addLayout(head_);
   column->addWidget(treatment_);
+  column->addSpacing(treatmentGap);
   column->addWidget(list_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   connect(&session, &session::EditSession::docChanged, this, &ColorSectionContent::relist);

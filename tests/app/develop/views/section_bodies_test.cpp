@@ -99,6 +99,8 @@ TEST_F(SectionBodiesTest, ColorHeadSitsAboveTheSwitchWithADivider) {
   vornel::test::runEventLoopFor(10);
   EXPECT_EQ(head->parentWidget(), body);
   EXPECT_GT(body->treatment()->y(), switchTop + head->height());
+  // The first slider's label keeps clear of the switch's well.
+  EXPECT_GE(body->list()->y(), body->treatment()->geometry().bottom() + 4);
   const QPointer<QLabel> replaced(head);
   body->setHead(nullptr);
   EXPECT_TRUE(replaced.isNull());
