@@ -4,6 +4,7 @@
 
 #include "peer_owner.h"
 #include "services_fixture.h"
+#include "support/loopback_port.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -77,15 +78,10 @@ class OtherUsersChild {
 };
 
 TEST(LoopbackPeerOwnerTest, NamesTheUserWhoseProcessConnected) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
-  const int port = ntohs(address.sin_port);
+  const vornel::test::LoopbackPort loopback = vornel::test::listenOnLoopback(8);
+  const int listener = loopback.fd;
+  const int port = loopback.port;
+  ASSERT_GE(listener, 0);
   const bool root = geteuid() == 0;
 
   for (const bool mapped : {false, true}) {

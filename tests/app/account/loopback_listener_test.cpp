@@ -3,6 +3,7 @@
 
 #include "account/loopback_listener.h"
 #include "support/foreign_listener.h"
+#include "support/loopback_port.h"
 
 #include <gtest/gtest.h>
 
@@ -88,15 +89,10 @@ int connectTo(int port, int &fd) {
 // through an IPv6 socket. Accepted or still waiting to be, the server's end
 // belongs to the listener's owner.
 TEST(LoopbackListenerTest, ReadsTheOwnerOfEachConnectionOnThisComputer) {
-  const int own = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(own, reinterpret_cast<sockaddr *>(&address), size), 0);
-  ASSERT_EQ(listen(own, 4), 0);
-  ASSERT_EQ(getsockname(own, reinterpret_cast<sockaddr *>(&address), &size), 0);
-  const int ownPort = ntohs(address.sin_port);
+  const test::LoopbackPort loopback = test::listenOnLoopback(4);
+  const int own = loopback.fd;
+  const int ownPort = loopback.port;
+  ASSERT_GE(own, 0);
   int fd = -1;
   const int clientPort = connectTo(ownPort, fd);
   ASSERT_GT(clientPort, 0);
