@@ -1,25 +1,19 @@
 #include "export/export_metadata.h"
 
 #include "files/exiv2_setup.h"
+#include "files/file_contents.h"
 #include "export/export_log.h"
-#include "export/export_preset.h"
 #include "export/file_range_copy.h"
 #include "export/image_density.h"
 #include "export/jpeg_scan.h"
 #include "export/tiff_head.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSize>
-#include <QUuid>
 
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,30 +164,18 @@ struct Replacement {
   qint64 tailLength = 0;
 };
 
-// Writes the new contents beside the target and renames them over it, so the
-// target is either untouched or whole.
+// Replaces the target whole (saveFileAtomically's way), so it is either
+// untouched or whole and a kill leaves nothing beside it.
 void replaceFile(Exported &exported, const Replacement &replacement) {
-  const QFileInfo info(exported.file.fileName());
-  const QString tempPath = info.absoluteDir().filePath(
-      QStringLiteral(".vornel-meta-%1.%2").arg(uuidText(QUuid::createUuid()), info.suffix()));
-  QFile temp(tempPath);
-  const auto fail = [&](const QString &reason) {
-    temp.close();
-    QFile::remove(tempPath);
-    return Failure{reason};
+  const int source = exported.file.handle();
+  const auto write = [&](int file) {
+    return bridge::writeAllBytes(file, replacement.front) &&
+           (replacement.tailLength == 0 ||
+            copyFileRange(source, replacement.tailFrom, file, replacement.front.size(), replacement.tailLength));
   };
-  if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    throw Failure{QStringLiteral("no temporary file (%1)").arg(temp.errorString())};
-  if (temp.write(replacement.front) != replacement.front.size() || !temp.flush())
-    throw fail(QStringLiteral("temporary file not written (%1)").arg(temp.errorString()));
-  if (replacement.tailLength > 0 && !copyFileRange(exported.file.handle(), replacement.tailFrom, temp.handle(),
-                                                   replacement.front.size(), replacement.tailLength))
-    throw fail(QStringLiteral("temporary file not written (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
-  temp.close();
-  temp.setPermissions(info.permissions());
-  if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(exported.file.fileName()).constData()) !=
-      0)
-    throw fail(QStringLiteral("not replaced (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+  QString failure;
+  if (!bridge::replaceFileWith(exported.file.fileName(), write, &failure))
+    throw Failure{QStringLiteral("not replaced (%1)").arg(failure)};
 }
 
 // A JPEG's header segments go through exiv2 as a file of their own; the

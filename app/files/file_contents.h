@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vornel::bridge {
@@ -12,16 +13,27 @@ namespace vornel::bridge {
 std::optional<QByteArray> readWholeFile(const QString &path);
 
 // Replaces the file in one step: readers see the old file or the new one,
-// never a part. The bytes go to a hidden temporary file beside the target
-// (".", the name, a unique part, ".tmp"), which is written whole, flushed to
-// disk and closed, every step checked, before it is renamed over the target;
-// on any failure (a full disk cuts a write short) the temporary file is
-// removed and the target is left exactly as it was. An existing target keeps
+// never a part. The bytes go to an unnamed file in the target's folder, which
+// is written whole, flushed to disk and given a name only then, every step
+// checked, and is renamed over the target at once; on any failure the target
+// is left exactly as it was, and a kill at any moment leaves nothing else in
+// the folder (where the file system has no unnamed files, a hidden temporary
+// file that the next write into the folder removes). An existing target keeps
 // its permissions, and a symbolic link is written through, not replaced.
-// `failure` gets the reason in words when it fails, and errno holds it. With FileTimes::Keep the new file
-// takes the old one's access and modification times.
+// `failure` gets the reason in words when it fails, and errno holds it. With
+// FileTimes::Keep the new file takes the old one's access and modification
+// times.
 enum class FileTimes { Renew, Keep };
 bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *failure = nullptr,
                         FileTimes times = FileTimes::Renew);
+
+// As saveFileAtomically, with the new contents written by `write` into the
+// open file: false, with errno set, when it cannot write them all.
+bool replaceFileWith(const QString &path, const std::function<bool(int file)> &write, QString *failure = nullptr,
+                     FileTimes times = FileTimes::Renew);
+
+// Writes every byte into the open file, going on after short writes; false,
+// with errno set, when the file cannot take them all.
+bool writeAllBytes(int file, QByteArrayView bytes);
 
 }  // namespace vornel::bridge

@@ -11,9 +11,9 @@
 namespace vornel::ffi {
 
 // Writes a finished export so that the target is either left as it was or
-// holds the whole new file: the bytes go to a temporary file beside the
-// target (beside the file a link points to), take the target's permission
-// bits when it exists, and are renamed into place. A target that is one of
+// holds the whole new file, and a kill leaves nothing else in its folder
+// (files::replace_file, through links; the target's permission bits kept
+// when it exists). A target that is one of
 // `protected_files` (compared by identity, through links) is refused: the
 // engine never writes into a photo file. Failures answer the operating
 // system's description; missing folders are not created.

@@ -139,9 +139,7 @@ class ExportMetadataTest : public ::testing::Test {
     return path;
   }
 
-  QStringList leftovers() const {
-    return QDir(work_->path()).entryList({".vornel-meta-*"}, QDir::Files | QDir::Hidden);
-  }
+  QStringList leftovers() const { return QDir(work_->path()).entryList({".*"}, QDir::Files | QDir::Hidden); }
 
   static std::optional<test::ReadBack> readBack(const QString &format, const QByteArray &file) {
     if (format == "jpeg") return test::read_back_jpeg(bytesOf(file));

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 namespace vornel::bridge {
 namespace {
 
@@ -74,6 +79,23 @@ TEST_F(SaveFileAtomicallyTest, ReplacesTheFileKeepingItsPermissionsAndItsLink) {
   EXPECT_TRUE(saveFileAtomically(path("fresh.json"), ""));
   EXPECT_TRUE(QFileInfo(path("fresh.json")).isFile());
   EXPECT_EQ(entries(), (QStringList{"fresh.json", "linked.json", "settings.json"}));
+}
+
+TEST_F(SaveFileAtomicallyTest, AWriteClearsTheFolderOfAKilledWritesCopyAndNothingElse) {
+  // An hour-old copy that a killed write left, and a hidden file of some
+  // other program's that looks alike.
+  const QString leftover = QStringLiteral(".vornel-7f3k9q2m4x8b1z6d.tmp");
+  const QString foreign = QStringLiteral(".IMG_0042.JPG.7f3k9q.tmp");
+  for (const QString &name : {leftover, foreign}) {
+    writeFile(path(name), QByteArray(4'000, 'h'));
+    const struct timespec anHourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), anHourAgo, 0), 0);
+  }
+  writeFile(path("IMG_0042.JPG"), "old");
+
+  ASSERT_TRUE(saveFileAtomically(path("IMG_0042.JPG"), "new", nullptr, FileTimes::Keep));
+  EXPECT_EQ(readFile(path("IMG_0042.JPG")), "new");
+  EXPECT_EQ(entries(), (QStringList{foreign, "IMG_0042.JPG"}));
 }
 
 }  // namespace

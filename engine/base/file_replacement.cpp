@@ -1,0 +1,212 @@
+#include "base/file_replacement.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace vornel::files {
+
+namespace {
+
+constexpr std::string_view temporary_prefix = ".vornel-";
+constexpr std::string_view temporary_suffix = ".tmp";
+constexpr std::size_t temporary_unique_length = 16;
+constexpr std::string_view temporary_alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+// A writer locks its file right after creating it; a younger file may be one
+// it has not locked yet.
+constexpr std::time_t unlocked_leftover_age = 60;
+// Where nothing can be locked, age alone tells: no write takes an hour
+// without touching its file.
+constexpr std::time_t unlockable_leftover_age = 3600;
+
+// The file the path finally names: links followed, a relative one resolved
+// against its own folder. A dangling link names its missing target.
+std::string resolved_target(const std::string &path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink(current.c_str(), buffer.data(), PATH_MAX);
+    if (length < 0) return current;  // not a link (or missing): the path itself
+    std::string target(buffer.data(), static_cast<std::size_t>(length));
+    if (target.empty() || target.front() != '/') {
+      const std::size_t slash = current.rfind('/');
+      target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+    current = std::move(target);
+  }
+  return current;
+}
+
+std::string folder_of(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A short name of its own: the target's name may already use the whole of
+// the folder's name limit.
+std::string temporary_path(const std::string &folder) {
+  // Unique enough to rarely meet a name taken; the callers try again when
+  // they do.
+  thread_local std::mt19937_64 random(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> pick(0, temporary_alphabet.size() - 1);
+  std::string name(temporary_prefix);
+  for (std::size_t i = 0; i < temporary_unique_length; ++i) name += temporary_alphabet[pick(random)];
+  name += temporary_suffix;
+  return folder + "/" + name;
+}
+
+// The file being written: unnamed until it is whole (`path` empty), or named
+// where the file system has no unnamed files. Closing it releases its lock;
+// a name it still holds when it goes is removed.
+struct Temporary {
+  int fd = -1;
+  std::string path;
+
+  Temporary() = default;
+  Temporary(const Temporary &) = delete;
+  Temporary &operator=(const Temporary &) = delete;
+  ~Temporary() {
+    if (!path.empty()) ::unlink(path.c_str());
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// An unnamed file is given its name through /proc; without it, or without
+// unnamed files in this file system, the file is named from the start.
+bool open_temporary(const std::string &folder, Temporary &temporary) {
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    temporary.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (temporary.fd >= 0) return true;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string path = temporary_path(folder);
+    temporary.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (temporary.fd >= 0) {
+      temporary.path = path;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Gives the finished unnamed file a name, which the caller renames over the
+// target at once: no call puts an unnamed file in an existing name's place.
+bool name_temporary(const std::string &folder, Temporary &temporary) {
+  const std::string handle = "/proc/self/fd/" + std::to_string(temporary.fd);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string path = temporary_path(folder);
+    if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary.path = path;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The rename itself is only durable once the folder's entry is on disk.
+void sync_folder(const std::string &folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool abandoned(int file, const struct stat &status) {
+  const std::time_t age = std::time(nullptr) - status.st_mtim.tv_sec;
+  if (::flock(file, LOCK_EX | LOCK_NB) == 0) return age >= unlocked_leftover_age;
+  if (errno == EWOULDBLOCK) return false;  // a writer is on it
+  return age >= unlockable_leftover_age;
+}
+
+// What failed, as errno tells it; a writer that failed without saying why
+// still failed.
+int failure() { return errno != 0 ? errno : EIO; }
+
+void remove_if_abandoned(int folder, const char *name) {
+  const int file = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return;
+  struct stat status {};
+  struct stat named {};
+  // The name must still be the file looked at when it goes.
+  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && abandoned(file, status) &&
+      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev &&
+      named.st_ino == status.st_ino)
+    ::unlinkat(folder, name, 0);
+  ::close(file);
+}
+
+}  // namespace
+
+bool temporary_name_matches(std::string_view name) {
+  if (name.size() != temporary_prefix.size() + temporary_unique_length + temporary_suffix.size()) return false;
+  if (!name.starts_with(temporary_prefix) || !name.ends_with(temporary_suffix)) return false;
+  const std::string_view unique = name.substr(temporary_prefix.size(), temporary_unique_length);
+  return unique.find_first_not_of(temporary_alphabet) == std::string_view::npos;
+}
+
+void remove_leftover_temporaries(const std::string &folder) {
+  DIR *listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent *entry = ::readdir(listing))
+    if (temporary_name_matches(entry->d_name)) remove_if_abandoned(::dirfd(listing), entry->d_name);
+  ::closedir(listing);
+}
+
+bool write_all(int file, const void *bytes, std::size_t size) {
+  const auto *next = static_cast<const unsigned char *>(bytes);
+  while (size > 0) {
+    const ssize_t written = ::write(file, next, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    next += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+int replace_file(const std::string &path, const ContentWriter &write, FileTimes times) {
+  const std::string target = resolved_target(path);
+  const std::string folder = folder_of(target);
+  remove_leftover_temporaries(folder);
+
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  Temporary temporary;
+  if (!open_temporary(folder, temporary)) return failure();
+  // Held until the rename: another writer's sweep leaves a locked file alone.
+  ::flock(temporary.fd, LOCK_EX | LOCK_NB);
+  // Best effort: some file systems have no permissions to keep.
+  if (exists) ::fchmod(temporary.fd, existing.st_mode & 07777);
+  errno = 0;
+  if (!write(temporary.fd)) return failure();
+  // Set after the last write, which would renew them; failing to keep them
+  // is no reason to lose the bytes.
+  if (exists && times == FileTimes::keep) {
+    const struct timespec kept[2] = {existing.st_atim, existing.st_mtim};
+    ::futimens(temporary.fd, kept);
+  }
+  if (::fsync(temporary.fd) != 0) return failure();
+  if (temporary.path.empty() && !name_temporary(folder, temporary)) return failure();
+  if (::rename(temporary.path.c_str(), target.c_str()) != 0) return failure();
+  temporary.path.clear();  // it is the target now
+  sync_folder(folder);
+  return 0;
+}
+
+}  // namespace vornel::files

@@ -1,0 +1,50 @@
+#pragma once
+
+// Files replaced whole, and nothing of ours left in a folder after a kill.
+// One mechanism for every file the program writes beside the user's own:
+// photos carrying marks, XMP sidecars, exports, settings and edits.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vornel::files {
+
+// Puts the new contents into the open file; false, with errno set, when it
+// cannot take them all.
+using ContentWriter = std::function<bool(int file)>;
+
+enum class FileTimes { renew, keep };
+
+// Replaces the file at `path` in one step: readers see the old file or the
+// new one, never a part, and on any failure the old file stays byte for byte.
+// The contents are written into an unnamed file in the target's folder, which
+// gets a name only once it is whole and flushed to disk and is renamed over
+// the target at once; a kill before then leaves nothing in the folder. Where
+// the file system has no unnamed files, the contents go to a hidden file
+// named as temporary_name_matches() recognises. A symbolic link is written
+// through, not replaced; an existing target keeps its permission bits (a new
+// one gets 0666 less the umask), and with FileTimes::keep its access and
+// modification times. Leftovers of earlier, killed writes in the folder are
+// removed first (remove_leftover_temporaries). Answers 0, or the errno of
+// what failed.
+int replace_file(const std::string &path, const ContentWriter &write, FileTimes times = FileTimes::renew);
+
+// Writes every byte, going on after short writes; false with errno set (a
+// write that takes nothing is ENOSPC).
+bool write_all(int file, const void *bytes, std::size_t size);
+
+// Whether a name in a folder is one of our temporary files: ".vornel-", 16
+// lowercase letters or digits, ".tmp".
+bool temporary_name_matches(std::string_view name);
+
+// Removes our temporary files from `folder` that no writer is still working
+// on: their lock is free (a killed writer's lock goes with it), and they were
+// last written a minute ago or longer, so that a writer that has just created
+// its file and not yet locked it keeps it. Where the file system cannot lock
+// files, only those last written an hour ago or longer go. Anything else in
+// the folder is left alone, whatever its name.
+void remove_leftover_temporaries(const std::string &folder);
+
+}  // namespace vornel::files
