@@ -52,6 +52,12 @@ std::span<const StorageKey> storageKeyTable() {
       {increaseContrast, T::Truth, false},
       {windowFrameMain, T::Data, {}},
       {windowFrameSecondDisplay, T::Data, {}},
+      {photoToOpenFolder, T::Text, {}},
+      {foldersToAddFolder, T::Text, {}},
+      {editsBackupFolder, T::Text, {}},
+      {exportDestinationFolder, T::Text, {}},
+      {creativeLutFolder, T::Text, {}},
+      {presetFileFolder, T::Text, {}},
       {updateNotifiedVersion, T::Text, {}},
   };
   return table;

@@ -61,6 +61,15 @@ inline const QString increaseContrast = QStringLiteral("vornel.accessibility.inc
 inline const QString windowFrameMain = QStringLiteral("vornel.window.frame.main");
 inline const QString windowFrameSecondDisplay = QStringLiteral("vornel.window.frame.second-display");
 
+// The folder each kind of file chooser was last left in, where the next one
+// of its kind starts, also after a relaunch.
+inline const QString photoToOpenFolder = QStringLiteral("vornel.fileChooser.photoToOpen");
+inline const QString foldersToAddFolder = QStringLiteral("vornel.fileChooser.foldersToAdd");
+inline const QString editsBackupFolder = QStringLiteral("vornel.fileChooser.editsBackup");
+inline const QString exportDestinationFolder = QStringLiteral("vornel.fileChooser.exportDestination");
+inline const QString creativeLutFolder = QStringLiteral("vornel.fileChooser.creativeLut");
+inline const QString presetFileFolder = QStringLiteral("vornel.fileChooser.presetFile");
+
 // The newest version a scheduled update check has told the user about.
 inline const QString updateNotifiedVersion = QStringLiteral("vornel.update.notifiedVersion");
 

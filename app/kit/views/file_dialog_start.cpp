@@ -1,5 +1,7 @@
 #include "kit/views/file_dialog_start.h"
 
+#include "basics/app_defaults.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMap>
@@ -9,19 +11,25 @@ namespace vornel::kit {
 
 namespace {
 
-QMap<FileChooserKind, QString> &lastFolders() {
-  static QMap<FileChooserKind, QString> folders;
-  return folders;
+QString lastFolderKey(FileChooserKind kind) {
+  using namespace shell::AppStorageKeys;
+  static const QMap<FileChooserKind, QString> keys{
+      {FileChooserKind::photoToOpen, photoToOpenFolder}, {FileChooserKind::foldersToAdd, foldersToAddFolder},
+      {FileChooserKind::editsBackup, editsBackupFolder}, {FileChooserKind::exportDestination, exportDestinationFolder},
+      {FileChooserKind::creativeLut, creativeLutFolder}, {FileChooserKind::presetFile, presetFileFolder},
+  };
+  return keys.value(kind);
 }
 
 }  // namespace
 
 void startWhereTheLastOfItsKindEnded(QFileDialog &dialog, FileChooserKind kind) {
-  dialog.setDirectory(fileDialogStartFolder(
-      lastFolders().value(kind), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()));
+  dialog.setDirectory(fileDialogStartFolder(shell::AppDefaults::store().text(lastFolderKey(kind)),
+                                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                            QDir::homePath()));
   QObject::connect(&dialog, &QDialog::accepted, &dialog, [&dialog, kind] {
     const QString folder = folderOfChoice(dialog.selectedFiles(), dialog.fileMode() == QFileDialog::Directory);
-    if (!folder.isEmpty()) lastFolders().insert(kind, folder);
+    if (!folder.isEmpty()) shell::AppDefaults::store().setValue(lastFolderKey(kind), folder);
   });
 }
 

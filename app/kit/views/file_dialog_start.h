@@ -1,7 +1,8 @@
 #pragma once
 
 // Every file dialog of the program starts where the last accepted one of its
-// kind was left during this run, and in the Pictures folder the first time.
+// kind was left, in this run or an earlier one (the folder is kept in the
+// settings), and in the Pictures folder the first time.
 
 #include "kit/file_dialog_folder.h"
 
