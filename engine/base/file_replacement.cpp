@@ -100,13 +100,19 @@ bool open_temporary(const std::string &folder, Temporary &temporary) {
   return false;
 }
 
-// Gives the finished unnamed file a name, which the caller renames over the
-// target at once: no call puts an unnamed file in an existing name's place.
+// Gives the unnamed file a name that nothing holds yet (EEXIST otherwise).
+bool link_unnamed(int fd, const std::string &path) {
+  const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the finished unnamed file a temporary name, which the caller renames
+// over the target at once: no call puts an unnamed file in an existing
+// name's place.
 bool name_temporary(const std::string &folder, Temporary &temporary) {
-  const std::string handle = "/proc/self/fd/" + std::to_string(temporary.fd);
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string path = temporary_path(folder);
-    if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (link_unnamed(temporary.fd, path)) {
       temporary.path = path;
       return true;
     }
@@ -202,9 +208,14 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
     ::futimens(temporary.fd, kept);
   }
   if (::fsync(temporary.fd) != 0) return failure();
-  if (temporary.path.empty() && !name_temporary(folder, temporary)) return failure();
-  if (::rename(temporary.path.c_str(), target.c_str()) != 0) return failure();
-  temporary.path.clear();  // it is the target now
+  // A new file takes its own name at once, so nothing else ever shows; one
+  // made by someone else meanwhile is replaced as any existing file.
+  const bool created = temporary.path.empty() && !exists && link_unnamed(temporary.fd, target);
+  if (!created) {
+    if (temporary.path.empty() && !name_temporary(folder, temporary)) return failure();
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) return failure();
+    temporary.path.clear();  // it is the target now
+  }
   sync_folder(folder);
   return 0;
 }

@@ -20,8 +20,9 @@ enum class FileTimes { renew, keep };
 // Replaces the file at `path` in one step: readers see the old file or the
 // new one, never a part, and on any failure the old file stays byte for byte.
 // The contents are written into an unnamed file in the target's folder, which
-// gets a name only once it is whole and flushed to disk and is renamed over
-// the target at once; a kill before then leaves nothing in the folder. Where
+// gets a name only once it is whole and flushed to disk: the target's own
+// when there is none yet, else a temporary one that is renamed over the
+// target at once. A kill before then leaves nothing in the folder. Where
 // the file system has no unnamed files, the contents go to a hidden file
 // named as temporary_name_matches() recognises. A symbolic link is written
 // through, not replaced; an existing target keeps its permission bits (a new
