@@ -97,6 +97,42 @@ TEST(XmpInPlaceTest, AJpegMarkChangesItsXmpSegmentAndNoOtherByte) {
   }
 }
 
+// An older release of a widely used editor gave a property twice in one
+// description: well-formed XML that the XMP toolkit refuses.
+TEST(XmpInPlaceTest, APacketWithARepeatedPropertyTakesTheMarksInPlace) {
+  const QByteArray digest =
+      "   <photoshop:LegacyIPTCDigest>5B1E0F2D9C8A7B6E4D3C2B1A09F8E7D6</photoshop:LegacyIPTCDigest>\n";
+  struct Case {
+    const char *name;
+    QByteArray elements;  // among the description's property elements
+  };
+  const Case cases[] = {
+      {"the IPTC digest twice", digest + digest},
+      {"an attribute given again as an element", "   <photoshop:City>Täsch</photoshop:City>\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The marks are attributes on a line of their own each, taken from the
+    // padding so that the packet keeps its length.
+    const auto packetWith = [&](const QByteArray &marks) {
+      return test::richXmpPacket(marks, c.elements, 2000 - (marks.isEmpty() ? 0 : 5 + marks.size()));
+    };
+    Exiv2::XmpData refused;
+    ASSERT_NE(Exiv2::XmpParser::decode(refused, packetWith({}).toStdString()), 0);
+    const MarkedPhoto photo("DSC_0042.JPG", test::jpegWithRichMetadata(packetWith({})));
+    for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
+      ASSERT_TRUE(photo.mark(marks));
+      const QByteArray expected = packetWith(QStringLiteral("xmp:Rating=\"%1\"\n    xmp:Label=\"%2\"")
+                                                 .arg(marks.rating)
+                                                 .arg(rawValue(marks.flag))
+                                                 .toUtf8());
+      EXPECT_EQ(test::xmpPacketOf(photo.bytes()), expected);
+      EXPECT_EQ(photo.bytes(), test::jpegWithRichMetadata(expected));
+      EXPECT_EQ(photo.stored(), marks);
+    }
+  }
+}
+
 TEST(XmpInPlaceTest, APngMarkChangesItsXmpChunkAndNoOtherByte) {
   struct Case {
     const char *name;
