@@ -1,5 +1,7 @@
 #include "files/jpeg_xmp_segment.h"
 
+#include "files/jpeg_multi_picture_index.h"
+
 #include <QList>
 #include <QtEndian>
 
@@ -29,7 +31,7 @@ struct Layout {
   QList<Span> xmp;
   // The multi-picture index of a file that carries more images after this
   // one (a preview, a depth or gain map) finds them by offsets from its own
-  // place: nothing before them may change length unless the index moves too.
+  // place: nothing between it and them may change length.
   std::optional<qsizetype> multiPictureAt;
   // Where a new XMP segment goes: after the JFIF and Exif segments the file
   // starts with, the order readers expect.
@@ -89,8 +91,9 @@ MarkBytes withXmpPacket(QByteArrayView jpeg, QByteArrayView packet) {
   const Span replaced = layout->xmp.isEmpty() ? Span{layout->newXmpAt, layout->newXmpAt} : layout->xmp.first();
   const qsizetype oldLength = replaced.end - replaced.start;
   const qsizetype newLength = 4 + xmpNamespace.size() + packet.size();
-  if (newLength != oldLength && layout->multiPictureAt && *layout->multiPictureAt < replaced.start)
-    return MarkWriteFailure::metadataTooLarge;
+  const qsizetype change = newLength - oldLength;
+  const std::optional<qsizetype> index = change != 0 ? layout->multiPictureAt : std::nullopt;
+  if (index && *index < replaced.start) return MarkWriteFailure::metadataTooLarge;
 
   QByteArray segment(4, '\0');
   segment[0] = char(0xFF);
@@ -101,6 +104,9 @@ MarkBytes withXmpPacket(QByteArrayView jpeg, QByteArrayView packet) {
   QByteArray file;
   file.reserve(jpeg.size() - oldLength + newLength);
   file.append(jpeg.first(replaced.start)).append(segment).append(jpeg.sliced(replaced.end));
+  // The index moved with the segment; the first image it records is now
+  // longer or shorter by as much.
+  if (index) changeFirstImageSize(file, *index + change, change);
   return file;
 }
 

@@ -20,9 +20,11 @@ MarkBytes xmpPacket(QByteArrayView jpeg);
 
 // The file with `packet` as its XMP segment, in place of the old one or, when
 // there is none, after the leading JFIF and Exif segments; every other byte
-// is copied as it was. metadataTooLarge when the packet does not fit a
-// segment, or would change length after a multi-picture index, whose
-// offsets to the images that follow it would then miss them.
+// is copied as it was, but for the first image's size in a multi-picture
+// index behind a packet that changes length. metadataTooLarge when the
+// packet does not fit a segment, or would change length after a
+// multi-picture index, whose offsets to the images that follow it would
+// then miss them.
 MarkBytes withXmpPacket(QByteArrayView jpeg, QByteArrayView packet);
 
 }  // namespace vornel::bridge::jpeg

@@ -4,15 +4,14 @@
 #include "files/xmp_container.h"
 #include "files/xmp_packet.h"
 #include "files/xmp_packet_edit.h"
+#include "files/xmp_packet_reading.h"
 
 #include <QFile>
 
 #include <exiv2/exiv2.hpp>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vornel::bridge::xmp {
 
@@ -29,21 +28,16 @@ std::optional<QString> textOf(const Exiv2::XmpData &data, const Exiv2::XmpKey &k
   return QString::fromStdString(found->toString());
 }
 
-PhotoCullState cullStateOf(const Exiv2::XmpData &data) {
-  const auto rating = textOf(data, ratingKey);
-  return PhotoCullState(rating ? parseXmpInteger(*rating).value_or(0) : 0,
-                        cullFlagFromLabel(textOf(data, labelKey).value_or(QString())));
-}
-
-// Every property but the marks, as the toolkit reads it, in a stable order.
-std::vector<std::string> propertiesBesideMarks(const Exiv2::XmpData &data) {
-  std::vector<std::string> properties;
+// The marks and every other property, as the toolkit reads them, in a stable
+// order.
+PacketContent contentOf(const Exiv2::XmpData &data) {
+  PacketContent content{textOf(data, ratingKey), textOf(data, labelKey), {}};
   for (const Exiv2::Xmpdatum &datum : data) {
     if (datum.key() == ratingKey.key() || datum.key() == labelKey.key()) continue;
-    properties.push_back(datum.key() + '\n' + datum.typeName() + '\n' + datum.toString());
+    content.besideMarks << QString::fromStdString(datum.key() + '\n' + datum.typeName() + '\n' + datum.toString());
   }
-  std::sort(properties.begin(), properties.end());
-  return properties;
+  content.besideMarks.sort();
+  return content;
 }
 
 // Nothing when the toolkit fails on the packet (duplicate properties, XML
@@ -86,29 +80,57 @@ MarkBytes newPacket(const PhotoCullState &cull) {
   return QByteArray::fromStdString(packet);
 }
 
+std::optional<PacketContent> readByToolkit(const QByteArray &packet) {
+  const auto data = decodePacket(packet);
+  if (!data) return std::nullopt;
+  return contentOf(*data);
+}
+
+// The packet with the marks set and every other byte as it was, checked by
+// reading it before and after: nothing when the reading fails, or finds
+// anything but the marks changed. The edit follows the text only as far as
+// it needs to; the reading has the last word.
+std::optional<QByteArray> packetEditedWithMarks(const QByteArray &packet, const PhotoCullState &cull,
+                                                std::optional<PacketContent> (*read)(const QByteArray &)) {
+  const auto before = read(packet);
+  if (!before) return std::nullopt;
+  auto edited = withBasicProperty(packet, "Rating", QString::number(cull.rating));
+  if (const auto label = labelToStore(cull.flag, before->label); label && edited)
+    edited = withBasicProperty(*edited, "Label", *label);
+  if (!edited) return std::nullopt;
+  const auto after = read(*edited);
+  if (!after || after->cull() != cull || after->besideMarks != before->besideMarks) return std::nullopt;
+  return edited;
+}
+
 // The file's packet with the marks set, at its old length where its padding
-// allows. A packet without properties has nothing to keep, and exiv2 reads
-// one it cannot parse as no XMP at all: writing a new packet in its place
-// would lose whatever it held.
+// allows. A packet without properties has nothing to keep. One the toolkit
+// refuses is edited all the same when it is well-formed XML (a property
+// given twice), checked by the program's own reading; one that is not stays
+// as it is: exiv2 reads it as no XMP at all, and writing a new packet in its
+// place would lose whatever it held.
 MarkBytes markedPacket(const QByteArray &packet, const PhotoCullState &cull) {
   const auto existing = packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
-  if (!existing) return MarkWriteFailure::unreadableMetadata;
-  if (existing->empty()) return newPacket(cull);
-  const auto edited = packetWithMarks(packet, cull);
+  if (existing && existing->empty()) return newPacket(cull);
+  const auto edited = existing ? packetWithMarks(packet, cull) : packetEditedWithMarks(packet, cull, readPacketText);
   if (!edited) return MarkWriteFailure::unreadableMetadata;
   return withPaddingFor(*edited, packet.size());
 }
 
 // The marks as exiv2 reads a file (by its path, or its bytes), which is how
 // other programs will read them; nothing when it cannot read the file's
-// metadata.
+// metadata. exiv2 reads a packet its toolkit refuses as no XMP at all: the
+// marks such a packet holds are read by the program itself.
 template <typename... Source>
 std::optional<PhotoCullState> cullStateRead(const Source &...source) {
   try {
     ensureExiv2();
     const auto image = Exiv2::ImageFactory::open(source...);
     image->readMetadata();
-    return cullStateOf(image->xmpData());
+    if (image->xmpData().empty() && !image->xmpPacket().empty()) {
+      if (const auto content = readPacketText(QByteArray::fromStdString(image->xmpPacket()))) return content->cull();
+    }
+    return contentOf(image->xmpData()).cull();
   } catch (const std::exception &) {
     return std::nullopt;
   }
@@ -142,18 +164,7 @@ MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &
 
 std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const PhotoCullState &cull) {
   try {
-    const auto before = decodePacket(packet);
-    if (!before) return std::nullopt;
-    auto edited = withBasicProperty(packet, "Rating", QString::number(cull.rating));
-    if (const auto label = labelToStore(cull.flag, textOf(*before, labelKey)); label && edited)
-      edited = withBasicProperty(*edited, "Label", *label);
-    if (!edited) return std::nullopt;
-    // The edit follows the text only as far as it needs to: the toolkit has
-    // the last word on whether it changed nothing but the marks.
-    const auto after = decodePacket(*edited);
-    if (!after || cullStateOf(*after) != cull || propertiesBesideMarks(*after) != propertiesBesideMarks(*before))
-      return std::nullopt;
-    return edited;
+    return packetEditedWithMarks(packet, cull, readByToolkit);
   } catch (const std::exception &) {
     return std::nullopt;
   }

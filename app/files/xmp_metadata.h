@@ -1,7 +1,9 @@
 #pragma once
 
 // Cull marks in photo files' own XMP: read through exiv2, written in place,
-// and every edit of an existing packet checked against the XMP toolkit.
+// and every edit of an existing packet checked against the XMP toolkit, or,
+// for a well-formed packet the toolkit refuses, against the program's own
+// reading of it (xmp_packet_reading.h).
 
 #include "files/mark_write.h"
 #include "photos/photo_cull_state.h"
@@ -13,7 +15,8 @@
 namespace vornel::bridge::xmp {
 
 // The marks in a photo file's own XMP; unmarked when the file or its
-// metadata cannot be read.
+// metadata cannot be read. A packet the XMP toolkit refuses is read by the
+// program itself.
 library::PhotoCullState readEmbedded(const QString &photoPath);
 // The same, but nothing when the file or its metadata cannot be read.
 std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath);
@@ -21,7 +24,8 @@ std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath)
 // The photo file with the marks in its XMP packet and every other byte as it
 // was (xmp_container.h); otherwise why not: the format is not one whose
 // packet can be replaced in place, the file's metadata cannot be read (its
-// packet is never replaced by a new one while it holds anything), or the
+// packet is not well-formed XML, or the file's framing cannot be followed:
+// a packet is never replaced by a new one while it holds anything), or the
 // packet with the marks would not fit. The result reads back as `cull`.
 MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const library::PhotoCullState &cull);
 

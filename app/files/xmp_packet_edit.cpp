@@ -284,8 +284,10 @@ std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArray
 }
 
 QByteArray withPaddingFor(const QByteArray &packet, qsizetype size) {
-  const qsizetype trailer = packet.lastIndexOf("<?xpacket end=");
-  if (trailer < 0) return packet;
+  // Without its wrapper, a packet is padded at its end, after its root
+  // element, where XML allows white space.
+  const qsizetype wrapperEnd = packet.lastIndexOf("<?xpacket end=");
+  const qsizetype trailer = wrapperEnd < 0 ? packet.size() : wrapperEnd;
   const qsizetype paddingStart = spaceBefore(packet, trailer);
 
   if (packet.size() < size) {

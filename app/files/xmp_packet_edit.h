@@ -30,7 +30,7 @@ std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArray
 // padding allows. Padding is there so that a packet can change in place: a
 // file whose packet keeps its length keeps every other byte where it was.
 // Spaces are taken or added, never line breaks; a packet without a trailer
-// stays as it is.
+// has its padding at its end.
 QByteArray withPaddingFor(const QByteArray &packet, qsizetype size);
 
 }  // namespace vornel::bridge::xmp

@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace vornel::library {
 
 CullWriter::CullWriter(Write write, QObject *parent)
@@ -16,26 +18,34 @@ CullWriter::CullWriter(Write write, QObject *parent)
 
 CullWriter::~CullWriter() { waitForDone(); }
 
-void CullWriter::enqueue(const PhotoCullState &state, const LibraryPhoto &photo) {
-  const quint64 ticket = ++lastTicket_;
-  newestTicket_.insert(photo.id, ticket);
+void CullWriter::enqueue(const QList<Mark> &marks) {
+  if (marks.isEmpty()) return;
+  const quint64 batch = ++lastBatch_;
+  batches_.insert(batch, {marks.size(), 0, {}});
+  QList<Pending> replaced;
+  bool start = false;
   {
     const QMutexLocker lock(&mutex_);
-    bool replaced = false;
-    for (Pending &pending : queue_) {
-      if (pending.photo.id == photo.id) {
-        pending = {state, photo, ticket};
-        replaced = true;
-        break;
+    for (const Mark &mark : marks) {
+      const quint64 ticket = ++lastTicket_;
+      newestTicket_.insert(mark.photo.id, ticket);
+      const Pending next{mark.state, mark.photo, ticket, batch};
+      const auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                       [&](const Pending &pending) { return pending.photo.id == mark.photo.id; });
+      if (queued != queue_.end()) {
+        replaced.append(*queued);
+        *queued = next;
+      } else {
+        queue_.append(next);
       }
     }
-    if (!replaced) queue_.append({state, photo, ticket});
     // One drain at a time empties the queue; a key press on a large
     // selection starts it once.
-    if (draining_) return;
+    start = !draining_;
     draining_ = true;
   }
-  worker_.start([this] { drain(); });
+  if (start) worker_.start([this] { drain(); });
+  for (const Pending &pending : std::as_const(replaced)) settle(pending.batch, pending.photo, std::nullopt);
 }
 
 void CullWriter::waitForDone() { worker_.waitForDone(); }
@@ -54,13 +64,28 @@ void CullWriter::drain() {
     const bridge::MarkWrite outcome = write_(next.state, next.photo);
     QMetaObject::invokeMethod(
         this,
-        [this, photo = std::move(next.photo), ticket = next.ticket, outcome] {
+        [this, photo = std::move(next.photo), ticket = next.ticket, batch = next.batch, outcome] {
           const bool newest = newestTicket_.value(photo.id) == ticket;
           if (newest) newestTicket_.remove(photo.id);
           emit written(photo, outcome, newest);
+          settle(batch, photo, outcome);
         },
         Qt::QueuedConnection);
   }
+}
+
+void CullWriter::settle(quint64 batch, const LibraryPhoto &photo, const std::optional<bridge::MarkWrite> &outcome) {
+  const auto found = batches_.find(batch);
+  if (found == batches_.end()) return;
+  --found->waiting;
+  if (outcome) {
+    ++found->writes;
+    if (const auto &failure = outcome->failure()) found->failed.append({photo, *failure});
+  }
+  if (found->waiting > 0) return;
+  const Batch done = found.value();
+  batches_.erase(found);
+  emit batchWritten(done.failed, done.writes);
 }
 
 }  // namespace vornel::library

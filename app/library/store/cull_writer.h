@@ -11,14 +11,22 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <optional>
 
 namespace vornel::library {
+
+// A mark a photo's file could not take, and why.
+struct FailedMark {
+  LibraryPhoto photo;
+  bridge::MarkWriteFailure failure;
+};
 
 // Writes ratings and flags into the photos' XMP on one worker thread, in the
 // order they were set, so the newest mark is the one left in the file. A mark
 // still waiting for the worker is replaced by a newer one for the same photo:
 // a burst of key presses costs one write per photo, not one per press.
-// Results come back on the GUI thread. Destruction waits for the queue.
+// Results come back on the GUI thread, photo by photo and, for the marks
+// given together, as one batch. Destruction waits for the queue.
 class CullWriter : public QObject {
   Q_OBJECT
 
@@ -26,11 +34,16 @@ class CullWriter : public QObject {
   // Called on the worker thread.
   using Write = std::function<bridge::MarkWrite(const PhotoCullState &, const LibraryPhoto &)>;
 
+  struct Mark {
+    PhotoCullState state;
+    LibraryPhoto photo;
+  };
   // By default the XMP writer's.
   explicit CullWriter(Write write = {}, QObject *parent = nullptr);
   ~CullWriter() override;
 
-  void enqueue(const PhotoCullState &state, const LibraryPhoto &photo);
+  // The marks of one key press or command, one batch.
+  void enqueue(const QList<Mark> &marks);
   // Blocks until every queued write is done; for shutdown and tests.
   void waitForDone();
 
@@ -38,15 +51,27 @@ class CullWriter : public QObject {
   // `newest`: no mark for the photo was asked for after this one, so what
   // the file holds now is what the photo has.
   void written(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest);
+  // Once a batch's last write is done (marks a newer one replaced before
+  // they were written are not waited for): the marks that could not be
+  // stored, and how many of its marks were written.
+  void batchWritten(const QList<FailedMark> &failed, int writes);
 
  private:
   struct Pending {
     PhotoCullState state;
     LibraryPhoto photo;
     quint64 ticket = 0;
+    quint64 batch = 0;
+  };
+  struct Batch {
+    qsizetype waiting = 0;
+    int writes = 0;
+    QList<FailedMark> failed;
   };
 
   void drain();
+  // One mark of the batch is done: written with this outcome, or replaced.
+  void settle(quint64 batch, const LibraryPhoto &photo, const std::optional<bridge::MarkWrite> &outcome);
 
   Write write_;
   QMutex mutex_;
@@ -54,6 +79,8 @@ class CullWriter : public QObject {
   bool draining_ = false;
   quint64 lastTicket_ = 0;                // GUI thread
   QHash<QString, quint64> newestTicket_;  // GUI thread: by photo id
+  quint64 lastBatch_ = 0;                 // GUI thread
+  QHash<quint64, Batch> batches_;         // GUI thread
   QThreadPool worker_;
 };
 

@@ -241,7 +241,7 @@ void FileActions::saveMetadataToFile(const QString &path) {
   if (!photo) return;
   store_.recipeStore().flush();
   metadataSaves_.insert(photo->id);
-  store_.cullWriter().enqueue(store_.cullStore().state(photo->id), *photo);
+  store_.cullWriter().enqueue({{store_.cullStore().state(photo->id), *photo}});
 }
 
 void FileActions::readMetadataFromFile(const QString &path) {

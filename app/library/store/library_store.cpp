@@ -120,6 +120,7 @@ void LibraryStore::installObservers() {
   connect(&d_->cullStore, &CullStore::statesChanged, this, &LibraryStore::gridContentsChanged);
   connect(&d_->gradedThumbCache, &GradedThumbCache::entriesChanged, this, &LibraryStore::gridContentsChanged);
   connect(&d_->cullWriter, &CullWriter::written, this, &LibraryStore::cullWritten);
+  connect(&d_->cullWriter, &CullWriter::batchWritten, this, &LibraryStore::cullBatchWritten);
   connect(&d_->recipeStore, &bridge::RecipeSidecarStore::saveFailed, this,
           [this](const QString &photoPath, const QString &reason) {
             setStatus(QStringLiteral("Couldn’t save edits for ") + QFileInfo(photoPath).fileName() +

@@ -85,6 +85,7 @@ namespace vornel::library {
 
 class CullStore;
 class CullWriter;
+struct FailedMark;
 class EditedStateStore;
 class FolderModel;
 class GradedThumbCache;
@@ -390,6 +391,7 @@ class LibraryStore : public QObject {
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);
   void cullWritten(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest);
+  void cullBatchWritten(const QList<FailedMark> &failed, int writes);
   // The photo shows the marks its file holds: after a write that failed, and
   // for a photo opened from outside the listing.
   void showStoredCull(const LibraryPhoto &photo);

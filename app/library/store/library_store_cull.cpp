@@ -3,6 +3,7 @@
 #include "kit/future_result.h"
 #include "library/cull_state_reading.h"
 #include "library/store/library_store_private.h"
+#include "library/store/photo_count.h"
 #include "session/edit_session.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -78,20 +79,21 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
   // One pass over the list finds each path's first photo; a photo it does
   // not hold (opened from another folder) keeps its marks the same way, in
   // its file or the sidecar beside it.
+  QList<CullWriter::Mark> marks;
+  marks.reserve(paths.size());
   QSet<QString> unlisted = paths;
   for (const LibraryPhoto &photo : d_->folders->photos()) {
     if (!unlisted.remove(photo.id)) continue;
-    d_->cullWriter.enqueue(states.value(photo.id), photo);
+    marks.append({states.value(photo.id), photo});
     if (unlisted.isEmpty()) break;
   }
-  for (const QString &path : std::as_const(unlisted))
-    d_->cullWriter.enqueue(states.value(path), LibraryPhoto::ofFile(path));
+  for (const QString &path : std::as_const(unlisted)) marks.append({states.value(path), LibraryPhoto::ofFile(path)});
+  d_->cullWriter.enqueue(marks);
 }
 
 void LibraryStore::cullWritten(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest) {
   const bool asked = d_->fileActions.takeMetadataSave(photo.id);
   if (outcome.stored()) {
-    d_->cullWriteFailures.remove(photo.id);
     forgetCachedCullState(photo.id);
     // The marks went into the photo file itself, which changed its content
     // fingerprint: without a fresh one a later move would lose its edits.
@@ -100,11 +102,22 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, const bridge::MarkWrit
     return;
   }
   if (newest) showStoredCull(photo);
-  if (!asked && d_->cullWriteFailures.contains(photo.id)) return;
-  d_->cullWriteFailures.insert(photo.id);
-  setStatus(QStringLiteral("Couldn’t save metadata for ") + photo.filename + QStringLiteral(" — ") +
-                marksNotSavedReason(photo, *outcome.failure()),
-            kit::ToastKind::Failure);
+}
+
+void LibraryStore::cullBatchWritten(const QList<FailedMark> &failed, int writes) {
+  if (failed.isEmpty()) return;
+  // Every refusal is told, each time: the marks on screen have gone back to
+  // what the file holds, and without a word that looks like a lost key press.
+  // One photo's refusal says why; a selection's says how many.
+  QString text = QStringLiteral("Couldn’t save metadata for ");
+  if (failed.size() == 1)
+    text += failed.first().photo.filename + QStringLiteral(" — ") +
+            marksNotSavedReason(failed.first().photo, failed.first().failure);
+  else if (failed.size() == writes)
+    text += photoCount(writes);
+  else
+    text += QString::number(failed.size()) + QStringLiteral(" of ") + photoCount(writes);
+  setStatus(text, kit::ToastKind::Failure);
 }
 
 std::optional<LibraryPhoto> LibraryStore::unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const {

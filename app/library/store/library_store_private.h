@@ -109,9 +109,6 @@ struct LibraryStore::Private {
   bool autoAdvance = false;
   std::unique_ptr<session::EditSession> session;
   exporting::ExportController exportController;
-  // Photos whose last XMP write failed and was reported; reported again only
-  // after a write for them succeeded.
-  QSet<QString> cullWriteFailures;
   shell::AppDefaults &defaults;
   QTimer statusClear;
   std::optional<bridge::EditDoc> previousDevelopDoc;

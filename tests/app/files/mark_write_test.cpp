@@ -52,9 +52,9 @@ TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
   const QByteArray withXmp = test::jpegWithXmpSegment(jpeg, test::richXmpPacket());
   const Case cases[] = {
       {"a healthy JPEG", "Lake.jpg", jpeg, Circumstance::none, std::nullopt},
+      // Well-formed, though the XMP toolkit refuses it.
       {"XMP with a property given twice", "ColorfulCups.jpg",
-       test::jpegWithXmpSegment(jpeg, test::xmpPacketWithDuplicateProperty()), Circumstance::none,
-       MarkWriteFailure::unreadableMetadata},
+       test::jpegWithXmpSegment(jpeg, test::xmpPacketWithDuplicateProperty()), Circumstance::none, std::nullopt},
       {"a sidecar with a property given twice", "Shore.xmp", test::xmpPacketWithDuplicateProperty(), Circumstance::none,
        MarkWriteFailure::unreadableMetadata},
       {"two XMP segments", "Twice.jpg", test::jpegWithXmpSegment(withXmp, test::richXmpPacket()), Circumstance::none,

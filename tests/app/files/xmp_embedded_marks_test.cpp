@@ -139,8 +139,10 @@ TEST_F(XmpEmbeddedMarksTest, AnUnreadablePacketIsNeverReplaced) {
   };
   QByteArray notWellFormed = test::richXmpPacket();
   notWellFormed.replace("</dc:subject>", "</dc:subjects>");
+  QByteArray repeatedNotWellFormed = test::xmpPacketWithDuplicateProperty();
+  repeatedNotWellFormed.replace("</photoshop:City>", "</photoshop:City");
   const Case cases[] = {
-      {"duplicate property", test::xmpPacketWithDuplicateProperty()},
+      {"a property given twice, not well-formed", repeatedNotWellFormed},
       {"not well-formed", notWellFormed},
       {"no RDF", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">keywords: sea, rocks</x:xmpmeta>"},
   };

@@ -1,6 +1,7 @@
 #include "files/xmp_sidecar_writer.h"
 
 #include "file_parts.h"
+#include "jpeg_fixture.h"
 #include "metadata_rich_photos.h"
 #include "test_files.h"
 #include "xmp_fixture.h"
@@ -92,6 +93,42 @@ TEST(XmpInPlaceTest, AJpegMarkChangesItsXmpSegmentAndNoOtherByte) {
       if (c.keepsItsLength) {
         EXPECT_EQ(marked.size(), original.size());
       }
+      EXPECT_EQ(photo.stored(), marks);
+    }
+  }
+}
+
+// An older release of a widely used editor gave a property twice in one
+// description: well-formed XML that the XMP toolkit refuses.
+TEST(XmpInPlaceTest, APacketWithARepeatedPropertyTakesTheMarksInPlace) {
+  const QByteArray digest =
+      "   <photoshop:LegacyIPTCDigest>5B1E0F2D9C8A7B6E4D3C2B1A09F8E7D6</photoshop:LegacyIPTCDigest>\n";
+  struct Case {
+    const char *name;
+    QByteArray elements;  // among the description's property elements
+  };
+  const Case cases[] = {
+      {"the IPTC digest twice", digest + digest},
+      {"an attribute given again as an element", "   <photoshop:City>Täsch</photoshop:City>\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The marks are attributes on a line of their own each, taken from the
+    // padding so that the packet keeps its length.
+    const auto packetWith = [&](const QByteArray &marks) {
+      return test::richXmpPacket(marks, c.elements, 2000 - (marks.isEmpty() ? 0 : 5 + marks.size()));
+    };
+    Exiv2::XmpData refused;
+    ASSERT_NE(Exiv2::XmpParser::decode(refused, packetWith({}).toStdString()), 0);
+    const MarkedPhoto photo("DSC_0042.JPG", test::jpegWithRichMetadata(packetWith({})));
+    for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
+      ASSERT_TRUE(photo.mark(marks));
+      const QByteArray expected = packetWith(QStringLiteral("xmp:Rating=\"%1\"\n    xmp:Label=\"%2\"")
+                                                 .arg(marks.rating)
+                                                 .arg(rawValue(marks.flag))
+                                                 .toUtf8());
+      EXPECT_EQ(test::xmpPacketOf(photo.bytes()), expected);
+      EXPECT_EQ(photo.bytes(), test::jpegWithRichMetadata(expected));
       EXPECT_EQ(photo.stored(), marks);
     }
   }
@@ -199,6 +236,93 @@ QByteArray withMultiPictureIndexBeforeXmp(const QByteArray &jpeg) {
   return QByteArray(jpeg).insert(at, QByteArray("\xFF\xE2\x00\x14MPF\0II*\0\x08\0\0\0\0\0\0\0\0\0", 22));
 }
 
+// Numbers of a multi-picture index, in its byte order.
+QByteArray multiPictureNumber(quint32 value, int size, bool littleEndian) {
+  QByteArray bytes(4, '\0');
+  littleEndian ? qToLittleEndian(value, bytes.data()) : qToBigEndian(value, bytes.data());
+  return littleEndian ? bytes.first(size) : bytes.last(size);
+}
+
+// Where a multi-picture index's header (the byte order mark after "MPF\0")
+// starts in the file.
+qsizetype multiPictureHeaderOf(const QByteArray &jpeg) {
+  qsizetype at = 2;
+  for (const FilePart &part : test::partsOf(jpeg)) {
+    if (part.kind == "e2" && part.bytes.sliced(4).startsWith(QByteArrayView("MPF\0", 4))) return at + 8;
+    at += part.bytes.size();
+  }
+  ADD_FAILURE() << "no multi-picture index";
+  return 0;
+}
+
+// A camera's file of two pictures: the first with a multi-picture index
+// after its XMP segment (before its Photoshop segment), then the second. The
+// index records each picture's size, and the second's offset from its header.
+QByteArray twoPictureJpeg(const QByteArray &first, const QByteArray &second, bool littleEndian) {
+  const auto number = [&](quint32 value, int size) { return multiPictureNumber(value, size, littleEndian); };
+  constexpr qsizetype segmentLength = 2 + 4 + 82;
+  qsizetype at = 2;
+  for (const FilePart &part : test::partsOf(first)) {
+    if (part.kind == "ed") break;
+    at += part.bytes.size();
+  }
+  const qsizetype firstSize = first.size() + 2 + segmentLength;
+  const qsizetype header = at + 8;
+  // The version, the number of pictures, the entries (after the directory).
+  const QByteArray directory = number(3, 2) + number(0xB000, 2) + number(7, 2) + number(4, 4) + "0100" +
+                               number(0xB001, 2) + number(4, 2) + number(1, 4) + number(2, 4) + number(0xB002, 2) +
+                               number(7, 2) + number(32, 4) + number(50, 4) + number(0, 4);
+  const QByteArray entries = number(0x20030000, 4) + number(quint32(firstSize), 4) + number(0, 4) + number(0, 4) +
+                             number(0x00010001, 4) + number(quint32(second.size()), 4) +
+                             number(quint32(firstSize - header), 4) + number(0, 4);
+  const QByteArray index = QByteArray(littleEndian ? "II*\0" : "MM\0*", 4) + number(8, 4) + directory + entries;
+  EXPECT_EQ(index.size(), 82);
+  QByteArray segment("\xFF\xE2", 2);
+  segment += char(segmentLength >> 8);
+  segment += char(segmentLength & 0xFF);
+  segment += QByteArray("MPF\0", 4) + index;
+  return QByteArray(first).insert(at, segment) + second;
+}
+
+TEST(XmpInPlaceTest, AMultiPictureIndexBehindAPacketThatChangesLengthStillFindsEveryPicture) {
+  struct Case {
+    const char *name;
+    QByteArray packet;  // none when empty
+    bool littleEndian;
+  };
+  const Case cases[] = {
+      {"a packet without padding, little-endian", test::richXmpPacket({}, {}, 0), true},
+      {"a packet without padding, big-endian", test::richXmpPacket({}, {}, 0), false},
+      {"a new packet", {}, true},
+  };
+  const QByteArray preview = test::makeGradientJpeg(24, 16);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray original = twoPictureJpeg(test::jpegWithRichMetadata(c.packet), preview, c.littleEndian);
+    const MarkedPhoto photo("PXL_0042.jpg", original);
+    for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
+      ASSERT_TRUE(photo.mark(marks));
+      const QByteArray marked = photo.bytes();
+      ASSERT_TRUE(marked.endsWith(preview));
+      const qsizetype firstSize = marked.size() - preview.size();
+      const qsizetype header = multiPictureHeaderOf(marked);
+      const QByteArray entries = marked.sliced(header + 50, 32);
+      const auto number = [&](qsizetype at) {
+        return c.littleEndian ? qFromLittleEndian<quint32>(entries.constData() + at)
+                              : qFromBigEndian<quint32>(entries.constData() + at);
+      };
+      EXPECT_EQ(number(4), quint32(firstSize)) << "the first picture's size";
+      EXPECT_EQ(number(8), 0u);
+      EXPECT_EQ(number(16 + 4), quint32(preview.size()));
+      EXPECT_EQ(header + number(16 + 8), firstSize) << "the second picture's offset";
+      // Every other byte as a camera would have written the file with this
+      // packet.
+      EXPECT_EQ(marked, twoPictureJpeg(test::jpegWithRichMetadata(test::xmpPacketOf(marked)), preview, c.littleEndian));
+      EXPECT_EQ(photo.stored(), marks);
+    }
+  }
+}
+
 TEST(XmpInPlaceTest, APacketThatCannotGrowWhereItIsIsRefusedUnlessItsPaddingTakesTheMarks) {
   // The largest packet a JPEG segment holds, its room taken up by a
   // description rather than padding, or with enough padding for the marks.
@@ -208,6 +332,10 @@ TEST(XmpInPlaceTest, APacketThatCannotGrowWhereItIsIsRefusedUnlessItsPaddingTake
     return QByteArray(packet).insert(packet.indexOf("  </rdf:Description>"), filler);
   };
   ASSERT_EQ(largest(false).size(), 65504);
+  // As some cameras write it: no packet wrapper, so no padding either.
+  const QByteArray rejected = test::richXmpPacket(R"(xmp:Rating="3" xmp:Label="Rejected")");
+  const qsizetype rootStart = rejected.indexOf("<x:xmpmeta");
+  const QByteArray unwrapped = rejected.sliced(rootStart, rejected.indexOf("</x:xmpmeta>") + 12 - rootStart);
   struct Case {
     const char *name;
     QByteArray file;
@@ -220,6 +348,8 @@ TEST(XmpInPlaceTest, APacketThatCannotGrowWhereItIsIsRefusedUnlessItsPaddingTake
        withMultiPictureIndexBeforeXmp(test::jpegWithRichMetadata(test::richXmpPacket({}, {}, 0))), false},
       {"after a multi-picture index, with padding",
        withMultiPictureIndexBeforeXmp(test::jpegWithRichMetadata(test::richXmpPacket())), true},
+      {"after a multi-picture index, a packet without padding that would shrink",
+       withMultiPictureIndexBeforeXmp(test::jpegWithRichMetadata(unwrapped)), true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

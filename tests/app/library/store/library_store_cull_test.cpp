@@ -159,7 +159,7 @@ TEST_F(LibraryStoreCullTest, WritesKeepTheirOrderAndAQueuedStateGivesWayToANewer
             (QList<Write>{{id(0), {1, CullFlag::none}}, {id(0), {5, CullFlag::none}}, {id(1), {0, CullFlag::pick}}}));
 }
 
-TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedOncePerPhotoUntilOneSucceeds) {
+TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedEachTime) {
   failing << "p1.jpg";
   const QString text = QStringLiteral("Couldn’t save metadata for p1.jpg — check Vornel has access to its folder");
   const auto failureToasts = [&] {
@@ -170,18 +170,61 @@ TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedOncePerPhotoUntilOneSucceeds)
   for (int rating = 1; rating <= 3; ++rating) {
     store->setCull(id(1), rating, std::nullopt);
     recordedWrites();
-    vornel::test::runEventLoopFor(20);
+    ASSERT_TRUE(waitFor([&] { return failureToasts() == rating; })) << "try " << rating;
   }
-  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == text; }));
-  EXPECT_EQ(failureToasts(), 1);
+  EXPECT_EQ(store->statusMessage(), text);
+}
 
-  failing.clear();
-  store->setCull(id(1), 4, std::nullopt);
-  recordedWrites();
-  vornel::test::runEventLoopFor(20);
-  failing << "p1.jpg";
-  store->setCull(id(1), 5, std::nullopt);
-  ASSERT_TRUE(waitFor([&] { return failureToasts() == 2; }));
+// A mark given to a selection is one message, however many photos refuse it.
+TEST_F(LibraryStoreCullTest, AFailedBatchSaysHowManyPhotosCouldNotTakeTheMark) {
+  struct Case {
+    const char *name;
+    QStringList failing;
+    QString message;  // empty: none
+  };
+  const Case cases[] = {
+      {"all stored", {}, {}},
+      {"one refused: which and why",
+       {"p2.jpg"},
+       "Couldn’t save metadata for p2.jpg — check Vornel has access to its folder"},
+      {"three refused", {"p1.jpg", "p2.jpg", "p4.jpg"}, "Couldn’t save metadata for 3 of 5 photos"},
+      {"all refused", {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}, "Couldn’t save metadata for 5 photos"},
+  };
+  const QSet<QString> all{id(0), id(1), id(2), id(3), id(4)};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    store->toasts().setItems({});
+    failing = c.failing;
+    store->setCull(all, 2, std::nullopt);
+    recordedWrites();
+    vornel::test::runEventLoopFor(50);
+    QStringList messages;
+    for (const kit::ToastItem &toast : store->toasts().items()) messages << toast.message;
+    EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+  }
+}
+
+// Marks replaced by newer ones before they were written are not waited for:
+// each key press is told of the writes it made.
+TEST_F(LibraryStoreCullTest, ABatchPartlyReplacedByANewerOneIsToldOfItsOwnWrites) {
+  failing << "p0.jpg"
+          << "p1.jpg"
+          << "p2.jpg"
+          << "p3.jpg"
+          << "p4.jpg";
+  gate.acquire();  // the first write waits
+  store->setCull(QSet<QString>{id(0), id(1), id(2), id(3), id(4)}, 2, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return started == 1; }));
+  store->setCull(QSet<QString>{id(3), id(4)}, 4, std::nullopt);
+  gate.release();
+  EXPECT_EQ(recordedWrites().size(), 5);
+  QStringList messages;
+  ASSERT_TRUE(waitFor([&] {
+    messages.clear();
+    for (const kit::ToastItem &toast : store->toasts().items()) messages << toast.message;
+    return messages.size() == 2;
+  }));
+  EXPECT_EQ(messages, (QStringList{"Couldn’t save metadata for 3 photos", "Couldn’t save metadata for 2 photos"}));
 }
 
 TEST_F(LibraryStoreCullTest, AFailedWriteShowsTheMarksTheFileStillHolds) {
@@ -293,7 +336,7 @@ TEST_F(LibraryStoreCullFileTest, RapidRatingsLeaveThePixelsAndTheLastRating) {
   EXPECT_TRUE(store->toasts().items().isEmpty());
 }
 
-TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
+TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedEachTimeItIsMarked) {
   const LibraryPhoto p = jpeg("locked/a.jpg");
   listPhotos({p});
   const QString folder = QFileInfo(p.id).absolutePath();
@@ -304,16 +347,15 @@ TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedOnce) {
   const bool privileged = QFile(p.id).open(QIODevice::ReadWrite);
   if (privileged) QFile::remove(p.id);
   store->setCull(p.id, 2, std::nullopt);
+  settle();
   store->setCull(p.id, 3, std::nullopt);
   settle();
-  store->setCull(p.id, 4, std::nullopt);
-  settle();
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  ASSERT_TRUE(waitFor([&] { return !store->toasts().items().isEmpty(); }));
-  ASSERT_EQ(store->toasts().items().size(), 1);
-  EXPECT_EQ(store->toasts().items().first().message,
-            privileged ? "Couldn’t save metadata for a.jpg — check Vornel has access to its folder"
-                       : "Couldn’t save metadata for a.jpg — Vornel isn’t allowed to write in its folder");
+  ASSERT_TRUE(waitFor([&] { return store->toasts().items().size() == 2; }));
+  for (const kit::ToastItem &toast : store->toasts().items())
+    EXPECT_EQ(toast.message, privileged
+                                 ? "Couldn’t save metadata for a.jpg — check Vornel has access to its folder"
+                                 : "Couldn’t save metadata for a.jpg — Vornel isn’t allowed to write in its folder");
   // The mark that could not be written is not shown as the photo's.
   EXPECT_TRUE(waitFor([&] { return store->cullStore().state(p.id).isEmpty(); }));
 }
@@ -364,7 +406,7 @@ TEST_F(LibraryStoreCullFileTest, MarksOnPhotosFromOutsideTheLibraryOutliveARelau
 }
 
 // A photo from outside the library whose file cannot take the marks: they go
-// off the screen and the user hears why, once.
+// off the screen and the user hears why, each time.
 TEST_F(LibraryStoreCullFileTest, MarksAPhotoFromOutsideCannotTakeGoOffTheScreen) {
   const QString dune = dir.filePath(QStringLiteral("elsewhere/Dune.heic"));
   const vornel::test::Bytes heicStart = vornel::test::heic_file_start();
@@ -374,12 +416,13 @@ TEST_F(LibraryStoreCullFileTest, MarksAPhotoFromOutsideCannotTakeGoOffTheScreen)
   engine->opens.last().answer(meta(QStringLiteral("Dune.heic")));
   ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == dune; }));
   store->setCullForContext(4, std::nullopt);
+  settle();
   store->setCullForContext(std::nullopt, CullFlag::pick);
   settle();
   EXPECT_TRUE(waitFor([&] { return store->cullStore().state(dune).isEmpty(); }));
-  ASSERT_EQ(store->toasts().items().size(), 1);
-  EXPECT_EQ(store->toasts().items().first().message,
-            "Couldn’t save metadata for Dune.heic — this format can’t hold ratings or flags");
+  ASSERT_EQ(store->toasts().items().size(), 2);
+  for (const kit::ToastItem &toast : store->toasts().items())
+    EXPECT_EQ(toast.message, "Couldn’t save metadata for Dune.heic — this format can’t hold ratings or flags");
   QFile file(dune);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), heif);
