@@ -19,6 +19,7 @@
 #include "develop/views/canvas_painting.h"
 #include "develop/views/crop_overlay_picture.h"
 #include "develop/views/mask_overlay_view.h"
+#include "session/canvas_map.h"
 #include "present_stage.h"
 
 namespace {
@@ -159,7 +160,8 @@ void BM_MaskOverlayPaint(benchmark::State &state) {
   const bool painting = state.range(0) == 1;
   QImage frame(kWidth, kHeight, QImage::Format_RGB32);
   frame.fill(QColor(180, 120, 60));
-  const QRectF photo(40, 40, kWidth - 80, kHeight - 80);
+  const session::CanvasMap photo(session::CropMapping({}, QSize(kWidth - 80, kHeight - 80)),
+                                 QRectF(40, 40, kWidth - 80, kHeight - 80));
   bridge::LocalMaskM mask = paintedBrushMask();
   // The live stroke is painted from its middle on, as far as its end.
   const QList<double> livePoints = mask.brush.strokes.last().pts;
