@@ -19,6 +19,7 @@
 #include "develop/views/canvas_painting.h"
 #include "develop/views/crop_overlay_picture.h"
 #include "develop/views/mask_overlay_view.h"
+#include "session/canvas_map.h"
 #include "present_stage.h"
 
 namespace {
@@ -151,6 +152,11 @@ bridge::LocalMaskM paintedBrushMask() {
   return mask;
 }
 
+// The masked photo on the canvas, uncropped, moved right by `pan` points.
+session::CanvasMap maskedPhoto(double pan) {
+  return {session::CropMapping({}, QSize(kWidth - 80, kHeight - 80)), QRectF(40 + pan, 40, kWidth - 80, kHeight - 80)};
+}
+
 // The brush mask with the cursor ring over a presented frame: what every
 // move of the pointer redraws (argument 0), and every move of a painting
 // drag, whose last stroke gains a point each time (argument 1). The
@@ -159,7 +165,7 @@ void BM_MaskOverlayPaint(benchmark::State &state) {
   const bool painting = state.range(0) == 1;
   QImage frame(kWidth, kHeight, QImage::Format_RGB32);
   frame.fill(QColor(180, 120, 60));
-  const QRectF photo(40, 40, kWidth - 80, kHeight - 80);
+  const session::CanvasMap photo = maskedPhoto(0);
   bridge::LocalMaskM mask = paintedBrushMask();
   // The live stroke is painted from its middle on, as far as its end.
   const QList<double> livePoints = mask.brush.strokes.last().pts;
@@ -212,7 +218,7 @@ void BM_MaskOverlayStrokesRedrawn(benchmark::State &state) {
     const double pan = ++step % 2;
     QPainter painter(&target);
     painter.drawImage(0, 0, frame);
-    develop::MaskOverlayView::paint(painter, mask, QRectF(40 + pan, 40, kWidth - 80, kHeight - 80), brush);
+    develop::MaskOverlayView::paint(painter, mask, maskedPhoto(pan), brush);
     painter.end();
     benchmark::DoNotOptimize(target.constBits());
   }

@@ -9,12 +9,6 @@
 
 namespace vornel::develop {
 
-QRectF currentDisplayedImageRect(const session::EditSession &session, QSizeF canvasSize) {
-  const session::ViewportState &view = session.viewport();
-  return session::ViewportPhysics::displayedImageRect(session.photoWidth(), session.photoHeight(), canvasSize,
-                                                      session.displayInset(), view.zoomScale(), view.panOffset());
-}
-
 bool isUsableImageRect(const QRectF &rect) { return rect.width() > 1 && rect.height() > 1; }
 
 QPointF clampedNormalizedPoint(QPointF point, const QRectF &rect) {

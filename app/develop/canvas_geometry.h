@@ -1,8 +1,9 @@
 #pragma once
 
-// Where the open photo lies on the Develop canvas, and how a canvas point
-// becomes a point of the photo. Every gesture, readout and layer of the
-// canvas measures with these, so they agree to the point.
+// Measuring canvas points against the picture the Develop canvas shows
+// (EditSession::canvasMap places it), and where the split divider goes.
+// Every gesture, readout and layer of the canvas measures with these and
+// that map, so they agree to the point.
 
 #include <QPointF>
 #include <QRectF>
@@ -13,9 +14,6 @@ class EditSession;
 }
 
 namespace vornel::develop {
-
-// The whole photo's rectangle at the current zoom and pan, in canvas points.
-QRectF currentDisplayedImageRect(const session::EditSession &session, QSizeF canvasSize);
 
 // A rectangle a point can be measured against: more than one point each way.
 bool isUsableImageRect(const QRectF &rect);

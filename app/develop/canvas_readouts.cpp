@@ -27,7 +27,7 @@ void CanvasReadouts::followArm() {
 
 void CanvasReadouts::hover(std::optional<QPointF> canvasPoint, QSizeF canvasSize) {
   const session::ViewportState &view = session_.viewport();
-  const QRectF image = currentDisplayedImageRect(session_, canvasSize);
+  const QRectF image = session_.canvasMap(canvasSize).rect();
   // Half-open, so a point on the trailing edge is outside.
   const bool overImage = canvasPoint && session_.photoId() && isUsableImageRect(image) &&
                          canvasPoint->x() >= image.left() && canvasPoint->x() < image.right() &&

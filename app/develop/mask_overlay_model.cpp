@@ -34,6 +34,9 @@ QPointF clampedUnit(QPointF uv) { return {std::clamp(uv.x(), 0.0, 1.0), std::cla
 
 double clampedUnit(double value) { return std::clamp(value, 0.0, 1.0); }
 
+// Half a guide's length in frame fractions: more than the frame's diagonal.
+constexpr double guideReach = 1.5;
+
 }  // namespace
 
 const QString MaskOverlayModel::accessibilityHint =
@@ -45,46 +48,49 @@ MaskShape maskShape(const QString &kind) {
   return MaskShape::Radial;
 }
 
-QPolygonF MaskOverlayModel::ellipse(const bridge::RadialGeomM &radial, double scale, const QRectF &r) {
+QPolygonF MaskOverlayModel::ellipse(const bridge::RadialGeomM &radial, double scale, const session::CanvasMap &map) {
   QPolygonF outline;
   outline.reserve(ellipseSegments + 1);
   for (int i = 0; i <= ellipseSegments; ++i) {
     const double t = double(i) / ellipseSegments * 2 * std::numbers::pi;
     const QPointF offset(scale * radial.rx * std::cos(t), scale * radial.ry * std::sin(t));
-    outline.append(imageToCanvas(radialPoint(radial, offset), r));
+    outline.append(map.canvasAt(radialPoint(radial, offset)));
   }
   return outline;
 }
 
-RadialOnScreen MaskOverlayModel::radialOnScreen(const bridge::RadialGeomM &radial, const QRectF &r) {
+RadialOnScreen MaskOverlayModel::radialOnScreen(const bridge::RadialGeomM &radial, const session::CanvasMap &map) {
   RadialOnScreen out;
-  out.outline = ellipse(radial, 1, r);
+  out.outline = ellipse(radial, 1, map);
   const double inner = std::max(1 - radial.feather, 0.0);
-  if (inner < 0.999) out.featherRing = ellipse(radial, inner, r);
-  out.centre = imageToCanvas({radial.cx, radial.cy}, r);
-  out.edgeX = imageToCanvas(radialPoint(radial, {radial.rx, 0}), r);
-  out.edgeY = imageToCanvas(radialPoint(radial, {0, radial.ry}), r);
+  if (inner < 0.999) out.featherRing = ellipse(radial, inner, map);
+  out.centre = map.canvasAt({radial.cx, radial.cy});
+  out.edgeX = map.canvasAt(radialPoint(radial, {radial.rx, 0}));
+  out.edgeY = map.canvasAt(radialPoint(radial, {0, radial.ry}));
   return out;
 }
 
-LinearOnScreen MaskOverlayModel::linearOnScreen(const bridge::LinearGeomM &linear, const QRectF &r) {
+LinearOnScreen MaskOverlayModel::linearOnScreen(const bridge::LinearGeomM &linear, const session::CanvasMap &map) {
   LinearOnScreen out;
-  out.p1 = imageToCanvas({linear.x1, linear.y1}, r);
-  out.p2 = imageToCanvas({linear.x2, linear.y2}, r);
-  // Guides long enough to cross the whole photo at any angle.
-  const QPointF d = out.p2 - out.p1;
-  const double length = std::max(std::hypot(d.x(), d.y()), 1.0);
-  const double reach = std::max(r.width(), r.height());
-  const QPointF n(-d.y() / length * reach, d.x() / length * reach);
-  out.guide1 = QLineF(out.p1 - n, out.p1 + n);
-  out.guide2 = QLineF(out.p2 - n, out.p2 + n);
+  const QPointF p1(linear.x1, linear.y1), p2(linear.x2, linear.y2);
+  out.p1 = map.canvasAt(p1);
+  out.p2 = map.canvasAt(p2);
+  // The gradient runs square to the line in frame fractions, so its ends
+  // are the lines square to it there, drawn long enough to cross the whole
+  // frame at any angle.
+  const QPointF d = p2 - p1;
+  const double length = std::hypot(d.x(), d.y());
+  const QPointF n = length > 1e-9 ? QPointF(-d.y(), d.x()) * (guideReach / length) : QPointF(0, guideReach);
+  out.guide1 = QLineF(map.canvasAt(p1 - n), map.canvasAt(p1 + n));
+  out.guide2 = QLineF(map.canvasAt(p2 - n), map.canvasAt(p2 + n));
   return out;
 }
 
-QList<BrushStrokeOnScreen> MaskOverlayModel::brushOnScreen(const bridge::BrushMaskM &brush, const QRectF &r) {
+QList<BrushStrokeOnScreen> MaskOverlayModel::brushOnScreen(const bridge::BrushMaskM &brush,
+                                                           const session::CanvasMap &map) {
   QList<BrushStrokeOnScreen> out;
   out.reserve(brush.strokes.size());
-  const double shorter = std::min(r.width(), r.height());
+  const double shorter = map.frameShortSide();
   for (const bridge::BrushStrokeM &stroke : brush.strokes) {
     if (stroke.pts.size() < 2) continue;
     BrushStrokeOnScreen drawn;
@@ -92,16 +98,16 @@ QList<BrushStrokeOnScreen> MaskOverlayModel::brushOnScreen(const bridge::BrushMa
     drawn.erase = stroke.erase;
     drawn.points.reserve(stroke.pts.size() / 2);
     for (qsizetype i = 0; i + 1 < stroke.pts.size(); i += 2)
-      drawn.points.append(imageToCanvas({stroke.pts[i], stroke.pts[i + 1]}, r));
+      drawn.points.append(map.canvasAt({stroke.pts[i], stroke.pts[i + 1]}));
     out.append(std::move(drawn));
   }
   return out;
 }
 
-MaskHandle MaskOverlayModel::hitTest(const bridge::LocalMaskM &mask, QPointF point, const QRectF &r) {
+MaskHandle MaskOverlayModel::hitTest(const bridge::LocalMaskM &mask, QPointF point, const session::CanvasMap &map) {
   MaskHandle hit = MaskHandle::None;
   if (maskShape(mask.kind) == MaskShape::Linear) {
-    const LinearOnScreen linear = linearOnScreen(mask.linear, r);
+    const LinearOnScreen linear = linearOnScreen(mask.linear, map);
     if (distance(point, linear.p1) < grabDistance)
       hit = MaskHandle::P1;
     else if (distance(point, linear.p2) < grabDistance)
@@ -109,7 +115,7 @@ MaskHandle MaskOverlayModel::hitTest(const bridge::LocalMaskM &mask, QPointF poi
     else if (distanceToSegment(point, linear.p1, linear.p2) < grabDistance)
       hit = MaskHandle::Line;
   } else {
-    const RadialOnScreen radial = radialOnScreen(mask.radial, r);
+    const RadialOnScreen radial = radialOnScreen(mask.radial, map);
     if (distance(point, radial.edgeX) < grabDistance) {
       hit = MaskHandle::EdgeX;
     } else if (distance(point, radial.edgeY) < grabDistance) {
@@ -117,7 +123,7 @@ MaskHandle MaskOverlayModel::hitTest(const bridge::LocalMaskM &mask, QPointF poi
     } else {
       // In the ellipse's own axes; the floor keeps a zero radius finite.
       const QPointF local =
-          rotateVec(canvasToImage(point, r) - QPointF(mask.radial.cx, mask.radial.cy), -radians(mask.radial.rot));
+          rotateVec(map.frameAt(point) - QPointF(mask.radial.cx, mask.radial.cy), -radians(mask.radial.rot));
       const double a = local.x() / std::max(mask.radial.rx, 0.001);
       const double b = local.y() / std::max(mask.radial.ry, 0.001);
       if (a * a + b * b <= moveReach) hit = MaskHandle::Move;
@@ -157,8 +163,8 @@ void MaskOverlayModel::hover(std::optional<QPointF> point) {
   hoverPoint_ = paints ? point : std::nullopt;
 }
 
-void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const QRectF &r) {
-  if (!isUsableImageRect(r)) return;
+void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const session::CanvasMap &map) {
+  if (!map.isUsable()) return;
   const std::optional<bridge::LocalMaskM> selected = session_.selectedMask();
   if (!selected) return;
   // The pick happens where the drag ends.
@@ -169,17 +175,17 @@ void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const QRectF &r
     hoverPoint_ = point;
     if (handle_ != MaskHandle::Paint) {
       handle_ = MaskHandle::Paint;
-      session_.beginBrushStroke(clampedUnit(canvasToImage(start, r)));
+      session_.beginBrushStroke(clampedUnit(map.frameAt(start)));
     }
-    session_.appendBrushPoint(clampedUnit(canvasToImage(point, r)));
+    session_.appendBrushPoint(clampedUnit(map.frameAt(point)));
     return;
   }
 
   if (handle_ == MaskHandle::None) {
     startMask_ = *selected;
-    startTouchUV_ = canvasToImage(start, r);
+    startTouchFrame_ = map.frameAt(start);
     startPanOffset_ = session_.viewport().panOffset();
-    handle_ = hitTest(startMask_, start, r);
+    handle_ = hitTest(startMask_, start, map);
   }
   if (handle_ == MaskHandle::Pan) {
     if (session_.viewport().zoomScale() > 0) {
@@ -189,8 +195,8 @@ void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const QRectF &r
     return;
   }
 
-  const QPointF uv = canvasToImage(point, r);
-  const QPointF moved = uv - startTouchUV_;
+  const QPointF uv = map.frameAt(point);
+  const QPointF moved = uv - startTouchFrame_;
   const bridge::LocalMaskM &from = startMask_;
   const MaskHandle handle = handle_;
   session_.updateSelectedMask(false, [&](bridge::LocalMaskM &mask) {
@@ -233,13 +239,13 @@ void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const QRectF &r
   });
 }
 
-void MaskOverlayModel::dragEnded(QPointF point, const QRectF &r) {
+void MaskOverlayModel::dragEnded(QPointF point, const session::CanvasMap &map) {
   const MaskHandle handle = std::exchange(handle_, MaskHandle::None);
   // Dropped after the step below is recorded, so it records the whole gesture.
   const std::shared_ptr<const void> hold = std::exchange(commitHold_, {});
   if (session_.viewport().maskColorPickActive()) {
     // A release in the surround samples the nearest edge of the photo.
-    if (isUsableImageRect(r)) session_.pickMaskColor(clampedNormalizedPoint(point, r));
+    if (map.isUsable()) session_.pickMaskColor(clampedNormalizedPoint(point, map.rect()));
     return;
   }
   switch (handle) {

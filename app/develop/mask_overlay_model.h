@@ -4,16 +4,18 @@
 // shapes drawn for a radial, linear or brush mask, what a press grabs, what
 // a drag does to the mask, painting, the colour pick and the spoken texts.
 // It keeps only the drag in progress and the brush cursor; the mask lives in
-// the document, and every change goes through the edit session. R is the
-// photo's rectangle on the canvas at the current zoom and pan.
+// the document, and every change goes through the edit session. `map`
+// places the photo on the canvas: masks are stored in the photo's whole
+// frame and drawn where the canvas shows that point, so an ellipse on a
+// turned or straightened photo is drawn turned with it.
 
 #include "document/local_mask.h"
+#include "session/canvas_map.h"
 
 #include <QLineF>
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
-#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -68,15 +70,15 @@ class MaskOverlayModel {
 
   explicit MaskOverlayModel(session::EditSession &session) : session_(session) {}
 
-  // The ellipse at `scale` of its radii, turned in image coordinates (so a
+  // The ellipse at `scale` of its radii, turned in frame fractions (so a
   // turned ellipse on a photo that is not square is drawn sheared).
-  static QPolygonF ellipse(const bridge::RadialGeomM &radial, double scale, const QRectF &r);
-  static RadialOnScreen radialOnScreen(const bridge::RadialGeomM &radial, const QRectF &r);
-  static LinearOnScreen linearOnScreen(const bridge::LinearGeomM &linear, const QRectF &r);
+  static QPolygonF ellipse(const bridge::RadialGeomM &radial, double scale, const session::CanvasMap &map);
+  static RadialOnScreen radialOnScreen(const bridge::RadialGeomM &radial, const session::CanvasMap &map);
+  static LinearOnScreen linearOnScreen(const bridge::LinearGeomM &linear, const session::CanvasMap &map);
   // Strokes without a point are left out; a trailing odd number is ignored.
-  static QList<BrushStrokeOnScreen> brushOnScreen(const bridge::BrushMaskM &brush, const QRectF &r);
+  static QList<BrushStrokeOnScreen> brushOnScreen(const bridge::BrushMaskM &brush, const session::CanvasMap &map);
   // What a press at `point` grabs of `mask`; a miss is a pan.
-  static MaskHandle hitTest(const bridge::LocalMaskM &mask, QPointF point, const QRectF &r);
+  static MaskHandle hitTest(const bridge::LocalMaskM &mask, QPointF point, const session::CanvasMap &map);
 
   static QString accessibilityName(const std::optional<bridge::LocalMaskM> &selected);
   static QString accessibilityValue(const std::optional<bridge::LocalMaskM> &selected, double brushSize);
@@ -88,10 +90,10 @@ class MaskOverlayModel {
   const std::optional<QPointF> &hoverPoint() const { return hoverPoint_; }
 
   // A change of the drag that started at `start`; the press is the first.
-  void dragChanged(QPointF start, QPointF point, const QRectF &r);
+  void dragChanged(QPointF start, QPointF point, const session::CanvasMap &map);
   // The drag's end: a pick with a colour pick armed, else the end of the
   // stroke, the pan or the geometry edit.
-  void dragEnded(QPointF point, const QRectF &r);
+  void dragEnded(QPointF point, const session::CanvasMap &map);
   MaskHandle dragHandle() const { return handle_; }
 
  private:
@@ -100,7 +102,7 @@ class MaskOverlayModel {
   // Held from a drag's first change to its end: one drag, one step.
   std::shared_ptr<const void> commitHold_{};
   bridge::LocalMaskM startMask_{};
-  QPointF startTouchUV_{};
+  QPointF startTouchFrame_{};
   QPointF startPanOffset_{};
   std::optional<QPointF> hoverPoint_{};
 };

@@ -20,14 +20,6 @@ QPointF rotateVec(QPointF vector, double angle) {
   return {vector.x() * c - vector.y() * s, vector.x() * s + vector.y() * c};
 }
 
-QPointF canvasToImage(QPointF point, const QRectF &r) {
-  return {(point.x() - r.left()) / r.width(), (point.y() - r.top()) / r.height()};
-}
-
-QPointF imageToCanvas(QPointF uv, const QRectF &r) {
-  return {r.left() + uv.x() * r.width(), r.top() + uv.y() * r.height()};
-}
-
 QString percentText(double fraction) {
   const double percent = fraction * 100;
   if (!std::isfinite(percent)) return QStringLiteral("—");

@@ -1,6 +1,5 @@
 #include "develop/spot_overlay_model.h"
 
-#include "develop/canvas_geometry.h"
 #include "develop/overlay_geometry.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
@@ -24,18 +23,19 @@ bool insideDisc(const SpotOnScreen &spot, QPointF point) {
 
 }  // namespace
 
-SpotOnScreen SpotOverlayModel::onScreen(const bridge::SpotHealM &spot, const QRectF &r) {
+SpotOnScreen SpotOverlayModel::onScreen(const bridge::SpotHealM &spot, const session::CanvasMap &map) {
   SpotOnScreen out;
-  out.destination = imageToCanvas({spot.dx, spot.dy}, r);
-  out.source = imageToCanvas({spot.sx, spot.sy}, r);
-  out.radius = spot.radius * std::min(r.width(), r.height());
+  out.destination = map.canvasAt({spot.dx, spot.dy});
+  out.source = map.canvasAt({spot.sx, spot.sy});
+  out.radius = spot.radius * map.frameShortSide();
   out.radiusHandle = out.destination + QPointF(out.radius, 0);
   return out;
 }
 
-SpotHandle SpotOverlayModel::hitTest(const std::optional<bridge::SpotHealM> &selected, QPointF point, const QRectF &r) {
+SpotHandle SpotOverlayModel::hitTest(const std::optional<bridge::SpotHealM> &selected, QPointF point,
+                                     const session::CanvasMap &map) {
   if (!selected) return SpotHandle::Pan;
-  const SpotOnScreen spot = onScreen(*selected, r);
+  const SpotOnScreen spot = onScreen(*selected, map);
   if (distance(point, spot.radiusHandle) < grabDistance) return SpotHandle::Radius;
   if (distance(point, spot.source) < grabDistance) return SpotHandle::Source;
   if (insideDisc(spot, point)) return SpotHandle::Move;
@@ -43,14 +43,14 @@ SpotHandle SpotOverlayModel::hitTest(const std::optional<bridge::SpotHealM> &sel
 }
 
 std::optional<qsizetype> SpotOverlayModel::spotAt(const QList<bridge::SpotHealM> &spots, QPointF point,
-                                                  const QRectF &r) {
+                                                  const session::CanvasMap &map) {
   for (qsizetype i = 0; i < spots.size(); ++i)
-    if (insideDisc(onScreen(spots[i], r), point)) return i;
+    if (insideDisc(onScreen(spots[i], map), point)) return i;
   return std::nullopt;
 }
 
-bool SpotOverlayModel::showsFeatherRing(const bridge::SpotHealM &spot, const QRectF &r) {
-  const double radius = onScreen(spot, r).radius;
+bool SpotOverlayModel::showsFeatherRing(const bridge::SpotHealM &spot, const session::CanvasMap &map) {
+  const double radius = onScreen(spot, map).radius;
   return radius * (1 - spot.feather) < radius - 0.5;
 }
 
@@ -61,13 +61,13 @@ QString SpotOverlayModel::accessibilityValue(const std::optional<bridge::SpotHea
            percentText(selected->radius));
 }
 
-void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModifier, const QRectF &r) {
-  if (r.width() <= 1) return;
+void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModifier, const session::CanvasMap &map) {
+  if (!map.isUsable()) return;
   const std::optional<bridge::SpotHealM> selected = session_.selectedSpot();
   if (handle_ == SpotHandle::None) {
-    handle_ = hitTest(selected, start, r);
+    handle_ = hitTest(selected, start, map);
     if (selected) startSpot_ = *selected;
-    startTouchUV_ = canvasToImage(start, r);
+    startTouchFrame_ = map.frameAt(start);
     startPanOffset_ = session_.viewport().panOffset();
     if (sourceModifier && selected) handle_ = SpotHandle::Source;
   }
@@ -79,7 +79,7 @@ void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModi
       }
       break;
     case SpotHandle::Move: {
-      const QPointF moved = canvasToImage(point, r) - startTouchUV_;
+      const QPointF moved = map.frameAt(point) - startTouchFrame_;
       const bridge::SpotHealM from = startSpot_;
       session_.updateSelectedSpot(false, [&](bridge::SpotHealM &spot) {
         spot.dx = std::clamp(from.dx + moved.x(), 0.0, 1.0);
@@ -87,11 +87,11 @@ void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModi
       });
       break;
     }
-    case SpotHandle::Source: session_.setSpotSource(canvasToImage(point, r)); break;
+    case SpotHandle::Source: session_.setSpotSource(map.frameAt(point)); break;
     case SpotHandle::Radius: {
-      const QPointF centre = onScreen(startSpot_, r).destination;
+      const QPointF centre = onScreen(startSpot_, map).destination;
       const double radius =
-          std::clamp(distance(point, centre) / std::max(std::min(r.width(), r.height()), 1.0), minRadius, maxRadius);
+          std::clamp(distance(point, centre) / std::max(map.frameShortSide(), 1.0), minRadius, maxRadius);
       session_.updateSelectedSpot(false, [radius](bridge::SpotHealM &spot) { spot.radius = radius; });
       break;
     }
@@ -99,17 +99,17 @@ void SpotOverlayModel::dragChanged(QPointF start, QPointF point, bool sourceModi
   }
 }
 
-void SpotOverlayModel::dragEnded(QPointF start, QPointF point, const QRectF &r) {
+void SpotOverlayModel::dragEnded(QPointF start, QPointF point, const session::CanvasMap &map) {
   const double travel = distance(start, point);
   switch (std::exchange(handle_, SpotHandle::None)) {
     case SpotHandle::None:
-      if (travel <= clickTravel && r.width() > 1) placeOrSelect(start, r);
+      if (travel <= clickTravel && map.isUsable()) placeOrSelect(start, map);
       break;
     case SpotHandle::Pan:
       if (travel > clickTravel)
         session_.settleViewportPan();
       else
-        placeOrSelect(start, r);
+        placeOrSelect(start, map);
       break;
     case SpotHandle::Move:
     case SpotHandle::Source:
@@ -117,12 +117,12 @@ void SpotOverlayModel::dragEnded(QPointF start, QPointF point, const QRectF &r) 
   }
 }
 
-void SpotOverlayModel::placeOrSelect(QPointF point, const QRectF &r) {
-  if (const std::optional<qsizetype> hit = spotAt(session_.doc().spots, point, r)) {
+void SpotOverlayModel::placeOrSelect(QPointF point, const session::CanvasMap &map) {
+  if (const std::optional<qsizetype> hit = spotAt(session_.doc().spots, point, map)) {
     session_.selectSpot(*hit);
     return;
   }
-  session_.addSpot(clampedNormalizedPoint(point, r));
+  session_.addSpot(map.clampedFrameAt(point));
 }
 
 }  // namespace vornel::develop

@@ -80,6 +80,15 @@ bool EditSession::suppressFraming() const {
   return destination == EditorDestination::Crop || destination == EditorDestination::Masks;
 }
 
+bridge::CropM EditSession::shownCrop() const { return readbackCrop(doc_.crop, suppressFraming()); }
+
+CanvasMap EditSession::canvasMap(QSizeF canvasSize) const {
+  const CropMapping picture(shownCrop(), QSize(int(photoWidth_), int(photoHeight_)));
+  const QSize size = picture.pictureSize();
+  return {picture, ViewportPhysics::displayedImageRect(size.width(), size.height(), canvasSize, displayInset(),
+                                                       viewport_->zoomScale(), viewport_->panOffset())};
+}
+
 bool EditSession::compareAvailable() const { return photoId_ && !suppressFraming(); }
 
 bool EditSession::referenceCompareActive() const {

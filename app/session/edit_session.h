@@ -16,6 +16,7 @@
 #include "bridge/preset_info.h"
 #include "document/raw_white_balance.h"
 #include "session/canvas_arm.h"
+#include "session/canvas_map.h"
 #include "session/cube_file.h"
 #include "session/measurement_slot.h"
 #include "export/export_options.h"
@@ -149,6 +150,11 @@ class EditSession : public QObject {
   // and not the open photo itself.
   bool referenceCompareActive() const;
   double displayInset() const;
+  // The crop the canvas shows: the whole crop, or only its quarter turns
+  // while framing is suppressed.
+  bridge::CropM shownCrop() const;
+  // How canvas points of a canvas of that size meet the photo's frame now.
+  CanvasMap canvasMap(QSizeF canvasSize) const;
   // Physical display pixels per image pixel with the whole photo fitted.
   double viewportFitScale() const;
   double actualViewportScale() const;
@@ -426,7 +432,9 @@ class EditSession : public QObject {
   template <class T, class Select>
   kit::Binding<T> maskBinding(Select select, T defaultValue);
   kit::ValueBinding maskDeltaBinding(const QString &name);
-  // Painting with the brush settings; only on a selected brush mask.
+  // Painting with the brush settings; only on a selected brush mask. Stroke
+  // points are fractions of the photo's whole frame; the colour pick's point
+  // is one of the picture shown, as the samples below take it.
   void beginBrushStroke(QPointF point);
   void appendBrushPoint(QPointF point);
   void endBrushStroke();
@@ -436,7 +444,8 @@ class EditSession : public QObject {
   static double hueDegrees(double red, double green, double blue);
 
   // ---- heal spots ----
-  // The source lies on the same row, far enough away not to overlap.
+  // A point of the photo's whole frame. The source lies beside it on the
+  // same row of the picture the canvas shows, far enough away not to overlap.
   void addSpot(QPointF point);
   void setSpotSource(QPointF point);
   void deleteSpot(qsizetype index);
@@ -448,7 +457,8 @@ class EditSession : public QObject {
   kit::Binding<T> spotBinding(Select select, T defaultValue);
 
   // ---- canvas picks and the targeted curve drag ----
-  // Points are image-normalised (0…1). The samples finish on the engine's
+  // Points are fractions (0…1) of the picture the canvas shows (shownCrop),
+  // which is the picture the engine samples. The samples finish on the engine's
   // thread (take them with answerOn); none without a photo or on an engine
   // error.
   QFuture<std::optional<QList<double>>> samplePixel(QPointF point);

@@ -47,7 +47,9 @@ bridge::WbReq EditSession::makeWbReq(const QString &photoId, QPointF point) cons
       .lensCorrection = lensPayload(),
       .manualDistortion = manualDistortionPayload(),
       .editState = doc_.editState(),
-      .crop = doc_.crop,
+      // The point is one of the picture the canvas shows, so the engine
+      // samples that picture.
+      .crop = shownCrop(),
   };
 }
 

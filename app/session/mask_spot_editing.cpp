@@ -6,6 +6,7 @@
 #include "session/mask_spot_editing.h"
 
 #include "session/answer_on.h"
+#include "session/crop_mapping.h"
 #include "session/edit_session.h"
 #include "session/list_selection.h"
 #include "session/session_library.h"
@@ -187,12 +188,24 @@ double MaskSpotEditing::hueDegrees(double red, double green, double blue) {
 void MaskSpotEditing::addSpot(QPointF point) {
   const double x = std::clamp(point.x(), 0.0, 1.0);
   const double y = std::clamp(point.y(), 0.0, 1.0);
-  // Far enough that the source circle does not overlap the spot's own.
-  const double offset = std::max(2.5 * spotRadius_, 0.08);
-  const double sx = std::clamp(x - offset >= 0 ? x - offset : x + offset, 0.0, 1.0);
+  // The source goes beside the spot on the picture the photographer sees,
+  // whatever the crop turned the frame's rows into.
+  const CropMapping shown(session_.shownCrop(), QSize(int(session_.photoWidth()), int(session_.photoHeight())));
+  const QPointF spot = shown.pictureAt({x, y});
+  // Far enough that the source circle does not overlap the spot's own: a
+  // fraction of the frame's width, measured across the picture.
+  const double widths =
+      shown.pictureSize().width() > 0 ? double(session_.photoWidth()) / shown.pictureSize().width() : 1.0;
+  const double offset = std::max(2.5 * spotRadius_, 0.08) * widths;
+  const double across = std::clamp(spot.x() - offset >= 0 ? spot.x() - offset : spot.x() + offset, 0.0, 1.0);
+  const QPointF source = shown.frameAt({across, std::clamp(spot.y(), 0.0, 1.0)});
   bridge::EditDoc next = session_.doc();
-  next.spots.append(
-      bridge::SpotHealM{.dx = x, .dy = y, .sx = sx, .sy = y, .radius = spotRadius_, .feather = spotFeather_});
+  next.spots.append(bridge::SpotHealM{.dx = x,
+                                      .dy = y,
+                                      .sx = std::clamp(source.x(), 0.0, 1.0),
+                                      .sy = std::clamp(source.y(), 0.0, 1.0),
+                                      .radius = spotRadius_,
+                                      .feather = spotFeather_});
   next.selectedSpotIndex = next.spots.size() - 1;
   session_.applyToolEdit(next, QStringLiteral("Add Spot"), true);
 }

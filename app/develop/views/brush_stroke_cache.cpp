@@ -15,8 +15,8 @@ QColor strokeColour(bool erase, double opacity) {
   return kit::withOpacity(erase ? QColor(Qt::red) : kit::Theme::accent(), opacity);
 }
 
-QList<BrushStrokeOnScreen> onScreen(QList<bridge::BrushStrokeM> strokes, const QRectF &r) {
-  return MaskOverlayModel::brushOnScreen(bridge::BrushMaskM{std::move(strokes)}, r);
+QList<BrushStrokeOnScreen> onScreen(QList<bridge::BrushStrokeM> strokes, const session::CanvasMap &map) {
+  return MaskOverlayModel::brushOnScreen(bridge::BrushMaskM{std::move(strokes)}, map);
 }
 
 bool startsWith(const QList<double> &list, const QList<double> &prefix) {
@@ -61,15 +61,15 @@ void BrushStrokeCache::drawStrokes(QPainter &painter, const QList<BrushStrokeOnS
   }
 }
 
-void BrushStrokeCache::drawFinished(const QList<bridge::BrushStrokeM> &strokes, const QRectF &r) {
-  const QList<BrushStrokeOnScreen> drawn = onScreen(strokes, r);
+void BrushStrokeCache::drawFinished(const QList<bridge::BrushStrokeM> &strokes, const session::CanvasMap &map) {
+  const QList<BrushStrokeOnScreen> drawn = onScreen(strokes, map);
   for (const BrushStrokeOnScreen &stroke : drawn) finished_.touch(stroke.points, stroke.width, canvasSize_);
   QPainter painter(&finished_.image);
   painter.setRenderHint(QPainter::Antialiasing);
   drawStrokes(painter, drawn);
 }
 
-void BrushStrokeCache::drawLive(const bridge::BrushStrokeM &stroke, const QRectF &r) {
+void BrushStrokeCache::drawLive(const bridge::BrushStrokeM &stroke, const session::CanvasMap &map) {
   const bool grows = liveValid_ && stroke.size == liveDrawn_.size && stroke.erase == liveDrawn_.erase &&
                      startsWith(stroke.pts, liveDrawn_.pts);
   if (!grows) {
@@ -78,7 +78,7 @@ void BrushStrokeCache::drawLive(const bridge::BrushStrokeM &stroke, const QRectF
     liveValid_ = true;
   }
   const qsizetype drawnPoints = liveDrawn_.pts.size() / 2;
-  const QList<BrushStrokeOnScreen> all = onScreen({stroke}, r);
+  const QList<BrushStrokeOnScreen> all = onScreen({stroke}, map);
   if (all.isEmpty() || all.first().points.size() <= drawnPoints) return;
   const BrushStrokeOnScreen &shown = all.first();
   // From the last point drawn, so the new segments join the old ones.
@@ -98,21 +98,21 @@ void BrushStrokeCache::drawLive(const bridge::BrushStrokeM &stroke, const QRectF
   liveDrawn_.pts = stroke.pts.first(shown.points.size() * 2);
 }
 
-void BrushStrokeCache::paint(QPainter &painter, const bridge::BrushMaskM &brush, qsizetype finished, const QRectF &r,
-                             QSize canvasSize, qreal pixelRatio) {
+void BrushStrokeCache::paint(QPainter &painter, const bridge::BrushMaskM &brush, qsizetype finished,
+                             const session::CanvasMap &map, QSize canvasSize, qreal pixelRatio) {
   finished = std::clamp<qsizetype>(finished, 0, brush.strokes.size());
   const QList<bridge::BrushStrokeM> done = brush.strokes.first(finished);
   const bool placed =
-      !finished_.image.isNull() && photoRect_ == r && canvasSize_ == canvasSize && pixelRatio_ == pixelRatio;
+      !finished_.image.isNull() && photoMap_ == map && canvasSize_ == canvasSize && pixelRatio_ == pixelRatio;
   if (!placed || drawn_.size() > done.size() || !std::equal(drawn_.cbegin(), drawn_.cend(), done.cbegin())) {
-    photoRect_ = r;
+    photoMap_ = map;
     canvasSize_ = canvasSize;
     pixelRatio_ = pixelRatio;
     finished_.reset(canvasSize, pixelRatio);
     liveValid_ = false;
-    drawFinished(done, r);
+    drawFinished(done, map);
   } else if (drawn_.size() < done.size()) {
-    drawFinished(done.sliced(drawn_.size()), r);
+    drawFinished(done.sliced(drawn_.size()), map);
   }
   drawn_ = done;
   finished_.blit(painter, pixelRatio);
@@ -121,12 +121,12 @@ void BrushStrokeCache::paint(QPainter &painter, const bridge::BrushMaskM &brush,
     liveValid_ = false;
     return;
   }
-  drawLive(brush.strokes[finished], r);
+  drawLive(brush.strokes[finished], map);
   painter.save();
   painter.setOpacity(painter.opacity() * strokeOpacity);
   live_.blit(painter, pixelRatio);
   painter.restore();
-  if (finished + 1 < brush.strokes.size()) drawStrokes(painter, onScreen(brush.strokes.sliced(finished + 1), r));
+  if (finished + 1 < brush.strokes.size()) drawStrokes(painter, onScreen(brush.strokes.sliced(finished + 1), map));
 }
 
 }  // namespace vornel::develop

@@ -4,17 +4,17 @@
 // that a paint while the pointer moves or a stroke grows is a blit or two.
 // A wide antialiased stroke costs milliseconds on a large canvas, and a mask
 // may hold dozens. The finished strokes' picture is redrawn when they, the
-// photo's place on the canvas (zoom and pan), the canvas size or its pixel
+// photo's place on the canvas (zoom, pan and crop), the canvas size or its pixel
 // ratio change; strokes appended to the ones drawn are drawn onto it alone.
 // The stroke being painted grows in a picture of its own by the segments it
 // gained, drawn opaque (so that segments overlapping at a joint stay one
 // shape) and blitted at the strokes' opacity.
 
 #include "document/local_mask.h"
+#include "session/canvas_map.h"
 
 #include <QImage>
 #include <QList>
-#include <QRectF>
 #include <QSize>
 
 class QPainter;
@@ -30,10 +30,10 @@ class BrushStrokeCache {
 
   // Draws every stroke of `brush` over `painter`: the first `finished` from
   // the finished strokes' picture, the next from the live stroke's picture
-  // and any further ones directly. `r` is the photo on a canvas of
+  // and any further ones directly. `map` places the photo on a canvas of
   // `canvasSize` points at `pixelRatio` pixels a point.
-  void paint(QPainter &painter, const bridge::BrushMaskM &brush, qsizetype finished, const QRectF &r, QSize canvasSize,
-             qreal pixelRatio);
+  void paint(QPainter &painter, const bridge::BrushMaskM &brush, qsizetype finished, const session::CanvasMap &map,
+             QSize canvasSize, qreal pixelRatio);
 
   // Strokes in canvas points, at the strokes' opacity.
   static void drawStrokes(QPainter &painter, const QList<BrushStrokeOnScreen> &strokes);
@@ -48,12 +48,12 @@ class BrushStrokeCache {
     void blit(QPainter &painter, qreal pixelRatio) const;
   };
 
-  void drawFinished(const QList<bridge::BrushStrokeM> &strokes, const QRectF &r);
-  void drawLive(const bridge::BrushStrokeM &stroke, const QRectF &r);
+  void drawFinished(const QList<bridge::BrushStrokeM> &strokes, const session::CanvasMap &map);
+  void drawLive(const bridge::BrushStrokeM &stroke, const session::CanvasMap &map);
 
   Layer finished_;
   // What the pictures are drawn for.
-  QRectF photoRect_;
+  session::CanvasMap photoMap_;
   QSize canvasSize_;
   qreal pixelRatio_ = 0;
   QList<bridge::BrushStrokeM> drawn_;

@@ -158,7 +158,7 @@ namespace {
 
 // Top-trailing in the anchor frame, inset by the readout padding.
 QPoint anchoredPlace(const session::EditSession &session, QSize canvas, QSize card) {
-  const QRectF frame = readoutAnchorFrame(currentDisplayedImageRect(session, QSizeF(canvas)), QSizeF(canvas));
+  const QRectF frame = readoutAnchorFrame(session.canvasMap(QSizeF(canvas)).rect(), QSizeF(canvas));
   return QPointF(frame.right() - readoutPadding - card.width(), frame.top() + readoutPadding).toPoint();
 }
 

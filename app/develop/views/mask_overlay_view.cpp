@@ -1,6 +1,5 @@
 #include "develop/views/mask_overlay_view.h"
 
-#include "develop/canvas_geometry.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
@@ -17,8 +16,8 @@ namespace {
 using kit::Theme;
 using kit::withOpacity;
 
-void paintRadial(QPainter &painter, const bridge::RadialGeomM &radial, const QRectF &r) {
-  const RadialOnScreen shape = MaskOverlayModel::radialOnScreen(radial, r);
+void paintRadial(QPainter &painter, const bridge::RadialGeomM &radial, const session::CanvasMap &map) {
+  const RadialOnScreen shape = MaskOverlayModel::radialOnScreen(radial, map);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(withOpacity(Qt::white, 0.9), 1.5));
   painter.drawPolyline(shape.outline);
@@ -34,8 +33,8 @@ void paintRadial(QPainter &painter, const bridge::RadialGeomM &radial, const QRe
   drawHandle(painter, shape.edgeY, 10, Qt::white);
 }
 
-void paintLinear(QPainter &painter, const bridge::LinearGeomM &linear, const QRectF &r) {
-  const LinearOnScreen shape = MaskOverlayModel::linearOnScreen(linear, r);
+void paintLinear(QPainter &painter, const bridge::LinearGeomM &linear, const session::CanvasMap &map) {
+  const LinearOnScreen shape = MaskOverlayModel::linearOnScreen(linear, map);
   painter.setPen(QPen(withOpacity(Qt::white, 0.9), 1.5));
   painter.drawLine(shape.p1, shape.p2);
   painter.setPen(QPen(withOpacity(Qt::white, 0.25), 0.75));
@@ -45,12 +44,12 @@ void paintLinear(QPainter &painter, const bridge::LinearGeomM &linear, const QRe
   drawHandle(painter, shape.p2, 10, Qt::white);
 }
 
-void paintBrush(QPainter &painter, const bridge::BrushMaskM &brush, const QRectF &r,
+void paintBrush(QPainter &painter, const bridge::BrushMaskM &brush, const session::CanvasMap &map,
                 const MaskOverlayView::BrushPaint &paint) {
   const qsizetype finished = brush.strokes.size() - (paint.lastStrokeLive ? 1 : 0);
-  paint.strokes.paint(painter, brush, finished, r, paint.canvasSize, paint.pixelRatio);
+  paint.strokes.paint(painter, brush, finished, map, paint.canvasSize, paint.pixelRatio);
   if (!paint.hover) return;
-  const double radius = paint.size * std::min(r.width(), r.height()) / 2;
+  const double radius = paint.size * map.frameShortSide() / 2;
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(withOpacity(paint.erase ? QColor(Qt::red) : QColor(Qt::white), 0.9), 1.25));
   painter.drawEllipse(*paint.hover, radius, radius);
@@ -76,7 +75,7 @@ MaskOverlayView::MaskOverlayView(session::EditSession &session, QWidget *parent)
   followSelection();
 }
 
-QRectF MaskOverlayView::imageRect() const { return currentDisplayedImageRect(session(), QSizeF(size())); }
+session::CanvasMap MaskOverlayView::canvasMap() const { return session().canvasMap(QSizeF(size())); }
 
 QString MaskOverlayView::accessibleName() const {
   return MaskOverlayModel::accessibilityName(session().selectedMask());
@@ -96,15 +95,15 @@ void MaskOverlayView::followSelection() {
   }
 }
 
-void MaskOverlayView::paint(QPainter &painter, const bridge::LocalMaskM &mask, const QRectF &r,
+void MaskOverlayView::paint(QPainter &painter, const bridge::LocalMaskM &mask, const session::CanvasMap &map,
                             const BrushPaint &brush) {
-  if (r.width() <= 1) return;
+  if (!map.isUsable()) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   switch (maskShape(mask.kind)) {
-    case MaskShape::Radial: paintRadial(painter, mask.radial, r); break;
-    case MaskShape::Linear: paintLinear(painter, mask.linear, r); break;
-    case MaskShape::Brush: paintBrush(painter, mask.brush, r, brush); break;
+    case MaskShape::Radial: paintRadial(painter, mask.radial, map); break;
+    case MaskShape::Linear: paintLinear(painter, mask.linear, map); break;
+    case MaskShape::Brush: paintBrush(painter, mask.brush, map, brush); break;
   }
   painter.restore();
 }
@@ -114,7 +113,7 @@ void MaskOverlayView::paintEvent(QPaintEvent *) {
   if (!mask) return;
   QPainter painter(this);
   const bool painting = start_ && model_.dragHandle() == MaskHandle::Paint;
-  paint(painter, *mask, imageRect(),
+  paint(painter, *mask, canvasMap(),
         BrushPaint{.strokes = strokes_,
                    .canvasSize = size(),
                    .pixelRatio = devicePixelRatioF(),
@@ -127,13 +126,13 @@ void MaskOverlayView::paintEvent(QPaintEvent *) {
 void MaskOverlayView::mousePressEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return;
   start_ = event->position();
-  model_.dragChanged(*start_, *start_, imageRect());
+  model_.dragChanged(*start_, *start_, canvasMap());
   update();
 }
 
 void MaskOverlayView::mouseMoveEvent(QMouseEvent *event) {
   if (start_ && (event->buttons() & Qt::LeftButton)) {
-    model_.dragChanged(*start_, event->position(), imageRect());
+    model_.dragChanged(*start_, event->position(), canvasMap());
   } else {
     model_.hover(event->position());
   }
@@ -143,7 +142,7 @@ void MaskOverlayView::mouseMoveEvent(QMouseEvent *event) {
 void MaskOverlayView::mouseReleaseEvent(QMouseEvent *event) {
   if (!start_ || event->button() != Qt::LeftButton) return;
   start_.reset();
-  model_.dragEnded(event->position(), imageRect());
+  model_.dragEnded(event->position(), canvasMap());
   update();
 }
 

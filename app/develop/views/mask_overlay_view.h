@@ -25,7 +25,7 @@ class MaskOverlayView : public CanvasEditorLayer {
   QString accessibleValue() const override;
   QString accessibleHint() const override { return MaskOverlayModel::accessibilityHint; }
   const MaskOverlayModel &model() const { return model_; }
-  QRectF imageRect() const;
+  session::CanvasMap canvasMap() const;
 
   // What a brush mask's drawing needs besides the mask: the canvas the
   // finished strokes are cached for, whether its last stroke is still being
@@ -43,7 +43,8 @@ class MaskOverlayView : public CanvasEditorLayer {
 
   // The whole drawing of one mask, for the widget and the paint benchmark
   // alike.
-  static void paint(QPainter &painter, const bridge::LocalMaskM &mask, const QRectF &r, const BrushPaint &brush);
+  static void paint(QPainter &painter, const bridge::LocalMaskM &mask, const session::CanvasMap &map,
+                    const BrushPaint &brush);
 
  protected:
   void paintEvent(QPaintEvent *event) override;

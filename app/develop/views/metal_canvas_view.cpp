@@ -66,7 +66,7 @@ MetalCanvasView::MetalCanvasView(session::EditSession &session, QWidget *parent)
       session_(session),
       surface_(std::make_shared<CanvasSurface>()),
       drag_(new CanvasDrag(
-          session, [this] { return currentDisplayedImageRect(session_, QSizeF(size())); }, this)),
+          session, [this] { return session_.canvasMap(QSizeF(size())).rect(); }, this)),
       readback_(new ReadbackFrames(this)) {
   kit::installAccessibleInterface<MetalCanvasView, CanvasAccessible>();
   setObjectName(QStringLiteral("develop.canvas"));
@@ -233,7 +233,7 @@ void MetalCanvasView::paintEvent(QPaintEvent *) {
     // The engine fills around the photo with black; the surround chosen for
     // the canvas shows there instead.
     painter.fillRect(bounds, surround_);
-    const QRectF photo = currentDisplayedImageRect(session_, bounds.size());
+    const QRectF photo = session_.canvasMap(bounds.size()).rect();
     if (isUsableImageRect(photo)) painter.setClipRect(photo.toAlignedRect());
     paintSurfaceFrame(painter, bounds, *surface_, devicePixelRatioF(), surround_);
   }

@@ -1,6 +1,5 @@
 #include "develop/views/spot_overlay_view.h"
 
-#include "develop/canvas_geometry.h"
 #include "kit/views/theme.h"
 #include "session/edit_session.h"
 
@@ -34,15 +33,15 @@ SpotOverlayView::SpotOverlayView(session::EditSession &session, QWidget *parent)
   setObjectName(QStringLiteral("develop.spotOverlay"));
 }
 
-QRectF SpotOverlayView::imageRect() const { return currentDisplayedImageRect(session(), QSizeF(size())); }
+session::CanvasMap SpotOverlayView::canvasMap() const { return session().canvasMap(QSizeF(size())); }
 
 QString SpotOverlayView::accessibleValue() const {
   return SpotOverlayModel::accessibilityValue(session().selectedSpot());
 }
 
 void SpotOverlayView::paintEvent(QPaintEvent *) {
-  const QRectF r = imageRect();
-  if (r.width() <= 1) return;
+  const session::CanvasMap map = canvasMap();
+  if (!map.isUsable()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
@@ -52,20 +51,20 @@ void SpotOverlayView::paintEvent(QPaintEvent *) {
   painter.setPen(strokePen(withOpacity(Qt::white, 0.5), 1.5));
   for (qsizetype i = 0; i < doc.spots.size(); ++i) {
     if (i == selected) continue;
-    const SpotOnScreen spot = SpotOverlayModel::onScreen(doc.spots[i], r);
+    const SpotOnScreen spot = SpotOverlayModel::onScreen(doc.spots[i], map);
     painter.drawEllipse(spot.destination, spot.radius, spot.radius);
   }
   if (!selected) return;
 
   const bridge::SpotHealM &chosen = doc.spots[*selected];
-  const SpotOnScreen spot = SpotOverlayModel::onScreen(chosen, r);
+  const SpotOnScreen spot = SpotOverlayModel::onScreen(chosen, map);
   painter.setPen(strokePen(withOpacity(Qt::white, 0.4), 1, {4, 3}));
   painter.drawLine(spot.source, spot.destination);
   painter.setPen(strokePen(withOpacity(Theme::accent(), 0.9), 1.5, {5, 3}));
   painter.drawEllipse(spot.source, spot.radius, spot.radius);
   painter.setPen(strokePen(withOpacity(Qt::white, 0.95), 1.5));
   painter.drawEllipse(spot.destination, spot.radius, spot.radius);
-  if (SpotOverlayModel::showsFeatherRing(chosen, r)) {
+  if (SpotOverlayModel::showsFeatherRing(chosen, map)) {
     const double inner = spot.radius * (1 - chosen.feather);
     painter.setPen(strokePen(withOpacity(Qt::white, 0.3), 1, {3, 3}));
     painter.drawEllipse(spot.destination, inner, inner);
@@ -81,18 +80,18 @@ void SpotOverlayView::mousePressEvent(QMouseEvent *event) {
   // Alt, or Ctrl+Alt where the window manager keeps Alt-drags, places the
   // source; read once, as the drag starts.
   sourceModifier_ = event->modifiers().testFlag(Qt::AltModifier);
-  model_.dragChanged(*start_, *start_, sourceModifier_, imageRect());
+  model_.dragChanged(*start_, *start_, sourceModifier_, canvasMap());
 }
 
 void SpotOverlayView::mouseMoveEvent(QMouseEvent *event) {
   if (!start_ || !(event->buttons() & Qt::LeftButton)) return;
-  model_.dragChanged(*start_, event->position(), sourceModifier_, imageRect());
+  model_.dragChanged(*start_, event->position(), sourceModifier_, canvasMap());
 }
 
 void SpotOverlayView::mouseReleaseEvent(QMouseEvent *event) {
   if (!start_ || event->button() != Qt::LeftButton) return;
   const QPointF start = *std::exchange(start_, std::nullopt);
-  model_.dragEnded(start, event->position(), imageRect());
+  model_.dragEnded(start, event->position(), canvasMap());
 }
 
 }  // namespace vornel::develop

@@ -32,7 +32,7 @@ class SpotOverlayView : public CanvasEditorLayer {
   void mouseReleaseEvent(QMouseEvent *event) override;
 
  private:
-  QRectF imageRect() const;
+  session::CanvasMap canvasMap() const;
 
   SpotOverlayModel model_;
   std::optional<QPointF> start_;

@@ -56,7 +56,7 @@ class CanvasReadoutsTest : public ::testing::Test {
   }
   // A point over the photo (6000 × 4000 fitted into 1000 × 800).
   QPointF overImage(double x = 500) const { return {x, 400}; }
-  QRectF image() const { return currentDisplayedImageRect(session, canvas); }
+  QRectF image() const { return session.canvasMap(canvas).rect(); }
 
   std::shared_ptr<bridge::MockEngine> engine = std::make_shared<bridge::MockEngine>();
   session::EditSession session{engine, {}};

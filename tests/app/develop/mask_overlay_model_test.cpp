@@ -6,7 +6,6 @@
 
 #include "bridge/mock_engine.h"
 #include "develop/mask_overlay_model.h"
-#include "develop/overlay_geometry.h"
 #include "kit/timing.h"
 #include "qt_event_loop.h"
 #include "session/edit_session.h"
@@ -45,13 +44,13 @@ class MaskOverlayModelTest : public ::testing::Test {
   // axes, clear of both handles.
   QPointF alongDiagonal(const LocalMaskM &m, double scale) const {
     const double c = std::cos(std::numbers::pi / 4);
-    return imageToCanvas({m.radial.cx + scale * m.radial.rx * c, m.radial.cy + scale * m.radial.ry * c}, r);
+    return r.canvasAt({m.radial.cx + scale * m.radial.rx * c, m.radial.cy + scale * m.radial.ry * c});
   }
 
   std::shared_ptr<bridge::MockEngine> engine = std::make_shared<bridge::MockEngine>();
   session::EditSession session{engine, {}};
   MaskOverlayModel model{session};
-  QRectF r{100, 50, 600, 400};
+  session::CanvasMap r{session::CropMapping({}, QSize(600, 400)), QRectF(100, 50, 600, 400)};
 };
 
 TEST_F(MaskOverlayModelTest, ARadialPressGrabsAHandleBeforeTheInsideAndMissesPan) {
@@ -92,7 +91,7 @@ TEST_F(MaskOverlayModelTest, RadialDragsFollowTheHandlesOwnAxisAndRecordOneStep)
     m.radial.rx = 0.32;
     m.radial.rot = 90;
   });
-  const QPointF handle = imageToCanvas({0.5, 0.5 + 0.32}, r);
+  const QPointF handle = r.canvasAt({0.5, 0.5 + 0.32});
   EXPECT_EQ(MaskOverlayModel::hitTest(mask(), handle, r), MaskHandle::EdgeX);
   drag(handle, {handle + QPointF(150, 0), QPointF(400 + 150, 250 + 0.1 * 400)});
   EXPECT_NEAR(mask().radial.rx, 0.1, 1e-9);
@@ -220,8 +219,9 @@ TEST_F(MaskOverlayModelTest, WithThePickArmedADragChangesNothingAndTheReleasePic
 
   // A canvas too small to measure against picks nothing.
   session.arm(CanvasArm::MaskColorPick);
-  model.dragChanged({0, 0}, {0, 0}, QRectF(0, 0, 1, 1));
-  model.dragEnded({0, 0}, QRectF(0, 0, 1, 1));
+  const session::CanvasMap collapsed(session::CropMapping({}, QSize(600, 400)), QRectF(0, 0, 1, 1));
+  model.dragChanged({0, 0}, {0, 0}, collapsed);
+  model.dragEnded({0, 0}, collapsed);
   EXPECT_EQ(engine->samplePoints().size(), 1);
   EXPECT_EQ(model.dragHandle(), MaskHandle::None);
 }
@@ -282,6 +282,43 @@ TEST_F(MaskOverlayModelTest, TheDrawnShapesSitWhereThePhotoShowsThem) {
   EXPECT_EQ(linear.p1, QPointF(100, 250));
   // Perpendicular guides as long as the photo's longer side each way.
   EXPECT_EQ(linear.guide2, QLineF(700, 250 - 600, 700, 250 + 600));
+}
+
+// Turned a quarter, the 600 × 400 photo shows as a portrait picture of
+// 400 × 600 pixels, drawn at two pixels a point. What is stored across the
+// frame is drawn down the canvas, and each tool stores the frame point
+// under the pointer.
+TEST_F(MaskOverlayModelTest, OnATurnedPhotoShapesAreDrawnTurnedAndDragsLandUnderThePointer) {
+  const session::CanvasMap turned(session::CropMapping(bridge::CropM{.rotateQuarters = 1}, QSize(600, 400)),
+                                  QRectF(100, 50, 200, 300));
+  const QRectF outline =
+      MaskOverlayModel::radialOnScreen({.cx = 0.5, .cy = 0.5, .rx = 0.3, .ry = 0.1, .rot = 0, .feather = 0.5}, turned)
+          .outline.boundingRect();
+  EXPECT_NEAR(outline.height(), 2 * 0.3 * 600 / 2, 0.5);
+  EXPECT_NEAR(outline.width(), 2 * 0.1 * 400 / 2, 0.5);
+
+  session.addMask(QStringLiteral("linear"));
+  const QPointF p1 = MaskOverlayModel::linearOnScreen(mask().linear, turned).p1;
+  const QPointF to(150, 100);
+  model.dragChanged(p1, p1, turned);
+  model.dragChanged(p1, to, turned);
+  model.dragEnded(to, turned);
+  EXPECT_NEAR(mask().linear.x1, turned.frameAt(to).x(), 1e-9);
+  EXPECT_NEAR(mask().linear.y1, turned.frameAt(to).y(), 1e-9);
+  EXPECT_LT(QLineF(MaskOverlayModel::linearOnScreen(mask().linear, turned).p1, to).length(), 1e-6);
+
+  session.addMask(QStringLiteral("brush"));
+  model.dragChanged({120, 80}, {120, 80}, turned);
+  model.dragChanged({120, 80}, {260, 300}, turned);
+  model.dragEnded({260, 300}, turned);
+  ASSERT_EQ(mask().brush.strokes.size(), 1);
+  const QList<BrushStrokeOnScreen> strokes = MaskOverlayModel::brushOnScreen(mask().brush, turned);
+  ASSERT_EQ(strokes.size(), 1);
+  EXPECT_LT(QLineF(strokes[0].points.first(), {120, 80}).length(), 1e-6);
+  EXPECT_LT(QLineF(strokes[0].points.last(), {260, 300}).length(), 1e-6);
+  // Picture (0.1, 0.1) of the turned frame came from (0.1, 0.9) of the frame.
+  EXPECT_NEAR(mask().brush.strokes[0].pts[0], 0.1, 1e-9);
+  EXPECT_NEAR(mask().brush.strokes[0].pts[1], 0.9, 1e-9);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineF>
+
 namespace vornel::develop {
 namespace {
 
@@ -36,7 +38,7 @@ class SpotOverlayModelTest : public ::testing::Test {
   std::shared_ptr<bridge::MockEngine> engine = std::make_shared<bridge::MockEngine>();
   session::EditSession session{engine, {}};
   SpotOverlayModel model{session};
-  QRectF r{100, 50, 600, 400};
+  session::CanvasMap r{session::CropMapping({}, QSize(600, 400)), QRectF(100, 50, 600, 400)};
 };
 
 TEST_F(SpotOverlayModelTest, APressGrabsTheRadiusHandleThenTheSourceThenTheDisc) {
@@ -116,6 +118,35 @@ TEST_F(SpotOverlayModelTest, DragsOfTheSelectedSpotAreOneStepEach) {
   session.selectSpot(std::nullopt);
   click({250, 150}, {250, 150}, true);  // without a selection Alt means nothing: a click adds
   EXPECT_EQ(session.doc().spots.size(), 2);
+}
+
+// Cropped and turned a quarter, the photo shows as a portrait picture. A
+// click stores the frame point under it, is drawn back there, and its
+// source sits beside it on that picture.
+TEST_F(SpotOverlayModelTest, OnACroppedTurnedPhotoAClickStoresTheFramePointUnderIt) {
+  session.go(bridge::EditorDestination::Heal);
+  const bridge::CropM crop{.x = 0.2, .y = 0.2, .w = 0.5, .h = 0.5, .rotateQuarters = 1};
+  session.setCrop(crop);
+  ASSERT_EQ(session.doc().crop, crop);
+  const session::CanvasMap turned = session.canvasMap({800, 500});
+  const QRectF shown = turned.rect();
+  ASSERT_GT(shown.height(), shown.width());
+  const QPointF at = shown.topLeft() + QPointF(0.25 * shown.width(), 0.1 * shown.height());
+  model.dragChanged(at, at, false, turned);
+  model.dragEnded(at, at, turned);
+  ASSERT_EQ(session.doc().spots.size(), 1);
+  const SpotHealM spot = session.doc().spots[0];
+  // Picture (0.25, 0.1) is (0.325, 0.25) of the turned frame, which the
+  // quarter turn took from (0.25, 0.675) of the frame.
+  EXPECT_NEAR(spot.dx, 0.25, 1e-9);
+  EXPECT_NEAR(spot.dy, 0.675, 1e-9);
+  const SpotOnScreen drawn = SpotOverlayModel::onScreen(spot, turned);
+  EXPECT_LT(QLineF(drawn.destination, at).length(), 1e-6);
+  // The picture is half the frame's width tall.
+  const double pointsPerPixel = shown.height() / (0.5 * double(session.photoWidth()));
+  EXPECT_NEAR(drawn.radius, spot.radius * double(session.photoHeight()) * pointsPerPixel, 1e-6);
+  EXPECT_TRUE(shown.contains(drawn.source));
+  EXPECT_NEAR(drawn.source.y(), at.y(), 1e-6);
 }
 
 TEST_F(SpotOverlayModelTest, AccessibilityValueAndFeatherRing) {

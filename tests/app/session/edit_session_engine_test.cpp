@@ -1,13 +1,9 @@
 // The session on the real engine: open, read back, present into a lent
 // surface, edit, undo, save, and close the photo it leaves.
 
-#include "bridge/shared_engine.h"
-#include "fake_library.h"
-#include "qt_event_loop.h"
-#include "session/edit_session.h"
+#include "engine_session_fixture.h"
 #include "support/image_fixtures.h"
 #include "support/synthetic_dng.h"
-#include "support/test_paths.h"
 #include "support/test_surface.h"
 
 #include <gtest/gtest.h>
@@ -19,51 +15,16 @@ namespace {
 
 using namespace bridge;
 
-constexpr int kWait = 30000;  // generous: sanitizers and a loaded machine
-
-QString writeFixture(const char *name, const std::vector<std::uint8_t> &bytes) {
-  const std::filesystem::path path = vornel::test::scratch_dir("session_engine") / name;
-  vornel::test::write_file(path.string(), bytes);
-  return QString::fromStdString(path.string());
-}
-
 QString jpegFixture() {
   vornel::test::JpegFixture jpeg;
   jpeg.width = 64;
   jpeg.height = 48;
   for (std::uint32_t i = 0; i < jpeg.width * jpeg.height; ++i)
     jpeg.samples.insert(jpeg.samples.end(), {std::uint8_t(i % 64 * 4), 120, 60});
-  return writeFixture("street.jpg", vornel::test::make_jpeg(jpeg));
+  return writeSessionFixture("street.jpg", vornel::test::make_jpeg(jpeg));
 }
 
-class EditSessionEngineTest : public ::testing::Test {
- protected:
-  EditSessionEngineTest() {
-    vornel::test::ensureCoreApplication();
-    engine = std::make_shared<SharedEngine>();
-    const auto specs = engine->paramSpecs();
-    defaults = specs ? specs->defaultRecipe : Recipe{};
-    library = std::make_unique<FakeLibrary>(defaults);
-    session = std::make_unique<EditSession>(engine, defaults);
-    session->bind(library.get());
-  }
-
-  PhotoMeta openThroughEngine(const QString &path) {
-    const int generation = session->beginOpen(path);
-    EngineResult<PhotoMeta> meta = engine->open(path).result();
-    EXPECT_TRUE(meta.ok()) << (meta.ok() ? "" : meta.error().description().toStdString());
-    EXPECT_TRUE(session->isCurrentOpen(generation));
-    session->loadPhoto(meta.value(), path, QStringLiteral("2024 5 6"));
-    return meta.value();
-  }
-
-  bool waitUntil(const std::function<bool()> &condition) { return vornel::test::runEventLoopUntil(condition, kWait); }
-
-  std::shared_ptr<SharedEngine> engine;
-  Recipe defaults;
-  std::unique_ptr<FakeLibrary> library;
-  std::unique_ptr<EditSession> session;
-};
+using EditSessionEngineTest = EngineSessionFixture;
 
 TEST_F(EditSessionEngineTest, JpegAndDngAreReadBackPresentedEditedSavedAndClosed) {
   ASSERT_TRUE(engine->isReady());
@@ -93,7 +54,7 @@ TEST_F(EditSessionEngineTest, JpegAndDngAreReadBackPresentedEditedSavedAndClosed
   EXPECT_EQ(saved->history->size(), 2);
   EXPECT_EQ(saved->recipe.value(QStringLiteral("exposure")), defaults.value(QStringLiteral("exposure")));
 
-  const QString dng = writeFixture("scene.dng", vornel::test::make_synthetic_dng().bytes);
+  const QString dng = writeSessionFixture("scene.dng", vornel::test::make_synthetic_dng().bytes);
   const PhotoMeta raw = openThroughEngine(dng);
   EXPECT_TRUE(raw.isRaw);
   ASSERT_TRUE(waitUntil([&] { return !session->isRendering(); }));

@@ -53,6 +53,21 @@ TEST_F(PicksTest, SamplesAskForTheOpenPhotoAndAnswerNoneOnAnError) {
   EXPECT_TRUE(engine->wbPicks.isEmpty());
 }
 
+// A sample's point is one of the picture the canvas shows, so the engine
+// is asked to sample that picture: the whole crop where the canvas shows
+// it, only its quarter turns while a mask is edited on the whole photo.
+TEST_F(PicksTest, SamplesMeasureThePictureTheCanvasShows) {
+  const bridge::CropM crop{.x = 0.2, .y = 0.1, .w = 0.6, .h = 0.7, .rotateQuarters = 1};
+  session.setCrop(crop);
+  ASSERT_EQ(session.doc().crop, crop);
+  session.samplePixel({0.25, 0.75});
+  session.go(bridge::EditorDestination::Masks);
+  session.samplePixel({0.25, 0.75});
+  ASSERT_EQ(engine->pixelSamples.size(), 2);
+  EXPECT_EQ(engine->pixelSamples[0].request.crop, crop);
+  EXPECT_EQ(engine->pixelSamples[1].request.crop, bridge::CropM{.rotateQuarters = 1});
+}
+
 TEST_F(PicksTest, TheEyedropperReportsWholeValuesInThePhotosOwnTerms) {
   struct Case {
     bool raw;

@@ -55,7 +55,7 @@ class CanvasReadoutLayersTest : public ::testing::Test {
 
   MetalCanvasView *canvas() const { return view->canvas(); }
   ReadoutLayer *layer(CanvasLayer which) const { return static_cast<ReadoutLayer *>(canvas()->layer(which)); }
-  QRectF image() const { return currentDisplayedImageRect(session, QSizeF(canvas()->size())); }
+  QRectF image() const { return session.canvasMap(QSizeF(canvas()->size())).rect(); }
   void hoverAt(QPointF point) {
     QTest::mouseMove(canvas(), point.toPoint());
     vornel::test::runEventLoopFor(60);

@@ -292,7 +292,7 @@ TEST_F(DevelopViewTest, RailSwitchesToolsOnceAPhotoIsOpen) {
 
 TEST_F(DevelopViewTest, CanvasPicksArrowsAndReadoutsReachTheSession) {
   open(QStringLiteral("/photos/a.jpg"));
-  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  const QRectF photo = session.canvasMap(QSizeF(canvas()->size())).rect();
   ASSERT_TRUE(isUsableImageRect(photo));
   const auto lastLabel = [this] { return session.history().back().label(); };
 
@@ -388,7 +388,7 @@ TEST_F(DevelopViewTest, HealShowsTheSpotEditorWhichAddsSpotsAndSpeaksTheSelectio
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->geometry(), canvas()->rect());
 
-  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  const QRectF photo = session.canvasMap(QSizeF(canvas()->size())).rect();
   const QPointF quarter = photo.topLeft() + QPointF(photo.width() / 4, photo.height() / 4);
   QTest::mouseClick(editor, Qt::LeftButton, {}, quarter.toPoint());
   ASSERT_EQ(session.doc().spots.size(), 1);
@@ -426,7 +426,7 @@ TEST_F(DevelopViewTest, MasksShowTheMaskEditorWhichLetsPressesThroughUntilAMaskI
   session.addMask(QStringLiteral("radial"));
   EXPECT_FALSE(editor->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(accessible->text(QAccessible::Name), "Selected radial mask");
-  const QRectF photo = editor->imageRect();
+  const QRectF photo = editor->canvasMap().rect();
   const QPoint centre = photo.center().toPoint();
   QTest::mousePress(editor, Qt::LeftButton, {}, centre);
   QTest::mouseMove(editor, centre + QPoint(int(photo.width() / 10), 0));
@@ -472,7 +472,7 @@ TEST_F(DevelopViewTest, TheSplitHandleDragsTheDividerWithinTheVisiblePhoto) {
   EXPECT_EQ(handle->cursor().shape(), Qt::SplitHCursor);
   EXPECT_EQ(split->hoverLook(), 1) << "under Reduce Motion the wider line shows at once";
 
-  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  const QRectF photo = session.canvasMap(QSizeF(canvas()->size())).rect();
   const QPoint grip(14, handle->height() / 2);
   QTest::mousePress(handle, Qt::LeftButton, {}, grip);
   EXPECT_NEAR(session.viewport().splitFraction(), 0.5, 0.01);
@@ -506,7 +506,7 @@ TEST_F(DevelopViewTest, ArmedCanvasDragPicksOrAdjustsAndNeverPans) {
   QSignalSpy picks(view, &DevelopView::whiteBalancePickRequested);
   QSignalSpy curve(view, &DevelopView::curveTargetDragged);
   QSignalSpy ends(view, &DevelopView::curveTargetDragEnded);
-  const QRectF photo = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  const QRectF photo = session.canvasMap(QSizeF(canvas()->size())).rect();
   ASSERT_TRUE(isUsableImageRect(photo));
 
   session.arm(CanvasArm::WbPick);
@@ -519,7 +519,7 @@ TEST_F(DevelopViewTest, ArmedCanvasDragPicksOrAdjustsAndNeverPans) {
   session.setZoomScale(2);
   settle();
   const QPointF pan = session.viewport().panOffset();
-  const QRectF zoomed = currentDisplayedImageRect(session, QSizeF(canvas()->size()));
+  const QRectF zoomed = session.canvasMap(QSizeF(canvas()->size())).rect();
   session.arm(CanvasArm::CurveTarget);
   const QPoint start = canvas()->rect().center();
   QTest::mousePress(canvas(), Qt::LeftButton, {}, start);

@@ -88,7 +88,7 @@ TEST_F(MaskOverlayViewTest, TheStrokePictureFollowsEveryChangeThatMovesOrAltersT
 }
 
 TEST_F(MaskOverlayViewTest, TheStrokeBeingPaintedShowsBeforeTheDragEndsAndStaysAfterIt) {
-  const QRectF photo = overlay.imageRect();
+  const QRectF photo = overlay.canvasMap().rect();
   const QPoint from = (photo.topLeft() + QPointF(photo.width() * 0.15, photo.height() * 0.85)).toPoint();
   const QPoint to = from + QPoint(int(photo.width() / 2), 0);
   const QPoint middle = (from + to) / 2;
