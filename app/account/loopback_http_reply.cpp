@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
@@ -50,6 +51,13 @@ QNetworkReply::NetworkError errorForStatus(int status) {
     case 503: return QNetworkReply::ServiceUnavailableError;
     default: return status > 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
   }
+}
+
+// A check may wait for its accept: the checks have threads of their own, so
+// that they neither wait behind the program's file work nor hold it up.
+QThreadPool &serverEndChecks() {
+  static QThreadPool pool;
+  return pool;
 }
 
 bool isOneOf(const QByteArray &name, std::initializer_list<const char *> names) {
@@ -130,12 +138,10 @@ void LoopbackHttpReply::connected() {
   const std::optional<sockdiag::TcpEnds> ends = sockdiag::tcpEndsOf(int(socket_->socketDescriptor()));
   if (!ends) return unsent(ConnectionRefusedError, uncheckedText.arg(QStringLiteral("no connection")));
   const int check = ++checks_;
-  const auto lookUp = [ends = *ends, patience = serverEndPatience_] {
-    return awaitServerEnd(ends, getuid(), patience);
-  };
+  const auto lookUp = [ends = *ends] { return awaitServerEnd(ends, getuid(), serverEndPatience); };
   if (blocking_) return checked(check, lookUp());
   checking_ = true;
-  check_ = QtConcurrent::run(lookUp);
+  check_ = QtConcurrent::run(&serverEndChecks(), lookUp);
   check_.then(this, [this, check](const ServerEndCheck &result) { checked(check, result); });
 }
 
@@ -195,8 +201,6 @@ void LoopbackHttpReply::unsent(NetworkError code, const QString &reason) {
   const Recovery recovery = std::exchange(recovery_, {});
   recovery(*this);
 }
-
-void LoopbackHttpReply::setServerEndPatience(std::chrono::milliseconds patience) { serverEndPatience_ = patience; }
 
 void LoopbackHttpReply::retry(const QNetworkRequest &request) {
   setRequest(request);

@@ -43,9 +43,6 @@ class LoopbackHttpReply : public QNetworkReply {
   // Runs the exchange to its end without an event loop (on a thread of its
   // own); when the deadline passes first, the reply ends as cancelled.
   void waitForFinished(QDeadlineTimer deadline);
-  // How long the server may take to accept before the connection counts as
-  // nobody's (serverEndPatience unless set).
-  void setServerEndPatience(std::chrono::milliseconds patience);
   // Sends the same request to the request's address instead.
   void retry(const QNetworkRequest &request);
   // Ends the reply with the reason nothing was sent.
@@ -76,7 +73,6 @@ class LoopbackHttpReply : public QNetworkReply {
   QTcpSocket *socket_ = nullptr;
   bool sent_ = false;
   bool blocking_ = false;
-  std::chrono::milliseconds serverEndPatience_ = serverEndPatience;
   int checks_ = 0;
   bool checking_ = false;
   QFuture<ServerEndCheck> check_;
