@@ -18,7 +18,7 @@ import sys
 from pathlib import Path
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
-CHECKED = ("app/", "engine/", "rawd/", "services/", "tests/")
+CHECKED = ("app/", "engine/", "rawd/", "services/", "sockdiag/", "tests/")
 LIBRARY_KINDS = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "MODULE_LIBRARY", "EXECUTABLE"}
 
 
@@ -140,7 +140,7 @@ def main():
         if folder not in layers and folder not in ("include", "data") and any((source / "engine" / folder).glob("*.cpp")):
             problems.append(f"engine/{folder}: not in engine_layers (engine/CMakeLists.txt)")
 
-    roots = [source / r for r in ("app", "engine", "engine/include", "tests", "rawd", "services")]
+    roots = [source / r for r in ("app", "engine", "engine/include", "tests", "rawd", "services", "sockdiag")]
     roots += [build / "engine"]  # what the engine embeds at build time
     for path in sorted(owners):
         if not path.endswith((".h", ".cpp", ".hpp", ".cc")):

@@ -19,6 +19,7 @@ namespace {
 const QString verifierAccount = QStringLiteral("pkce.verifier");
 const QString notConfigured = QStringLiteral("Sign-in isn't configured in this build.");
 const QString incomplete = QStringLiteral("Sign-in didn't complete — please try again.");
+const QString noLocalService = QStringLiteral("The account service of this computer could not be started.");
 
 // The value of the first query item of that exact name, percent escapes
 // decoded and "+" kept; none for a missing item or one without "=".
@@ -100,12 +101,15 @@ void AuthClient::signIn(AuthProvider provider) {
   pendingVerifier_ = verifier;
   keychain_.set(verifier->toUtf8(), verifierAccount);
   // The browser goes to this computer's service only where it answers now:
-  // whoever took an address it had could show a page of their own.
+  // whoever took an address it had could show a page of their own. When
+  // none answers, no address is the user's.
   if (LocalServiceLink *link = localLink()) {
-    link->reach(
-        [client = QPointer<AuthClient>(this), provider, verifier = *verifier](const std::optional<LocalService> &) {
-          if (client) client->openSignIn(provider, verifier);
-        });
+    link->reach([client = QPointer<AuthClient>(this), provider,
+                 verifier = *verifier](const std::optional<LocalService> &service) {
+      if (!client) return;
+      if (!service) return client->setLastError(noLocalService);
+      client->openSignIn(provider, verifier);
+    });
     return;
   }
   openSignIn(provider, *verifier);

@@ -5,43 +5,6 @@ namespace {
 
 using Progress = HttpReplyReader::Progress;
 
-struct Dechunked {
-  Progress progress = Progress::Reading;
-  QByteArray body;
-};
-
-// The trailer fields after the last chunk, up to the empty line.
-Progress trailerEnd(const QByteArray &raw, qsizetype at) {
-  for (;;) {
-    const qsizetype end = raw.indexOf("\r\n", at);
-    if (end < 0) return Progress::Reading;
-    if (end == at) return Progress::Complete;
-    at = end + 2;
-  }
-}
-
-Dechunked dechunk(const QByteArray &raw) {
-  Dechunked result;
-  qsizetype at = 0;
-  for (;;) {
-    const qsizetype lineEnd = raw.indexOf("\r\n", at);
-    if (lineEnd < 0) return result;
-    const QByteArray sizeText = raw.mid(at, lineEnd - at).split(';').first().trimmed();
-    bool ok = false;
-    const qint64 size = sizeText.toLongLong(&ok, 16);
-    if (!ok || size < 0) return {Progress::Malformed, {}};
-    at = lineEnd + 2;
-    if (size == 0) {
-      result.progress = trailerEnd(raw, at);
-      return result;
-    }
-    if (raw.size() < at + size + 2) return result;
-    if (raw.mid(at + size, 2) != "\r\n") return {Progress::Malformed, {}};
-    result.body += raw.mid(at, size);
-    at += size + 2;
-  }
-}
-
 bool hasNoBody(int status) { return status < 200 || status == 204 || status == 304; }
 
 }  // namespace
@@ -89,10 +52,8 @@ Progress HttpReplyReader::readHead() {
 
 Progress HttpReplyReader::readBody(bool closed) {
   if (chunked_ && !hasNoBody(status_)) {
-    Dechunked decoded = dechunk(received_);
-    if (decoded.progress == Progress::Reading && closed) return Progress::Malformed;
-    body_ = std::move(decoded.body);
-    return decoded.progress;
+    const Progress progress = readChunks();
+    return progress == Progress::Reading && closed ? Progress::Malformed : progress;
   }
   if (!length_) {
     body_ = received_;
@@ -101,6 +62,37 @@ Progress HttpReplyReader::readBody(bool closed) {
   if (received_.size() < *length_) return closed ? Progress::Malformed : Progress::Reading;
   body_ = received_.left(*length_);
   return Progress::Complete;
+}
+
+// Decodes the chunks that arrived whole since the last read; what was
+// decoded stays in the body and is not read again.
+Progress HttpReplyReader::readChunks() {
+  for (;;) {
+    const qsizetype lineEnd = received_.indexOf("\r\n", decodedTo_);
+    if (lineEnd < 0) return Progress::Reading;
+    const qsizetype next = lineEnd + 2;
+    if (inTrailer_) {
+      // The trailer fields after the last chunk, up to the empty line.
+      if (lineEnd == decodedTo_) return Progress::Complete;
+      decodedTo_ = next;
+      continue;
+    }
+    const QByteArray sizeText = received_.mid(decodedTo_, lineEnd - decodedTo_).split(';').first().trimmed();
+    bool ok = false;
+    const qint64 size = sizeText.toLongLong(&ok, 16);
+    if (!ok || size < 0) return Progress::Malformed;
+    if (size == 0) {
+      inTrailer_ = true;
+      decodedTo_ = next;
+      continue;
+    }
+    // Compared with what arrived, not added to where it starts: a size
+    // near the largest number would overflow.
+    if (size > received_.size() - next - 2) return Progress::Reading;
+    if (received_.mid(next + size, 2) != "\r\n") return Progress::Malformed;
+    body_ += received_.mid(next, size);
+    decodedTo_ = next + size + 2;
+  }
 }
 
 }  // namespace vornel::account

@@ -30,6 +30,7 @@ class HttpReplyReader {
  private:
   Progress readHead();
   Progress readBody(bool closed);
+  Progress readChunks();
 
   QByteArray received_;
   int status_ = 0;
@@ -37,6 +38,8 @@ class HttpReplyReader {
   QList<Header> headers_;
   std::optional<qint64> length_;
   bool chunked_ = false;
+  qsizetype decodedTo_ = 0;  // in received_: where the next chunk starts
+  bool inTrailer_ = false;
   QByteArray body_;
   Progress progress_ = Progress::Reading;
 };

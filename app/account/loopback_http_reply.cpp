@@ -1,11 +1,15 @@
 #include "account/loopback_http_reply.h"
 
-#include "account/loopback_listener.h"
+#include "account/server_end_check.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
+
+#include <unistd.h>
 
 namespace vornel::account {
 namespace {
@@ -13,6 +17,11 @@ namespace {
 const QString refusedText = QStringLiteral("The account service of this computer is not running.");
 const QString foreignText =
     QStringLiteral("The account service's address on this computer belongs to another user: nothing was sent there.");
+const QString unacceptedText =
+    QStringLiteral("The account service of this computer did not take the connection: nothing was sent there.");
+const QString uncheckedText = QStringLiteral(
+    "The connection to the account service of this computer could not be checked (%1): nothing was "
+    "sent there.");
 
 QByteArray verbOf(QNetworkAccessManager::Operation operation, const QNetworkRequest &request) {
   switch (operation) {
@@ -42,6 +51,13 @@ QNetworkReply::NetworkError errorForStatus(int status) {
     case 503: return QNetworkReply::ServiceUnavailableError;
     default: return status > 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
   }
+}
+
+// A check may wait for its accept: the checks have threads of their own, so
+// that they neither wait behind the program's file work nor hold it up.
+QThreadPool &serverEndChecks() {
+  static QThreadPool pool;
+  return pool;
 }
 
 bool isOneOf(const QByteArray &name, std::initializer_list<const char *> names) {
@@ -88,8 +104,16 @@ void LoopbackHttpReply::start() {
 }
 
 void LoopbackHttpReply::waitForFinished(QDeadlineTimer deadline) {
+  blocking_ = true;
   while (!isFinished()) {
     if (deadline.hasExpired()) return abort();
+    // A recovery took the socket and answers on the GUI thread, which this
+    // wait does not serve: nothing was sent, and nothing will be.
+    if (!socket_) return failUnsent();
+    if (checking_) {
+      checked(checks_, check_.result());
+      continue;
+    }
     const int wait = int(qMin<qint64>(deadline.remainingTime(), 1000));
     switch (socket_->state()) {
       case QAbstractSocket::HostLookupState:
@@ -107,10 +131,29 @@ void LoopbackHttpReply::waitForFinished(QDeadlineTimer deadline) {
 }
 
 // Whoever listens at the address has taken this connection; nothing goes
-// out before the kernel shows that it is this user.
+// out before the kernel shows that a process of this user accepted it. The
+// lookup may wait for that, so it runs off the reply's thread, unless that
+// thread is already one of its own.
 void LoopbackHttpReply::connected() {
-  if (!loopbackConnectionIsThisUsers(socket_->peerPort(), socket_->localPort())) {
-    return unsent(ConnectionRefusedError, foreignText);
+  const std::optional<sockdiag::TcpEnds> ends = sockdiag::tcpEndsOf(int(socket_->socketDescriptor()));
+  if (!ends) return unsent(ConnectionRefusedError, uncheckedText.arg(QStringLiteral("no connection")));
+  const int check = ++checks_;
+  const auto lookUp = [ends = *ends] { return awaitServerEnd(ends, getuid(), serverEndPatience); };
+  if (blocking_) return checked(check, lookUp());
+  checking_ = true;
+  check_ = QtConcurrent::run(&serverEndChecks(), lookUp);
+  check_.then(this, [this, check](const ServerEndCheck &result) { checked(check, result); });
+}
+
+void LoopbackHttpReply::checked(int check, const ServerEndCheck &result) {
+  if (isFinished() || check != checks_ || !socket_ || sent_) return;
+  checking_ = false;
+  switch (result.end) {
+    case ServerEnd::User: break;
+    case ServerEnd::OtherUser: return unsent(ConnectionRefusedError, foreignText);
+    case ServerEnd::NotShown: return unsent(ConnectionRefusedError, unacceptedText);
+    case ServerEnd::Unknown:
+      return unsent(ConnectionRefusedError, uncheckedText.arg(QString::fromLocal8Bit(std::strerror(result.error))));
   }
   sent_ = true;
   socket_->write(requestBytes());

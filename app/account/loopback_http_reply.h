@@ -1,8 +1,10 @@
 #pragma once
 
 #include "account/http_reply_reader.h"
+#include "account/server_end_check.h"
 
 #include <QDeadlineTimer>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -17,7 +19,8 @@ namespace vornel::account {
 // One HTTP/1.1 exchange with this computer's account service on
 // 127.0.0.1, over a connection that is checked before anything is sent:
 // the request goes out only once the kernel shows that the connection's
-// other end belongs to this user (account/loopback_listener.h). Behaves as
+// other end was accepted by a process of this user (account/server_end_check.h),
+// which is looked up off the GUI thread. Behaves as
 // Qt's own replies do: status and reason as attributes, header fields as
 // raw headers, the body to read, Qt's errors (for statuses of 400 and above
 // too), the transfer time-out and abort, which end it as cancelled.
@@ -55,6 +58,7 @@ class LoopbackHttpReply : public QNetworkReply {
 
  private:
   void connected();
+  void checked(int check, const ServerEndCheck &result);
   void socketFailed();
   void received();
   void closed();
@@ -68,6 +72,10 @@ class LoopbackHttpReply : public QNetworkReply {
   QByteArray body_;
   QTcpSocket *socket_ = nullptr;
   bool sent_ = false;
+  bool blocking_ = false;
+  int checks_ = 0;
+  bool checking_ = false;
+  QFuture<ServerEndCheck> check_;
   HttpReplyReader reader_;
   QByteArray content_;
   qint64 readAt_ = 0;

@@ -112,6 +112,26 @@ TEST(LoopbackPeerOwnerTest, NamesTheUserWhoseProcessConnected) {
   if (!root) GTEST_SKIP() << "another user's connections need root to make";
 }
 
+// A client of the user's that sent its request and shut down its sending
+// side (as `nc -N` does) is no longer "established", and still the user's.
+TEST(LoopbackPeerOwnerTest, AClientThatHalfClosedIsStillItsUsers) {
+  const vornel::test::LoopbackPort loopback = vornel::test::listenOnLoopback(8);
+  ASSERT_GE(loopback.fd, 0);
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "IPv6, IPv4-mapped" : "IPv4");
+    const int own = connectToLoopback(loopback.port, mapped);
+    ASSERT_GE(own, 0);
+    ASSERT_EQ(shutdown(own, SHUT_WR), 0);
+    const int accepted = accept4(loopback.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    char byte;
+    ASSERT_EQ(recv(accepted, &byte, 1, 0), 0);  // its end of sending has arrived
+    EXPECT_EQ(loopbackPeerOwner(accepted), geteuid());
+    close(own);
+    close(accepted);
+  }
+  close(loopback.fd);
+}
+
 struct FloodTally {
   int connected = 0;
   int answered = 0;  // connections that got any byte back

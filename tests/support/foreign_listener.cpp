@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vornel::test {
 namespace {
@@ -74,7 +75,7 @@ int portOf(int fd) {
                                        : ntohs(reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
 }
 
-[[noreturn]] void serve(int pipe, int port, bool dualStack) {
+[[noreturn]] void serve(int pipe, int port, bool dualStack, ForeignListener::Accepts accepts) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   int listener = -1;
   if (setresgid(nobody, nobody, nobody) == 0 && setresuid(nobody, nobody, nobody) == 0)
@@ -82,6 +83,8 @@ int portOf(int fd) {
   const int bound = listener < 0 ? 0 : portOf(listener);
   report(pipe, 'P', &bound, 4);
   if (listener < 0) _exit(1);
+  if (accepts == ForeignListener::Accepts::Late)
+    usleep(useconds_t(std::chrono::microseconds(ForeignListener::lateAccept).count()));
   pollfd watched[64];
   int count = 1;
   watched[0] = {listener, POLLIN, 0};
@@ -124,13 +127,14 @@ bool readFully(int fd, void *data, size_t size) {
 
 bool ForeignListener::possible() { return geteuid() == 0; }
 
-ForeignListener::ForeignListener(int port, bool dualStack) {
+ForeignListener::ForeignListener(int port, bool dualStack, Accepts accepts) {
+  if (accepts == Accepts::Late) acceptsLateAt_ = std::chrono::steady_clock::now() + lateAccept;
   int ends[2];
   if (!possible() || pipe2(ends, O_CLOEXEC) != 0) return;
   child_ = fork();
   if (child_ == 0) {
     close(ends[0]);
-    serve(ends[1], port, dualStack);
+    serve(ends[1], port, dualStack, accepts);
   }
   close(ends[1]);
   reports_ = ends[0];
@@ -168,6 +172,8 @@ void ForeignListener::drain(int waitMs) {
 }
 
 int ForeignListener::settledConnections() {
+  // A moment past a late accept, so that what waited is taken and read.
+  if (acceptsLateAt_) std::this_thread::sleep_until(*acceptsLateAt_ + std::chrono::milliseconds(500));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   drain(0);
   while (ended_ < accepted_ && std::chrono::steady_clock::now() < deadline) drain(100);

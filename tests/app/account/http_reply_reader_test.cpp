@@ -37,6 +37,12 @@ TEST(HttpReplyReaderTest, ReadsEachFormOfBodyWhetherItArrivesWholeOrByteByByte) 
        Progress::Malformed, 200, ""},
       {"a bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n", false,
        Progress::Malformed, 200, ""},
+      {"a chunk too large to have arrived",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nhello\r\n", false, Progress::Reading,
+       200, ""},
+      {"a chunk too large to have arrived, cut short",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nhello\r\n", true, Progress::Malformed,
+       200, ""},
       {"a head cut short", "HTTP/1.1 200 OK\r\nContent-Le", true, Progress::Malformed, 0, ""},
       {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", false, Progress::Malformed, 0, ""},
   };

@@ -161,6 +161,48 @@ TEST_F(FollowingTheServiceTest, SaysSoWhenNoServiceAnswersAgain) {
   EXPECT_EQ(failed->error(), QNetworkReply::ConnectionRefusedError);
   EXPECT_EQ(failed->errorString(), QStringLiteral("The account service of this computer is not running."));
   EXPECT_EQ(searches_, 1);
+
+  // Nor does the browser go to the address the service had: someone else
+  // may show a page there.
+  const auto auth = client(firstBase);
+  auth->signIn(AuthProvider::Google);
+  ASSERT_TRUE(QTest::qWaitFor([&auth] { return auth->lastError().has_value(); }, 30000));
+  EXPECT_EQ(*auth->lastError(), QStringLiteral("The account service of this computer could not be started."));
+  EXPECT_TRUE(opened_.isEmpty());
+  EXPECT_EQ(searches_, 2);
+}
+
+// A reply run to its end on a thread of its own, whose recovery answers
+// later on another thread: the wait ends with what happened, and uses no
+// socket the recovery took.
+TEST(LoopbackHttpReplyTest, AWaitEndsUnsentWhileARecoveryRunsElsewhere) {
+  auto gone = std::make_unique<test::LocalHttpServer>();
+  const std::string base = gone->base();
+  gone.reset();
+  int recoveries = 0;
+  LoopbackHttpReply reply(QNetworkAccessManager::GetOperation, requestTo(base, "/auth/v1/health"), {},
+                          std::chrono::milliseconds(0), [&recoveries](LoopbackHttpReply &) { ++recoveries; });
+  reply.start();
+  reply.waitForFinished(QDeadlineTimer(30000));
+  EXPECT_TRUE(reply.isFinished());
+  EXPECT_EQ(reply.error(), QNetworkReply::ConnectionRefusedError);
+  EXPECT_EQ(recoveries, 1);
+}
+
+// Another user's listener that leaves the connection waiting and takes it
+// later, to read what was sent meanwhile: nothing was, and the request goes
+// to the service found again.
+TEST_F(FollowingTheServiceTest, SendsNothingToAListenerThatHasNotAccepted) {
+  if (!test::ForeignListener::possible()) GTEST_SKIP() << "another user's listener needs root to make";
+  second_.answer("/api/llm/v1/chat/completions", {200, "{}"});
+  test::ForeignListener late(0, false, test::ForeignListener::Accepts::Late);
+  ASSERT_GT(late.port(), 0);
+  const std::string lateBase = "http://127.0.0.1:" + std::to_string(late.port());
+  const auto followed = link(lateBase, serviceAt(second_.base(), "key-2"));
+  const auto sent = finished(network_.post(requestTo(lateBase, "/api/llm/v1/chat/completions"), "secret"));
+  EXPECT_EQ(sent->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+  ASSERT_EQ(second_.requests().size(), 1u);
+  EXPECT_EQ(late.received(), "");
 }
 
 // Another user took the service's port: that listener gets connections but
