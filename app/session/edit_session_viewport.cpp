@@ -34,16 +34,20 @@ QPointF EditSession::viewportAnchor() const {
 QPointF EditSession::constrainedPan(QPointF pan, std::optional<double> zoomScale, bool rubberBand) const {
   const double zoom = zoomScale.value_or(viewport_->zoomScale());
   const double inset = displayInset();
-  return rubberBand ? ViewportPhysics::rubberBandPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom)
-                    : ViewportPhysics::clampPan(pan, photoWidth_, photoHeight_, canvasLogicalSize_, inset, zoom);
+  // The pan moves the picture the canvas shows, cropped and turned.
+  const QSize shown = canvasMap(canvasLogicalSize_).picture().pictureSize();
+  return rubberBand
+             ? ViewportPhysics::rubberBandPan(pan, shown.width(), shown.height(), canvasLogicalSize_, inset, zoom)
+             : ViewportPhysics::clampPan(pan, shown.width(), shown.height(), canvasLogicalSize_, inset, zoom);
 }
 
 void EditSession::applyZoom(double zoomScale, QPointF anchor, bool animated) {
   const double zoom =
       std::min(std::max(zoomScale, ViewportPhysics::minZoom), ViewportPhysics::maxZoom / viewportFitScale());
   const double oldZoom = ViewportPhysics::explicitScale(viewport_->zoomScale());
-  const QPointF pan = ViewportPhysics::anchoredPan(oldZoom, zoom, viewport_->panOffset(), anchor, photoWidth_,
-                                                   photoHeight_, canvasLogicalSize_, displayInset());
+  const QSize shown = canvasMap(canvasLogicalSize_).picture().pictureSize();
+  const QPointF pan = ViewportPhysics::anchoredPan(oldZoom, zoom, viewport_->panOffset(), anchor, shown.width(),
+                                                   shown.height(), canvasLogicalSize_, displayInset());
   viewport_->setZoomAndPan(zoom, constrainedPan(pan, zoom, false), animated);
 }
 

@@ -1,3 +1,4 @@
+#include "session/viewport_physics.h"
 #include "session/viewport_state.h"
 #include "session_fixture.h"
 
@@ -96,6 +97,19 @@ TEST_F(EditSessionViewportTest, DragPastTheLimitRubberBandsAndSettlesInside) {
   session.settleViewportPan();
   EXPECT_DOUBLE_EQ(session.viewport().panOffset().x(), 480);
   EXPECT_DOUBLE_EQ(session.viewport().panOffset().y(), 0);
+}
+
+// Turned a quarter, the photo shows as a portrait picture: a pan stops at
+// that picture's edges, not at those of the photo laid out unturned.
+TEST_F(EditSessionViewportTest, APanStopsAtTheEdgesOfThePictureShown) {
+  openWithFitScale(0.25);
+  session.rotateQuarter(1);
+  session.setZoomScale(2);
+  session.panViewport({2000, 2000}, false);
+  const QPointF limits = ViewportPhysics::panLimits(2560, 3840, {1000, 800}, session.displayInset(), 2);
+  EXPECT_NEAR(session.viewport().panOffset().x(), limits.x(), 1e-9);
+  EXPECT_NEAR(session.viewport().panOffset().y(), limits.y(), 1e-9);
+  EXPECT_GT(limits.y(), 300);
 }
 
 TEST_F(EditSessionViewportTest, ToolsAndArming) {
