@@ -92,8 +92,10 @@ MarkBytes withXmpPacket(QByteArrayView jpeg, QByteArrayView packet) {
   const qsizetype oldLength = replaced.end - replaced.start;
   const qsizetype newLength = 4 + xmpNamespace.size() + packet.size();
   const qsizetype change = newLength - oldLength;
-  const std::optional<qsizetype> index = change != 0 ? layout->multiPictureAt : std::nullopt;
-  if (index && *index < replaced.start) return MarkWriteFailure::metadataTooLarge;
+  // Where the multi-picture index is when this change moves it; -1 when it
+  // does not.
+  const qsizetype index = change != 0 ? layout->multiPictureAt.value_or(-1) : -1;
+  if (index >= 0 && index < replaced.start) return MarkWriteFailure::metadataTooLarge;
 
   QByteArray segment(4, '\0');
   segment[0] = char(0xFF);
@@ -106,7 +108,7 @@ MarkBytes withXmpPacket(QByteArrayView jpeg, QByteArrayView packet) {
   file.append(jpeg.first(replaced.start)).append(segment).append(jpeg.sliced(replaced.end));
   // The index moved with the segment; the first image it records is now
   // longer or shorter by as much.
-  if (index) changeFirstImageSize(file, *index + change, change);
+  if (index >= 0) changeFirstImageSize(file, index + change, change);
   return file;
 }
 
