@@ -5,7 +5,7 @@
 #include "kit/views/overlay_host.h"
 #include "kit/views/theme.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -19,12 +19,14 @@ LaunchCover *LaunchCover::coverIfMotion(QWidget *workspace) {
 LaunchCover::LaunchCover(QWidget *workspace) : QWidget(workspace) {
   setObjectName(QStringLiteral("workspace.launchCover"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kit::Theme::windowBg());
-  setPalette(palette);
-  setAutoFillBackground(true);
-  setGraphicsEffect(new QGraphicsOpacityEffect(this));
   kit::coverParent(this);
+}
+
+// The cover paints its own translucent colour: an opacity effect would copy
+// the whole window off screen on every paint while the workspace appears,
+// and Qt starts one at 0.7, letting the workspace show through too early.
+void LaunchCover::paintEvent(QPaintEvent *) {
+  QPainter(this).fillRect(rect(), kit::withOpacity(kit::Theme::windowBg(), opacity_));
 }
 
 void LaunchCover::dissolve() {
@@ -44,9 +46,10 @@ void LaunchCover::fade() {
   animation->setEndValue(0.0);
   animation->setDuration(motion->durationMs);
   animation->setEasingCurve(motion->easing);
-  auto *effect = static_cast<QGraphicsOpacityEffect *>(graphicsEffect());
-  connect(animation, &QVariantAnimation::valueChanged, effect,
-          [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+    opacity_ = value.toDouble();
+    update();
+  });
   connect(animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

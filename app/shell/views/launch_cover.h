@@ -20,11 +20,16 @@ class LaunchCover : public QWidget {
 
   static constexpr int dissolveDelayMs = 100;
 
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
  private:
   explicit LaunchCover(QWidget *workspace);
   void fade();
 
   bool dissolving_ = false;
+  // 1 until the dissolve, then down to 0.
+  double opacity_ = 1.0;
 };
 
 }  // namespace vornel::shell

@@ -9,12 +9,14 @@
 #include "kit/toast_center.h"
 #include "kit/toast_kind.h"
 #include "kit/views/buttons.h"
+#include "kit/views/theme.h"
 #include "library/store/library_store.h"
 #include "library/views/library_grid.h"
 #include "library/views/library_grid_view.h"
 #include "library/views/sync_scope_sheet.h"
 #include "basics/app_defaults.h"
 #include "shell/models/focus_context.h"
+#include "shell/views/launch_cover.h"
 #include "shell/views/main_window.h"
 #include "shell/views/presentation_bridge.h"
 #include "shell/views/root_view.h"
@@ -391,6 +393,23 @@ TEST_F(RootViewTest, TheLaunchCoverDissolvesAndIsNeverMadeUnderReduceMotion) {
   ASSERT_NE(cover, nullptr);
   EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_TRUE(QTest::qWaitFor([&] { return cover.isNull(); }, 30000));
+}
+
+TEST_F(RootViewTest, TheLaunchCoverHidesTheWorkspaceWhollyUntilItDissolves) {
+  defaults().setValue(AppStorageKeys::reduceMotion, false);
+  QWidget workspace;
+  workspace.resize(200, 120);
+  QPalette loud = workspace.palette();
+  loud.setColor(QPalette::Window, Qt::red);
+  workspace.setPalette(loud);
+  workspace.setAutoFillBackground(true);
+  QWidget *cover = LaunchCover::coverIfMotion(&workspace);
+  ASSERT_NE(cover, nullptr);
+  cover->setGeometry(workspace.rect());
+
+  QImage shown(workspace.size(), QImage::Format_RGB32);
+  workspace.render(&shown);
+  EXPECT_EQ(shown.pixelColor(100, 60), kit::Theme::windowBg());
 }
 
 // Runs `act` on the alert once it is up.
