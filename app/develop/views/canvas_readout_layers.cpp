@@ -162,11 +162,15 @@ QPoint anchoredPlace(const session::EditSession &session, QSize canvas, QSize ca
   return QPointF(frame.right() - readoutPadding - card.width(), frame.top() + readoutPadding).toPoint();
 }
 
+// The picture moves with the zoom and pan, and changes shape with the photo,
+// its crop and the destination (the Crop and Masks tools show it uncropped).
 template <typename Layer>
-void followViewport(Layer *layer, session::EditSession &session, std::function<void()> refresh) {
+void followPicture(Layer *layer, session::EditSession &session, std::function<void()> refresh) {
   QObject::connect(&session.viewport(), &session::ViewportState::zoomScaleChanged, layer, refresh);
   QObject::connect(&session.viewport(), &session::ViewportState::panOffsetChanged, layer, refresh);
+  QObject::connect(&session.viewport(), &session::ViewportState::destinationChanged, layer, refresh);
   QObject::connect(&session, &session::EditSession::photoSizeChanged, layer, refresh);
+  QObject::connect(&session, &session::EditSession::docChanged, layer, refresh);
 }
 
 }  // namespace
@@ -179,7 +183,7 @@ LoupeReadoutLayer::LoupeReadoutLayer(session::EditSession &session, const Canvas
     follow(readouts.loupe().has_value());
   };
   connect(&readouts, &CanvasReadouts::loupeChanged, this, refresh);
-  followViewport(this, session, refresh);
+  followPicture(this, session, refresh);
   refresh();
 }
 
@@ -194,7 +198,7 @@ WbPreviewReadoutLayer::WbPreviewReadoutLayer(session::EditSession &session, cons
     follow(readouts.wbPreview().has_value());
   };
   connect(&readouts, &CanvasReadouts::wbPreviewChanged, this, refresh);
-  followViewport(this, session, refresh);
+  followPicture(this, session, refresh);
   refresh();
 }
 

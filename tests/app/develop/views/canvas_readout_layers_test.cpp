@@ -85,6 +85,23 @@ TEST_F(CanvasReadoutLayersTest, LoupeFollowsThePointerInThePhotosCorner) {
   EXPECT_FALSE(loupe->card()->isVisible());
 }
 
+TEST_F(CanvasReadoutLayersTest, TheLoupeKeepsToThePhotosCornerWhenTheCropTurnsIt) {
+  ReadoutLayer *loupe = layer(CanvasLayer::LoupeReadout);
+  hoverAt(image().center());
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return loupe->card()->isVisible(); }, 30000));
+  const QRect before = loupe->card()->geometry();
+  bridge::CropM turned = session.doc().crop;
+  turned.rotateQuarters = 1;
+  session.setCrop(turned);
+  vornel::test::runEventLoopFor(30);
+  const QRectF frame = readoutAnchorFrame(image(), QSizeF(canvas()->size()));
+  EXPECT_NE(loupe->card()->geometry(), before);
+  EXPECT_NEAR(loupe->card()->geometry().right() + 1, frame.right() - readoutPadding, 1);
+  EXPECT_NEAR(loupe->card()->geometry().top(), frame.top() + readoutPadding, 1);
+  // The next test's pointer starts away from the photo, as this one's did.
+  hoverAt(QPointF(2, 2));
+}
+
 TEST_F(CanvasReadoutLayersTest, ALeavingReadoutFadesOutWhereItWasUnlessMotionIsReduced) {
   ReadoutLayer *loupe = layer(CanvasLayer::LoupeReadout);
   const auto afterimage = [&] { return loupe->findChild<QWidget *>(QStringLiteral("vornel.kit.afterimage")); };
