@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache lld clang libclang-rt-dev
   nlohmann-json3-dev
-  liblcms2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev
+  liblcms2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libwebp-dev
   libpugixml-dev libtbb-dev libhwy-dev
   libraw-dev libraw-bin liblensfun-data-v1
   qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsecret-1-0

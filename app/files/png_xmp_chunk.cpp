@@ -1,8 +1,7 @@
 #include "files/png_xmp_chunk.h"
 
 #include "files/png_chunks.h"
-
-#include <QtEndian>
+#include "files/xmp_packet_compression.h"
 
 #include <optional>
 
@@ -14,22 +13,13 @@ constexpr QByteArrayView xmpKeyword{"XML:com.adobe.xmp"};
 constexpr QByteArrayView rawProfileKeyword{"Raw profile type xmp"};
 
 // A text chunk's text under a keyword: `matches` when the chunk is one of
-// the three text chunks under that keyword, `text` when it decodes.
+// the three text chunks under that keyword, `text` when it decodes,
+// `compressed` when the chunk holds it compressed.
 struct KeywordText {
   bool matches = false;
   std::optional<QByteArray> text;
+  bool compressed = false;
 };
-
-// zlib's stream as qUncompress takes it: behind the expected length, which
-// is only a first guess of the buffer it needs.
-std::optional<QByteArray> inflated(QByteArrayView deflated) {
-  QByteArray framed(4, '\0');
-  qToBigEndian(quint32(deflated.size() * 4), framed.data());
-  framed.append(deflated);
-  QByteArray text = qUncompress(framed);
-  if (text.isEmpty() && !deflated.isEmpty()) return std::nullopt;
-  return text;
-}
 
 // tEXt: keyword, NUL, text. zTXt: keyword, NUL, method, zlib stream. iTXt:
 // keyword, NUL, compression flag, method, language tag, NUL, translated
@@ -38,16 +28,17 @@ KeywordText textUnder(const Chunk &chunk, QByteArrayView keyword) {
   const QByteArrayView data = chunk.data;
   if (!data.startsWith(keyword) || data.size() <= keyword.size() || data[keyword.size()] != '\0') return {};
   const QByteArrayView rest = data.sliced(keyword.size() + 1);
-  if (chunk.type == "tEXt") return {true, rest.toByteArray()};
-  if (chunk.type == "zTXt") return {true, rest.isEmpty() || rest[0] != 0 ? std::nullopt : inflated(rest.sliced(1))};
+  if (chunk.type == "tEXt") return {true, rest.toByteArray(), false};
+  if (chunk.type == "zTXt")
+    return {true, rest.isEmpty() || rest[0] != 0 ? std::nullopt : xmp::inflatedPacket(rest.sliced(1)), true};
   if (chunk.type != "iTXt") return {};
   if (rest.size() < 2 || rest[1] != 0) return {true, std::nullopt};
   const qsizetype languageEnd = rest.indexOf('\0', 2);
   const qsizetype translatedEnd = languageEnd < 0 ? -1 : rest.indexOf('\0', languageEnd + 1);
   if (translatedEnd < 0) return {true, std::nullopt};
   const QByteArrayView text = rest.sliced(translatedEnd + 1);
-  if (rest[0] == 0) return {true, text.toByteArray()};
-  return {true, rest[0] == 1 ? inflated(text) : std::nullopt};
+  if (rest[0] == 0) return {true, text.toByteArray(), false};
+  return {true, rest[0] == 1 ? xmp::inflatedPacket(text) : std::nullopt, true};
 }
 
 // "\n", the profile's name, "\n", its length in bytes right-aligned in
@@ -67,6 +58,7 @@ std::optional<QByteArray> rawProfileBytes(const QByteArray &text) {
 struct XmpChunk {
   Chunk chunk;
   std::optional<QByteArray> packet;
+  bool compressed = false;
 };
 
 struct Layout {
@@ -76,10 +68,10 @@ struct Layout {
 
 std::optional<XmpChunk> asXmpChunk(const Chunk &chunk) {
   if (const KeywordText standard = textUnder(chunk, xmpKeyword); standard.matches)
-    return XmpChunk{chunk, standard.text};
+    return XmpChunk{chunk, standard.text, standard.compressed};
   const KeywordText legacy = textUnder(chunk, rawProfileKeyword);
   if (!legacy.matches) return std::nullopt;
-  return XmpChunk{chunk, legacy.text ? rawProfileBytes(*legacy.text) : std::nullopt};
+  return XmpChunk{chunk, legacy.text ? rawProfileBytes(*legacy.text) : std::nullopt, legacy.compressed};
 }
 
 // A file whose chunks run to IEND, which starts with its header chunk.
@@ -88,9 +80,11 @@ std::optional<Layout> layoutOf(QByteArrayView file) {
   if (!chunks || chunks->isEmpty() || chunks->first().type != "IHDR" || chunks->last().type != "IEND")
     return std::nullopt;
   Layout layout{*chunks, {}};
-  for (const Chunk &chunk : layout.chunks)
+  for (const Chunk &chunk : layout.chunks) {
     if (auto xmp = asXmpChunk(chunk)) layout.xmp.append(*xmp);
-  if (layout.xmp.size() > 1) return std::nullopt;
+    // Before unpacking any more of them.
+    if (layout.xmp.size() > 1) return std::nullopt;
+  }
   return layout;
 }
 
@@ -111,10 +105,16 @@ MarkBytes withXmpPacket(QByteArrayView file, QByteArrayView packet) {
   const qsizetype start = layout->xmp.isEmpty() ? afterHeader : layout->xmp.first().chunk.start;
   const qsizetype end = layout->xmp.isEmpty() ? afterHeader : layout->xmp.first().chunk.end;
 
+  // A packet held compressed stays compressed: written out plain, one that
+  // is mostly padding would make the file many times larger.
+  const bool compressed = !layout->xmp.isEmpty() && layout->xmp.first().compressed;
+  const auto text = compressed ? xmp::deflatedPacket(packet) : std::make_optional(packet.toByteArray());
+  if (!text) return MarkWriteFailure::other;
   QByteArray data = xmpKeyword.toByteArray();
-  // No compression, and neither a language tag nor a translated keyword.
-  data.append("\0\0\0\0\0", 5);
-  data.append(packet);
+  // The compression flag and method, and neither a language tag nor a
+  // translated keyword.
+  data.append(compressed ? "\0\1\0\0\0" : "\0\0\0\0\0", 5);
+  data.append(*text);
   const QByteArray replacement = chunk("iTXt", data);
   QByteArray result;
   result.reserve(file.size() - (end - start) + replacement.size());

@@ -11,6 +11,7 @@ namespace {
 
 const QByteArray jpegXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
 const QByteArray pngXmpHeader("XML:com.adobe.xmp\0\0\0\0\0", 22);
+const QByteArray compressedPngXmpHeader("XML:com.adobe.xmp\0\1\0\0\0", 22);
 
 quint32 crcOfPngChunk(QByteArrayView typeAndData) {
   quint32 crc = 0xFFFFFFFFu;
@@ -100,8 +101,13 @@ QByteArray xmpPacketOf(const QByteArray &file) {
   const QByteArray &bytes = parts.first().bytes;
   if (file.startsWith("\xFF\xD8")) return bytes.sliced(4 + jpegXmpHeader.size());
   if (file.startsWith("RIFF")) return bytes.sliced(8, qFromLittleEndian<quint32>(bytes.constData() + 4));
-  EXPECT_TRUE(bytes.sliced(8).startsWith(pngXmpHeader)) << "an uncompressed iTXt without language";
-  return bytes.sliced(8 + pngXmpHeader.size(), bytes.size() - 12 - pngXmpHeader.size());
+  const bool compressed = bytes.sliced(8).startsWith(compressedPngXmpHeader);
+  EXPECT_TRUE(compressed || bytes.sliced(8).startsWith(pngXmpHeader)) << "an iTXt without language";
+  const QByteArray text = bytes.sliced(8 + pngXmpHeader.size(), bytes.size() - 12 - pngXmpHeader.size());
+  if (!compressed) return text;
+  // qUncompress takes the stream behind its length, which it only uses as a
+  // first guess.
+  return qUncompress(QByteArray(4, '\0') + text);
 }
 
 }  // namespace vornel::test

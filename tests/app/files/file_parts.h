@@ -28,8 +28,9 @@ QList<FilePart> partsOf(const QByteArray &file);
 // The same without the XMP part.
 QList<FilePart> partsBesideXmp(const QByteArray &file);
 
-// The packet in the file's XMP part (a PNG's uncompressed iTXt); empty when
-// the file has none. Fails the running test when it has more than one.
+// The packet in the file's XMP part (a PNG's iTXt, compressed or not);
+// empty when the file has none. Fails the running test when it has more
+// than one.
 QByteArray xmpPacketOf(const QByteArray &file);
 
 }  // namespace vornel::test

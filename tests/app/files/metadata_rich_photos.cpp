@@ -145,7 +145,7 @@ QByteArray pngWithRichMetadata(const QByteArray &packet, PngXmp form) {
                      pngText("Comment", "Shot on the north ridge");
   if (form == PngXmp::iTXt) extra += bridge::png::chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet);
   if (form == PngXmp::compressedITXt)
-    extra += bridge::png::chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\1\0\0\0", 22) + qCompress(packet).sliced(4));
+    extra += bridge::png::chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\1\0\0\0", 22) + qCompress(packet, 9).sliced(4));
   if (form == PngXmp::rawProfile)
     extra += bridge::png::chunk(
         "zTXt", QByteArray("Raw profile type xmp\0\0", 22) + qCompress(rawProfile("xmp", packet)).sliced(4));

@@ -21,7 +21,7 @@ QByteArray jpegWithRichMetadata(const QByteArray &packet);
 enum class PngXmp {
   none,
   iTXt,            // the standard chunk, uncompressed
-  compressedITXt,  // the standard chunk, its text compressed
+  compressedITXt,  // the standard chunk, its text compressed (zlib's best)
   rawProfile,      // the older compressed "Raw profile type xmp" text chunk
 };
 

@@ -1,5 +1,6 @@
 #include "files/xmp_sidecar_writer.h"
 
+#include "files/xmp_packet_compression.h"
 #include "file_parts.h"
 #include "jpeg_fixture.h"
 #include "metadata_rich_photos.h"
@@ -50,6 +51,7 @@ class MarkedPhoto {
   MarkWrite mark(const PhotoCullState &cull) const { return XmpSidecarWriter::write(cull, photo_); }
   QByteArray bytes() const { return test::readFile(path_); }
   PhotoCullState stored() const { return XmpSidecarWriter::readCullState(photo_); }
+  const LibraryPhoto &photo() const { return photo_; }
 
  private:
   QTemporaryDir folder_;
@@ -139,31 +141,57 @@ TEST(XmpInPlaceTest, APngMarkChangesItsXmpChunkAndNoOtherByte) {
     const char *name;
     PngXmp form;
     QByteArray packet;
+    PngXmp written;  // how the marked file holds its packet
   };
   const Case cases[] = {
-      {"the standard chunk, without padding", PngXmp::iTXt, test::richXmpPacket({}, {}, 0)},
-      {"the standard chunk, compressed", PngXmp::compressedITXt, test::richXmpPacket()},
-      {"ImageMagick's raw profile becomes the standard chunk in its place", PngXmp::rawProfile, test::richXmpPacket()},
-      {"without a packet one goes after the header", PngXmp::none, {}},
+      {"the standard chunk, without padding", PngXmp::iTXt, test::richXmpPacket({}, {}, 0), PngXmp::iTXt},
+      {"the standard chunk, compressed", PngXmp::compressedITXt, test::richXmpPacket(), PngXmp::compressedITXt},
+      // Written out plain, it would make the file many times larger.
+      {"the standard chunk, compressed, mostly padding", PngXmp::compressedITXt, test::richXmpPacket({}, {}, 100000),
+       PngXmp::compressedITXt},
+      {"ImageMagick's raw profile becomes the standard chunk in its place, compressed as it was", PngXmp::rawProfile,
+       test::richXmpPacket(), PngXmp::compressedITXt},
+      {"without a packet one goes after the header", PngXmp::none, {}, PngXmp::iTXt},
   };
+  // The most a mark adds to a packet's text.
+  const qsizetype marksText =
+      QByteArray(R"(xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="1" xmp:Label="Rejected")").size();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const MarkedPhoto photo("Harbour.png", test::pngWithRichMetadata(c.packet, c.form));
+    const QByteArray original = test::pngWithRichMetadata(c.packet, c.form);
+    const MarkedPhoto photo("Harbour.png", original);
     for (const PhotoCullState &marks : {firstMarks, secondMarks, thirdMarks}) {
       ASSERT_TRUE(photo.mark(marks));
       const QByteArray marked = photo.bytes();
       const QByteArray packet = test::xmpPacketOf(marked);
-      // The chunk that held the packet is the one that changes, and an
-      // uncompressed standard chunk takes its place.
+      // The chunk that held the packet is the one that changes, and the
+      // standard chunk takes its place.
       EXPECT_EQ(test::partsBesideXmp(marked), test::partsOf(test::pngWithRichMetadata({}, PngXmp::none)));
       if (c.form == PngXmp::none) {
         EXPECT_EQ(test::partsOf(marked).at(1).kind, "XMP");
       } else {
-        EXPECT_EQ(test::partsOf(marked), test::partsOf(test::pngWithRichMetadata(packet, PngXmp::iTXt)));
+        EXPECT_EQ(test::partsOf(marked), test::partsOf(test::pngWithRichMetadata(packet, c.written)));
+        EXPECT_LT(marked.size() - original.size(), marksText);
       }
       expectPacketAfterMarks(c.packet, packet);
       EXPECT_EQ(photo.stored(), marks);
     }
+  }
+}
+
+// A packet that unpacks to more than any real one, such as a few hundred
+// kilobytes on disk that unpack to hundreds of megabytes, is not unpacked
+// whole, nor ever written out plain.
+TEST(XmpInPlaceTest, APngWhosePacketUnpacksPastAnyRealOneIsLeftAsItWas) {
+  const QByteArray packet = test::richXmpPacket(R"(xmp:Rating="2")", {}, xmp::largestUnpackedPacket);
+  for (const PngXmp form : {PngXmp::compressedITXt, PngXmp::rawProfile}) {
+    SCOPED_TRACE(int(form));
+    const QByteArray original = test::pngWithRichMetadata(packet, form);
+    const MarkedPhoto photo("Bomb.png", original);
+    EXPECT_EQ(photo.mark(firstMarks).failure(), MarkWriteFailure::unreadableMetadata);
+    EXPECT_EQ(photo.bytes(), original);
+    // Nor does the metadata library unpack it to read the photo's marks.
+    EXPECT_EQ(XmpSidecarWriter::tryReadCullState(photo.photo()), std::nullopt);
   }
 }
 
