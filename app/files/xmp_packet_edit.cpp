@@ -155,7 +155,9 @@ std::optional<Layout> layoutOf(const QByteArray &text, QByteArrayView localName)
     } else if (rest.startsWith("<![CDATA[")) {
       at = skipPast("]]>", 9);
     } else if (rest.startsWith("<!")) {
-      at = skipPast(">", 2);
+      // A document type, whose declarations would change what the names
+      // and values that follow read as.
+      return std::nullopt;
     } else if (rest.startsWith("</")) {
       const qsizetype close = text.indexOf('>', at);
       if (close < 0 || open.isEmpty() || text.sliced(at + 2, close - at - 2).trimmed() != open.last().name)
@@ -170,6 +172,12 @@ std::optional<Layout> layoutOf(const QByteArray &text, QByteArrayView localName)
       OpenElement element{tag->name, open.isEmpty() ? Namespaces() : open.last().scope, at};
       for (const Attribute &attribute : tag->attributes) {
         const QByteArray value = text.sliced(attribute.value.start, attribute.value.end - attribute.value.start);
+        // A reference in a namespace name reads as the character it stands
+        // for to an XML reader, and otherwise to the XMP toolkit: compared as
+        // text here, a property of the basic namespace under another prefix
+        // could pass unseen and end up in the packet twice.
+        if ((attribute.name == "xmlns" || attribute.name.startsWith("xmlns:")) && value.contains('&'))
+          return std::nullopt;
         if (attribute.name == "xmlns")
           element.scope.insert(QByteArray(), value);
         else if (attribute.name.startsWith("xmlns:"))

@@ -21,7 +21,8 @@ namespace vornel::bridge::xmp {
 // readers look for. An attribute already in that form changes only its value;
 // the property in any other form (another prefix, single quotes, a property
 // element) is taken out and written in that form in its own description.
-// Nothing when the text cannot be followed as XML, holds the property more
+// Nothing when the text cannot be followed as XML, has a document type or a
+// character or entity reference in a namespace name, holds the property more
 // than once, or has no description to put it in.
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value);
 

@@ -45,8 +45,13 @@ class PacketTextReader {
           content_.besideMarks
               << QStringLiteral("<?%1 %2?>").arg(xml_.processingInstructionTarget(), xml_.processingInstructionData());
           break;
+        // A document type may declare entities and default attributes that
+        // change what names and values read as, and XMP readers refuse one;
+        // this XML reader even takes one after the root element, or two.
+        // Such a packet is not plain XML: it is not read, and no edit is
+        // checked against it.
         case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference: content_.besideMarks << xml_.text().toString(); break;
+        case QXmlStreamReader::EntityReference: return std::nullopt;
         default: break;
       }
     }

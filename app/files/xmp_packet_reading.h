@@ -31,8 +31,8 @@ struct PacketContent {
   library::PhotoCullState cull() const;
 };
 
-// Nothing when the text is not well-formed XML with namespaces, or holds no
-// rdf:RDF element.
+// Nothing when the text is not well-formed XML with namespaces, has a
+// document type, or holds no rdf:RDF element.
 std::optional<PacketContent> readPacketText(const QByteArray &packet);
 
 }  // namespace vornel::bridge::xmp

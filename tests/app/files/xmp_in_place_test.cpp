@@ -136,6 +136,48 @@ TEST(XmpInPlaceTest, APacketWithARepeatedPropertyTakesTheMarksInPlace) {
   }
 }
 
+// A second description that holds a rating of the basic namespace behind a
+// namespace name that only reads as that namespace once its reference is
+// resolved.
+QByteArray withHiddenRating(const QByteArray &packet, const QByteArray &namespaceName) {
+  const QByteArray rdf = "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
+  return QByteArray(packet).insert(packet.indexOf(rdf) + rdf.size(), "  <rdf:Description rdf:about=\"\" xmlns:xap=\"" +
+                                                                         namespaceName + "\" xap:Rating=\"5\"/>\n");
+}
+
+// Its document type goes after the packet wrapper's head, before the root.
+QByteArray withDocumentType(const QByteArray &packet, const QByteArray &doctype) {
+  return QByteArray(packet).insert(packet.indexOf("<x:xmpmeta"), doctype + "\n");
+}
+
+// Whether the XMP toolkit or the program's own reading checks the edit, a
+// packet that is not plain XML takes no marks: XML readers would find two
+// ratings in it, or none at all.
+TEST(XmpInPlaceTest, APacketThatIsNotPlainXmlIsLeftAsItWas) {
+  const QByteArray entity = R"(<!DOCTYPE x:xmpmeta [<!ENTITY basic "http://ns.adobe.com/xap/1.0/">]>)";
+  struct Case {
+    const char *name;
+    QByteArray packet;
+  };
+  const Case cases[] = {
+      {"a character reference in a namespace name",
+       withHiddenRating(test::richXmpPacket(), "http://ns.adobe.com/xap/1.0&#x2F;")},
+      {"a character reference in a namespace name, a property given twice",
+       withHiddenRating(test::xmpPacketWithDuplicateProperty(), "http://ns.adobe.com/xap/1.0&#47;")},
+      {"an entity of the document type in a namespace name",
+       withDocumentType(withHiddenRating(test::richXmpPacket(), "&basic;"), entity)},
+      {"a document type after the root element",
+       QByteArray(test::richXmpPacket()).replace("</x:xmpmeta>\n", "</x:xmpmeta>\n<!DOCTYPE x:xmpmeta>\n")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray original = test::jpegWithRichMetadata(c.packet);
+    const MarkedPhoto photo("IMG_0042.JPG", original);
+    EXPECT_EQ(photo.mark(firstMarks).failure(), MarkWriteFailure::unreadableMetadata);
+    EXPECT_EQ(photo.bytes(), original);
+  }
+}
+
 TEST(XmpInPlaceTest, APngMarkChangesItsXmpChunkAndNoOtherByte) {
   struct Case {
     const char *name;

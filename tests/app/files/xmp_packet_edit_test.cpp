@@ -101,6 +101,15 @@ TEST(XmpPacketEdit, TextItCannotFollowOrPlaceIsRefused) {
       packet("  <rdf:Description xmlns:xmp=\"urn:other\" xmlns:a=\"http://ns.adobe.com/xap/1.0/\" a:Rating=\"1\"/>\n"),
       packet("  <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\">"
              "<xmp:Rating>1</xmp:Rating></rdf:Description>\n"),  // twice
+      // The basic namespace behind a reference: its rating would stay beside
+      // the new one.
+      packet("  <rdf:Description xmlns:a=\"http://ns.adobe.com/xap/1.0&#x2F;\" a:Rating=\"1\"/>\n"),
+      packet("  <rdf:Description xmlns:a=\"http://ns.adobe.com/xap/1.0&#47;\" a:Rating=\"1\"/>\n"
+             "  <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"/>\n"),
+      "<!DOCTYPE x:xmpmeta [<!ENTITY basic \"http://ns.adobe.com/xap/1.0/\">]>" +
+          packet("  <rdf:Description xmlns:a=\"&basic;\" a:Rating=\"1\"/>\n"),
+      packet("  <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\"/>\n") +
+          "<!DOCTYPE x:xmpmeta>",
   };
   for (const QByteArray &text : cases) {
     SCOPED_TRACE(text.toStdString());

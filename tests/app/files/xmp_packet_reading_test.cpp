@@ -45,6 +45,21 @@ TEST(XmpPacketReading, FindsTheMarksInEveryFormOfAWellFormedPacket) {
   }
 }
 
+// Strict XML readers refuse the last two; the first declares what a name
+// reads as, which a reader of the text does not see.
+TEST(XmpPacketReading, APacketWithADocumentTypeIsNotRead) {
+  const QByteArray doctype = R"(<!DOCTYPE x:xmpmeta [<!ENTITY basic "http://ns.adobe.com/xap/1.0/">]>)";
+  const QByteArray cases[] = {
+      doctype + packetOf(R"( xmlns:b="&basic;" b:Rating="4")", {}),
+      packetOf(R"( xap:Rating="4")", {}) + doctype,
+      doctype + "<!DOCTYPE x:xmpmeta>" + packetOf(R"( xap:Rating="4")", {}),
+  };
+  for (const QByteArray &packet : cases) {
+    SCOPED_TRACE(packet.toStdString());
+    EXPECT_EQ(readPacketText(packet), std::nullopt);
+  }
+}
+
 TEST(XmpPacketReading, EverythingButTheMarksShowsAChange) {
   const QByteArray original = packetOf(R"( xap:Rating="4")", "<photoshop:City>Täsch</photoshop:City>");
   const auto before = readPacketText(original);
