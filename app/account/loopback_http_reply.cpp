@@ -1,6 +1,7 @@
 #include "account/loopback_http_reply.h"
 
 #include "account/server_end_check.h"
+#include "kit/future_result.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -142,7 +143,9 @@ void LoopbackHttpReply::connected() {
   if (blocking_) return checked(check, lookUp());
   checking_ = true;
   check_ = QtConcurrent::run(&serverEndChecks(), lookUp);
-  check_.then(this, [this, check](const ServerEndCheck &result) { checked(check, result); });
+  // A reply aborted meanwhile may be deleted before the check ends; its
+  // answer then goes nowhere.
+  kit::onAnswer(this, check_, [this, check](const ServerEndCheck &result) { checked(check, result); });
 }
 
 void LoopbackHttpReply::checked(int check, const ServerEndCheck &result) {
