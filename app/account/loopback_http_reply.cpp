@@ -23,6 +23,9 @@ const QString unacceptedText =
 const QString uncheckedText = QStringLiteral(
     "The connection to the account service of this computer could not be checked (%1): nothing was "
     "sent there.");
+const QString unaskedText = QStringLiteral(
+    "The kernel could not be asked who took the connection to the account service of this computer (%1): nothing "
+    "was sent there.");
 
 QByteArray verbOf(QNetworkAccessManager::Operation operation, const QNetworkRequest &request) {
   switch (operation) {
@@ -156,7 +159,7 @@ void LoopbackHttpReply::checked(int check, const ServerEndCheck &result) {
     case ServerEnd::OtherUser: return unsent(ConnectionRefusedError, foreignText);
     case ServerEnd::NotShown: return unsent(ConnectionRefusedError, unacceptedText);
     case ServerEnd::Unknown:
-      return unsent(ConnectionRefusedError, uncheckedText.arg(QString::fromLocal8Bit(std::strerror(result.error))));
+      return unsent(ConnectionRefusedError, unaskedText.arg(QString::fromLocal8Bit(std::strerror(result.error))));
   }
   sent_ = true;
   socket_->write(requestBytes());
