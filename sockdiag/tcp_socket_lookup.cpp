@@ -47,6 +47,7 @@ struct DiagRequest {
 };
 
 constexpr __u32 requestSequence = 1;
+constexpr __u32 probeSequence = 2;
 
 DiagRequest requestFor(const TcpEnds &ends) {
   DiagRequest request{};
@@ -68,6 +69,21 @@ DiagRequest requestFor(const TcpEnds &ends) {
   return request;
 }
 
+// A listing of the family's TCP sockets in no state at all, which lists
+// nothing: a kernel with TCP socket diagnostics answers that it is done,
+// one without answers the error it answers for every request.
+DiagRequest probeFor(__u8 family) {
+  DiagRequest request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = probeSequence;
+  request.body.sdiag_family = family;
+  request.body.sdiag_protocol = IPPROTO_TCP;
+  request.body.idiag_states = 0;
+  return request;
+}
+
 // When no connection has these ends, the kernel answers with the socket a
 // packet between them would reach: the listener on the local port. Only
 // the very connection counts.
@@ -81,14 +97,20 @@ bool sameEnds(const inet_diag_msg &message, const DiagRequest &request) {
 
 TcpSocketLookup failed(int error) { return {TcpSocketLookup::Result::Failed, {}, error}; }
 
-TcpSocketLookup readAnswer(const char *reply, ssize_t size, const DiagRequest &request) {
-  const auto *header = reinterpret_cast<const nlmsghdr *>(reply);
-  if (!NLMSG_OK(header, size_t(size)) || header->nlmsg_seq != requestSequence) return failed(EPROTO);
+// The reply's first message, when it answers the request of that sequence.
+const nlmsghdr *firstMessage(const DiagReply &reply, __u32 sequence) {
+  const auto *header = reinterpret_cast<const nlmsghdr *>(reply.bytes.data());
+  if (!NLMSG_OK(header, reply.bytes.size()) || header->nlmsg_seq != sequence) return nullptr;
+  return header;
+}
+
+TcpSocketLookup readAnswer(const DiagReply &reply, const DiagRequest &request) {
+  const nlmsghdr *header = firstMessage(reply, requestSequence);
+  if (!header) return failed(EPROTO);
   if (header->nlmsg_type == NLMSG_ERROR) {
     if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return failed(EPROTO);
     nlmsgerr error;
     std::memcpy(&error, NLMSG_DATA(header), sizeof error);
-    if (error.error == -ENOENT) return {TcpSocketLookup::Result::Absent, {}, 0};
     return failed(error.error < 0 ? -error.error : EPROTO);
   }
   if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
@@ -98,6 +120,39 @@ TcpSocketLookup readAnswer(const char *reply, ssize_t size, const DiagRequest &r
   if (!sameEnds(message, request)) return {TcpSocketLookup::Result::Absent, {}, 0};
   return {
       TcpSocketLookup::Result::Found, {message.idiag_state, uid_t(message.idiag_uid), ino_t(message.idiag_inode)}, 0};
+}
+
+// Zero when the kernel answers requests for the family's TCP sockets, else
+// why not. An error message and the end of a listing both begin with the
+// error, negative, or zero for none.
+int probeError(const DiagExchange &exchange, __u8 family) {
+  const DiagRequest probe = probeFor(family);
+  const DiagReply reply = exchange(&probe, sizeof probe);
+  if (reply.error != 0) return reply.error;
+  const nlmsghdr *header = firstMessage(reply, probeSequence);
+  if (!header) return EPROTO;
+  if (header->nlmsg_type != NLMSG_ERROR && header->nlmsg_type != NLMSG_DONE) return 0;
+  int error = 0;
+  if (header->nlmsg_len >= NLMSG_LENGTH(sizeof error)) std::memcpy(&error, NLMSG_DATA(header), sizeof error);
+  return error < 0 ? -error : 0;
+}
+
+DiagReply askKernel(const void *request, std::size_t size) {
+  const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (diag < 0) return {{}, errno};
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  std::vector<char> reply(8192);
+  ssize_t got = -1;
+  // The kernel answers while it takes the request: the answer is there
+  // when sendto returns, and waiting for it could only hang.
+  if (sendto(diag, request, size, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) >= 0)
+    got = recv(diag, reply.data(), reply.size(), MSG_DONTWAIT);
+  const int error = errno;
+  close(diag);
+  if (got < 0) return {{}, error};
+  reply.resize(std::size_t(got));
+  return {std::move(reply), 0};
 }
 
 }  // namespace
@@ -118,23 +173,20 @@ TcpEnds otherSide(const TcpEnds &ends) { return {ends.remote, ends.local}; }
 
 bool heldBy(const TcpSocket &socket, uid_t user) { return socket.inode != 0 && socket.owner == user; }
 
-TcpSocketLookup lookupTcpSocket(const TcpEnds &ends) {
+TcpSocketLookup lookupTcpSocket(const TcpEnds &ends) { return lookupTcpSocket(ends, askKernel); }
+
+TcpSocketLookup lookupTcpSocket(const TcpEnds &ends, const DiagExchange &exchange) {
   if (!isIp(ends.local) || ends.remote.ss_family != ends.local.ss_family) return failed(EAFNOSUPPORT);
   const DiagRequest request = requestFor(ends);
-  const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (diag < 0) return failed(errno);
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  alignas(nlmsghdr) char reply[8192];
-  ssize_t got = -1;
-  // The kernel answers while it takes the request: the answer is there
-  // when sendto returns, and waiting for it could only hang.
-  if (sendto(diag, &request, sizeof request, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) >= 0)
-    got = recv(diag, reply, sizeof reply, MSG_DONTWAIT);
-  const int error = errno;
-  close(diag);
-  if (got < 0) return failed(error);
-  return readAnswer(reply, got, request);
+  const DiagReply reply = exchange(&request, sizeof request);
+  if (reply.error != 0) return failed(reply.error);
+  const TcpSocketLookup answer = readAnswer(reply, request);
+  // ENOENT is the kernel's answer for a socket it does not have when
+  // nothing listens on the port either, and for every socket when it has no
+  // TCP socket diagnostics.
+  if (answer.result != TcpSocketLookup::Result::Failed || answer.error != ENOENT) return answer;
+  const int error = probeError(exchange, request.body.sdiag_family);
+  return error == 0 ? TcpSocketLookup{TcpSocketLookup::Result::Absent, {}, 0} : failed(error);
 }
 
 }  // namespace vornel::sockdiag

@@ -3,7 +3,10 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vornel::sockdiag {
 
@@ -43,7 +46,20 @@ struct TcpSocketLookup {
 
 // The kernel's record of the socket with exactly these ends, in any state,
 // asked for that one socket alone: reading the whole table would cost the
-// more, the more sockets anyone on the computer holds.
+// more, the more sockets anyone on the computer holds. A kernel without TCP
+// socket diagnostics answers as it does for a socket it does not have; the
+// lookup then asks whether it can answer at all, and fails when it cannot.
 TcpSocketLookup lookupTcpSocket(const TcpEnds &ends);
+
+// One request to the kernel's socket diagnostics and what came back: the
+// reply's bytes, or the errno when none came.
+struct DiagReply {
+  std::vector<char> bytes;
+  int error = 0;
+};
+using DiagExchange = std::function<DiagReply(const void *request, std::size_t size)>;
+
+// The same over another exchange than the kernel's.
+TcpSocketLookup lookupTcpSocket(const TcpEnds &ends, const DiagExchange &exchange);
 
 }  // namespace vornel::sockdiag

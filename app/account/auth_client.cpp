@@ -4,6 +4,7 @@
 #include "account/pkce.h"
 #include "basics/app_defaults.h"
 #include "basics/service_addresses.h"
+#include "kit/future_result.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -368,7 +369,7 @@ void AuthClient::endAtService(const AuthSession &session) {
 }
 
 void AuthClient::deleteAccount(std::function<void(std::optional<AuthError>)> done) {
-  validAccessToken().then(this, [this, done](const std::optional<QString> &token) {
+  kit::onResult(this, validAccessToken(), [this, done](const std::optional<QString> &token) {
     const QUrl address(accountBase(), QUrl::StrictMode);
     if (!token || !address.isValid() || address.scheme().isEmpty()) {
       done(AuthError::badResponse());

@@ -1,6 +1,7 @@
 #include "account/loopback_http_reply.h"
 
 #include "account/server_end_check.h"
+#include "kit/future_result.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -22,6 +23,9 @@ const QString unacceptedText =
 const QString uncheckedText = QStringLiteral(
     "The connection to the account service of this computer could not be checked (%1): nothing was "
     "sent there.");
+const QString unaskedText = QStringLiteral(
+    "The kernel could not be asked who took the connection to the account service of this computer (%1): nothing "
+    "was sent there.");
 
 QByteArray verbOf(QNetworkAccessManager::Operation operation, const QNetworkRequest &request) {
   switch (operation) {
@@ -142,7 +146,9 @@ void LoopbackHttpReply::connected() {
   if (blocking_) return checked(check, lookUp());
   checking_ = true;
   check_ = QtConcurrent::run(&serverEndChecks(), lookUp);
-  check_.then(this, [this, check](const ServerEndCheck &result) { checked(check, result); });
+  // A reply aborted meanwhile may be deleted before the check ends; its
+  // answer then goes nowhere.
+  kit::onAnswer(this, check_, [this, check](const ServerEndCheck &result) { checked(check, result); });
 }
 
 void LoopbackHttpReply::checked(int check, const ServerEndCheck &result) {
@@ -153,7 +159,7 @@ void LoopbackHttpReply::checked(int check, const ServerEndCheck &result) {
     case ServerEnd::OtherUser: return unsent(ConnectionRefusedError, foreignText);
     case ServerEnd::NotShown: return unsent(ConnectionRefusedError, unacceptedText);
     case ServerEnd::Unknown:
-      return unsent(ConnectionRefusedError, uncheckedText.arg(QString::fromLocal8Bit(std::strerror(result.error))));
+      return unsent(ConnectionRefusedError, unaskedText.arg(QString::fromLocal8Bit(std::strerror(result.error))));
   }
   sent_ = true;
   socket_->write(requestBytes());

@@ -35,8 +35,10 @@ class EngineResult {
 };
 
 // An asynchronous engine request. Callers take the answer on their own
-// thread with a continuation bound to a context object:
-//   engine.open(path).then(this, [this](EngineResult<PhotoMeta> meta) { … });
+// thread, and only while the object that wants it lives:
+//   kit::onAnswer(this, engine.open(path), [this](EngineResult<PhotoMeta> meta) { … });
+// Not with QFuture::then(this, …): this Qt version asserts that its context
+// still exists when the engine answers, and the caller may be gone by then.
 template <class T>
 using EngineFuture = QFuture<EngineResult<T>>;
 

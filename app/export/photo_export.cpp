@@ -32,17 +32,16 @@ void rewriteExportMetadata(const std::optional<QString> &sourcePath, const QStri
 }
 
 QFuture<ExportFailure> exportWithMetadata(bridge::GradingEngine &engine, const bridge::ExportReq &request,
-                                          const std::optional<QString> &sourcePath, const ExportOptionsM &options,
-                                          QObject *context) {
+                                          const std::optional<QString> &sourcePath, const ExportOptionsM &options) {
+  // Runs where the engine answers, and only starts the metadata step.
   return engine.exportPhoto(request)
-      .then(context,
-            [sourcePath, target = request.path, options](const bridge::EngineResult<bridge::Done> &written) {
-              if (!written) return QtFuture::makeReadyFuture(ExportFailure(written.error().description()));
-              return QtConcurrent::run([sourcePath, target, options] {
-                rewriteExportMetadata(sourcePath, target, options);
-                return ExportFailure();
-              });
-            })
+      .then([sourcePath, target = request.path, options](const bridge::EngineResult<bridge::Done> &written) {
+        if (!written) return QtFuture::makeReadyFuture(ExportFailure(written.error().description()));
+        return QtConcurrent::run([sourcePath, target, options] {
+          rewriteExportMetadata(sourcePath, target, options);
+          return ExportFailure();
+        });
+      })
       .unwrap();
 }
 

@@ -35,10 +35,10 @@ void rewriteExportMetadata(const std::optional<QString> &sourcePath, const QStri
                            const ExportOptionsM &options);
 
 // The engine's export, then the metadata step off the GUI thread (its own
-// failure is only logged); answers on `context`'s thread once both are done,
-// or with the engine's error right after the export fails.
+// failure is only logged); answers once both are done, or with the engine's
+// error right after the export fails. Holds nothing of its caller's, so
+// that the caller may go first.
 QFuture<ExportFailure> exportWithMetadata(bridge::GradingEngine &engine, const bridge::ExportReq &request,
-                                          const std::optional<QString> &sourcePath, const ExportOptionsM &options,
-                                          QObject *context);
+                                          const std::optional<QString> &sourcePath, const ExportOptionsM &options);
 
 }  // namespace vornel::exporting

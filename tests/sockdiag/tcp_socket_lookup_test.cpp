@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/netlink.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vornel::sockdiag {
 namespace {
@@ -110,12 +114,82 @@ TEST(TcpSocketLookupTest, AConnectionThatDoesNotExistIsAbsentNotItsListener) {
   EXPECT_EQ(lookupTcpSocket(otherSide(*ends)).result, TcpSocketLookup::Result::Absent);
   close(client);
   close(listener.fd);
+  // With nothing listening either, the kernel answers that it has no such
+  // socket, as a kernel without socket diagnostics would; this one has them.
+  EXPECT_EQ(lookupTcpSocket(otherSide(*ends)).result, TcpSocketLookup::Result::Absent);
 
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
   EXPECT_FALSE(tcpEndsOf(pipeEnds[0]));
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+}
+
+// A reply of one netlink message: its header, answering the request's
+// sequence number, and a payload of one int (an error, or a listing's end).
+DiagReply netlinkReply(const void *request, __u16 type, int payload) {
+  nlmsghdr asked;
+  std::memcpy(&asked, request, sizeof asked);
+  nlmsghdr header{};
+  header.nlmsg_len = NLMSG_LENGTH(type == NLMSG_ERROR ? sizeof(nlmsgerr) : sizeof payload);
+  header.nlmsg_type = type;
+  header.nlmsg_seq = asked.nlmsg_seq;
+  std::vector<char> bytes(header.nlmsg_len);
+  std::memcpy(bytes.data(), &header, sizeof header);
+  std::memcpy(bytes.data() + NLMSG_HDRLEN, &payload, sizeof payload);
+  return {bytes, 0};
+}
+
+bool isListing(const void *request) {
+  nlmsghdr asked;
+  std::memcpy(&asked, request, sizeof asked);
+  return (asked.nlmsg_flags & NLM_F_DUMP) != 0;
+}
+
+// A kernel without TCP socket diagnostics answers ENOENT, as for a socket
+// it does not have; whether it can answer at all tells the two apart.
+TEST(TcpSocketLookupTest, AKernelThatCannotBeAskedIsNotTakenForAnAbsentSocket) {
+  const auto failedWith = [](int error) { return DiagReply{{}, error}; };
+  const auto errorMessage = [](int error) {
+    return [error](const void *request) { return netlinkReply(request, NLMSG_ERROR, -error); };
+  };
+  const auto listingEnd = [](int error) {
+    return [error](const void *request) { return netlinkReply(request, NLMSG_DONE, -error); };
+  };
+  const std::function<DiagReply(const void *)> notFound = errorMessage(ENOENT);
+  const struct {
+    const char *name;
+    std::function<DiagReply(const void *)> lookup;
+    std::function<DiagReply(const void *)> probe;
+    TcpSocketLookup::Result result;
+    int error;
+  } cases[] = {
+      {"no such socket on a kernel that answers", notFound, listingEnd(0), TcpSocketLookup::Result::Absent, 0},
+      {"no socket diagnostics for the family", notFound, errorMessage(ENOENT), TcpSocketLookup::Result::Failed, ENOENT},
+      {"no TCP socket diagnostics", notFound, listingEnd(ENOENT), TcpSocketLookup::Result::Failed, ENOENT},
+      {"the question about the kernel not sent", notFound, [&](const void *) { return failedWith(EMFILE); },
+       TcpSocketLookup::Result::Failed, EMFILE},
+      {"the lookup refused", errorMessage(EPERM), nullptr, TcpSocketLookup::Result::Failed, EPERM},
+      {"the lookup not sent", [&](const void *) { return failedWith(EACCES); }, nullptr,
+       TcpSocketLookup::Result::Failed, EACCES},
+  };
+  TcpEnds ends;
+  auto &local = reinterpret_cast<sockaddr_in &>(ends.local);
+  auto &remote = reinterpret_cast<sockaddr_in &>(ends.remote);
+  local.sin_family = remote.sin_family = AF_INET;
+  local.sin_addr.s_addr = remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_port = htons(40001);
+  remote.sin_port = htons(40002);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TcpSocketLookup lookup = lookupTcpSocket(ends, [&c](const void *request, std::size_t) {
+      if (!isListing(request)) return c.lookup(request);
+      EXPECT_TRUE(c.probe) << "asked whether the kernel can answer after it answered";
+      return c.probe ? c.probe(request) : DiagReply{{}, EPROTO};
+    });
+    EXPECT_EQ(lookup.result, c.result);
+    EXPECT_EQ(lookup.error, c.error);
+  }
 }
 
 }  // namespace

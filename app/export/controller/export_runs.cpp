@@ -4,6 +4,7 @@
 
 #include "export/export_naming.h"
 #include "export/photo_export.h"
+#include "kit/future_result.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,12 +79,13 @@ void ExportController::startSingleExport() {
   assign(isExporting_, true);
   assign(cancelRequested_, false);
   assign(progress_, std::optional<Progress>(Progress{0, 1, QFileInfo(*target).fileName()}));
-  owner->exportOpenPhoto(*target, options_).then(this, [this, target = *target](const ExportFailure &failure) {
-    if (failure)
-      finish(std::nullopt, QStringLiteral("Export failed: ") + *failure, true);
-    else
-      finish(target, QStringLiteral("Exported → ") + QFileInfo(target).fileName(), false);
-  });
+  kit::onAnswer(this, owner->exportOpenPhoto(*target, options_),
+                [this, target = *target](const ExportFailure &failure) {
+                  if (failure)
+                    finish(std::nullopt, QStringLiteral("Export failed: ") + *failure, true);
+                  else
+                    finish(target, QStringLiteral("Exported → ") + QFileInfo(target).fileName(), false);
+                });
 }
 
 void ExportController::startBatchExport() {
@@ -153,9 +155,8 @@ void ExportController::runNextPhoto(std::shared_ptr<BatchRun> run) {
     if (open && open->path == path) {
       // The open photo is exported from its current document; it keeps the
       // batch's format so that its file holds what its name says.
-      owner->exportOpenPhoto(*target, run->options).then(this, [this, run](const ExportFailure &failure) {
-        photoDone(run, !failure);
-      });
+      kit::onAnswer(this, owner->exportOpenPhoto(*target, run->options),
+                    [this, run](const ExportFailure &failure) { photoDone(run, !failure); });
     } else {
       exportClosedPhoto(run, photo, *target);
     }
@@ -170,20 +171,22 @@ void ExportController::exportClosedPhoto(std::shared_ptr<BatchRun> run, const Li
   const bridge::EditDoc doc = bridge::editDocOr(owner->recipeStore().load(path), owner->defaultRecipe());
   bridge::GradingEngine &engine = owner->engine();
 
-  engine.open(path).then(this, [this, run, photo, target, doc, &engine](bridge::EngineResult<bridge::PhotoMeta> meta) {
-    if (!meta) {
-      photoDone(run, false);
-      return;
-    }
-    const QString id = meta->id;
-    exportWithMetadata(engine, exportRequest(id, doc, photo.isRaw, target, run->options), pathOf(photo), run->options,
-                       this)
-        .then(this, [this, run, id, &engine](const ExportFailure &failure) {
-          // The photo was opened only for this export; a failed close changes nothing.
-          engine.closePhoto(id);
-          photoDone(run, !failure);
-        });
-  });
+  kit::onAnswer(this, engine.open(path),
+                [this, run, photo, target, doc, &engine](bridge::EngineResult<bridge::PhotoMeta> meta) {
+                  if (!meta) {
+                    photoDone(run, false);
+                    return;
+                  }
+                  const QString id = meta->id;
+                  kit::onAnswer(this,
+                                exportWithMetadata(engine, exportRequest(id, doc, photo.isRaw, target, run->options),
+                                                   pathOf(photo), run->options),
+                                [this, run, id, &engine](const ExportFailure &failure) {
+                                  // The photo was opened only for this export; a failed close changes nothing.
+                                  engine.closePhoto(id);
+                                  photoDone(run, !failure);
+                                });
+                });
 }
 
 void ExportController::photoDone(std::shared_ptr<BatchRun> run, bool exported) {

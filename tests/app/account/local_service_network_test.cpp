@@ -9,15 +9,20 @@
 #include "local_http_server.h"
 #include "memory_keychain_backend.h"
 #include "support/foreign_listener.h"
+#include "support/loopback_port.h"
 
 #include <gtest/gtest.h>
 
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vornel::account {
 namespace {
@@ -187,6 +192,30 @@ TEST(LoopbackHttpReplyTest, AWaitEndsUnsentWhileARecoveryRunsElsewhere) {
   EXPECT_TRUE(reply.isFinished());
   EXPECT_EQ(reply.error(), QNetworkReply::ConnectionRefusedError);
   EXPECT_EQ(recoveries, 1);
+}
+
+// Sign-out and time-outs abort replies, and quitting deletes them, while
+// their check may still wait for the accept: the check then ends with no
+// reply to answer, and nothing may come of it.
+TEST(LoopbackHttpReplyTest, AReplyDeletedWhileItsCheckWaitsIsNotAnswered) {
+  const test::LoopbackPort listener = test::listenOnLoopback(4);
+  ASSERT_GE(listener.fd, 0);
+  const QUrl address(QStringLiteral("http://127.0.0.1:%1/auth/v1/health").arg(listener.port));
+  auto *reply = new LoopbackHttpReply(QNetworkAccessManager::GetOperation, QNetworkRequest(address), {},
+                                      std::chrono::milliseconds(0));
+  reply->start();
+  const auto *socket = reply->findChild<QTcpSocket *>();
+  ASSERT_TRUE(socket);
+  // Connected, and not accepted: the check waits.
+  ASSERT_TRUE(QTest::qWaitFor([socket] { return socket->state() == QAbstractSocket::ConnectedState; }, 30000));
+  delete reply;
+  // Accepted now, so that the check ends at its next look, while the
+  // events it might post are served.
+  const int accepted = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(accepted, 0);
+  QTest::qWait(300);
+  close(accepted);
+  close(listener.fd);
 }
 
 // Another user's listener that leaves the connection waiting and takes it

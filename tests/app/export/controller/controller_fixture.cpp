@@ -56,7 +56,7 @@ QFuture<ExportFailure> FakeLibrary::exportOpenPhoto(const QString &targetPath, c
   openPhotoExports.append({targetPath, options});
   if (realEngine_ && open) {
     return exportWithMetadata(*realEngine_, exportRequest(open->id, bridge::EditDoc{}, false, targetPath, options),
-                              open->path, options, this);
+                              open->path, options);
   }
   if (!openPhotoFailure) {
     QFile file(targetPath);

@@ -230,6 +230,21 @@ TEST_F(ExportControllerTest, FailedPhotosAreCountedAndWhatWasOpenedIsClosed) {
   EXPECT_EQ(library->statuses.last(), (Status{"Exported 1 photo · 2 failed", ToastKind::Warning}));
 }
 
+// Quitting deletes the controller while the engine still works on its
+// batch: the engine's answers then go nowhere.
+TEST_F(ExportControllerTest, AnswersForADeletedControllerGoNowhere) {
+  const QList<LibraryPhoto> photos{photo("a.jpg")};
+  dialogs->answers = {out()};
+  auto gone = std::make_unique<ExportController>();
+  gone->bind(*library, *defaults);
+  gone->setDialogs(dialogs);
+  gone->startBatch(photos);
+  ASSERT_TRUE(test::runEventLoopUntil([this] { return !library->scriptedEngine().opened.isEmpty(); }, 30000));
+  gone.reset();
+  test::runEventLoopFor(50);
+  EXPECT_TRUE(library->scriptedEngine().closed.isEmpty());
+}
+
 TEST_F(ExportControllerTest, ClosedPhotosAreExportedFromTheirSidecarsOrTheDefaults) {
   bound();
   const LibraryPhoto jpeg = photo("edited.jpg");
