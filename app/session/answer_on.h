@@ -1,14 +1,15 @@
 #pragma once
 
-// Engine answers taken on the receiver's thread. Unlike QFuture::then with a
-// context object, a receiver destroyed while its request is still running is
-// simply not called: the engine may answer after the session is gone (at
-// shutdown, or a test's session), and the answer is then no longer wanted.
+// Engine answers taken on the receiver's thread, and only while the receiver
+// lives: the engine may answer after the session is gone (at shutdown, or a
+// test's session), and the answer is then no longer wanted. An answer that
+// is already there when asked for is taken at once, as the caller's next
+// line may expect.
+
+#include "kit/future_result.h"
 
 #include <QFuture>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
 #include <utility>
 
@@ -16,22 +17,21 @@ namespace vornel::session {
 
 template <class T, class Handler>
 void answerOn(QObject *receiver, QFuture<T> future, Handler handler) {
-  future.then([receiver = QPointer<QObject>(receiver), handler = std::move(handler)](T result) mutable {
-    if (!receiver) return;
-    QMetaObject::invokeMethod(receiver.data(),
-                              [receiver, handler = std::move(handler), result = std::move(result)]() mutable {
-                                if (receiver) handler(std::move(result));
-                              });
-  });
+  if (future.isFinished()) {
+    if (future.resultCount() > 0) handler(future.result());
+    return;
+  }
+  kit::onAnswer(receiver, std::move(future), std::move(handler));
 }
 
 template <class Handler>
 void answerOn(QObject *receiver, QFuture<void> future, Handler handler) {
-  future.then([receiver = QPointer<QObject>(receiver), handler = std::move(handler)]() mutable {
-    if (!receiver) return;
-    QMetaObject::invokeMethod(receiver.data(), [receiver, handler = std::move(handler)]() mutable {
-      if (receiver) handler();
-    });
+  if (future.isFinished()) {
+    if (!future.isCanceled()) handler();
+    return;
+  }
+  kit::whenFinished(receiver, std::move(future), [handler = std::move(handler)](const QFuture<void> &done) mutable {
+    if (!done.isCanceled()) handler();
   });
 }
 
