@@ -56,7 +56,7 @@ TEST_F(SpecialFilesTest, TheScanSkipsAPipeNamedLikeAPhotoAndKeepsThePhotosBeside
 
   QStringList ids;
   for (const LibraryPhoto &photo : LibraryPhoto::photos(QUrl::fromLocalFile(folder.path()))) ids << photo.filename;
-  EXPECT_EQ(ids, QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.png")}));
+  EXPECT_EQ(ids.join(u' ').toStdString(), "a.jpg b.png");
   const std::optional<FolderItem> tree = FolderItem::build(QUrl::fromLocalFile(folder.path()));
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->photoCount, 2);
