@@ -2,6 +2,7 @@
 
 #include "document/json_support.h"
 #include "files/file_contents.h"
+#include "files/regular_file.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -69,8 +70,8 @@ QString recipeSidecarFileName(const QString &photoPath) {
 }
 
 std::optional<QString> contentFingerprint(const QString &filePath) {
-  QFile file(filePath);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QFile file;
+  if (!openRegularFile(file, filePath)) return std::nullopt;
   const qint64 size = file.size();
   const QByteArray prefix = file.read(fingerprintPrefixBytes);
   if (prefix.isEmpty()) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "files/exiv2_setup.h"
 #include "files/file_contents.h"
+#include "files/regular_file.h"
 #include "export/export_log.h"
 #include "export/file_range_copy.h"
 #include "export/image_density.h"
@@ -103,8 +104,12 @@ using Compose = std::function<Metadata(const Exiv2::ExifData &own, QSize size)>;
 using ImagePtr = std::unique_ptr<Exiv2::Image>;
 
 ImagePtr openImage(const QString &path, const char *role) {
+  QFile file;
+  QString failure;
+  if (!bridge::openRegularFile(file, path, &failure))
+    throw Failure{QStringLiteral("%1 unreadable (%2)").arg(QLatin1StringView(role), failure)};
   try {
-    ImagePtr image(Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()).release());
+    ImagePtr image(Exiv2::ImageFactory::open(bridge::openedFilePath(file)).release());
     image->readMetadata();
     return image;
   } catch (const std::exception &error) {

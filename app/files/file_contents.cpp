@@ -1,5 +1,7 @@
 #include "files/file_contents.h"
 
+#include "files/regular_file.h"
+
 #include "base/file_replacement.h"
 
 #include <QFile>
@@ -10,8 +12,8 @@
 namespace vornel::bridge {
 
 std::optional<QByteArray> readWholeFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QFile file;
+  if (!openRegularFile(file, path)) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return bytes;

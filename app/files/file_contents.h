@@ -9,7 +9,8 @@
 
 namespace vornel::bridge {
 
-// The whole file, or nothing when it cannot be opened or read.
+// The whole file, or nothing when it cannot be opened or read or is not a
+// regular file.
 std::optional<QByteArray> readWholeFile(const QString &path);
 
 // Replaces the file in one step: readers see the old file or the new one,

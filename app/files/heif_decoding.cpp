@@ -1,6 +1,6 @@
 #include "files/heif_decoding.h"
 
-#include <QFile>
+#include "files/regular_file.h"
 
 namespace vornel::bridge::Heif {
 
@@ -12,9 +12,11 @@ using DecodingOptions =
 }  // namespace
 
 std::optional<PrimaryImage> openPrimary(const QString &path) {
+  QFile file;
+  if (!openRegularFile(file, path)) return std::nullopt;
   Context context(heif_context_alloc());
   if (!context ||
-      heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
+      heif_context_read_from_file(context.get(), openedFilePath(file).c_str(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle *handle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "files/xmp_metadata.h"
 
 #include "files/exiv2_setup.h"
+#include "files/regular_file.h"
 #include "files/xmp_container.h"
 #include "files/xmp_packet.h"
 #include "files/xmp_packet_edit.h"
@@ -141,7 +142,9 @@ std::optional<PhotoCullState> cullStateRead(const Source &...source) {
 PhotoCullState readEmbedded(const QString &photoPath) { return tryReadEmbedded(photoPath).value_or(PhotoCullState()); }
 
 std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
-  return cullStateRead(QFile::encodeName(photoPath).toStdString());
+  QFile file;
+  if (!openRegularFile(file, photoPath)) return std::nullopt;
+  return cullStateRead(openedFilePath(file));
 }
 
 MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {

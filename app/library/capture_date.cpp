@@ -1,6 +1,7 @@
 #include "library/capture_date.h"
 
 #include "files/exiv2_setup.h"
+#include "files/regular_file.h"
 
 #include <QFile>
 #include <QHash>
@@ -57,8 +58,10 @@ std::optional<QDateTime> parseExifDateTime(const QString &text) {
 
 std::optional<QDateTime> exifCaptureDate(const QString &path) {
   try {
+    QFile file;
+    if (!bridge::openRegularFile(file, path)) return std::nullopt;
     bridge::ensureExiv2();
-    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    const auto image = Exiv2::ImageFactory::open(bridge::openedFilePath(file));
     image->readMetadata();
     const Exiv2::ExifData &exif = image->exifData();
     const auto found = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));

@@ -2,6 +2,7 @@
 
 #include "library/cull_state_reading.h"
 #include "kit/fan_out_pool.h"
+#include "kit/file_reading_pool.h"
 #include "kit/future_result.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -40,7 +41,7 @@ void CullStore::load(const QList<LibraryPhoto> &photos) {
     setStates({});
     return;
   }
-  auto reading = QtConcurrent::run([read = reader, photos] {
+  auto reading = QtConcurrent::run(kit::fileReadingPool(), [read = reader, photos] {
     const QList<PhotoCullState> states =
         QtConcurrent::blockingMapped<QList<PhotoCullState>>(kit::fanOutPool(), photos, read);
     QHash<QString, PhotoCullState> byId;

@@ -19,7 +19,8 @@ FolderItem buildNode(const QString &path, int depth, int maxDepth) {
   for (const ListedEntry &entry : listFolder(path)) {
     switch (entry.kind) {
       case ListedEntry::Kind::directory: subfolders.append(entry.name); break;
-      case ListedEntry::Kind::linkToDirectory: break;
+      case ListedEntry::Kind::linkToDirectory:
+      case ListedEntry::Kind::special: break;
       case ListedEntry::Kind::file:
         if (LibraryFormats::all().contains(lowerExtension(entry.name)))
           photoFiles.append(QUrl::fromLocalFile(dir.filePath(entry.name)));

@@ -31,17 +31,26 @@ qsizetype lastDot(const QString &fileName) {
   return dot > 0 ? dot : -1;
 }
 
+unsigned char direntType(mode_t mode) {
+  if (S_ISREG(mode)) return DT_REG;
+  if (S_ISDIR(mode)) return DT_DIR;
+  if (S_ISLNK(mode)) return DT_LNK;
+  return DT_FIFO;  // stands for every special file
+}
+
 ListedEntry::Kind kindOf(const QByteArray &folder, const dirent &entry) {
   unsigned char type = entry.d_type;
   struct stat info {};
   const auto path = [&] { return folder + '/' + entry.d_name; };
   // Some file systems leave the type out of the listing.
-  if (type == DT_UNKNOWN && ::lstat(path().constData(), &info) == 0)
-    type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+  if (type == DT_UNKNOWN && ::lstat(path().constData(), &info) == 0) type = direntType(info.st_mode);
+  if (type == DT_LNK && ::stat(path().constData(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return ListedEntry::Kind::linkToDirectory;
+    if (!S_ISREG(info.st_mode)) return ListedEntry::Kind::special;
+  }
   if (type == DT_DIR) return ListedEntry::Kind::directory;
-  if (type == DT_LNK && ::stat(path().constData(), &info) == 0 && S_ISDIR(info.st_mode))
-    return ListedEntry::Kind::linkToDirectory;
-  return ListedEntry::Kind::file;
+  if (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) return ListedEntry::Kind::file;
+  return ListedEntry::Kind::special;
 }
 
 }  // namespace

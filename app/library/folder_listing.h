@@ -9,7 +9,9 @@ namespace vornel::library {
 struct ListedEntry {
   // A link to a file, or a broken link, counts as a file and is judged by its
   // name; a link to a folder is neither a file nor a folder of the library.
-  enum class Kind { file, directory, linkToDirectory };
+  // A pipe, socket or device, or a link to one, is no photo whatever its
+  // name: reading it may never end.
+  enum class Kind { file, directory, linkToDirectory, special };
 
   QString name;
   Kind kind = Kind::file;

@@ -3,6 +3,7 @@
 #include "library/add_folder_panel.h"
 #include "library/file_system_monitor.h"
 #include "library/folder_listing.h"
+#include "kit/file_reading_pool.h"
 #include "kit/future_result.h"
 #include "library/security_scoped_bookmarks.h"
 
@@ -33,10 +34,7 @@ FolderModel::DiskWork withDefaults(FolderModel::DiskWork work) {
 
 template <typename Work>
 auto runOnPool(int priority, Work work) {
-  return QtConcurrent::task(std::move(work))
-      .onThreadPool(*QThreadPool::globalInstance())
-      .withPriority(priority)
-      .spawn();
+  return QtConcurrent::task(std::move(work)).onThreadPool(*kit::fileReadingPool()).withPriority(priority).spawn();
 }
 
 }  // namespace

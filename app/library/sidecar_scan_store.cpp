@@ -2,6 +2,7 @@
 
 #include "document/recipe_sidecar_io.h"
 #include "kit/fan_out_pool.h"
+#include "kit/file_reading_pool.h"
 #include "kit/future_result.h"
 
 #include <QDir>
@@ -36,7 +37,8 @@ void SidecarScanStore::scan(const QList<LibraryPhoto> &photos, const QString &re
     }
   if (selected.isEmpty()) return;
   const quint64 startedAt = setSerial;
-  auto scanning = QtConcurrent::run([selected, recipeDirectory, qualifies = std::move(qualifies)] {
+  auto scanning = QtConcurrent::run(kit::fileReadingPool(), [selected, recipeDirectory,
+                                                             qualifies = std::move(qualifies)] {
     const auto index = bridge::readFingerprintIndex(recipeDirectory);
     // Every photo without a sidecar of its own is read and hashed for its
     // fingerprint: spread over the pool, a library of thousands is done in

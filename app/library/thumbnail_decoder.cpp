@@ -5,6 +5,7 @@
 #include "files/exiv2_setup.h"
 #include "files/full_image_decoder.h"
 #include "files/heif_decoding.h"
+#include "files/regular_file.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -102,8 +103,8 @@ QImage readBytes(const QByteArray &bytes, int maxPixel, bool autoTransform) {
 // JPEGs are read whole and decoded from memory; other formats stream
 // through Qt's readers.
 QImage readFile(const QString &path, int maxPixel) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  QFile file;
+  if (!bridge::openRegularFile(file, path)) return {};
   if (ScaledJpeg::looksLikeJpeg(file.peek(3))) {
     if (file.size() > maxFileBytes) return {};
     return readJpeg(file.readAll(), maxPixel, true);
@@ -114,8 +115,8 @@ QImage readFile(const QString &path, int maxPixel) {
 }
 
 std::optional<QByteArray> fileBytes(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes) return std::nullopt;
+  QFile file;
+  if (!bridge::openRegularFile(file, path) || file.size() > maxFileBytes) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (bytes.isEmpty()) return std::nullopt;
   return bytes;
@@ -197,8 +198,10 @@ std::optional<QImage> directoryPreview(Exiv2::Image &image, int maxPixel) {
 // largest, upright; null when exiv2 finds none or cannot read the file.
 QImage decodeEmbedded(const QString &path, int maxPixel) {
   try {
+    QFile file;
+    if (!bridge::openRegularFile(file, path)) return {};
     bridge::ensureExiv2();
-    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    const auto image = Exiv2::ImageFactory::open(bridge::openedFilePath(file));
     if (image.get() == nullptr) return {};
     image->readMetadata();
     if (auto stored = directoryPreview(*image, maxPixel)) return oriented(*stored, orientationOf(image->exifData()));
@@ -226,8 +229,10 @@ QImage decodeEmbedded(const QString &path, int maxPixel) {
 
 int fileOrientation(const QString &path) {
   try {
+    QFile file;
+    if (!bridge::openRegularFile(file, path)) return 1;
     bridge::ensureExiv2();
-    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    const auto image = Exiv2::ImageFactory::open(bridge::openedFilePath(file));
     if (image.get() == nullptr) return 1;
     image->readMetadata();
     return orientationOf(image->exifData());

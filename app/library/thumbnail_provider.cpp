@@ -56,7 +56,7 @@ ThumbnailProvider::ThumbnailProvider(Limits limits, Decoder decoder)
 
 ThumbnailProvider::~ThumbnailProvider() { dropPendingAndWait(); }
 
-void ThumbnailProvider::dropPendingAndWait() {
+bool ThumbnailProvider::dropPendingAndWait(int msecs) {
   std::vector<std::shared_ptr<QPromise<QImage>>> dropped;
   {
     const QMutexLocker lock(&mutex_);
@@ -67,7 +67,7 @@ void ThumbnailProvider::dropPendingAndWait() {
     pending_.clear();
   }
   for (const auto &promise : dropped) promise->finish();
-  pool_.waitForDone();
+  return pool_.waitForDone(msecs);
 }
 
 QFuture<QImage> ThumbnailProvider::thumbnail(const QUrl &file, int maxPixel, ThumbnailPriority priority) {

@@ -78,6 +78,9 @@ class ThumbnailProvider {
   void setRawThumbnailCall(RawThumbnailCall call);
   // Until every decode queued so far has run or been dropped.
   void waitForDone();
+  // Drops what has not started and waits for the decodes that have, for at
+  // most `msecs` (-1: as long as they take); whether they all ended.
+  bool dropPendingAndWait(int msecs = -1);
 
   const ThumbnailCache &cache() const { return cache_; }
 
@@ -85,8 +88,6 @@ class ThumbnailProvider {
   struct Job;
   using JobPtr = std::shared_ptr<Job>;
 
-  // Drops what has not started and waits for the decodes that have.
-  void dropPendingAndWait();
   QImage decodeFile(const QString &path, int maxPixel);
   std::optional<QByteArray> engineThumbnail(const QString &path, int maxPixel);
   // Queues a new job or joins the one in flight; call with mutex_ held.

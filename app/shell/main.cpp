@@ -3,6 +3,7 @@
 #include "account/system_keyring_backend.h"
 #include "basics/app_defaults.h"
 #include "basics/app_identity.h"
+#include "library/photo_reads_at_quit.h"
 #include "shell/models/launch_arguments.h"
 #include "shell/models/single_instance.h"
 #include "shell/views/dark_palette.h"
@@ -10,9 +11,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 int main(int argc, char *argv[]) {
@@ -58,8 +61,22 @@ int main(int argc, char *argv[]) {
 
   applyDarkLook();
   vornel::account::SystemKeyringBackend keyring;
-  VornelApp app(AppDefaults::store(), keyring);
-  app.listenTo(instance);
-  app.launch(texts);
-  return application.exec();
+  int status = 0;
+  {
+    VornelApp app(AppDefaults::store(), keyring);
+    app.listenTo(instance);
+    app.launch(texts);
+    status = application.exec();
+  }
+  // The application object is gone, and with it everything that writes the
+  // user's files; what it left on the global pool (exports, copies) writes
+  // too and is waited for. Reads still running are not: one from a hung
+  // network mount would keep the program from ending.
+  QThreadPool::globalInstance()->waitForDone();
+  if (!vornel::library::photoReadsEndWithin(std::chrono::seconds(2))) {
+    AppDefaults::store().sync();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -1,10 +1,11 @@
 #include "ffi/file_read.h"
 
+#include "base/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +35,6 @@ class FileDescriptor {
 
 CallError read_error(int error_number) { return {"read error: " + os_error_text(error_number)}; }
 
-CallError not_regular() { return {"read error: not a regular file"}; }
-
 }  // namespace
 
 std::optional<CallError> path_refusal(std::string_view path) {
@@ -45,17 +44,12 @@ std::optional<CallError> path_refusal(std::string_view path) {
 
 Expected<ImageBytes, CallError> read_whole_file(const std::string &path) {
   if (auto refused = path_refusal(path)) return *refused;
-  // Opening a pipe for reading waits for a writer and a device never ends,
-  // so only a regular file (links followed) is opened at all. The check is
-  // made again on what was opened, should the path change in between; the
-  // open itself does not wait.
+  const files::FileForReading opened = files::open_regular_file(path);
+  if (opened.not_regular()) return CallError{"read error: " + std::string(files::not_regular_file_text)};
+  if (opened.fd < 0) return read_error(opened.error);
+  FileDescriptor file(opened.fd);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return read_error(errno);
-  if (!S_ISREG(info.st_mode)) return not_regular();
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return read_error(errno);
   if (::fstat(file.get(), &info) != 0) return read_error(errno);
-  if (!S_ISREG(info.st_mode)) return not_regular();
   if (static_cast<std::uint64_t>(info.st_size) > kMaxWholeFileBytes) return CallError{"read error: file too large"};
 
   // One byte more than the file holds, so that its end is seen without

@@ -1,5 +1,6 @@
 #include "library/store/file_actions.h"
 
+#include "kit/file_reading_pool.h"
 #include "document/recipe_sidecar_store.h"
 #include "files/xmp_sidecar_writer.h"
 #include "kit/future_result.h"
@@ -247,7 +248,7 @@ void FileActions::saveMetadataToFile(const QString &path) {
 void FileActions::readMetadataFromFile(const QString &path) {
   const std::optional<LibraryPhoto> photo = contextLibraryPhoto(path);
   if (!photo) return;
-  onResult(&store_, QtConcurrent::run(&bridge::XmpSidecarWriter::tryReadCullState, *photo),
+  onResult(&store_, QtConcurrent::run(kit::fileReadingPool(), &bridge::XmpSidecarWriter::tryReadCullState, *photo),
            [this, photo = *photo](const std::optional<PhotoCullState> &state) {
              // A file that could not be read says nothing about its marks:
              // clearing them would lose the ones the library holds.

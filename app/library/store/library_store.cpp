@@ -1,5 +1,6 @@
 #include "library/store/library_store.h"
 
+#include "kit/file_reading_pool.h"
 #include "account/auth_client.h"
 #include "kit/future_result.h"
 #include "kit/timing.h"
@@ -91,7 +92,7 @@ LibraryStore::~LibraryStore() = default;
 // listed; the user hears how many stayed out rather than wondering.
 void LibraryStore::reportLeftOutRawFiles(const QUrl &folder) {
   const QString path = folder.toLocalFile();
-  onResult(this, QtConcurrent::run(&unsupportedRawFilesIn, path),
+  onResult(this, QtConcurrent::run(kit::fileReadingPool(), &unsupportedRawFilesIn, path),
            [this, name = QFileInfo(path).fileName()](const QMap<QString, qsizetype> &counts) {
              if (const std::optional<QString> text = leftOutRawText(name, counts))
                setStatus(*text, kit::ToastKind::Warning);

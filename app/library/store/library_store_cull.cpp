@@ -1,5 +1,6 @@
 #include "library/store/library_store.h"
 
+#include "kit/file_reading_pool.h"
 #include "kit/future_result.h"
 #include "library/cull_state_reading.h"
 #include "library/store/library_store_private.h"
@@ -135,10 +136,11 @@ void LibraryStore::loadCullStates(QList<LibraryPhoto> photos) {
 
 void LibraryStore::showStoredCull(const LibraryPhoto &photo) {
   const PhotoCullState shown = d_->cullStore.state(photo.id);
-  onResult(this, QtConcurrent::run(&readCullStateCached, photo), [this, id = photo.id, shown](PhotoCullState stored) {
-    // A mark the user gave meanwhile has a write of its own on the way.
-    if (d_->cullStore.state(id) == shown) d_->cullStore.set(stored, id);
-  });
+  onResult(this, QtConcurrent::run(kit::fileReadingPool(), &readCullStateCached, photo),
+           [this, id = photo.id, shown](PhotoCullState stored) {
+             // A mark the user gave meanwhile has a write of its own on the way.
+             if (d_->cullStore.state(id) == shown) d_->cullStore.set(stored, id);
+           });
 }
 
 }  // namespace vornel::library

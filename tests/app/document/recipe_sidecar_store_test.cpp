@@ -7,6 +7,7 @@
 #include "../bridge/qt_event_loop.h"
 #include "support/file_size_limit.h"
 #include "../files/test_files.h"
+#include "support/fifo_watch.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -93,6 +94,11 @@ TEST_F(RecipeSidecarStoreTest, FingerprintCoversTheFirst64KiBAndTheSize) {
   writeFile(photo("empty.jpg"), {});
   EXPECT_EQ(contentFingerprint(photo("empty.jpg")), std::nullopt);
   EXPECT_EQ(contentFingerprint(photo("missing.jpg")), std::nullopt);
+  // A pipe named like a photo has no content to take: reading it would wait
+  // for a writer.
+  const test::FifoWatch pipe(photo("fifo.jpg").toStdString());
+  EXPECT_EQ(contentFingerprint(photo("fifo.jpg")), std::nullopt);
+  EXPECT_FALSE(pipe.readerWaited());
 }
 
 TEST_F(RecipeSidecarStoreTest, SaveThenFlushWritesAtOnceAndOnlyOnce) {

@@ -4,6 +4,7 @@
 
 #include "files/exiv2_setup.h"
 #include "bridge/shared_engine.h"
+#include "support/fifo_watch.h"
 #include "support/image_fixtures.h"
 #include "support/image_readback.h"
 #include "support/synthetic_dng.h"
@@ -273,16 +274,22 @@ class ExportLogCapture {
 TEST_F(ExportMetadataTest, AnUnreadableSourceLeavesTheExportAsItWasAndLogsOnce) {
   const QString text = work_->filePath("notes.txt");
   writeAll(text, "not a photo\n");
-  for (const QString format : {"jpeg", "tiff"}) {
-    const QString target = exported(format);
-    const QByteArray original = readAll(target);
-    ExportLogCapture log;
-    EXPECT_FALSE(ExportMetadata::apply(text, target, true, 300));
-    EXPECT_EQ(readAll(target), original);
-    ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines()[0].contains(target)) << log.lines()[0].toStdString();
-    EXPECT_TRUE(leftovers().isEmpty());
+  // A pipe named like a photo is refused rather than waited on.
+  const test::FifoWatch pipe(work_->filePath("fifo.jpg").toStdString());
+  for (const QString &source : {text, work_->filePath("fifo.jpg")}) {
+    for (const QString format : {"jpeg", "tiff"}) {
+      SCOPED_TRACE(source.toStdString() + " " + format.toStdString());
+      const QString target = exported(format);
+      const QByteArray original = readAll(target);
+      ExportLogCapture log;
+      EXPECT_FALSE(ExportMetadata::apply(source, target, true, 300));
+      EXPECT_EQ(readAll(target), original);
+      ASSERT_EQ(log.lines().size(), 1);
+      EXPECT_TRUE(log.lines()[0].contains(target)) << log.lines()[0].toStdString();
+      EXPECT_TRUE(leftovers().isEmpty());
+    }
   }
+  EXPECT_FALSE(pipe.readerWaited());
   // An export that is no image at all is left alone too.
   ExportLogCapture log;
   EXPECT_FALSE(ExportMetadata::stampResolution(text, 300));

@@ -1,0 +1,22 @@
+#include "library/photo_reads_at_quit.h"
+
+#include "kit/fan_out_pool.h"
+#include "kit/file_reading_pool.h"
+#include "library/thumbnail_provider.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
+namespace vornel::library {
+
+bool photoReadsEndWithin(std::chrono::milliseconds bound) {
+  const QDeadlineTimer deadline(bound);
+  const auto left = [&] { return int(std::max<qint64>(0, deadline.remainingTime())); };
+  // Thumbnails not started yet are dropped at once; the scans wait for what
+  // they spread over the fan-out pool, so they are waited for before it.
+  return ThumbnailProvider::shared().dropPendingAndWait(left()) && kit::fileReadingPool()->waitForDone(left()) &&
+         kit::fanOutPool()->waitForDone(left());
+}
+
+}  // namespace vornel::library
