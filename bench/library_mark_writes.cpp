@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -51,15 +52,17 @@ void BM_MarkBatchInFolder(benchmark::State &state) {
     marked << jpegAt(QDir(folder).filePath(names[i * (folderFiles / kMarkedPhotos)]));
 
   int generation = 0;
+  double seconds = 0;
   for (auto _ : state) {
     ++generation;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kMarkedPhotos; ++i)
       if (!bridge::XmpSidecarWriter::write(PhotoCullState((i + generation) % 6, CullFlag((i + generation) % 3)),
                                            marked[i]))
         std::abort();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["msPerMark"] = benchmark::Counter(
-      double(kMarkedPhotos) / 1e3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["msPerMark"] = benchmark::Counter(seconds * 1e3 / kMarkedPhotos, benchmark::Counter::kAvgIterations);
 }
 
 // One batch a run, in a new folder each time.
