@@ -11,6 +11,19 @@
 
 namespace vornel::bridge {
 
+namespace {
+
+// Whether the replacement's answer is a success; else its reason goes into
+// `failure` in words, and into errno.
+bool fileReplacementSucceeded(int error, QString *failure) {
+  if (error == 0) return true;
+  if (failure) *failure = QString::fromLocal8Bit(std::strerror(error));
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
 std::optional<QByteArray> readWholeFile(const QString &path) {
   QFile file;
   if (!openRegularFile(file, path)) return std::nullopt;
@@ -25,12 +38,15 @@ bool writeAllBytes(int file, QByteArrayView bytes) {
 
 bool replaceFileWith(const QString &path, const std::function<bool(int file)> &write, QString *failure,
                      FileTimes times) {
-  const int error = files::replace_file(QFile::encodeName(path).toStdString(), write,
-                                        times == FileTimes::Keep ? files::FileTimes::keep : files::FileTimes::renew);
-  if (error == 0) return true;
-  if (failure) *failure = QString::fromLocal8Bit(std::strerror(error));
-  errno = error;
-  return false;
+  return fileReplacementSucceeded(
+      files::replace_file(QFile::encodeName(path).toStdString(), write,
+                          times == FileTimes::Keep ? files::FileTimes::keep : files::FileTimes::renew),
+      failure);
+}
+
+bool copyFileAlike(const QString &source, const QString &destination, QString *failure) {
+  return fileReplacementSucceeded(
+      files::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString()), failure);
 }
 
 bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *failure, FileTimes times) {

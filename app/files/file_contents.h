@@ -19,8 +19,11 @@ std::optional<QByteArray> readWholeFile(const QString &path);
 // checked, and is renamed over the target at once; on any failure the target
 // is left exactly as it was, and a kill at any moment leaves nothing else in
 // the folder (where the file system has no unnamed files, a hidden temporary
-// file that the next write into the folder removes). An existing target keeps
-// its permissions, and a symbolic link is written through, not replaced.
+// file that a later write into the folder removes). The file that replaces an
+// existing target is like it in all but its bytes: its owner and group where
+// the process may give them, its extended attributes (the desktop's tags and
+// comments, the access list) and its permissions, never granting anyone more
+// than before. A symbolic link is written through, not replaced.
 // `failure` gets the reason in words when it fails, and errno holds it. With
 // FileTimes::Keep the new file takes the old one's access and modification
 // times.
@@ -32,6 +35,12 @@ bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *fail
 // open file: false, with errno set, when it cannot write them all.
 bool replaceFileWith(const QString &path, const std::function<bool(int file)> &write, QString *failure = nullptr,
                      FileTimes times = FileTimes::Renew);
+
+// Copies the file `source` to `destination` in the same one step: the copy
+// is like the source in all but its name (owner and group where the process
+// may give them, extended attributes, permissions, access and modification
+// times). `failure` gets the reason in words when it fails.
+bool copyFileAlike(const QString &source, const QString &destination, QString *failure = nullptr);
 
 // Writes every byte into the open file, going on after short writes; false,
 // with errno set, when the file cannot take them all.

@@ -1,5 +1,7 @@
 #include "base/file_replacement.h"
 
+#include "base/file_likeness.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <ctime>
+#include <mutex>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace vornel::files {
@@ -26,6 +30,10 @@ constexpr std::time_t unlocked_leftover_age = 60;
 // Where nothing can be locked, age alone tells: no write takes an hour
 // without touching its file.
 constexpr std::time_t unlockable_leftover_age = 3600;
+// Leftovers come only from writers killed meanwhile: a folder written to all
+// day is looked through again now and then, not at every write (reading a
+// folder of tens of thousands of photos costs more than the write itself).
+constexpr std::chrono::hours sweep_interval{1};
 
 // The file the path finally names: links followed, a relative one resolved
 // against its own folder. A dangling link names its missing target.
@@ -129,8 +137,9 @@ void sync_folder(const std::string &folder) {
   ::close(fd);
 }
 
-bool abandoned(int file, const struct stat &status) {
-  const std::time_t age = std::time(nullptr) - status.st_mtim.tv_sec;
+bool abandoned(int file, const struct stat &status, std::time_t now) {
+  if (status.st_uid != ::geteuid()) return false;
+  const std::time_t age = now - status.st_ctim.tv_sec;
   if (::flock(file, LOCK_EX | LOCK_NB) == 0) return age >= unlocked_leftover_age;
   if (errno == EWOULDBLOCK) return false;  // a writer is on it
   return age >= unlockable_leftover_age;
@@ -140,17 +149,92 @@ bool abandoned(int file, const struct stat &status) {
 // still failed.
 int failure() { return errno != 0 ? errno : EIO; }
 
-void remove_if_abandoned(int folder, const char *name) {
+void remove_if_abandoned(int folder, const char *name, std::time_t now) {
   const int file = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (file < 0) return;
   struct stat status {};
   struct stat named {};
   // The name must still be the file looked at when it goes.
-  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && abandoned(file, status) &&
+  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && abandoned(file, status, now) &&
       ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == status.st_dev &&
       named.st_ino == status.st_ino)
     ::unlinkat(folder, name, 0);
   ::close(file);
+}
+
+// Whether a write into `folder` looks through it for leftovers: the first
+// one of this process does, and the first after each sweep_interval. Writes
+// run on several threads; one of them sweeps.
+bool sweep_due(const std::string &folder) {
+  using Clock = std::chrono::steady_clock;
+  struct Sweeps {
+    std::mutex lock;
+    std::unordered_map<std::string, Clock::time_point> last;
+  };
+  // Never destroyed: a writer thread may still run while the process exits.
+  static Sweeps *const sweeps = new Sweeps;
+  const Clock::time_point now = Clock::now();
+  const std::lock_guard<std::mutex> hold(sweeps->lock);
+  // Only the folders written to lately are kept.
+  std::erase_if(sweeps->last, [now](const auto &sweep) { return now - sweep.second >= sweep_interval; });
+  return sweeps->last.emplace(folder, now).second;
+}
+
+// Held until the rename: a sweep leaves a locked file alone. A sweep looking
+// at the file may hold the lock for a moment, so the writer waits for it
+// rather than go on without. Where the file system has no locks, the sweeps
+// go by age alone.
+void hold_lock(int file) {
+  while (::flock(file, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+bool copy_bytes(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
+  }
+}
+
+// Writes the file named `target` (not a link) in one step. `like`: the file
+// the new one is to be like in all but its bytes; nothing for a new file.
+int put_file(const std::string &target, const ContentWriter &write, const std::optional<FileLikeness> &like,
+             FileTimes times) {
+  const std::string folder = folder_of(target);
+  if (sweep_due(folder)) remove_leftover_temporaries(folder);
+
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  Temporary temporary;
+  if (!open_temporary(folder, temporary)) return failure();
+  hold_lock(temporary.fd);
+  // Nobody else reads the bytes before the file is like the old one.
+  if (like) ::fchmod(temporary.fd, S_IRUSR | S_IWUSR);
+  errno = 0;
+  if (!write(temporary.fd)) return failure();
+  if (like) {
+    // After the last write, which would clear a set-user bit and renew the
+    // times; failing to carry any of it over is no reason to lose the bytes.
+    take_likeness(temporary.fd, *like);
+    if (times == FileTimes::keep) {
+      const struct timespec kept[2] = {like->status.st_atim, like->status.st_mtim};
+      ::futimens(temporary.fd, kept);
+    }
+  }
+  if (::fsync(temporary.fd) != 0) return failure();
+  // A new file takes its own name at once, so nothing else ever shows; one
+  // made by someone else meanwhile is replaced as any existing file.
+  const bool created = temporary.path.empty() && !exists && link_unnamed(temporary.fd, target);
+  if (!created) {
+    if (temporary.path.empty() && !name_temporary(folder, temporary)) return failure();
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) return failure();
+    temporary.path.clear();  // it is the target now
+  }
+  sync_folder(folder);
+  return 0;
 }
 
 }  // namespace
@@ -162,11 +246,11 @@ bool temporary_name_matches(std::string_view name) {
   return unique.find_first_not_of(temporary_alphabet) == std::string_view::npos;
 }
 
-void remove_leftover_temporaries(const std::string &folder) {
+void remove_leftover_temporaries(const std::string &folder, std::time_t now) {
   DIR *listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   while (const dirent *entry = ::readdir(listing))
-    if (temporary_name_matches(entry->d_name)) remove_if_abandoned(::dirfd(listing), entry->d_name);
+    if (temporary_name_matches(entry->d_name)) remove_if_abandoned(::dirfd(listing), entry->d_name, now);
   ::closedir(listing);
 }
 
@@ -188,36 +272,17 @@ bool write_all(int file, const void *bytes, std::size_t size) {
 
 int replace_file(const std::string &path, const ContentWriter &write, FileTimes times) {
   const std::string target = resolved_target(path);
-  const std::string folder = folder_of(target);
-  remove_leftover_temporaries(folder);
+  return put_file(target, write, likeness_at(target), times);
+}
 
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  Temporary temporary;
-  if (!open_temporary(folder, temporary)) return failure();
-  // Held until the rename: another writer's sweep leaves a locked file alone.
-  ::flock(temporary.fd, LOCK_EX | LOCK_NB);
-  // Best effort: some file systems have no permissions to keep.
-  if (exists) ::fchmod(temporary.fd, existing.st_mode & 07777);
-  errno = 0;
-  if (!write(temporary.fd)) return failure();
-  // Set after the last write, which would renew them; failing to keep them
-  // is no reason to lose the bytes.
-  if (exists && times == FileTimes::keep) {
-    const struct timespec kept[2] = {existing.st_atim, existing.st_mtim};
-    ::futimens(temporary.fd, kept);
-  }
-  if (::fsync(temporary.fd) != 0) return failure();
-  // A new file takes its own name at once, so nothing else ever shows; one
-  // made by someone else meanwhile is replaced as any existing file.
-  const bool created = temporary.path.empty() && !exists && link_unnamed(temporary.fd, target);
-  if (!created) {
-    if (temporary.path.empty() && !name_temporary(folder, temporary)) return failure();
-    if (::rename(temporary.path.c_str(), target.c_str()) != 0) return failure();
-    temporary.path.clear();  // it is the target now
-  }
-  sync_folder(folder);
-  return 0;
+int copy_file(const std::string &source, const std::string &destination) {
+  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return failure();
+  const int failed = put_file(
+      resolved_target(destination), [from](int file) { return copy_bytes(from, file); }, likeness_of(from),
+      FileTimes::keep);
+  ::close(from);
+  return failed;
 }
 
 }  // namespace vornel::files

@@ -5,6 +5,7 @@
 // photos carrying marks, XMP sidecars, exports, settings and edits.
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,23 @@ enum class FileTimes { renew, keep };
 // target at once. A kill before then leaves nothing in the folder. Where
 // the file system has no unnamed files, the contents go to a hidden file
 // named as temporary_name_matches() recognises. A symbolic link is written
-// through, not replaced; an existing target keeps its permission bits (a new
-// one gets 0666 less the umask), and with FileTimes::keep its access and
-// modification times. Leftovers of earlier, killed writes in the folder are
-// removed first (remove_leftover_temporaries). Answers 0, or the errno of
-// what failed.
+// through, not replaced. A new file gets 0666 less the umask; the file that
+// replaces an existing one is like it in all but its bytes (take_likeness:
+// its owner and group where the process may give them, its extended
+// attributes and access list, its mode, never granting more than before),
+// and with FileTimes::keep it keeps its access and modification times. The
+// name is replaced, not the file: other hard links to it keep the old
+// bytes. The first write into a folder, and the first after a while, removes
+// the leftovers of earlier, killed writes there
+// (remove_leftover_temporaries). Answers 0, or the errno of what failed.
 int replace_file(const std::string &path, const ContentWriter &write, FileTimes times = FileTimes::renew);
+
+// Writes a copy of the file `source` at `destination` in the same one step,
+// through a link there, replacing what the name held. The copy is like the
+// source in all but its name, as a replacement is like the file it
+// replaces, its access and modification times too. Answers 0, or the errno
+// of what failed.
+int copy_file(const std::string &source, const std::string &destination);
 
 // Writes every byte, going on after short writes; false with errno set (a
 // write that takes nothing is ENOSPC).
@@ -41,11 +53,14 @@ bool write_all(int file, const void *bytes, std::size_t size);
 bool temporary_name_matches(std::string_view name);
 
 // Removes our temporary files from `folder` that no writer is still working
-// on: their lock is free (a killed writer's lock goes with it), and they were
-// last written a minute ago or longer, so that a writer that has just created
-// its file and not yet locked it keeps it. Where the file system cannot lock
-// files, only those last written an hour ago or longer go. Anything else in
-// the folder is left alone, whatever its name.
-void remove_leftover_temporaries(const std::string &folder);
+// on: the running user's own (another user's are theirs to clean), whose
+// lock is free (a killed writer's lock goes with it), and whose status last
+// changed a minute before `now` or earlier, so that a writer that has just
+// created its file and not yet locked it keeps it. The modification time
+// says nothing here: a writer sets the old file's back on its copy before
+// the rename. Where the file system cannot lock files, only those an hour
+// old or older go. Anything else in the folder is left alone, whatever its
+// name.
+void remove_leftover_temporaries(const std::string &folder, std::time_t now = std::time(nullptr));
 
 }  // namespace vornel::files

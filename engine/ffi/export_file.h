@@ -12,8 +12,9 @@ namespace vornel::ffi {
 
 // Writes a finished export so that the target is either left as it was or
 // holds the whole new file, and a kill leaves nothing else in its folder
-// (files::replace_file, through links; the target's permission bits kept
-// when it exists). A target that is one of
+// (files::replace_file, through links; an existing target's owner, group,
+// mode, extended attributes and access list kept as far as the process
+// may). A target that is one of
 // `protected_files` (compared by identity, through links) is refused: the
 // engine never writes into a photo file. Failures answer the operating
 // system's description; missing folders are not created.

@@ -2,6 +2,7 @@
 
 #include "kit/file_reading_pool.h"
 #include "document/recipe_sidecar_store.h"
+#include "files/file_contents.h"
 #include "files/xmp_sidecar_writer.h"
 #include "kit/future_result.h"
 #include "library/cull_store.h"
@@ -35,8 +36,9 @@ using kit::onResult;
 
 namespace {
 
-// Makes the new folder and copies the sidecar folder's contents into it:
-// nothing on success, else the reason. An existing folder is not reused, so a
+// Makes the new folder and copies the sidecar folder's contents into it,
+// each file like its original (owner, permissions, extended attributes,
+// times): nothing on success, else the reason. An existing folder is not reused, so a
 // backup never mixes with an earlier one.
 std::optional<QString> copyEdits(const QString &source, const QString &destination) {
   if (::mkdir(QFile::encodeName(destination).constData(), 0777) != 0)
@@ -51,8 +53,8 @@ std::optional<QString> copyEdits(const QString &source, const QString &destinati
       if (!QDir().mkpath(target)) return QStringLiteral("Couldn’t create %1").arg(target);
       continue;
     }
-    QFile file(entry.filePath());
-    if (!file.copy(target)) return file.errorString();
+    QString failure;
+    if (!bridge::copyFileAlike(entry.filePath(), target, &failure)) return failure;
   }
   return std::nullopt;
 }

@@ -81,12 +81,13 @@ TEST_F(SaveFileAtomicallyTest, ReplacesTheFileKeepingItsPermissionsAndItsLink) {
   EXPECT_EQ(entries(), (QStringList{"fresh.json", "linked.json", "settings.json"}));
 }
 
-TEST_F(SaveFileAtomicallyTest, AWriteClearsTheFolderOfAKilledWritesCopyAndNothingElse) {
-  // An hour-old copy that a killed write left, and a hidden file of some
+TEST_F(SaveFileAtomicallyTest, AWriteLeavesACopyJustWrittenAndOtherProgramsFilesAlone) {
+  // A copy another write has just finished, its modification time set an
+  // hour back to the photo's own before its rename, and a hidden file of some
   // other program's that looks alike.
-  const QString leftover = QStringLiteral(".vornel-7f3k9q2m4x8b1z6d.tmp");
+  const QString justWritten = QStringLiteral(".vornel-7f3k9q2m4x8b1z6d.tmp");
   const QString foreign = QStringLiteral(".IMG_0042.JPG.7f3k9q.tmp");
-  for (const QString &name : {leftover, foreign}) {
+  for (const QString &name : {justWritten, foreign}) {
     writeFile(path(name), QByteArray(4'000, 'h'));
     const struct timespec anHourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), anHourAgo, 0), 0);
@@ -95,7 +96,7 @@ TEST_F(SaveFileAtomicallyTest, AWriteClearsTheFolderOfAKilledWritesCopyAndNothin
 
   ASSERT_TRUE(saveFileAtomically(path("IMG_0042.JPG"), "new", nullptr, FileTimes::Keep));
   EXPECT_EQ(readFile(path("IMG_0042.JPG")), "new");
-  EXPECT_EQ(entries(), (QStringList{foreign, "IMG_0042.JPG"}));
+  EXPECT_EQ(entries(), (QStringList{foreign, justWritten, "IMG_0042.JPG"}));
 }
 
 }  // namespace

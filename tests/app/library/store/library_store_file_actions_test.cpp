@@ -10,6 +10,14 @@
 #include <QImage>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
 namespace vornel::library::test {
 namespace {
 
@@ -120,6 +128,14 @@ TEST_F(LibraryStoreFileActionsTest, ABackupCopiesEveryEditIntoANewDatedFolder) {
 
   const LibraryPhoto edited = photo("a.jpg", 10, true);
   saveSidecar(edited.id);
+  store->recipeStore().flush();
+  // The saved edits are the user's alone, carry a note of the desktop's and
+  // were saved a day ago.
+  const QByteArray saved = QFile::encodeName(store->recipeStore().fileURL(edited.id).toLocalFile());
+  ASSERT_EQ(::chmod(saved.constData(), 0600), 0);
+  const bool noted = ::setxattr(saved.constData(), "user.xdg.comment", "before the reshoot", 18, 0) == 0;
+  const struct timespec aDayAgo[2] = {{std::time(nullptr) - 86400, 0}, {std::time(nullptr) - 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, saved.constData(), aDayAgo, 0), 0);
   store->backUpEdits();
   EXPECT_EQ(dialogs->asked, QStringList{"Choose a folder to copy your saved edits into. | Back Up"});
   EXPECT_EQ(store->statusMessage(), "Backing up edits…");
@@ -130,6 +146,17 @@ TEST_F(LibraryStoreFileActionsTest, ABackupCopiesEveryEditIntoANewDatedFolder) {
       QDir(*dialogs->folder)
           .filePath("Vornel Edits Backup 2025-03-14T09-26-53Z/" + store->recipeStore().fileURL(edited.id).fileName());
   EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+  struct stat original {};
+  struct stat copied {};
+  ASSERT_EQ(::stat(saved.constData(), &original), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &copied), 0);
+  EXPECT_EQ(copied.st_mode & 07777, 0600u) << "nobody else reads the copy either";
+  EXPECT_EQ(copied.st_mtim.tv_sec, original.st_mtim.tv_sec);
+  if (noted) {
+    char note[64] = {};
+    const ssize_t length = ::getxattr(QFile::encodeName(copy).constData(), "user.xdg.comment", note, sizeof note);
+    EXPECT_EQ(std::string(note, std::max<ssize_t>(length, 0)), "before the reshoot");
+  }
 
   // The same second again: the folder exists, and nothing is mixed into it.
   store->backUpEdits();
