@@ -125,6 +125,10 @@ class EditSession : public QObject {
   // by openingPreviewChanged).
   bool openingFrameShown() const { return openPreviewCleared_; }
   const std::optional<QString> &pendingPhotoPath() const { return pendingPhotoPath_; }
+  // The photo asked for last, whether it opened, failed or is still on its
+  // way: the photographer has moved to it even when the canvas still shows
+  // the one before.
+  const std::optional<QString> &requestedPhotoPath() const { return requestedPhotoPath_; }
   int openGeneration() const { return openGeneration_; }
   bool isRendering() const { return isRendering_; }
   bool metalSurfaceAttached() const { return metalSurfaceAttached_; }
@@ -616,6 +620,7 @@ class EditSession : public QObject {
   bool usingReadback_ = false;
   std::optional<QImage> openingPreview_{};
   std::optional<QString> pendingPhotoPath_{};
+  std::optional<QString> requestedPhotoPath_{};
   int openGeneration_ = 0;
   bool openPreviewCleared_ = false;
   bool isRendering_ = false;
