@@ -159,7 +159,10 @@ class EditSession : public QObject {
   bridge::CropM shownCrop() const;
   // How canvas points of a canvas of that size meet the photo's frame now.
   CanvasMap canvasMap(QSizeF canvasSize) const;
-  // Physical display pixels per image pixel with the whole photo fitted.
+  // The pixels of the picture the canvas shows (shownCrop), as the engine
+  // renders them before any resize.
+  QSize shownPictureSize() const;
+  // Physical display pixels per pixel of the picture shown, fitted.
   double viewportFitScale() const;
   double actualViewportScale() const;
   double megapixels() const { return double(photoWidth_) * double(photoHeight_) / 1e6; }
