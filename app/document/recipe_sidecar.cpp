@@ -84,7 +84,9 @@ void RecipeSidecar::apply(EditDoc &doc) const {
   doc.selectedMaskIndex = selectedMaskIndex;
   doc.spots = spots.value_or(QList<SpotHealM>{});
   doc.selectedSpotIndex = selectedSpotIndex;
-  doc.crop = crop;
+  // As the crop tool keeps it: a crop written elsewhere may be narrower than
+  // the tool allows, and the canvas's tools must land on what is rendered.
+  doc.crop = crop.clamped();
   doc.stamp = stamp;
   doc.selectedPreset = selectedPreset;
   doc.rawWhiteBalance = rawWhiteBalance;

@@ -82,6 +82,10 @@ bool EditSession::suppressFraming() const {
 
 bridge::CropM EditSession::shownCrop() const { return readbackCrop(doc_.crop, suppressFraming()); }
 
+QSize EditSession::shownPictureSize() const {
+  return shownCrop().outputSize(QSize(int(photoWidth_), int(photoHeight_)));
+}
+
 CanvasMap EditSession::canvasMap(QSizeF canvasSize) const {
   const CropMapping picture(shownCrop(), QSize(int(photoWidth_), int(photoHeight_)));
   const QSize size = picture.pictureSize();
@@ -104,12 +108,17 @@ double EditSession::backingFactor() const {
              : 1.0;
 }
 
+// Measured on the picture shown, cropped and turned, not on the whole photo:
+// at 1 each of its pixels, the pixels an export at full size has, takes one
+// display pixel, in every crop.
 double EditSession::viewportFitScale() const {
-  if (photoWidth_ < 1 || photoHeight_ < 1) return 1;
+  const QSize shown = shownPictureSize();
+  if (shown.width() < 1 || shown.height() < 1) return 1;
   if (!(canvasLogicalSize_.width() > 1) || !(canvasLogicalSize_.height() > 1)) return 1;
-  const QRectF fitted = ViewportPhysics::fittedImageRect(photoWidth_, photoHeight_, canvasLogicalSize_, displayInset());
+  const QRectF fitted =
+      ViewportPhysics::fittedImageRect(shown.width(), shown.height(), canvasLogicalSize_, displayInset());
   if (!(fitted.width() > 1)) return 1;
-  const double scale = backingFactor() * fitted.width() / double(photoWidth_);
+  const double scale = backingFactor() * fitted.width() / double(shown.width());
   return std::clamp(scale, ViewportPhysics::minZoom, ViewportPhysics::maxZoom);
 }
 

@@ -125,6 +125,10 @@ class EditSession : public QObject {
   // by openingPreviewChanged).
   bool openingFrameShown() const { return openPreviewCleared_; }
   const std::optional<QString> &pendingPhotoPath() const { return pendingPhotoPath_; }
+  // The photo asked for last, whether it opened, failed or is still on its
+  // way: the photographer has moved to it even when the canvas still shows
+  // the one before.
+  const std::optional<QString> &requestedPhotoPath() const { return requestedPhotoPath_; }
   int openGeneration() const { return openGeneration_; }
   bool isRendering() const { return isRendering_; }
   bool metalSurfaceAttached() const { return metalSurfaceAttached_; }
@@ -155,7 +159,10 @@ class EditSession : public QObject {
   bridge::CropM shownCrop() const;
   // How canvas points of a canvas of that size meet the photo's frame now.
   CanvasMap canvasMap(QSizeF canvasSize) const;
-  // Physical display pixels per image pixel with the whole photo fitted.
+  // The pixels of the picture the canvas shows (shownCrop), as the engine
+  // renders them before any resize.
+  QSize shownPictureSize() const;
+  // Physical display pixels per pixel of the picture shown, fitted.
   double viewportFitScale() const;
   double actualViewportScale() const;
   double megapixels() const { return double(photoWidth_) * double(photoHeight_) / 1e6; }
@@ -616,6 +623,7 @@ class EditSession : public QObject {
   bool usingReadback_ = false;
   std::optional<QImage> openingPreview_{};
   std::optional<QString> pendingPhotoPath_{};
+  std::optional<QString> requestedPhotoPath_{};
   int openGeneration_ = 0;
   bool openPreviewCleared_ = false;
   bool isRendering_ = false;

@@ -37,6 +37,7 @@ int EditSession::beginOpen(const QString &path) {
   ++openGeneration_;
   emit openGenerationChanged();
   assign(pendingPhotoPath_, std::optional<QString>(path), &EditSession::pendingPhotoPathChanged);
+  requestedPhotoPath_ = path;
   openPreviewCleared_ = false;
   assignImage(openingPreview_, std::nullopt, &EditSession::openingPreviewChanged);
   return openGeneration_;

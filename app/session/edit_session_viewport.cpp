@@ -35,7 +35,7 @@ QPointF EditSession::constrainedPan(QPointF pan, std::optional<double> zoomScale
   const double zoom = zoomScale.value_or(viewport_->zoomScale());
   const double inset = displayInset();
   // The pan moves the picture the canvas shows, cropped and turned.
-  const QSize shown = canvasMap(canvasLogicalSize_).picture().pictureSize();
+  const QSize shown = shownPictureSize();
   return rubberBand
              ? ViewportPhysics::rubberBandPan(pan, shown.width(), shown.height(), canvasLogicalSize_, inset, zoom)
              : ViewportPhysics::clampPan(pan, shown.width(), shown.height(), canvasLogicalSize_, inset, zoom);
@@ -45,7 +45,7 @@ void EditSession::applyZoom(double zoomScale, QPointF anchor, bool animated) {
   const double zoom =
       std::min(std::max(zoomScale, ViewportPhysics::minZoom), ViewportPhysics::maxZoom / viewportFitScale());
   const double oldZoom = ViewportPhysics::explicitScale(viewport_->zoomScale());
-  const QSize shown = canvasMap(canvasLogicalSize_).picture().pictureSize();
+  const QSize shown = shownPictureSize();
   const QPointF pan = ViewportPhysics::anchoredPan(oldZoom, zoom, viewport_->panOffset(), anchor, shown.width(),
                                                    shown.height(), canvasLogicalSize_, displayInset());
   viewport_->setZoomAndPan(zoom, constrainedPan(pan, zoom, false), animated);

@@ -25,6 +25,14 @@ bool isRawPhoto(const LibraryPhoto &photo) {
   return photo.isRaw || LibraryFormats::isRaw(QFileInfo(photo.url.path()).suffix());
 }
 
+// The place of the first photo with that path, or -1.
+qsizetype navigationIndexOf(const QList<LibraryPhoto> &photos, const std::optional<QString> &path) {
+  if (!path) return -1;
+  for (qsizetype i = 0; i < photos.size(); ++i)
+    if (photos[i].id == *path) return i;
+  return -1;
+}
+
 }  // namespace
 
 void LibraryStore::openFile(const QUrl &url) {
@@ -97,10 +105,7 @@ void LibraryStore::finishOpen(int generation, const QString &path, bridge::Engin
 
 void LibraryStore::preheatAdjacentRawPreviews(const QString &path) {
   const QList<LibraryPhoto> photos = navigationPhotos();
-  qsizetype at = -1;
-  for (qsizetype i = 0; i < photos.size() && at < 0; ++i) {
-    if (photos[i].id == path) at = i;
-  }
+  const qsizetype at = navigationIndexOf(photos, path);
   if (at < 0) return;
   QList<QUrl> files;
   for (const qsizetype offset : {-2, -1, 1, 2}) {
@@ -131,15 +136,18 @@ void LibraryStore::openInDevelop(const QString &path) {
 void LibraryStore::openAdjacent(int offset) {
   const QList<LibraryPhoto> photos = navigationPhotos();
   if (photos.isEmpty()) return;
-  if (const std::optional<QString> &open = d_->session->photoPath()) {
-    for (qsizetype i = 0; i < photos.size(); ++i) {
-      if (photos[i].id != *open) continue;
-      const qsizetype target = i + offset;
-      if (target >= 0 && target < photos.size()) openFile(photos[target].url);
-      return;
-    }
+  // A step goes from the photo asked for last, also when it could not be
+  // opened, so that one damaged file does not stop the way through a
+  // folder; Develop meanwhile shows the last photo that opened, and steps go
+  // from that one once the photo asked for has left the list.
+  qsizetype at = navigationIndexOf(photos, d_->session->requestedPhotoPath());
+  if (at < 0) at = navigationIndexOf(photos, d_->session->photoPath());
+  if (at < 0) {
+    openFile(photos.first().url);
+    return;
   }
-  openFile(photos.first().url);
+  const qsizetype target = at + offset;
+  if (target >= 0 && target < photos.size()) openFile(photos[target].url);
 }
 
 void LibraryStore::developContextPhoto() {

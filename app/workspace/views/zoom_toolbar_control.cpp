@@ -79,6 +79,10 @@ ZoomToolbarControl::ZoomToolbarControl(session::EditSession &session, QWidget *p
   connect(&session_, &session::EditSession::photoIdChanged, this, &ZoomToolbarControl::sync);
   connect(&session_, &session::EditSession::canvasLogicalSizeChanged, this, &ZoomToolbarControl::sync);
   connect(&session_, &session::EditSession::photoSizeChanged, this, &ZoomToolbarControl::sync);
+  // The scale is measured on the picture shown: its crop, and the tools
+  // that show the whole frame, change it at the same zoom.
+  connect(&session_, &session::EditSession::docChanged, this, &ZoomToolbarControl::sync);
+  connect(&session_.viewport(), &session::ViewportState::destinationChanged, this, &ZoomToolbarControl::sync);
   sync();
 }
 

@@ -185,6 +185,30 @@ TEST(RecipeSidecar, ABrokenPartAnywhereMakesTheWholeFileUnreadable) {
   for (const auto &c : cases) EXPECT_FALSE(decodeRecipeSidecar(QByteArray::fromStdString(c.document.dump()))) << c.name;
 }
 
+// A crop written elsewhere, narrower or wider-angled than the crop tool
+// allows, opens as the tool keeps crops, in the photo's edit as in its
+// versions and history, so that what is rendered and what the canvas maps
+// are one crop. The file keeps what it holds until an edit is saved.
+TEST(RecipeSidecar, AStoredCropOpensAsTheCropToolKeepsIt) {
+  const Json crop = {{"x", 0.98}, {"y", -0.2}, {"w", 0.01}, {"h", 0.4}, {"angle", 60}, {"rotateQuarters", 6}};
+  const CropM expected{.x = 0.95, .y = 0, .w = 0.05, .h = 0.4, .angle = 45, .rotateQuarters = 2};
+  Json nested = minimalDoc();
+  nested["crop"] = crop;
+  Json document = nested;
+  document["versions"] = Json::array({{{"id", "V"}, {"name", "N"}, {"doc", nested}}});
+  document["history"] = Json::array({{{"id", "H"}, {"label", "Crop"}, {"doc", nested}}});
+
+  const auto read = decodeRecipeSidecar(QByteArray::fromStdString(document.dump()));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->toEditDoc().crop, expected);
+  EditDoc opened;
+  read->apply(opened);
+  EXPECT_EQ(opened.crop, expected);
+  EXPECT_EQ(read->versions->at(0).toVersion().doc.crop, expected);
+  EXPECT_EQ(read->history->at(0).toStep().doc.crop, expected);
+  EXPECT_EQ(storedJson(*read)["crop"]["w"], 0.01);
+}
+
 TEST(RecipeSidecar, OptionalNullsAndUnknownKeysAreIgnored) {
   Json document = minimalDoc();
   document["lensCorrection"] = false;

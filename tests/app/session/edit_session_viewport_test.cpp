@@ -25,6 +25,43 @@ TEST_F(EditSessionViewportTest, FitScaleCountsSurfacePixels) {
   EXPECT_DOUBLE_EQ(session.viewportFitScale(), 0.5);
 }
 
+// Actual size is one display pixel per pixel of the picture shown, as an
+// export at full size has it, however the photo is cropped or turned, on a
+// display of two pixels per point; the percentage, the steps and the fit
+// measure the same picture, and the canvas mapping places it at that scale.
+TEST_F(EditSessionViewportTest, ActualSizeIsOnePixelPerPixelOfThePictureShown) {
+  struct Case {
+    const char *name;
+    CropM crop;
+    QSize picture;
+  };
+  const Case cases[] = {
+      {"whole", CropM{}, {3000, 2000}},
+      {"cropped by a fifth", CropM{.x = 0.1, .y = 0.1, .w = 0.8, .h = 0.8}, {2400, 1600}},
+      {"turned and cropped", CropM{.x = 0.1, .y = 0.2, .w = 0.5, .h = 0.7, .rotateQuarters = 1}, {1000, 2100}},
+      {"straightened", CropM{.x = 0.12, .y = 0.12, .w = 0.76, .h = 0.76, .angle = 6}, {2280, 1520}},
+  };
+  attach({1000, 800}, 2000, 1600);
+  install(photo(QStringLiteral("ffi-1"), 3000, 2000));
+  // Display pixels per picture pixel, as the canvas lays the picture out.
+  const auto shownScale = [&] {
+    return 2 * session.canvasMap({1000, 800}).rect().width() / session.shownPictureSize().width();
+  };
+  for (const Case &c : cases) {
+    session.setCrop(c.crop);
+    session.zoomFit();
+    EXPECT_EQ(session.shownPictureSize(), c.picture) << c.name;
+    EXPECT_NEAR(session.actualViewportScale(), shownScale(), 1e-9) << c.name;
+    session.zoomActual();
+    EXPECT_NEAR(shownScale(), 1, 1e-9) << c.name;
+    EXPECT_NEAR(session.actualViewportScale(), 1, 1e-9) << c.name;
+    session.zoomIn();
+    EXPECT_NEAR(shownScale(), 2, 1e-9) << c.name;
+    session.zoomOut();
+    EXPECT_NEAR(shownScale(), 1, 1e-9) << c.name;
+  }
+}
+
 TEST_F(EditSessionViewportTest, ZoomStepsOnALargePhoto) {
   openWithFitScale(0.25);
   session.zoomIn();

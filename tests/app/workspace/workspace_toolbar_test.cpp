@@ -178,6 +178,13 @@ TEST_F(WorkspaceToolbarTest, ZoomSliderFollowsTheViewportAndSpeaksTheZoom) {
   store->session().zoomActual();
   ASSERT_TRUE(waitFor([&] { return std::abs(store->session().actualViewportScale() - 1.0) < 1e-9; }));
   EXPECT_EQ(slider->text(QAccessible::Value), "100 percent");
+  // Cropped to half each way at the same zoom, the picture shows twice as
+  // large, and the readout says so.
+  store->session().setCrop(bridge::CropM{.x = 0.25, .y = 0.25, .w = 0.5, .h = 0.5});
+  EXPECT_EQ(slider->text(QAccessible::Value), "200 percent");
+  EXPECT_EQ(zoom->toolTip(), "200 percent");
+  store->session().resetCrop();
+  EXPECT_EQ(slider->text(QAccessible::Value), "100 percent");
   QTest::mouseClick(zoom->zoomOutButton(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return store->session().viewport().zoomScale() <= 0; }));
   EXPECT_EQ(slider->text(QAccessible::Value), "Fit");

@@ -189,6 +189,58 @@ TEST_F(LibraryStoreOpenTest, AdjacentOpensStayInsideTheList) {
   EXPECT_EQ(store->module(), shell::WorkspaceModule::Library);
 }
 
+// A damaged file in a folder is stepped past like any other photo: each step
+// goes on from the photo asked for last, while Develop keeps showing the
+// last one that opened and says what failed.
+TEST_F(LibraryStoreOpenTest, AdjacentStepsGoOnPastAPhotoThatFailsToOpen) {
+  const QList<LibraryPhoto> photos{photo("a.jpg", 13), photo("b.jpg", 12), photo("c.jpg", 11), photo("d.jpg", 10)};
+  listPhotos(photos);
+  const QString failure = QStringLiteral("Open failed: ") + bridge::EngineError::engine("no image").description();
+  const auto stepAsks = [&](int offset, const LibraryPhoto &expected) {
+    const qsizetype before = engine->opens.size();
+    store->openAdjacent(offset);
+    ASSERT_EQ(engine->opens.size(), before + 1) << expected.filename.toStdString();
+    EXPECT_EQ(engine->opens.last().request, expected.id);
+  };
+  const auto failLast = [&] {
+    engine->opens.last().fail("no image");
+    ASSERT_TRUE(waitFor([&] { return !store->session().pendingPhotoPath(); }));
+    EXPECT_EQ(store->statusMessage(), failure);
+  };
+
+  // The very first photo fails with nothing open.
+  stepAsks(+1, photos[0]);
+  failLast();
+  stepAsks(+1, photos[1]);
+  engine->opens.last().answer(meta("engine-b"));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == photos[1].id; }));
+
+  stepAsks(+1, photos[2]);
+  failLast();
+  EXPECT_EQ(store->session().photoPath(), photos[1].id);
+  stepAsks(+1, photos[3]);
+  failLast();
+  EXPECT_EQ(store->session().photoPath(), photos[1].id);
+  EXPECT_EQ(store->gridSelection(), photos[1].id);
+  // The last photo asked for is the list's last: no wrap-around.
+  store->openAdjacent(+1);
+  EXPECT_EQ(engine->opens.size(), 4);
+
+  // Once the photo asked for leaves the list, steps go from the one shown.
+  stepAsks(-1, photos[2]);
+  failLast();
+  store->cullStore().set(PhotoCullState(0, CullFlag::reject), photos[2].id);
+  store->setGridFilter(GridFilter::unflagged);
+  ASSERT_EQ(store->navigationPhotos().size(), 3);
+  stepAsks(+1, photos[3]);
+
+  // A photo opened any other way is where the next step starts.
+  store->open(photos[0]);
+  openCall("a.jpg").fail("no image");
+  ASSERT_TRUE(waitFor([&] { return !store->session().pendingPhotoPath(); }));
+  stepAsks(+1, photos[1]);
+}
+
 TEST_F(LibraryStoreOpenTest, MissingFilesAndLostAccessAreReported) {
   store->openInDevelop(dir.filePath("library/IMG_1.jpg"));
   EXPECT_EQ(store->statusMessage(), "Couldn’t find IMG_1.jpg");
