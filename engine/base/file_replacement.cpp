@@ -1,6 +1,7 @@
 #include "base/file_replacement.h"
 
 #include "base/file_likeness.h"
+#include "base/regular_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -276,8 +277,10 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 }
 
 int copy_file(const std::string &source, const std::string &destination) {
-  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) return failure();
+  const FileForReading opened = open_regular_file(source);
+  if (opened.not_regular()) return EINVAL;
+  if (opened.fd < 0) return opened.error;
+  const int from = opened.fd;
   const int failed = put_file(
       resolved_target(destination), [from](int file) { return copy_bytes(from, file); }, likeness_of(from),
       FileTimes::keep);

@@ -40,8 +40,9 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // Writes a copy of the file `source` at `destination` in the same one step,
 // through a link there, replacing what the name held. The copy is like the
 // source in all but its name, as a replacement is like the file it
-// replaces, its access and modification times too. Answers 0, or the errno
-// of what failed.
+// replaces, its access and modification times too. Only a regular file is
+// copied (see open_regular_file): anything else answers EINVAL. Answers 0,
+// or the errno of what failed.
 int copy_file(const std::string &source, const std::string &destination);
 
 // Writes every byte, going on after short writes; false with errno set (a

@@ -53,6 +53,8 @@ std::optional<QString> copyEdits(const QString &source, const QString &destinati
       if (!QDir().mkpath(target)) return QStringLiteral("Couldn’t create %1").arg(target);
       continue;
     }
+    // A pipe or socket among the edits is no edit.
+    if (!entry.isFile()) continue;
     QString failure;
     if (!bridge::copyFileAlike(entry.filePath(), target, &failure)) return failure;
   }

@@ -2,6 +2,7 @@
 
 #include "files/xmp_sidecar_writer.h"
 #include "session/edit_session.h"
+#include "support/fifo_watch.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -136,6 +137,10 @@ TEST_F(LibraryStoreFileActionsTest, ABackupCopiesEveryEditIntoANewDatedFolder) {
   const bool noted = ::setxattr(saved.constData(), "user.xdg.comment", "before the reshoot", 18, 0) == 0;
   const struct timespec aDayAgo[2] = {{std::time(nullptr) - 86400, 0}, {std::time(nullptr) - 86400, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, saved.constData(), aDayAgo, 0), 0);
+  // A pipe among the edits is no edit: the backup neither waits on it nor
+  // stops at it.
+  const QString edits = QFileInfo(QString::fromLocal8Bit(saved)).absolutePath();
+  const vornel::test::FifoWatch pipe(QDir(edits).filePath("pipe.json").toStdString());
   store->backUpEdits();
   EXPECT_EQ(dialogs->asked, QStringList{"Choose a folder to copy your saved edits into. | Back Up"});
   EXPECT_EQ(store->statusMessage(), "Backing up edits…");
@@ -146,6 +151,8 @@ TEST_F(LibraryStoreFileActionsTest, ABackupCopiesEveryEditIntoANewDatedFolder) {
       QDir(*dialogs->folder)
           .filePath("Vornel Edits Backup 2025-03-14T09-26-53Z/" + store->recipeStore().fileURL(edited.id).fileName());
   EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+  EXPECT_FALSE(pipe.readerWaited());
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).dir().filePath("pipe.json")));
   struct stat original {};
   struct stat copied {};
   ASSERT_EQ(::stat(saved.constData(), &original), 0);
