@@ -369,7 +369,7 @@ void AuthClient::endAtService(const AuthSession &session) {
 }
 
 void AuthClient::deleteAccount(std::function<void(std::optional<AuthError>)> done) {
-  kit::onResult(this, validAccessToken(), [this, done](const std::optional<QString> &token) {
+  kit::onAnswer(this, validAccessToken(), [this, done](const std::optional<QString> &token) {
     const QUrl address(accountBase(), QUrl::StrictMode);
     if (!token || !address.isValid() || address.scheme().isEmpty()) {
       done(AuthError::badResponse());

@@ -2,7 +2,12 @@
 
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <utility>
 
 namespace vornel::kit {
 
@@ -32,13 +37,45 @@ void onResult(QObject *context, QFuture<T> future, Apply apply) {
   });
 }
 
+namespace answer_detail {
+
+// The answer is handed to a stand-in on the context's thread that lives
+// until the answer has been taken: asked from the working thread, whether
+// the context lives could change before the answer is posted to it, while
+// on the context's own thread it cannot.
+inline std::shared_ptr<QObject> relayFor(QObject *context) {
+  auto *relay = new QObject;
+  if (relay->thread() != context->thread()) relay->moveToThread(context->thread());
+  return {relay, [](QObject *gone) { gone->deleteLater(); }};
+}
+
+}  // namespace answer_detail
+
 // Hands the result to `apply` only when the work answered one, as a
 // continuation would: for results with no empty value (an engine's answer),
-// or whose empty value would read as an answer.
+// or whose empty value would read as an answer. An answer given on the
+// context's own thread (a ready one, or a substitute engine's) is taken at
+// once; one from another thread arrives through the context's event loop.
 template <typename T, typename Apply>
 void onAnswer(QObject *context, QFuture<T> future, Apply apply) {
-  whenFinished(context, std::move(future), [apply = std::move(apply)](const QFuture<T> &done) mutable {
-    if (done.resultCount() > 0) apply(done.result());
+  future.then([relay = answer_detail::relayFor(context), context = QPointer<QObject>(context),
+               apply = std::move(apply)](T result) mutable {
+    QObject *const on = relay.get();
+    QMetaObject::invokeMethod(
+        on, [relay = std::move(relay), context, apply = std::move(apply), result = std::move(result)]() mutable {
+          if (context) apply(std::move(result));
+        });
+  });
+}
+
+template <typename Apply>
+void onAnswer(QObject *context, QFuture<void> future, Apply apply) {
+  future.then([relay = answer_detail::relayFor(context), context = QPointer<QObject>(context),
+               apply = std::move(apply)]() mutable {
+    QObject *const on = relay.get();
+    QMetaObject::invokeMethod(on, [relay = std::move(relay), context, apply = std::move(apply)]() mutable {
+      if (context) apply();
+    });
   });
 }
 

@@ -466,7 +466,7 @@ class EditSession : public QObject {
   // ---- canvas picks and the targeted curve drag ----
   // Points are fractions (0…1) of the picture the canvas shows (shownCrop),
   // which is the picture the engine samples. The samples finish on the engine's
-  // thread (take them with answerOn); none without a photo or on an engine
+  // thread (take them with kit::onAnswer); none without a photo or on an engine
   // error.
   QFuture<std::optional<QList<double>>> samplePixel(QPointF point);
   QFuture<std::optional<bridge::WbData>> previewWhiteBalance(QPointF point);

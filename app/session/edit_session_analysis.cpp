@@ -1,7 +1,7 @@
 #include "bridge/engine_requests.h"
 #include "bridge/grading_engine.h"
 #include "session/analysis_state.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/scope_kind.h"
 #include "session/viewport_state.h"
@@ -51,7 +51,7 @@ void EditSession::scheduleMeasurement(MeasurementSlot &slot, Request request,
   MeasurementSlot *const measuring = &slot;
   AnalysisState *const analysis = analysis_;
   slot.schedule([this, measuring, analysis, request = std::move(request), measure, apply](quint64 token) {
-    answerOn(this, (engine_.get()->*measure)(request),
+    kit::onAnswer(this, (engine_.get()->*measure)(request),
              [measuring, analysis, token, apply](bridge::EngineResult<Reply> reply) {
                if (!measuring->isCurrent(token)) return;
                std::optional<Reply> measured;

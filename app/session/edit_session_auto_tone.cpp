@@ -1,7 +1,7 @@
 #include "bridge/engine_replies.h"
 #include "bridge/engine_requests.h"
 #include "bridge/grading_engine.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ void EditSession::autoTone() {
       .crop = doc_.crop,
       .maxEdge = measurementEdge,
   };
-  answerOn(this, engine_->histogram(request), [this, measured](bridge::EngineResult<bridge::HistogramData> reply) {
+  kit::onAnswer(this, engine_->histogram(request), [this, measured](bridge::EngineResult<bridge::HistogramData> reply) {
     // Values measured on one photo never land in another opened meanwhile.
     if (!reply || photoId_ != measured) return;
     const bridge::Recipe fragment = autoToneRecipe(*reply);

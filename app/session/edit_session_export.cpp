@@ -2,7 +2,7 @@
 #include "bridge/grading_engine.h"
 #include "export/export_naming.h"
 #include "export/photo_export.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
 
@@ -51,7 +51,7 @@ QFuture<EditSession::ExportOutcome> EditSession::exportPhoto(const QString &path
   auto done = std::make_shared<QPromise<ExportOutcome>>();
   done->start();
   const std::optional<QString> source = photoPath_;
-  answerOn(this, engine_->exportPhoto(request),
+  kit::onAnswer(this, engine_->exportPhoto(request),
            [this, done, source, path, chosen](bridge::EngineResult<bridge::Done> written) {
              if (!written) {
                done->addResult(ExportOutcome(written.error()));
@@ -61,7 +61,7 @@ QFuture<EditSession::ExportOutcome> EditSession::exportPhoto(const QString &path
              // The metadata step reads and rewrites files, so it runs off the
              // GUI thread; its failures are logged there and never fail the
              // export, whose pixels are already written.
-             answerOn(this, QtConcurrent::run([source, path, chosen] {
+             kit::onAnswer(this, QtConcurrent::run([source, path, chosen] {
                         exporting::rewriteExportMetadata(source, path, chosen);
                       }),
                       [done] {

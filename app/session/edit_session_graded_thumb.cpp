@@ -1,7 +1,7 @@
 #include "bridge/engine_replies.h"
 #include "bridge/engine_requests.h"
 #include "bridge/grading_engine.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
 
@@ -32,7 +32,7 @@ void EditSession::scheduleGradedThumb() {
   const QString hash = doc_.renderHash();
   const QString path = *photoPath_;
   if (library->gradedThumbIsUpToDate(path, hash)) return;
-  answerOn(this, engine_->renderRaw(makeGradedThumbReq()),
+  kit::onAnswer(this, engine_->renderRaw(makeGradedThumbReq()),
            [this, path, hash](bridge::EngineResult<bridge::GradedBuffer> reply) {
              if (!reply) return;
              const QImage image = makeImage(*reply);

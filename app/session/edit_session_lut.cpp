@@ -2,7 +2,7 @@
 // GUI thread, installed while its photo is still open; and clearing it.
 
 #include "bridge/grading_engine.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/cube_file.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
@@ -25,7 +25,7 @@ void EditSession::loadCubeLut() {
         if (!text) return std::nullopt;
         return engine->parseCubeLut(*text);
       });
-  answerOn(this, std::move(parsed), [this, generation, photo, fileName](std::optional<bridge::CreativeLutM> lut) {
+  kit::onAnswer(this, std::move(parsed), [this, generation, photo, fileName](std::optional<bridge::CreativeLutM> lut) {
     // A LUT chosen for a photo that was closed meanwhile belongs to
     // no document.
     if (generation != openGeneration_ || photo != photoId_) return;

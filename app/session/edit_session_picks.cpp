@@ -7,7 +7,7 @@
 #include "bridge/grading_engine.h"
 #include "document/mono_interp.h"
 #include "kit/param_format.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
 #include "session/viewport_state.h"
@@ -71,7 +71,7 @@ void EditSession::pickWhiteBalance(QPointF point) {
   if (!photoId_) return;
   const QString photoId = *photoId_;
   setStatusText(library(), QStringLiteral("Sampling white balance…"));
-  answerOn(this, previewWhiteBalance(point), [this, photoId](std::optional<bridge::WbData> data) {
+  kit::onAnswer(this, previewWhiteBalance(point), [this, photoId](std::optional<bridge::WbData> data) {
     // Picked from one photo, applied to that photo only: by now another one
     // may be open.
     if (photoId_ != photoId) return;
@@ -118,7 +118,7 @@ void EditSession::curveTargetDrag(QPointF startNormalized, double dyFraction) {
   tatSampling_ = true;
   const bridge::CurveChannel channel = viewport_->curveChannel();
   const quint64 generation = tatGen_;
-  answerOn(
+  kit::onAnswer(
       this, samplePixel(startNormalized), [this, channel, generation, dyFraction](std::optional<QList<double>> rgb) {
         // A later drag or photo has its own sample.
         if (tatGen_ != generation) return;

@@ -5,7 +5,7 @@
 #include "document/revision.h"
 #include "kit/timing.h"
 #include "session/analysis_state.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/session_comparison.h"
 #include "session/session_library.h"
@@ -58,7 +58,7 @@ void EditSession::drainRenderQueue() {
 
 void EditSession::startPresentPass(bridge::PresentReq request, quint64 revision, bool viewportOnly) {
   const auto t0 = kit::timing().now();
-  answerOn(this, engine_->present(request),
+  kit::onAnswer(this, engine_->present(request),
            [this, revision, viewportOnly, t0](EngineResult<bridge::PresentResult> reply) {
              if (!reply) {
                const QString description = reply.error().description();
@@ -81,7 +81,7 @@ void EditSession::startPresentPass(bridge::PresentReq request, quint64 revision,
 
 void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision) {
   const auto t0 = kit::timing().now();
-  answerOn(this, engine_->renderRaw(request),
+  kit::onAnswer(this, engine_->renderRaw(request),
            [this, revision, t0, photoId = request.photoId](EngineResult<bridge::GradedBuffer> reply) {
              if (!reply) {
                qCCritical(bridge::renderLog).noquote()

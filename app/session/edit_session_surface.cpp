@@ -1,6 +1,6 @@
 #include "bridge/grading_engine.h"
 #include "document/render_log.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
 
@@ -29,7 +29,7 @@ void EditSession::attachMetalSurface(const std::shared_ptr<void> &layer, quint32
   metalLayerForReattach_ = layer;
   if (metalSurfaceAttached_ || metalAttachInFlight_) return;
   metalAttachInFlight_ = true;
-  answerOn(this, engine_->attachSurface(layer, physicalWidth, physicalHeight),
+  kit::onAnswer(this, engine_->attachSurface(layer, physicalWidth, physicalHeight),
            [this, physicalWidth, physicalHeight](bridge::EngineResult<bridge::Done> reply) {
              if (reply) {
                // Announced last: the canvas answers the announcement with a
@@ -59,7 +59,7 @@ void EditSession::onMetalViewResize(QSizeF physicalSize) {
   if (!width || !height) return;
   assign(metalSurfaceWidth_, *width, &EditSession::metalSurfaceWidthChanged);
   if (metalSurfaceAttached_) {
-    answerOn(this, engine_->resizeSurface(*width, *height), [this](bridge::EngineResult<bridge::Done> reply) {
+    kit::onAnswer(this, engine_->resizeSurface(*width, *height), [this](bridge::EngineResult<bridge::Done> reply) {
       if (reply)
         metalPresentDegraded_ = false;
       else
@@ -77,7 +77,7 @@ void EditSession::detachMetalSurface() {
   // leave the path marked degraded.
   assign(metalSurfaceAttached_, false, &EditSession::metalSurfaceAttachedChanged);
   metalHasGradedFrame_ = false;
-  answerOn(this, engine_->detachSurface(), [] { qCInfo(bridge::renderLog) << "Display surface detached"; });
+  kit::onAnswer(this, engine_->detachSurface(), [] { qCInfo(bridge::renderLog) << "Display surface detached"; });
 }
 
 }  // namespace vornel::session

@@ -5,7 +5,7 @@
 
 #include "session/mask_spot_editing.h"
 
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/crop_mapping.h"
 #include "session/edit_session.h"
 #include "session/list_selection.h"
@@ -140,7 +140,7 @@ void MaskSpotEditing::pickMaskColor(QPointF point) {
   const qint64 index = *session_.doc().selectedMaskIndex;
   const std::optional<QString> photoId = session_.photoId();
   if (SessionLibrary *library = session_.library()) library->setStatusMessage(QStringLiteral("Sampling mask colour…"));
-  answerOn(&session_, session_.samplePixel(point), [this, index, photoId](std::optional<QList<double>> rgb) {
+  kit::onAnswer(&session_, session_.samplePixel(point), [this, index, photoId](std::optional<QList<double>> rgb) {
     // The sample belongs to the photo it was asked of, never to the one
     // opened since.
     if (session_.photoId() != photoId) return;

@@ -5,7 +5,7 @@
 #include "bridge/grading_engine.h"
 #include "document/recipe_sidecar_store.h"
 #include "photos/library_formats.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/session_library.h"
 #include "session/viewport_state.h"
@@ -37,7 +37,7 @@ void SessionComparison::ensureBeforeReadback(const QString &photoId) {
   if (beforeRenderInFlightKey_) return;  // taken up when the running one ends
 
   beforeRenderInFlightKey_ = key;
-  answerOn(&session_, session_.engine().renderRaw(makeBeforeReq(key)),
+  kit::onAnswer(&session_, session_.engine().renderRaw(makeBeforeReq(key)),
            [this, key](EngineResult<bridge::GradedBuffer> reply) {
              beforeRenderInFlightKey_.reset();
              if (beforeRequestedKey_ == key) {
@@ -84,7 +84,7 @@ void SessionComparison::ensureReferenceReadback() {
     renderReference(key, isRaw, doc, run);
     return;
   }
-  answerOn(&session_, session_.engine().open(key.path),
+  kit::onAnswer(&session_, session_.engine().open(key.path),
            [this, key, isRaw, doc, run](EngineResult<bridge::PhotoMeta> reply) {
              if (run != referenceRun_) {
                // Chosen again or cleared while opening: this photo is nobody's now.
@@ -127,7 +127,7 @@ void SessionComparison::renderReference(const ReferenceReadbackKey &key, bool is
   request.crop = doc.crop;
   request.stamp = doc.stamp;
   request.revision = 0;
-  answerOn(&session_, session_.engine().renderRaw(request), [this, run](EngineResult<bridge::GradedBuffer> reply) {
+  kit::onAnswer(&session_, session_.engine().renderRaw(request), [this, run](EngineResult<bridge::GradedBuffer> reply) {
     if (run != referenceRun_) return;
     referenceRenderInFlight_ = false;
     if (!reply) {

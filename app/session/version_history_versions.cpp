@@ -3,7 +3,7 @@
 #include "bridge/engine_replies.h"
 #include "bridge/engine_requests.h"
 #include "bridge/grading_engine.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/record_id.h"
 #include "session/session_library.h"
@@ -84,7 +84,7 @@ bridge::RenderReq VersionHistory::makeVersionThumbnailReq(const bridge::EditDoc 
 
 void VersionHistory::renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc) {
   if (!session_.photoId()) return;
-  answerOn(&session_, session_.engine().render(makeVersionThumbnailReq(doc)),
+  kit::onAnswer(&session_, session_.engine().render(makeVersionThumbnailReq(doc)),
            [this, id](bridge::EngineResult<bridge::RenderResult> reply) {
              if (!reply || !reply->pngData) return;
              // Looked up again: the version may have been deleted or pruned meanwhile.

@@ -7,7 +7,7 @@
 #include "library/store/library_store_private.h"
 #include "library/store/photo_open_panel.h"
 #include "library/thumbnail_provider.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 
 #include <QDir>
@@ -62,7 +62,7 @@ void LibraryStore::openFile(const QUrl &url) {
   const bool isRaw = LibraryFormats::isRaw(ext);
   const int generation = d_->session->beginOpen(path);
   if (isRaw) showOpeningPreview(file, generation);
-  session::answerOn(this, d_->engine->open(path),
+  kit::onAnswer(this, d_->engine->open(path),
                     [this, generation, path](bridge::EngineResult<bridge::PhotoMeta> answer) {
                       finishOpen(generation, path, std::move(answer));
                     });

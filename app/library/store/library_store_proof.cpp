@@ -3,7 +3,7 @@
 #include "kit/assign_notifying.h"
 #include "library/store/library_store_private.h"
 #include "library/store/screen_profile_source.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "basics/proof_mode_setting.h"
 
@@ -25,7 +25,7 @@ void LibraryStore::pushProofMode() {
       break;
     case bridge::ProofMode::Kind::Target: space = d_->proofMode.space(); break;
   }
-  session::answerOn(
+  kit::onAnswer(
       this, d_->engine->setDisplayProfile(iccData, space), [this](bridge::EngineResult<bridge::Done> done) {
         if (!done) {
           setStatus(QStringLiteral("Soft proof failed: ") + done.error().description(), kit::ToastKind::Failure);

@@ -13,7 +13,7 @@
 #include "presets/preset_store.h"
 #include "presets/user_characters.h"
 #include "presets/views/ai_card_parts.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "session/viewport_state.h"
 #include "basics/app_defaults.h"
@@ -410,7 +410,7 @@ void AICard::loadTakeThumbnail(const PresetAgentSession::Take &take) {
   request.recipe = take.recipe;
   request.maxEdge = 96;
   loadingTakes_.insert(take.id);
-  session::answerOn(this, library_.engine->render(request),
+  kit::onAnswer(this, library_.engine->render(request),
                     [this, id = take.id](bridge::EngineResult<bridge::RenderResult> answer) {
                       loadingTakes_.remove(id);
                       if (!answer || !answer->pngData) return;

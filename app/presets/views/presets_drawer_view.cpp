@@ -15,7 +15,7 @@
 #include "presets/views/preset_row.h"
 #include "presets/views/preset_thumbnail.h"
 #include "presets/views/tile_grid.h"
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 #include "session/edit_session.h"
 #include "basics/app_defaults.h"
 #include "basics/app_storage_keys.h"
@@ -386,7 +386,7 @@ void PresetsDrawerView::promptMove(const PresetAsset &asset) {
 void PresetsDrawerView::importPresets() {
   const std::optional<QString> path = dialogs_.chooseImportFile ? dialogs_.chooseImportFile(this) : std::nullopt;
   if (!path) return;
-  session::answerOn(this, readPresetFile(*path), [this](std::optional<QByteArray> contents) {
+  kit::onAnswer(this, readPresetFile(*path), [this](std::optional<QByteArray> contents) {
     const PresetOutcome outcome = importPresetFile(store_, contents);
     if (sources_.setStatus) sources_.setStatus(outcome.text, outcome.kind);
   });
@@ -400,7 +400,7 @@ void PresetsDrawerView::exportPresets() {
     if (sources_.setStatus) sources_.setStatus(data.failure->text, data.failure->kind);
     return;
   }
-  session::answerOn(this, writePresetFile(*path, *data.bytes), [this](std::optional<PresetOutcome> failure) {
+  kit::onAnswer(this, writePresetFile(*path, *data.bytes), [this](std::optional<PresetOutcome> failure) {
     if (failure && sources_.setStatus) sources_.setStatus(failure->text, failure->kind);
   });
 }
@@ -418,7 +418,7 @@ void PresetsDrawerView::loadPreviews() {
     return;
   }
   if (sources_.fileThumbnail) {
-    session::answerOn(this, sources_.fileThumbnail(*path, originalThumbnailPixels), [this, run](QImage image) {
+    kit::onAnswer(this, sources_.fileThumbnail(*path, originalThumbnailPixels), [this, run](QImage image) {
       if (run != previewRun_) return;
       originalImage_ = image;
       showPreviewImages();
@@ -427,7 +427,7 @@ void PresetsDrawerView::loadPreviews() {
   QList<QString> names;
   for (const bridge::PresetInfo &preset : sources_.builtIns ? sources_.builtIns() : QList<bridge::PresetInfo>{})
     names.append(preset.name);
-  session::answerOn(this, session_.renderPresetPreviews(names),
+  kit::onAnswer(this, session_.renderPresetPreviews(names),
                     [this, run, requested = *photoId](bridge::EngineResult<QList<bridge::PresetPreview>> answer) {
                       if (run != previewRun_) return;
                       if (previews_.accept(requested, session_.photoId(), answer)) showPreviewImages();

@@ -1,4 +1,4 @@
-#include "session/answer_on.h"
+#include "kit/future_result.h"
 
 #include "qt_event_loop.h"
 
@@ -11,21 +11,21 @@
 #include <memory>
 #include <thread>
 
-namespace vornel::session::test {
+namespace vornel::kit::test {
 namespace {
 
-TEST(AnswerOnTest, AReadyAnswerIsTakenAtOnceAndALaterOneOnTheReceiversThread) {
+TEST(FutureAnswerTest, AReadyAnswerIsTakenAtOnceAndALaterOneOnTheReceiversThread) {
   vornel::test::ensureCoreApplication();
   QObject receiver;
   int ready = 0;
-  answerOn(&receiver, QtFuture::makeReadyFuture(7), [&ready](int value) { ready = value; });
+  kit::onAnswer(&receiver, QtFuture::makeReadyFuture(7), [&ready](int value) { ready = value; });
   EXPECT_EQ(ready, 7);
 
   QPromise<int> promise;
   promise.start();
   QThread *answeredOn = nullptr;
   int later = 0;
-  answerOn(&receiver, promise.future(), [&](int value) {
+  kit::onAnswer(&receiver, promise.future(), [&](int value) {
     later = value;
     answeredOn = QThread::currentThread();
   });
@@ -39,14 +39,14 @@ TEST(AnswerOnTest, AReadyAnswerIsTakenAtOnceAndALaterOneOnTheReceiversThread) {
 
 // The work ends on another thread while the receiver goes: whichever comes
 // first, the answer never reaches a receiver that is gone.
-TEST(AnswerOnTest, AReceiverDeletedAsTheWorkEndsIsNeverAnswered) {
+TEST(FutureAnswerTest, AReceiverDeletedAsTheWorkEndsIsNeverAnswered) {
   vornel::test::ensureCoreApplication();
   std::atomic<int> answers = 0;
   for (int round = 0; round < 100; ++round) {
     auto *receiver = new QObject;
     auto promise = std::make_shared<QPromise<int>>();
     promise->start();
-    answerOn(receiver, promise->future(), [receiver, &answers](int) {
+    kit::onAnswer(receiver, promise->future(), [receiver, &answers](int) {
       receiver->setObjectName("answered");
       ++answers;
     });
@@ -62,4 +62,4 @@ TEST(AnswerOnTest, AReceiverDeletedAsTheWorkEndsIsNeverAnswered) {
 }
 
 }  // namespace
-}  // namespace vornel::session::test
+}  // namespace vornel::kit::test
