@@ -50,6 +50,13 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
 
 void CullWriter::waitForDone() { worker_.waitForDone(); }
 
+QSet<QString> CullWriter::unwritten() const {
+  QSet<QString> ids;
+  ids.reserve(newestTicket_.size());
+  for (auto it = newestTicket_.cbegin(); it != newestTicket_.cend(); ++it) ids.insert(it.key());
+  return ids;
+}
+
 void CullWriter::drain() {
   for (;;) {
     Pending next;

@@ -130,7 +130,9 @@ std::optional<LibraryPhoto> LibraryStore::unlistedOpenPhoto(const QList<LibraryP
 
 void LibraryStore::loadCullStates(QList<LibraryPhoto> photos) {
   if (const std::optional<LibraryPhoto> open = unlistedOpenPhoto(photos)) photos.append(*open);
-  d_->cullStore.load(photos);
+  // A mark given before this listing whose write has not ended is newer
+  // than what its file holds: a later mark builds on it, not on the file.
+  d_->cullStore.load(photos, d_->cullWriter.unwritten());
 }
 
 void LibraryStore::showStoredCull(const LibraryPhoto &photo) {
