@@ -57,6 +57,21 @@ QSet<QString> CullWriter::unwritten() const {
   return ids;
 }
 
+qsizetype CullWriter::dropQueued() {
+  QList<Pending> dropped;
+  {
+    const QMutexLocker lock(&mutex_);
+    dropped.swap(queue_);
+  }
+  // The queue holds each photo's newest mark only: none of these photos has
+  // another on the way.
+  for (const Pending &pending : std::as_const(dropped)) {
+    newestTicket_.remove(pending.photo.id);
+    settle(pending.batch, pending.photo, std::nullopt);
+  }
+  return dropped.size();
+}
+
 void CullWriter::drain() {
   for (;;) {
     Pending next;
