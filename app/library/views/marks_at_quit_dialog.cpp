@@ -19,6 +19,7 @@ namespace {
 
 // How long quitting waits for the writes before it shows that it does.
 constexpr std::chrono::milliseconds unnoticedWait(400);
+constexpr int textWidth = 360;
 
 // Waits, taking no input, until every write has ended or the wait would be
 // noticed.
@@ -46,6 +47,9 @@ class MarksAtQuitDialog final : public QDialog {
     bold.setBold(true);
     message_->setFont(bold);
     informative_->setWordWrap(true);
+    // As wide as the program's other questions before quitting, so that the
+    // count does not rewrap the text as it goes down.
+    informative_->setMinimumWidth(textWidth);
     progress_->setRange(0, int(marks.photos()));
     progress_->setTextVisible(false);
     layout->addWidget(message_);
