@@ -57,7 +57,7 @@ QSet<QString> CullWriter::unwritten() const {
   return ids;
 }
 
-qsizetype CullWriter::dropQueued() {
+void CullWriter::dropQueued() {
   QList<Pending> dropped;
   {
     const QMutexLocker lock(&mutex_);
@@ -69,7 +69,6 @@ qsizetype CullWriter::dropQueued() {
     newestTicket_.remove(pending.photo.id);
     settle(pending.batch, pending.photo, std::nullopt);
   }
-  return dropped.size();
 }
 
 void CullWriter::drain() {

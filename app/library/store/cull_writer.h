@@ -50,9 +50,9 @@ class CullWriter : public QObject {
   // The photos whose newest mark is queued or being written.
   QSet<QString> unwritten() const;
   // Drops the marks no write has begun for, for quitting without waiting
-  // for them; the write under way still ends. How many photos' marks were
-  // dropped; their batches are settled without them.
-  qsizetype dropQueued();
+  // for them; the write under way still ends. Their batches are settled
+  // without them.
+  void dropQueued();
 
  signals:
   // `newest`: no mark for the photo was asked for after this one, so what
