@@ -29,14 +29,16 @@ void CullStore::setEach(const QHash<QString, PhotoCullState> &states) {
       states_.remove(it.key());
     else
       states_.insert(it.key(), *it);
-    setDuringLoad.insert(it.key());
+    keptByLoad.insert(it.key());
   }
   emit statesChanged();
 }
 
-void CullStore::load(const QList<LibraryPhoto> &photos) {
+void CullStore::load(const QList<LibraryPhoto> &photos, const QSet<QString> &unwritten) {
   const quint64 generation = ++loadGeneration;
-  setDuringLoad.clear();
+  // A write that ends while the reads run may land before or after its
+  // file is read: the photo keeps its state for the whole load.
+  keptByLoad = unwritten;
   if (photos.isEmpty()) {
     setStates({});
     return;
@@ -55,7 +57,7 @@ void CullStore::load(const QList<LibraryPhoto> &photos) {
 
 void CullStore::merge(quint64 generation, QHash<QString, PhotoCullState> read) {
   if (generation != loadGeneration) return;
-  for (const QString &id : std::as_const(setDuringLoad)) {
+  for (const QString &id : std::as_const(keptByLoad)) {
     if (const auto found = states_.constFind(id); found != states_.cend())
       read.insert(id, *found);
     else

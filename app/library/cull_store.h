@@ -40,8 +40,10 @@ class CullStore : public QObject {
   // Replaces the states by those read from the photos' XMP, in one merge when
   // the reads are done. Until then the current states stay on show; a state
   // the user set or cleared meanwhile keeps the user's value, and a newer
-  // load voids this one's result.
-  void load(const QList<LibraryPhoto> &photos);
+  // load voids this one's result. `unwritten`: photos whose states here are
+  // still on their way to their files; what the reads find for them is
+  // older, so they keep theirs too.
+  void load(const QList<LibraryPhoto> &photos, const QSet<QString> &unwritten = {});
 
  signals:
   void statesChanged();
@@ -52,8 +54,9 @@ class CullStore : public QObject {
   Reader reader;
   QHash<QString, PhotoCullState> states_;
   quint64 loadGeneration = 0;
-  // Ids the user set since the current load began.
-  QSet<QString> setDuringLoad;
+  // Ids whose states the current load's reads must not replace: those set
+  // since it began, and those whose writes had not ended when it began.
+  QSet<QString> keptByLoad;
 };
 
 }  // namespace vornel::library

@@ -50,6 +50,27 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
 
 void CullWriter::waitForDone() { worker_.waitForDone(); }
 
+QSet<QString> CullWriter::unwritten() const {
+  QSet<QString> ids;
+  ids.reserve(newestTicket_.size());
+  for (auto it = newestTicket_.cbegin(); it != newestTicket_.cend(); ++it) ids.insert(it.key());
+  return ids;
+}
+
+void CullWriter::dropQueued() {
+  QList<Pending> dropped;
+  {
+    const QMutexLocker lock(&mutex_);
+    dropped.swap(queue_);
+  }
+  // The queue holds each photo's newest mark only: none of these photos has
+  // another on the way.
+  for (const Pending &pending : std::as_const(dropped)) {
+    newestTicket_.remove(pending.photo.id);
+    settle(pending.batch, pending.photo, std::nullopt);
+  }
+}
+
 void CullWriter::drain() {
   for (;;) {
     Pending next;

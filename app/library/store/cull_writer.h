@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QThreadPool>
 
 #include <functional>
@@ -46,6 +47,12 @@ class CullWriter : public QObject {
   void enqueue(const QList<Mark> &marks);
   // Blocks until every queued write is done; for shutdown and tests.
   void waitForDone();
+  // The photos whose newest mark is queued or being written.
+  QSet<QString> unwritten() const;
+  // Drops the marks no write has begun for, for quitting without waiting
+  // for them; the write under way still ends. Their batches are settled
+  // without them.
+  void dropQueued();
 
  signals:
   // `newest`: no mark for the photo was asked for after this one, so what

@@ -4,7 +4,7 @@
 #include "kit/future_result.h"
 #include "library/cull_state_reading.h"
 #include "library/store/library_store_private.h"
-#include "library/store/photo_count.h"
+#include "library/store/marks_not_saved.h"
 #include "session/edit_session.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,27 +13,7 @@
 
 namespace vornel::library {
 
-using bridge::MarkWriteFailure;
 using kit::onResult;
-
-namespace {
-
-QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure) {
-  switch (failure) {
-    case MarkWriteFailure::unreadableMetadata:
-      return photo.isRaw ? QStringLiteral("its XMP sidecar can’t be read, so it was left unchanged")
-                         : QStringLiteral("its metadata can’t be read, so it was left unchanged");
-    case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
-    case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
-    case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
-    case MarkWriteFailure::metadataTooLarge:
-      return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");
-    case MarkWriteFailure::other: break;
-  }
-  return QStringLiteral("check Vornel has access to its folder");
-}
-
-}  // namespace
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
   applyCull({path}, rating, flag);
@@ -109,16 +89,7 @@ void LibraryStore::cullBatchWritten(const QList<FailedMark> &failed, int writes)
   if (failed.isEmpty()) return;
   // Every refusal is told, each time: the marks on screen have gone back to
   // what the file holds, and without a word that looks like a lost key press.
-  // One photo's refusal says why; a selection's says how many.
-  QString text = QStringLiteral("Couldn’t save metadata for ");
-  if (failed.size() == 1)
-    text += failed.first().photo.filename + QStringLiteral(" — ") +
-            marksNotSavedReason(failed.first().photo, failed.first().failure);
-  else if (failed.size() == writes)
-    text += photoCount(writes);
-  else
-    text += QString::number(failed.size()) + QStringLiteral(" of ") + photoCount(writes);
-  setStatus(text, kit::ToastKind::Failure);
+  setStatus(marksNotSavedMessage(failed, writes), kit::ToastKind::Failure);
 }
 
 std::optional<LibraryPhoto> LibraryStore::unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const {
@@ -131,7 +102,9 @@ std::optional<LibraryPhoto> LibraryStore::unlistedOpenPhoto(const QList<LibraryP
 
 void LibraryStore::loadCullStates(QList<LibraryPhoto> photos) {
   if (const std::optional<LibraryPhoto> open = unlistedOpenPhoto(photos)) photos.append(*open);
-  d_->cullStore.load(photos);
+  // A mark given before this listing whose write has not ended is newer
+  // than what its file holds: a later mark builds on it, not on the file.
+  d_->cullStore.load(photos, d_->cullWriter.unwritten());
 }
 
 void LibraryStore::showStoredCull(const LibraryPhoto &photo) {

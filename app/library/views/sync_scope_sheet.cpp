@@ -17,7 +17,7 @@ using kit::Theme;
 namespace {
 
 constexpr int padding = 20;
-constexpr int spacing = 14;
+constexpr int sheetSpacing = 14;
 constexpr int headerSpacing = 4;
 constexpr int sectionSpacing = 8;
 constexpr int compactButtonPadding = 12;
@@ -75,7 +75,7 @@ SyncScopeSheet::SyncScopeSheet(const SyncScopeSheetState &state, const std::opti
 
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(padding, padding, padding, padding);
-  column->setSpacing(spacing);
+  column->setSpacing(sheetSpacing);
 
   auto *header = new QVBoxLayout;
   header->setSpacing(headerSpacing);

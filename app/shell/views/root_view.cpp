@@ -1,6 +1,7 @@
 #include "shell/views/root_view.h"
 
 #include "export/controller/export_controller.h"
+#include "library/views/marks_at_quit_dialog.h"
 #include "library/views/sync_scope_sheet.h"
 
 #include "export/views/export_sheet.h"
@@ -174,7 +175,11 @@ void RootView::appear() {
   delegate_.setConfirmTerminate([this] {
     if (confirmQuit(library_.exportController().isExporting(), &window_) == TerminateReply::Cancel)
       return TerminateReply::Cancel;
-    return confirmLosingWork(library_.saveBeforeQuit(), &window_);
+    if (confirmLosingWork(library_.saveBeforeQuit(), &window_) == TerminateReply::Cancel) return TerminateReply::Cancel;
+    // Last: quitting without the marks still waiting drops them, which only
+    // a quit may do.
+    return library::finishMarksBeforeQuit(library_.cullWriter(), &window_) ? TerminateReply::Now
+                                                                           : TerminateReply::Cancel;
   });
   UIProbe::startIfRequested(library_, &window_);
   if (cover_) cover_->dissolve();

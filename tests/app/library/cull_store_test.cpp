@@ -148,6 +148,27 @@ TEST_F(CullStoreTest, KeepsStatesOnShowUntilTheMergeAndTheUsersChangesThrough) {
                                                             {"/p/b", PhotoCullState(0, CullFlag::pick)}}));
 }
 
+// Marks set before the load whose writes have not ended: the files still
+// hold the old ones, or a write lands while the load reads.
+TEST_F(CullStoreTest, PhotosWhoseMarksAreUnwrittenKeepThemThroughALoad) {
+  GatedReader gate;
+  gate.answers = {{"/p/a", PhotoCullState(1, CullFlag::reject)},
+                  {"/p/b", PhotoCullState(1, CullFlag::reject)},
+                  {"/p/c", PhotoCullState(1, CullFlag::reject)}};
+  CullStore store(gate.reader());
+  store.setEach({{"/p/a", PhotoCullState(3, CullFlag::pick)},
+                 {"/p/b", PhotoCullState()},
+                 {"/p/c", PhotoCullState(3, CullFlag::pick)}});
+  int changes = 0;
+  QObject::connect(&store, &CullStore::statesChanged, [&] { ++changes; });
+  store.load({photoAt("/p/a"), photoAt("/p/b"), photoAt("/p/c")}, {"/p/a", "/p/b"});
+  gate.release();
+  ASSERT_TRUE(runEventLoopUntil([&] { return changes == 1; }, timeoutMs));
+  // c's write has ended: its file is the truth.
+  EXPECT_EQ(store.states(), (QHash<QString, PhotoCullState>{{"/p/a", PhotoCullState(3, CullFlag::pick)},
+                                                            {"/p/c", PhotoCullState(1, CullFlag::reject)}}));
+}
+
 TEST_F(CullStoreTest, TheNewerOfTwoLoadsWins) {
   GatedReader gate;
   gate.answers = {{"/p/a", PhotoCullState(1, CullFlag::none)}, {"/p/b", PhotoCullState(2, CullFlag::none)}};

@@ -336,6 +336,57 @@ TEST_F(LibraryStoreCullFileTest, RapidRatingsLeaveThePixelsAndTheLastRating) {
   EXPECT_TRUE(store->toasts().items().isEmpty());
 }
 
+// A slow write holds the queue while a selection is rated and then flagged,
+// and the library is listed anew in between, as a file change does: the
+// files of the photos still waiting hold their old marks, and the flag
+// builds on the rating the user gave, not on those.
+TEST_F(LibraryStoreCullFileTest, MarksQueuedBehindASlowWriteOutliveAListingThatReadsTheOldOnes) {
+  QSemaphore held;
+  std::atomic<int> begun = 0;
+  cullWrite = [&](const PhotoCullState &state, const LibraryPhoto &photo) {
+    if (begun++ == 0) held.acquire();
+    return bridge::XmpSidecarWriter::write(state, photo);
+  };
+  store.reset();
+  makeStore();
+  const PhotoCullState before(1, CullFlag::reject);
+  QList<LibraryPhoto> photos;
+  QSet<QString> ids;
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+    photos << jpeg(QString::fromLatin1(name));
+    ASSERT_TRUE(bridge::XmpSidecarWriter::write(before, photos.last()));
+    ids << photos.last().id;
+  }
+  listPhotos(photos);
+  const auto allShow = [&](const PhotoCullState &state) {
+    return std::all_of(photos.cbegin(), photos.cend(),
+                       [&](const LibraryPhoto &p) { return store->cullStore().state(p.id) == state; });
+  };
+  ASSERT_TRUE(waitFor([&] { return allShow(before); }));
+
+  store->setCull(ids, 3, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return begun == 1; }));
+  // Only a listing begun from here on merges what it reads.
+  bool relisted = false;
+  int merges = 0;
+  const QObject listening;
+  QObject::connect(&store->folders(), &FolderModel::isEnumeratingChanged, &listening,
+                   [&] { relisted = relisted || !store->folders().isEnumerating(); });
+  QObject::connect(&store->cullStore(), &CullStore::statesChanged, &listening, [&] { merges += relisted; });
+  store->folders().showAllPhotos();
+  ASSERT_TRUE(waitFor([&] { return merges > 0; }));
+  EXPECT_TRUE(allShow(PhotoCullState(3, CullFlag::reject)));
+
+  store->setCull(ids, std::nullopt, CullFlag::pick);
+  held.release();
+  settle();
+  const PhotoCullState last(3, CullFlag::pick);
+  for (const LibraryPhoto &p : photos)
+    EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), last) << p.filename.toStdString();
+  EXPECT_TRUE(allShow(last));
+  EXPECT_TRUE(store->toasts().items().isEmpty());
+}
+
 TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedEachTimeItIsMarked) {
   const LibraryPhoto p = jpeg("locked/a.jpg");
   listPhotos({p});

@@ -1,0 +1,37 @@
+#include "library/store/marks_not_saved.h"
+
+#include "library/store/photo_count.h"
+
+namespace vornel::library {
+
+namespace {
+
+using bridge::MarkWriteFailure;
+
+QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure) {
+  switch (failure) {
+    case MarkWriteFailure::unreadableMetadata:
+      return photo.isRaw ? QStringLiteral("its XMP sidecar can’t be read, so it was left unchanged")
+                         : QStringLiteral("its metadata can’t be read, so it was left unchanged");
+    case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
+    case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
+    case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
+    case MarkWriteFailure::metadataTooLarge:
+      return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");
+    case MarkWriteFailure::other: break;
+  }
+  return QStringLiteral("check Vornel has access to its folder");
+}
+
+}  // namespace
+
+QString marksNotSavedMessage(const QList<FailedMark> &failed, qsizetype photos) {
+  QString text = QStringLiteral("Couldn’t save metadata for ");
+  if (failed.size() == 1)
+    return text + failed.first().photo.filename + QStringLiteral(" — ") +
+           marksNotSavedReason(failed.first().photo, failed.first().failure);
+  if (failed.size() == photos) return text + photoCount(photos);
+  return text + QString::number(failed.size()) + QStringLiteral(" of ") + photoCount(photos);
+}
+
+}  // namespace vornel::library
