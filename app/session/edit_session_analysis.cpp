@@ -52,12 +52,12 @@ void EditSession::scheduleMeasurement(MeasurementSlot &slot, Request request,
   AnalysisState *const analysis = analysis_;
   slot.schedule([this, measuring, analysis, request = std::move(request), measure, apply](quint64 token) {
     kit::onAnswer(this, (engine_.get()->*measure)(request),
-             [measuring, analysis, token, apply](bridge::EngineResult<Reply> reply) {
-               if (!measuring->isCurrent(token)) return;
-               std::optional<Reply> measured;
-               if (reply) measured.emplace(std::move(reply.value()));
-               (analysis->*apply)(std::move(measured));
-             });
+                  [measuring, analysis, token, apply](bridge::EngineResult<Reply> reply) {
+                    if (!measuring->isCurrent(token)) return;
+                    std::optional<Reply> measured;
+                    if (reply) measured.emplace(std::move(reply.value()));
+                    (analysis->*apply)(std::move(measured));
+                  });
   });
 }
 

@@ -52,23 +52,23 @@ QFuture<EditSession::ExportOutcome> EditSession::exportPhoto(const QString &path
   done->start();
   const std::optional<QString> source = photoPath_;
   kit::onAnswer(this, engine_->exportPhoto(request),
-           [this, done, source, path, chosen](bridge::EngineResult<bridge::Done> written) {
-             if (!written) {
-               done->addResult(ExportOutcome(written.error()));
-               done->finish();
-               return;
-             }
-             // The metadata step reads and rewrites files, so it runs off the
-             // GUI thread; its failures are logged there and never fail the
-             // export, whose pixels are already written.
-             kit::onAnswer(this, QtConcurrent::run([source, path, chosen] {
-                        exporting::rewriteExportMetadata(source, path, chosen);
-                      }),
-                      [done] {
-                        done->addResult(ExportOutcome(bridge::Done{}));
-                        done->finish();
-                      });
-           });
+                [this, done, source, path, chosen](bridge::EngineResult<bridge::Done> written) {
+                  if (!written) {
+                    done->addResult(ExportOutcome(written.error()));
+                    done->finish();
+                    return;
+                  }
+                  // The metadata step reads and rewrites files, so it runs off the
+                  // GUI thread; its failures are logged there and never fail the
+                  // export, whose pixels are already written.
+                  kit::onAnswer(this, QtConcurrent::run([source, path, chosen] {
+                                  exporting::rewriteExportMetadata(source, path, chosen);
+                                }),
+                                [done] {
+                                  done->addResult(ExportOutcome(bridge::Done{}));
+                                  done->finish();
+                                });
+                });
   return done->future();
 }
 

@@ -33,12 +33,12 @@ void EditSession::scheduleGradedThumb() {
   const QString path = *photoPath_;
   if (library->gradedThumbIsUpToDate(path, hash)) return;
   kit::onAnswer(this, engine_->renderRaw(makeGradedThumbReq()),
-           [this, path, hash](bridge::EngineResult<bridge::GradedBuffer> reply) {
-             if (!reply) return;
-             const QImage image = makeImage(*reply);
-             if (image.isNull()) return;
-             if (SessionLibrary *library = this->library()) library->storeGradedThumb(image, path, hash);
-           });
+                [this, path, hash](bridge::EngineResult<bridge::GradedBuffer> reply) {
+                  if (!reply) return;
+                  const QImage image = makeImage(*reply);
+                  if (image.isNull()) return;
+                  if (SessionLibrary *library = this->library()) library->storeGradedThumb(image, path, hash);
+                });
 }
 
 }  // namespace vornel::session

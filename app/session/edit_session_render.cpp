@@ -59,47 +59,47 @@ void EditSession::drainRenderQueue() {
 void EditSession::startPresentPass(bridge::PresentReq request, quint64 revision, bool viewportOnly) {
   const auto t0 = kit::timing().now();
   kit::onAnswer(this, engine_->present(request),
-           [this, revision, viewportOnly, t0](EngineResult<bridge::PresentResult> reply) {
-             if (!reply) {
-               const QString description = reply.error().description();
-               qCCritical(bridge::renderLog).noquote()
-                   << "Display surface present failed, falling back to read-back:" << description;
-               metalPresentDegraded_ = true;
-               assign(usingReadback_, true, &EditSession::usingReadbackChanged);
-               if (SessionLibrary *library = this->library())
-                 library->setStatusMessage(QStringLiteral("Render error: ") + description);
-               enqueueRender(false, true);
-             } else if (reply->presented && reply->revision == bridge::wrappedRevision(revision) &&
-                        revision == renderRevision_) {
-               if (!viewportOnly) metalHasGradedFrame_ = true;
-               assign(usingReadback_, false, &EditSession::usingReadbackChanged);
-               clearOpeningPreview();
-             }
-             finishRenderPass(QStringLiteral("present"), t0);
-           });
+                [this, revision, viewportOnly, t0](EngineResult<bridge::PresentResult> reply) {
+                  if (!reply) {
+                    const QString description = reply.error().description();
+                    qCCritical(bridge::renderLog).noquote()
+                        << "Display surface present failed, falling back to read-back:" << description;
+                    metalPresentDegraded_ = true;
+                    assign(usingReadback_, true, &EditSession::usingReadbackChanged);
+                    if (SessionLibrary *library = this->library())
+                      library->setStatusMessage(QStringLiteral("Render error: ") + description);
+                    enqueueRender(false, true);
+                  } else if (reply->presented && reply->revision == bridge::wrappedRevision(revision) &&
+                             revision == renderRevision_) {
+                    if (!viewportOnly) metalHasGradedFrame_ = true;
+                    assign(usingReadback_, false, &EditSession::usingReadbackChanged);
+                    clearOpeningPreview();
+                  }
+                  finishRenderPass(QStringLiteral("present"), t0);
+                });
 }
 
 void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision) {
   const auto t0 = kit::timing().now();
   kit::onAnswer(this, engine_->renderRaw(request),
-           [this, revision, t0, photoId = request.photoId](EngineResult<bridge::GradedBuffer> reply) {
-             if (!reply) {
-               qCCritical(bridge::renderLog).noquote()
-                   << "Read-back render failed, holding the last frame:" << reply.error().description();
-             } else if (reply->revision == bridge::wrappedRevision(revision) && revision == renderRevision_) {
-               QImage image = makeImage(*reply);
-               if (image.isNull()) {
-                 qCCritical(bridge::renderLog)
-                     << "Read-back render returned an empty frame; keeping the last good image visible";
-               } else {
-                 previewImagePhotoId_ = photoId;
-                 assignImage(previewImage_, std::move(image), &EditSession::previewImageChanged);
-                 assign(usingReadback_, true, &EditSession::usingReadbackChanged);
-                 clearOpeningPreview();
-               }
-             }
-             finishRenderPass(QStringLiteral("readback"), t0);
-           });
+                [this, revision, t0, photoId = request.photoId](EngineResult<bridge::GradedBuffer> reply) {
+                  if (!reply) {
+                    qCCritical(bridge::renderLog).noquote()
+                        << "Read-back render failed, holding the last frame:" << reply.error().description();
+                  } else if (reply->revision == bridge::wrappedRevision(revision) && revision == renderRevision_) {
+                    QImage image = makeImage(*reply);
+                    if (image.isNull()) {
+                      qCCritical(bridge::renderLog)
+                          << "Read-back render returned an empty frame; keeping the last good image visible";
+                    } else {
+                      previewImagePhotoId_ = photoId;
+                      assignImage(previewImage_, std::move(image), &EditSession::previewImageChanged);
+                      assign(usingReadback_, true, &EditSession::usingReadbackChanged);
+                      clearOpeningPreview();
+                    }
+                  }
+                  finishRenderPass(QStringLiteral("readback"), t0);
+                });
 }
 
 std::optional<QImage> EditSession::currentReadbackImage() const {

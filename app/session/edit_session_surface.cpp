@@ -30,27 +30,27 @@ void EditSession::attachMetalSurface(const std::shared_ptr<void> &layer, quint32
   if (metalSurfaceAttached_ || metalAttachInFlight_) return;
   metalAttachInFlight_ = true;
   kit::onAnswer(this, engine_->attachSurface(layer, physicalWidth, physicalHeight),
-           [this, physicalWidth, physicalHeight](bridge::EngineResult<bridge::Done> reply) {
-             if (reply) {
-               // Announced last: the canvas answers the announcement with a
-               // resize when it changed size meanwhile, and that newer width
-               // must not be overwritten by the one attached.
-               assign(metalSurfaceWidth_, physicalWidth, &EditSession::metalSurfaceWidthChanged);
-               metalPresentDegraded_ = false;
-               metalHasGradedFrame_ = false;
-               metalAttachInFlight_ = false;
-               qCInfo(bridge::renderLog).noquote()
-                   << QStringLiteral("Display surface attached %1×%2").arg(physicalWidth).arg(physicalHeight);
-               assign(metalSurfaceAttached_, true, &EditSession::metalSurfaceAttachedChanged);
-               if (photoId_) enqueueRender(false, true);
-             } else {
-               const QString description = reply.error().description();
-               qCCritical(bridge::renderLog).noquote() << "Display surface attach failed:" << description;
-               if (SessionLibrary *library = this->library())
-                 library->setStatusMessage(QStringLiteral("Display surface attach failed: ") + description);
-               metalAttachInFlight_ = false;
-             }
-           });
+                [this, physicalWidth, physicalHeight](bridge::EngineResult<bridge::Done> reply) {
+                  if (reply) {
+                    // Announced last: the canvas answers the announcement with a
+                    // resize when it changed size meanwhile, and that newer width
+                    // must not be overwritten by the one attached.
+                    assign(metalSurfaceWidth_, physicalWidth, &EditSession::metalSurfaceWidthChanged);
+                    metalPresentDegraded_ = false;
+                    metalHasGradedFrame_ = false;
+                    metalAttachInFlight_ = false;
+                    qCInfo(bridge::renderLog).noquote()
+                        << QStringLiteral("Display surface attached %1×%2").arg(physicalWidth).arg(physicalHeight);
+                    assign(metalSurfaceAttached_, true, &EditSession::metalSurfaceAttachedChanged);
+                    if (photoId_) enqueueRender(false, true);
+                  } else {
+                    const QString description = reply.error().description();
+                    qCCritical(bridge::renderLog).noquote() << "Display surface attach failed:" << description;
+                    if (SessionLibrary *library = this->library())
+                      library->setStatusMessage(QStringLiteral("Display surface attach failed: ") + description);
+                    metalAttachInFlight_ = false;
+                  }
+                });
 }
 
 void EditSession::onMetalViewResize(QSizeF physicalSize) {

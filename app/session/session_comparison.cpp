@@ -38,22 +38,22 @@ void SessionComparison::ensureBeforeReadback(const QString &photoId) {
 
   beforeRenderInFlightKey_ = key;
   kit::onAnswer(&session_, session_.engine().renderRaw(makeBeforeReq(key)),
-           [this, key](EngineResult<bridge::GradedBuffer> reply) {
-             beforeRenderInFlightKey_.reset();
-             if (beforeRequestedKey_ == key) {
-               if (reply) {
-                 QImage image = EditSession::makeImage(*reply);
-                 session_.assignImage(beforePreviewImage_,
-                                      image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image)),
-                                      &EditSession::beforePreviewImageChanged);
-                 beforeReadbackKey_ = key;
-               } else {
-                 beforeReadbackKey_.reset();
-               }
-             } else if (beforeRequestedKey_ && beforeRequestedKey_->pid == session_.photoId()) {
-               ensureBeforeReadback(beforeRequestedKey_->pid);
-             }
-           });
+                [this, key](EngineResult<bridge::GradedBuffer> reply) {
+                  beforeRenderInFlightKey_.reset();
+                  if (beforeRequestedKey_ == key) {
+                    if (reply) {
+                      QImage image = EditSession::makeImage(*reply);
+                      session_.assignImage(beforePreviewImage_,
+                                           image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image)),
+                                           &EditSession::beforePreviewImageChanged);
+                      beforeReadbackKey_ = key;
+                    } else {
+                      beforeReadbackKey_.reset();
+                    }
+                  } else if (beforeRequestedKey_ && beforeRequestedKey_->pid == session_.photoId()) {
+                    ensureBeforeReadback(beforeRequestedKey_->pid);
+                  }
+                });
 }
 
 bridge::RenderReq SessionComparison::makeBeforeReq(const BeforeReadbackKey &key) const {
@@ -85,21 +85,21 @@ void SessionComparison::ensureReferenceReadback() {
     return;
   }
   kit::onAnswer(&session_, session_.engine().open(key.path),
-           [this, key, isRaw, doc, run](EngineResult<bridge::PhotoMeta> reply) {
-             if (run != referenceRun_) {
-               // Chosen again or cleared while opening: this photo is nobody's now.
-               if (reply) session_.engine().closePhoto(reply->id);
-               return;
-             }
-             if (!reply) {
-               referenceReadbackKey_.reset();
-               referenceRenderInFlight_ = false;
-               return;
-             }
-             referencePhotoId_ = reply->id;
-             referenceRawMeta_ = reply->rawWhiteBalance;
-             renderReference(key, isRaw, doc, run);
-           });
+                [this, key, isRaw, doc, run](EngineResult<bridge::PhotoMeta> reply) {
+                  if (run != referenceRun_) {
+                    // Chosen again or cleared while opening: this photo is nobody's now.
+                    if (reply) session_.engine().closePhoto(reply->id);
+                    return;
+                  }
+                  if (!reply) {
+                    referenceReadbackKey_.reset();
+                    referenceRenderInFlight_ = false;
+                    return;
+                  }
+                  referencePhotoId_ = reply->id;
+                  referenceRawMeta_ = reply->rawWhiteBalance;
+                  renderReference(key, isRaw, doc, run);
+                });
 }
 
 bridge::EditDoc SessionComparison::referenceDoc(const QString &path) const {

@@ -85,16 +85,16 @@ bridge::RenderReq VersionHistory::makeVersionThumbnailReq(const bridge::EditDoc 
 void VersionHistory::renderVersionThumbnail(const QString &id, const bridge::EditDoc &doc) {
   if (!session_.photoId()) return;
   kit::onAnswer(&session_, session_.engine().render(makeVersionThumbnailReq(doc)),
-           [this, id](bridge::EngineResult<bridge::RenderResult> reply) {
-             if (!reply || !reply->pngData) return;
-             // Looked up again: the version may have been deleted or pruned meanwhile.
-             const auto found = std::find_if(versions_.begin(), versions_.end(),
-                                             [&](const PhotoVersion &version) { return version.id() == id; });
-             if (found == versions_.end()) return;
-             found->thumbnail = *reply->pngData;
-             emit session_.versionsChanged();
-             persist();
-           });
+                [this, id](bridge::EngineResult<bridge::RenderResult> reply) {
+                  if (!reply || !reply->pngData) return;
+                  // Looked up again: the version may have been deleted or pruned meanwhile.
+                  const auto found = std::find_if(versions_.begin(), versions_.end(),
+                                                  [&](const PhotoVersion &version) { return version.id() == id; });
+                  if (found == versions_.end()) return;
+                  found->thumbnail = *reply->pngData;
+                  emit session_.versionsChanged();
+                  persist();
+                });
 }
 
 void VersionHistory::snapshotBeforeVersion(const bridge::EditDoc &doc, const QString &name) {

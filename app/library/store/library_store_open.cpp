@@ -62,10 +62,9 @@ void LibraryStore::openFile(const QUrl &url) {
   const bool isRaw = LibraryFormats::isRaw(ext);
   const int generation = d_->session->beginOpen(path);
   if (isRaw) showOpeningPreview(file, generation);
-  kit::onAnswer(this, d_->engine->open(path),
-                    [this, generation, path](bridge::EngineResult<bridge::PhotoMeta> answer) {
-                      finishOpen(generation, path, std::move(answer));
-                    });
+  kit::onAnswer(this, d_->engine->open(path), [this, generation, path](bridge::EngineResult<bridge::PhotoMeta> answer) {
+    finishOpen(generation, path, std::move(answer));
+  });
 }
 
 void LibraryStore::showOpeningPreview(const QUrl &file, int generation) {

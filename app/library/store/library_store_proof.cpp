@@ -25,14 +25,13 @@ void LibraryStore::pushProofMode() {
       break;
     case bridge::ProofMode::Kind::Target: space = d_->proofMode.space(); break;
   }
-  kit::onAnswer(
-      this, d_->engine->setDisplayProfile(iccData, space), [this](bridge::EngineResult<bridge::Done> done) {
-        if (!done) {
-          setStatus(QStringLiteral("Soft proof failed: ") + done.error().description(), kit::ToastKind::Failure);
-          return;
-        }
-        if (d_->session->metalSurfaceAttached()) d_->session->scheduleRender();
-      });
+  kit::onAnswer(this, d_->engine->setDisplayProfile(iccData, space), [this](bridge::EngineResult<bridge::Done> done) {
+    if (!done) {
+      setStatus(QStringLiteral("Soft proof failed: ") + done.error().description(), kit::ToastKind::Failure);
+      return;
+    }
+    if (d_->session->metalSurfaceAttached()) d_->session->scheduleRender();
+  });
 }
 
 }  // namespace vornel::library

@@ -411,14 +411,14 @@ void AICard::loadTakeThumbnail(const PresetAgentSession::Take &take) {
   request.maxEdge = 96;
   loadingTakes_.insert(take.id);
   kit::onAnswer(this, library_.engine->render(request),
-                    [this, id = take.id](bridge::EngineResult<bridge::RenderResult> answer) {
-                      loadingTakes_.remove(id);
-                      if (!answer || !answer->pngData) return;
-                      const QImage image = QImage::fromData(*answer->pngData);
-                      if (image.isNull()) return;
-                      takeThumbnails_.insert(id, image);
-                      if (auto *tile = findChild<QWidget *>(QStringLiteral("aiCard.take.") + id)) tile->update();
-                    });
+                [this, id = take.id](bridge::EngineResult<bridge::RenderResult> answer) {
+                  loadingTakes_.remove(id);
+                  if (!answer || !answer->pngData) return;
+                  const QImage image = QImage::fromData(*answer->pngData);
+                  if (image.isNull()) return;
+                  takeThumbnails_.insert(id, image);
+                  if (auto *tile = findChild<QWidget *>(QStringLiteral("aiCard.take.") + id)) tile->update();
+                });
 }
 
 void AICard::promptSavePreset() {

@@ -428,10 +428,10 @@ void PresetsDrawerView::loadPreviews() {
   for (const bridge::PresetInfo &preset : sources_.builtIns ? sources_.builtIns() : QList<bridge::PresetInfo>{})
     names.append(preset.name);
   kit::onAnswer(this, session_.renderPresetPreviews(names),
-                    [this, run, requested = *photoId](bridge::EngineResult<QList<bridge::PresetPreview>> answer) {
-                      if (run != previewRun_) return;
-                      if (previews_.accept(requested, session_.photoId(), answer)) showPreviewImages();
-                    });
+                [this, run, requested = *photoId](bridge::EngineResult<QList<bridge::PresetPreview>> answer) {
+                  if (run != previewRun_) return;
+                  if (previews_.accept(requested, session_.photoId(), answer)) showPreviewImages();
+                });
 }
 
 void PresetsDrawerView::showPreviewImages() {
