@@ -2,9 +2,9 @@
 
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 #include <memory>
 #include <utility>
@@ -37,45 +37,47 @@ void onResult(QObject *context, QFuture<T> future, Apply apply) {
   });
 }
 
-namespace answer_detail {
-
-// The answer is handed to a stand-in on the context's thread that lives
-// until the answer has been taken: asked from the working thread, whether
-// the context lives could change before the answer is posted to it, while
-// on the context's own thread it cannot.
-inline std::shared_ptr<QObject> relayFor(QObject *context) {
-  auto *relay = new QObject;
-  if (relay->thread() != context->thread()) relay->moveToThread(context->thread());
-  return {relay, [](QObject *gone) { gone->deleteLater(); }};
-}
-
-}  // namespace answer_detail
-
 // Hands the result to `apply` only when the work answered one, as a
 // continuation would: for results with no empty value (an engine's answer),
 // or whose empty value would read as an answer. An answer given on the
 // context's own thread (a ready one, or a substitute engine's) is taken at
-// once; one from another thread arrives through the context's event loop.
+// once; one given on another thread comes through a watcher the context
+// owns, as whenFinished's do.
 template <typename T, typename Apply>
 void onAnswer(QObject *context, QFuture<T> future, Apply apply) {
-  future.then([relay = answer_detail::relayFor(context), context = QPointer<QObject>(context),
-               apply = std::move(apply)](T result) mutable {
-    QObject *const on = relay.get();
-    QMetaObject::invokeMethod(
-        on, [relay = std::move(relay), context, apply = std::move(apply), result = std::move(result)]() mutable {
-          if (context) apply(std::move(result));
-        });
+  struct Answer {
+    Apply apply;
+    bool taken = false;  // read and set on the context's thread alone
+  };
+  auto answer = std::make_shared<Answer>(Answer{std::move(apply)});
+  future.then([answer, context = QPointer<QObject>(context), home = context->thread()](T result) {
+    if (QThread::currentThread() != home || !context || answer->taken) return;
+    answer->taken = true;
+    answer->apply(std::move(result));
+  });
+  whenFinished(context, std::move(future), [answer](const QFuture<T> &done) {
+    if (answer->taken || done.resultCount() == 0) return;
+    answer->taken = true;
+    answer->apply(done.result());
   });
 }
 
 template <typename Apply>
 void onAnswer(QObject *context, QFuture<void> future, Apply apply) {
-  future.then([relay = answer_detail::relayFor(context), context = QPointer<QObject>(context),
-               apply = std::move(apply)]() mutable {
-    QObject *const on = relay.get();
-    QMetaObject::invokeMethod(on, [relay = std::move(relay), context, apply = std::move(apply)]() mutable {
-      if (context) apply();
-    });
+  struct Answer {
+    Apply apply;
+    bool taken = false;
+  };
+  auto answer = std::make_shared<Answer>(Answer{std::move(apply)});
+  future.then([answer, context = QPointer<QObject>(context), home = context->thread()] {
+    if (QThread::currentThread() != home || !context || answer->taken) return;
+    answer->taken = true;
+    answer->apply();
+  });
+  whenFinished(context, std::move(future), [answer](const QFuture<void> &done) {
+    if (answer->taken || done.isCanceled()) return;
+    answer->taken = true;
+    answer->apply();
   });
 }
 

@@ -12,6 +12,13 @@ EngineFuture<bridge::PhotoMeta> ScriptedEngine::open(const QString &path) {
   meta.id = QStringLiteral("ffi-%1").arg(nextId_++);
   meta.name = QFileInfo(path).fileName();
   pathOfId.insert(meta.id, path);
+  if (holdOpens) {
+    auto promise = std::make_shared<QPromise<bridge::EngineResult<bridge::PhotoMeta>>>();
+    promise->start();
+    promise->addResult(bridge::EngineResult<bridge::PhotoMeta>(meta));
+    heldOpens.append(promise);
+    return promise->future();
+  }
   return later(bridge::EngineResult<bridge::PhotoMeta>(meta));
 }
 

@@ -91,6 +91,9 @@ class ScriptedEngine final : public bridge::GradingEngine {
   QSet<QString> failExport;
   // Runs inside each export, before it answers.
   std::function<void(const bridge::ExportReq &)> duringExport;
+  // When set, opens wait in heldOpens until the test answers them.
+  bool holdOpens = false;
+  QList<std::shared_ptr<QPromise<bridge::EngineResult<bridge::PhotoMeta>>>> heldOpens;
 
   QStringList opened;  // paths
   QList<bridge::ExportReq> exports;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace vornel::exporting::testing {
 namespace {
@@ -235,14 +236,19 @@ TEST_F(ExportControllerTest, FailedPhotosAreCountedAndWhatWasOpenedIsClosed) {
 TEST_F(ExportControllerTest, AnswersForADeletedControllerGoNowhere) {
   const QList<LibraryPhoto> photos{photo("a.jpg")};
   dialogs->answers = {out()};
+  ScriptedEngine &engine = library->scriptedEngine();
+  engine.holdOpens = true;
   auto gone = std::make_unique<ExportController>();
   gone->bind(*library, *defaults);
   gone->setDialogs(dialogs);
   gone->startBatch(photos);
-  ASSERT_TRUE(test::runEventLoopUntil([this] { return !library->scriptedEngine().opened.isEmpty(); }, 30000));
+  ASSERT_TRUE(test::runEventLoopUntil([&engine] { return !engine.heldOpens.isEmpty(); }, 30000));
   gone.reset();
+  // The engine answers from its own thread, after the controller went.
+  std::thread([&engine] { engine.heldOpens.first()->finish(); }).join();
   test::runEventLoopFor(50);
-  EXPECT_TRUE(library->scriptedEngine().closed.isEmpty());
+  EXPECT_TRUE(engine.exports.isEmpty());
+  EXPECT_TRUE(engine.closed.isEmpty());
 }
 
 TEST_F(ExportControllerTest, ClosedPhotosAreExportedFromTheirSidecarsOrTheDefaults) {
