@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vornel::files {
@@ -73,9 +74,26 @@ std::string temporary_path(const std::string &folder) {
   return folder + "/" + name;
 }
 
+// The replacements under way that hold a name in a folder, and whether the
+// program has given them all up. A replacement puts its file in place only
+// while holding the lock, so that once abandon_replacements() has taken it,
+// none does any more.
+struct Replacements {
+  std::mutex lock;
+  bool abandoned = false;
+  std::unordered_set<std::string> named;
+};
+
+Replacements &replacements() {
+  // Never destroyed: a writer thread may still run while the process exits.
+  static Replacements *const all = new Replacements;
+  return *all;
+}
+
 // The file being written: unnamed until it is whole (`path` empty), or named
 // where the file system has no unnamed files. Closing it releases its lock;
-// a name it still holds when it goes is removed.
+// a name it still holds when it goes is removed, unless the program gave the
+// replacement up and removed it already.
 struct Temporary {
   int fd = -1;
   std::string path;
@@ -84,8 +102,42 @@ struct Temporary {
   Temporary(const Temporary &) = delete;
   Temporary &operator=(const Temporary &) = delete;
   ~Temporary() {
-    if (!path.empty()) ::unlink(path.c_str());
+    if (!path.empty()) {
+      Replacements &all = replacements();
+      const std::lock_guard<std::mutex> hold(all.lock);
+      if (all.named.erase(path) != 0) ::unlink(path.c_str());
+    }
     if (fd >= 0) ::close(fd);
+  }
+
+  // Takes `name`, which the file now has; false when the program gave its
+  // writes up meanwhile, and the name is gone again.
+  bool named(const std::string &name) {
+    Replacements &all = replacements();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    if (all.abandoned) {
+      ::unlink(name.c_str());
+      errno = ECANCELED;
+      return false;
+    }
+    all.named.insert(name);
+    path = name;
+    return true;
+  }
+
+  // Puts the named file in place of `target`; it holds no name of its own
+  // after that.
+  bool rename_over(const std::string &target) {
+    Replacements &all = replacements();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    if (all.abandoned) {
+      errno = ECANCELED;
+      return false;
+    }
+    if (::rename(path.c_str(), target.c_str()) != 0) return false;
+    all.named.erase(path);
+    path.clear();
+    return true;
   }
 };
 
@@ -100,10 +152,7 @@ bool open_temporary(const std::string &folder, Temporary &temporary) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string path = temporary_path(folder);
     temporary.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (temporary.fd >= 0) {
-      temporary.path = path;
-      return true;
-    }
+    if (temporary.fd >= 0) return temporary.named(path);
     if (errno != EEXIST) return false;
   }
   return false;
@@ -121,13 +170,22 @@ bool link_unnamed(int fd, const std::string &path) {
 bool name_temporary(const std::string &folder, Temporary &temporary) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string path = temporary_path(folder);
-    if (link_unnamed(temporary.fd, path)) {
-      temporary.path = path;
-      return true;
-    }
+    if (link_unnamed(temporary.fd, path)) return temporary.named(path);
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+// Gives the unnamed file the target's name, unless the program has given
+// its writes up (ECANCELED).
+bool create_target(int fd, const std::string &target) {
+  Replacements &all = replacements();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  if (all.abandoned) {
+    errno = ECANCELED;
+    return false;
+  }
+  return link_unnamed(fd, target);
 }
 
 // The rename itself is only durable once the folder's entry is on disk.
@@ -228,11 +286,14 @@ int put_file(const std::string &target, const ContentWriter &write, const std::o
   if (::fsync(temporary.fd) != 0) return failure();
   // A new file takes its own name at once, so nothing else ever shows; one
   // made by someone else meanwhile is replaced as any existing file.
-  const bool created = temporary.path.empty() && !exists && link_unnamed(temporary.fd, target);
+  bool created = false;
+  if (temporary.path.empty() && !exists) {
+    created = create_target(temporary.fd, target);
+    if (!created && errno == ECANCELED) return ECANCELED;
+  }
   if (!created) {
     if (temporary.path.empty() && !name_temporary(folder, temporary)) return failure();
-    if (::rename(temporary.path.c_str(), target.c_str()) != 0) return failure();
-    temporary.path.clear();  // it is the target now
+    if (!temporary.rename_over(target)) return failure();
   }
   sync_folder(folder);
   return 0;
@@ -269,6 +330,14 @@ bool write_all(int file, const void *bytes, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+void abandon_replacements() {
+  Replacements &all = replacements();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  all.abandoned = true;
+  for (const std::string &name : all.named) ::unlink(name.c_str());
+  all.named.clear();
 }
 
 int replace_file(const std::string &path, const ContentWriter &write, FileTimes times) {

@@ -45,6 +45,14 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // or the errno of what failed.
 int copy_file(const std::string &source, const std::string &destination);
 
+// Gives up every replacement under way and refuses every later one, for a
+// program that ends without waiting for its writes: one that has not yet put
+// its file in place answers ECANCELED and leaves the old file as it was, and
+// the temporary names of all of them are removed. Returns once no replacement
+// can still put a file in place; their threads may go on writing into files
+// that no longer have a name.
+void abandon_replacements();
+
 // Writes every byte, going on after short writes; false with errno set (a
 // write that takes nothing is ENOSPC).
 bool write_all(int file, const void *bytes, std::size_t size);

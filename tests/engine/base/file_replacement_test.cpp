@@ -21,9 +21,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vornel::files {
@@ -363,6 +365,45 @@ TEST(FileReplacement, AWriterThatCannotKeepTheOwnerOrGroupGrantsNobodyMore) {
   // now, among the others.
   EXPECT_EQ(after.mode, 0644u) << std::oct << after.mode;
   EXPECT_EQ(after.attributes.at("user.xdg.tags"), "holiday,beach");
+}
+
+// Quitting without waiting: a replacement that has its new bytes half
+// written when the program gives its writes up leaves the photo as it was,
+// and so does every one that starts afterwards. The process is given up for
+// good, so the test runs in a child of its own.
+TEST(FileReplacement, AbandonedReplacementsLeaveEveryFileAsItWas) {
+  const fs::path folder = test::scratch_dir("abandoned");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, "the photo as it was");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::promise<void> writing;
+    std::promise<void> abandoned;
+    std::thread writer([&] {
+      const int answer = replace_file(photo.string(), [&](int file) {
+        write_all(file, "marked", 6);
+        writing.set_value();
+        abandoned.get_future().wait();
+        return true;
+      });
+      if (answer != ECANCELED) ::_exit(1);
+    });
+    writing.get_future().wait();
+    abandon_replacements();
+    abandoned.set_value();
+    writer.join();
+    const int later =
+        replace_file((folder / "IMG_0043.JPG").string(), [](int file) { return write_all(file, "new", 3); });
+    ::_exit(later == ECANCELED ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the replacement under way went on; 2: a later one was not refused";
+  EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
+  EXPECT_EQ(test::read_file(photo), "the photo as it was");
 }
 
 }  // namespace
