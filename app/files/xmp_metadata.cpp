@@ -173,4 +173,17 @@ std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const PhotoC
   }
 }
 
+std::optional<PhotoCullState> packetMarks(const QByteArray &packet) {
+  try {
+    const auto content = readByToolkit(packet);
+    if (!content) return std::nullopt;
+    // Writing back what the packet holds edits it as any later mark will.
+    const PhotoCullState marks = content->cull();
+    if (!packetEditedWithMarks(packet, marks, readByToolkit)) return std::nullopt;
+    return marks;
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace vornel::bridge::xmp

@@ -34,4 +34,12 @@ MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const library::PhotoCu
 // packet, or when the edit would change anything but the marks.
 std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const library::PhotoCullState &cull);
 
+// The marks of a packet that stands by itself, as a sidecar holds it, read as
+// the XMP toolkit reads it: in any form and under any prefix the XMP allows.
+// Nothing when `packetWithMarks` would refuse the packet (the toolkit cannot
+// read it, or its marks cannot be edited in place): one judgement serves
+// reading and writing, so that marks shown can be written back, and a packet
+// the writer refuses shows as unreadable rather than unmarked.
+std::optional<library::PhotoCullState> packetMarks(const QByteArray &packet);
+
 }  // namespace vornel::bridge::xmp

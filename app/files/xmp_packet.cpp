@@ -7,14 +7,6 @@ namespace vornel::bridge::xmp {
 using library::CullFlag;
 using library::PhotoCullState;
 
-namespace {
-
-QRegularExpression attributePattern(QLatin1StringView name) {
-  return QRegularExpression(name + QLatin1StringView(R"re(="([^"]*)")re"));
-}
-
-}  // namespace
-
 QString rfc3339Timestamp(const QDateTime &moment) {
   QString text = moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
   const int offsetSeconds = moment.offsetFromUtc();
@@ -52,19 +44,6 @@ std::optional<qint64> parseXmpInteger(QStringView text) {
 }
 
 CullFlag cullFlagFromLabel(QStringView label) { return library::cullFlagFromRawValue(label).value_or(CullFlag::none); }
-
-std::optional<QString> firstAttributeValue(const QString &text, QLatin1StringView name) {
-  const QRegularExpressionMatch match = attributePattern(name).match(text);
-  if (!match.hasMatch()) return std::nullopt;
-  return match.captured(1);
-}
-
-PhotoCullState cullStateFromAttributes(const QString &text) {
-  const auto rating = firstAttributeValue(text, ratingAttribute);
-  const auto label = firstAttributeValue(text, labelAttribute);
-  return PhotoCullState(rating ? parseXmpInteger(*rating).value_or(0) : 0,
-                        cullFlagFromLabel(label.value_or(QString())));
-}
 
 std::optional<QString> labelToStore(CullFlag flag, const std::optional<QString> &currentLabel) {
   if (flag == CullFlag::none && currentLabel && !currentLabel->isEmpty() &&

@@ -1,7 +1,7 @@
 #pragma once
 
 // The text side of XMP rating sidecars: the packet written for a new sidecar,
-// and reading the double-quoted xmp:Rating / xmp:Label attributes.
+// and the values of its marks.
 
 #include "photos/photo_cull_state.h"
 
@@ -12,9 +12,6 @@
 #include <optional>
 
 namespace vornel::bridge::xmp {
-
-inline constexpr QLatin1StringView ratingAttribute{"xmp:Rating"};
-inline constexpr QLatin1StringView labelAttribute{"xmp:Label"};
 
 // The packet of a new sidecar, stamped with `now` as its metadata date.
 QString createXmpContent(const library::PhotoCullState &cull, const QDateTime &now);
@@ -27,12 +24,6 @@ std::optional<qint64> parseXmpInteger(QStringView text);
 
 // The flag a label names; colour labels and anything else are no flag.
 library::CullFlag cullFlagFromLabel(QStringView label);
-
-// The value of the first `name="…"` attribute in the text.
-std::optional<QString> firstAttributeValue(const QString &text, QLatin1StringView name);
-
-// The marks as a reader of sidecars finds them: double-quoted attributes only.
-library::PhotoCullState cullStateFromAttributes(const QString &text);
 
 // The label to store for `flag` over the file's current label, or nothing when
 // the current label must stay: "no flag" only clears our own Pick or Rejected,

@@ -30,21 +30,18 @@ std::optional<QString> utf8Text(const QByteArray &bytes) {
   return text;
 }
 
-std::optional<QString> readUtf8File(const QString &path) {
-  const auto bytes = readWholeFile(path);
-  if (!bytes) return std::nullopt;
-  return utf8Text(*bytes);
-}
-
-// The existing sidecar with the marks set and every other byte as it was; the
-// result must read back as the marks asked for, or nothing is stored. A file
-// that is not UTF-8 text or not XMP the toolkit can read may hold anything:
-// it is left alone.
+// The existing sidecar with the marks set and every other byte as it was,
+// reading back as the marks asked for. A file that is not UTF-8 text or not
+// XMP the toolkit can read may hold anything: it is left alone.
 std::optional<QByteArray> sidecarWithMarks(const QByteArray &existing, const PhotoCullState &cull) {
   if (!utf8Text(existing)) return std::nullopt;
-  auto updated = xmp::packetWithMarks(existing, cull);
-  if (!updated || xmp::cullStateFromAttributes(QString::fromUtf8(*updated)) != cull) return std::nullopt;
-  return updated;
+  return xmp::packetWithMarks(existing, cull);
+}
+
+// What a sidecar holds, judged as the writer judges it.
+std::optional<PhotoCullState> sidecarMarks(const QByteArray &existing) {
+  if (!utf8Text(existing)) return std::nullopt;
+  return xmp::packetMarks(existing);
 }
 
 // One write to the file at a time; a write superseded before it ran counts
@@ -78,9 +75,9 @@ std::optional<PhotoCullState> XmpSidecarWriter::tryReadCullState(const LibraryPh
     if (!QFileInfo(photo.url.toLocalFile()).isReadable()) return std::nullopt;
     return PhotoCullState();
   }
-  const auto text = readUtf8File(photo.pairedSidecarURL->toLocalFile());
-  if (!text) return std::nullopt;
-  return xmp::cullStateFromAttributes(*text);
+  const auto bytes = readWholeFile(photo.pairedSidecarURL->toLocalFile());
+  if (!bytes) return std::nullopt;
+  return sidecarMarks(*bytes);
 }
 
 MarkWrite XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto &photo) {

@@ -30,6 +30,7 @@ void CullStore::setEach(const QHash<QString, PhotoCullState> &states) {
     else
       states_.insert(it.key(), *it);
     keptByLoad.insert(it.key());
+    rereads.remove(it.key());
   }
   emit statesChanged();
 }
@@ -53,6 +54,19 @@ void CullStore::load(const QList<LibraryPhoto> &photos, const QSet<QString> &unw
   });
   onResult(this, std::move(reading),
            [this, generation](QHash<QString, PhotoCullState> read) { merge(generation, std::move(read)); });
+}
+
+void CullStore::reload(const LibraryPhoto &photo, const QSet<QString> &unwritten) {
+  // The state on show is newer than the file until its write ends; the
+  // writer's outcome tells then what the file holds.
+  if (unwritten.contains(photo.id)) return;
+  const quint64 reread = ++lastReread;
+  rereads.insert(photo.id, reread);
+  onResult(this, QtConcurrent::run(kit::fileReadingPool(), [read = reader, photo] { return read(photo); }),
+           [this, id = photo.id, reread](PhotoCullState stored) {
+             if (rereads.value(id) != reread) return;
+             set(stored, id);
+           });
 }
 
 void CullStore::merge(quint64 generation, QHash<QString, PhotoCullState> read) {

@@ -44,6 +44,10 @@ class CullStore : public QObject {
   // still on their way to their files; what the reads find for them is
   // older, so they keep theirs too.
   void load(const QList<LibraryPhoto> &photos, const QSet<QString> &unwritten = {});
+  // Reads one photo's marks again, by the same rule: a photo in `unwritten`
+  // keeps its state and is not read, and a state set before the read ends
+  // stays.
+  void reload(const LibraryPhoto &photo, const QSet<QString> &unwritten);
 
  signals:
   void statesChanged();
@@ -57,6 +61,10 @@ class CullStore : public QObject {
   // Ids whose states the current load's reads must not replace: those set
   // since it began, and those whose writes had not ended when it began.
   QSet<QString> keptByLoad;
+  // The newest reread of each photo being read again; a state set meanwhile
+  // drops its entry, and with it the reread's result.
+  QHash<QString, quint64> rereads;
+  quint64 lastReread = 0;
 };
 
 }  // namespace vornel::library

@@ -1,6 +1,6 @@
-// The application's XMP readers on any bytes: the sidecar attribute reader,
-// the in-place packet edit with and without the toolkit's check, and the
-// marks embedded in a photo file.
+// The application's XMP readers on any bytes: the sidecar reader, the
+// program's own packet reading, the in-place packet edit with and without
+// the toolkit's check, and the marks embedded in a photo file.
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +10,7 @@
 #include "files/xmp_metadata.h"
 #include "files/xmp_packet.h"
 #include "files/xmp_packet_edit.h"
+#include "files/xmp_packet_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace vornel::bridge::xmp;
@@ -17,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   using vornel::library::PhotoCullState;
 
   const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-  const QString text = QString::fromUtf8(bytes);
-  const PhotoCullState marks = cullStateFromAttributes(text);
+  const PhotoCullState marks = packetMarks(bytes).value_or(PhotoCullState());
   (void)withBasicProperty(bytes, "Rating", QString::number(marks.rating));
-  (void)labelToStore(CullFlag::pick, firstAttributeValue(text, labelAttribute));
+  const auto content = readPacketText(bytes);
+  (void)labelToStore(CullFlag::pick, content ? content->label : std::nullopt);
   (void)packetWithMarks(bytes, PhotoCullState(3, CullFlag::pick));
   (void)withEmbeddedMarks(bytes, PhotoCullState(2, CullFlag::reject));
   return 0;

@@ -1,19 +1,13 @@
 #include "library/store/library_store.h"
 
-#include "kit/file_reading_pool.h"
-#include "kit/future_result.h"
 #include "library/cull_state_reading.h"
 #include "library/store/library_store_private.h"
 #include "library/store/marks_not_saved.h"
 #include "session/edit_session.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 
 namespace vornel::library {
-
-using kit::onResult;
 
 void LibraryStore::setCull(const QString &path, std::optional<int> rating, std::optional<CullFlag> flag) {
   applyCull({path}, rating, flag);
@@ -108,12 +102,9 @@ void LibraryStore::loadCullStates(QList<LibraryPhoto> photos) {
 }
 
 void LibraryStore::showStoredCull(const LibraryPhoto &photo) {
-  const PhotoCullState shown = d_->cullStore.state(photo.id);
-  onResult(this, QtConcurrent::run(kit::fileReadingPool(), &readCullStateCached, photo),
-           [this, id = photo.id, shown](PhotoCullState stored) {
-             // A mark the user gave meanwhile has a write of its own on the way.
-             if (d_->cullStore.state(id) == shown) d_->cullStore.set(stored, id);
-           });
+  // A mark still on its way to the file, or given while it is read, is newer
+  // than what the file holds: a later mark builds on it, as on a listing's.
+  d_->cullStore.reload(photo, d_->cullWriter.unwritten());
 }
 
 }  // namespace vornel::library

@@ -12,6 +12,8 @@ namespace {
 
 constexpr char xmpSignature[] = "http://ns.adobe.com/xap/1.0/";  // with its terminating zero: 29 bytes
 
+}  // namespace
+
 std::map<std::string, std::string> propertiesBesideMarks(const QByteArray &packet) {
   Exiv2::XmpData data;
   EXPECT_EQ(Exiv2::XmpParser::decode(data, packet.toStdString()), 0);
@@ -21,8 +23,6 @@ std::map<std::string, std::string> propertiesBesideMarks(const QByteArray &packe
       properties[datum.key()] = std::string(datum.typeName()) + " " + datum.toString();
   return properties;
 }
-
-}  // namespace
 
 void expectSamePropertiesBesideMarks(const QByteArray &before, const QByteArray &after) {
   const auto expected = propertiesBesideMarks(before);

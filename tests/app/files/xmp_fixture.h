@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <map>
+#include <string>
+
 namespace vornel::test {
 
 // A packet as photo software leaves it: keywords (a bag), hierarchical
@@ -16,6 +19,11 @@ QByteArray richXmpPacket(const QByteArray &marks = {}, const QByteArray &markEle
 // The packet of `richXmpPacket` with one property given twice, which the XMP
 // toolkit refuses to read ("Duplicate property").
 QByteArray xmpPacketWithDuplicateProperty();
+
+// Every property of the packet as exiv2 reads it but xmp:Rating and
+// xmp:Label, by key: its type and value. Fails the running test unless the
+// packet reads.
+std::map<std::string, std::string> propertiesBesideMarks(const QByteArray &packet);
 
 // Fails the running test unless both packets read, and every property of
 // `before` other than xmp:Rating and xmp:Label is in `after` with the same

@@ -34,30 +34,6 @@ TEST(XmpPacket, TimestampsCarryTheirOffset) {
   EXPECT_EQ(rfc3339Timestamp(QDateTime(date, time, QTimeZone(-3 * 3600))), "2026-12-31T23:59:58-03:00");
 }
 
-TEST(XmpPacket, ReadsOnlyDoubleQuotedRatingAndLabel) {
-  struct Case {
-    const char *text;
-    PhotoCullState expected;
-  };
-  const Case cases[] = {
-      {R"(<d xmp:Rating="4" xmp:Label="Pick"/>)", {4, CullFlag::pick}},
-      {R"(<d xmp:Rating="7"/>)", {5, CullFlag::none}},
-      {R"(<d xmp:Rating="-2"/>)", {0, CullFlag::none}},
-      {R"(<d xmp:Rating="+3"/>)", {3, CullFlag::none}},
-      {R"(<d xmp:Rating="3.5"/>)", {0, CullFlag::none}},
-      {R"(<d xmp:Rating=""/>)", {0, CullFlag::none}},
-      {R"(<d xmp:Rating=" 3"/>)", {0, CullFlag::none}},
-      {R"(<d xmp:Rating="99999999999999999999"/>)", {0, CullFlag::none}},
-      {R"(<d xmp:Rating='4' xmp:Label='Pick'/>)", {0, CullFlag::none}},
-      {R"(<d><xmp:Rating>4</xmp:Rating></d>)", {0, CullFlag::none}},
-      {R"(<d xmp:Label="Rejected"/>)", {0, CullFlag::reject}},
-      {R"(<d xmp:Label="rejected"/>)", {0, CullFlag::none}},
-      {R"(<d xmp:Label="Red"/>)", {0, CullFlag::none}},
-      {R"(<d xmp:Rating="2" xmp:Rating="5"/>)", {2, CullFlag::none}},
-  };
-  for (const Case &c : cases) EXPECT_EQ(cullStateFromAttributes(QString::fromUtf8(c.text)), c.expected) << c.text;
-}
-
 TEST(XmpPacket, NoFlagKeepsAColourLabelButClearsOurOwn) {
   EXPECT_EQ(labelToStore(CullFlag::none, QStringLiteral("Red")), std::nullopt);
   EXPECT_EQ(labelToStore(CullFlag::none, QStringLiteral("Pick")), QString());

@@ -157,6 +157,117 @@ TEST_F(XmpSidecarWriterTest, ARichSidecarKeepsEveryPropertyAndOnlyTheMarksChange
   EXPECT_EQ(unmarked, test::richXmpPacket());
 }
 
+// Another program's sidecar, holding the rating in any form the XMP allows:
+// it shows as that program wrote it, and a flag given alone, as a key press
+// gives it over the rating shown, writes the same rating back and changes
+// nothing else.
+TEST_F(XmpSidecarWriterTest, EveryFormOfARatingReadsAndAFlagAloneKeepsIt) {
+  const QByteArray rdfStart =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
+  const QByteArray rdfEnd = " </rdf:RDF>\n</x:xmpmeta>\n";
+  const QByteArray basic = "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"";
+  struct Case {
+    const char *name;
+    QByteArray packet;
+    int rating;
+  };
+  const Case cases[] = {
+      {"a metadata tool's output: property elements, single quotes, a colour label",
+       "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+       "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n\n"
+       " <rdf:Description rdf:about=''\n"
+       "  xmlns:xmp='http://ns.adobe.com/xap/1.0/'>\n"
+       "  <xmp:Label>Red</xmp:Label>\n"
+       "  <xmp:Rating>3</xmp:Rating>\n"
+       " </rdf:Description>\n"
+       "</rdf:RDF>\n"
+       "</x:xmpmeta>\n"
+       "<?xpacket end='w'?>",
+       3},
+      {"a double-quoted attribute", rdfStart + basic + " xmp:CreatorTool=\"Other\" xmp:Rating=\"3\"/>\n" + rdfEnd, 3},
+      {"a property element",
+       rdfStart + basic + ">\n   <xmp:Rating>3</xmp:Rating>\n   <xmp:CreatorTool>Other</xmp:CreatorTool>\n" +
+           "  </rdf:Description>\n" + rdfEnd,
+       3},
+      {"another prefix for the same namespace",
+       rdfStart + "  <rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:Rating=\"3\"" +
+           " xap:CreatorTool=\"Other\"/>\n" + rdfEnd,
+       3},
+      {"a single-quoted attribute", rdfStart + basic + " xmp:Rating='3' xmp:CreatorTool='Other'/>\n" + rdfEnd, 3},
+      {"a rating in a comment beside the real one",
+       rdfStart + "  <!-- xmp:Rating=\"3\" -->\n" + basic + " xmp:Rating=\"2\"/>\n" + rdfEnd, 2},
+      {"keywords, descriptions, a position and a history", test::richXmpPacket(R"(xmp:Rating="3")"), 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("DSC_0001.xmp"), c.packet);
+    const LibraryPhoto photo = rawPhoto("DSC_0001.NEF", "DSC_0001.xmp");
+    EXPECT_EQ(decodeXmp(c.packet)["Xmp.xmp.Rating"].toString(), std::to_string(c.rating));
+    const PhotoCullState shown = XmpSidecarWriter::readCullState(photo);
+    EXPECT_EQ(shown, PhotoCullState(c.rating, CullFlag::none));
+
+    ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(shown.rating, CullFlag::pick), photo));
+    const QByteArray picked = readFile(path("DSC_0001.xmp"));
+    Exiv2::XmpData stored = decodeXmp(picked);
+    EXPECT_EQ(stored["Xmp.xmp.Rating"].toString(), std::to_string(c.rating));
+    // The flag is kept in the label, where other programs look for it: it
+    // takes the place of a colour label.
+    EXPECT_EQ(stored["Xmp.xmp.Label"].toString(), "Pick");
+    EXPECT_EQ(test::propertiesBesideMarks(picked), test::propertiesBesideMarks(c.packet));
+    EXPECT_EQ(picked.count("<!--"), c.packet.count("<!--"));
+    EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(c.rating, CullFlag::pick));
+  }
+}
+
+TEST_F(XmpSidecarWriterTest, RatingAndLabelValuesReadAsNumbersAndFlags) {
+  struct Case {
+    const char *marks;
+    PhotoCullState expected;
+  };
+  const Case cases[] = {
+      {R"(xmp:Rating="4" xmp:Label="Pick")", {4, CullFlag::pick}},
+      {R"(xmp:Rating="7")", {5, CullFlag::none}},
+      {R"(xmp:Rating="-2")", {0, CullFlag::none}},
+      {R"(xmp:Rating="+3")", {3, CullFlag::none}},
+      {R"(xmp:Rating="3.5")", {0, CullFlag::none}},
+      {R"(xmp:Rating="")", {0, CullFlag::none}},
+      {R"(xmp:Rating="99999999999999999999")", {0, CullFlag::none}},
+      {R"(xmp:Label="Rejected")", {0, CullFlag::reject}},
+      {R"(xmp:Label="rejected")", {0, CullFlag::none}},
+      {R"(xmp:Label="Red")", {0, CullFlag::none}},
+  };
+  for (const Case &c : cases) {
+    writeFile(path("IMG_5.xmp"), test::richXmpPacket(c.marks));
+    EXPECT_EQ(XmpSidecarWriter::readCullState(rawPhoto("IMG_5.RAF", "IMG_5.xmp")), c.expected) << c.marks;
+  }
+}
+
+// A sidecar the writer refuses is not shown as unmarked: a mark built on
+// "unmarked" would be refused all the same, and the reading says why.
+TEST_F(XmpSidecarWriterTest, ASidecarTheWriterRefusesReadsAsUnreadable) {
+  const QByteArray packet = QString::fromLatin1(existingSidecar).arg("4", "Pick").toUtf8();
+  QByteArray declared = packet;
+  declared.replace("<x:xmpmeta", "<!DOCTYPE x:xmpmeta>\n<x:xmpmeta");
+  QByteArray entity = packet;
+  entity.replace("<x:xmpmeta", "<!DOCTYPE x:xmpmeta [<!ENTITY four \"4\">]>\n<x:xmpmeta");
+  entity.replace("xmp:Rating=\"4\"", "xmp:Rating=\"&four;\"");
+  QByteArray referenceInNamespace = packet;
+  referenceInNamespace.replace("xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"",
+                               "xmlns:xmp=\"http://ns.adobe.com/xap/1.0&#47;\"");
+  const QByteArray cases[] = {declared, entity, referenceInNamespace, test::xmpPacketWithDuplicateProperty()};
+  for (const QByteArray &bytes : cases) {
+    SCOPED_TRACE(bytes.first(120).toStdString());
+    writeFile(path("IMG_6.xmp"), bytes);
+    const LibraryPhoto photo = rawPhoto("IMG_6.DNG", "IMG_6.xmp");
+    EXPECT_EQ(XmpSidecarWriter::tryReadCullState(photo), std::nullopt);
+    EXPECT_EQ(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo).failure(),
+              MarkWriteFailure::unreadableMetadata);
+    EXPECT_EQ(readFile(path("IMG_6.xmp")), bytes);
+  }
+}
+
 TEST_F(XmpSidecarWriterTest, WriteGoesToThePairedSidecar) {
   writeFile(path("IMG_3.CR3"), "raw");
   writeFile(path("IMG_3.CR3.xmp"), QString::fromLatin1(existingSidecar).arg("0", "").toUtf8());

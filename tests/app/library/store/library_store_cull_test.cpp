@@ -247,6 +247,54 @@ TEST_F(LibraryStoreCullTest, AFailedWriteLeavesALaterMarkShown) {
   EXPECT_EQ(store->cullStore().state(id(1)), PhotoCullState(3, CullFlag::none));
 }
 
+// The user gives a refused mark again as soon as the refusal shows, while
+// the file's own marks are read back: the mark given again stays on show,
+// and the next one builds on it.
+TEST_F(LibraryStoreCullTest, AMarkGivenAgainAfterARefusalOutlivesTheFilesMarks) {
+  failing << "p1.jpg";
+  const QObject listening;
+  QObject::connect(&store->cullWriter(), &CullWriter::written, &listening,
+                   [&](const LibraryPhoto &, const bridge::MarkWrite &outcome, bool) {
+                     if (outcome.stored()) return;
+                     gate.acquire();
+                     {
+                       const QMutexLocker lock(&mutex);
+                       failing.clear();
+                     }
+                     store->setCull(id(1), 5, std::nullopt);
+                   });
+  store->setCull(id(1), 5, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return started == 2; }));
+  vornel::test::runEventLoopFor(200);
+  EXPECT_EQ(store->cullStore().state(id(1)), PhotoCullState(5, CullFlag::none));
+  store->setCull(id(1), std::nullopt, CullFlag::pick);
+  gate.release();
+  EXPECT_EQ(recordedWrites().last(), (Write{id(1), PhotoCullState(5, CullFlag::pick)}));
+}
+
+// A photo from outside the library, opened again while its mark waits to be
+// written, shows the mark rather than what its file still holds.
+TEST_F(LibraryStoreCullTest, APhotoFromOutsideOpenedAgainWhileItsMarkIsWrittenShowsTheMark) {
+  const QString lake = dir.filePath(QStringLiteral("elsewhere/Lake.jpg"));
+  ASSERT_TRUE(vornel::test::writeFiles(dir.path(), {"elsewhere/Lake.jpg"}, vornel::test::makeExifJpeg(std::nullopt)));
+  const auto openLake = [&] {
+    store->openFile(QUrl::fromLocalFile(lake));
+    engine->opens.last().answer(meta(QStringLiteral("Lake.jpg")));
+    ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == lake; }));
+  };
+  openLake();
+  gate.acquire();
+  store->setCull(lake, 4, std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return started == 1; }));
+  openInDevelop(0);
+  openLake();
+  vornel::test::runEventLoopFor(200);
+  EXPECT_EQ(store->cullStore().state(lake), PhotoCullState(4, CullFlag::none));
+  store->setCull(lake, std::nullopt, CullFlag::pick);
+  gate.release();
+  EXPECT_EQ(recordedWrites().last(), (Write{lake, PhotoCullState(4, CullFlag::pick)}));
+}
+
 TEST_F(LibraryStoreCullTest, ContextAndAdvance) {
   store->setAutoAdvance(true);
 
