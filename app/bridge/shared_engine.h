@@ -176,15 +176,15 @@ class SharedEngine final : public GradingEngine {
                                Interpret interpret) {
     if (!isReady()) return failed<T>(EngineError::noSession());
     if (!request.now.ok()) return failed<T>(EngineError::engine(request.now.error));
-    return onLane(lane, [core = core_.get(), op, request = std::move(request), function,
-                         interpret]() -> EngineResult<T> {
-      const EncodedJson json = request.onWorker ? request.onWorker() : request.now;
-      if (!json.ok()) return EngineError::engine(json.error);
-      const auto answer =
-          ffiCall(core->calls, json.text, [&](const char *input) { return function(core->session, input); });
-      if (!answer) return EngineError::ffiNull(op);
-      return interpret(*answer);
-    });
+    return onLane(
+        lane, [core = core_.get(), op, request = std::move(request), function, interpret]() -> EngineResult<T> {
+          const EncodedJson json = request.onWorker ? request.onWorker() : request.now;
+          if (!json.ok()) return EngineError::engine(json.error);
+          const auto answer =
+              ffiCall(core->calls, json.text, [&](const char *input) { return function(core->session, input); });
+          if (!answer) return EngineError::ffiNull(op);
+          return interpret(*answer);
+        });
   }
 
   // The request's JSON, its creative LUT named by the engine's id once the

@@ -57,8 +57,8 @@ EngineFuture<PhotoMeta> SharedEngine::openDecoded(const QString &path) {
                                 ",\"height\":" + std::to_string(image->height) + "}";
     const auto answer = ffiCall(core->calls, request, [&](const char *input) {
       return core->calls.session_open_decoded(core->session, input,
-                                         reinterpret_cast<const std::uint8_t *>(image->rgba.constData()),
-                                         static_cast<std::size_t>(image->rgba.size()));
+                                              reinterpret_cast<const std::uint8_t *>(image->rgba.constData()),
+                                              static_cast<std::size_t>(image->rgba.size()));
     });
     if (!answer) return EngineError::ffiNull(op);
     return decodedFromAnswer<PhotoMeta>(op, *answer);

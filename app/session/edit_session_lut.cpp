@@ -35,12 +35,13 @@ void EditSession::loadCubeLut() {
   // Read among the reads quitting does not wait for without limit: the file
   // may sit on a mount that never answers. The engine is held only while it
   // parses, so the read keeps no engine alive past the application.
-  QFuture<LoadedLut> loaded = QtConcurrent::run(
-      kit::fileReadingPool(), [engine = std::weak_ptr<bridge::GradingEngine>(engine_), path = *path] {
+  QFuture<LoadedLut> loaded =
+      QtConcurrent::run(kit::fileReadingPool(), [engine = std::weak_ptr<bridge::GradingEngine>(engine_), path = *path] {
         LoadedLut loaded;
         const std::optional<QByteArray> text = readCubeFileText(path, &loaded.unreadable);
         if (text) {
-          if (const std::shared_ptr<bridge::GradingEngine> parser = engine.lock()) loaded.lut = parser->parseCubeLut(*text);
+          if (const std::shared_ptr<bridge::GradingEngine> parser = engine.lock())
+            loaded.lut = parser->parseCubeLut(*text);
         }
         return loaded;
       });

@@ -203,8 +203,8 @@ TEST_F(PresetExchangeTest, UnreadableFilesAndFailedWritesSayWhy) {
   // plays that writer and tells.
   const vornel::test::FifoWatch pipe(path("piped.json").toStdString());
   const PresetOutcome piped = importPresetFile(store, wait(readPresetFile(path("piped.json"))));
-  EXPECT_EQ(piped, (PresetOutcome{QString::fromUtf8("Couldn’t import presets: not a regular file"),
-                                  kit::ToastKind::Failure}));
+  EXPECT_EQ(piped,
+            (PresetOutcome{QString::fromUtf8("Couldn’t import presets: not a regular file"), kit::ToastKind::Failure}));
   EXPECT_FALSE(pipe.readerWaited());
   EXPECT_TRUE(store.assets().isEmpty());
 
