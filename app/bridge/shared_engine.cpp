@@ -3,37 +3,83 @@
 #include "bridge/cube_request.h"
 #include "bridge/engine_answer.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
 namespace vornel::bridge {
 
-SharedEngine::SharedEngine(const EngineCalls &calls) : calls_(calls) {
+SharedEngine::SharedEngine(const EngineCalls &calls) : calls_(calls), core_(std::make_unique<Core>(calls)) {
   // One thread that never expires: the engine sees one call at a time, in
   // the order the requests were queued.
-  worker_.setObjectName(QStringLiteral("vornel-engine"));
-  worker_.setMaxThreadCount(1);
-  worker_.setExpiryTimeout(-1);
-  decoderLane_.setObjectName(QStringLiteral("vornel-engine-rawd"));
-  decoderLane_.setMaxThreadCount(1);
-  session_ = calls_.session_create();
+  core_->worker.setObjectName(QStringLiteral("vornel-engine"));
+  core_->worker.setMaxThreadCount(1);
+  core_->worker.setExpiryTimeout(-1);
+  core_->decoderLane.setObjectName(QStringLiteral("vornel-engine-rawd"));
+  core_->decoderLane.setMaxThreadCount(1);
+  core_->session = calls_.session_create();
 }
 
 SharedEngine::~SharedEngine() {
-  // No queued request may reach a freed session.
-  decoderLane_.waitForDone();
-  worker_.waitForDone();
-  if (session_ != nullptr) calls_.session_free(session_);
-  attachedLayer_.reset();
+  QFuture<void> lastExport;
+  {
+    const std::lock_guard lock(exportsMutex_);
+    lastExport = lastExport_;
+  }
+  lastExport.waitForFinished();
+  // No queued request may reach a freed session: one still running keeps
+  // the session alive with it.
+  if (lanesEndWhileMoving()) return;
+  core_->decoderLane.clear();
+  core_->worker.clear();
+  LeftBehind &left = leftBehind();
+  const std::lock_guard lock(left.mutex);
+  left.cores.push_back(std::move(core_));
+}
+
+bool SharedEngine::lanesEndWhileMoving() {
+  for (;;) {
+    const quint64 ended = core_->ended;
+    if (core_->lanesEndWithin(int(stuckAfter.count()))) return true;
+    if (core_->ended == ended) return false;
+  }
+}
+
+bool SharedEngine::workLeftBehindEndsWithin(std::chrono::milliseconds bound) {
+  const QDeadlineTimer deadline(bound);
+  LeftBehind &left = leftBehind();
+  const std::lock_guard lock(left.mutex);
+  std::erase_if(left.cores, [&](const std::unique_ptr<Core> &core) {
+    return core->lanesEndWithin(int(std::max<qint64>(0, deadline.remainingTime())));
+  });
+  return left.cores.empty();
+}
+
+SharedEngine::LeftBehind &SharedEngine::leftBehind() {
+  static auto *const left = new LeftBehind;
+  return *left;
+}
+
+SharedEngine::Core::~Core() {
+  if (session != nullptr) calls.session_free(session);
+  attachedLayer.reset();
+}
+
+bool SharedEngine::Core::lanesEndWithin(int msecs) {
+  const QDeadlineTimer deadline(msecs);
+  return decoderLane.waitForDone(int(deadline.remainingTime())) && worker.waitForDone(int(deadline.remainingTime()));
 }
 
 void SharedEngine::cacheLut(const CreativeLutM &lut) {
   if (!isReady()) return;
-  onWorker([this, lut] { registerLut(lut); });
+  onWorker([core = core_.get(), lut] { core->registerLut(lut); });
 }
 
-void SharedEngine::registerLut(const CreativeLutM &lut) {
+void SharedEngine::Core::registerLut(const CreativeLutM &lut) {
   std::optional<QString> id;
   if (const std::optional<std::string> text = cubeText(lut)) {
-    const auto answer = ffiCall(calls_, cubeRequest(*text),
-                                [&](const char *input) { return calls_.session_cache_lut(session_, input); });
+    const auto answer =
+        ffiCall(calls, cubeRequest(*text), [&](const char *input) { return calls.session_cache_lut(session, input); });
     if (answer) {
       if (const EngineResult<Json> payload = objectFromAnswer(QStringLiteral("cacheLut"), *answer)) {
         const auto member = payload->find("lutId");
@@ -41,7 +87,7 @@ void SharedEngine::registerLut(const CreativeLutM &lut) {
       }
     }
   }
-  lutCache_.settle(lut, std::move(id));
+  lutCache.settle(lut, std::move(id));
 }
 
 EngineFuture<Done> SharedEngine::runVoid(const QString &op, RequestJson request, SessionCall function) {
@@ -78,7 +124,10 @@ EngineFuture<QList<double>> SharedEngine::samplePixel(const WbReq &request) {
 }
 
 EngineFuture<Done> SharedEngine::exportPhoto(const ExportReq &request) {
-  return runVoid(QStringLiteral("export"), encoded(request), calls_.session_export);
+  const std::lock_guard lock(exportsMutex_);
+  EngineFuture<Done> written = runVoid(QStringLiteral("export"), encoded(request), calls_.session_export);
+  lastExport_ = QFuture<void>(written);
+  return written;
 }
 
 EngineFuture<Done> SharedEngine::closePhoto(const QString &photoId) {

@@ -9,7 +9,8 @@
 // talks to one decoder at a time anyway: a decoder that hangs holds up RAW
 // files until the engine gives it up, never the photo on screen or the
 // opening of any other file. Answers are copied and released on the thread
-// that asked, and every failure becomes an EngineError.
+// that asked, and every failure becomes an EngineError. The session and
+// its lanes outlive the object when work on them is stuck at its end.
 
 #include "bridge/engine_calls.h"
 #include "bridge/engine_lut_cache.h"
@@ -20,13 +21,16 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
-
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vornel::bridge {
 
@@ -34,13 +38,25 @@ class SharedEngine final : public GradingEngine {
  public:
   // Creates the session; a failed creation is final (isReady stays false).
   explicit SharedEngine(const EngineCalls &calls = linkedEngineCalls());
-  // Waits for every queued request on both lanes, then frees the session.
+  // Waits for every export queued, as long as it takes: an export writes a
+  // file. Waits for the rest of the queued requests while the lanes move on,
+  // then frees the session. A lane whose request has not ended for
+  // `stuckAfter` is stuck in a read (a file on a mount that never answers):
+  // the session and its lanes are left behind with what still runs on them,
+  // what waits behind it is dropped, and workLeftBehindEndsWithin waits for
+  // them within the bound of a program that quits.
   ~SharedEngine() override;
+
+  static constexpr std::chrono::milliseconds stuckAfter{1000};
+
+  // Whether the work that engines left behind at their end has ended within
+  // `bound`; the sessions it ended on are freed then.
+  static bool workLeftBehindEndsWithin(std::chrono::milliseconds bound);
 
   SharedEngine(const SharedEngine &) = delete;
   SharedEngine &operator=(const SharedEngine &) = delete;
 
-  bool isReady() const override { return session_ != nullptr; }
+  bool isReady() const override { return core_->session != nullptr; }
   std::optional<EngineCapabilities> capabilities() override;
   std::optional<EngineParamSpecs> paramSpecs() override;
   QList<PresetInfo> presetList() override;
@@ -73,10 +89,46 @@ class SharedEngine final : public GradingEngine {
     return QtFuture::makeReadyFuture(EngineResult<T>(std::move(error)));
   }
 
+  // The session and everything the lanes' work touches, apart from the
+  // object, so that it can be left behind alive for work that is stuck.
+  struct Core {
+    explicit Core(const EngineCalls &calls) : calls(calls) {}
+    ~Core();
+    Core(const Core &) = delete;
+    Core &operator=(const Core &) = delete;
+
+    // Whether both lanes are idle within `msecs`.
+    bool lanesEndWithin(int msecs);
+
+    // The request's JSON with its LUT named by the engine's id once the
+    // engine holds the table.
+    template <class Request>
+    EncodedJson encodedNow(Request request);
+    // The same, on the worker itself: a table seen for the first time goes
+    // into the engine's cache before the request is written.
+    template <class Request>
+    EncodedJson encodedOnWorker(const Request &request);
+    // Hands the table to the engine's cache; on the worker.
+    void registerLut(const CreativeLutM &lut);
+
+    const EngineCalls &calls;
+    VornelSession *session = nullptr;
+    // Touched only on the worker, so surface changes are ordered with every
+    // presentation request.
+    std::shared_ptr<void> attachedLayer;
+    EngineLutCache lutCache;
+    // Requests ended on either lane, which tells a lane that moves on from
+    // one that is stuck.
+    std::atomic<quint64> ended{0};
+    // Declared last: destroyed first, once drained.
+    QThreadPool decoderLane;
+    QThreadPool worker;
+  };
+
   // Runs `work` on the worker; its result is the request's.
   template <class Work>
   auto onWorker(Work work) {
-    return onLane(worker_, std::move(work));
+    return onLane(core_->worker, std::move(work));
   }
   // Runs `work` on `lane`. The future is not tied to the queued task:
   // waiting on it never runs the task on the waiting thread, out of turn.
@@ -87,7 +139,7 @@ class SharedEngine final : public GradingEngine {
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    lane.start([promise, work = std::optional<Work>(std::move(work))]() mutable {
+    lane.start([promise, work = std::optional<Work>(std::move(work)), core = core_.get()]() mutable {
       if constexpr (std::is_void_v<Result>) {
         (*work)();
         work.reset();
@@ -97,6 +149,7 @@ class SharedEngine final : public GradingEngine {
         promise->addResult(std::move(result));
       }
       promise->finish();
+      ++core->ended;
     });
     return future;
   }
@@ -116,20 +169,22 @@ class SharedEngine final : public GradingEngine {
   // answer text into the result.
   template <class T, class Interpret>
   EngineFuture<T> runSession(const QString &op, RequestJson request, SessionCall function, Interpret interpret) {
-    return runSessionOn<T>(worker_, op, std::move(request), function, interpret);
+    return runSessionOn<T>(core_->worker, op, std::move(request), function, interpret);
   }
   template <class T, class Interpret>
   EngineFuture<T> runSessionOn(QThreadPool &lane, const QString &op, RequestJson request, SessionCall function,
                                Interpret interpret) {
     if (!isReady()) return failed<T>(EngineError::noSession());
     if (!request.now.ok()) return failed<T>(EngineError::engine(request.now.error));
-    return onLane(lane, [this, op, request = std::move(request), function, interpret]() -> EngineResult<T> {
-      const EncodedJson json = request.onWorker ? request.onWorker() : request.now;
-      if (!json.ok()) return EngineError::engine(json.error);
-      const auto answer = ffiCall(calls_, json.text, [&](const char *input) { return function(session_, input); });
-      if (!answer) return EngineError::ffiNull(op);
-      return interpret(*answer);
-    });
+    return onLane(
+        lane, [core = core_.get(), op, request = std::move(request), function, interpret]() -> EngineResult<T> {
+          const EncodedJson json = request.onWorker ? request.onWorker() : request.now;
+          if (!json.ok()) return EngineError::engine(json.error);
+          const auto answer =
+              ffiCall(core->calls, json.text, [&](const char *input) { return function(core->session, input); });
+          if (!answer) return EngineError::ffiNull(op);
+          return interpret(*answer);
+        });
   }
 
   // The request's JSON, its creative LUT named by the engine's id once the
@@ -140,60 +195,68 @@ class SharedEngine final : public GradingEngine {
   RequestJson encoded(const Request &request) {
     if constexpr (requires { request.editState; }) {
       if (request.editState && request.editState->lut) {
-        const EngineLutCache::Lookup found = lutCache_.lookup(*request.editState->lut);
+        const EngineLutCache::Lookup found = core_->lutCache.lookup(*request.editState->lut);
         if (found.registerNow) cacheLut(*request.editState->lut);
         if (found.registerNow || found.pending)
-          return RequestJson(std::function<EncodedJson()>([this, request] { return encodedNow(request); }));
+          return RequestJson(
+              std::function<EncodedJson()>([core = core_.get(), request] { return core->encodedNow(request); }));
       }
     }
-    return encodedNow(request);
+    return core_->encodedNow(request);
   }
-  template <class Request>
-  EncodedJson encodedNow(Request request) {
-    if constexpr (requires { request.editState; }) {
-      if (request.editState && request.editState->lut) {
-        const CreativeLutM lut = *std::exchange(request.editState->lut, std::nullopt);
-        if (const std::optional<QString> id = lutCache_.idFor(lut)) {
-          try {
-            Json json(request);
-            json["editState"]["lut"] = Json{{"lutId", *id}, {"amount", lut.amount}};
-            return JsonCodec::encode(json);
-          } catch (const std::exception &error) {
-            return {{}, QStringLiteral("cannot encode the request: ") + QString::fromUtf8(error.what())};
-          }
-        }
-        request.editState->lut = lut;
-      }
-    }
-    return JsonCodec::string(request);
-  }
-  // The same, on the worker itself: a table seen for the first time goes
-  // into the engine's cache before the request is written.
-  template <class Request>
-  EncodedJson encodedOnWorker(const Request &request) {
-    if (request.editState && request.editState->lut && lutCache_.lookup(*request.editState->lut).registerNow)
-      registerLut(*request.editState->lut);
-    return encodedNow(request);
-  }
-  // Hands the table to the engine's cache: queued on the worker, or done
-  // there and then by a caller already on it.
+  // Hands the table to the engine's cache, queued on the worker.
   void cacheLut(const CreativeLutM &lut);
-  void registerLut(const CreativeLutM &lut);
 
   EngineFuture<Done> runVoid(const QString &op, RequestJson request, SessionCall function);
   template <class T>
   EngineFuture<T> runDecode(const QString &op, RequestJson request, SessionCall function);
   EngineFuture<PhotoMeta> openDecoded(const QString &path);
 
+  // Whether the lanes end while they move on; false once one is stuck.
+  bool lanesEndWhileMoving();
+
+  // The cores of engines that ended while work on them was stuck, kept until
+  // that work ends. Never destroyed: a program that quits with a read still
+  // stuck must not wait for it on its way out.
+  struct LeftBehind {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Core>> cores;
+  };
+  static LeftBehind &leftBehind();
+
   const EngineCalls &calls_;
-  VornelSession *session_ = nullptr;
-  // Touched only on the worker, so surface changes are ordered with every
-  // presentation request.
-  std::shared_ptr<void> attachedLayer_;
-  EngineLutCache lutCache_;
-  // Declared last: destroyed first, after the destructor has drained them.
-  QThreadPool decoderLane_;
-  QThreadPool worker_;
+  std::unique_ptr<Core> core_;
+  // The last export queued: the worker runs in order, so once it has ended
+  // every export before it has too.
+  std::mutex exportsMutex_;
+  QFuture<void> lastExport_;
 };
+
+template <class Request>
+EncodedJson SharedEngine::Core::encodedNow(Request request) {
+  if constexpr (requires { request.editState; }) {
+    if (request.editState && request.editState->lut) {
+      const CreativeLutM lut = *std::exchange(request.editState->lut, std::nullopt);
+      if (const std::optional<QString> id = lutCache.idFor(lut)) {
+        try {
+          Json json(request);
+          json["editState"]["lut"] = Json{{"lutId", *id}, {"amount", lut.amount}};
+          return JsonCodec::encode(json);
+        } catch (const std::exception &error) {
+          return {{}, QStringLiteral("cannot encode the request: ") + QString::fromUtf8(error.what())};
+        }
+      }
+      request.editState->lut = lut;
+    }
+  }
+  return JsonCodec::string(request);
+}
+
+template <class Request>
+EncodedJson SharedEngine::Core::encodedOnWorker(const Request &request) {
+  if (request.editState && request.editState->lut && lutCache.lookup(*request.editState->lut).registerNow)
+    registerLut(*request.editState->lut);
+  return encodedNow(request);
+}
 
 }  // namespace vornel::bridge

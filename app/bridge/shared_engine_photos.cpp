@@ -39,7 +39,7 @@ EngineFuture<PhotoMeta> SharedEngine::open(const QString &path) {
   if (isHeifPath(path)) return openDecoded(path);
   const QString op = QStringLiteral("open");
   // The engine tells RAW files by their extension, as the library does.
-  QThreadPool &lane = library::LibraryFormats::isRaw(QFileInfo(path).suffix()) ? decoderLane_ : worker_;
+  QThreadPool &lane = library::LibraryFormats::isRaw(QFileInfo(path).suffix()) ? core_->decoderLane : core_->worker;
   return runSessionOn<PhotoMeta>(lane, op, EncodedJson{"{\"path\":" + jsonStringLiteral(path) + "}", {}},
                                  calls_.session_open,
                                  [op](const std::string &answer) { return decodedFromAnswer<PhotoMeta>(op, answer); });
@@ -49,16 +49,16 @@ EngineFuture<PhotoMeta> SharedEngine::openDecoded(const QString &path) {
   if (!isReady()) return failed<PhotoMeta>(EngineError::noSession());
   // Decoding runs on the worker too: it is as much part of the open as the
   // engine call, and later requests must wait for it.
-  return onWorker([this, path]() -> EngineResult<PhotoMeta> {
+  return onWorker([core = core_.get(), path]() -> EngineResult<PhotoMeta> {
     const QString op = QStringLiteral("openDecoded");
     const auto image = FullImageDecoder::decodeSRGBA8(path);
     if (!image) return EngineError::engine(QStringLiteral("Could not decode image: ") + path);
     const std::string request = "{\"path\":" + jsonStringLiteral(path) + ",\"width\":" + std::to_string(image->width) +
                                 ",\"height\":" + std::to_string(image->height) + "}";
-    const auto answer = ffiCall(calls_, request, [&](const char *input) {
-      return calls_.session_open_decoded(session_, input,
-                                         reinterpret_cast<const std::uint8_t *>(image->rgba.constData()),
-                                         static_cast<std::size_t>(image->rgba.size()));
+    const auto answer = ffiCall(core->calls, request, [&](const char *input) {
+      return core->calls.session_open_decoded(core->session, input,
+                                              reinterpret_cast<const std::uint8_t *>(image->rgba.constData()),
+                                              static_cast<std::size_t>(image->rgba.size()));
     });
     if (!answer) return EngineError::ffiNull(op);
     return decodedFromAnswer<PhotoMeta>(op, *answer);
@@ -89,13 +89,13 @@ EngineFuture<PresentResult> SharedEngine::present(const PresentReq &request) {
 
 EngineFuture<GradedBuffer> SharedEngine::renderRaw(const RenderReq &request) {
   if (!isReady()) return failed<GradedBuffer>(EngineError::noSession());
-  return onWorker([this, request]() -> EngineResult<GradedBuffer> {
+  return onWorker([core = core_.get(), request]() -> EngineResult<GradedBuffer> {
     const QString op = QStringLiteral("renderRaw");
-    const EncodedJson text = encodedOnWorker(request);
+    const EncodedJson text = core->encodedOnWorker(request);
     if (!text.ok()) return EngineError::engine(text.error);
-    EngineBytes pixels(calls_);
-    const auto answer = ffiCall(calls_, text.text, [&](const char *input) {
-      return calls_.session_render_rgba(session_, input, &pixels.data, &pixels.length);
+    EngineBytes pixels(core->calls);
+    const auto answer = ffiCall(core->calls, text.text, [&](const char *input) {
+      return core->calls.session_render_rgba(core->session, input, &pixels.data, &pixels.length);
     });
     if (!answer) return EngineError::ffiNull(op);
     const auto payload = objectFromAnswer(op, *answer);
@@ -121,9 +121,9 @@ EngineFuture<QList<PresetPreview>> SharedEngine::renderPresets(const RenderPrese
 EngineFuture<ThumbnailResult> SharedEngine::rawThumbnail(const QString &path, qint64 maxEdge) {
   // The thumbnail needs no session but may need the RAW decoder.
   const std::string request = "{\"path\":" + jsonStringLiteral(path) + ",\"maxEdge\":" + std::to_string(maxEdge) + "}";
-  return onLane(decoderLane_, [this, request]() -> EngineResult<ThumbnailResult> {
+  return onLane(core_->decoderLane, [core = core_.get(), request]() -> EngineResult<ThumbnailResult> {
     const QString op = QStringLiteral("rawThumbnail");
-    const auto answer = ffiCall(calls_, request, calls_.thumbnail);
+    const auto answer = ffiCall(core->calls, request, core->calls.thumbnail);
     if (!answer) return EngineError::ffiNull(op);
     const auto payload = objectFromAnswer(op, *answer);
     if (!payload) return payload.error();

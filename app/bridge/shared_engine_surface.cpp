@@ -13,10 +13,11 @@ std::string surfaceSize(quint32 width, quint32 height) {
 
 EngineFuture<Done> SharedEngine::attachSurface(std::shared_ptr<void> layer, quint32 width, quint32 height) {
   if (!isReady()) return failed<Done>(EngineError::noSession());
-  return onWorker([this, layer = std::move(layer), request = surfaceSize(width, height)]() -> EngineResult<Done> {
+  return onWorker([core = core_.get(), layer = std::move(layer),
+                   request = surfaceSize(width, height)]() -> EngineResult<Done> {
     const QString op = QStringLiteral("attachSurface");
-    const auto answer = ffiCall(calls_, request, [&](const char *input) {
-      return calls_.session_attach_surface(session_, layer.get(), input);
+    const auto answer = ffiCall(core->calls, request, [&](const char *input) {
+      return core->calls.session_attach_surface(core->session, layer.get(), input);
     });
     const auto object = answer ? jsonDict(*answer) : std::nullopt;
     if (object) {
@@ -25,23 +26,23 @@ EngineFuture<Done> SharedEngine::attachSurface(std::shared_ptr<void> layer, quin
       if (err != object->end() && err->is_string())
         return EngineError::engine(QString::fromStdString(err->get<std::string>()));
       if (object->contains("ok")) {
-        attachedLayer_ = layer;
+        core->attachedLayer = layer;
         return Done{};
       }
     }
     // An answer that cannot be read does not tell whether the engine kept the
     // layer; detach so that it never draws into one nobody keeps alive.
-    calls_.session_detach_surface(session_);
-    attachedLayer_.reset();
+    core->calls.session_detach_surface(core->session);
+    core->attachedLayer.reset();
     return EngineError::ffiNull(op);
   });
 }
 
 QFuture<void> SharedEngine::detachSurface() {
   if (!isReady()) return QtFuture::makeReadyFuture();
-  return onWorker([this] {
-    calls_.session_detach_surface(session_);
-    attachedLayer_.reset();
+  return onWorker([core = core_.get()] {
+    core->calls.session_detach_surface(core->session);
+    core->attachedLayer.reset();
   });
 }
 

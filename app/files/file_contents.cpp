@@ -24,11 +24,14 @@ bool fileReplacementSucceeded(int error, QString *failure) {
 
 }  // namespace
 
-std::optional<QByteArray> readWholeFile(const QString &path) {
+std::optional<QByteArray> readWholeFile(const QString &path, QString *failure) {
   QFile file;
-  if (!openRegularFile(file, path)) return std::nullopt;
+  if (!openRegularFile(file, path, failure)) return std::nullopt;
   QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  if (file.error() != QFileDevice::NoError) {
+    if (failure) *failure = file.errorString();
+    return std::nullopt;
+  }
   return bytes;
 }
 

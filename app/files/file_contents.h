@@ -10,8 +10,8 @@
 namespace vornel::bridge {
 
 // The whole file, or nothing when it cannot be opened or read or is not a
-// regular file.
-std::optional<QByteArray> readWholeFile(const QString &path);
+// regular file; `failure` then says why in words.
+std::optional<QByteArray> readWholeFile(const QString &path, QString *failure = nullptr);
 
 // Replaces the file in one step: readers see the old file or the new one,
 // never a part. The bytes go to an unnamed file in the target's folder, which

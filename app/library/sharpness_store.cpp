@@ -2,10 +2,12 @@
 
 #include "library/sharpness_scorer.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
+
+#include <memory>
 
 #include <utility>
 
@@ -46,27 +48,31 @@ void SharpnessStore::ensureScored(const QList<LibraryPhoto> &photos) {
     work.append({photo.id, photo.url.toLocalFile()});
   }
   if (work.isEmpty()) return;
-  // The task holds the store weakly: a store that is gone drops the batches
-  // while the task scores the rest of its list.
-  const QPointer<SharpnessStore> store(this);
-  scoringPool().start([store, work = std::move(work), scorer = scorer_] {
-    const auto publish = [&store](QHash<QString, double> batch) {
-      QObject *const app = QCoreApplication::instance();
-      if (app == nullptr) return;
-      QMetaObject::invokeMethod(
-          app,
-          [store, batch = std::move(batch)] {
-            if (store) store->merge(batch);
-          },
-          Qt::QueuedConnection);
-    };
+  // Batches come back through a watcher the store owns: a store that is
+  // gone, or an application that has quit, hears nothing, while the task
+  // scores the rest of its list.
+  auto promise = std::make_shared<QPromise<QHash<QString, double>>>();
+  auto *batches = new QFutureWatcher<QHash<QString, double>>(this);
+  connect(batches, &QFutureWatcherBase::resultsReadyAt, this, [this, batches](int begin, int end) {
+    for (int index = begin; index < end; ++index) merge(batches->resultAt(index));
+  });
+  connect(batches, &QFutureWatcherBase::finished, batches, &QObject::deleteLater);
+  batches->setFuture(promise->future());
+  promise->start();
+  scoringPool().start([promise, work = std::move(work), scorer = scorer_] {
     QHash<QString, double> batch;
     for (const auto &[id, path] : work) {
       batch.insert(id, scorer(path).value_or(0.0));
-      if (batch.size() == batchSize) publish(std::exchange(batch, {}));
+      if (batch.size() == batchSize) promise->addResult(std::exchange(batch, {}));
     }
-    if (!batch.isEmpty()) publish(std::move(batch));
+    if (!batch.isEmpty()) promise->addResult(std::move(batch));
+    promise->finish();
   });
+}
+
+bool SharpnessStore::scoringEndsWithin(int msecs) {
+  scoringPool().clear();
+  return scoringPool().waitForDone(msecs);
 }
 
 void SharpnessStore::merge(const QHash<QString, double> &batch) {

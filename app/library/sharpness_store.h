@@ -39,6 +39,9 @@ class SharpnessStore : public QObject {
   // returns at once. A photo is scored once per run, whatever the outcome;
   // one that gives no image scores 0.
   void ensureScored(const QList<LibraryPhoto> &photos);
+  // Drops the scoring of every store not started yet and waits for what
+  // runs, for at most `msecs`; whether it all ended. Scoring only reads.
+  static bool scoringEndsWithin(int msecs);
 
  signals:
   void scoresChanged();

@@ -1,6 +1,7 @@
 #include "presets/preset_exchange.h"
 
 #include "files/file_contents.h"
+#include "kit/file_reading_pool.h"
 #include "presets/drawer_rules.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,14 +20,18 @@ PresetOutcome exportFailure(const QString &reason) {
 
 }  // namespace
 
-QFuture<std::optional<QByteArray>> readPresetFile(const QString &path) {
-  return QtConcurrent::run([path] { return bridge::readWholeFile(path); });
+QFuture<PresetFileContents> readPresetFile(const QString &path) {
+  return QtConcurrent::run(kit::fileReadingPool(), [path] {
+    PresetFileContents contents;
+    contents.bytes = bridge::readWholeFile(path, &contents.unreadable);
+    return contents;
+  });
 }
 
-PresetOutcome importPresetFile(PresetStore &store, const std::optional<QByteArray> &contents) {
-  if (!contents) return importFailure(QStringLiteral("The file couldn\u2019t be read."));
+PresetOutcome importPresetFile(PresetStore &store, const PresetFileContents &contents) {
+  if (!contents.bytes) return importFailure(contents.unreadable);
   QString error;
-  const std::optional<QList<PresetAsset>> added = store.importData(*contents, &error);
+  const std::optional<QList<PresetAsset>> added = store.importData(*contents.bytes, &error);
   if (!added) return importFailure(error);
   return {importedPresetsText(added->size()), kit::ToastKind::Success};
 }

@@ -22,10 +22,17 @@ struct PresetOutcome {
   bool operator==(const PresetOutcome &) const = default;
 };
 
-// The whole file, or nothing when it cannot be read.
-QFuture<std::optional<QByteArray>> readPresetFile(const QString &path);
+// An exchange file's bytes, or why it could not be read.
+struct PresetFileContents {
+  std::optional<QByteArray> bytes;
+  QString unreadable;
+};
+// The whole file, read among the reads quitting need not wait for: only a
+// regular file is read, so a pipe named like an exchange file is refused
+// at once.
+QFuture<PresetFileContents> readPresetFile(const QString &path);
 // Adds what the file holds that the store lacks; what to tell the user.
-PresetOutcome importPresetFile(PresetStore &store, const std::optional<QByteArray> &contents);
+PresetOutcome importPresetFile(PresetStore &store, const PresetFileContents &contents);
 
 // The exchange text of every user preset, or the failure to tell.
 struct ExportData {

@@ -17,8 +17,10 @@ inline constexpr qint64 maxCubeFileBytes = qint64(64) << 20;
 
 // The file's text as UTF-8, without a leading byte-order mark; nothing when
 // it cannot be read, is larger than maxCubeFileBytes (nothing beyond that is
-// read) or is not valid UTF-8.
-std::optional<QByteArray> readCubeFileText(const QString &path);
+// read) or is not valid UTF-8. Only a regular file is read: a pipe or a
+// device named like a LUT is refused at once rather than waited on. When the
+// file cannot be opened or read, `unreadable` says why in words.
+std::optional<QByteArray> readCubeFileText(const QString &path, QString *unreadable = nullptr);
 
 // Asks for one .cube file: its path, or nothing when the user cancels.
 using CubeFileChooser = std::function<std::optional<QString>()>;

@@ -386,7 +386,7 @@ void PresetsDrawerView::promptMove(const PresetAsset &asset) {
 void PresetsDrawerView::importPresets() {
   const std::optional<QString> path = dialogs_.chooseImportFile ? dialogs_.chooseImportFile(this) : std::nullopt;
   if (!path) return;
-  kit::onAnswer(this, readPresetFile(*path), [this](std::optional<QByteArray> contents) {
+  kit::onAnswer(this, readPresetFile(*path), [this](const PresetFileContents &contents) {
     const PresetOutcome outcome = importPresetFile(store_, contents);
     if (sources_.setStatus) sources_.setStatus(outcome.text, outcome.kind);
   });

@@ -7,8 +7,11 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace vornel::bridge {
 namespace {
@@ -372,6 +375,46 @@ TEST_F(SharedEngineTest, TeardownFinishesQueuedRequestsBeforeFreeingTheSession) 
   EXPECT_EQ(log.front().function, "vornel_session_create");
   EXPECT_EQ(log.back().function, "vornel_session_free");
   // TearDown checks that no call reached the freed session.
+}
+
+// A read stuck on a hung mount (Develop's open, a RAW thumbnail) must not
+// keep the engine from ending; an export queued before it still ends first.
+TEST_F(SharedEngineTest, TeardownWaitsForExportsAndLeavesAStuckReadBehindWithItsSession) {
+  stub().script("vornel_session_export", R"({"ok":{}})");
+  stub().hold(R"(vornel_session_open:{"path":"\/p\/hung.jpg"})");
+  stub().hold(R"(vornel_thumbnail:{"path":"\/p\/hung.NEF","maxEdge":64})");
+  auto engine = makeEngine();
+  auto exported = engine->exportPhoto(ExportReq{.photoId = "ffi-1", .path = "/o/a.jpg"});
+  auto open = engine->open(QStringLiteral("/p/hung.jpg"));
+  auto thumbnail = engine->rawThumbnail(QStringLiteral("/p/hung.NEF"), 64);
+  auto queuedBehind = engine->closePhoto(QStringLiteral("ffi-1"));
+
+  std::promise<void> ended;
+  std::future<void> teardown = ended.get_future();
+  std::thread tearing([&] {
+    engine.reset();
+    ended.set_value();
+  });
+  // Generous: the wait is for the stuck read, which the engine gives up on
+  // within a second; a hang is turned into a failure.
+  const bool endedWhileStuck = teardown.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(endedWhileStuck);
+  EXPECT_TRUE(exported.isFinished());
+  EXPECT_FALSE(open.isFinished());
+  EXPECT_FALSE(thumbnail.isFinished());
+  const auto calls = stub().log();
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const auto &call) {
+    return call.function == "vornel_session_free" || call.function == "vornel_session_close_photo";
+  }));
+
+  stub().releaseHeld();
+  tearing.join();
+  EXPECT_TRUE(SharedEngine::workLeftBehindEndsWithin(std::chrono::seconds(60)));
+  EXPECT_TRUE(await(exported));
+  EXPECT_TRUE(queuedBehind.isCanceled());
+  open.waitForFinished();
+  thumbnail.waitForFinished();
+  EXPECT_EQ(stub().log().back().function, "vornel_session_free");
 }
 
 TEST_F(SharedEngineTest, AttachKeepsTheLayerUntilDetach) {

@@ -1,13 +1,18 @@
 #include "library/photo_reads_at_quit.h"
+#include "library/sharpness_store.h"
 #include "library/thumbnail_provider.h"
+#include "qt_event_loop.h"
 
 #include "kit/fan_out_pool.h"
 #include "kit/file_reading_pool.h"
 
+#include <QCoreApplication>
 #include <QSemaphore>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace vornel::library {
 namespace {
@@ -49,6 +54,28 @@ TEST(PhotoReadsAtQuit, AThumbnailDrainDropsWhatWaitsAndBoundsTheWaitForWhatRuns)
   release.release();
   EXPECT_TRUE(provider.dropPendingAndWait());
   EXPECT_EQ(running.resultCount(), 1);
+}
+
+// Focus scores are read from the photos too; a store that goes while one
+// is scored hears nothing of it.
+TEST(PhotoReadsAtQuit, FocusScoringIsWaitedForWithinTheBoundAndAnswersNoStoreThatWent) {
+  test::ensureCoreApplication();
+  QSemaphore started, release;
+  auto store = std::make_unique<SharpnessStore>([&](const QString &) {
+    started.release();
+    release.acquire();
+    return 1.0;
+  });
+  LibraryPhoto photo;
+  photo.id = QStringLiteral("/photos/a.jpg");
+  photo.url = QUrl::fromLocalFile(photo.id);
+  store->ensureScored({photo});
+  started.acquire();
+  EXPECT_FALSE(photoReadsEndWithin(10ms));
+  store.reset();
+  release.release();
+  EXPECT_TRUE(photoReadsEndWithin(60s));
+  QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // stored layout, preview answers and the exchange outcomes.
 
 #include "presets/drawer_rules.h"
+#include "support/fifo_watch.h"
 #include "presets/drawer_sections.h"
 #include "presets/preset_exchange.h"
 #include "presets/preset_lore.h"
@@ -175,15 +176,15 @@ TEST_F(PresetExchangeTest, ImportCountsWhatIsNewAndExportReimportsAsNothingNew) 
   EXPECT_EQ(wait(writePresetFile(path("Vornel Presets.json"), *data.bytes)), std::nullopt);
 
   PresetStore target(path("target"));
-  const std::optional<QByteArray> contents = wait(readPresetFile(path("Vornel Presets.json")));
+  const PresetFileContents contents = wait(readPresetFile(path("Vornel Presets.json")));
   EXPECT_EQ(importPresetFile(target, contents), (PresetOutcome{"Imported 3 presets", kit::ToastKind::Success}));
   EXPECT_EQ(importPresetFile(target, contents), (PresetOutcome{"No new presets to import", kit::ToastKind::Success}));
-  EXPECT_EQ(importPresetFile(source, presetExportData(target).bytes),
+  EXPECT_EQ(importPresetFile(source, {presetExportData(target).bytes}),
             (PresetOutcome{"No new presets to import", kit::ToastKind::Success}));
 
   PresetStore single(path("single"));
   single.save("Solo", {}, {}, PresetProvenance::User, {});
-  EXPECT_EQ(importPresetFile(target, presetExportData(single).bytes).text, "Imported 1 preset");
+  EXPECT_EQ(importPresetFile(target, {presetExportData(single).bytes}).text, "Imported 1 preset");
 }
 
 TEST_F(PresetExchangeTest, UnreadableFilesAndFailedWritesSayWhy) {
@@ -196,7 +197,15 @@ TEST_F(PresetExchangeTest, UnreadableFilesAndFailedWritesSayWhy) {
   EXPECT_TRUE(notJson.text.startsWith(QString::fromUtf8("Couldn’t import presets: "))) << notJson.text.toStdString();
   EXPECT_EQ(notJson.kind, kit::ToastKind::Failure);
   const PresetOutcome missing = importPresetFile(store, wait(readPresetFile(path("missing.json"))));
-  EXPECT_EQ(missing.kind, kit::ToastKind::Failure);
+  EXPECT_EQ(missing, (PresetOutcome{QString::fromUtf8("Couldn’t import presets: No such file or directory"),
+                                    kit::ToastKind::Failure}));
+  // A reader that opened a pipe would wait for a writer for ever; the watch
+  // plays that writer and tells.
+  const vornel::test::FifoWatch pipe(path("piped.json").toStdString());
+  const PresetOutcome piped = importPresetFile(store, wait(readPresetFile(path("piped.json"))));
+  EXPECT_EQ(piped,
+            (PresetOutcome{QString::fromUtf8("Couldn’t import presets: not a regular file"), kit::ToastKind::Failure}));
+  EXPECT_FALSE(pipe.readerWaited());
   EXPECT_TRUE(store.assets().isEmpty());
 
   // A destination that cannot be replaced (here a folder) keeps what it held.

@@ -1,14 +1,15 @@
 #include "document/crop_fit.h"
 #include "session/cube_file.h"
 #include "session_fixture.h"
+#include "support/fifo_watch.h"
+
+#include "library/photo_reads_at_quit.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <thread>
-
-#include <sys/stat.h>
 
 namespace vornel::session::test {
 namespace {
@@ -243,12 +244,18 @@ TEST_F(CropLutTest, RejectedOrUnreadableCubeKeepsThePreviousLutAndSaysWhy) {
     QString file;
     QByteArray bytes;
     bool engineRejects;
+    QString said;
   };
+  const QString needSize = QStringLiteral(" (need LUT_3D_SIZE 2\u201364)");
   const Case cases[] = {
-      {"engine rejects the size", "big.cube", "LUT_3D_SIZE 65\n", true},
-      {"not UTF-8", "latin.cube", "TITLE \"caf\xe9\"\nLUT_3D_SIZE 2\n", false},
-      {"missing file", "gone.cube", {}, false},
+      {"engine rejects the size", "big.cube", "LUT_3D_SIZE 65\n", true, "Could not parse big.cube" + needSize},
+      {"not UTF-8", "latin.cube", "TITLE \"caf\xe9\"\nLUT_3D_SIZE 2\n", false, "Could not parse latin.cube" + needSize},
+      {"missing file", "gone.cube", {}, false, "Could not read gone.cube (No such file or directory)"},
+      {"a pipe named like a LUT", "look.cube", {}, false, "Could not read look.cube (not a regular file)"},
   };
+  // A reader that opened the pipe would wait for a writer for ever; the
+  // watch plays that writer and tells.
+  const vornel::test::FifoWatch pipe(files.filePath("look.cube").toStdString());
   install(photo("A"));
   engine->cubeLut = sampleLut();
   chooseFile(writeFile("first.cube", "LUT_3D_SIZE 2\n"));
@@ -261,11 +268,11 @@ TEST_F(CropLutTest, RejectedOrUnreadableCubeKeepsThePreviousLutAndSaysWhy) {
     const qsizetype steps = session.history().size();
     loadAndSettle();
     ASSERT_FALSE(library.statusMessages.isEmpty());
-    EXPECT_EQ(library.statusMessages.last(),
-              QStringLiteral("Could not parse ") + c.file + QStringLiteral(" (need LUT_3D_SIZE 2\u201364)"));
+    EXPECT_EQ(library.statusMessages.last(), c.said);
     EXPECT_EQ(session.doc(), withLut);
     EXPECT_EQ(session.history().size(), steps);
   }
+  EXPECT_FALSE(pipe.readerWaited());
 }
 
 TEST_F(CropLutTest, LutChosenForAPhotoClosedMeanwhileIsDropped) {
@@ -279,6 +286,24 @@ TEST_F(CropLutTest, LutChosenForAPhotoClosedMeanwhileIsDropped) {
   vornel::test::runEventLoopFor(100);
   EXPECT_FALSE(session.doc().lut);
   EXPECT_TRUE(library.statusMessages.isEmpty());
+}
+
+// A LUT on a mount that stops answering must not keep the program from
+// quitting: its read is among those quitting waits for within a bound.
+TEST_F(CropLutTest, ALutStillLoadingIsAmongTheReadsQuittingBoundsItsWaitFor) {
+  install(photo("A"));
+  engine->cubeLut = sampleLut();
+  QSemaphore parsing, release;
+  engine->whileParsingCube = [&] {
+    parsing.release();
+    release.acquire();
+  };
+  chooseFile(writeFile("look.cube", "LUT_3D_SIZE 2\n"));
+  session.loadCubeLut();
+  parsing.acquire();
+  EXPECT_FALSE(library::photoReadsEndWithin(std::chrono::milliseconds(10)));
+  release.release();
+  EXPECT_TRUE(library::photoReadsEndWithin(std::chrono::seconds(60)));
 }
 
 TEST(CubeFileTest, ReadsStrictUtf8WithinTheCapOnly) {
@@ -299,16 +324,12 @@ TEST(CubeFileTest, ReadsStrictUtf8WithinTheCapOnly) {
   EXPECT_FALSE(readCubeFileText(dir.filePath("missing.cube")));
   EXPECT_FALSE(readCubeFileText(dir.path()));
 
-  // A pipe reports no size: it is read in steps to its end.
-  const QString pipe = dir.filePath("pipe.cube");
-  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-  const QByteArray piped = QByteArray("0.5 0.25 1\n").repeated(30000);  // more than a pipe holds at once
-  std::thread writer([&] {
-    QFile out(pipe);
-    if (out.open(QIODevice::WriteOnly)) out.write(piped);
-  });
-  EXPECT_EQ(readCubeFileText(pipe), piped);
-  writer.join();
+  // A pipe named like a LUT is refused at once, saying why.
+  const vornel::test::FifoWatch pipe(dir.filePath("pipe.cube").toStdString());
+  QString unreadable;
+  EXPECT_FALSE(readCubeFileText(QString::fromStdString(pipe.path().string()), &unreadable));
+  EXPECT_EQ(unreadable, "not a regular file");
+  EXPECT_FALSE(pipe.readerWaited());
 
   // Sparse: one byte past the cap costs no disk space.
   QFile large(dir.filePath("large.cube"));

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vornel::session::test {
@@ -55,9 +56,11 @@ class ScriptedEngine final : public bridge::GradingEngine {
   std::optional<bridge::EngineCapabilities> capabilities() override { return std::nullopt; }
   std::optional<bridge::EngineParamSpecs> paramSpecs() override { return std::nullopt; }
   QList<bridge::PresetInfo> presetList() override { return builtInPresets; }
-  // Runs on a worker thread: it only reads cubeLut, which tests set first.
+  // Runs on a worker thread: it only reads cubeLut and whileParsingCube,
+  // which tests set first.
   std::optional<bridge::CreativeLutM> parseCubeLut(const QByteArray &) override {
     ++cubeParses;
+    if (whileParsingCube) whileParsingCube();
     return cubeLut;
   }
 
@@ -95,6 +98,8 @@ class ScriptedEngine final : public bridge::GradingEngine {
   // What every .cube text parses to; nothing rejects it.
   std::optional<bridge::CreativeLutM> cubeLut;
   std::atomic<int> cubeParses{0};
+  // Run as a .cube text is parsed, on the parsing thread.
+  std::function<void()> whileParsingCube;
   QStringList closed;
   int detaches = 0;
   bool ready = true;
