@@ -28,6 +28,11 @@ bridge::ExportReq exportRequest(const QString &photoId, const bridge::EditDoc &d
 // Nothing when the file was written, else the failure's text.
 using ExportFailure = std::optional<QString>;
 
+// The text of the engine's failed export: a full disk or a folder the
+// program may not write in in its own words, as when marks are not saved;
+// any other failure as the engine says it.
+QString exportFailureText(const bridge::EngineError &error);
+
 // After the engine wrote `targetPath`: the source's metadata when the options
 // include it and the source is known, else the resolution alone. Reads and
 // writes files: run it off the GUI thread. Failures are logged, never shown.

@@ -105,6 +105,9 @@ class EditSession : public QObject {
   const std::optional<bridge::RawWhiteBalanceMetaM> &rawWhiteBalanceMeta() const { return rawWhiteBalanceMeta_; }
   const std::optional<bridge::LensCorrectionMetaM> &lensCorrectionMeta() const { return lensCorrectionMeta_; }
   const bridge::EditDoc &doc() const { return doc_; }
+  // The photo's edit, as saved: `doc()` but while a preset is previewed or a
+  // version held up, which only show for a moment instead of it.
+  const bridge::EditDoc &editDoc() const;
   // Every number is made finite first: the document always has a stored form.
   void setDoc(const bridge::EditDoc &doc);
   const QList<bridge::PhotoVersion> &versions() const;

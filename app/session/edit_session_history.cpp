@@ -44,6 +44,7 @@ void EditSession::restoreVersion(const QString &id) { changeHistory(&VersionHist
 void EditSession::beginCompareVersion(const QString &id) { changeHistory(&VersionHistory::beginCompareVersion, id); }
 void EditSession::endCompareVersion() { versionHistory_->endCompareVersion(); }
 bool EditSession::isComparingVersion() const { return versionHistory_->isComparingVersion(); }
+const bridge::EditDoc &EditSession::editDoc() const { return versionHistory_->photoEdit(); }
 void EditSession::finalizeEditingSession() { versionHistory_->finalizeEditingSession(); }
 bridge::RenderReq EditSession::makeVersionThumbnailReq(const bridge::EditDoc &doc) const {
   return versionHistory_->makeVersionThumbnailReq(doc);

@@ -152,6 +152,12 @@ QList<bridge::HistoryStep> VersionHistory::stepsToSave(const bridge::EditDoc &sa
   return steps;
 }
 
+const bridge::EditDoc &VersionHistory::photoEdit() const {
+  // While a version is held up or a preset previewed, the document shown is
+  // not the photo's edit.
+  return compareStash_ ? *compareStash_ : session_.peekBaseDoc_ ? *session_.peekBaseDoc_ : session_.doc();
+}
+
 void VersionHistory::persist() {
   const auto unsavedFor =
       firstUnsavedChange_ ? kit::timing().now() - *firstUnsavedChange_ : std::chrono::steady_clock::duration::zero();
@@ -165,11 +171,7 @@ void VersionHistory::persist() {
     for (const bridge::PhotoVersion &version : versions_)
       versions->append(bridge::PhotoVersionSidecar::fromVersion(version, *session_.photoPath()));
   }
-  // While a version is held up or a preset previewed, the document shown is
-  // not the photo's edit.
-  const bridge::EditDoc &saved = compareStash_           ? *compareStash_
-                                 : session_.peekBaseDoc_ ? *session_.peekBaseDoc_
-                                                         : session_.doc();
+  const bridge::EditDoc &saved = photoEdit();
   std::optional<QList<bridge::HistoryStepSidecar>> history;
   if (const QList<bridge::HistoryStep> steps = stepsToSave(saved); !steps.isEmpty()) {
     history.emplace();

@@ -40,6 +40,8 @@ class VersionHistory {
   bool canUndo() const { return canUndo_; }
   bool canRedo() const { return canRedo_; }
   bool isComparingVersion() const { return compareStash_.has_value(); }
+  // The photo's edit, whatever the canvas shows for a moment instead.
+  const bridge::EditDoc &photoEdit() const;
 
   // ---- opening a photo ----
   // Forgets the previous photo's versions, held version and sync date.

@@ -106,7 +106,8 @@ class ExportController : public QObject {
   void startBatchExport(const QList<library::LibraryPhoto> &photos);
   void runNextPhoto(std::shared_ptr<BatchRun> run);
   void exportClosedPhoto(std::shared_ptr<BatchRun> run, const library::LibraryPhoto &photo, const QString &target);
-  void photoDone(std::shared_ptr<BatchRun> run, bool exported);
+  // `name`: the photo's file name, said with the first failure.
+  void photoDone(std::shared_ptr<BatchRun> run, const QString &name, const ExportFailure &failure);
   void finishBatch(std::shared_ptr<BatchRun> run);
   void finish(const std::optional<QString> &path, const QString &summary, bool failedOrCancelled);
   template <class T>

@@ -45,6 +45,8 @@ struct ExportController::BatchRun {
   qint64 exported = 0;
   qint64 skipped = 0;
   qint64 failed = 0;
+  // The first photo that failed and why, said with the summary.
+  std::optional<QString> firstFailure{};
 };
 
 QString batchSummary(qint64 exported, qint64 skipped, qint64 failed, bool cancelled) {
@@ -155,8 +157,9 @@ void ExportController::runNextPhoto(std::shared_ptr<BatchRun> run) {
     if (open && open->path == path) {
       // The open photo is exported from its current document; it keeps the
       // batch's format so that its file holds what its name says.
-      kit::onAnswer(this, owner->exportOpenPhoto(*target, run->options),
-                    [this, run](const ExportFailure &failure) { photoDone(run, !failure); });
+      kit::onAnswer(
+          this, owner->exportOpenPhoto(*target, run->options),
+          [this, run, name = fileNameOf(photo)](const ExportFailure &failure) { photoDone(run, name, failure); });
     } else {
       exportClosedPhoto(run, photo, *target);
     }
@@ -174,23 +177,24 @@ void ExportController::exportClosedPhoto(std::shared_ptr<BatchRun> run, const Li
   kit::onAnswer(this, engine.open(path),
                 [this, run, photo, target, doc, &engine](bridge::EngineResult<bridge::PhotoMeta> meta) {
                   if (!meta) {
-                    photoDone(run, false);
+                    photoDone(run, fileNameOf(photo), meta.error().description());
                     return;
                   }
                   const QString id = meta->id;
                   kit::onAnswer(this,
                                 exportWithMetadata(engine, exportRequest(id, doc, photo.isRaw, target, run->options),
                                                    pathOf(photo), run->options),
-                                [this, run, id, &engine](const ExportFailure &failure) {
+                                [this, run, id, &engine, name = fileNameOf(photo)](const ExportFailure &failure) {
                                   // The photo was opened only for this export; a failed close changes nothing.
                                   engine.closePhoto(id);
-                                  photoDone(run, !failure);
+                                  photoDone(run, name, failure);
                                 });
                 });
 }
 
-void ExportController::photoDone(std::shared_ptr<BatchRun> run, bool exported) {
-  ++(exported ? run->exported : run->failed);
+void ExportController::photoDone(std::shared_ptr<BatchRun> run, const QString &name, const ExportFailure &failure) {
+  ++(failure ? run->failed : run->exported);
+  if (failure && !run->firstFailure) run->firstFailure = name + QStringLiteral(": ") + *failure;
   runNextPhoto(run);
 }
 
@@ -199,7 +203,8 @@ void ExportController::finishBatch(std::shared_ptr<BatchRun> run) {
   const bool cancelled = cancelRequested_;
   const qint64 total = run->photos.size();
   assign(progress_, std::optional<Progress>(Progress{run->exported + run->skipped + run->failed, total, {}}));
-  const QString summary = batchSummary(run->exported, run->skipped, run->failed, cancelled);
+  QString summary = batchSummary(run->exported, run->skipped, run->failed, cancelled);
+  if (run->firstFailure) summary += QStringLiteral(" — ") + *run->firstFailure;
   finish(run->exported > 0 ? std::optional<QString>(run->folder) : std::nullopt, summary, run->failed > 0 || cancelled);
 }
 

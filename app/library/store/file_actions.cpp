@@ -95,7 +95,7 @@ FileActions::FileActions(LibraryStore &store, GridState &grid, std::shared_ptr<F
 
 void FileActions::promptSaveCurrentAsPreset() {
   if (!store_.session().photoId() || !dialogs_) return;
-  const bridge::EditDoc doc = store_.session().doc();
+  const bridge::EditDoc doc = store_.session().editDoc();
   const bool named = !doc.selectedPreset.isEmpty() && doc.selectedPreset != bridge::noPresetName;
   const std::optional<QString> name = dialogs_->askName(
       QStringLiteral("Save as Preset"), QStringLiteral("Add the current grade to My Presets — reuse it on any photo."),

@@ -2,6 +2,7 @@
 
 #include "kit/file_reading_pool.h"
 #include "account/auth_client.h"
+#include "export/photo_export.h"
 #include "kit/future_result.h"
 #include "kit/timing.h"
 #include "library/left_out_photos.h"
@@ -288,7 +289,7 @@ QFuture<exporting::ExportFailure> LibraryStore::Services::exportOpenPhoto(const 
                                                                           const exporting::ExportOptionsM &options) {
   return store_.session().exportPhoto(targetPath, options).then([](const session::EditSession::ExportOutcome &outcome) {
     if (std::holds_alternative<bridge::EngineError>(outcome))
-      return exporting::ExportFailure(std::get<bridge::EngineError>(outcome).description());
+      return exporting::ExportFailure(exporting::exportFailureText(std::get<bridge::EngineError>(outcome)));
     if (std::holds_alternative<session::EditSession::ExportError>(outcome))
       return exporting::ExportFailure(QStringLiteral("No photo is open"));
     return exporting::ExportFailure();

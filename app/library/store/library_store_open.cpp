@@ -81,7 +81,11 @@ void LibraryStore::finishOpen(int generation, const QString &path, bridge::Engin
   if (!answer) {
     if (!current) return;
     d_->session->failOpen(generation);
-    setStatus(QStringLiteral("Open failed: ") + answer.error().description(), kit::ToastKind::Failure);
+    // The photo shown is still the one before, under its own title: the
+    // message names the photo that failed.
+    setStatus(QStringLiteral("Open failed: ") + QFileInfo(path).fileName() + QStringLiteral(" — ") +
+                  answer.error().description(),
+              kit::ToastKind::Failure);
     return;
   }
   if (!current) {

@@ -1,5 +1,6 @@
 #include "library/store/marks_not_saved.h"
 
+#include "files/write_failure_text.h"
 #include "library/store/photo_count.h"
 
 namespace vornel::library {
@@ -14,8 +15,8 @@ QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure)
       return photo.isRaw ? QStringLiteral("its XMP sidecar can’t be read, so it was left unchanged")
                          : QStringLiteral("its metadata can’t be read, so it was left unchanged");
     case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
-    case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
-    case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
+    case MarkWriteFailure::noPermission:
+    case MarkWriteFailure::noSpace: return *bridge::writeFailureText(failure);
     case MarkWriteFailure::metadataTooLarge:
       return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");
     case MarkWriteFailure::other: break;

@@ -429,7 +429,7 @@ void AICard::promptSavePreset() {
   const QPointer<AICard> self(this);
   const std::optional<QString> name = library_.askPresetName(this, suggestion);
   if (!self || !name || !library_.presets) return;
-  const bridge::EditDoc &doc = session_.doc();
+  const bridge::EditDoc &doc = session_.editDoc();
   const PresetAsset saved = library_.presets->save(*name, doc.recipe, doc.curves, PresetProvenance::Ai,
                                                    prompt.isEmpty() ? std::nullopt : std::optional<QString>(prompt));
   if (library_.setStatus)

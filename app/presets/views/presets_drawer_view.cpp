@@ -114,7 +114,16 @@ PresetsDrawerView::PresetsDrawerView(session::EditSession &session, PresetStore 
   connect(&session_, &session::EditSession::presetStrengthChanged, this, &PresetsDrawerView::refreshFooter);
   connect(&session_, &session::EditSession::photoIdChanged, this, [this] {
     refreshFooter();
-    if (isVisible()) loadPreviews();
+    // An opening photo's id comes first, its path and document after it:
+    // its pictures are asked for once the open has finished, never of the
+    // photo before it. Answers still on their way are for that photo.
+    ++previewRun_;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (isVisible()) loadPreviews();
+        },
+        Qt::QueuedConnection);
   });
   rebuildList();
   refreshFooter();
@@ -361,8 +370,10 @@ QMenu *PresetsDrawerView::makeAssetMenu(const PresetAsset &asset, QWidget *paren
                   this, [this, asset] { store_.setFavourite(asset.id, !asset.isFavourite); });
   menu->addAction(QStringLiteral("Rename\u2026"), this, [this, asset] { promptRename(asset); });
   menu->addAction(QStringLiteral("Move to Folder\u2026"), this, [this, asset] { promptMove(asset); });
+  // The pointer on its way to the menu may be previewing a preset, this one
+  // included: the preset takes the photo's edit, not the preview.
   menu->addAction(QStringLiteral("Update from Current Edit"), this,
-                  [this, asset] { store_.update(asset.id, session_.doc().recipe, session_.doc().curves); });
+                  [this, asset] { store_.update(asset.id, session_.editDoc().recipe, session_.editDoc().curves); });
   menu->addSeparator();
   menu->addAction(QStringLiteral("Delete"), this, [this, asset] { store_.remove(asset.id); });
   return menu;

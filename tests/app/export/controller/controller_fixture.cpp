@@ -25,8 +25,8 @@ EngineFuture<bridge::PhotoMeta> ScriptedEngine::open(const QString &path) {
 EngineFuture<bridge::Done> ScriptedEngine::exportPhoto(const bridge::ExportReq &request) {
   exports.append(request);
   if (duringExport) duringExport(request);
-  if (failExport.contains(pathOfId.value(request.photoId)))
-    return later(bridge::EngineResult<bridge::Done>(EngineError::engine("disk full")));
+  if (const auto failure = failExport.constFind(pathOfId.value(request.photoId)); failure != failExport.cend())
+    return later(bridge::EngineResult<bridge::Done>(EngineError::engine(*failure)));
   QFile file(request.path);
   if (file.open(QIODevice::WriteOnly)) file.write("exported by " + request.photoId.toUtf8());
   return later(bridge::EngineResult<bridge::Done>(bridge::Done{}));

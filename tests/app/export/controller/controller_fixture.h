@@ -86,9 +86,9 @@ class ScriptedEngine final : public bridge::GradingEngine {
     return failed<bridge::Done>();
   }
 
-  // Paths whose open fails, and whose export fails.
+  // Paths whose open fails, and whose export fails with the engine's text.
   QSet<QString> failOpen;
-  QSet<QString> failExport;
+  QHash<QString, QString> failExport;
   // Runs inside each export, before it answers.
   std::function<void(const bridge::ExportReq &)> duringExport;
   // When set, opens wait in heldOpens until the test answers them.

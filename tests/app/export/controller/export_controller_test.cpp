@@ -2,6 +2,7 @@
 
 #include "../../bridge/qt_event_loop.h"
 #include "export/controller/export_target.h"
+#include "export/photo_export.h"
 #include "basics/app_storage_keys.h"
 
 #include <gtest/gtest.h>
@@ -221,14 +222,43 @@ TEST_F(ExportControllerTest, FailedPhotosAreCountedAndWhatWasOpenedIsClosed) {
   const QList<LibraryPhoto> photos{photo("a.jpg"), photo("b.jpg"), photo("c.jpg")};
   ScriptedEngine &engine = library->scriptedEngine();
   engine.failOpen.insert(photos[0].url.toLocalFile());
-  engine.failExport.insert(photos[1].url.toLocalFile());
+  engine.failExport.insert(photos[1].url.toLocalFile(), "disk full");
   dialogs->answers = {out()};
   controller.startBatch(photos);
   ASSERT_TRUE(finished());
   EXPECT_EQ(engine.opened.size(), 3);
   EXPECT_EQ(engine.closed, (QStringList{"ffi-1", "ffi-2"}))
       << "b's failed export and c's success close; a never opened";
-  EXPECT_EQ(library->statuses.last(), (Status{"Exported 1 photo · 2 failed", ToastKind::Warning}));
+  EXPECT_EQ(library->statuses.last(), (Status{"Exported 1 photo · 2 failed — a.jpg: cannot open", ToastKind::Warning}));
+}
+
+// A failed export says why: a full disk or a folder that may not be written
+// in as the program says it when marks are not saved, whatever else as the
+// engine says it.
+TEST_F(ExportControllerTest, AFailedExportSaysWhy) {
+  bound();
+  const LibraryPhoto shot = photo("shot.jpg");
+  const struct {
+    QString engine;
+    QString reason;
+  } cases[] = {
+      {"No space left on device (os error 28)", "no space left on its disk"},
+      {"Disk quota exceeded (os error 122)", "no space left on its disk"},
+      {"Permission denied (os error 13)", "Vornel isn’t allowed to write in its folder"},
+      {"Read-only file system (os error 30)", "Vornel isn’t allowed to write in its folder"},
+      {"Is a directory (os error 21)", "Is a directory (os error 21)"},
+      {"export target is not a regular file", "export target is not a regular file"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.engine.toStdString());
+    library->scriptedEngine().failExport.insert(shot.url.toLocalFile(), c.engine);
+    dialogs->answers = {out()};
+    controller.startBatch({shot});
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(library->statuses.last(),
+              (Status{"Exported 0 photos · 1 failed — shot.jpg: " + c.reason, ToastKind::Warning}));
+    EXPECT_EQ(exportFailureText(EngineError::engine(c.engine)), c.reason) << "the open photo's export says the same";
+  }
 }
 
 // Quitting deletes the controller while the engine still works on its

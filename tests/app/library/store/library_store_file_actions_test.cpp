@@ -78,6 +78,14 @@ TEST_F(LibraryStoreFileActionsTest, TheGradeIsSavedAsAPresetUnderTheNameGiven) {
   EXPECT_EQ(saved.curves, doc.curves);
   EXPECT_EQ(saved.provenance, presets::PresetProvenance::User);
 
+  // A preset previewed under the pointer is not the grade saved.
+  store->session().peekPreset(bridge::PresetInfo{.name = "Hover", .global = {{"exposure", -1.0}, {"grain", 0.22}}});
+  ASSERT_EQ(store->session().doc().recipe.value("exposure"), -1.0);
+  dialogs->name = QString("Under the pointer");
+  store->promptSaveCurrentAsPreset();
+  EXPECT_EQ(store->presetStore().assets().last().global, doc.recipe);
+  store->session().endPeek();
+
   // Without an applied preset the prompt proposes a plain name, and an empty
   // answer takes it.
   doc.selectedPreset = bridge::noPresetName;

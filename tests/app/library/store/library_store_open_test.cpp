@@ -50,7 +50,8 @@ TEST_F(LibraryStoreOpenTest, OnlyTheCurrentOpensFailureIsReported) {
   EXPECT_TRUE(store->toasts().items().isEmpty());
 
   openCall("b.jpg").fail("unreadable");
-  const QString expected = QStringLiteral("Open failed: ") + bridge::EngineError::engine("unreadable").description();
+  const QString expected =
+      QStringLiteral("Open failed: b.jpg — ") + bridge::EngineError::engine("unreadable").description();
   ASSERT_TRUE(waitFor([&] { return store->statusMessage() == expected; }));
   ASSERT_EQ(store->toasts().items().size(), 1);
   EXPECT_EQ(store->toasts().items().first().kind, kit::ToastKind::Failure);
@@ -195,31 +196,35 @@ TEST_F(LibraryStoreOpenTest, AdjacentOpensStayInsideTheList) {
 TEST_F(LibraryStoreOpenTest, AdjacentStepsGoOnPastAPhotoThatFailsToOpen) {
   const QList<LibraryPhoto> photos{photo("a.jpg", 13), photo("b.jpg", 12), photo("c.jpg", 11), photo("d.jpg", 10)};
   listPhotos(photos);
-  const QString failure = QStringLiteral("Open failed: ") + bridge::EngineError::engine("no image").description();
+  // The message names the photo that failed, not the one still shown.
+  const auto failure = [](const LibraryPhoto &failed) {
+    return QStringLiteral("Open failed: ") + failed.filename + QStringLiteral(" — ") +
+           bridge::EngineError::engine("no image").description();
+  };
   const auto stepAsks = [&](int offset, const LibraryPhoto &expected) {
     const qsizetype before = engine->opens.size();
     store->openAdjacent(offset);
     ASSERT_EQ(engine->opens.size(), before + 1) << expected.filename.toStdString();
     EXPECT_EQ(engine->opens.last().request, expected.id);
   };
-  const auto failLast = [&] {
+  const auto failLast = [&](const LibraryPhoto &failed) {
     engine->opens.last().fail("no image");
     ASSERT_TRUE(waitFor([&] { return !store->session().pendingPhotoPath(); }));
-    EXPECT_EQ(store->statusMessage(), failure);
+    EXPECT_EQ(store->statusMessage(), failure(failed));
   };
 
   // The very first photo fails with nothing open.
   stepAsks(+1, photos[0]);
-  failLast();
+  failLast(photos[0]);
   stepAsks(+1, photos[1]);
   engine->opens.last().answer(meta("engine-b"));
   ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == photos[1].id; }));
 
   stepAsks(+1, photos[2]);
-  failLast();
+  failLast(photos[2]);
   EXPECT_EQ(store->session().photoPath(), photos[1].id);
   stepAsks(+1, photos[3]);
-  failLast();
+  failLast(photos[3]);
   EXPECT_EQ(store->session().photoPath(), photos[1].id);
   EXPECT_EQ(store->gridSelection(), photos[1].id);
   // The last photo asked for is the list's last: no wrap-around.
@@ -228,7 +233,7 @@ TEST_F(LibraryStoreOpenTest, AdjacentStepsGoOnPastAPhotoThatFailsToOpen) {
 
   // Once the photo asked for leaves the list, steps go from the one shown.
   stepAsks(-1, photos[2]);
-  failLast();
+  failLast(photos[2]);
   store->cullStore().set(PhotoCullState(0, CullFlag::reject), photos[2].id);
   store->setGridFilter(GridFilter::unflagged);
   ASSERT_EQ(store->navigationPhotos().size(), 3);

@@ -60,6 +60,14 @@ QByteArray png() {
   return bytes;
 }
 
+// A file's thumbnail, which says whose it is.
+QImage pictureOf(const QString &path) {
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  image.setText(QStringLiteral("path"), path);
+  return image;
+}
+
 void enter(QWidget *widget) {
   QEnterEvent event(QPointF(5, 5), widget->mapTo(widget->window(), QPointF(5, 5)), widget->mapToGlobal(QPointF(5, 5)));
   QApplication::sendEvent(widget, &event);
@@ -93,7 +101,7 @@ class PresetsDrawerTest : public ::testing::Test {
           statuses.append({text, kind});
         },
         [this] { ++saves; },
-        [](const QString &, int) { return QtFuture::makeReadyFuture(QImage()); },
+        [](const QString &path, int) { return QtFuture::makeReadyFuture(pictureOf(path)); },
     };
     PresetDrawerDialogs dialogs{
         [this](QWidget *) { return importChoice; },
@@ -276,7 +284,7 @@ TEST_F(PresetsDrawerTest, PreviewsOfAnEarlierPhotoAreDroppedAndAFailureLeavesNoP
   EXPECT_EQ(engine->presetRenders[0].request.presets, (QList<QString>{"Golden Hour", "Digicam", "Mono Fade"}));
   EXPECT_EQ(engine->presetRenders[0].request.maxEdge, 160);
   install("p2");
-  ASSERT_EQ(engine->presetRenders.size(), 2);
+  ASSERT_TRUE(runEventLoopUntil([&] { return engine->presetRenders.size() == 2; }, 30000));
   const QList<bridge::PresetPreview> pictures{{"Golden Hour", png(), 8, 4}, {"Digicam", png(), 8, 4}};
   const auto tile = [&](const QString &name) { return qobject_cast<PresetThumbnail *>(entry(name)); };
 
@@ -289,9 +297,30 @@ TEST_F(PresetsDrawerTest, PreviewsOfAnEarlierPhotoAreDroppedAndAFailureLeavesNoP
   EXPECT_TRUE(tile("Mono Fade")->image().isNull());
 
   install("p3");
+  ASSERT_TRUE(runEventLoopUntil([&] { return engine->presetRenders.size() == 3; }, 30000));
   engine->presetRenders.last().fail("boom");
   ASSERT_TRUE(runEventLoopUntil([&] { return tile("Golden Hour")->image().isNull(); }, 30000));
   EXPECT_TRUE(tile("Digicam")->image().isNull());
+}
+
+// Stepping to the next photo while the drawer shows: "Original" pictures
+// the photo now open, and the previews are asked of it with its own
+// document, never with the one before it.
+TEST_F(PresetsDrawerTest, TheOriginalTileAndThePreviewsFollowThePhotoOpened) {
+  install("p1");
+  bridge::EditDoc edited = session.doc();
+  edited.rawWhiteBalance = bridge::RawWhiteBalanceM{bridge::RawWhiteBalanceMode::Custom, 3000, 10};
+  session.setDoc(edited);
+  makeDrawer();
+  const auto original = [&] { return qobject_cast<PresetThumbnail *>(entry("Original"))->image().text("path"); };
+  ASSERT_TRUE(runEventLoopUntil([&] { return original() == dir.filePath("p1.jpg"); }, 30000));
+
+  install("p2");
+  ASSERT_TRUE(runEventLoopUntil([&] { return engine->presetRenders.size() == 2; }, 30000));
+  QTest::qWait(20);
+  EXPECT_EQ(original(), dir.filePath("p2.jpg"));
+  EXPECT_EQ(engine->presetRenders.last().request.photoId, "p2");
+  EXPECT_EQ(engine->presetRenders.last().request.rawWb, session.doc().rawWhiteBalance);
 }
 
 TEST_F(PresetsDrawerTest, UserPresetsAreManagedFromTheirMenuAndTheLibraryMenu) {
@@ -353,7 +382,9 @@ TEST_F(PresetsDrawerTest, UserPresetsAreManagedFromTheirMenuAndTheLibraryMenu) {
 // belongs to included: deleted then, the menu's own code went on in freed
 // memory (inside Qt, where the sanitizers do not look). Taken by mouse and
 // by keyboard, each action changes the list and the file, and the menu and
-// its row outlive their action.
+// its row outlive their action. On its way to the menu the pointer previews
+// the presets it passes, the row's own last: "Update from Current Edit"
+// still takes the photo's edit, not the preview's look.
 TEST_F(PresetsDrawerTest, EveryRowMenuActionChangesTheListAndTheFileByMouseAndByKeyboard) {
   install("p1");
   session.applyPreset(builtIns[0]);  // a grade for "Update from Current Edit" to take
@@ -369,7 +400,9 @@ TEST_F(PresetsDrawerTest, EveryRowMenuActionChangesTheListAndTheFileByMouseAndBy
        [](const QList<PresetAsset> &assets) { return assets.value(0).folder == "Renamed"; },
        {"Mine"}},
       {"Update from Current Edit",
-       [](const QList<PresetAsset> &assets) { return assets.value(0).global.value("exposure") == 0.5; },
+       [](const QList<PresetAsset> &assets) {
+         return assets.value(0).global.value("exposure") == 0.5 && !assets.value(0).global.contains("grain");
+       },
        {"Mine"}},
       {"Delete", [](const QList<PresetAsset> &assets) { return assets.isEmpty(); }, {}},
   };
@@ -378,10 +411,17 @@ TEST_F(PresetsDrawerTest, EveryRowMenuActionChangesTheListAndTheFileByMouseAndBy
     for (const auto &c : cases) {
       const std::string what = c.action.toStdString() + (keyboard ? " by keyboard" : " by mouse");
       for (const PresetAsset &asset : QList<PresetAsset>(store.assets())) store.remove(asset.id);
-      store.save("Mine", {}, bridge::CurvesM::identity, PresetProvenance::User, std::nullopt);
+      store.save("Mine", {{"exposure", 0.05}, {"grain", 0.22}}, bridge::CurvesM::identity, PresetProvenance::User,
+                 std::nullopt);
 
       PresetEntry *row = entry("Mine");
       ASSERT_NE(row, nullptr) << what;
+      if (!keyboard) {
+        enter(entry("Digicam"));
+        leave(entry("Digicam"));
+        enter(row);
+        ASSERT_EQ(session.doc().recipe.value("exposure"), 0.05) << what << ": the row previews its preset";
+      }
       const QPoint at = row->rect().center();
       QContextMenuEvent ask(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, at,
                             row->mapToGlobal(at));
@@ -408,6 +448,7 @@ TEST_F(PresetsDrawerTest, EveryRowMenuActionChangesTheListAndTheFileByMouseAndBy
         QTest::mouseClick(menu, Qt::LeftButton, {}, point);
       }
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      leave(drawer->scrollArea()->viewport());
 
       EXPECT_TRUE(outlived) << what;
       EXPECT_TRUE(c.done(store.assets())) << what;

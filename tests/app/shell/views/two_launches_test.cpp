@@ -10,8 +10,31 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <signal.h>
 
 namespace {
+
+// The processes whose arguments hold `argument`, read from /proc.
+QList<pid_t> processesNaming(const QString &argument) {
+  QList<pid_t> found;
+  for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool isProcess = false;
+    const pid_t pid = pid_t(entry.toInt(&isProcess));
+    QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(entry));
+    if (!isProcess || !arguments.open(QIODevice::ReadOnly)) continue;
+    if (arguments.readAll().split('\0').contains(argument.toLocal8Bit())) found.append(pid);
+  }
+  return found;
+}
+
+// Whether the process still runs: one that ended is a zombie where nobody
+// reaps orphans, or nothing.
+bool running(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+}
 
 // Two real launches of the program in private desktop folders.
 class TwoLaunchesTest : public ::testing::Test {
@@ -35,6 +58,24 @@ class TwoLaunchesTest : public ::testing::Test {
       first_.kill();
       first_.waitForFinished(30000);
     }
+    endAccountServices();
+  }
+
+  // The program started this computer's account service for these
+  // folders, and it outlives the program by design: the test ends it, and
+  // every other one started for the same state folder, published or not.
+  void endAccountServices() {
+    const QString state = QDir(path("data")).filePath(QStringLiteral("Vornel/services"));
+    for (const int signal : {SIGTERM, SIGKILL}) {
+      for (const pid_t pid : runningServices(state)) ::kill(pid, signal);
+      for (int i = 0; i < 300 && !runningServices(state).isEmpty(); ++i) QThread::msleep(100);
+    }
+    EXPECT_TRUE(runningServices(state).isEmpty()) << "an account service of this test outlives it";
+  }
+  static QList<pid_t> runningServices(const QString &state) {
+    QList<pid_t> alive = processesNaming(state);
+    alive.removeIf([](pid_t pid) { return !running(pid); });
+    return alive;
   }
 
   QString path(const char *name) const { return QDir(root_.path()).filePath(QString::fromLatin1(name)); }
