@@ -29,7 +29,8 @@ std::optional<QRectF> wholePixelTarget(const QRectF &target, QSize pixels, doubl
     return std::round(edge * devicePixelRatio) / devicePixelRatio;
   };
   return QRectF(onWholePixel(target.left()), onWholePixel(target.top()),
-                double(*across) * pixels.width() / devicePixelRatio, double(*across) * pixels.height() / devicePixelRatio);
+                double(*across) * pixels.width() / devicePixelRatio,
+                double(*across) * pixels.height() / devicePixelRatio);
 }
 
 void ReadbackFrames::follow(const session::EditSession &session) {

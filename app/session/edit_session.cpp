@@ -98,8 +98,8 @@ QPointF EditSession::shownPan() const {
   const double zoom = viewport_->zoomScale();
   if (!(zoom > 0) || !ViewportPhysics::wholeScale(actualViewportScale())) return pan;
   const QSize shown = shownPictureSize();
-  const QRectF rect = ViewportPhysics::displayedImageRect(shown.width(), shown.height(), canvasLogicalSize_,
-                                                          displayInset(), zoom, pan);
+  const QRectF rect =
+      ViewportPhysics::displayedImageRect(shown.width(), shown.height(), canvasLogicalSize_, displayInset(), zoom, pan);
   const double factor = backingFactor();
   const auto onWholePixel = [factor](double edge) { return (std::round(edge * factor) - edge * factor) / factor; };
   return pan + QPointF(onWholePixel(rect.left()), onWholePixel(rect.top()));

@@ -28,8 +28,8 @@ inline LinearTaps linear_taps(double u, std::uint32_t size) { return linear_taps
 
 // The one texel a nearest sampler reads at u, as taps that both read it.
 inline LinearTaps nearest_taps(double u, std::uint32_t size) {
-  const auto index = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(u * size)), 0,
-                                              static_cast<std::int64_t>(size) - 1);
+  const auto index =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(u * size)), 0, static_cast<std::int64_t>(size) - 1);
   return {index, index, 0.0f};
 }
 

@@ -107,9 +107,9 @@ TEST(ActualSize, APresentAtAWholeScaleDrawsEachPixelOnWholeSurfacePixels) {
   // falls between pixels.
   for (const Case c : {Case{1, 0.2, 0.2}, Case{1 - 1e-9, 3.3, -2.6}, Case{2, 0.1, -0.1}, Case{1.0000001, -7.7, 4.25}}) {
     SCOPED_TRACE(::testing::Message() << c.scale << " pan " << c.pan_x << "," << c.pan_y);
-    const std::string request = R"({"photoId":"ffi-1","width":0,"height":0,"recipe":{},"scale":)" + std::to_string(c.scale) +
-                                R"(,"panX":)" + std::to_string(c.pan_x) + R"(,"panY":)" + std::to_string(c.pan_y) +
-                                "}";
+    const std::string request = R"({"photoId":"ffi-1","width":0,"height":0,"recipe":{},"scale":)" +
+                                std::to_string(c.scale) + R"(,"panX":)" + std::to_string(c.pan_x) + R"(,"panY":)" +
+                                std::to_string(c.pan_y) + "}";
     const std::string answer = take(vornel_session_present(session.get(), request.c_str()));
     ASSERT_EQ(answer.rfind(R"({"ok":{"presented":true)", 0), 0u) << answer;
     const std::vector<std::uint8_t> frame = surface.shown_frame();
