@@ -26,7 +26,7 @@ QRectF splitDisplayedImageRect(const session::EditSession &session, QSizeF canva
   }
   const session::ViewportState &view = session.viewport();
   return session::ViewportPhysics::displayedImageRect(width, height, canvasSize, session.displayInset(),
-                                                      view.zoomScale(), view.panOffset());
+                                                      view.zoomScale(), session.shownPan());
 }
 
 double splitLogicalX(const session::EditSession &session, QSizeF canvasSize) {

@@ -2,9 +2,11 @@
 
 #include "develop/canvas_geometry.h"
 #include "session/edit_session.h"
+#include "session/viewport_physics.h"
 #include "session/viewport_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vornel::develop {
 
@@ -16,6 +18,19 @@ QRectF readbackImageRect(QSizeF imageSize, QSizeF canvasSize, double inset, doub
   const QSizeF shown = fitted * scale;
   const QPointF centre = QPointF(canvasSize.width() / 2, canvasSize.height() / 2) + panOffset;
   return {centre - QPointF(shown.width() / 2, shown.height() / 2), shown};
+}
+
+std::optional<QRectF> wholePixelTarget(const QRectF &target, QSize pixels, double devicePixelRatio) {
+  if (pixels.isEmpty() || !(devicePixelRatio > 0)) return std::nullopt;
+  using session::ViewportPhysics::wholeScale;
+  const std::optional<int> across = wholeScale(target.width() * devicePixelRatio / pixels.width());
+  if (!across || across != wholeScale(target.height() * devicePixelRatio / pixels.height())) return std::nullopt;
+  const auto onWholePixel = [devicePixelRatio](double edge) {
+    return std::round(edge * devicePixelRatio) / devicePixelRatio;
+  };
+  return QRectF(onWholePixel(target.left()), onWholePixel(target.top()),
+                double(*across) * pixels.width() / devicePixelRatio,
+                double(*across) * pixels.height() / devicePixelRatio);
 }
 
 void ReadbackFrames::follow(const session::EditSession &session) {
@@ -59,7 +74,7 @@ QList<ReadbackDraw> readbackArrangement(const session::EditSession &session, con
     if (image.isNull()) return;
     draws.append(
         {source,
-         readbackImageRect(image.deviceIndependentSize(), canvasSize, inset, view.zoomScale(), view.panOffset()),
+         readbackImageRect(image.deviceIndependentSize(), canvasSize, inset, view.zoomScale(), session.shownPan()),
          clip});
   };
   const ReadbackSource before =

@@ -37,6 +37,12 @@ struct ReadbackDraw {
 // about its centre by the zoom (1 when 0 or less) and moved by the pan.
 QRectF readbackImageRect(QSizeF imageSize, QSizeF canvasSize, double inset, double zoomScale, QPointF panOffset);
 
+// Where an image of `pixels` drawn over `target` goes when each of its
+// pixels takes a whole number of device pixels (actual size and its
+// multiples): `target` moved onto whole device pixels at exactly that size,
+// to be drawn unsmoothed. None at any other scale, where it is smoothed.
+std::optional<QRectF> wholePixelTarget(const QRectF &target, QSize pixels, double devicePixelRatio);
+
 // The session's read-back images in the paint format.
 class ReadbackFrames : public QObject {
   Q_OBJECT

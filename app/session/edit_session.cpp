@@ -90,7 +90,19 @@ CanvasMap EditSession::canvasMap(QSizeF canvasSize) const {
   const CropMapping picture(shownCrop(), QSize(int(photoWidth_), int(photoHeight_)));
   const QSize size = picture.pictureSize();
   return {picture, ViewportPhysics::displayedImageRect(size.width(), size.height(), canvasSize, displayInset(),
-                                                       viewport_->zoomScale(), viewport_->panOffset())};
+                                                       viewport_->zoomScale(), shownPan())};
+}
+
+QPointF EditSession::shownPan() const {
+  const QPointF pan = viewport_->panOffset();
+  const double zoom = viewport_->zoomScale();
+  if (!(zoom > 0) || !ViewportPhysics::wholeScale(actualViewportScale())) return pan;
+  const QSize shown = shownPictureSize();
+  const QRectF rect =
+      ViewportPhysics::displayedImageRect(shown.width(), shown.height(), canvasLogicalSize_, displayInset(), zoom, pan);
+  const double factor = backingFactor();
+  const auto onWholePixel = [factor](double edge) { return (std::round(edge * factor) - edge * factor) / factor; };
+  return pan + QPointF(onWholePixel(rect.left()), onWholePixel(rect.top()));
 }
 
 bool EditSession::compareAvailable() const { return photoId_ && !suppressFraming(); }

@@ -162,6 +162,10 @@ class EditSession : public QObject {
   bridge::CropM shownCrop() const;
   // How canvas points of a canvas of that size meet the photo's frame now.
   CanvasMap canvasMap(QSizeF canvasSize) const;
+  // The pan the picture is drawn at: at actual size and its whole
+  // multiples moved by less than half a display pixel, so that its corner
+  // and so each of its pixels lies on whole display pixels.
+  QPointF shownPan() const;
   // The pixels of the picture the canvas shows (shownCrop), as the engine
   // renders them before any resize.
   QSize shownPictureSize() const;

@@ -136,7 +136,7 @@ bridge::PresentReq EditSession::makeViewportPresentReq(const QString &photoId, q
   if (zoom > 0) request.scale = zoom * viewportFitScale();
   // The engine places the image in surface pixels, like the inset and the
   // scale; the pan is kept in canvas points.
-  const QPointF pan = viewport_->panOffset();
+  const QPointF pan = shownPan();
   if (!pan.isNull()) {
     request.panX = pan.x() * backingFactor();
     request.panY = pan.y() * backingFactor();
@@ -155,7 +155,7 @@ bridge::PresentReq EditSession::makePresentReq(const QString &photoId, quint64 r
   if (split >= 0) {
     const double inset = displayInset();
     const QRectF imageRect = ViewportPhysics::displayedImageRect(photoWidth_, photoHeight_, canvasLogicalSize_, inset,
-                                                                 viewport_->zoomScale(), viewport_->panOffset());
+                                                                 viewport_->zoomScale(), shownPan());
     request.splitX = ViewportPhysics::splitPhysicalX(split, imageRect, canvasLogicalSize_, metalSurfaceWidth_);
   }
   if (viewport_->showBefore()) request.showBefore = true;
@@ -181,7 +181,14 @@ bridge::RenderReq EditSession::makeReadbackReq(const QString &photoId, quint64 r
 
 qint64 EditSession::readbackEdge() const {
   const qint64 width = metalSurfaceWidth_ == 0 ? 1600 : qint64(metalSurfaceWidth_);
-  if (viewport_->zoomScale() >= 1) return width > 1024 ? std::min<qint64>(2 * width, 4096) : 2048;
+  if (viewport_->zoomScale() >= 1) {
+    const qint64 edge = width > 1024 ? std::min<qint64>(2 * width, 4096) : 2048;
+    // From actual size on every pixel of the picture reaches the screen, so
+    // it is read back whole, whatever the window and however large the photo.
+    if (actualViewportScale() < ViewportPhysics::actualSizeFrom) return edge;
+    const QSize shown = shownPictureSize();
+    return std::max<qint64>(edge, std::max(shown.width(), shown.height()));
+  }
   return std::clamp<qint64>(width, 1200, 2400);
 }
 

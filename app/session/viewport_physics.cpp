@@ -25,6 +25,12 @@ double rubberBandAxis(double pan, double limit) {
 
 }  // namespace
 
+std::optional<int> wholeScale(double scale) {
+  const double whole = std::round(scale);
+  if (!(whole >= 1) || whole > maxZoom || std::abs(scale - whole) > (1 - actualSizeFrom) * whole) return std::nullopt;
+  return int(whole);
+}
+
 double explicitScale(double zoomScale) { return zoomScale > 0 ? zoomScale : 1; }
 
 double clampedScale(double value) {

@@ -10,12 +10,21 @@
 #include <QSizeF>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace vornel::session::ViewportPhysics {
 
 // The smallest zoom, relative to the fit.
 inline constexpr double minZoom = 0.05;
 // The largest scale in physical display pixels per image pixel (800 %).
 inline constexpr double maxZoom = 8.0;
+// A scale this close below 1 shows actual size: Ctrl+1 lands within rounding
+// of 1, never exactly on it.
+inline constexpr double actualSizeFrom = 1 - 1e-4;
+
+// The whole number of display pixels per picture pixel that `scale` stands
+// for, within that rounding; none between whole numbers.
+std::optional<int> wholeScale(double scale);
 
 // The zoom itself when above 0, else 1 (the fit as an explicit zoom).
 double explicitScale(double zoomScale);

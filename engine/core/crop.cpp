@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/export_resize.h"
 #include "core/image_orientation.h"
@@ -60,6 +59,26 @@ RgbF32Image reoriented(const RgbF32Image &image, Orientation orientation) {
 
 std::uint32_t output_side(float fraction, std::uint32_t side) {
   return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(fraction * side)));
+}
+
+// The rectangle of a crop without straightening or keystones, in whole
+// pixels of the turned plane: its edges go to the nearest pixel edges, so
+// that each output pixel is one pixel of the photo with its own value. A
+// crop dragged by hand has edges between pixels, and sampling between them
+// would blur the whole picture, at actual size and in a full-size export.
+struct PixelWindow {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+std::uint32_t window_start(float fraction, std::uint32_t extent, std::uint32_t side) {
+  const auto start = static_cast<std::int64_t>(std::lround(fraction * static_cast<float>(side)));
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(start, 0, std::int64_t{side} - extent));
+}
+
+PixelWindow pixel_window(const CropState &c, std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return {0, 0, width, height};
+  const std::uint32_t w = output_side(c.w, width), h = output_side(c.h, height);
+  return {window_start(c.x, w, width), window_start(c.y, h, height), w, h};
 }
 
 // Rows [begin, end) of the crop's output, each pixel bilinear between the four
@@ -174,6 +193,16 @@ PlaneMap then(const PlaneMap &inner, const PlaneMap &outer) {
   return m;
 }
 
+// The window of a plane as a plane of its own.
+PlaneMap window_map(const PixelWindow &window) {
+  PlaneMap m;
+  m.x0 = window.x;
+  m.y0 = window.y;
+  m.width = window.width;
+  m.height = window.height;
+  return m;
+}
+
 // A graded Rgba16Float plane seen through a turn and a mirror, read texel by
 // texel where the crop samples it, so the whole plane is never converted.
 struct TurnedTexels {
@@ -203,78 +232,6 @@ void copy_texel_rows(const TurnedTexels &source, RgbF32Image &out, std::uint32_t
     for (std::uint32_t x = 0; x < out.width; ++x) {
       const HalfBits *texel = source.corner(x, y);
       for (int ch = 0; ch < 3; ++ch) dst[x * 3 + ch] = widen_half(texel[ch]);
-    }
-  }
-}
-
-// A source row or column a straight crop reads for one output row or
-// column: the two around the point it maps to and the weight of the second.
-struct Tap {
-  std::uint32_t near, far;
-  float weight;
-};
-
-// Taps of a crop without straightening or keystones on a plane whose turn
-// and mirror keep its axes: there the walk above maps output columns and
-// rows independently (its rotation is the identity and its keystone divisor
-// exactly 1), so each column's and row's taps are worked out once, from the
-// same expressions, and every pixel sums the same floats.
-struct StraightTaps {
-  std::vector<Tap> columns, rows;
-};
-
-bool is_straight(const CropState &c, const PlaneMap &map) {
-  return c.angle == 0 && c.horizontal == 0 && c.vertical == 0 && map.xy == 0 && map.yx == 0;
-}
-
-Tap tap_at(float position, std::uint32_t last, std::int64_t start, std::int64_t step) {
-  const auto near = static_cast<std::uint32_t>(position);
-  const std::uint32_t far = std::min(near + 1, last);
-  return {static_cast<std::uint32_t>(start + step * near), static_cast<std::uint32_t>(start + step * far),
-          position - static_cast<float>(near)};
-}
-
-StraightTaps straight_taps(const CropState &c, const PlaneMap &map, std::uint32_t out_width, std::uint32_t out_height) {
-  const float W = static_cast<float>(map.width);
-  const float H = static_cast<float>(map.height);
-  const float aspect = W / H;
-  StraightTaps taps;
-  taps.columns.reserve(out_width);
-  for (std::uint32_t j = 0; j < out_width; ++j) {
-    const float u = aspect * c.w * ((static_cast<float>(j) + 0.5f) / out_width - 0.5f);
-    const float sx = std::clamp(c.x + c.w / 2 + u / aspect, 0.0f, 1.0f) * (W - 1);
-    taps.columns.push_back(tap_at(sx, map.width - 1, map.x0, map.xx));
-  }
-  taps.rows.reserve(out_height);
-  for (std::uint32_t i = 0; i < out_height; ++i) {
-    const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
-    const float sy = std::clamp(c.y + c.h / 2 + v, 0.0f, 1.0f) * (H - 1);
-    taps.rows.push_back(tap_at(sy, map.height - 1, map.y0, map.yy));
-  }
-  return taps;
-}
-
-// The bilinear mix of resample_rows, all channels of a texel at once.
-VORNEL_KERNEL_CLONES
-void resample_straight_rows(const gpu::Texture &plane, const StraightTaps &taps, RgbF32Image &out, std::uint32_t begin,
-                            std::uint32_t end) {
-  for (std::uint32_t i = begin; i < end; ++i) {
-    const Tap &row = taps.rows[i];
-    const HalfBits *top = plane.row<HalfBits>(row.near);
-    const HalfBits *bottom = plane.row<HalfBits>(row.far);
-    float *dst = out.row(i);
-    for (std::uint32_t j = 0; j < out.width; ++j) {
-      const Tap &column = taps.columns[j];
-      const Float4 t0 = widen_texel(top + std::size_t{column.near} * 4);
-      const Float4 t1 = widen_texel(top + std::size_t{column.far} * 4);
-      const Float4 b0 = widen_texel(bottom + std::size_t{column.near} * 4);
-      const Float4 b1 = widen_texel(bottom + std::size_t{column.far} * 4);
-      const Float4 upper = t0 + (t1 - t0) * column.weight;
-      const Float4 lower = b0 + (b1 - b0) * column.weight;
-      const Float4 mixed = upper + (lower - upper) * row.weight;
-      dst[j * 3] = mixed[0];
-      dst[j * 3 + 1] = mixed[1];
-      dst[j * 3 + 2] = mixed[2];
     }
   }
 }
@@ -315,9 +272,16 @@ RgbF32Image apply_crop(const RgbF32Image &image, const CropState &crop) {
     mirrored = reoriented(*current, mirror);
     current = &mirrored;
   }
+  if (!geometry_is_straight(c)) return resample(*current, c);
   // Not the identity, so a full straight rectangle means a turn or mirror ran.
-  if (rectangle_is_full(c) && geometry_is_straight(c)) return std::move(current == &mirrored ? mirrored : turned);
-  return resample(*current, c);
+  if (rectangle_is_full(c)) return std::move(current == &mirrored ? mirrored : turned);
+  const PixelWindow window = pixel_window(c, current->width, current->height);
+  RgbF32Image out = RgbF32Image::blank(window.width, window.height);
+  for (std::uint32_t y = 0; y < window.height; ++y) {
+    const float *from = current->row(window.y + y) + std::size_t{window.x} * 3;
+    std::copy(from, from + std::size_t{window.width} * 3, out.row(y));
+  }
+  return out;
 }
 
 }  // namespace vornel::crop
@@ -329,21 +293,16 @@ void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF3
   PlaneMap map = orientation_map(Orientation::Upright, plane.width(), plane.height());
   map = then(map, orientation_map(turn_of(c.rotate_quarters), map.width, map.height));
   map = then(map, orientation_map(mirror_of(c), map.width, map.height));
-  const TurnedTexels source{plane, map};
-  if (plane.width() == 0 || plane.height() == 0 || (rectangle_is_full(c) && geometry_is_straight(c))) {
+  if (plane.width() == 0 || plane.height() == 0 || geometry_is_straight(c)) {
+    map = then(map, window_map(pixel_window(c, map.width, map.height)));
+    const TurnedTexels window{plane, map};
     reshape(out, map.width, map.height);
     for_row_bands(out.height,
-                  [&](std::uint32_t begin, std::uint32_t end) { copy_texel_rows(source, out, begin, end); });
+                  [&](std::uint32_t begin, std::uint32_t end) { copy_texel_rows(window, out, begin, end); });
     return;
   }
+  const TurnedTexels source{plane, map};
   reshape(out, output_side(c.w, map.width), output_side(c.h, map.height));
-  if (is_straight(c, map)) {
-    const StraightTaps taps = straight_taps(c, map, out.width, out.height);
-    for_row_bands(out.height, [&](std::uint32_t begin, std::uint32_t end) {
-      resample_straight_rows(plane, taps, out, begin, end);
-    });
-    return;
-  }
   for_row_bands(out.height,
                 [&](std::uint32_t begin, std::uint32_t end) { resample_texel_rows(source, c, out, begin, end); });
 }

@@ -76,23 +76,49 @@ ChannelOrder channel_order(SurfaceFormat format) {
 
 // Where the quad lands in the target, in pixels (y down), and the pixels it
 // covers: a pixel is drawn when its centre lies inside, left and top edges
-// included.
+// included. On whole pixels, each texel covers a square of whole pixels and
+// is read alone.
 struct QuadPlacement {
   float left, top, width, height;
   std::uint32_t x_begin, x_end, y_begin, y_end;
+  bool whole_pixels;
 };
+
+// A scale this close to a whole number of pixels per texel is taken for it:
+// a scale asked for as 1 arrives within rounding of 1.
+constexpr float kWholeScaleTolerance = 1e-4f;
+
+// The whole number of target pixels per texel an extent of `texels` stands
+// for, or 0.
+float whole_scale(float extent, std::uint32_t texels) {
+  const float scale = extent / static_cast<float>(std::max<std::uint32_t>(texels, 1));
+  const float whole = std::round(scale);
+  return whole >= 1 && std::abs(scale - whole) <= kWholeScaleTolerance * whole ? whole : 0;
+}
 
 std::uint32_t first_pixel_at_or_after(float edge, std::uint32_t low, std::uint32_t high) {
   const float first = std::ceil(edge - 0.5f);
   return static_cast<std::uint32_t>(std::clamp(first, static_cast<float>(low), static_cast<float>(high)));
 }
 
-QuadPlacement place_quad(const PresentUniforms &u, std::uint32_t tw, std::uint32_t th, const Rect &clip) {
+// At actual size and its whole multiples the quad is moved onto whole
+// pixels: each pixel of the photo then shows with its own value, where a
+// placement between pixels would mix every pixel with its neighbours.
+QuadPlacement place_quad(const PresentUniforms &u, std::uint32_t tw, std::uint32_t th, const Rect &clip,
+                         const gpu::Texture &source) {
   QuadPlacement q{};
   q.left = (u.offset[0] - u.scale[0] + 1) * 0.5f * static_cast<float>(tw);
   q.width = u.scale[0] * static_cast<float>(tw);
   q.top = (1 - u.offset[1] - u.scale[1]) * 0.5f * static_cast<float>(th);
   q.height = u.scale[1] * static_cast<float>(th);
+  const float across = whole_scale(q.width, source.width());
+  q.whole_pixels = across > 0 && across == whole_scale(q.height, source.height());
+  if (q.whole_pixels) {
+    q.left = std::round(q.left);
+    q.top = std::round(q.top);
+    q.width = across * static_cast<float>(source.width());
+    q.height = across * static_cast<float>(source.height());
+  }
   const std::uint32_t clip_right = clip.x + clip.width, clip_bottom = clip.y + clip.height;
   q.x_begin = first_pixel_at_or_after(q.left, clip.x, clip_right);
   q.x_end = first_pixel_at_or_after(q.left + q.width, clip.x, clip_right);
@@ -155,14 +181,16 @@ void present_rows(const DrawSetup &s, std::uint32_t begin, std::uint32_t end) {
   const gpu::Texture &source = *s.source;
   const ChannelOrder order = channel_order(s.target.format);
   const double inv_width = 1.0 / s.quad.width, inv_height = 1.0 / s.quad.height;
+  const Float4 zero{0, 0, 0, 0}, one{1, 1, 1, 1};
   // Every row samples the same columns.
+  const auto taps = s.quad.whole_pixels ? gpu::nearest_taps : gpu::linear_taps;
   std::vector<gpu::LinearTaps> columns(s.quad.x_end - s.quad.x_begin);
   for (std::uint32_t x = s.quad.x_begin; x < s.quad.x_end; ++x) {
-    columns[x - s.quad.x_begin] = gpu::linear_taps((x + 0.5 - s.quad.left) * inv_width, source.width());
+    columns[x - s.quad.x_begin] = taps((x + 0.5 - s.quad.left) * inv_width, source.width());
   }
   for (std::uint32_t y = begin; y < end; ++y) {
     const double v = (y + 0.5 - s.quad.top) * inv_height;
-    const gpu::LinearTaps ty = gpu::linear_taps(v, source.height());
+    const gpu::LinearTaps ty = taps(v, source.height());
     const HalfBits *row0 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.first));
     const HalfBits *row1 = source.row<HalfBits>(static_cast<std::uint32_t>(ty.second));
     auto *out = reinterpret_cast<std::uint8_t *>(s.target.pixels + std::size_t{y} * s.target.stride);
@@ -173,7 +201,9 @@ void present_rows(const DrawSetup &s, std::uint32_t begin, std::uint32_t end) {
       const Float4 bottom = lerp(widen_texel(row1 + tx.first * 4), widen_texel(row1 + tx.second * 4), tx.weight);
       const Float4 g = lerp(top, bottom, ty.weight);
       const float t = dither_row[x] * (1.0f / 255.0f);
-      Float4 display = g + t;
+      // Black and white stay undithered: at the ends of the range the dither
+      // could only move them inwards, speckling them with the next level.
+      Float4 display = g > zero ? (g < one ? g + t : g) : g;
       if (!s.lut_identity) {
         const float dithered[3] = {display[0], display[1], display[2]};
         float looked[3];
@@ -272,7 +302,7 @@ void draw_present(RenderPass &pass, const PresentPipeline &pipeline, const Prese
   }
   pass.encoder().record(pass.label(), [target, clip = pass.scissor(), pipeline, binding, dither] {
     const PresentUniforms placement = binding.uniforms->read<PresentUniforms>();
-    const QuadPlacement quad = place_quad(placement, target.width, target.height, clip);
+    const QuadPlacement quad = place_quad(placement, target.width, target.height, clip, *binding.source);
     if (!(quad.width > 0 && quad.height > 0) || quad.x_begin >= quad.x_end || quad.y_begin >= quad.y_end) return;
     const DrawSetup setup{quad,
                           binding.source.get(),

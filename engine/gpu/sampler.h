@@ -26,4 +26,11 @@ inline LinearTaps linear_taps_at_texel(double texel_position, std::uint32_t size
 // u in texture coordinates: (0, 0) is the top-left corner of the first texel.
 inline LinearTaps linear_taps(double u, std::uint32_t size) { return linear_taps_at_texel(u * size - 0.5, size); }
 
+// The one texel a nearest sampler reads at u, as taps that both read it.
+inline LinearTaps nearest_taps(double u, std::uint32_t size) {
+  const auto index =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(u * size)), 0, static_cast<std::int64_t>(size) - 1);
+  return {index, index, 0.0f};
+}
+
 }  // namespace vornel::gpu

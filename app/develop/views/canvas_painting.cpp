@@ -21,11 +21,17 @@ void paintSurfaceFrame(QPainter &painter, const QRectF &target, const CanvasSurf
 void paintReadbackArrangement(QPainter &painter, const QRectF &target, const QList<ReadbackDraw> &draws,
                               const ReadbackFrames &frames, const QColor &surround) {
   painter.fillRect(target, surround);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   for (const ReadbackDraw &draw : draws) {
     painter.save();
     painter.setClipRect(draw.clip ? draw.clip->translated(target.topLeft()) : target);
-    painter.drawImage(draw.target.translated(target.topLeft()), frames.image(draw.source));
+    const QImage &image = frames.image(draw.source);
+    const QRectF placed = draw.target.translated(target.topLeft());
+    // At actual size and its multiples each pixel of the photo fills whole
+    // screen pixels with its own value: a smoothed draw would blur exactly
+    // what a photographer zooms in to check.
+    const std::optional<QRectF> whole = wholePixelTarget(placed, image.size(), painter.device()->devicePixelRatioF());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
+    painter.drawImage(whole.value_or(placed), image);
     painter.restore();
   }
 }

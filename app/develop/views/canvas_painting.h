@@ -17,7 +17,8 @@ void paintSurfaceFrame(QPainter &painter, const QRectF &target, const CanvasSurf
                        const QColor &surround);
 
 // Fills `target` with `surround`, then draws the read-back images as
-// arranged, each clipped to its part of the canvas.
+// arranged, each clipped to its part of the canvas: smoothed, or on whole
+// device pixels where wholePixelTarget places it.
 void paintReadbackArrangement(QPainter &painter, const QRectF &target, const QList<ReadbackDraw> &draws,
                               const ReadbackFrames &frames, const QColor &surround);
 

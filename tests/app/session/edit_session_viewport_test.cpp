@@ -62,6 +62,64 @@ TEST_F(EditSessionViewportTest, ActualSizeIsOnePixelPerPixelOfThePictureShown) {
   }
 }
 
+// At actual size and twice it, every pixel of the picture lies on whole
+// display pixels, where the canvas maps it and where the engine draws it,
+// on canvases whose centre falls between pixels, after a zoom about a point
+// off the centre, cropped between pixels or not; and what is read back is
+// the picture at full size, in a small window as in a large one.
+TEST_F(EditSessionViewportTest, ActualSizeDrawsThePicturesOwnPixelsOnWholeDisplayPixels) {
+  struct Canvas {
+    QSizeF points;
+    double ratio;
+  };
+  const Canvas canvases[] = {{{1001, 801}, 1}, {{1899, 1151}, 1}, {{640.5, 480.5}, 2}};
+  struct Framing {
+    const char *name;
+    CropM crop;
+  };
+  const Framing framings[] = {
+      {"whole", CropM{}},
+      {"cropped between pixels", CropM{.x = 0.10001, .y = 0.0999, .w = 0.80002, .h = 0.79986}},
+      {"turned and cropped", CropM{.x = 0.1203, .y = 0.0501, .w = 0.6007, .h = 0.8499, .rotateQuarters = 1}},
+  };
+  attach({1000, 800}, 1000, 800);
+  install(photo(QStringLiteral("ffi-1"), 6000, 4000));
+  const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
+  for (const Canvas &canvas : canvases) {
+    const QSizeF pixels = canvas.points * canvas.ratio;
+    session.updateCanvasSize(canvas.points);
+    session.onMetalViewResize(pixels);
+    for (const Framing &framing : framings) {
+      SCOPED_TRACE(::testing::Message() << framing.name << " on " << pixels.width() << "x" << pixels.height());
+      session.setCrop(framing.crop);
+      session.zoomFit();
+      session.setCanvasCursor(QPointF(canvas.points.width() / 3 + 0.3, canvas.points.height() / 3 + 0.7));
+      for (const int scale : {1, 2}) {
+        if (scale == 1)
+          session.zoomActual();
+        else
+          session.zoomIn();
+        settleRenders();
+        const QSize picture = session.shownPictureSize();
+        const QRectF rect = session.canvasMap(canvas.points).rect();
+        EXPECT_TRUE(whole(rect.left() * canvas.ratio)) << rect.left();
+        EXPECT_TRUE(whole(rect.top() * canvas.ratio)) << rect.top();
+        EXPECT_NEAR(rect.width() * canvas.ratio, scale * picture.width(), 1e-6);
+        if (framing.crop.isIdentity()) {
+          const PresentReq &present = engine->presents.last().request;
+          ASSERT_TRUE(present.scale && present.panX && present.panY);
+          EXPECT_NEAR(*present.scale, scale, 1e-9);
+          EXPECT_TRUE(whole(pixels.width() / 2 + *present.panX - scale * picture.width() / 2.0)) << *present.panX;
+          EXPECT_TRUE(whole(pixels.height() / 2 + *present.panY - scale * picture.height() / 2.0)) << *present.panY;
+        } else {
+          ASSERT_TRUE(session.usingReadback());
+          EXPECT_GE(engine->readbacks.last().request.maxEdge, std::max(picture.width(), picture.height()));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(EditSessionViewportTest, ZoomStepsOnALargePhoto) {
   openWithFitScale(0.25);
   session.zoomIn();

@@ -105,23 +105,30 @@ TEST(CropApply, QuarterTurnsAndMirrors) {
   EXPECT_FLOAT_EQ(red(apply_crop(image, turn), 1, 0), 0.0f);
 }
 
-TEST(CropApply, RectangleComesFromTheCentre) {
-  // A smooth ramp: bilinear sampling of a linear function is exact.
-  RgbF32Image image = RgbF32Image::blank(400, 300);
-  for (std::uint32_t y = 0; y < 300; ++y)
-    for (std::uint32_t x = 0; x < 400; ++x) image.row(y)[x * 3] = x + 1000.0f * y;
-  CropState c = full();
-  c.x = c.y = 0.25f;
-  c.w = c.h = 0.5f;
-  const RgbF32Image out = apply_crop(image, c);
-  ASSERT_EQ(out.width, 200u);
-  ASSERT_EQ(out.height, 150u);
-  // Output pixel (j, i) samples the source at 0.25 + 0.5 × (j + 0.5) / 200 of
-  // the way across and 0.25 + 0.5 × (i + 0.5) / 150 of the way down.
-  for (auto [j, i] : {std::pair{0u, 0u}, std::pair{100u, 75u}, std::pair{199u, 149u}}) {
-    const float sx = (0.25f + 0.5f * (j + 0.5f) / 200) * 399;
-    const float sy = (0.25f + 0.5f * (i + 0.5f) / 150) * 299;
-    EXPECT_NEAR(red(out, j, i), sx + 1000.0f * sy, 0.5f) << j << "," << i;
+TEST(CropApply, AStraightRectangleCutsTheWholePixelsNearestItsEdges) {
+  const RgbF32Image image = numbered(400, 300);
+  struct Case {
+    float x, y, w, h;
+    std::uint32_t left, top, width, height;
+  };
+  const Case cases[] = {
+      {0.25f, 0.25f, 0.5f, 0.5f, 100, 75, 200, 150},
+      // Edges between pixels, as a dragged corner leaves them: 100.4 and
+      // 300.6 across, 74.6 and 225.3 down.
+      {0.251f, 0.2487f, 0.5005f, 0.5023f, 100, 75, 200, 151},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    CropState crop = full();
+    crop.x = c.x;
+    crop.y = c.y;
+    crop.w = c.w;
+    crop.h = c.h;
+    const RgbF32Image out = apply_crop(image, crop);
+    ASSERT_EQ(out.width, c.width);
+    ASSERT_EQ(out.height, c.height);
+    for (auto [j, i] : {std::pair{0u, 0u}, std::pair{c.width / 2, c.height / 3}, std::pair{c.width - 1, c.height - 1}})
+      EXPECT_EQ(red(out, j, i), red(image, c.left + j, c.top + i)) << j << "," << i;
   }
 }
 

@@ -13,6 +13,7 @@
 namespace vornel::ffi {
 namespace {
 
+using test::ok_payload;
 using test::take;
 
 struct Rgb8 {
@@ -35,12 +36,6 @@ test::Session session_with(std::uint32_t width, std::uint32_t height, Rgb8 fill,
                 .rfind(R"({"ok")", 0),
             0u);
   return session;
-}
-
-nlohmann::json ok_payload(const std::string &answer) {
-  auto parsed = nlohmann::json::parse(answer);
-  EXPECT_TRUE(parsed.contains("ok")) << answer;
-  return parsed.value("ok", nlohmann::json());
 }
 
 TEST(HistogramCall, ABlackRenderIsAllShadowClip) {

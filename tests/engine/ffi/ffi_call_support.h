@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "vornel_ffi.h"
 
 namespace vornel::test {
@@ -26,6 +28,13 @@ inline std::string take(char *answer) {
   std::string text = answer ? answer : "<NULL>";
   vornel_free_string(answer);
   return text;
+}
+
+// What an answer holds under "ok"; an answer without it fails the test.
+inline nlohmann::json ok_payload(const std::string &answer) {
+  auto parsed = nlohmann::json::parse(answer);
+  EXPECT_TRUE(parsed.contains("ok")) << answer;
+  return parsed.value("ok", nlohmann::json());
 }
 
 }  // namespace vornel::test

@@ -22,6 +22,7 @@
 namespace vornel::ffi {
 namespace {
 
+using test::ok_payload;
 using test::take;
 
 // A DNG of one flat patch whose sensor values are `rgb` above black.
@@ -34,12 +35,6 @@ std::vector<std::uint8_t> flat_dng(std::array<std::uint16_t, 3> rgb) {
 std::string open_raw(VornelSession *session, const std::vector<std::uint8_t> &bytes, const char *path) {
   const std::string request = std::string(R"({"path":")") + path + "\"}";
   return take(vornel_session_open_raw_bytes(session, request.c_str(), bytes.data(), bytes.size()));
-}
-
-nlohmann::json ok_payload(const std::string &answer) {
-  auto parsed = nlohmann::json::parse(answer);
-  EXPECT_TRUE(parsed.contains("ok")) << answer;
-  return parsed.value("ok", nlohmann::json());
 }
 
 TEST(RawCalls, AStoppedDecoderHoldsUpNoOtherSessionsOrdinaryPhotos) {

@@ -12,6 +12,7 @@
 namespace vornel::ffi {
 namespace {
 
+using test::ok_payload;
 using test::take;
 
 // Opens a flat RGBA image as "ffi-1".
@@ -22,12 +23,6 @@ test::Session session_with_image(std::uint32_t width, std::uint32_t height, std:
       R"({"path":"/p/a.jpg","width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) + "}";
   take(vornel_session_open_decoded(session.get(), request.c_str(), pixels.data(), pixels.size()));
   return session;
-}
-
-nlohmann::json ok_payload(const std::string &answer) {
-  auto parsed = nlohmann::json::parse(answer);
-  EXPECT_TRUE(parsed.contains("ok")) << answer;
-  return parsed.value("ok", nlohmann::json());
 }
 
 TEST(RenderCall, AnswersAPngDataUrlAtTheRequestedSize) {

@@ -47,6 +47,19 @@ QString redBlueJpeg() {
   return QString::fromStdString(path.string());
 }
 
+// 90 × 60 grey pixels, black and white in turn along rows and columns.
+QString checkerPng() {
+  vornel::test::PngFixture png;
+  png.width = 90;
+  png.height = 60;
+  png.color_type = 0;
+  for (std::uint32_t y = 0; y < png.height; ++y)
+    for (std::uint32_t x = 0; x < png.width; ++x) png.samples.push_back((x + y) % 2 == 0 ? 0 : 255);
+  const auto path = vornel::test::scratch_dir("develop_canvas") / "checker.png";
+  vornel::test::write_file(path.string(), vornel::test::make_png(png));
+  return QString::fromStdString(path.string());
+}
+
 class MetalCanvasViewTest : public ::testing::Test {
  protected:
   MetalCanvasViewTest() {
@@ -69,10 +82,9 @@ class MetalCanvasViewTest : public ::testing::Test {
 
   bool waitUntil(const std::function<bool()> &condition) { return vornel::test::runEventLoopUntil(condition, kWait); }
 
-  void showAndOpen() {
+  void showAndOpen(const QString &path = redBlueJpeg()) {
     window->show();
     ASSERT_TRUE(waitUntil([&] { return session->metalSurfaceAttached(); }));
-    const QString path = redBlueJpeg();
     session->beginOpen(path);
     const EngineResult<PhotoMeta> meta = engine->open(path).result();
     ASSERT_TRUE(meta.ok());
@@ -297,6 +309,63 @@ TEST_F(MetalCanvasViewTest, ReadBackShowsTheEditedImageFittedInTheSurround) {
   EXPECT_LT(right.red(), 100);
   for (const QPoint surround : {QPoint(30, 150), QPoint(370, 150), QPoint(5, 5)})
     EXPECT_EQ(shot.pixelColor(surround), QColor(0x1c, 0x1c, 0x1c)) << surround.x();
+}
+
+// Ctrl+1 and Ctrl+= on a 1-pixel checker, in a canvas whose centre falls
+// between pixels, zoomed about a point off the centre: the picture on
+// screen is the photo's own pixels, each on whole screen pixels and pure
+// black or white, presented whole or read back cropped between pixels and
+// turned.
+TEST_F(MetalCanvasViewTest, ActualSizeShowsEachPixelOfThePhotoOnWholeScreenPixels) {
+  window->resize(401, 301);
+  showAndOpen(checkerPng());
+  struct Case {
+    const char *name;
+    CropM crop;
+  };
+  const Case cases[] = {
+      {"whole", CropM{}},
+      {"cropped between pixels", CropM{.x = 0.1043, .y = 0.0961, .w = 0.7031, .h = 0.8148}},
+      {"turned and cropped", CropM{.x = 0.0528, .y = 0.1079, .w = 0.8122, .h = 0.7053, .rotateQuarters = 1}},
+  };
+  for (const Case &c : cases) {
+    EditDoc doc = session->doc();
+    doc.crop = c.crop;
+    session->setDoc(doc);
+    session->zoomFit();
+    session->setCanvasCursor(QPointF(150.3, 120.6));
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << scale);
+      if (scale == 1)
+        session->zoomActual();
+      else
+        session->zoomIn();
+      // A full pass, as the pause after a zoom brings.
+      session->scheduleRender();
+      ASSERT_TRUE(waitUntil([&] {
+        return !session->isRendering() && session->usingReadback() == !c.crop.isIdentity() &&
+               (c.crop.isIdentity() || session->previewImage());
+      }));
+      QApplication::processEvents();
+      const QImage shot = canvas->grab().toImage();
+      const QSize picture = session->shownPictureSize();
+      const QRectF placed = session->canvasMap(QSizeF(canvas->size())).rect();
+      ASSERT_NEAR(placed.width(), picture.width() * scale, 1e-6);
+      const QRect inside = placed.toRect().intersected(shot.rect());
+      ASSERT_GT(inside.width(), 20);
+      for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+          const QRgb seen = shot.pixel(x, y);
+          ASSERT_TRUE(qRed(seen) == 0 || qRed(seen) == 255) << x << "," << y << ": " << qRed(seen);
+          // Each pixel of the photo takes a scale × scale square; the next
+          // square holds its neighbour, the other colour.
+          const int column = (x - inside.left()) / scale, row = (y - inside.top()) / scale;
+          const QRgb first = shot.pixel(inside.topLeft());
+          ASSERT_EQ(qRed(seen) == qRed(first), (column + row) % 2 == 0) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(ReadbackImageRectTest, FitsInsideTheInsetThenZoomsAboutTheCentreAndPans) {
