@@ -148,7 +148,14 @@ void VornelApp::listenTo(SingleInstance &instance) {
 }
 
 void VornelApp::requestQuit() {
-  if (agreeToQuit()) QCoreApplication::quit();
+  if (!agreeToQuit()) return;
+  // The main window closes first, and the sheets over it go with it: a
+  // sheet turns a close of its own into a dismissal, which would stop the
+  // quit. Its going quits.
+  if (MainWindow *window = mainWindow())
+    window->close();
+  else
+    QCoreApplication::quit();
 }
 
 bool VornelApp::agreeToQuit() {

@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace vornel::shell {
 namespace {
@@ -302,9 +303,9 @@ TEST_F(RootViewTest, TheExportKeysInTheSheetPresentItAfresh) {
   EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("export.title"))->text(), "Export 2 Photos");
 }
 
-// While the modal sheet is up, Ctrl+Q still asks to quit, and Escape
-// answers the sheet's Cancel.
-TEST_F(RootViewTest, QuitAndEscapeReachThroughTheExportSheet) {
+// While the modal sheet is up, Escape answers the sheet's Cancel, and
+// Ctrl+Q still quits.
+TEST_F(RootViewTest, EscapeAndQuitReachThroughTheExportSheet) {
   QTemporaryDir photos;
   QImage image(64, 48, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
@@ -314,19 +315,29 @@ TEST_F(RootViewTest, QuitAndEscapeReachThroughTheExportSheet) {
   int asked = 0;
   app_->delegate().setConfirmTerminate([&asked] {
     ++asked;
-    return TerminateReply::Cancel;
+    return TerminateReply::Now;
   });
-  library().presentExport(QSet<QString>{library().folders().photos().first().id});
-  exporting::ExportSheet *sheet = root().exportSheet();
-  ASSERT_NE(sheet, nullptr);
-  sheet->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 30000));
+  const auto presentSheet = [&] {
+    library().presentExport(QSet<QString>{library().folders().photos().first().id});
+    exporting::ExportSheet *sheet = root().exportSheet();
+    EXPECT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet, 30000));
+    return sheet;
+  };
 
-  QTest::keyClick(sheet->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(root().exportSheet(), sheet);
-  QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+  QTest::keyClick(presentSheet()->windowHandle(), Qt::Key_Escape);
   EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
+
+  QWindow *sheet = presentSheet()->windowHandle();
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  giveUp.start(60000);
+  QTimer::singleShot(0, sheet, [sheet] { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(app_->mainWindow(), nullptr);
 }
 
 // The folder the user would choose for an export.
