@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,8 @@ namespace {
 
 // Whether the replacement's answer is a success; else its reason goes into
 // `failure` in words, and into errno.
+std::atomic<bool> writesAbandoned{false};
+
 bool fileReplacementSucceeded(int error, QString *failure) {
   if (error == 0) return true;
   if (failure) *failure = QString::fromLocal8Bit(std::strerror(error));
@@ -56,5 +59,12 @@ bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *fail
   return replaceFileWith(
       path, [bytes](int file) { return writeAllBytes(file, bytes); }, failure, times);
 }
+
+void abandonFileWrites() {
+  files::abandon_replacements();
+  writesAbandoned = true;
+}
+
+bool fileWritesAbandoned() { return writesAbandoned; }
 
 }  // namespace vornel::bridge

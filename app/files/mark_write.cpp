@@ -13,6 +13,8 @@ MarkWriteFailure markWriteFailureFromErrno(int error) {
     case EDQUOT:
     // The file system, or the process's limit, takes no file that large.
     case EFBIG: return MarkWriteFailure::noSpace;
+    // Given up as the program quit (abandonFileWrites).
+    case ECANCELED: return MarkWriteFailure::abandoned;
     default: return MarkWriteFailure::other;
   }
 }

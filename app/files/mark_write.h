@@ -22,6 +22,9 @@ enum class MarkWriteFailure {
   // The file's XMP with the marks would outgrow the room its format gives
   // it (a JPEG segment holds 64 KB), so the file was left as it was.
   metadataTooLarge,
+  // The program quit before the write was done and gave it up: the file
+  // keeps the marks it had.
+  abandoned,
   // Anything else: the file is gone or could not be read.
   other,
 };

@@ -3,6 +3,7 @@
 #include "account/system_keyring_backend.h"
 #include "basics/app_defaults.h"
 #include "basics/app_identity.h"
+#include "files/file_contents.h"
 #include "library/photo_reads_at_quit.h"
 #include "shell/models/launch_arguments.h"
 #include "shell/models/single_instance.h"
@@ -70,13 +71,16 @@ int main(int argc, char *argv[]) {
   }
   // The application object is gone, and with it everything that writes the
   // user's files; what it left on the global pool (exports, copies) writes
-  // too and is waited for. Reads still running are not: one from a hung
-  // network mount would keep the program from ending.
-  QThreadPool::globalInstance()->waitForDone();
-  if (!vornel::library::photoReadsEndWithin(std::chrono::seconds(2))) {
+  // too and is waited for, unless the user quit without waiting for the
+  // writes, which were given up then. Reads still running are not: one from
+  // a hung network mount would keep the program from ending.
+  const auto endWithoutWaiting = [status] {
     AppDefaults::store().sync();
     std::fflush(nullptr);
     std::_Exit(status);
-  }
+  };
+  if (vornel::bridge::fileWritesAbandoned()) endWithoutWaiting();
+  QThreadPool::globalInstance()->waitForDone();
+  if (!vornel::library::photoReadsEndWithin(std::chrono::seconds(2))) endWithoutWaiting();
   return status;
 }

@@ -1,54 +1,84 @@
 #include "library/store/cull_writer.h"
 
+#include "files/file_contents.h"
 #include "files/xmp_sidecar_writer.h"
 
+#include <QMutex>
 #include <QMutexLocker>
+#include <QWaitCondition>
+
+#include <pthread.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace vornel::library {
 
+// The queue and the worker's state. The worker holds it too, so that a
+// writer that abandoned its writes may go while the write under way still
+// runs.
+struct CullWriter::Lane {
+  explicit Lane(Write write) : write(std::move(write)) {}
+
+  const Write write;
+  QMutex mutex;
+  QWaitCondition idle;
+  QList<Pending> queue;
+  // The mark being written, until its answer is posted.
+  std::optional<Pending> current;
+  bool draining = false;
+  // The writer gave its writes up, and may be gone: nothing reaches it.
+  bool abandoned = false;
+};
+
 CullWriter::CullWriter(Write write, QObject *parent)
-    : QObject(parent), write_(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write)) {
-  worker_.setMaxThreadCount(1);
-  worker_.setObjectName(QStringLiteral("vornel-culls"));
-  // Idle between bursts of culling, the thread is not worth keeping.
-  worker_.setExpiryTimeout(2000);
+    : QObject(parent),
+      lane_(std::make_shared<Lane>(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write))) {}
+
+CullWriter::~CullWriter() {
+  if (abandoned_)
+    bridge::abandonFileWrites();
+  else
+    waitForDone();
 }
 
-CullWriter::~CullWriter() { waitForDone(); }
-
 void CullWriter::enqueue(const QList<Mark> &marks) {
-  if (marks.isEmpty()) return;
+  if (marks.isEmpty() || abandoned_) return;
   const quint64 batch = ++lastBatch_;
   batches_.insert(batch, {marks.size(), 0, {}});
   QList<Pending> replaced;
   bool start = false;
   {
-    const QMutexLocker lock(&mutex_);
+    const QMutexLocker lock(&lane_->mutex);
+    QList<Pending> &queue = lane_->queue;
     for (const Mark &mark : marks) {
       const quint64 ticket = ++lastTicket_;
       newestTicket_.insert(mark.photo.id, ticket);
       const Pending next{mark.state, mark.photo, ticket, batch};
-      const auto queued = std::find_if(queue_.begin(), queue_.end(),
+      const auto queued = std::find_if(queue.begin(), queue.end(),
                                        [&](const Pending &pending) { return pending.photo.id == mark.photo.id; });
-      if (queued != queue_.end()) {
+      if (queued != queue.end()) {
         replaced.append(*queued);
         *queued = next;
       } else {
-        queue_.append(next);
+        queue.append(next);
       }
     }
     // One drain at a time empties the queue; a key press on a large
     // selection starts it once.
-    start = !draining_;
-    draining_ = true;
+    start = !lane_->draining;
+    lane_->draining = true;
   }
-  if (start) worker_.start([this] { drain(); });
+  // A thread of its own rather than a pool's: a pool waits for its threads
+  // as it goes, and an abandoned write must not hold up the end.
+  if (start) std::thread(&CullWriter::drain, lane_, this).detach();
   for (const Pending &pending : std::as_const(replaced)) settle(pending.batch, pending.photo, std::nullopt);
 }
 
-void CullWriter::waitForDone() { worker_.waitForDone(); }
+void CullWriter::waitForDone() {
+  QMutexLocker lock(&lane_->mutex);
+  while (lane_->draining) lane_->idle.wait(&lane_->mutex);
+}
 
 QSet<QString> CullWriter::unwritten() const {
   QSet<QString> ids;
@@ -57,11 +87,16 @@ QSet<QString> CullWriter::unwritten() const {
   return ids;
 }
 
-void CullWriter::dropQueued() {
+void CullWriter::abandon() {
+  if (abandoned_) return;
+  abandoned_ = true;
   QList<Pending> dropped;
+  std::optional<Pending> underWay;
   {
-    const QMutexLocker lock(&mutex_);
-    dropped.swap(queue_);
+    const QMutexLocker lock(&lane_->mutex);
+    dropped.swap(lane_->queue);
+    underWay = std::exchange(lane_->current, std::nullopt);
+    lane_->abandoned = true;
   }
   // The queue holds each photo's newest mark only: none of these photos has
   // another on the way.
@@ -69,30 +104,34 @@ void CullWriter::dropQueued() {
     newestTicket_.remove(pending.photo.id);
     settle(pending.batch, pending.photo, std::nullopt);
   }
+  if (underWay) answer(*underWay, bridge::MarkWriteFailure::abandoned);
 }
 
-void CullWriter::drain() {
-  for (;;) {
-    Pending next;
-    {
-      const QMutexLocker lock(&mutex_);
-      if (queue_.isEmpty()) {
-        draining_ = false;
-        return;
-      }
-      next = queue_.takeFirst();
-    }
-    const bridge::MarkWrite outcome = write_(next.state, next.photo);
-    QMetaObject::invokeMethod(
-        this,
-        [this, photo = std::move(next.photo), ticket = next.ticket, batch = next.batch, outcome] {
-          const bool newest = newestTicket_.value(photo.id) == ticket;
-          if (newest) newestTicket_.remove(photo.id);
-          emit written(photo, outcome, newest);
-          settle(batch, photo, outcome);
-        },
-        Qt::QueuedConnection);
+void CullWriter::drain(const std::shared_ptr<Lane> &lane, CullWriter *writer) {
+  ::pthread_setname_np(::pthread_self(), "vornel-culls");
+  QMutexLocker lock(&lane->mutex);
+  while (!lane->abandoned && !lane->queue.isEmpty()) {
+    const Pending next = lane->queue.takeFirst();
+    lane->current = next;
+    lock.unlock();
+    const bridge::MarkWrite outcome = lane->write(next.state, next.photo);
+    lock.relock();
+    lane->current.reset();
+    // Posted under the lock, which abandoning takes: once the writer has
+    // abandoned its writes, nothing is posted to it.
+    if (!lane->abandoned)
+      QMetaObject::invokeMethod(
+          writer, [writer, next, outcome] { writer->answer(next, outcome); }, Qt::QueuedConnection);
   }
+  lane->draining = false;
+  lane->idle.wakeAll();
+}
+
+void CullWriter::answer(const Pending &pending, const bridge::MarkWrite &outcome) {
+  const bool newest = newestTicket_.value(pending.photo.id) == pending.ticket;
+  if (newest) newestTicket_.remove(pending.photo.id);
+  emit written(pending.photo, outcome, newest);
+  settle(pending.batch, pending.photo, outcome);
 }
 
 void CullWriter::settle(quint64 batch, const LibraryPhoto &photo, const std::optional<bridge::MarkWrite> &outcome) {

@@ -6,12 +6,11 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vornel::library {
@@ -27,7 +26,8 @@ struct FailedMark {
 // still waiting for the worker is replaced by a newer one for the same photo:
 // a burst of key presses costs one write per photo, not one per press.
 // Results come back on the GUI thread, photo by photo and, for the marks
-// given together, as one batch. Destruction waits for the queue.
+// given together, as one batch. Destruction waits for the queue, unless the
+// writes were abandoned.
 class CullWriter : public QObject {
   Q_OBJECT
 
@@ -45,14 +45,20 @@ class CullWriter : public QObject {
 
   // The marks of one key press or command, one batch.
   void enqueue(const QList<Mark> &marks);
-  // Blocks until every queued write is done; for shutdown and tests.
+  // Blocks until every queued write is done (and, once abandoned, the one
+  // left running); for shutdown and tests.
   void waitForDone();
   // The photos whose newest mark is queued or being written.
   QSet<QString> unwritten() const;
-  // Drops the marks no write has begun for, for quitting without waiting
-  // for them; the write under way still ends. Their batches are settled
-  // without them.
-  void dropQueued();
+  // For quitting now: drops the marks no write has begun for (their batches
+  // are settled without them), and gives up the write under way, which is answered at once as abandoned (its file
+  // keeps what it had). Nothing the worker does afterwards reaches this
+  // writer, and its destruction waits for nothing: it gives up every file
+  // replacement of the program (bridge::abandonFileWrites), so the write
+  // left running puts nothing in place. That comes last rather than now, so
+  // that the program's own last writes as it quits (edits, presets) are not
+  // refused.
+  void abandon();
 
  signals:
   // `newest`: no mark for the photo was asked for after this one, so what
@@ -76,19 +82,20 @@ class CullWriter : public QObject {
     QList<FailedMark> failed;
   };
 
-  void drain();
+  struct Lane;
+  static void drain(const std::shared_ptr<Lane> &lane, CullWriter *writer);
+  // On the GUI thread, what the worker answered for `pending`.
+  void answer(const Pending &pending, const bridge::MarkWrite &outcome);
   // One mark of the batch is done: written with this outcome, or replaced.
   void settle(quint64 batch, const LibraryPhoto &photo, const std::optional<bridge::MarkWrite> &outcome);
 
-  Write write_;
-  QMutex mutex_;
-  QList<Pending> queue_;
-  bool draining_ = false;
+  // What the worker shares, and keeps after an abandoned writer went.
+  std::shared_ptr<Lane> lane_;
+  bool abandoned_ = false;                // GUI thread
   quint64 lastTicket_ = 0;                // GUI thread
   QHash<QString, quint64> newestTicket_;  // GUI thread: by photo id
   quint64 lastBatch_ = 0;                 // GUI thread
   QHash<quint64, Batch> batches_;         // GUI thread
-  QThreadPool worker_;
 };
 
 }  // namespace vornel::library

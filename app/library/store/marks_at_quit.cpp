@@ -30,6 +30,6 @@ QString MarksAtQuit::informativeText() const {
                              : QStringLiteral("Their files keep the ratings and flags they had before.");
 }
 
-void MarksAtQuit::dropWaiting() { writer_.dropQueued(); }
+void MarksAtQuit::quitNow() { writer_.abandon(); }
 
 }  // namespace vornel::library

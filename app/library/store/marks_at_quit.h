@@ -32,8 +32,10 @@ class MarksAtQuit : public QObject {
   QString message() const;
   QString informativeText() const;
 
-  // For quitting now: the marks no write has begun for are dropped.
-  void dropWaiting();
+  // For quitting now: the marks no write has begun for are dropped and the
+  // write under way is given up, its file left as it was; quitting then
+  // waits for no write.
+  void quitNow();
 
  signals:
   // A write ended.

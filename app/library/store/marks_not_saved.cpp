@@ -19,6 +19,7 @@ QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure)
     case MarkWriteFailure::noSpace: return *bridge::writeFailureText(failure);
     case MarkWriteFailure::metadataTooLarge:
       return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");
+    case MarkWriteFailure::abandoned: return QStringLiteral("Vornel quit before it was saved");
     case MarkWriteFailure::other: break;
   }
   return QStringLiteral("check Vornel has access to its folder");

@@ -59,7 +59,7 @@ class MarksAtQuitDialog final : public QDialog {
     quit_ = buttons_->addButton(QStringLiteral("Quit Now"), QDialogButtonBox::DestructiveRole);
     stay_ = buttons_->addButton(QStringLiteral("Don’t Quit"), QDialogButtonBox::RejectRole);
     connect(quit_, &QPushButton::clicked, this, [this] {
-      if (!marks_.done()) marks_.dropWaiting();
+      if (!marks_.done()) marks_.quitNow();
       accept();
     });
     connect(stay_, &QPushButton::clicked, this, &QDialog::reject);

@@ -31,6 +31,7 @@ void installApplicationMenu(QMenuBar &bar, VornelApp &app) {
       menu->addAction(QStringLiteral("Settings…"), &app, [&app] { app.windows().open(QStringLiteral("settings")); });
   settings->setShortcut(keySequence(Qt::Key_Comma, ShortcutModifier::Command));
   QAction *quit = menu->addAction(QStringLiteral("Quit Vornel"), &app, [&app] { app.requestQuit(); });
+  quit->setObjectName(QStringLiteral("menu.vornel.quit"));
   quit->setShortcut(keySequence(Qt::Key_Q, ShortcutModifier::Command));
 }
 

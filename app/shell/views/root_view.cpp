@@ -125,7 +125,7 @@ void RootView::followExportPresentation() {
   const bool presented = exports.presentation().kind != exporting::ExportController::Presentation::Kind::None;
   if (presented && !exportSheet_) {
     exportSheet_ = new exporting::ExportSheet(exports, *exportSheetSource_, &window_);
-    offerExportCommand(*exportSheet_);
+    offerCommands(*exportSheet_);
     exportSheet_->show();
   } else if (!presented && exportSheet_) {
     // The dismissal may come from one of the sheet's own buttons.
@@ -135,16 +135,22 @@ void RootView::followExportPresentation() {
   }
 }
 
-void RootView::offerExportCommand(QWidget &sheet) {
+void RootView::offerCommands(QWidget &sheet) {
   // The sheet is modal and the menus stand aside while it is up, yet the
-  // export command's keys in it present it afresh for the next export.
-  const auto *command = window_.findChild<QAction *>(QStringLiteral("menu.file.export"));
+  // export command's keys in it present it afresh for the next export, and
+  // the quit command's quit as they do anywhere.
+  library::LibraryStore &library = library_;
+  offerCommand(sheet, QStringLiteral("menu.file.export"), [&library](QAction &) { library.presentExport(); });
+  offerCommand(sheet, QStringLiteral("menu.vornel.quit"), &QAction::trigger);
+}
+
+void RootView::offerCommand(QWidget &sheet, const QString &name, const std::function<void(QAction &)> &run) {
+  auto *command = window_.findChild<QAction *>(name);
   if (!command) return;
   auto *again = new QAction(&sheet);
   again->setShortcuts(command->shortcuts());
   sheet.addAction(again);
-  library::LibraryStore &library = library_;
-  connect(again, &QAction::triggered, &sheet, [&library] { library.presentExport(); });
+  connect(again, &QAction::triggered, &sheet, [command, run] { run(*command); });
 }
 
 WorkspaceModes RootView::modes() const {
@@ -173,13 +179,16 @@ void RootView::appear() {
   layOut();
   openHandedOverFiles();
   delegate_.setConfirmTerminate([this] {
-    if (confirmQuit(library_.exportController().isExporting(), &window_) == TerminateReply::Cancel)
-      return TerminateReply::Cancel;
+    exporting::ExportController &exports = library_.exportController();
+    if (confirmQuit(exports.isExporting(), &window_) == TerminateReply::Cancel) return TerminateReply::Cancel;
     if (confirmLosingWork(library_.saveBeforeQuit(), &window_) == TerminateReply::Cancel) return TerminateReply::Cancel;
     // Last: quitting without the marks still waiting drops them, which only
     // a quit may do.
-    return library::finishMarksBeforeQuit(library_.cullWriter(), &window_) ? TerminateReply::Now
-                                                                           : TerminateReply::Cancel;
+    if (!library::finishMarksBeforeQuit(library_.cullWriter(), &window_)) return TerminateReply::Cancel;
+    // The export the user agreed to stop writes no photo after the one under
+    // way.
+    if (exports.isExporting()) exports.requestCancel();
+    return TerminateReply::Now;
   });
   UIProbe::startIfRequested(library_, &window_);
   if (cover_) cover_->dissolve();

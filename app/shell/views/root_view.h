@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+
+class QAction;
 
 namespace vornel::exporting {
 class ExportSheet;
@@ -75,7 +78,9 @@ class RootView : public QObject {
   void toggleSidebar();
   void publishFocus(bool active);
   void followExportPresentation();
-  void offerExportCommand(QWidget &sheet);
+  // The keys of the menu commands a modal sheet lets through.
+  void offerCommands(QWidget &sheet);
+  void offerCommand(QWidget &sheet, const QString &name, const std::function<void(QAction &)> &run);
   void followSyncScopeSheet();
 
   MainWindow &window_;

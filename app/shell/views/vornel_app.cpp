@@ -61,7 +61,7 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
     window->setCentralWidget(new account::AccountGateRoot(auth_, delegate_, window->takeCentralWidget()));
     installMenuBar(*window->menuBar(), *this, *window);
     connect(window, &MainWindow::moduleChanged, &menuState_, &MenuState::scheduleRefresh);
-    window->setCloseGuard([this] { return delegate_.shouldTerminate() == TerminateReply::Now; });
+    window->setCloseGuard([this] { return agreeToQuit(); });
     connect(window, &MainWindow::firstExposed, this, [] { qCInfo(startupLog) << "main window exposed"; });
     return window;
   });
@@ -148,7 +148,21 @@ void VornelApp::listenTo(SingleInstance &instance) {
 }
 
 void VornelApp::requestQuit() {
-  if (delegate_.shouldTerminate() == TerminateReply::Now) QCoreApplication::quit();
+  if (!agreeToQuit()) return;
+  // The main window closes first, and the sheets over it go with it: a
+  // sheet turns a close of its own into a dismissal, which would stop the
+  // quit. Its going quits.
+  if (MainWindow *window = mainWindow())
+    window->close();
+  else
+    QCoreApplication::quit();
+}
+
+bool VornelApp::agreeToQuit() {
+  // Quitting closes the windows, the main one too: the user who agreed to
+  // quit is not asked again as it closes.
+  if (!quitAgreed_) quitAgreed_ = delegate_.shouldTerminate() == TerminateReply::Now;
+  return quitAgreed_;
 }
 
 void VornelApp::commitData(QSessionManager &manager) {

@@ -61,6 +61,8 @@ class VornelApp : public QObject {
   MainWindow *mainWindow() const;
 
  private:
+  // Asks the quit hook, once the user has agreed no more.
+  bool agreeToQuit();
   void commitData(QSessionManager &manager);
   void tell(const UpdateCheckResult &result);
 
@@ -73,6 +75,7 @@ class VornelApp : public QObject {
   WindowRegistry windows_;
   MenuState menuState_;
   QList<QMetaObject::Connection> sessionConnections_;
+  bool quitAgreed_ = false;
 };
 
 }  // namespace vornel::shell

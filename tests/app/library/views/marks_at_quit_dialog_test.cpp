@@ -1,20 +1,32 @@
 #include "library/views/marks_at_quit_dialog.h"
 
+#include "files/file_contents.h"
+#include "files/xmp_metadata.h"
 #include "library/store/cull_writer.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <utility>
 
 // The application object comes from the folder's global test environment.
@@ -58,6 +70,68 @@ void whenShown(const std::function<bool(QDialog &)> &ready, const std::function<
     }
   });
   poll->start(10);
+}
+
+// The child's part of QuitNow: both photos marked, the first one's real
+// write held with half its new bytes in the file; Quit Now is answered and
+// the writer goes as quitting makes it go. Answers 0, or what went wrong.
+int quitNowWhileWriting(const QString &folder, const QStringList &names) {
+  QSemaphore halfWritten;
+  QSemaphore resume;
+  QSemaphore answered;
+  QMutex mutex;
+  std::optional<MarkWrite> workerOutcome;
+  auto *writer = new CullWriter([&](const PhotoCullState &state, const LibraryPhoto &photo) {
+    const QString path = photo.url.toLocalFile();
+    const QByteArray bytes = std::get<QByteArray>(bridge::xmp::withEmbeddedMarks(*bridge::readWholeFile(path), state));
+    const qsizetype half = bytes.size() / 2;
+    const bool replaced = bridge::replaceFileWith(path, [&](int file) {
+      if (!bridge::writeAllBytes(file, QByteArrayView(bytes).first(half))) return false;
+      halfWritten.release();
+      resume.acquire();
+      return bridge::writeAllBytes(file, QByteArrayView(bytes).sliced(half));
+    });
+    const MarkWrite outcome = replaced ? MarkWrite() : MarkWrite(bridge::markWriteFailureFromErrno(errno));
+    {
+      const QMutexLocker lock(&mutex);
+      workerOutcome = outcome;
+    }
+    answered.release();
+    return outcome;
+  });
+  QList<CullWriter::Mark> marks;
+  for (const QString &name : names) {
+    LibraryPhoto photo = LibraryPhoto::ofFile(QDir(folder).filePath(name));
+    photo.filename = name;
+    marks.append({PhotoCullState(5, CullFlag::pick), photo});
+  }
+  std::optional<MarkWrite> told;
+  QObject::connect(writer, &CullWriter::written, [&](const LibraryPhoto &photo, const MarkWrite &outcome, bool) {
+    if (photo.filename == names.first()) told = outcome;
+  });
+  writer->enqueue(marks);
+  halfWritten.acquire();
+
+  whenShown([](QDialog &) { return true; }, [](QDialog &dialog) { button(dialog, "Quit Now")->click(); });
+  const bool quits = finishMarksBeforeQuit(*writer, nullptr);
+  // A quit that waited for the write would wait here until it goes on.
+  QSemaphore gone;
+  std::atomic<bool> resumed = false;
+  std::thread resumeAnyway([&] {
+    gone.tryAcquire(1, 15000);
+    resumed = true;
+    resume.release(names.size());
+  });
+  delete writer;
+  const bool waited = resumed;
+  gone.release();
+  resumeAnyway.join();
+  answered.acquire();
+  const QMutexLocker lock(&mutex);
+  if (!quits) return 1;
+  if (told != MarkWrite(MarkWriteFailure::abandoned)) return 2;
+  if (waited) return 3;
+  return workerOutcome == MarkWrite(MarkWriteFailure::abandoned) ? 0 : 4;
 }
 
 // Three photos marked together while the writes are held until released;
@@ -115,38 +189,25 @@ TEST_F(MarksAtQuitTest, QuittingWaitsForTheMarksAndShowsHowManyAreLeft) {
   EXPECT_EQ(written(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
 }
 
-TEST_F(MarksAtQuitTest, TheUserMayQuitWithoutTheRestOrStay) {
+// Staying keeps every mark on its way. Quitting now gives the writes up for
+// good, so it is tried in a process of its own (QuitNow below).
+TEST_F(MarksAtQuitTest, TheUserMayStay) {
   struct Case {
     const char *name;
     std::function<void(QDialog &)> answer;
-    bool quits;
-    QStringList written;
   };
   const Case cases[] = {
-      {"Quit Now: the write under way ends, the rest are dropped",
-       [](QDialog &dialog) { button(dialog, "Quit Now")->click(); },
-       true,
-       {"a.jpg"}},
-      {"Don’t Quit: every mark is still written",
-       [](QDialog &dialog) { button(dialog, "Don’t Quit")->click(); },
-       false,
-       {"a.jpg", "b.jpg", "c.jpg"}},
-      {"Return stays",
-       [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); },
-       false,
-       {"a.jpg", "b.jpg", "c.jpg"}},
-      {"Escape stays",
-       [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); },
-       false,
-       {"a.jpg", "b.jpg", "c.jpg"}},
+      {"Don’t Quit", [](QDialog &dialog) { button(dialog, "Don’t Quit")->click(); }},
+      {"Return stays", [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); }},
+      {"Escape stays", [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (writer.unwritten().isEmpty()) markThree();
     whenShown([](QDialog &) { return true; }, c.answer);
-    EXPECT_EQ(finishMarksBeforeQuit(writer, nullptr), c.quits);
+    EXPECT_FALSE(finishMarksBeforeQuit(writer, nullptr));
     held.release();
-    EXPECT_EQ(written(), c.written);
+    EXPECT_EQ(written(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
   }
 }
 
@@ -192,6 +253,35 @@ TEST_F(MarksAtQuitTest, MarksAFileRefusedAreToldBeforeQuitting) {
     EXPECT_FALSE(barShown);
     written();
   }
+}
+
+// Quit Now while a photo's new bytes are half written: the write is given up
+// and the quit waits for it no more. The photo keeps its old bytes, no file
+// of the write stays in the folder, the photo is told as not saved, and the
+// photo whose mark waited is never written. Writes are given up for the
+// whole process, so the quit runs in a child.
+TEST(QuitNow, GivesUpTheWriteUnderWayAndLeavesEveryPhotoAsItWas) {
+  QTemporaryDir folder;
+  const QStringList names{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
+  QHash<QString, QByteArray> before;
+  for (const QString &name : names) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(folder.filePath(name)));
+    before.insert(name, *bridge::readWholeFile(folder.filePath(name)));
+  }
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(quitNowWhileWriting(folder.path(), names));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: Quit Now did not quit; 2: the photo under way was not told as given "
+                                       "up; 3: the quit waited for the write; 4: the write was not refused";
+  for (const QString &name : names)
+    EXPECT_EQ(*bridge::readWholeFile(folder.filePath(name)), before.value(name)) << name.toStdString();
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "session/viewport_state.h"
 #include "signed_in_app.h"
 #include "export/controller/export_controller.h"
+#include "bridge/mock_engine.h"
+#include "export/controller/export_dialogs.h"
 #include "export/views/export_sheet.h"
 #include "kit/toast_center.h"
 #include "kit/toast_kind.h"
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace vornel::shell {
 namespace {
@@ -298,6 +301,94 @@ TEST_F(RootViewTest, TheExportKeysInTheSheetPresentItAfresh) {
   EXPECT_EQ(library().exportController().batchCount(), 2);
   EXPECT_EQ(root().exportSheet(), sheet);
   EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("export.title"))->text(), "Export 2 Photos");
+}
+
+// While the modal sheet is up, Escape answers the sheet's Cancel, and
+// Ctrl+Q still quits.
+TEST_F(RootViewTest, EscapeAndQuitReachThroughTheExportSheet) {
+  QTemporaryDir photos;
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(photos.filePath(QStringLiteral("a.jpg"))));
+  launch({photos.path()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 1; }, 30000));
+  int asked = 0;
+  app_->delegate().setConfirmTerminate([&asked] {
+    ++asked;
+    return TerminateReply::Now;
+  });
+  const auto presentSheet = [&] {
+    library().presentExport(QSet<QString>{library().folders().photos().first().id});
+    exporting::ExportSheet *sheet = root().exportSheet();
+    EXPECT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet, 30000));
+    return sheet;
+  };
+
+  QTest::keyClick(presentSheet()->windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
+
+  QWindow *sheet = presentSheet()->windowHandle();
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  giveUp.start(60000);
+  QTimer::singleShot(0, sheet, [sheet] { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(app_->mainWindow(), nullptr);
+}
+
+// The folder the user would choose for an export.
+class ChosenExportFolder : public exporting::ExportDialogs {
+ public:
+  explicit ChosenExportFolder(QString folder) : folder_(std::move(folder)) {}
+  std::optional<QString> chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
+  std::optional<QString> chooseFolder(const QString &, const QString &) override { return folder_; }
+  std::optional<QString> askName(const QString &, const QString &, const QString &, QSize) override { return {}; }
+
+ private:
+  QString folder_;
+};
+
+// One answer is enough: Quit to the question asked while an export runs
+// stops the export and quits; the windows closing as the program quits ask
+// nothing more.
+TEST_F(RootViewTest, OneQuitEndsTheProgramDuringAnExport) {
+  QTemporaryDir photos;
+  QTemporaryDir exports;
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
+  }
+  launch({photos.path()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 30000));
+  // Each photo takes seconds to open: the export is still on its first.
+  dynamic_cast<bridge::MockEngine &>(library().engine()).openDelayNanoseconds = 5'000'000'000;
+  exporting::ExportController &controller = library().exportController();
+  controller.setDialogs(std::make_shared<ChosenExportFolder>(exports.path()));
+  controller.startBatch(library().folders().photos());
+  ASSERT_TRUE(controller.isExporting());
+
+  int asked = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&asked] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || box->text() != QStringLiteral("An export is still running")) return;
+    ++asked;
+    box->defaultButton()->click();
+  });
+  answer.start(10);
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  giveUp.start(60000);
+  QTimer::singleShot(0, app_.get(), [this] { app_->requestQuit(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(controller.cancelRequested());
 }
 
 // The toolbar stands for the window's own: toasts float over the content
