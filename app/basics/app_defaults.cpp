@@ -2,11 +2,34 @@
 
 #include "basics/json_settings_format.h"
 
+#include "base/file_replacement.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+
+#include <cstring>
 
 namespace vornel::shell {
 namespace {
+
+Q_LOGGING_CATEGORY(settingsFileLog, "settings")
+
+// The settings the file holds; an unreadable file is kept aside, and the
+// next write replaces it.
+QVariantMap readSettingsFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::optional<QVariantMap> settings = parseJsonSettings(file.readAll());
+  if (settings) return *settings;
+  const QString keep = path + QStringLiteral(".unreadable");
+  QFile::remove(keep);
+  QFile::copy(path, keep);
+  qCWarning(settingsFileLog) << "settings file is not a JSON object; kept it as" << keep;
+  return {};
+}
 
 std::unique_ptr<AppDefaults> &sharedStore() {
   static std::unique_ptr<AppDefaults> store;
@@ -38,9 +61,9 @@ bool holds(const QVariant &value, QMetaType::Type type) { return value.metaType(
 }  // namespace
 
 AppDefaults::AppDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, jsonSettingsFormat())) {}
+    : QObject(parent), filePath_(filePath), values_(readSettingsFile(filePath)) {}
 
-AppDefaults::~AppDefaults() = default;
+AppDefaults::~AppDefaults() { sync(); }
 
 AppDefaults &AppDefaults::store() {
   std::unique_ptr<AppDefaults> &store = sharedStore();
@@ -55,11 +78,11 @@ QString AppDefaults::standardFilePath() {
       .filePath(QStringLiteral("settings.json"));
 }
 
-QString AppDefaults::filePath() const { return settings_->fileName(); }
+QString AppDefaults::filePath() const { return filePath_; }
 
-bool AppDefaults::contains(const QString &key) const { return settings_->contains(key); }
+bool AppDefaults::contains(const QString &key) const { return values_.contains(key); }
 
-QVariant AppDefaults::object(const QString &key) const { return settings_->value(key); }
+QVariant AppDefaults::object(const QString &key) const { return values_.value(key); }
 
 QVariant AppDefaults::value(const QString &key) const {
   const QVariant stored = object(key);
@@ -68,17 +91,39 @@ QVariant AppDefaults::value(const QString &key) const {
 
 bool AppDefaults::setValue(const QString &key, const QVariant &value) {
   if (!encodeSettingValue(value)) return false;
-  settings_->setValue(key, value);
-  emit changed(key);
+  values_.insert(key, value);
+  changeWritten(key);
   return true;
 }
 
 void AppDefaults::remove(const QString &key) {
-  settings_->remove(key);
+  values_.remove(key);
+  changeWritten(key);
+}
+
+void AppDefaults::changeWritten(const QString &key) {
+  unwritten_ = true;
+  if (!writeQueued_) {
+    writeQueued_ = true;
+    QMetaObject::invokeMethod(this, &AppDefaults::sync, Qt::QueuedConnection);
+  }
   emit changed(key);
 }
 
-void AppDefaults::sync() { settings_->sync(); }
+void AppDefaults::sync() {
+  writeQueued_ = false;
+  if (!unwritten_) return;
+  QDir().mkpath(QFileInfo(filePath_).absolutePath());
+  const QByteArray bytes = jsonSettingsBytes(values_);
+  const int failed = files::replace_file(QFile::encodeName(filePath_).toStdString(), [&bytes](int file) {
+    return files::write_all(file, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  });
+  if (failed != 0) {
+    qCWarning(settingsFileLog) << "settings not written:" << std::strerror(failed);
+    return;
+  }
+  unwritten_ = false;
+}
 
 QString AppDefaults::text(const QString &key) const { return text(key, tableDefault(key).toString()); }
 

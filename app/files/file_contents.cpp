@@ -17,7 +17,11 @@ namespace {
 // `failure` in words, and into errno.
 bool fileReplacementSucceeded(int error, QString *failure) {
   if (error == 0) return true;
-  if (failure) *failure = QString::fromLocal8Bit(std::strerror(error));
+  if (failure) {
+    const std::optional<std::string_view> refused = files::refusal_text(error);
+    *failure = refused ? QString::fromUtf8(refused->data(), qsizetype(refused->size()))
+                       : QString::fromLocal8Bit(std::strerror(error));
+  }
   errno = error;
   return false;
 }

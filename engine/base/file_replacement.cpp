@@ -36,6 +36,11 @@ std::string folder_of(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string name_in_folder(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void sync_folder(const std::string &folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -295,11 +300,6 @@ bool copy_bytes(int from, int to) {
     if (got <= 0) return got == 0;
     if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
   }
-}
-
-std::string name_in_folder(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Whether the process may give files away (CAP_CHOWN), as root ordinarily

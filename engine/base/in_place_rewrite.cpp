@@ -23,11 +23,6 @@ constexpr std::time_t unlocked_backup_age = 60;
 // lock: a program giving its writes up waits for one chunk at most.
 constexpr std::size_t chunk_size = 1 << 20;
 
-std::string name_of(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string backup_path(const std::string &folder, const std::string &file) {
   return folder + "/" + std::string(backup_prefix) + file + std::string(backup_suffix);
 }
@@ -198,14 +193,14 @@ void give_up_in_place(Replacements &all) {
 
 int rewrite_in_place(const std::string &target, int fresh, const FileLikeness &like, FileTimes times) {
   const std::string folder = folder_of(target);
-  const std::string backup_name = std::string(backup_prefix) + name_of(target) + std::string(backup_suffix);
+  const std::string backup_name = std::string(backup_prefix) + name_in_folder(target) + std::string(backup_suffix);
   if (backup_name.size() > NAME_MAX) return ENAMETOOLONG;
   // Writing needs no more than what the access check allowed.
   const Descriptor file(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.fd < 0) return errno;
   InPlaceRewrite rewrite;
   rewrite.file = file.fd;
-  rewrite.backup_path = backup_path(folder, name_of(target));
+  rewrite.backup_path = backup_path(folder, name_in_folder(target));
   const Descriptor backup(make_backup(folder, rewrite.backup_path, file.fd, like.status.st_mode));
   if (backup.fd < 0) return errno == EACCES ? EPERM : errno;  // the folder's refusal, not the file's
   rewrite.backup = backup.fd;

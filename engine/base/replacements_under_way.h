@@ -37,8 +37,9 @@ struct Replacements {
 // Never destroyed: a writer thread may still run while the process exits.
 Replacements &replacements();
 
-// The folder holding `path`.
+// The folder holding `path`, and the name `path` has in it.
 std::string folder_of(const std::string &path);
+std::string name_in_folder(const std::string &path);
 
 // Makes the folder's entries durable: a rename or a new name is only on disk
 // once its folder is.

@@ -15,6 +15,9 @@ QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure)
                          : QStringLiteral("its metadata can’t be read, so it was left unchanged");
     case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
     case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
+    case MarkWriteFailure::fileNotWritable:
+      return photo.isRaw ? QStringLiteral("Vornel isn’t allowed to write its XMP sidecar")
+                         : QStringLiteral("Vornel isn’t allowed to write this photo");
     case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
     case MarkWriteFailure::metadataTooLarge:
       return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");

@@ -1,5 +1,6 @@
 #include "base/file_likeness.h"
 
+#include "access_list_fixture.h"
 #include "support/test_paths.h"
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 
 namespace vornel::files {
 namespace {
+
+using namespace test_lists;
 
 TEST(FileLikeness, ACopyThatCannotCarryEverythingGrantsNobodyMore) {
   struct Case {
@@ -47,22 +50,6 @@ TEST(FileLikeness, ACopyThatCannotCarryEverythingGrantsNobodyMore) {
         << c.name << ": " << std::oct << mode_for_copy(c.old_mode, c.carried) << " for " << c.old_mode;
 }
 
-// An access list in the kernel's attribute format: a version, then entries
-// of a tag, permissions and an id.
-std::string access_list(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
-  std::string list;
-  const auto put = [&list](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) list += static_cast<char>((value >> (8 * i)) & 0xff);
-  };
-  put(2, 4);
-  for (const auto &[tag, permissions, id] : entries) {
-    put(tag, 2);
-    put(permissions, 2);
-    put(id, 4);
-  }
-  return list;
-}
-
 // A new file in a folder with a default access list starts with a list of
 // the folder's; the copy of a file that had none, or whose list it could not
 // take, must not keep it: it would let in whoever the folder names.
@@ -77,8 +64,8 @@ TEST(FileLikeness, AnAccessListTakenFromTheFolderStaysOnlyWhereItIsTheOldFilesOw
       {"the old file's could not be set", {{access_list_name, "not a list"}}},
   };
   const std::filesystem::path folder = test::scratch_dir("default access list");
-  const std::string folder_default =
-      access_list({{0x01, 6, 0xffffffff}, {0x02, 6, 1234}, {0x04, 4, 0xffffffff}, {0x10, 6, 0xffffffff}, {0x20, 4, 0xffffffff}});
+  const std::string folder_default = access_list(
+      {{0x01, 6, 0xffffffff}, {0x02, 6, 1234}, {0x04, 4, 0xffffffff}, {0x10, 6, 0xffffffff}, {0x20, 4, 0xffffffff}});
   if (::setxattr(folder.c_str(), "system.posix_acl_default", folder_default.data(), folder_default.size(), 0) != 0)
     GTEST_SKIP() << folder << " takes no default access list";
   for (const Case &c : cases) {

@@ -1,5 +1,6 @@
 #include "base/file_replacement.h"
 
+#include "access_list_fixture.h"
 #include "support/test_paths.h"
 
 #include <fcntl.h>
@@ -33,6 +34,8 @@
 
 namespace vornel::files {
 namespace {
+
+using namespace test_lists;
 
 namespace fs = std::filesystem;
 
@@ -233,25 +236,6 @@ FileLook look_of(const fs::path &path) {
 
 constexpr const char *access_list_attribute = "system.posix_acl_access";
 
-// An access list as the kernel keeps it in its attribute: a version, then
-// entries of a tag, permissions and an id, little-endian.
-std::string access_list(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
-  std::string list;
-  const auto put = [&list](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) list += static_cast<char>((value >> (8 * i)) & 0xff);
-  };
-  put(2, 4);
-  for (const auto &[tag, permissions, id] : entries) {
-    put(tag, 2);
-    put(permissions, 2);
-    put(id, 4);
-  }
-  return list;
-}
-
-constexpr std::uint32_t owner_entry = 0x01, named_user = 0x02, owning_group = 0x04, mask_entry = 0x10,
-                        others_entry = 0x20, no_id = 0xffffffff;
-
 void set_attribute(const fs::path &path, const char *name, const std::string &value) {
   ASSERT_EQ(::setxattr(path.c_str(), name, value.data(), value.size(), 0), 0) << name << ": " << std::strerror(errno);
 }
@@ -375,6 +359,7 @@ TEST(FileReplacement, AnotherUsersPhotoIsRewrittenOnlyWhereTheyMayWriteItAndStay
       {"read only, in a shared folder", 02775, root, shared_group, 0644, 0, true, EACCES},
       {"readable through the group", 02775, root, shared_group, 0640, 0, true, EACCES},
       {"read only for everyone", 0777, other_user, root, 0444, 0, true, EACCES},
+      {"nobody's own, read only", 0777, other_user, other_users_group, 0444, 0, true, EACCES},
       {"read only through an access list", 0777, root, root, 0600, 4, true, EACCES},
       // Refused as the folder's.
       {"writable, in a folder nobody may write", 0755, root, shared_group, 0666, 0, true, EPERM},
@@ -468,7 +453,8 @@ TEST(FileReplacement, KillsDuringEitherWayOfWritingLoseNothing) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        for (;;) replace_file(photo.string(), [&](int file) { return write_all(file, new_bytes.data(), new_bytes.size()); });
+        for (;;)
+          replace_file(photo.string(), [&](int file) { return write_all(file, new_bytes.data(), new_bytes.size()); });
       }
       // Anywhere in a write, or between two.
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 60000)(random)));
@@ -559,7 +545,8 @@ TEST(FileReplacement, AbandoningPutsTheOldBytesBackIntoAPhotoRewrittenInPlace) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the rewrite went on; 2: the photo or its backup was left as the writer had it";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the rewrite went on; 2: the photo or its backup was left as the writer had it";
   EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
   EXPECT_EQ(test::read_file(photo), old_bytes);
 }
