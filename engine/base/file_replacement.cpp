@@ -441,13 +441,9 @@ int copy_file(const std::string &source, const std::string &destination) {
   if (opened.not_regular()) return EINVAL;
   if (opened.fd < 0) return opened.error;
   const int from = opened.fd;
-  const std::string target = resolved_target(destination);
-  struct stat existing {};
-  const int failed = ::lstat(target.c_str(), &existing) == 0
-                         ? EEXIST
-                         : put_file(
-                               target, [from](int file) { return copy_bytes(from, file); }, likeness_of(from),
-                               FileTimes::keep, Existing::refuse);
+  const int failed = put_file(
+      resolved_target(destination), [from](int file) { return copy_bytes(from, file); }, likeness_of(from),
+      FileTimes::keep, Existing::refuse);
   ::close(from);
   return failed;
 }

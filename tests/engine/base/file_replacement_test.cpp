@@ -446,6 +446,7 @@ TEST(FileReplacement, KillsDuringEitherWayOfWritingLoseNothing) {
     SCOPED_TRACE(c.name);
     const fs::path folder = test::scratch_dir(c.name);
     const fs::path photo = folder / "IMG_0042.JPG";
+    int killedMidRewrite = 0;
     for (int round = 0; round < rounds; ++round) {
       SCOPED_TRACE(round);
       write_text(photo, old_bytes);
@@ -456,10 +457,15 @@ TEST(FileReplacement, KillsDuringEitherWayOfWritingLoseNothing) {
         for (;;)
           replace_file(photo.string(), [&](int file) { return write_all(file, new_bytes.data(), new_bytes.size()); });
       }
-      // Anywhere in a write, or between two.
-      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 60000)(random)));
+      // Anywhere in a write, or between two; a rewrite in place once its
+      // backup is there, when its photo takes the new bytes.
+      const fs::path backup = folder / ".IMG_0042.JPG.vornel-backup";
+      for (int wait = 0; c.hardLinked && !fs::exists(backup) && wait < 10000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 20000)(random)));
       ::kill(child, SIGKILL);
       ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      if (fs::exists(backup)) ++killedMidRewrite;
 
       // What the next start finds: a killed rewrite's backup goes back in.
       remove_leftover_temporaries(folder.string(), ::time(nullptr) + 120);
@@ -469,6 +475,7 @@ TEST(FileReplacement, KillsDuringEitherWayOfWritingLoseNothing) {
           c.hardLinked ? std::set<std::string>{"IMG_0042.JPG", "link.jpg"} : std::set<std::string>{"IMG_0042.JPG"};
       EXPECT_EQ(folder_entries(folder), names);
     }
+    if (c.hardLinked) EXPECT_GT(killedMidRewrite, 0) << "no kill came during a rewrite in place";
   }
 }
 
