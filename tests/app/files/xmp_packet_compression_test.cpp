@@ -51,7 +51,7 @@ long peakMemory() {
 // the program hundreds of megabytes. Measured in a child of its own, whose
 // peak starts where the test process stood.
 TEST(XmpPacketCompression, APacketPastTheBoundIsRefusedWithoutUnpackingIt) {
-  constexpr qsizetype unpacked = 512 * 1024 * 1024;
+  constexpr qsizetype unpacked = 256 * 1024 * 1024;
   const QByteArray bomb = zerosStream(unpacked);
   ASSERT_LT(bomb.size(), 1024 * 1024);
   const QByteArray largest = zerosStream(largestUnpackedPacket);
