@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -60,8 +61,14 @@ bool holds(const QVariant &value, QMetaType::Type type) { return value.metaType(
 
 }  // namespace
 
-AppDefaults::AppDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), filePath_(filePath), values_(readSettingsFile(filePath)) {}
+AppDefaults::AppDefaults(const QString &filePath, QObject *parent) : QObject(parent), filePath_(filePath) {
+  static QHash<QString, std::weak_ptr<Shared>> open;
+  shared_ = open.value(filePath).lock();
+  if (!shared_) {
+    shared_ = std::make_shared<Shared>(Shared{readSettingsFile(filePath)});
+    open.insert(filePath, shared_);
+  }
+}
 
 AppDefaults::~AppDefaults() { sync(); }
 
@@ -80,9 +87,9 @@ QString AppDefaults::standardFilePath() {
 
 QString AppDefaults::filePath() const { return filePath_; }
 
-bool AppDefaults::contains(const QString &key) const { return values_.contains(key); }
+bool AppDefaults::contains(const QString &key) const { return shared_->values.contains(key); }
 
-QVariant AppDefaults::object(const QString &key) const { return values_.value(key); }
+QVariant AppDefaults::object(const QString &key) const { return shared_->values.value(key); }
 
 QVariant AppDefaults::value(const QString &key) const {
   const QVariant stored = object(key);
@@ -91,18 +98,18 @@ QVariant AppDefaults::value(const QString &key) const {
 
 bool AppDefaults::setValue(const QString &key, const QVariant &value) {
   if (!encodeSettingValue(value)) return false;
-  values_.insert(key, value);
+  shared_->values.insert(key, value);
   changeWritten(key);
   return true;
 }
 
 void AppDefaults::remove(const QString &key) {
-  values_.remove(key);
+  shared_->values.remove(key);
   changeWritten(key);
 }
 
 void AppDefaults::changeWritten(const QString &key) {
-  unwritten_ = true;
+  shared_->unwritten = true;
   if (!writeQueued_) {
     writeQueued_ = true;
     QMetaObject::invokeMethod(this, &AppDefaults::sync, Qt::QueuedConnection);
@@ -112,9 +119,9 @@ void AppDefaults::changeWritten(const QString &key) {
 
 void AppDefaults::sync() {
   writeQueued_ = false;
-  if (!unwritten_) return;
+  if (!shared_->unwritten) return;
   QDir().mkpath(QFileInfo(filePath_).absolutePath());
-  const QByteArray bytes = jsonSettingsBytes(values_);
+  const QByteArray bytes = jsonSettingsBytes(shared_->values);
   const int failed = files::replace_file(QFile::encodeName(filePath_).toStdString(), [&bytes](int file) {
     return files::write_all(file, bytes.constData(), static_cast<std::size_t>(bytes.size()));
   });
@@ -122,7 +129,7 @@ void AppDefaults::sync() {
     qCWarning(settingsFileLog) << "settings not written:" << std::strerror(failed);
     return;
   }
-  unwritten_ = false;
+  shared_->unwritten = false;
 }
 
 QString AppDefaults::text(const QString &key) const { return text(key, tableDefault(key).toString()); }

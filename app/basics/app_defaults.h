@@ -71,11 +71,17 @@ class AppDefaults : public QObject {
   void changed(const QString &key);
 
  private:
+  // The settings of one file, shared by every store over it in the process,
+  // so that each sees the others' changes before they are written.
+  struct Shared {
+    QVariantMap values;
+    bool unwritten = false;
+  };
+
   void changeWritten(const QString &key);
 
   QString filePath_;
-  QVariantMap values_;
-  bool unwritten_ = false;
+  std::shared_ptr<Shared> shared_;
   bool writeQueued_ = false;
 };
 

@@ -169,7 +169,8 @@ std::optional<std::string> backed_up_file(std::string_view name) {
 int restore_leftover_backup(const std::string &folder, const std::string &file, std::time_t now) {
   const std::string path = backup_path(folder, file);
   const Descriptor backup(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (backup.fd < 0) return errno == ENOENT ? 0 : EEXIST;
+  // A name at the folder's limit has no room for a backup's.
+  if (backup.fd < 0) return errno == ENOENT || errno == ENAMETOOLONG ? 0 : EEXIST;
   struct stat status {};
   if (::fstat(backup.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) return EEXIST;
   if (::flock(backup.fd, LOCK_EX | LOCK_NB) != 0) return EEXIST;  // a writer is on it

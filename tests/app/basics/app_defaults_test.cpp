@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cmath>
@@ -187,8 +188,9 @@ TEST_F(AppDefaultsTest, ASaveKeepsTheFilesAttributesAndPermissions) {
   char comment[8] = {};
   EXPECT_EQ(::getxattr(name.constData(), "user.xdg.comment", comment, sizeof comment), 4);
   EXPECT_STREQ(comment, "mine");
-  EXPECT_EQ(QFile::permissions(path()) & 0x0fff,
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+  struct stat status {};
+  ASSERT_EQ(::stat(name.constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
   EXPECT_EQ(AppDefaults(path()).integer(AppStorageKeys::launchCount), 4);
 }
 
