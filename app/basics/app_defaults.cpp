@@ -2,11 +2,35 @@
 
 #include "basics/json_settings_format.h"
 
+#include "base/file_replacement.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+
+#include <cstring>
 
 namespace vornel::shell {
 namespace {
+
+Q_LOGGING_CATEGORY(settingsFileLog, "settings")
+
+// The settings the file holds; an unreadable file is kept aside, and the
+// next write replaces it.
+QVariantMap readSettingsFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::optional<QVariantMap> settings = parseJsonSettings(file.readAll());
+  if (settings) return *settings;
+  const QString keep = path + QStringLiteral(".unreadable");
+  QFile::remove(keep);
+  QFile::copy(path, keep);
+  qCWarning(settingsFileLog) << "settings file is not a JSON object; kept it as" << keep;
+  return {};
+}
 
 std::unique_ptr<AppDefaults> &sharedStore() {
   static std::unique_ptr<AppDefaults> store;
@@ -37,10 +61,16 @@ bool holds(const QVariant &value, QMetaType::Type type) { return value.metaType(
 
 }  // namespace
 
-AppDefaults::AppDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, jsonSettingsFormat())) {}
+AppDefaults::AppDefaults(const QString &filePath, QObject *parent) : QObject(parent), filePath_(filePath) {
+  static QHash<QString, std::weak_ptr<Shared>> open;
+  shared_ = open.value(filePath).lock();
+  if (!shared_) {
+    shared_ = std::make_shared<Shared>(Shared{readSettingsFile(filePath)});
+    open.insert(filePath, shared_);
+  }
+}
 
-AppDefaults::~AppDefaults() = default;
+AppDefaults::~AppDefaults() { sync(); }
 
 AppDefaults &AppDefaults::store() {
   std::unique_ptr<AppDefaults> &store = sharedStore();
@@ -55,11 +85,11 @@ QString AppDefaults::standardFilePath() {
       .filePath(QStringLiteral("settings.json"));
 }
 
-QString AppDefaults::filePath() const { return settings_->fileName(); }
+QString AppDefaults::filePath() const { return filePath_; }
 
-bool AppDefaults::contains(const QString &key) const { return settings_->contains(key); }
+bool AppDefaults::contains(const QString &key) const { return shared_->values.contains(key); }
 
-QVariant AppDefaults::object(const QString &key) const { return settings_->value(key); }
+QVariant AppDefaults::object(const QString &key) const { return shared_->values.value(key); }
 
 QVariant AppDefaults::value(const QString &key) const {
   const QVariant stored = object(key);
@@ -68,17 +98,39 @@ QVariant AppDefaults::value(const QString &key) const {
 
 bool AppDefaults::setValue(const QString &key, const QVariant &value) {
   if (!encodeSettingValue(value)) return false;
-  settings_->setValue(key, value);
-  emit changed(key);
+  shared_->values.insert(key, value);
+  changeWritten(key);
   return true;
 }
 
 void AppDefaults::remove(const QString &key) {
-  settings_->remove(key);
+  shared_->values.remove(key);
+  changeWritten(key);
+}
+
+void AppDefaults::changeWritten(const QString &key) {
+  shared_->unwritten = true;
+  if (!writeQueued_) {
+    writeQueued_ = true;
+    QMetaObject::invokeMethod(this, &AppDefaults::sync, Qt::QueuedConnection);
+  }
   emit changed(key);
 }
 
-void AppDefaults::sync() { settings_->sync(); }
+void AppDefaults::sync() {
+  writeQueued_ = false;
+  if (!shared_->unwritten) return;
+  QDir().mkpath(QFileInfo(filePath_).absolutePath());
+  const QByteArray bytes = jsonSettingsBytes(shared_->values);
+  const int failed = files::replace_file(QFile::encodeName(filePath_).toStdString(), [&bytes](int file) {
+    return files::write_all(file, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  });
+  if (failed != 0) {
+    qCWarning(settingsFileLog) << "settings not written:" << std::strerror(failed);
+    return;
+  }
+  shared_->unwritten = false;
+}
 
 QString AppDefaults::text(const QString &key) const { return text(key, tableDefault(key).toString()); }
 

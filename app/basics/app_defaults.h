@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
-#include <QSettings>
 #include <QVariant>
 
 #include <memory>
@@ -13,11 +12,13 @@
 
 namespace vornel::shell {
 
-// The application's settings: one QSettings over settings.json in the config
-// folder, in the JSON format of json_settings_format.h, with a signal for
-// every change (QSettings has none). Reads without an explicit fallback take
-// the key table's default; a stored value of another type reads as that
-// default too. Lives on the GUI thread.
+// The application's settings: settings.json in the config folder, in the
+// JSON format of json_settings_format.h, with a signal for every change.
+// Changes are written once the event loop comes round again (or at sync()),
+// by the writer of every file the program keeps (files::replace_file), so
+// that the file stays whole and keeps its owner, attributes and access list.
+// Reads without an explicit fallback take the key table's default; a stored
+// value of another type reads as that default too. Lives on the GUI thread.
 class AppDefaults : public QObject {
   Q_OBJECT
 
@@ -44,7 +45,8 @@ class AppDefaults : public QObject {
   // infinity, an unsupported type).
   bool setValue(const QString &key, const QVariant &value);
   void remove(const QString &key);
-  // Writes pending changes to the file now.
+  // Writes pending changes to the file now; those that could not be written
+  // (a full disk) are written at the next try.
   void sync();
 
   QString text(const QString &key) const;
@@ -69,7 +71,18 @@ class AppDefaults : public QObject {
   void changed(const QString &key);
 
  private:
-  std::unique_ptr<QSettings> settings_;
+  // The settings of one file, shared by every store over it in the process,
+  // so that each sees the others' changes before they are written.
+  struct Shared {
+    QVariantMap values;
+    bool unwritten = false;
+  };
+
+  void changeWritten(const QString &key);
+
+  QString filePath_;
+  std::shared_ptr<Shared> shared_;
+  bool writeQueued_ = false;
 };
 
 }  // namespace vornel::shell

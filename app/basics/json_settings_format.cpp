@@ -1,17 +1,12 @@
 #include "basics/json_settings_format.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace vornel::shell {
 namespace {
@@ -115,31 +110,20 @@ QVariant decodeSettingValue(const QJsonValue &value) {
   return value.toVariant();
 }
 
-namespace {
-
-bool readJsonSettings(QIODevice &device, QSettings::SettingsMap &map) {
-  const QByteArray bytes = device.readAll();
-  if (bytes.trimmed().isEmpty()) return true;
+std::optional<QVariantMap> parseJsonSettings(const QByteArray &bytes) {
+  QVariantMap map;
+  if (bytes.trimmed().isEmpty()) return map;
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) {
-    // Keep the unreadable file aside: the next write replaces it.
-    if (auto *file = qobject_cast<QFile *>(&device)) {
-      const QString keep = file->fileName() + QStringLiteral(".unreadable");
-      QFile::remove(keep);
-      QFile::copy(file->fileName(), keep);
-      qCWarning(settingsLog) << "settings file is not a JSON object; kept it as" << keep;
-    }
-    return false;
-  }
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
   const QJsonObject object = document.object();
   for (auto it = object.begin(); it != object.end(); ++it) map.insert(it.key(), decodeSettingValue(it.value()));
-  return true;
+  return map;
 }
 
-bool writeJsonSettings(QIODevice &device, const QSettings::SettingsMap &map) {
+QByteArray jsonSettingsBytes(const QVariantMap &settings) {
   QJsonObject object;
-  for (auto it = map.begin(); it != map.end(); ++it) {
+  for (auto it = settings.begin(); it != settings.end(); ++it) {
     std::optional<QJsonValue> encoded = encodeSettingValue(it.value());
     if (!encoded) {
       qCWarning(settingsLog) << "settings value of" << it.key() << "has no JSON form; not written";
@@ -147,30 +131,7 @@ bool writeJsonSettings(QIODevice &device, const QSettings::SettingsMap &map) {
     }
     object.insert(it.key(), *encoded);
   }
-  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-  if (device.write(bytes) != bytes.size()) return false;
-  // QSettings renames its temporary file into place even when the last
-  // buffered bytes could not be written (a full disk), which would leave a
-  // cut-off file: everything must be on disk before this answers true.
-  auto *file = qobject_cast<QFileDevice *>(&device);
-  if (!file) return true;
-  if (!file->flush()) {
-    qCWarning(settingsLog) << "settings not written:" << file->errorString();
-    return false;
-  }
-  if (::fsync(file->handle()) != 0) {
-    qCWarning(settingsLog) << "settings not written:" << std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-QSettings::Format jsonSettingsFormat() {
-  static const QSettings::Format format =
-      QSettings::registerFormat(QStringLiteral("json"), readJsonSettings, writeJsonSettings);
-  return format;
+  return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
 }  // namespace vornel::shell

@@ -1,18 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
-#include <QSettings>
 #include <QVariant>
 
 #include <optional>
 
 namespace vornel::shell {
 
-// A QSettings format that keeps the settings as one JSON object. Text, truth
+// The settings file keeps the settings as one JSON object. Text, truth
 // values, numbers, lists and dictionaries are JSON's own; data and dates
 // travel as tagged objects ({"$data": base64}, {"$date": ISO 8601}) so that
-// they read back with their type. Registered once, on first use.
-QSettings::Format jsonSettingsFormat();
+// they read back with their type.
+
+// The settings the file's bytes hold (none for an empty file); nothing when
+// they are not a JSON object.
+std::optional<QVariantMap> parseJsonSettings(const QByteArray &bytes);
+// The file's bytes for `settings`, leaving out (with a warning) any value
+// without a JSON form.
+QByteArray jsonSettingsBytes(const QVariantMap &settings);
 
 // The JSON form of a settings value, or none for a value the file cannot
 // hold (NaN, infinity, a type with no JSON form).

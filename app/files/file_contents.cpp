@@ -14,13 +14,17 @@ namespace vornel::bridge {
 
 namespace {
 
+std::atomic<bool> quittingWithoutWaiting{false};
+
 // Whether the replacement's answer is a success; else its reason goes into
 // `failure` in words, and into errno.
-std::atomic<bool> writesAbandoned{false};
-
 bool fileReplacementSucceeded(int error, QString *failure) {
   if (error == 0) return true;
-  if (failure) *failure = QString::fromLocal8Bit(std::strerror(error));
+  if (failure) {
+    const std::optional<std::string_view> refused = files::refusal_text(error);
+    *failure = refused ? QString::fromUtf8(refused->data(), qsizetype(refused->size()))
+                       : QString::fromLocal8Bit(std::strerror(error));
+  }
   errno = error;
   return false;
 }
@@ -60,11 +64,10 @@ bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *fail
       path, [bytes](int file) { return writeAllBytes(file, bytes); }, failure, times);
 }
 
-void abandonFileWrites() {
-  files::abandon_replacements();
-  writesAbandoned = true;
-}
+void quitWithoutWaitingForWrites() { quittingWithoutWaiting = true; }
 
-bool fileWritesAbandoned() { return writesAbandoned; }
+bool quittingWithoutWaitingForWrites() { return quittingWithoutWaiting; }
+
+void abandonFileWrites() { files::abandon_replacements(); }
 
 }  // namespace vornel::bridge

@@ -42,14 +42,15 @@ bool replaceFileWith(const QString &path, const std::function<bool(int file)> &w
 // times). `failure` gets the reason in words when it fails.
 bool copyFileAlike(const QString &source, const QString &destination, QString *failure = nullptr);
 
-// For a program that quits without waiting for its writing threads: every
-// replacement under way or asked for later fails with ECANCELED and leaves
-// its file as it was, and no temporary file of theirs stays in a folder.
-// Their threads may go on writing into files without a name.
+// The user quit without waiting for the writes under way: the program ends
+// without waiting for the threads still writing, once it has saved its own
+// settings and given those writes up (abandonFileWrites).
+void quitWithoutWaitingForWrites();
+bool quittingWithoutWaitingForWrites();
+// Every replacement under way or asked for later fails with ECANCELED and
+// leaves its file as it was, and no temporary file of theirs stays in a
+// folder. Their threads may go on writing into files without a name.
 void abandonFileWrites();
-// Whether the program gave its writes up, and so ends without waiting for
-// the threads still writing.
-bool fileWritesAbandoned();
 
 // Writes every byte into the open file, going on after short writes; false,
 // with errno set, when the file cannot take them all.

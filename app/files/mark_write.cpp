@@ -6,7 +6,9 @@ namespace vornel::bridge {
 
 MarkWriteFailure markWriteFailureFromErrno(int error) {
   switch (error) {
-    case EACCES:
+    // The writer refuses a file the user may not write with EACCES, and a
+    // folder that takes no new file with EPERM.
+    case EACCES: return MarkWriteFailure::fileNotWritable;
     case EPERM:
     case EROFS: return MarkWriteFailure::noPermission;
     case ENOSPC:

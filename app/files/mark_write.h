@@ -15,8 +15,11 @@ enum class MarkWriteFailure {
   unreadableMetadata,
   // The file's format has no XMP this program can write (HEIC, HEIF, TIFF).
   unsupportedFormat,
-  // The system refused to write the photo's folder or file.
+  // The system refused to write the photo's folder (or its disk is read-only).
   noPermission,
+  // The user may not write the file itself (its sidecar, for a RAW photo):
+  // it was left as it was.
+  fileNotWritable,
   // The disk is full.
   noSpace,
   // The file's XMP with the marks would outgrow the room its format gives

@@ -72,14 +72,20 @@ int main(int argc, char *argv[]) {
   // The application object is gone, and with it everything that writes the
   // user's files; what it left on the global pool (exports, copies) writes
   // too and is waited for, unless the user quit without waiting for the
-  // writes, which were given up then. Reads still running are not: one from
-  // a hung network mount would keep the program from ending.
+  // writes, which are given up instead. Reads still running are not: one
+  // from a hung network mount would keep the program from ending.
   const auto endWithoutWaiting = [status] {
     AppDefaults::store().sync();
     std::fflush(nullptr);
     std::_Exit(status);
   };
-  if (vornel::bridge::fileWritesAbandoned()) endWithoutWaiting();
+  if (vornel::bridge::quittingWithoutWaitingForWrites()) {
+    // The settings are the program's own last write; everything else still
+    // writing is given up after them.
+    AppDefaults::store().sync();
+    vornel::bridge::abandonFileWrites();
+    endWithoutWaiting();
+  }
   QThreadPool::globalInstance()->waitForDone();
   if (!vornel::library::photoReadsEndWithin(std::chrono::seconds(2))) endWithoutWaiting();
   return status;

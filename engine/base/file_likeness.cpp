@@ -73,18 +73,20 @@ FileLikeness likeness_of(int file) {
   return like;
 }
 
-std::optional<FileLikeness> likeness_at(const std::string &path) {
+Expected<std::optional<FileLikeness>, int> likeness_at(const std::string &path) {
   const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (file >= 0) {
     FileLikeness like = likeness_of(file);
     ::close(file);
-    return like;
+    return std::optional<FileLikeness>(std::move(like));
   }
+  if (errno == ENOENT) return std::optional<FileLikeness>();
+  if (errno != EACCES && errno != EPERM) return Expected<std::optional<FileLikeness>, int>::failure(errno);
   // A file the process may replace but not read.
   FileLikeness like;
   like.attributes_unknown = true;
-  if (::stat(path.c_str(), &like.status) != 0) return std::nullopt;
-  return like;
+  if (::stat(path.c_str(), &like.status) != 0) return std::optional<FileLikeness>();
+  return std::optional<FileLikeness>(std::move(like));
 }
 
 void take_likeness(int file, const FileLikeness &like) {
@@ -107,7 +109,7 @@ void take_likeness(int file, const FileLikeness &like) {
     }
   }
   // A list the copy took from its folder's default is not the old file's.
-  if (list == nullptr) ::fremovexattr(file, access_list_name);
+  if (!list_carried) ::fremovexattr(file, access_list_name);
   if (list != nullptr && !list_carried) carried.owning_group_bits = owning_group_entry(list->value);
   if (list == nullptr && like.attributes_unknown) carried.owning_group_bits = 0;
   // Last: on a file with an access list the mode sets the list's owner,

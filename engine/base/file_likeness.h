@@ -6,6 +6,8 @@
 // that the bytes are the only change; where the process may not carry
 // something over, the copy ends up granting nobody more than the file did.
 
+#include "base/expected.h"
+
 #include <sys/stat.h>
 
 #include <optional>
@@ -34,9 +36,12 @@ struct FileLikeness {
 FileLikeness likeness_of(int file);
 
 // The likeness of the file at `path`, read through a descriptor that neither
-// follows a link nor waits on a pipe; the status alone when the file cannot
-// be opened. Nothing when there is no file.
-std::optional<FileLikeness> likeness_at(const std::string &path);
+// follows a link nor waits on a pipe; the status alone when the process may
+// not read the file. Nothing when there is no file. When it cannot be opened
+// for any other reason (too many open files, a link put there meanwhile, a
+// lease), the errno of that: a copy made without its attributes and access
+// list would not be like it.
+Expected<std::optional<FileLikeness>, int> likeness_at(const std::string &path);
 
 // Gives the open file `file` the owner, group, extended attributes and mode
 // of `like` as far as the process may (only root gives a file to another

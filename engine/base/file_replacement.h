@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,14 @@ enum class FileTimes { renew, keep };
 // (remove_leftover_temporaries). Answers 0, or the errno of what failed.
 int replace_file(const std::string &path, const ContentWriter &write, FileTimes times = FileTimes::renew);
 
+// What a replacement's refusal of permission says, in the program's words:
+// EACCES is the file's own (the user may not write it), EPERM its folder's
+// (no new file may go there, or the file may not be renamed over). Nothing
+// for any other answer.
+std::optional<std::string_view> refusal_text(int answer);
+
 // Writes a copy of the file `source` at `destination` in the same one step,
-// through a link there, replacing what the name held. The copy is like the
+// under a name nothing holds yet (EEXIST otherwise). The copy is like the
 // source in all but its name, as a replacement is like the file it
 // replaces, its access and modification times too. Only a regular file is
 // copied (see open_regular_file): anything else answers EINVAL. Answers 0,

@@ -37,7 +37,7 @@ CullWriter::CullWriter(Write write, QObject *parent)
 
 CullWriter::~CullWriter() {
   if (abandoned_)
-    bridge::abandonFileWrites();
+    bridge::quitWithoutWaitingForWrites();
   else
     waitForDone();
 }

@@ -53,11 +53,11 @@ class CullWriter : public QObject {
   // For quitting now: drops the marks no write has begun for (their batches
   // are settled without them), and gives up the write under way, which is answered at once as abandoned (its file
   // keeps what it had). Nothing the worker does afterwards reaches this
-  // writer, and its destruction waits for nothing: it gives up every file
-  // replacement of the program (bridge::abandonFileWrites), so the write
-  // left running puts nothing in place. That comes last rather than now, so
-  // that the program's own last writes as it quits (edits, presets) are not
-  // refused.
+  // writer, and its destruction waits for nothing: it has the program end
+  // without waiting for its writes (bridge::quitWithoutWaitingForWrites),
+  // which gives every file replacement up once the program's own last
+  // writes as it quits (edits, presets, settings) are done, so that the
+  // write left running puts nothing in place.
   void abandon();
 
  signals:

@@ -17,6 +17,9 @@ QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure)
     case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
     case MarkWriteFailure::noPermission:
     case MarkWriteFailure::noSpace: return *bridge::writeFailureText(failure);
+    case MarkWriteFailure::fileNotWritable:
+      return photo.isRaw ? QStringLiteral("Vornel isn’t allowed to write its XMP sidecar")
+                         : QStringLiteral("Vornel isn’t allowed to write this photo");
     case MarkWriteFailure::metadataTooLarge:
       return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");
     case MarkWriteFailure::abandoned: return QStringLiteral("Vornel quit before it was saved");

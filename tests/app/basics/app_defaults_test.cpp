@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
 #include <cmath>
 #include <limits>
 
@@ -168,6 +171,27 @@ TEST_F(AppDefaultsTest, AWriteCutShortLeavesTheFileAsItWas) {
 
   defaults_->setValue(AppStorageKeys::launchCount, 4);
   EXPECT_EQ(reopen()->text(AppStorageKeys::exportSuffix), QString(8'000, QLatin1Char('x')));
+}
+
+// The settings file is the user's as much as a photo is: a save keeps what
+// the desktop or its owner put on it.
+TEST_F(AppDefaultsTest, ASaveKeepsTheFilesAttributesAndPermissions) {
+  defaults_->setValue(AppStorageKeys::launchCount, 3);
+  defaults_->sync();
+  const QByteArray name = QFile::encodeName(path());
+  if (::setxattr(name.constData(), "user.xdg.comment", "mine", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+
+  defaults_->setValue(AppStorageKeys::launchCount, 4);
+  defaults_->sync();
+
+  char comment[8] = {};
+  EXPECT_EQ(::getxattr(name.constData(), "user.xdg.comment", comment, sizeof comment), 4);
+  EXPECT_STREQ(comment, "mine");
+  struct stat status {};
+  ASSERT_EQ(::stat(name.constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(AppDefaults(path()).integer(AppStorageKeys::launchCount), 4);
 }
 
 TEST(AppStorageKeys, SectionKeysAndTheTable) {

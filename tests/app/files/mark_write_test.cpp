@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ using library::CullFlag;
 using library::LibraryPhoto;
 using library::PhotoCullState;
 
-enum class Circumstance { none, readOnlyFolder, fullDisk };
+enum class Circumstance { none, readOnlyFolder, readOnlyFile, fullDisk };
 
 // True when this process writes into a folder whatever its permissions say
 // (it runs with rights that ignore them).
@@ -66,6 +67,10 @@ TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
       {"TIFF", "Scan.jpg", tiff, Circumstance::none, MarkWriteFailure::unsupportedFormat},
       {"a folder that may not be written", "Locked.jpg", jpeg, Circumstance::readOnlyFolder,
        MarkWriteFailure::noPermission},
+      // In a folder it may write: a new file renamed over it would take it
+      // from whoever may not be written by this user.
+      {"a photo that may not be written", "Kept.jpg", jpeg, Circumstance::readOnlyFile,
+       MarkWriteFailure::fileNotWritable},
       {"a full disk", "Full.jpg", jpeg, Circumstance::fullDisk, MarkWriteFailure::noSpace},
       {"a file gone", "", {}, Circumstance::none, MarkWriteFailure::other},
   };
@@ -87,6 +92,10 @@ TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         continue;
       }
+    }
+    if (c.circumstance == Circumstance::readOnlyFile) {
+      QFile::setPermissions(path, QFile::ReadOwner);
+      if (QFileInfo(path).isWritable()) continue;  // rights that ignore permissions
     }
     MarkWrite outcome;
     {

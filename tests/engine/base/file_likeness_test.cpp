@@ -1,9 +1,26 @@
 #include "base/file_likeness.h"
 
+#include "access_list_fixture.h"
+#include "support/test_paths.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <array>
+#include <string>
+#include <vector>
+#include <filesystem>
 
 namespace vornel::files {
 namespace {
+
+using namespace test_lists;
 
 TEST(FileLikeness, ACopyThatCannotCarryEverythingGrantsNobodyMore) {
   struct Case {
@@ -31,6 +48,42 @@ TEST(FileLikeness, ACopyThatCannotCarryEverythingGrantsNobodyMore) {
   for (const Case &c : cases)
     EXPECT_EQ(mode_for_copy(c.old_mode, c.carried), c.mode)
         << c.name << ": " << std::oct << mode_for_copy(c.old_mode, c.carried) << " for " << c.old_mode;
+}
+
+// A new file in a folder with a default access list starts with a list of
+// the folder's; the copy of a file that had none, or whose list it could not
+// take, must not keep it: it would let in whoever the folder names.
+TEST(FileLikeness, AnAccessListTakenFromTheFolderStaysOnlyWhereItIsTheOldFilesOwn) {
+  constexpr const char *access_list_name = "system.posix_acl_access";
+  struct Case {
+    const char *name;
+    std::vector<ExtendedAttribute> attributes;
+  };
+  const Case cases[] = {
+      {"the old file had none", {}},
+      {"the old file's could not be set", {{access_list_name, "not a list"}}},
+  };
+  const std::filesystem::path folder = test::scratch_dir("default access list");
+  const std::string folder_default = access_list(
+      {{0x01, 6, 0xffffffff}, {0x02, 6, 1234}, {0x04, 4, 0xffffffff}, {0x10, 6, 0xffffffff}, {0x20, 4, 0xffffffff}});
+  if (::setxattr(folder.c_str(), "system.posix_acl_default", folder_default.data(), folder_default.size(), 0) != 0)
+    GTEST_SKIP() << folder << " takes no default access list";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path copy = folder / c.name;
+    const int file = ::open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_GT(::fgetxattr(file, access_list_name, nullptr, 0), 0) << "the folder's list was not inherited";
+    FileLikeness like;
+    ASSERT_EQ(::fstat(file, &like.status), 0);
+    like.attributes = c.attributes;
+
+    take_likeness(file, like);
+
+    EXPECT_LT(::fgetxattr(file, access_list_name, nullptr, 0), 0) << "the folder's list stayed";
+    EXPECT_EQ(errno, ENODATA);
+    ::close(file);
+  }
 }
 
 }  // namespace

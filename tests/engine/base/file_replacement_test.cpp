@@ -1,5 +1,6 @@
 #include "base/file_replacement.h"
 
+#include "access_list_fixture.h"
 #include "support/test_paths.h"
 
 #include <fcntl.h>
@@ -21,15 +22,20 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
+#include <random>
 #include <set>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace vornel::files {
 namespace {
+
+using namespace test_lists;
 
 namespace fs = std::filesystem;
 
@@ -230,25 +236,6 @@ FileLook look_of(const fs::path &path) {
 
 constexpr const char *access_list_attribute = "system.posix_acl_access";
 
-// An access list as the kernel keeps it in its attribute: a version, then
-// entries of a tag, permissions and an id, little-endian.
-std::string access_list(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
-  std::string list;
-  const auto put = [&list](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) list += static_cast<char>((value >> (8 * i)) & 0xff);
-  };
-  put(2, 4);
-  for (const auto &[tag, permissions, id] : entries) {
-    put(tag, 2);
-    put(permissions, 2);
-    put(id, 4);
-  }
-  return list;
-}
-
-constexpr std::uint32_t owner_entry = 0x01, named_user = 0x02, owning_group = 0x04, mask_entry = 0x10,
-                        others_entry = 0x20, no_id = 0xffffffff;
-
 void set_attribute(const fs::path &path, const char *name, const std::string &value) {
   ASSERT_EQ(::setxattr(path.c_str(), name, value.data(), value.size(), 0), 0) << name << ": " << std::strerror(errno);
 }
@@ -330,41 +317,166 @@ TEST(FileReplacement, TheNewFileIsLikeTheOneItReplacesInAllButItsBytes) {
   if (!root) GTEST_SKIP() << "another user's photo needs root to make";
 }
 
-TEST(FileReplacement, AWriterThatCannotKeepTheOwnerOrGroupGrantsNobodyMore) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a writer of another user needs root to make";
-  // Root's photo in a folder everyone may write in; the list's mask lets the
-  // owning group write.
-  const fs::path folder = test::scratch_dir("foreign writer");
-  if (!attributes_and_lists_kept(folder)) GTEST_SKIP() << folder << " keeps no user attributes or access lists";
-  fs::permissions(folder, fs::perms::all);
-  const fs::path photo = folder / "IMG_0042.JPG";
-  write_text(photo, "root's photo");
-  give_desktop_attributes(photo, 6);
-  ASSERT_EQ(look_of(photo).mode, 0664u);
+constexpr gid_t shared_group = 4242;  // a family's or studio's, which nobody may be in
 
-  // Written by nobody, who may give the file neither root as its owner nor
-  // root's group.
+// Runs `work` in a child process as nobody, a member of `groups`; its answer
+// (an errno), or -1 when it could not become nobody or did not end.
+int as_nobody(const std::vector<gid_t> &groups, const std::function<int()> &work) {
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(other_users_group, other_users_group, other_users_group) != 0 ||
+    if (::setgroups(groups.size(), groups.data()) != 0 ||
+        ::setresgid(other_users_group, other_users_group, other_users_group) != 0 ||
         ::setresuid(other_user, other_user, other_user) != 0)
-      ::_exit(100);
-    ::_exit(replace_file(photo.string(), [](int file) { return write_all(file, "nobody's", 8); }));
+      ::_exit(255);
+    ::_exit(work());
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << std::strerror(WEXITSTATUS(status));
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
 
-  const FileLook after = look_of(photo);
-  EXPECT_EQ(test::read_file(photo), "nobody's");
-  EXPECT_EQ(after.owner, other_user);
-  EXPECT_EQ(after.group, other_users_group);
-  // nobody's group had what everyone had, and only that; so has root's group
-  // now, among the others.
-  EXPECT_EQ(after.mode, 0644u) << std::oct << after.mode;
-  EXPECT_EQ(after.attributes.at("user.xdg.tags"), "holiday,beach");
+// The attribute only root may read or set: a replacement by another user
+// could never carry it over.
+constexpr const char *trusted_attribute = "trusted.vornel-test";
+
+TEST(FileReplacement, AnotherUsersPhotoIsRewrittenOnlyWhereTheyMayWriteItAndStaysTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's photo needs root to make";
+  struct Case {
+    const char *name;
+    mode_t folderMode;  // root's folder, of the shared group
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::uint32_t nobodysListEntry;  // 0: no access list
+    bool member;                     // nobody is in the shared group
+    int answer;
+  };
+  constexpr uid_t root = 0;
+  const Case cases[] = {
+      // Refused as the file's, with the photo as it was.
+      {"read only, in an open folder", 0777, root, root, 0644, 0, true, EACCES},
+      {"read only, in a shared folder", 02775, root, shared_group, 0644, 0, true, EACCES},
+      {"readable through the group", 02775, root, shared_group, 0640, 0, true, EACCES},
+      {"read only for everyone", 0777, other_user, root, 0444, 0, true, EACCES},
+      {"nobody's own, read only", 0777, other_user, other_users_group, 0444, 0, true, EACCES},
+      {"read only through an access list", 0777, root, root, 0600, 4, true, EACCES},
+      // Refused as the folder's.
+      {"writable, in a folder nobody may write", 0755, root, shared_group, 0666, 0, true, EPERM},
+      // Rewritten, and still its owner's, in its group.
+      {"writable through the group, in an open folder", 0777, root, shared_group, 0664, 0, true, 0},
+      {"writable through the group, in a shared folder", 02775, root, shared_group, 0664, 0, true, 0},
+      {"writable through an access list", 0777, root, root, 0600, 6, true, 0},
+      {"nobody's own, of a group nobody left", 0777, other_user, shared_group, 0664, 0, false, 0},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(("another user's " + std::to_string(row++)).c_str());
+    ASSERT_EQ(::chown(folder.c_str(), root, shared_group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const bool lists = attributes_and_lists_kept(folder);
+    const fs::path photo = folder / "IMG_0042.JPG";
+    write_text(photo, "A's photo");
+    ASSERT_EQ(::chown(photo.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(photo.c_str(), c.mode), 0);
+    if (lists) {
+      set_attribute(photo, "user.xdg.tags", "holiday,beach");
+      set_attribute(photo, trusted_attribute, "root's");
+    }
+    if (lists && c.nobodysListEntry != 0)
+      set_attribute(photo, access_list_attribute,
+                    access_list({{owner_entry, (c.mode >> 6) & 7, no_id},
+                                 {named_user, c.nobodysListEntry, other_user},
+                                 {owning_group, (c.mode >> 3) & 7, no_id},
+                                 {mask_entry, 6, no_id},
+                                 {others_entry, c.mode & 7, no_id}}));
+    if (c.nobodysListEntry != 0 && !lists) continue;
+    const FileLook before = look_of(photo);
+    const std::vector<gid_t> groups = c.member ? std::vector<gid_t>{shared_group} : std::vector<gid_t>{};
+
+    const int answer = as_nobody(groups, [&photo] {
+      return replace_file(photo.string(), [](int file) { return write_all(file, "marked by B", 11); });
+    });
+
+    EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    FileLook after = look_of(photo);
+    after.modified = before.modified;  // a writer that is not the owner cannot set the times back
+    expect_alike(before, after);
+    EXPECT_EQ(test::read_file(photo), c.answer == 0 ? "marked by B" : "A's photo");
+    EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
+  }
+}
+
+TEST(FileReplacement, AHardLinkedPhotoShowsTheNewBytesUnderEveryName) {
+  const fs::path folder = test::scratch_dir("hard links");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  const fs::path other = folder / "Best of 2026.jpg";
+  write_text(photo, "the photo as it was");
+  fs::create_hard_link(photo, other);
+  const fs::path elsewhere = test::scratch_dir("hard links elsewhere") / "IMG_0042.JPG";
+  fs::create_hard_link(photo, elsewhere);
+  struct stat before {};
+  ASSERT_EQ(::stat(photo.c_str(), &before), 0);
+
+  ASSERT_EQ(replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); }), 0);
+
+  for (const fs::path &name : {photo, other, elsewhere}) {
+    SCOPED_TRACE(name);
+    struct stat after {};
+    ASSERT_EQ(::stat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 3u);
+    EXPECT_EQ(test::read_file(name), "marked");
+  }
+  EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "Best of 2026.jpg"}));
+}
+
+TEST(FileReplacement, KillsDuringEitherWayOfWritingLoseNothing) {
+  struct Case {
+    const char *name;
+    bool hardLinked;  // rewritten in place
+  };
+  constexpr int rounds = 10;
+  constexpr std::size_t size = 3 << 20;  // a few chunks of a rewrite in place
+  const std::string old_bytes = "old " + std::string(size, 'o');
+  const std::string new_bytes = "new " + std::string(size + 4096, 'n');
+  std::mt19937 random(std::random_device{}());
+  for (const Case &c : {Case{"renamed over", false}, Case{"rewritten in place", true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(c.name);
+    const fs::path photo = folder / "IMG_0042.JPG";
+    int killedMidRewrite = 0;
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE(round);
+      write_text(photo, old_bytes);
+      if (c.hardLinked && !fs::exists(folder / "link.jpg")) fs::create_hard_link(photo, folder / "link.jpg");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (;;)
+          replace_file(photo.string(), [&](int file) { return write_all(file, new_bytes.data(), new_bytes.size()); });
+      }
+      // Anywhere in a write, or between two; a rewrite in place once its
+      // backup is there, when its photo takes the new bytes.
+      const fs::path backup = folder / ".IMG_0042.JPG.vornel-backup";
+      for (int wait = 0; c.hardLinked && !fs::exists(backup) && wait < 10000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 20000)(random)));
+      ::kill(child, SIGKILL);
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      if (fs::exists(backup)) ++killedMidRewrite;
+
+      // What the next start finds: a killed rewrite's backup goes back in.
+      remove_leftover_temporaries(folder.string(), ::time(nullptr) + 120);
+      const std::string left = test::read_file(photo);
+      EXPECT_TRUE(left == old_bytes || left == new_bytes) << "a photo of " << left.size() << " bytes";
+      const std::set<std::string> names =
+          c.hardLinked ? std::set<std::string>{"IMG_0042.JPG", "link.jpg"} : std::set<std::string>{"IMG_0042.JPG"};
+      EXPECT_EQ(folder_entries(folder), names);
+    }
+    if (c.hardLinked) EXPECT_GT(killedMidRewrite, 0) << "no kill came during a rewrite in place";
+  }
 }
 
 // Quitting without waiting: a replacement that has its new bytes half
@@ -404,6 +516,152 @@ TEST(FileReplacement, AbandonedReplacementsLeaveEveryFileAsItWas) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the replacement under way went on; 2: a later one was not refused";
   EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
   EXPECT_EQ(test::read_file(photo), "the photo as it was");
+}
+
+// Quitting without waiting while a photo is being rewritten in place: once
+// abandon_replacements() returns, the photo has its old bytes again and its
+// backup is gone, though its writer had put new bytes into part of it.
+TEST(FileReplacement, AbandoningPutsTheOldBytesBackIntoAPhotoRewrittenInPlace) {
+  const fs::path folder = test::scratch_dir("abandoned in place");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  const std::string old_bytes(4 << 20, 'o');
+  write_text(photo, old_bytes);
+  fs::create_hard_link(photo, folder / "link.jpg");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Many chunks, so that the writer is still at it when the first shows.
+    const std::string new_bytes(48 << 20, 'n');
+    std::promise<int> answered;
+    std::thread writer([&] {
+      answered.set_value(
+          replace_file(photo.string(), [&](int file) { return write_all(file, new_bytes.data(), new_bytes.size()); }));
+    });
+    const int file = ::open(photo.c_str(), O_RDONLY | O_CLOEXEC);
+    char first = 'o';
+    while (first == 'o') ::pread(file, &first, 1, 0);
+    abandon_replacements();
+    const std::string left = test::read_file(photo);
+    const bool backup_left = fs::exists(folder / ".IMG_0042.JPG.vornel-backup");
+    writer.join();
+    const int answer = answered.get_future().get();
+    if (answer != ECANCELED) ::_exit(1);
+    ::_exit(left == old_bytes && !backup_left ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the rewrite went on; 2: the photo or its backup was left as the writer had it";
+  EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+  EXPECT_EQ(test::read_file(photo), old_bytes);
+}
+
+// Where the folder takes no unnamed file: the new bytes of a photo only its
+// owner may read are in a file only its owner may read from the moment it
+// exists, never one opened wider first and narrowed after.
+TEST(FileReplacement, ANamedTemporaryIsTheWritersAloneFromItsCreation) {
+  const fs::path folder = test::scratch_dir("named temporary");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, "a private photo");
+  fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_ATTRIB), 0);
+  ::setenv("VORNEL_NAMED_TEMPORARIES", "1", 1);
+  std::vector<std::string> seen;  // the events on our temporary, as they came
+  mode_t mode = 0;
+  const int answer = replace_file(photo.string(), [&](int file) {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        if (event->len > 0 && temporary_name_matches(event->name))
+          seen.push_back((event->mask & IN_CREATE) != 0 ? "created" : "changed");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    struct stat status {};
+    ::fstat(file, &status);
+    mode = status.st_mode & 07777;
+    return write_all(file, "marked", 6);
+  });
+  ::unsetenv("VORNEL_NAMED_TEMPORARIES");
+  ::close(watch);
+  ASSERT_EQ(answer, 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"created"}) << "the temporary was not created as it is";
+  EXPECT_EQ(mode, 0600u) << std::oct << mode;
+  EXPECT_EQ(look_of(photo).mode, 0600u);
+  EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
+}
+
+// A file whose attributes and access list cannot be read for any reason but
+// permission is not replaced by one without them, and a copy takes no name
+// a file already holds.
+TEST(FileReplacement, AFileThatCannotBeReadAsItIsIsLeftAsItWas) {
+  enum class Kind { leased, linkedTooDeep, copiedOver };
+  struct Case {
+    const char *name;
+    Kind kind;
+    int answer;
+  };
+  const Case cases[] = {
+      {"a file another program holds a lease on", Kind::leased, EWOULDBLOCK},
+      {"a chain of links too long to follow", Kind::linkedTooDeep, ELOOP},
+      {"a copy onto an existing file", Kind::copiedOver, EEXIST},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(c.name);
+    const fs::path photo = folder / "IMG_0042.JPG";
+    write_text(photo, "the photo as it was");
+    const bool attributes = ::setxattr(photo.c_str(), "user.xdg.tags", "beach", 5, 0) == 0;
+    fs::path written = photo;
+    int holder[2] = {-1, -1};
+    pid_t child = -1;
+    if (c.kind == Kind::leased) {
+      // The lease holder, told of the break by a signal it ignores, holds on
+      // until told to let go.
+      ASSERT_EQ(::pipe(holder), 0);
+      child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::signal(SIGIO, SIG_IGN);
+        // A write lease: any other open breaks it.
+        const int file = ::open(photo.c_str(), O_RDWR);
+        const bool leased = ::fcntl(file, F_SETLEASE, F_WRLCK) == 0;
+        ::close(holder[0]);
+        ::write(holder[1], leased ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+      }
+      ::close(holder[1]);
+      char leased = 'n';
+      ASSERT_EQ(::read(holder[0], &leased, 1), 1);
+      ::close(holder[0]);
+      ASSERT_EQ(leased, 'y') << "no lease could be taken";
+    }
+    if (c.kind == Kind::linkedTooDeep) {
+      fs::path previous = photo;
+      for (int link = 0; link < 45; ++link) {
+        written = folder / ("link " + std::to_string(link));
+        fs::create_symlink(previous.filename(), written);
+        previous = written;
+      }
+    }
+    const fs::path source = folder / "source.jpg";
+    write_text(source, "another photo");
+    const int answer = c.kind == Kind::copiedOver
+                           ? copy_file(source.string(), written.string())
+                           : replace_file(written.string(), [](int file) { return write_all(file, "marked", 6); });
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    EXPECT_EQ(test::read_file(photo), "the photo as it was");
+    if (attributes) EXPECT_EQ(look_of(photo).attributes.count("user.xdg.tags"), 1u);
+    for (const std::string &name : folder_entries(folder)) EXPECT_FALSE(temporary_name_matches(name)) << name;
+  }
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
        "Couldn’t save metadata for p2.jpg — this format can’t hold ratings or flags"},
       {"permission", 3, MarkWriteFailure::noPermission,
        "Couldn’t save metadata for p3.jpg — Vornel isn’t allowed to write in its folder"},
+      {"the photo's own permission", 2, MarkWriteFailure::fileNotWritable,
+       "Couldn’t save metadata for p2.jpg — Vornel isn’t allowed to write this photo"},
+      {"the sidecar's own permission", -1, MarkWriteFailure::fileNotWritable,
+       "Couldn’t save metadata for r.nef — Vornel isn’t allowed to write its XMP sidecar"},
       {"full disk", 4, MarkWriteFailure::noSpace, "Couldn’t save metadata for p4.jpg — no space left on its disk"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
        "Couldn’t save metadata for big.jpg — its XMP metadata is too large to hold ratings or flags as well, so it was "

@@ -124,6 +124,8 @@ int quitNowWhileWriting(const QString &folder, const QStringList &names) {
   });
   delete writer;
   const bool waited = resumed;
+  // As the program does once its own last writes are done.
+  bridge::abandonFileWrites();
   gone.release();
   resumeAnyway.join();
   answered.acquire();
