@@ -6,7 +6,8 @@ std::optional<QString> writeFailureText(MarkWriteFailure failure) {
   switch (failure) {
     case MarkWriteFailure::noPermission: return QStringLiteral("Vornel isn’t allowed to write in its folder");
     case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
-    case MarkWriteFailure::fileNotWritable:
+    // As the file writer words it (files::refusal_text).
+    case MarkWriteFailure::fileNotWritable: return QStringLiteral("Vornel isn’t allowed to write this file");
     case MarkWriteFailure::unreadableMetadata:
     case MarkWriteFailure::unsupportedFormat:
     case MarkWriteFailure::metadataTooLarge:

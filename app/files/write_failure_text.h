@@ -1,8 +1,9 @@
 #pragma once
 
 // What the user is told of a write the system refused. A full disk, or a
-// folder the program may not write in, asks the same of them whatever was
-// being written (marks, an export), so it is said one way.
+// folder or file the program may not write, asks the same of them whatever
+// was being written, so it is said one way (marks name the photo or its
+// sidecar instead of "this file").
 
 #include "files/mark_write.h"
 
@@ -12,8 +13,8 @@
 
 namespace vornel::bridge {
 
-// The words for no room and for no leave to write; nothing for the failures
-// whose words depend on what was written.
+// The words for no room and for no leave to write in a folder or to write a
+// file; nothing for the failures whose words depend on what was written.
 std::optional<QString> writeFailureText(MarkWriteFailure failure);
 
 }  // namespace vornel::bridge

@@ -232,9 +232,9 @@ TEST_F(ExportControllerTest, FailedPhotosAreCountedAndWhatWasOpenedIsClosed) {
   EXPECT_EQ(library->statuses.last(), (Status{"Exported 1 photo · 2 failed — a.jpg: cannot open", ToastKind::Warning}));
 }
 
-// A failed export says why: a full disk or a folder that may not be written
-// in as the program says it when marks are not saved, whatever else as the
-// engine says it.
+// A failed export says why: a full disk, or a folder or file that may not be
+// written, as the program says it elsewhere; whatever else as the engine
+// says it.
 TEST_F(ExportControllerTest, AFailedExportSaysWhy) {
   bound();
   const LibraryPhoto shot = photo("shot.jpg");
@@ -244,7 +244,8 @@ TEST_F(ExportControllerTest, AFailedExportSaysWhy) {
   } cases[] = {
       {"No space left on device (os error 28)", "no space left on its disk"},
       {"Disk quota exceeded (os error 122)", "no space left on its disk"},
-      {"Permission denied (os error 13)", "Vornel isn’t allowed to write in its folder"},
+      {"Permission denied (os error 13)", "Vornel isn’t allowed to write this file"},
+      {"Operation not permitted (os error 1)", "Vornel isn’t allowed to write in its folder"},
       {"Read-only file system (os error 30)", "Vornel isn’t allowed to write in its folder"},
       {"Is a directory (os error 21)", "Is a directory (os error 21)"},
       {"export target is not a regular file", "export target is not a regular file"},

@@ -64,6 +64,16 @@ class RootViewTest : public ::testing::Test {
 
   static AppDefaults &defaults() { return AppDefaults::store(); }
 
+  // a.jpg and b.jpg, small plain pictures, in `folder`.
+  static bool saveTwoPhotos(const QTemporaryDir &folder) {
+    for (const char *name : {"a.jpg", "b.jpg"}) {
+      QImage image(64, 48, QImage::Format_RGB32);
+      image.fill(Qt::darkCyan);
+      if (!image.save(folder.filePath(QString::fromLatin1(name)))) return false;
+    }
+    return true;
+  }
+
   // Launches with these texts, the sidebars filled with stand-ins.
   MainWindow &launch(const QStringList &texts = {}) {
     app_ = std::make_unique<VornelApp>(defaults(), keyring_);
@@ -236,11 +246,7 @@ TEST_F(RootViewTest, TheLibraryShowsItsPhotosOrTheInvitationToAddAFolder) {
   app_.reset();
 
   QTemporaryDir photos;
-  for (const char *name : {"a.jpg", "b.jpg"}) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
-  }
+  ASSERT_TRUE(saveTwoPhotos(photos));
   MainWindow &window = launch({photos.path()});
   auto *grid = window.findChild<library::LibraryGrid *>();
   ASSERT_NE(grid, nullptr);
@@ -249,11 +255,7 @@ TEST_F(RootViewTest, TheLibraryShowsItsPhotosOrTheInvitationToAddAFolder) {
 
 TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
   QTemporaryDir photos;
-  for (const char *name : {"a.jpg", "b.jpg"}) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
-  }
+  ASSERT_TRUE(saveTwoPhotos(photos));
   MainWindow &window = launch({photos.path()});
   ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 30000));
   window.activateWindow();
@@ -282,11 +284,7 @@ TEST_F(RootViewTest, FileExportShowsTheSheetForTheSelectionUntilItIsDismissed) {
 // keys in the sheet present it afresh for what is now selected.
 TEST_F(RootViewTest, TheExportKeysInTheSheetPresentItAfresh) {
   QTemporaryDir photos;
-  for (const char *name : {"a.jpg", "b.jpg"}) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
-  }
+  ASSERT_TRUE(saveTwoPhotos(photos));
   launch({photos.path()});
   ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 30000));
   library().presentExport(QSet<QString>{library().folders().photos().first().id});
@@ -358,11 +356,7 @@ class ChosenExportFolder : public exporting::ExportDialogs {
 TEST_F(RootViewTest, OneQuitEndsTheProgramDuringAnExport) {
   QTemporaryDir photos;
   QTemporaryDir exports;
-  for (const char *name : {"a.jpg", "b.jpg"}) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(photos.filePath(QString::fromLatin1(name))));
-  }
+  ASSERT_TRUE(saveTwoPhotos(photos));
   launch({photos.path()});
   ASSERT_TRUE(QTest::qWaitFor([&] { return library().folders().photos().size() == 2; }, 30000));
   // Each photo takes seconds to open: the export is still on its first.
