@@ -292,16 +292,6 @@ bool sweep_due(const std::string &folder) {
   return sweeps->last.emplace(folder, now).second;
 }
 
-bool copy_bytes(int from, int to) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got == 0;
-    if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
-  }
-}
-
 // Whether the process may give files away (CAP_CHOWN), as root ordinarily
 // may; where /proc cannot tell, being root is taken for it.
 bool may_give_files_away() {
@@ -442,7 +432,7 @@ int copy_file(const std::string &source, const std::string &destination) {
   if (opened.fd < 0) return opened.error;
   const int from = opened.fd;
   const int failed = put_file(
-      resolved_target(destination), [from](int file) { return copy_bytes(from, file); }, likeness_of(from),
+      resolved_target(destination), [from](int file) { return put_bytes(from, file); }, likeness_of(from),
       FileTimes::keep, Existing::refuse);
   ::close(from);
   return failed;

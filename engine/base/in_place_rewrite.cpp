@@ -51,20 +51,6 @@ ssize_t pread_some(int file, char *bytes, std::size_t size, off_t at) {
   }
 }
 
-// Makes `to` hold the bytes of `from`, from the start, and nothing more.
-bool put_bytes(int from, int to) {
-  std::vector<char> buffer(chunk_size);
-  off_t at = 0;
-  for (;;) {
-    const ssize_t got = pread_some(from, buffer.data(), buffer.size(), at);
-    if (got < 0) return false;
-    if (got == 0) break;
-    if (!pwrite_all(to, buffer.data(), static_cast<std::size_t>(got), at)) return false;
-    at += got;
-  }
-  return ::ftruncate(to, at) == 0;
-}
-
 // Closes a descriptor when it goes.
 struct Descriptor {
   int fd = -1;
@@ -158,6 +144,19 @@ int put_back_after(int failed, InPlaceRewrite &rewrite) {
 }
 
 }  // namespace
+
+bool put_bytes(int from, int to) {
+  std::vector<char> buffer(chunk_size);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = pread_some(from, buffer.data(), buffer.size(), at);
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!pwrite_all(to, buffer.data(), static_cast<std::size_t>(got), at)) return false;
+    at += got;
+  }
+  return ::ftruncate(to, at) == 0;
+}
 
 std::optional<std::string> backed_up_file(std::string_view name) {
   if (name.size() <= backup_prefix.size() + backup_suffix.size() || !name.starts_with(backup_prefix) ||

@@ -41,6 +41,10 @@ Replacements &replacements();
 std::string folder_of(const std::string &path);
 std::string name_in_folder(const std::string &path);
 
+// Makes `to` hold the bytes of `from`, from the start of each whatever their
+// offsets, and nothing more; false with errno set.
+bool put_bytes(int from, int to);
+
 // Makes the folder's entries durable: a rename or a new name is only on disk
 // once its folder is.
 void sync_folder(const std::string &folder);
