@@ -1,9 +1,10 @@
 #pragma once
 
-// The crop frame on the canvas, without its widget: its corners on the fitted
-// photo R, what a press grabs, and the crop a drag of that part makes. The
-// frame turns about its own centre by the crop's angle; a drag works in the
-// frame's own axes so a turned frame resizes along its sides.
+// The crop frame on the canvas, without its widget: its corners on the photo
+// R as the canvas shows it, what a press grabs, and the crop a drag of that
+// part makes. The frame turns about its own centre by the crop's angle; a
+// drag works in the frame's own axes so a turned frame resizes along its
+// sides.
 
 #include "document/crop.h"
 

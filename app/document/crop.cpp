@@ -3,6 +3,8 @@
 #include "document/json_support.h"
 #include "document/finite.h"
 
+#include "base/crop_window.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,14 +34,31 @@ CropM CropM::clamped() const {
   return out;
 }
 
-QSize CropM::outputSize(QSize photo) const {
-  if (photo.isEmpty()) return photo;
-  const CropM crop = clamped();
+bool CropM::isStraight() const {
+  return std::fabs(angle) <= kCropNear && std::fabs(horizontal) <= kCropNear && std::fabs(vertical) <= kCropNear;
+}
+
+QRect CropM::pixelWindow(QSize photo) const {
+  if (photo.isEmpty()) return QRect(QPoint(0, 0), photo);
+  const CropM c = clamped();
+  if (c.rotateQuarters % 2 == 1) photo.transpose();
+  // The engine reads the crop in single precision: the same fractions here
+  // round to the same pixels.
+  const vornel::crop::PixelWindow window = vornel::crop::pixel_window(
+      float(c.x), float(c.y), float(c.w), float(c.h), std::uint32_t(photo.width()), std::uint32_t(photo.height()));
+  return QRect(int(window.x), int(window.y), int(window.width), int(window.height));
+}
+
+CropM CropM::rendered(QSize photo) const {
+  CropM crop = clamped();
+  if (!crop.isStraight() || photo.isEmpty()) return crop;
+  const QRect window = pixelWindow(photo);
   if (crop.rotateQuarters % 2 == 1) photo.transpose();
-  const auto side = [](double fraction, int whole) {
-    return std::max(1, static_cast<int>(std::lround(fraction * whole)));
-  };
-  return {side(crop.w, photo.width()), side(crop.h, photo.height())};
+  crop.x = double(window.x()) / photo.width();
+  crop.y = double(window.y()) / photo.height();
+  crop.w = double(window.width()) / photo.width();
+  crop.h = double(window.height()) / photo.height();
+  return crop;
 }
 
 void to_json(Json &out, const CropM &crop) {

@@ -2,6 +2,7 @@
 
 #include "document/json_fwd.h"
 
+#include <QRect>
 #include <QSize>
 
 namespace vornel::bridge {
@@ -21,10 +22,19 @@ struct CropM {
   bool isIdentity() const;
   // Finite, inside the image, angle within ±45°, quarters 0…3, keystone ±100.
   CropM clamped() const;
-  // The pixels this crop cuts from a photo of `photo` pixels, as the engine
-  // exports them before any resize: odd quarter turns swap the sides, then
-  // each side is the rounded fraction of the turned side, at least 1.
-  QSize outputSize(QSize photo) const;
+  // Neither straightened nor keystoned: the engine then cuts whole pixels
+  // out of the turned photo, where it samples a turned rectangle otherwise.
+  bool isStraight() const;
+  // The whole pixels of the turned photo (odd quarter turns swap the sides
+  // of `photo`) that the engine cuts for the clamped crop, by the engine's
+  // own rule: each leading edge on the nearest pixel edge, each side the
+  // nearest whole number of pixels, at least 1. Its size is that of the
+  // picture of any crop, straight or not, before a resize.
+  QRect pixelWindow(QSize photo) const;
+  QSize outputSize(QSize photo) const { return pixelWindow(photo).size(); }
+  // The crop as the engine renders it from a photo of `photo` pixels:
+  // clamped, and a straight crop's rectangle moved onto the pixels it cuts.
+  CropM rendered(QSize photo) const;
 
   bool operator==(const CropM &) const = default;
 };

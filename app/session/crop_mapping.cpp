@@ -22,7 +22,7 @@ QPointF rotated(QPointF vector, double cosine, double sine) {
 }  // namespace
 
 CropMapping::CropMapping(const bridge::CropM &crop, QSize photo, bool flipHorizontal, bool flipVertical)
-    : crop_(crop.clamped()),
+    : crop_(crop.rendered(photo)),
       photo_(photo),
       picture_(crop.outputSize(photo)),
       flipHorizontal_(flipHorizontal),
@@ -30,6 +30,8 @@ CropMapping::CropMapping(const bridge::CropM &crop, QSize photo, bool flipHorizo
   QSize turned = photo;
   if (crop_.rotateQuarters % 2 == 1) turned.transpose();
   if (turned.width() > 0 && turned.height() > 0) aspect_ = double(turned.width()) / turned.height();
+  turned_ = turned;
+  straight_ = crop_.isStraight();
   bridge::CropM framing = crop_;
   framing.rotateQuarters = 0;
   wholeFrame_ = framing.isIdentity();
@@ -59,6 +61,26 @@ QPointF CropMapping::frameFromTurned(QPointF t) const {
   }
 }
 
+// The engine resamples a turned crop with 0 at the first pixel's centre and
+// 1 at the last one's, where a frame point has 0 and 1 at the frame's
+// outer edges: the two differ by up to half a pixel at the edges. A
+// straight crop's pixels are cut whole, edge to edge.
+QPointF CropMapping::turnedFromSampled(QPointF s) const {
+  if (straight_) return s;
+  const auto side = [](double sampled, int pixels) {
+    return pixels > 0 ? (sampled * (pixels - 1) + 0.5) / pixels : sampled;
+  };
+  return {side(s.x(), turned_.width()), side(s.y(), turned_.height())};
+}
+
+QPointF CropMapping::sampledFromTurned(QPointF t) const {
+  if (straight_) return t;
+  const auto side = [](double turned, int pixels) {
+    return pixels > 1 ? (turned * pixels - 0.5) / (pixels - 1) : turned;
+  };
+  return {side(t.x(), turned_.width()), side(t.y(), turned_.height())};
+}
+
 // Offsets from the rectangle's centre are measured in the turned frame's
 // height on both axes, so that the turn keeps pixels square.
 QPointF CropMapping::frameAt(QPointF p) const {
@@ -69,7 +91,8 @@ QPointF CropMapping::frameAt(QPointF p) const {
   const QPointF turned = rotated(offset, std::cos(angle), std::sin(angle));
   const double divisor =
       std::max(1 + keystoneStrength * (c.horizontal * turned.x() + c.vertical * turned.y()), keystoneFloor);
-  return frameFromTurned({c.x + c.w / 2 + turned.x() / divisor / aspect_, c.y + c.h / 2 + turned.y() / divisor});
+  return frameFromTurned(
+      turnedFromSampled({c.x + c.w / 2 + turned.x() / divisor / aspect_, c.y + c.h / 2 + turned.y() / divisor}));
 }
 
 // With k the keystone vector and r the turned offset, the engine samples at
@@ -77,8 +100,8 @@ QPointF CropMapping::frameAt(QPointF p) const {
 // k·q = k·r / (1 + k·r) lies above −(1 − floor) / floor and r = q / (1 − k·q);
 // where it sits on the floor, k·q lies below that and r = floor × q.
 QPointF CropMapping::pictureAt(QPointF frame) const {
-  const QPointF t = turnedFromFrame(frame);
-  if (wholeFrame_) return t;
+  if (wholeFrame_) return turnedFromFrame(frame);
+  const QPointF t = sampledFromTurned(turnedFromFrame(frame));
   const bridge::CropM &c = crop_;
   const QPointF sampled((t.x() - c.x - c.w / 2) * aspect_, t.y() - c.y - c.h / 2);
   const double bend = keystoneStrength * (c.horizontal * sampled.x() + c.vertical * sampled.y());

@@ -2,8 +2,9 @@
 
 // How the engine makes the cropped picture out of a photo's frame, point by
 // point, both ways. The engine turns the frame by the crop's quarter turns,
-// mirrors it, and then samples it under the crop rectangle turned about its
-// centre by the straightening angle and bent by the keystones. Points here
+// mirrors it, and then cuts the whole pixels under a straight crop
+// rectangle, or samples it under the rectangle turned about its centre by
+// the straightening angle and bent by the keystones. Points here
 // are fractions: of the whole, uncropped, unturned frame (what spots, masks
 // and strokes are stored in) and of the cropped picture ((0, 0) its top-left
 // corner, (1, 1) its bottom-right). The engine's manual and lens distortion
@@ -38,10 +39,14 @@ class CropMapping {
  private:
   QPointF turnedFromFrame(QPointF frame) const;
   QPointF frameFromTurned(QPointF turned) const;
+  QPointF turnedFromSampled(QPointF sampled) const;
+  QPointF sampledFromTurned(QPointF turned) const;
 
   bridge::CropM crop_{};
   QSize photo_;
   QSize picture_;
+  QSize turned_;  // the photo's pixels after its quarter turns
+  bool straight_ = true;
   bool flipHorizontal_ = false;
   bool flipVertical_ = false;
   double aspect_ = 1;  // width over height of the turned frame

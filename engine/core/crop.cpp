@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/crop_window.h"
 #include "core/export_resize.h"
 #include "core/image_orientation.h"
 #include "gpu/cpu_dispatch.h"
@@ -57,28 +58,13 @@ RgbF32Image reoriented(const RgbF32Image &image, Orientation orientation) {
   return out;
 }
 
-std::uint32_t output_side(float fraction, std::uint32_t side) {
-  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(fraction * side)));
-}
-
-// The rectangle of a crop without straightening or keystones, in whole
-// pixels of the turned plane: its edges go to the nearest pixel edges, so
-// that each output pixel is one pixel of the photo with its own value. A
-// crop dragged by hand has edges between pixels, and sampling between them
-// would blur the whole picture, at actual size and in a full-size export.
-struct PixelWindow {
-  std::uint32_t x = 0, y = 0, width = 0, height = 0;
-};
-
-std::uint32_t window_start(float fraction, std::uint32_t extent, std::uint32_t side) {
-  const auto start = static_cast<std::int64_t>(std::lround(fraction * static_cast<float>(side)));
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(start, 0, std::int64_t{side} - extent));
-}
-
-PixelWindow pixel_window(const CropState &c, std::uint32_t width, std::uint32_t height) {
-  if (width == 0 || height == 0) return {0, 0, width, height};
-  const std::uint32_t w = output_side(c.w, width), h = output_side(c.h, height);
-  return {window_start(c.x, w, width), window_start(c.y, h, height), w, h};
+// A crop without straightening or keystones takes whole pixels of the
+// turned plane, so that each output pixel is one pixel of the photo with its
+// own value. A crop dragged by hand has edges between pixels, and sampling
+// between them would blur the whole picture, at actual size and in a
+// full-size export.
+PixelWindow window_of(const CropState &c, std::uint32_t width, std::uint32_t height) {
+  return pixel_window(c.x, c.y, c.w, c.h, width, height);
 }
 
 // Rows [begin, end) of the crop's output, each pixel bilinear between the four
@@ -142,7 +128,7 @@ struct FloatPixels {
 };
 
 RgbF32Image resample(const RgbF32Image &source, const CropState &c) {
-  RgbF32Image out = RgbF32Image::blank(output_side(c.w, source.width), output_side(c.h, source.height));
+  RgbF32Image out = RgbF32Image::blank(cut_side(c.w, source.width), cut_side(c.h, source.height));
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out.height),
                     [&](const tbb::blocked_range<std::uint32_t> &rows) {
                       resample_rows(FloatPixels{source}, source.width, source.height, c, out, rows.begin(), rows.end());
@@ -275,7 +261,7 @@ RgbF32Image apply_crop(const RgbF32Image &image, const CropState &crop) {
   if (!geometry_is_straight(c)) return resample(*current, c);
   // Not the identity, so a full straight rectangle means a turn or mirror ran.
   if (rectangle_is_full(c)) return std::move(current == &mirrored ? mirrored : turned);
-  const PixelWindow window = pixel_window(c, current->width, current->height);
+  const PixelWindow window = window_of(c, current->width, current->height);
   RgbF32Image out = RgbF32Image::blank(window.width, window.height);
   for (std::uint32_t y = 0; y < window.height; ++y) {
     const float *from = current->row(window.y + y) + std::size_t{window.x} * 3;
@@ -294,7 +280,7 @@ void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF3
   map = then(map, orientation_map(turn_of(c.rotate_quarters), map.width, map.height));
   map = then(map, orientation_map(mirror_of(c), map.width, map.height));
   if (plane.width() == 0 || plane.height() == 0 || geometry_is_straight(c)) {
-    map = then(map, window_map(pixel_window(c, map.width, map.height)));
+    map = then(map, window_map(window_of(c, map.width, map.height)));
     const TurnedTexels window{plane, map};
     reshape(out, map.width, map.height);
     for_row_bands(out.height,
@@ -302,7 +288,7 @@ void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF3
     return;
   }
   const TurnedTexels source{plane, map};
-  reshape(out, output_side(c.w, map.width), output_side(c.h, map.height));
+  reshape(out, cut_side(c.w, map.width), cut_side(c.h, map.height));
   for_row_bands(out.height,
                 [&](std::uint32_t begin, std::uint32_t end) { resample_texel_rows(source, c, out, begin, end); });
 }

@@ -23,7 +23,7 @@ namespace vornel::develop {
 class CropOverlayPicture {
  public:
   // The photo outside the frame dimmed, the frame, its thirds and its eight
-  // handles, over the fitted photo `r`.
+  // handles, over the photo `r` as the canvas shows it.
   void paint(QPainter &painter, const bridge::CropM &crop, const QRectF &r);
 
  private:

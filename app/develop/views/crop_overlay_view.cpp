@@ -1,6 +1,5 @@
 #include "develop/views/crop_overlay_view.h"
 
-#include "develop/overlay_geometry.h"
 #include "session/edit_session.h"
 
 #include <QMouseEvent>
@@ -12,18 +11,19 @@ CropOverlayView::CropOverlayView(session::EditSession &session, QWidget *parent)
   setObjectName(QStringLiteral("develop.cropOverlay"));
 }
 
-QRectF CropOverlayView::imageRect() const {
-  // While cropping the canvas shows the photo turned by its quarter turns.
-  const bool turned = (session().doc().crop.rotateQuarters & 1) == 1;
-  const qint64 width = session().photoWidth(), height = session().photoHeight();
-  return fittedImageRect(turned ? height : width, turned ? width : height, QSizeF(size()), session().displayInset());
+// While cropping the canvas shows the photo turned by its quarter turns, at
+// its zoom and pan.
+QRectF CropOverlayView::imageRect() const { return session().canvasMap(QSizeF(size())).rect(); }
+
+bridge::CropM CropOverlayView::shownCrop() const {
+  return session().doc().crop.rendered(QSize(int(session().photoWidth()), int(session().photoHeight())));
 }
 
 QString CropOverlayView::accessibleValue() const { return cropAccessibilityValue(session().doc().crop); }
 
 void CropOverlayView::paintEvent(QPaintEvent *) {
   QPainter painter(this);
-  picture_.paint(painter, session().doc().crop, imageRect());
+  picture_.paint(painter, shownCrop(), imageRect());
 }
 
 void CropOverlayView::mousePressEvent(QMouseEvent *event) {
@@ -43,7 +43,7 @@ void CropOverlayView::change(QPointF point) {
   if (handle_ == CropHandle::None) {
     // A drag that starts away from the frame never edits it.
     startCrop_ = session().doc().crop;
-    handle_ = CropFrame::of(startCrop_, r).hitTest(*start_);
+    handle_ = CropFrame::of(shownCrop(), r).hitTest(*start_);
     if (handle_ == CropHandle::None) return;
   }
   session().setCrop(draggedCrop(startCrop_, handle_, *start_, point, r));

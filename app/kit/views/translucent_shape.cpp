@@ -28,7 +28,12 @@ void drawThroughScratch(QPainter &painter, const QPainterPath &path, const QPen 
   }
   const QTransform toDevice = painter.deviceTransform();
   const QRectF logical = path.boundingRect().adjusted(-reach, -reach, reach, reach);
-  const QRect pixels = toDevice.mapRect(logical).toAlignedRect();
+  // Only the device's own pixels: a shape of a zoomed photo reaches far
+  // beyond them, and a scratch picture of all of it would not fit in memory.
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  const QRectF window(painter.window());
+  const QRect device = QRectF(window.topLeft() * ratio, window.size() * ratio).toAlignedRect();
+  const QRect pixels = toDevice.mapRect(logical).toAlignedRect() & device;
   if (pixels.isEmpty()) return;
   QImage scratch(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   scratch.fill(Qt::transparent);
@@ -45,7 +50,6 @@ void drawThroughScratch(QPainter &painter, const QPainterPath &path, const QPen 
   }
   painter.save();
   painter.resetTransform();
-  const qreal ratio = painter.device()->devicePixelRatio();
   scratch.setDevicePixelRatio(ratio);
   painter.drawImage(QPointF(pixels.topLeft()) / ratio, scratch);
   painter.restore();

@@ -1,13 +1,20 @@
-// A heal spot placed through the spot editor on a cropped, straightened
-// photo, rendered by the real engine: the dot under the click is healed
-// away in the picture the canvas shows.
+// Heal spots placed through the spot editor, rendered by the real engine: on
+// a cropped, straightened photo the dot under the click is healed away in
+// the picture the canvas shows, and at 800 % a click beside each edge of a
+// crop whose edges lie between pixels lands on the photo pixel under the
+// pointer.
 
 #include "develop/spot_overlay_model.h"
 #include "dot_photo.h"
 #include "engine_session_fixture.h"
 #include "session/viewport_state.h"
+#include "traced_photo.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
 
 namespace vornel::develop {
 namespace {
@@ -48,6 +55,97 @@ TEST_F(SpotHealEngineTest, ASpotClickedOnADotOfACroppedStraightenedPhotoHealsTha
   EXPECT_EQ(session::test::dotCentre(after, DotColour::Red), std::nullopt);
   // The spot is drawn where it was clicked.
   EXPECT_LT(QLineF(SpotOverlayModel::onScreen(session->doc().spots[0], map).destination, click).length(), 0.5);
+}
+
+enum class PictureEdge { Left, Right, Top, Bottom };
+
+// The pan at `zoom` that puts the picture's edge 100 points inside the
+// canvas, half-way along it.
+QPointF panShowing(PictureEdge edge, QSizeF picture, QSizeF canvas) {
+  const double across = picture.width() / 2 - canvas.width() / 2 + 100;
+  const double down = picture.height() / 2 - canvas.height() / 2 + 100;
+  switch (edge) {
+    case PictureEdge::Left: return {across, 0};
+    case PictureEdge::Right: return {-across, 0};
+    case PictureEdge::Top: return {0, down};
+    case PictureEdge::Bottom: return {0, -down};
+  }
+  return {};
+}
+
+// The canvas points at the middle of each screen pixel across the picture's
+// pixel beside the edge, half-way along it.
+QList<QPointF> pointsBeside(PictureEdge edge, const QRectF &picture, double scale) {
+  QList<QPointF> points;
+  const QPointF middle(picture.left() + std::floor(picture.width() / scale / 2) * scale + scale / 2,
+                       picture.top() + std::floor(picture.height() / scale / 2) * scale + scale / 2);
+  for (double step = 0.5; step < scale; ++step) {
+    switch (edge) {
+      case PictureEdge::Left: points.append({picture.left() + step, middle.y()}); break;
+      case PictureEdge::Right: points.append({picture.right() - step, middle.y()}); break;
+      case PictureEdge::Top: points.append({middle.x(), picture.top() + step}); break;
+      case PictureEdge::Bottom: points.append({middle.x(), picture.bottom() - step}); break;
+    }
+  }
+  return points;
+}
+
+TEST_F(SpotHealEngineTest, AClickAt800PercentBesideEachEdgeOfAFractionalCropLandsOnThePixelUnderThePointer) {
+  const QSize size(203, 157);
+  openThroughEngine(session::test::writeSessionFixture("traced.png", session::test::tracedPhotoPng(size)));
+  session->go(bridge::EditorDestination::Heal);
+  const QSizeF canvas(900, 700);
+  session->updateCanvasSize(canvas);
+  const auto render = [&](const std::optional<bridge::CropM> &crop) {
+    const bridge::RenderReq request{.photoId = *session->photoId(), .recipe = defaults, .crop = crop};
+    const bridge::EngineResult<bridge::GradedBuffer> rendered = engine->renderRaw(request).result();
+    EXPECT_TRUE(rendered.ok());
+    return rendered.ok() ? session::EditSession::makeImage(rendered.value()) : QImage();
+  };
+  // The photo's own pixels, as the engine develops them.
+  const QImage frame = render(std::nullopt);
+  ASSERT_EQ(frame.size(), size);
+
+  // Each edge between pixels: 0.4 or more of a pixel from the one the
+  // engine cuts at, left and up on the leading edges, right and down on the
+  // trailing ones.
+  struct Case {
+    const char *name;
+    bridge::CropM crop;
+  };
+  const Case cases[] = {
+      {"straight", {.x = 20.6 / 203, .y = 12.4 / 157, .w = 150.51 / 203, .h = 120.45 / 157}},
+      {"straight, a quarter turn",
+       {.x = 12.4 / 157, .y = 20.6 / 203, .w = 120.45 / 157, .h = 150.51 / 203, .rotateQuarters = 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    session->setCrop(c.crop);
+    const QImage picture = render(session->doc().crop);
+    ASSERT_EQ(picture.size(), session->shownPictureSize());
+    const double zoom = 8 / session->viewportFitScale();
+    for (const PictureEdge edge : {PictureEdge::Left, PictureEdge::Right, PictureEdge::Top, PictureEdge::Bottom}) {
+      SCOPED_TRACE(int(edge));
+      session->viewport().setZoomAndPan(zoom, panShowing(edge, QSizeF(picture.size()) * 8, canvas));
+      const session::CanvasMap map = session->canvasMap(canvas);
+      ASSERT_NEAR(map.rect().width(), picture.width() * 8, 1e-6);
+      ASSERT_TRUE(QRectF(QPointF(), canvas).intersects(map.rect()));
+      for (const QPointF &pointer : pointsBeside(edge, map.rect(), 8)) {
+        const QPoint under(int(std::floor((pointer.x() - map.rect().left()) / 8)),
+                           int(std::floor((pointer.y() - map.rect().top()) / 8)));
+        SpotOverlayModel spots(*session);
+        spots.dragChanged(pointer, pointer, false, map);
+        spots.dragEnded(pointer, pointer, map);
+        ASSERT_EQ(session->doc().spots.size(), 1);
+        const bridge::SpotHealM spot = session->doc().spots[0];
+        const QPoint healed(int(std::floor(spot.dx * size.width())), int(std::floor(spot.dy * size.height())));
+        EXPECT_EQ(frame.pixel(healed), picture.pixel(under))
+            << "pointer " << pointer.x() << "," << pointer.y() << " over picture pixel " << under.x() << ","
+            << under.y() << ", spot on photo pixel " << healed.x() << "," << healed.y();
+        session->clearSpots();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -34,7 +34,14 @@ const QSize mapPhoto(3000, 2000);
 const CropCase cropCases[] = {
     {"none", CropM{}, false, false, {0.5, 0.5}, QPointF(0, 0)},
     {"offset", CropM{.x = 0.2, .y = 0.2, .w = 0.8, .h = 0.8}, false, false, {0.6, 0.6}, QPointF(0.2, 0.2)},
-    {"straightened", CropM{.x = 0.15, .y = 0.15, .w = 0.6, .h = 0.6, .angle = 9.8}, false, false, {0.45, 0.45}, {}},
+    // A resampled crop's fractions put 0 and 1 on the centres of the first
+    // and last pixels, 2999 and 1999 pixels apart.
+    {"straightened",
+     CropM{.x = 0.15, .y = 0.15, .w = 0.6, .h = 0.6, .angle = 9.8},
+     false,
+     false,
+     {(0.45 * 2999 + 0.5) / 3000, (0.45 * 1999 + 0.5) / 2000},
+     {}},
     {"keystoned across", CropM{.x = 0.1, .y = 0.1, .w = 0.8, .h = 0.8, .horizontal = 60}, false, false, {0.5, 0.5}, {}},
     {"keystoned down", CropM{.x = 0.1, .y = 0.1, .w = 0.8, .h = 0.8, .vertical = -45}, false, false, {0.5, 0.5}, {}},
     {"a quarter turn", CropM{.rotateQuarters = 1}, false, false, {0.5, 0.5}, QPointF(0, 1)},
@@ -57,7 +64,7 @@ const CropCase cropCases[] = {
      CropM{.x = 0.1, .y = 0.15, .w = 0.7, .h = 0.6, .angle = 7, .rotateQuarters = 1, .horizontal = -30, .vertical = 25},
      true,
      false,
-     {0.45, 0.45},
+     {(0.45 * 2999 + 0.5) / 3000, (0.45 * 1999 + 0.5) / 2000},
      {}},
 };
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/crop.h"
+#include "support/crop_window_cases.h"
 #include "gpu/device.h"
 #include "gpu/half.h"
 #include "gpu/readback.h"
@@ -106,29 +107,23 @@ TEST(CropApply, QuarterTurnsAndMirrors) {
 }
 
 TEST(CropApply, AStraightRectangleCutsTheWholePixelsNearestItsEdges) {
-  const RgbF32Image image = numbered(400, 300);
-  struct Case {
-    float x, y, w, h;
-    std::uint32_t left, top, width, height;
-  };
-  const Case cases[] = {
-      {0.25f, 0.25f, 0.5f, 0.5f, 100, 75, 200, 150},
-      // Edges between pixels, as a dragged corner leaves them: 100.4 and
-      // 300.6 across, 74.6 and 225.3 down.
-      {0.251f, 0.2487f, 0.5005f, 0.5023f, 100, 75, 200, 151},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
-    CropState crop = full();
-    crop.x = c.x;
-    crop.y = c.y;
-    crop.w = c.w;
-    crop.h = c.h;
+  for (const test::CropWindowCase &c : test::cropWindowCases) {
+    SCOPED_TRACE(c.name);
+    const RgbF32Image image = numbered(c.photoWidth, c.photoHeight);
+    CropState turn = full();
+    turn.rotate_quarters = static_cast<std::uint8_t>(c.quarters);
+    const RgbF32Image turned = apply_crop(image, turn);
+    // Read from the request's doubles, as the engine reads a crop.
+    CropState crop = turn;
+    crop.x = static_cast<float>(c.x);
+    crop.y = static_cast<float>(c.y);
+    crop.w = static_cast<float>(c.w);
+    crop.h = static_cast<float>(c.h);
     const RgbF32Image out = apply_crop(image, crop);
     ASSERT_EQ(out.width, c.width);
     ASSERT_EQ(out.height, c.height);
     for (auto [j, i] : {std::pair{0u, 0u}, std::pair{c.width / 2, c.height / 3}, std::pair{c.width - 1, c.height - 1}})
-      EXPECT_EQ(red(out, j, i), red(image, c.left + j, c.top + i)) << j << "," << i;
+      EXPECT_EQ(red(out, j, i), red(turned, c.left + j, c.top + i)) << j << "," << i;
   }
 }
 

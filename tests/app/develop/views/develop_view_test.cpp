@@ -379,6 +379,62 @@ TEST_F(DevelopViewTest, CropShowsTheFrameWhoseCornerDragIsOneStep) {
   EXPECT_NEAR(session.doc().crop.x, 0.01, 1e-9);
 }
 
+TEST_F(DevelopViewTest, CropFrameFollowsTheZoomAndPanOnThePixelsTheEngineCuts) {
+  open(QStringLiteral("/photos/a.jpg"));
+  session.go(EditorDestination::Crop);
+  auto *editor = qobject_cast<CropOverlayView *>(canvas()->layer(CanvasLayer::ToolEditor));
+  ASSERT_TRUE(editor);
+  const QSize photo(int(session.photoWidth()), int(session.photoHeight()));
+  // Its left edge 0.4 of a pixel left of the pixel edge the engine cuts at.
+  const double left = (std::round(0.2 * photo.width()) - 0.4) / photo.width();
+  session.setCrop(bridge::CropM{.x = left, .y = 0.1, .w = 0.5, .h = 0.5});
+  const QRect window = session.doc().crop.pixelWindow(photo);
+  const QSizeF canvasSize(editor->size());
+
+  struct Case {
+    const char *name;
+    double actualScale;  // 0: the fit
+  };
+  for (const Case &c : {Case{"fit", 0}, Case{"100 %", 1}, Case{"800 %", 8}}) {
+    SCOPED_TRACE(c.name);
+    const double zoom = c.actualScale > 0 ? c.actualScale / session.viewportFitScale() : 0;
+    // Panned so that the frame's left edge is 200 points into the canvas.
+    session.viewport().setZoomAndPan(zoom, {});
+    const QRectF centred = session.canvasMap(canvasSize).rect();
+    const double scale = centred.width() / photo.width();
+    session.viewport().setZoomAndPan(zoom, {c.actualScale > 0 ? 200 - (centred.left() + window.left() * scale) : 0, 0});
+    settle();
+    const QRectF shown = session.canvasMap(canvasSize).rect();
+    EXPECT_EQ(editor->imageRect(), shown);
+    const CropFrame frame = CropFrame::of(editor->shownCrop(), editor->imageRect());
+    const QPointF topLeft = shown.topLeft() + QPointF(window.topLeft()) * scale;
+    const QPointF bottomRight =
+        shown.topLeft() + QPointF(window.left() + window.width(), window.top() + window.height()) * scale;
+    EXPECT_NEAR(frame.corners[0].x(), topLeft.x(), 1e-6);
+    EXPECT_NEAR(frame.corners[0].y(), topLeft.y(), 1e-6);
+    EXPECT_NEAR(frame.corners[2].x(), bottomRight.x(), 1e-6);
+    EXPECT_NEAR(frame.corners[2].y(), bottomRight.y(), 1e-6);
+
+    // Drawn there: the photo dimmed just left of the frame's edge, clear
+    // just inside it.
+    QImage drawn(editor->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    editor->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int y = editor->height() / 2;
+    const int edge = int(std::round(topLeft.x()));
+    EXPECT_GT(qAlpha(drawn.pixel(edge - 3, y)), 100) << edge;
+    EXPECT_EQ(qAlpha(drawn.pixel(edge + 3, y)), 0) << edge;
+
+    // A drag of that edge moves it by the pointer's travel at this zoom.
+    if (c.actualScale < 8) continue;
+    const QPoint from(edge, y);
+    QTest::mousePress(editor, Qt::LeftButton, {}, from);
+    QTest::mouseMove(editor, from + QPoint(16, 0));
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, from + QPoint(16, 0));
+    EXPECT_NEAR(session.doc().crop.x * photo.width(), (edge + 16 - shown.left()) / scale, 1e-6);
+  }
+}
+
 TEST_F(DevelopViewTest, HealShowsTheSpotEditorWhichAddsSpotsAndSpeaksTheSelection) {
   open(QStringLiteral("/photos/a.jpg"));
   EXPECT_FALSE(canvas()->layer(CanvasLayer::ToolEditor));

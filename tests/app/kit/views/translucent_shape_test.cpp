@@ -1,7 +1,8 @@
 // Translucent shapes painted through a scratch picture give the pixels of
 // painting them directly: fills and wide outlines exactly, one-pixel
 // outlines but where their pieces meet; at whole and fractional places,
-// turned, at both pixel ratios, over a background that is not one colour.
+// turned, far larger than the picture, at both pixel ratios, over a
+// background that is not one colour.
 
 #include "kit/views/translucent_shape.h"
 
@@ -47,6 +48,10 @@ TEST(TranslucentShapeTest, PaintsTheSamePixelsAsADirectDrawing) {
   QPainterPath ring;
   ring.addRoundedRect(QRectF(30.5, 20.5, 150, 110), 6, 6);
   ring.addEllipse(QPointF(120, 80), 50, 30);
+  // The frame of a photo zoomed far in, so wide that no picture of all of
+  // it can be made: a few of its pixels on the picture.
+  QPainterPath zoomed;
+  zoomed.addRect(QRectF(-3e8 + 0.5, 40.5, 6e8, 100));
   const QColor wash(10, 132, 255, 46);
   const QColor hairline(255, 255, 255, 20);
   const struct {
@@ -70,6 +75,7 @@ TEST(TranslucentShapeTest, PaintsTheSamePixelsAsADirectDrawing) {
        QTransform().translate(120, 80).rotate(7).translate(-120, -80),
        {}},
       {"shape off the edge", tile.translated(-40, 120), Qt::NoPen, wash, {}, {}},
+      {"outline far beyond the picture", zoomed, QPen(hairline, 1), Qt::NoBrush, {}, {}},
   };
   for (const qreal ratio : {1.0, 2.0}) {
     for (const auto &c : cases) {
