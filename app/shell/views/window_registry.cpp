@@ -32,11 +32,12 @@ const WindowRegistry::Scene *sceneOf(const QString &id) {
   return nullptr;
 }
 
-// Wherever the window's focus is, as in a dialog.
+// Wherever the window's focus is, as in a dialog, and when nothing in it
+// takes the focus; not in a sheet of its own.
 void closeOnEscape(QWidget &window) {
   auto *close = new QAction(&window);
   close->setShortcut(QKeySequence::Cancel);
-  close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  close->setShortcutContext(Qt::WindowShortcut);
   QObject::connect(close, &QAction::triggered, &window, &QWidget::close);
   window.addAction(close);
 }

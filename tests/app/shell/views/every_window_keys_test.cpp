@@ -65,32 +65,31 @@ class EveryWindowKeysTest : public ::testing::Test {
   MainWindow *window_ = nullptr;
 };
 
-// The windows with a Close or Done close on Escape wherever their focus is;
-// the main window and the second display stay.
+// The windows with a Close or Done close on Escape wherever their focus is,
+// nowhere too (nothing in Keyboard Shortcuts takes it); the main window and
+// the second display stay.
 TEST_F(EveryWindowKeysTest, EscapeClosesTheWindowsThatAreDoneWith) {
   const struct {
     const char *id;
     bool closes;
   } cases[] = {{"about", true}, {"shortcuts", true}, {"settings", true}, {"second-display", false}, {"main", false}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.id);
-    const QString id = QString::fromLatin1(c.id);
-    QPointer<QWidget> window = app_->windows().open(id);
-    ASSERT_NE(window, nullptr);
-    activate(window);
-    for (QWidget *child : window->findChildren<QWidget *>()) {
-      if (child->isVisible() && (child->focusPolicy() & Qt::TabFocus)) {
-        child->setFocus();
-        break;
+    for (const bool focusNowhere : {false, true}) {
+      SCOPED_TRACE(std::string(c.id) + (focusNowhere ? ", focus nowhere" : ", focus in the window"));
+      const QString id = QString::fromLatin1(c.id);
+      QPointer<QWidget> window = app_->windows().open(id);
+      ASSERT_NE(window, nullptr);
+      activate(window);
+      if (QWidget *focus = QApplication::focusWidget(); focus && focusNowhere) focus->clearFocus();
+      ASSERT_EQ(QApplication::focusWidget() == nullptr, focusNowhere);
+      QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+      if (c.closes) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }, 30000));
+      } else {
+        QTest::qWait(50);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
       }
-    }
-    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
-    if (c.closes) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }, 30000));
-    } else {
-      QTest::qWait(50);
-      ASSERT_TRUE(window);
-      EXPECT_TRUE(window->isVisible());
     }
   }
 }
