@@ -829,7 +829,7 @@ TEST_F(LibraryMenuTest, OpenRecentListsTheRecentItemsUntilCleared) {
 // The folder chooser answers with a second folder.
 // Signed out, the sign-in gate covers the workspace: every command of the
 // menus that reaches photos stands aside, its keys do nothing, and the
-// second display goes.
+// Export sheet and the second display go.
 TEST_F(LibraryMenuTest, BehindTheSignInGateNoCommandReachesAPhoto) {
   open(library().navigationPhotos().front());
   session::EditSession &session = library().session();
@@ -838,10 +838,13 @@ TEST_F(LibraryMenuTest, BehindTheSignInGateNoCommandReachesAPhoto) {
   ASSERT_TRUE(enabled("menu.file.export"));
   QPointer<QWidget> second = app_->windows().open(QStringLiteral("second-display"));
   activate(window_);
+  action("menu.file.export")->trigger();
+  ASSERT_NE(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
 
   app_->auth().signOut();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->workspace()->isVisible(); }, 30000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, 30000));
+  EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
   activate(window_);
   app_->menuState().refreshNow(true);
   // Every item stands aside, but the pickers' choices, which are refused.
