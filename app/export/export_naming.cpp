@@ -33,7 +33,9 @@ std::optional<QString> resolve(const QString &directory, const QString &stem, co
   const bool plainProtected = isProtectedPath(plainPath);
   switch (collision) {
     case ExportCollision::Overwrite:
-      if (!plainProtected) return handOut(plainName, plainPath);
+      // Overwriting replaces what was there before the batch, never a file
+      // the batch wrote itself.
+      if (!plainProtected && !taken.contains(plainName)) return handOut(plainName, plainPath);
       break;
     case ExportCollision::Skip:
       if (plainProtected || clashes(plainName, plainPath)) return std::nullopt;

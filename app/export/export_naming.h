@@ -27,8 +27,10 @@ using ExistsTest = std::function<bool(const QString &path)>;
 // The path to write in `directory`, or nothing when the photo is skipped.
 // `taken` holds the names this batch has handed out (compared exactly) and
 // gains the name returned; `exists` is asked only about names not taken.
-// A name for which `isProtected` answers true is treated as taken under
-// every policy, so overwrite numbers it as rename does.
+// Overwrite replaces files that were on disk before the batch; a name the
+// batch has handed out already is numbered as rename numbers it. A name
+// for which `isProtected` answers true is treated as taken under every
+// policy, so overwrite numbers it too.
 std::optional<QString> resolve(const QString &directory, const QString &stem, const QString &suffix, const QString &ext,
                                ExportCollision collision, QSet<QString> &taken, const ExistsTest &exists,
                                const ExistsTest &isProtected = {});

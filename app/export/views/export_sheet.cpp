@@ -124,7 +124,9 @@ void ExportSheet::refresh() {
 }
 
 void ExportSheet::reject() {
-  if (footer_->line() == ExportSheetFooter::Line::Ready) controller_.dismiss();
+  // Escape is the ready line's "Cancel" and the summary's "Done"; an export
+  // under way takes no key.
+  if (footer_->line() != ExportSheetFooter::Line::Progress) controller_.dismiss();
 }
 
 void ExportSheet::keyPressEvent(QKeyEvent *event) {

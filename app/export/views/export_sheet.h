@@ -39,8 +39,8 @@ class ExportSheet : public QDialog {
   ExportSheetFooter *footer() const { return footer_; }
   kit::SymbolButton *closeButton() const { return close_; }
 
-  // Escape: Cancel on the ready line, nothing while an export runs or its
-  // summary shows.
+  // Escape: "Cancel" on the ready line, "Done" on the summary, nothing
+  // while an export runs.
   void reject() override;
 
  protected:

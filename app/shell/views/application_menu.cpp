@@ -32,7 +32,9 @@ void installApplicationMenu(QMenuBar &bar, VornelApp &app) {
   settings->setShortcut(keySequence(Qt::Key_Comma, ShortcutModifier::Command));
   QAction *quit = menu->addAction(QStringLiteral("Quit Vornel"), &app, [&app] { app.requestQuit(); });
   quit->setObjectName(QStringLiteral("menu.vornel.quit"));
-  quit->setShortcut(keySequence(Qt::Key_Q, ShortcutModifier::Command));
+  quit->setShortcut(quitKeys());
 }
+
+QKeySequence quitKeys() { return keySequence(Qt::Key_Q, ShortcutModifier::Command); }
 
 }  // namespace vornel::shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+
 class QMenuBar;
 
 namespace vornel::shell {
@@ -9,5 +11,8 @@ class VornelApp;
 // The "Vornel" menu: About, the update check, the account's sign-out (only
 // while signed in), Settings and Quit.
 void installApplicationMenu(QMenuBar &bar, VornelApp &app);
+
+// The keys of "Quit Vornel", which quit from every window.
+QKeySequence quitKeys();
 
 }  // namespace vornel::shell

@@ -137,11 +137,9 @@ void RootView::followExportPresentation() {
 
 void RootView::offerCommands(QWidget &sheet) {
   // The sheet is modal and the menus stand aside while it is up, yet the
-  // export command's keys in it present it afresh for the next export, and
-  // the quit command's quit as they do anywhere.
+  // export command's keys in it present it afresh for the next export.
   library::LibraryStore &library = library_;
   offerCommand(sheet, QStringLiteral("menu.file.export"), [&library](QAction &) { library.presentExport(); });
-  offerCommand(sheet, QStringLiteral("menu.vornel.quit"), &QAction::trigger);
 }
 
 void RootView::offerCommand(QWidget &sheet, const QString &name, const std::function<void(QAction &)> &run) {
@@ -165,6 +163,7 @@ QWidget *RootView::launchCover() const { return cover_; }
 bool RootView::eventFilter(QObject *watched, QEvent *event) {
   // A window brought back from being minimised is no new appearance.
   if (watched == workspace_ && event->type() == QEvent::Show && !event->spontaneous()) appear();
+  if (watched == workspace_ && event->type() == QEvent::Hide && !event->spontaneous()) standAsideForTheGate();
   if (watched == windowObject_ && appeared_) {
     if (event->type() == QEvent::WindowActivate) publishFocus(true);
     if (event->type() == QEvent::WindowDeactivate) publishFocus(false);
@@ -208,9 +207,20 @@ void RootView::layOut() {
   window_.setFilmstripVisible(filmstripVisible(current, defaults_.truth(AppStorageKeys::filmstripShown)));
 }
 
-// The menus act on the store and session of the active main window.
+void RootView::standAsideForTheGate() {
+  publishFocus(false);
+  // A running export goes on; only its sheet goes.
+  library_.exportController().dismiss();
+  library_.cancelSyncScopeSheet();
+}
+
+bool RootView::workspaceShown() const { return window_.workspace()->isVisibleTo(&window_); }
+
+// The menus act on the store and session of the active main window, and
+// only while its workspace shows: behind the sign-in gate no command may
+// reach a photo.
 void RootView::publishFocus(bool active) {
-  if (active)
+  if (active && workspaceShown())
     focus_.publish(&library_, &library_.session());
   else
     focus_.publish(nullptr, nullptr);
@@ -219,6 +229,8 @@ void RootView::publishFocus(bool active) {
 void RootView::toggleSidebar() { sidebarState_.toggle(library_.module()); }
 
 void RootView::openHandedOverFiles() {
+  // Behind the sign-in gate they wait for the workspace to show.
+  if (!workspaceShown()) return;
   const QList<QUrl> files = openableFileURLs(delegate_.drainBufferedOpenURLs());
   if (!files.isEmpty()) library_.handleDrop(files);
 }

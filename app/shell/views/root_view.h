@@ -75,6 +75,11 @@ class RootView : public QObject {
   void scheduleLayout();
   void layOut();
   void openHandedOverFiles();
+  // The workspace is in the window, not behind the sign-in gate.
+  bool workspaceShown() const;
+  // The sign-in gate came over the workspace: the menus let go of it and
+  // its sheets go.
+  void standAsideForTheGate();
   void toggleSidebar();
   void publishFocus(bool active);
   void followExportPresentation();

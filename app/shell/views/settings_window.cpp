@@ -7,9 +7,6 @@
 #include "shell/views/general_settings_tab.h"
 #include "shell/views/settings_form.h"
 
-#include <QAction>
-#include <QKeySequence>
-
 namespace vornel::shell {
 
 SettingsWindow::SettingsWindow(account::AuthClient &auth, AppDefaults &defaults, ProofModeLibrary *library,
@@ -31,12 +28,6 @@ SettingsWindow::SettingsWindow(account::AuthClient &auth, AppDefaults &defaults,
   for (int tab = 0; tab < count(); ++tab) page = page.expandedTo(SettingsForm::wholePageSize(widget(tab)));
   for (int tab = 0; tab < count(); ++tab) widget(tab)->setFixedSize(page);
   setFixedSize(minimumSizeHint().expandedTo(sizeHint()));
-  // Escape closes the window, as it closes every dialog of the program.
-  auto *close = new QAction(this);
-  close->setShortcut(QKeySequence::Cancel);
-  close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(close, &QAction::triggered, this, &QWidget::close);
-  addAction(close);
 }
 
 }  // namespace vornel::shell

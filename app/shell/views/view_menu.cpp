@@ -76,9 +76,10 @@ void addModuleItems(QMenu *view, VornelApp &app, MainWindow &window) {
         return focused.library && focused.library->canDevelopContextPhoto() && notTyping(focused);
       },
       [](LibraryStore &library) { library.developContextPhoto(); });
-  QAction *second = menuItem(view, QStringLiteral("menu.view.secondDisplay"), QStringLiteral("Show Second Display"),
-                             {keySequence(Qt::Key_2, command | ShortcutModifier::Option)});
-  QObject::connect(second, &QAction::triggered, &app, [&app] { app.windows().open(QStringLiteral("second-display")); });
+  bindLibraryItem(menuItem(view, QStringLiteral("menu.view.secondDisplay"), QStringLiteral("Show Second Display"),
+                           {keySequence(Qt::Key_2, command | ShortcutModifier::Option)}),
+                  app, window, always,
+                  [&app](LibraryStore &) { app.windows().open(QStringLiteral("second-display")); });
   bindLibraryItem(menuItem(view, QStringLiteral("menu.view.sidebar"), QStringLiteral("Show or Hide Sidebar"),
                            {keySequence(Qt::Key_S, command | ShortcutModifier::Control)}),
                   app, window, always, [](LibraryStore &library) { library.requestSidebarToggle(); });

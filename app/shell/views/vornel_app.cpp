@@ -16,10 +16,12 @@
 #include "library/store/library_store_seams.h"
 #include "shell/models/single_instance.h"
 #include "shell/views/about_window.h"
+#include "shell/views/application_menu.h"
 #include "shell/views/command_palette.h"
 #include "shell/views/main_window.h"
 #include "shell/views/menu_bar.h"
 #include "shell/views/photo_context_menu_view.h"
+#include "shell/views/quit_key.h"
 #include "shell/views/root_view.h"
 #include "shell/views/settings_window.h"
 #include "shell/views/shortcuts_window.h"
@@ -31,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QWindow>
 
@@ -106,12 +109,21 @@ VornelApp::VornelApp(AppDefaults &defaults, account::KeychainBackend &keyring, l
     if (id == QLatin1String("main")) connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);
   });
   connect(qApp, &QGuiApplication::commitDataRequest, this, &VornelApp::commitData);
+  qApp->installEventFilter(new QuitKey(
+      quitKeys(), [this] { requestQuit(); }, this));
+  // Behind the sign-in gate no window shows photos.
+  connect(&auth_, &account::AuthClient::accessStateChanged, this, [this] {
+    if (QWidget *second = windows_.window(QStringLiteral("second-display")); second && !auth_.canEnterApp())
+      second->close();
+  });
 }
 
-// The main window's views hold the library store and its edit session (the
-// canvas detaches its surface from the session as it goes), so the window
-// closes before the store does.
-VornelApp::~VornelApp() { delete mainWindow(); }
+// The windows' views hold the library store and its edit session (the
+// canvas detaches its surface from the session as it goes), so the windows
+// close before the store does.
+VornelApp::~VornelApp() {
+  for (const WindowRegistry::Scene &scene : WindowRegistry::scenes()) delete windows_.window(scene.id);
+}
 
 MainWindow *VornelApp::mainWindow() const {
   return qobject_cast<MainWindow *>(windows_.window(QStringLiteral("main")));
@@ -149,16 +161,21 @@ void VornelApp::listenTo(SingleInstance &instance) {
 
 void VornelApp::requestQuit() {
   if (!agreeToQuit()) return;
-  // The main window closes first, and the sheets over it go with it: a
-  // sheet turns a close of its own into a dismissal, which would stop the
-  // quit. Its going quits.
-  if (MainWindow *window = mainWindow())
-    window->close();
-  else
-    QCoreApplication::quit();
+  // The windows leave the screen at once and every event loop ends, those
+  // of open questions and choosers too, whose callers go back without an
+  // answer; the windows are destroyed with this object, once nothing of
+  // theirs runs. Closing the main window here would delete it under a
+  // question that still holds it, and a sheet would turn a close of its own
+  // into a dismissal.
+  for (QWidget *window : QApplication::topLevelWidgets()) window->hide();
+  QCoreApplication::exit(0);
 }
 
 bool VornelApp::agreeToQuit() {
+  // The quit keys pressed in one of the quit's own questions ask nothing
+  // more.
+  if (askingToQuit_) return false;
+  const QScopedValueRollback asking(askingToQuit_, true);
   // Quitting closes the windows, the main one too: the user who agreed to
   // quit is not asked again as it closes.
   if (!quitAgreed_) quitAgreed_ = delegate_.shouldTerminate() == TerminateReply::Now;

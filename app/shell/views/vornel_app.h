@@ -47,7 +47,8 @@ class VornelApp : public QObject {
   // Takes texts another launch forwarded.
   void listenTo(SingleInstance &instance);
 
-  // Quits unless the quit hook cancels.
+  // Quits unless the quit hook cancels, from whatever window or question
+  // the user is in.
   void requestQuit();
   // Asks the update feed and tells the user what it found.
   void checkForUpdates();
@@ -76,6 +77,7 @@ class VornelApp : public QObject {
   MenuState menuState_;
   QList<QMetaObject::Connection> sessionConnections_;
   bool quitAgreed_ = false;
+  bool askingToQuit_ = false;
 };
 
 }  // namespace vornel::shell

@@ -2,6 +2,7 @@
 
 #include "shell/models/window_placement.h"
 
+#include <QAction>
 #include <QScreen>
 
 #include <vector>
@@ -9,22 +10,43 @@
 namespace vornel::shell {
 
 std::span<const WindowRegistry::Scene> WindowRegistry::scenes() {
+  // The palette answers Escape itself; the second display is a window to
+  // keep, as the main one is.
   static const std::vector<Scene> scenes{
       {QStringLiteral("main"), QStringLiteral("Vornel")},
-      {QStringLiteral("about"), QStringLiteral("About Vornel")},
-      {QStringLiteral("shortcuts"), QStringLiteral("Keyboard Shortcuts")},
+      {QStringLiteral("about"), QStringLiteral("About Vornel"), true},
+      {QStringLiteral("shortcuts"), QStringLiteral("Keyboard Shortcuts"), true},
       {QStringLiteral("command-palette"), QStringLiteral("Command Palette")},
       {QStringLiteral("second-display"), QStringLiteral("Photos on Second Display")},
-      {QStringLiteral("settings"), QStringLiteral("Settings")},
+      {QStringLiteral("settings"), QStringLiteral("Settings"), true},
   };
   return scenes;
 }
 
-QString WindowRegistry::title(const QString &id) {
-  for (const Scene &scene : scenes()) {
-    if (scene.id == id) return scene.title;
+namespace {
+
+const WindowRegistry::Scene *sceneOf(const QString &id) {
+  for (const WindowRegistry::Scene &scene : WindowRegistry::scenes()) {
+    if (scene.id == id) return &scene;
   }
-  return {};
+  return nullptr;
+}
+
+// Wherever the window's focus is, as in a dialog, and when nothing in it
+// takes the focus; not in a sheet of its own.
+void closeOnEscape(QWidget &window) {
+  auto *close = new QAction(&window);
+  close->setShortcut(QKeySequence::Cancel);
+  close->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(close, &QAction::triggered, &window, &QWidget::close);
+  window.addAction(close);
+}
+
+}  // namespace
+
+QString WindowRegistry::title(const QString &id) {
+  const Scene *scene = sceneOf(id);
+  return scene ? scene->title : QString();
 }
 
 WindowRegistry::WindowRegistry(QObject *parent) : QObject(parent) {}
@@ -52,6 +74,7 @@ QWidget *WindowRegistry::open(const QString &id) {
     if (!existing) return nullptr;
     existing->setAttribute(Qt::WA_DeleteOnClose);
     existing->setWindowTitle(title(id));
+    if (const Scene *scene = sceneOf(id); scene && scene->closesOnEscape) closeOnEscape(*existing);
     windows_.insert(id, existing);
     placeOverMainWindow(*existing);
     emit opened(id, existing);

@@ -13,7 +13,8 @@ namespace vornel::shell {
 
 // The application's windows: each id is one window at most. Opening an id
 // whose window is open brings it forward; closing a window destroys it. A
-// new window opens centred on the main window.
+// new window opens centred on the main window. Escape closes the windows
+// that are done with as a dialog is.
 class WindowRegistry : public QObject {
   Q_OBJECT
 
@@ -21,6 +22,7 @@ class WindowRegistry : public QObject {
   struct Scene {
     QString id;
     QString title;
+    bool closesOnEscape = false;
   };
   // "main", "about", "shortcuts", "command-palette", "second-display" and
   // "settings", with their window titles.

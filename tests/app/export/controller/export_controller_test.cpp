@@ -348,6 +348,35 @@ TEST_F(ExportControllerTest, ABatchNeverWritesOverAPhoto) {
   EXPECT_EQ(original.readAll(), "x_graded.jpg");
 }
 
+// Photos of two folders that share names, exported overwriting into one
+// folder: what was there before is replaced, nothing the batch wrote is,
+// and the count said is the count of files written.
+TEST_F(ExportControllerTest, OverwritingKeepsEveryFileTheBatchWroteAndCountsThem) {
+  bound();
+  QDir(dir.path()).mkpath("photos/second");
+  QList<LibraryPhoto> photos{photo("a.jpg"), photo("b.jpg"), photo("c.jpg")};
+  for (const char *name : {"a.jpg", "b.jpg"}) photos.append(photo(QStringLiteral("second/") + name));
+  {
+    QFile before(out("c_graded.jpg"));
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("there before the batch");
+  }
+  ExportOptionsM overwrite;
+  overwrite.collision = ExportCollision::Overwrite;
+  controller.setOptions(overwrite);
+  dialogs->answers = {out()};
+  controller.startBatch(photos);
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(exportedNames(),
+            (QStringList{"a_graded.jpg", "b_graded.jpg", "c_graded.jpg", "a_graded 2.jpg", "b_graded 2.jpg"}));
+  const QStringList written = QDir(out()).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(written.size(), photos.size()) << written.join(", ").toStdString();
+  EXPECT_EQ(library->statuses.last(), (Status{"Exported 5 photos", ToastKind::Celebratory}));
+  QFile replaced(out("c_graded.jpg"));
+  ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(replaced.readAll().startsWith("exported by "));
+}
+
 TEST_F(ExportControllerTest, SkippingEverythingIsStillASuccess) {
   bound();
   const QList<LibraryPhoto> photos{photo("a.jpg"), photo("b.jpg"), photo("c.jpg")};

@@ -172,6 +172,9 @@ TEST_F(ExportSheetTest, TheFooterFollowsASingleExportToItsSummary) {
   QTest::mouseClick(find<QPushButton>("export.reveal"), Qt::LeftButton);
   EXPECT_EQ(library->revealed, QStringList{dir.filePath("Final.jpg")});
   EXPECT_EQ(close->toolTip(), "Close");
+  // Return and Escape are the summary's "Done".
+  QTest::keyClick(sheet.get(), Qt::Key_Return);
+  EXPECT_EQ(controller.presentation().kind, ExportController::Presentation::Kind::None);
 
   // A failure after a success still offers the earlier file.
   controller.presentSingle();
@@ -184,8 +187,6 @@ TEST_F(ExportSheetTest, TheFooterFollowsASingleExportToItsSummary) {
   EXPECT_TRUE(visible("export.reveal"));
 
   QTest::keyClick(sheet.get(), Qt::Key_Escape);
-  EXPECT_EQ(controller.presentation().kind, ExportController::Presentation::Kind::Single);
-  QTest::keyClick(sheet.get(), Qt::Key_Return);
   EXPECT_EQ(controller.presentation().kind, ExportController::Presentation::Kind::None);
 }
 

@@ -827,6 +827,55 @@ TEST_F(LibraryMenuTest, OpenRecentListsTheRecentItemsUntilCleared) {
 }
 
 // The folder chooser answers with a second folder.
+// Signed out, the sign-in gate covers the workspace: every command of the
+// menus that reaches photos stands aside, its keys do nothing, and the
+// Export sheet and the second display go.
+TEST_F(LibraryMenuTest, BehindTheSignInGateNoCommandReachesAPhoto) {
+  open(library().navigationPhotos().front());
+  session::EditSession &session = library().session();
+  const bridge::EditDoc before = session.doc();
+  ASSERT_TRUE(enabled("menu.develop.rotateRight"));
+  ASSERT_TRUE(enabled("menu.file.export"));
+  QPointer<QWidget> second = app_->windows().open(QStringLiteral("second-display"));
+  activate(window_);
+  action("menu.file.export")->trigger();
+  ASSERT_NE(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
+
+  app_->auth().signOut();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->workspace()->isVisible(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, 30000));
+  EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
+  activate(window_);
+  app_->menuState().refreshNow(true);
+  // Every item stands aside, but the pickers' choices, which are refused.
+  const auto grid = [&] {
+    return std::tuple{library().gridFilter(), library().gridSort(), library().gridMinimumRating()};
+  };
+  const auto gridBefore = grid();
+  QList<const QMenu *> menus;
+  for (const char *name : {"menu.file", "menu.edit", "menu.view", "menu.photo", "menu.develop"})
+    menus.append(menu(name));
+  while (!menus.isEmpty()) {
+    const QMenu *shown = menus.takeFirst();
+    for (QAction *item : shown->actions()) {
+      if (item->menu()) {
+        menus.append(item->menu());
+      } else if (!item->isSeparator() && item->isEnabled()) {
+        EXPECT_NE(item->actionGroup(), nullptr) << shown->title().toStdString() << " › " << item->text().toStdString();
+        if (item->actionGroup()) item->trigger();
+      }
+    }
+  }
+  EXPECT_EQ(grid(), gridBefore);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_BracketRight, Qt::ControlModifier);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(session.doc(), before);
+  EXPECT_EQ(library().exportController().presentation().kind, exporting::ExportController::Presentation::Kind::None);
+  EXPECT_EQ(app_->windows().window(QStringLiteral("second-display")), nullptr);
+}
+
 class ChosenFolder : public library::AddFolderPanel {
  public:
   explicit ChosenFolder(QString path) : path_(std::move(path)) {}

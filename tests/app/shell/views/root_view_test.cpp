@@ -335,7 +335,7 @@ TEST_F(RootViewTest, EscapeAndQuitReachThroughTheExportSheet) {
   QTimer::singleShot(0, sheet, [sheet] { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(app_->mainWindow(), nullptr);
+  EXPECT_FALSE(app_->mainWindow()->isVisible());
 }
 
 // The folder the user would choose for an export.

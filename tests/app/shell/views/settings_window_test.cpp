@@ -113,24 +113,6 @@ TEST_F(SettingsWindowTest, EveryTabShowsWhole) {
   }
 }
 
-// Escape closes the window, wherever its focus is, as it closes every dialog.
-TEST_F(SettingsWindowTest, EscapeClosesTheWindow) {
-  auto client = makeClient();
-  SettingsWindow window(*client, defaults_, nullptr);
-  for (const char *focus : {"settings.general.canvasSurround", "settings.export.quality"}) {
-    SCOPED_TRACE(focus);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
-    QWidget *control = find<QWidget>(window, focus);
-    for (int tab = 0; tab < window.count(); ++tab)
-      if (window.widget(tab)->isAncestorOf(control)) window.setCurrentIndex(tab);
-    control->setFocus();
-    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30000));
-  }
-}
-
 TEST_F(SettingsWindowTest, ControlsWriteAtOnceAndFollowOtherWindows) {
   auto client = makeClient();
   SettingsWindow first(*client, defaults_, nullptr);
