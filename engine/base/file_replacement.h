@@ -35,8 +35,6 @@ namespace vornel::files {
 // cannot take them all.
 using ContentWriter = std::function<bool(int file)>;
 
-enum class FileTimes { renew, keep };
-
 // Replaces the contents of the file at `path`, a new file where there is
 // none, by one of the two ways above; on any failure the old file keeps its
 // bytes. The contents are written into an unnamed file in the target's

@@ -15,6 +15,10 @@
 
 namespace vornel::files {
 
+// Whether a written file takes the time of the write, or keeps the access
+// and modification times it had.
+enum class FileTimes { renew, keep };
+
 // Writes every byte, going on after short writes: at `at` when given (the
 // file's own offset stays where it was), else at the file's offset. false
 // with errno set (a write that takes nothing is ENOSPC).

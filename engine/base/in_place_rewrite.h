@@ -7,7 +7,7 @@
 // on disk, so that a kill at any moment loses nothing.
 
 #include "base/file_likeness.h"
-#include "base/file_replacement.h"
+#include "base/file_writing.h"
 
 #include <sys/types.h>
 
