@@ -70,17 +70,6 @@ bool abandoned(int file, const struct stat &status, std::time_t now) {
   return age >= unlockable_leftover_age;
 }
 
-// What failed, as errno tells it; a writer that failed without saying why
-// still failed.
-int failure() { return errno != 0 ? errno : EIO; }
-
-// What failed in the folder: a refusal there is EPERM, as a sticky folder's
-// is, so that it tells apart from the file's own (EACCES).
-int folder_failure() {
-  const int error = failure();
-  return error == EACCES ? EPERM : error;
-}
-
 void remove_if_abandoned(int folder, const char *name, std::time_t now) {
   const int file = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0) return;
@@ -164,11 +153,11 @@ int put_by_rename(const std::string &target, Temporary &temporary, bool replacin
   // made by someone else meanwhile is replaced as any existing file, unless
   // this is a copy.
   if (!replacing) {
-    if (temporary.name_as(target)) return sync_folder(folder) ? 0 : failure();
+    if (temporary.name_as(target)) return sync_folder(folder) ? 0 : last_failure();
     if (errno != EEXIST || existing == Existing::refuse) return folder_failure();
   }
   if (!temporary.put_over(target)) return folder_failure();
-  return sync_folder(folder) ? 0 : failure();
+  return sync_folder(folder) ? 0 : last_failure();
 }
 
 // Writes the file named `target` (not a link) in one of the two ways.
@@ -185,7 +174,7 @@ int put_file(const std::string &target, const ContentWriter &write, const std::o
   const bool replacing = like && existing == Existing::replace;
   const bool in_place = replacing && (like->status.st_nlink > 1 || !keeps_owner(like->status));
   errno = 0;
-  if (!write(temporary.fd())) return failure();
+  if (!write(temporary.fd())) return last_failure();
   if (in_place) return replacements_abandoned() ? ECANCELED : rewrite_in_place(target, temporary.fd(), *like, times);
   if (like) {
     // After the last write, which would clear a set-user bit and renew the
@@ -196,7 +185,7 @@ int put_file(const std::string &target, const ContentWriter &write, const std::o
       ::futimens(temporary.fd(), kept);
     }
   }
-  if (::fsync(temporary.fd()) != 0) return failure();
+  if (::fsync(temporary.fd()) != 0) return last_failure();
   return put_by_rename(target, temporary, replacing, existing);
 }
 

@@ -81,6 +81,13 @@ bool write_all(int file, const void *bytes, std::size_t size, std::optional<off_
   return true;
 }
 
+int last_failure() { return errno != 0 ? errno : EIO; }
+
+int folder_failure() {
+  const int error = last_failure();
+  return error == EACCES ? EPERM : error;
+}
+
 ssize_t read_some(int file, void *bytes, std::size_t size, off_t at) {
   for (;;) {
     const ssize_t got = ::pread(file, bytes, size, at);

@@ -24,6 +24,14 @@ enum class FileTimes { renew, keep };
 // with errno set (a write that takes nothing is ENOSPC).
 bool write_all(int file, const void *bytes, std::size_t size, std::optional<off_t> at = std::nullopt);
 
+// What failed, as errno tells it; a call that failed without saying why
+// still failed (EIO).
+int last_failure();
+// The same for a call on a folder (creating, naming, renaming a file there):
+// a refusal there is EPERM, as a sticky folder's is, so that it tells apart
+// from the file's own (EACCES).
+int folder_failure();
+
 // Reads up to `size` bytes at `at`: the count (0 at the end), or -1 with
 // errno set.
 ssize_t read_some(int file, void *bytes, std::size_t size, off_t at);

@@ -32,8 +32,6 @@ struct Backup {
   off_t old_size = 0;
 };
 
-int failure() { return errno != 0 ? errno : EIO; }
-
 // Whether `fd` is the file `path` names, not a link to it.
 bool names_file(const std::string &path, int fd) {
   struct stat named {};
@@ -76,24 +74,24 @@ std::optional<BackupRecord> record_for(const std::string &target, const struct s
 int make_backup(const std::string &target, int file, const struct stat &status, int fresh, Backup &backup) {
   const std::string folder = folder_of(target);
   std::optional<BackupRecord> record = record_for(target, status, fresh);
-  if (!record) return failure();
+  if (!record) return last_failure();
   // Readable by its writer alone: the file's access list may shut out
   // people its mode lets in. A list the folder's default gives the new file
   // is masked down to nothing by its mode, and goes too.
   Temporary temporary;
-  if (!temporary.open(folder, 0600)) return errno == EACCES ? EPERM : failure();  // the folder's refusal
+  if (!temporary.open(folder, 0600)) return folder_failure();
   ::fremovexattr(temporary.fd(), "system.posix_acl_access");
   const auto old_at = static_cast<off_t>(backup_record_text(*record).size());
   const off_t copied = copy_bytes(file, 0, temporary.fd(), old_at);
-  if (copied < 0) return failure();
+  if (copied < 0) return last_failure();
   record->old_size = copied;
   const std::string text = backup_record_text(*record);
-  if (!write_all(temporary.fd(), text.data(), text.size(), 0) || ::fsync(temporary.fd()) != 0) return failure();
+  if (!write_all(temporary.fd(), text.data(), text.size(), 0) || ::fsync(temporary.fd()) != 0) return last_failure();
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     const std::string path = folder + "/" + unique_entry_name(backup_suffix);
     if (!temporary.name_as(path)) {
       if (errno == EEXIST) continue;
-      return errno == EACCES ? EPERM : failure();
+      return folder_failure();
     }
     backup.file.fd = temporary.release();
     backup.path = path;
@@ -102,7 +100,7 @@ int make_backup(const std::string &target, int file, const struct stat &status, 
     // Without its name on disk, a crash could leave a damaged file and no
     // backup.
     if (sync_folder(folder)) return 0;
-    const int failed = failure();
+    const int failed = last_failure();
     ::unlink(path.c_str());
     return failed;
   }
@@ -182,7 +180,7 @@ int rewrite_in_place(const std::string &target, int fresh, const FileLikeness &l
   const Descriptor file(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.fd < 0) return errno == EPERM ? EACCES : errno;
   struct stat status {};
-  if (::fstat(file.fd, &status) != 0) return failure();
+  if (::fstat(file.fd, &status) != 0) return last_failure();
   const RewriteUnderWay under_way;
   Backup backup;
   if (const int failed = make_backup(target, file.fd, status, fresh, backup); failed != 0) return failed;
@@ -198,8 +196,8 @@ int rewrite_in_place(const std::string &target, int fresh, const FileLikeness &l
     const struct timespec kept[2] = {like.status.st_atim, like.status.st_mtim};
     ::futimens(file.fd, kept);
   }
-  if (whole && ::fsync(file.fd) == 0) return remove_backup(backup.path, backup.file.fd) ? 0 : failure();
-  const int failed = replacements_abandoned() ? ECANCELED : failure();
+  if (whole && ::fsync(file.fd) == 0) return remove_backup(backup.path, backup.file.fd) ? 0 : last_failure();
+  const int failed = replacements_abandoned() ? ECANCELED : last_failure();
   // Where the old bytes cannot go back whole, the backup stays for the next
   // write into the folder to put them back.
   if (!touched || put_back(backup.file.fd, backup.old_at, backup.old_size, file.fd))
