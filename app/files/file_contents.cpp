@@ -64,6 +64,8 @@ bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *fail
       path, [bytes](int file) { return writeAllBytes(file, bytes); }, failure, times);
 }
 
+void settleBeforeRewrite(const QString &path) { files::settle_leftovers(QFile::encodeName(path).toStdString()); }
+
 void quitWithoutWaitingForWrites() { quittingWithoutWaiting = true; }
 
 bool quittingWithoutWaitingForWrites() { return quittingWithoutWaiting; }

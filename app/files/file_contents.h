@@ -13,20 +13,25 @@ namespace vornel::bridge {
 // regular file; `failure` then says why in words.
 std::optional<QByteArray> readWholeFile(const QString &path, QString *failure = nullptr);
 
-// Replaces the file in one step: readers see the old file or the new one,
-// never a part. The bytes go to an unnamed file in the target's folder, which
-// is written whole, flushed to disk and given a name only then, every step
-// checked, and is renamed over the target at once; on any failure the target
-// is left exactly as it was, and a kill at any moment leaves nothing else in
-// the folder (where the file system has no unnamed files, a hidden temporary
-// file that a later write into the folder removes). The file that replaces an
-// existing target is like it in all but its bytes: its owner and group where
-// the process may give them, its extended attributes (the desktop's tags and
-// comments, the access list) and its permissions, never granting anyone more
-// than before. A symbolic link is written through, not replaced.
-// `failure` gets the reason in words when it fails, and errno holds it. With
-// FileTimes::Keep the new file takes the old one's access and modification
-// times.
+// Replaces the file's contents, every step checked, and on any failure the
+// target is left exactly as it was (files::replace_file). A file the user
+// owns and that has no other name is replaced whole: the bytes go to an
+// unnamed file in the target's folder, which is written whole, flushed to
+// disk and only then renamed over the target, so readers see the old file
+// or the new one and a kill leaves nothing else in the folder (where the file
+// system has no unnamed files, a hidden temporary file that a later write
+// into the folder removes). Another user's file, one whose group the user is
+// not in and one with other hard links are rewritten in place, so that they
+// stay their owner's with every name: their old bytes are kept in a hidden
+// backup beside them until the new ones are on disk, readers may see the new
+// bytes over a part of the old meanwhile, and a backup a kill left is put
+// back by a later write into the folder. Either way the file keeps its owner
+// and group where the process may give them, its extended attributes (the
+// desktop's tags and comments, the access list) and its permissions, never
+// granting anyone more than before. A symbolic link is written through, not
+// replaced. `failure` gets the reason in words when it fails, and errno
+// holds it. With FileTimes::Keep the file keeps its access and modification
+// times, unless someone other than its owner rewrites it in place.
 enum class FileTimes { Renew, Keep };
 bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *failure = nullptr,
                         FileTimes times = FileTimes::Renew);
@@ -42,14 +47,20 @@ bool replaceFileWith(const QString &path, const std::function<bool(int file)> &w
 // times). `failure` gets the reason in words when it fails.
 bool copyFileAlike(const QString &source, const QString &destination, QString *failure = nullptr);
 
+// Settles what a kill left of a rewrite in place in the file's folder, when
+// the folder is due for a look (files::settle_leftovers): called before a
+// file is read to make its new bytes from the old.
+void settleBeforeRewrite(const QString &path);
+
 // The user quit without waiting for the writes under way: the program ends
 // without waiting for the threads still writing, once it has saved its own
 // settings and given those writes up (abandonFileWrites).
 void quitWithoutWaitingForWrites();
 bool quittingWithoutWaitingForWrites();
 // Every replacement under way or asked for later fails with ECANCELED and
-// leaves its file as it was, and no temporary file of theirs stays in a
-// folder. Their threads may go on writing into files without a name.
+// leaves its file as it was (files::abandon_replacements); the calling
+// thread touches no file. What their threads leave unfinished is removed or
+// put back by a later write into its folder, as after a kill.
 void abandonFileWrites();
 
 // Writes every byte into the open file, going on after short writes; false,

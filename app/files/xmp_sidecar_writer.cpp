@@ -49,6 +49,8 @@ std::optional<PhotoCullState> sidecarMarks(const QByteArray &existing) {
 MarkWrite serializedMarkWrite(const QString &filePath, const std::function<MarkWrite()> &write) {
   MarkWrite outcome;
   runSerializedWrite(filePath, [&] {
+    // The new bytes are made from the file's own.
+    settleBeforeRewrite(filePath);
     outcome = write();
     return outcome.stored();
   });

@@ -3,6 +3,24 @@
 // Files replaced whole, and nothing of ours left in a folder after a kill.
 // One mechanism for every file the program writes beside the user's own:
 // photos carrying marks, XMP sidecars, exports, settings and edits.
+//
+// replace_file writes a file one of two ways, chosen by what keeps the file
+// the same file:
+// - a new file renamed over the old one, where the process can give the new
+//   file the old one's owner and group and the old one has no other name:
+//   readers see the old file or the new one, never a part, and a kill at any
+//   moment leaves the old one;
+// - in place (in_place_rewrite.h), for another user's file the process may
+//   write, one whose group it may not give, or one with other hard links:
+//   the old bytes are first kept in a backup beside it, and then the new
+//   ones written into the file itself, so that it keeps its owner, group,
+//   attributes and every name. Readers may see a part of the new bytes
+//   over the old while it is written; a kill leaves the file with its old
+//   bytes, its new ones, or new ones over a part of the old with the backup
+//   beside it, which the next sweep of the folder puts back.
+// Both stand on the writer's own temporary files (file_writing.h).
+
+#include "base/file_writing.h"
 
 #include <cstddef>
 #include <ctime>
@@ -17,26 +35,32 @@ namespace vornel::files {
 // cannot take them all.
 using ContentWriter = std::function<bool(int file)>;
 
-enum class FileTimes { renew, keep };
-
-// Replaces the file at `path` in one step: readers see the old file or the
-// new one, never a part, and on any failure the old file stays byte for byte.
-// The contents are written into an unnamed file in the target's folder, which
-// gets a name only once it is whole and flushed to disk: the target's own
-// when there is none yet, else a temporary one that is renamed over the
-// target at once. A kill before then leaves nothing in the folder. Where
-// the file system has no unnamed files, the contents go to a hidden file
-// named as temporary_name_matches() recognises. A symbolic link is written
-// through, not replaced. A new file gets 0666 less the umask; the file that
-// replaces an existing one is like it in all but its bytes (take_likeness:
-// its owner and group where the process may give them, its extended
-// attributes and access list, its mode, never granting more than before),
-// and with FileTimes::keep it keeps its access and modification times. The
-// name is replaced, not the file: other hard links to it keep the old
-// bytes. The first write into a folder, and the first after a while, removes
-// the leftovers of earlier, killed writes there
-// (remove_leftover_temporaries). Answers 0, or the errno of what failed.
+// Replaces the contents of the file at `path`, a new file where there is
+// none, by one of the two ways above; on any failure the old file keeps its
+// bytes. The contents are written into an unnamed file in the target's
+// folder, which gets a name only once it is whole and flushed to disk: the
+// target's own when there is none yet, else a temporary one that is renamed
+// over the target at once (or whose bytes go into the target in place).
+// Where the file system has no unnamed files, the contents go to a hidden
+// file named as temporary_name_matches() recognises. A symbolic link is
+// written through, not replaced. A new file gets 0666 less the umask; the
+// file that replaces an existing one is like it in all but its bytes
+// (take_likeness: its owner and group where the process may give them, its
+// extended attributes and access list, its mode, never granting more than
+// before), and with FileTimes::keep it keeps its access and modification
+// times, except where a file is rewritten in place by someone other than its
+// owner: only the owner may set them, and the file takes the time of the
+// write. A file the user may not write, an immutable one and an append-only
+// one are refused as the file's (EACCES). The first write into a folder, and
+// the first after a while, sweeps it first (settle_leftovers). Answers 0, or
+// the errno of what failed; ECANCELED once the program gave its writes up.
 int replace_file(const std::string &path, const ContentWriter &write, FileTimes times = FileTimes::renew);
+
+// Sweeps the folder of the file at `path` when it is due (sweep_leftovers),
+// so that a rewrite in place a kill cut short is put right before the file
+// is read. A caller that makes a file's new bytes from its old ones calls it
+// before reading them; replace_file calls it too.
+void settle_leftovers(const std::string &path);
 
 // What a replacement's refusal of permission says, in the program's words:
 // EACCES is the file's own (the user may not write it), EPERM its folder's
@@ -44,7 +68,7 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // for any other answer.
 std::optional<std::string_view> refusal_text(int answer);
 
-// Writes a copy of the file `source` at `destination` in the same one step,
+// Writes a copy of the file `source` at `destination` by the new file's way,
 // under a name nothing holds yet (EEXIST otherwise). The copy is like the
 // source in all but its name, as a replacement is like the file it
 // replaces, its access and modification times too. Only a regular file is
@@ -54,29 +78,27 @@ int copy_file(const std::string &source, const std::string &destination);
 
 // Gives up every replacement under way and refuses every later one, for a
 // program that ends without waiting for its writes: one that has not yet put
-// its file in place answers ECANCELED and leaves the old file as it was, and
-// the temporary names of all of them are removed. Returns once no replacement
-// can still put a file in place; their threads may go on writing into files
-// that no longer have a name.
+// its file in place answers ECANCELED and leaves the old file as it was; a
+// file being rewritten in place gets its old bytes back from its writer's
+// own thread, which this waits for a fraction of a second at most. The
+// calling thread makes no call on any file, so that a disk that answers late
+// or never keeps no program from ending: a named temporary or a backup its
+// writer had no time to remove is a leftover, as after a kill, which a later
+// sweep of its folder settles.
 void abandon_replacements();
 
-// Writes every byte, going on after short writes; false with errno set (a
-// write that takes nothing is ENOSPC).
-bool write_all(int file, const void *bytes, std::size_t size);
-
-// Whether a name in a folder is one of our temporary files: ".vornel-", 16
-// lowercase letters or digits, ".tmp".
-bool temporary_name_matches(std::string_view name);
-
-// Removes our temporary files from `folder` that no writer is still working
-// on: the running user's own (another user's are theirs to clean), whose
-// lock is free (a killed writer's lock goes with it), and whose status last
-// changed a minute before `now` or earlier, so that a writer that has just
-// created its file and not yet locked it keeps it. The modification time
-// says nothing here: a writer sets the old file's back on its copy before
-// the rename. Where the file system cannot lock files, only those an hour
-// old or older go. Anything else in the folder is left alone, whatever its
-// name.
-void remove_leftover_temporaries(const std::string &folder, std::time_t now = std::time(nullptr));
+// Looks through `folder` for what killed writers left:
+// - removes our temporary files that no writer is still working on: the
+//   running user's own (another user's are theirs to clean) with no other
+//   name, whose lock is free (a killed writer's lock goes with it), and
+//   whose status last changed a minute before `now` or earlier, so that a
+//   writer that has just created its file and not yet locked it keeps it.
+//   The modification time says nothing here: a writer sets the old file's
+//   back on its copy before the rename. Where the file system cannot lock
+//   files, only those an hour old or older go;
+// - settles the backups of rewrites in place cut short
+//   (settle_leftover_backups).
+// Anything else in the folder is left alone, whatever its name.
+void sweep_leftovers(const std::string &folder, std::time_t now = std::time(nullptr));
 
 }  // namespace vornel::files

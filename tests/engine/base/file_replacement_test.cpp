@@ -1,10 +1,15 @@
 #include "base/file_replacement.h"
 
+#include "base/in_place_rewrite.h"
+
 #include "access_list_fixture.h"
+#include "writer_fixture.h"
 #include "support/test_paths.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -23,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <future>
 #include <map>
 #include <random>
@@ -36,17 +42,15 @@ namespace vornel::files {
 namespace {
 
 using namespace test_lists;
+using test::access_list_attribute;
+using test::as_nobody;
+using test::folder_entries;
+using test::other_user;
+using test::other_users_group;
+using test::set_attribute;
+using test::write_text;
 
 namespace fs = std::filesystem;
-
-// Everything `ls -a` shows but "." and "..".
-std::set<std::string> folder_entries(const fs::path &folder) {
-  std::set<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-void write_text(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(FileReplacement, AWriterKilledHalfWayLeavesTheOldFileAndNothingElse) {
   struct Case {
@@ -91,8 +95,6 @@ void set_back_times(const fs::path &path, std::time_t seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-constexpr uid_t other_user = 65534;  // nobody
-constexpr gid_t other_users_group = 65534;
 constexpr gid_t users_group = 100;
 constexpr std::time_t a_year = 365 * 24 * 3600;
 
@@ -144,7 +146,7 @@ TEST(FileReplacement, TheSweepRemovesOnlyTheUsersOwnAbandonedLeftovers) {
     }
     set_back_times(path, c.modifiedAgo);
 
-    remove_leftover_temporaries(folder.string(), ::time(nullptr) + c.changedAgo);
+    sweep_leftovers(folder.string(), ::time(nullptr) + c.changedAgo);
 
     const std::set<std::string> left = folder_entries(folder);
     EXPECT_EQ(left.count(c.name) == 0, c.removed);
@@ -234,12 +236,6 @@ FileLook look_of(const fs::path &path) {
   return look;
 }
 
-constexpr const char *access_list_attribute = "system.posix_acl_access";
-
-void set_attribute(const fs::path &path, const char *name, const std::string &value) {
-  ASSERT_EQ(::setxattr(path.c_str(), name, value.data(), value.size(), 0), 0) << name << ": " << std::strerror(errno);
-}
-
 // The desktop's tags, rating and comment, and an access list that lets one
 // more user read (and write, where the mask allows).
 void give_desktop_attributes(const fs::path &path, std::uint32_t mask) {
@@ -319,23 +315,6 @@ TEST(FileReplacement, TheNewFileIsLikeTheOneItReplacesInAllButItsBytes) {
 
 constexpr gid_t shared_group = 4242;  // a family's or studio's, which nobody may be in
 
-// Runs `work` in a child process as nobody, a member of `groups`; its answer
-// (an errno), or -1 when it could not become nobody or did not end.
-int as_nobody(const std::vector<gid_t> &groups, const std::function<int()> &work) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::setgroups(groups.size(), groups.data()) != 0 ||
-        ::setresgid(other_users_group, other_users_group, other_users_group) != 0 ||
-        ::setresuid(other_user, other_user, other_user) != 0)
-      ::_exit(255);
-    ::_exit(work());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-  return WEXITSTATUS(status);
-}
-
 // The attribute only root may read or set: a replacement by another user
 // could never carry it over.
 constexpr const char *trusted_attribute = "trusted.vornel-test";
@@ -392,19 +371,76 @@ TEST(FileReplacement, AnotherUsersPhotoIsRewrittenOnlyWhereTheyMayWriteItAndStay
                                  {mask_entry, 6, no_id},
                                  {others_entry, c.mode & 7, no_id}}));
     if (c.nobodysListEntry != 0 && !lists) continue;
+    set_back_times(photo, a_year);
     const FileLook before = look_of(photo);
     const std::vector<gid_t> groups = c.member ? std::vector<gid_t>{shared_group} : std::vector<gid_t>{};
 
+    // Asked to keep the times, as a mark is.
     const int answer = as_nobody(groups, [&photo] {
-      return replace_file(photo.string(), [](int file) { return write_all(file, "marked by B", 11); });
+      return replace_file(
+          photo.string(), [](int file) { return write_all(file, "marked by B", 11); }, FileTimes::keep);
     });
 
     EXPECT_EQ(answer, c.answer) << std::strerror(answer);
     FileLook after = look_of(photo);
-    after.modified = before.modified;  // a writer that is not the owner cannot set the times back
+    // Only a file's owner may set its times: another user's rewrite in place
+    // gives it the time of the write.
+    if (answer == 0 && c.owner != other_user) {
+      EXPECT_GT(after.modified, before.modified + a_year / 2) << "the time the photo was rewritten";
+      after.modified = before.modified;
+    }
     expect_alike(before, after);
     EXPECT_EQ(test::read_file(photo), c.answer == 0 ? "marked by B" : "A's photo");
     EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
+  }
+}
+
+// Sets or clears an inode flag (immutable, append-only) on the file at
+// `path`; false where the file system or the process may not.
+bool set_inode_flag(const fs::path &path, int flag, bool on) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  const bool set = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags = on ? flags | flag : flags & ~flag, ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0);
+  if (file >= 0) ::close(file);
+  return set;
+}
+
+TEST(FileReplacement, ARefusalIsTheFilesWhereTheFileIsTheCauseAndALongNameIsNone) {
+  struct Case {
+    const char *name;
+    int flag;         // FS_IMMUTABLE_FL, FS_APPEND_FL or none
+    bool hardLinked;  // rewritten in place
+    std::size_t nameLength;
+    int answer;
+  };
+  const Case cases[] = {
+      {"an immutable photo", FS_IMMUTABLE_FL, false, 12, EACCES},
+      {"an immutable hard-linked photo", FS_IMMUTABLE_FL, true, 12, EACCES},
+      {"an append-only photo", FS_APPEND_FL, false, 12, EACCES},
+      {"an append-only hard-linked photo", FS_APPEND_FL, true, 12, EACCES},
+      {"a hard-linked photo with a name of 241 bytes", 0, true, 241, 0},
+      {"a hard-linked photo with a name of 255 bytes", 0, true, 255, 0},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(("refusal " + std::to_string(row++)).c_str());
+    const fs::path photo = folder / (std::string(c.nameLength - 4, 'p') + ".JPG");
+    write_text(photo, "the photo as it was");
+    if (c.hardLinked) fs::create_hard_link(photo, folder / "link.jpg");
+    if (c.flag != 0 && !set_inode_flag(photo, c.flag, true)) {
+      std::cout << "skipped: the file system or the process sets no such attribute\n";
+      continue;
+    }
+
+    const int answer = replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); });
+
+    if (c.flag != 0) set_inode_flag(photo, c.flag, false);
+    EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    if (c.answer == EACCES) EXPECT_EQ(refusal_text(answer), "Vornel isn’t allowed to write this file");
+    EXPECT_EQ(test::read_file(photo), c.answer == 0 ? "marked" : "the photo as it was");
+    EXPECT_EQ(folder_entries(folder).size(), c.hardLinked ? 2u : 1u);
   }
 }
 
@@ -459,16 +495,20 @@ TEST(FileReplacement, KillsDuringEitherWayOfWritingLoseNothing) {
       }
       // Anywhere in a write, or between two; a rewrite in place once its
       // backup is there, when its photo takes the new bytes.
-      const fs::path backup = folder / ".IMG_0042.JPG.vornel-backup";
-      for (int wait = 0; c.hardLinked && !fs::exists(backup) && wait < 10000; ++wait)
+      const auto backed_up = [&folder] {
+        const std::set<std::string> names = folder_entries(folder);
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string &name) { return backup_name_matches(name); });
+      };
+      for (int wait = 0; c.hardLinked && !backed_up() && wait < 10000; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 20000)(random)));
       ::kill(child, SIGKILL);
       ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-      if (fs::exists(backup)) ++killedMidRewrite;
+      if (backed_up()) ++killedMidRewrite;
 
       // What the next start finds: a killed rewrite's backup goes back in.
-      remove_leftover_temporaries(folder.string(), ::time(nullptr) + 120);
+      sweep_leftovers(folder.string(), ::time(nullptr) + 120);
       const std::string left = test::read_file(photo);
       EXPECT_TRUE(left == old_bytes || left == new_bytes) << "a photo of " << left.size() << " bytes";
       const std::set<std::string> names =
@@ -518,9 +558,9 @@ TEST(FileReplacement, AbandonedReplacementsLeaveEveryFileAsItWas) {
   EXPECT_EQ(test::read_file(photo), "the photo as it was");
 }
 
-// Quitting without waiting while a photo is being rewritten in place: once
-// abandon_replacements() returns, the photo has its old bytes again and its
-// backup is gone, though its writer had put new bytes into part of it.
+// Quitting without waiting while a photo is being rewritten in place: its
+// writer, which had put new bytes into part of it, puts its old bytes back
+// and removes its backup.
 TEST(FileReplacement, AbandoningPutsTheOldBytesBackIntoAPhotoRewrittenInPlace) {
   const fs::path folder = test::scratch_dir("abandoned in place");
   const fs::path photo = folder / "IMG_0042.JPG";
@@ -542,9 +582,9 @@ TEST(FileReplacement, AbandoningPutsTheOldBytesBackIntoAPhotoRewrittenInPlace) {
     char first = 'o';
     while (first == 'o') ::pread(file, &first, 1, 0);
     abandon_replacements();
-    const std::string left = test::read_file(photo);
-    const bool backup_left = fs::exists(folder / ".IMG_0042.JPG.vornel-backup");
     writer.join();
+    const std::string left = test::read_file(photo);
+    const bool backup_left = folder_entries(folder).size() != 2;
     const int answer = answered.get_future().get();
     if (answer != ECANCELED) ::_exit(1);
     ::_exit(left == old_bytes && !backup_left ? 0 : 2);

@@ -1,0 +1,300 @@
+#include "base/backup_record.h"
+
+#include "base/file_writing.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace vornel::files {
+
+namespace {
+
+constexpr std::string_view first_line = "Vornel backup 1\n";
+constexpr std::string_view new_blocks_label = "new blocks: ";
+constexpr std::string_view check_label = "check: ";
+constexpr std::size_t hash_digits = 16;
+constexpr std::string_view hex_digits = "0123456789abcdef";
+// The record's lines before the block hashes: a name of 255 bytes escaped
+// whole, and the numbers.
+constexpr std::size_t head_limit = 4096;
+// Blocks are compared a run at a time.
+constexpr std::size_t run_blocks = 256;
+
+std::uint64_t turned(std::uint64_t value, int by) { return (value << by) | (value >> (64 - by)); }
+
+// Tells blocks apart; no secret is needed: only the running user can make a
+// backup that is trusted, and whoever else may write the file could write
+// any bytes into it anyway.
+std::uint64_t block_hash(const unsigned char *bytes, std::size_t size) {
+  constexpr std::uint64_t k1 = 0x9E3779B185EBCA87ULL;
+  constexpr std::uint64_t k2 = 0xC2B2AE3D27D4EB4FULL;
+  constexpr std::uint64_t k3 = 0x165667B19E3779F9ULL;
+  std::uint64_t hash = k3 ^ size;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, 8);
+    hash ^= turned(word * k2, 31) * k1;
+    hash = turned(hash, 27) * k1 + k3;
+  }
+  for (; at < size; ++at) hash = turned(hash ^ (bytes[at] * k3), 11) * k1;
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdULL;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ULL;
+  return hash ^ (hash >> 33);
+}
+
+std::uint64_t text_hash(std::string_view text) {
+  return block_hash(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+}
+
+void append_hex(std::string &text, std::uint64_t value) {
+  for (int shift = 60; shift >= 0; shift -= 4) text += hex_digits[(value >> shift) & 0xf];
+}
+
+std::optional<std::uint64_t> hex_value(std::string_view digits) {
+  std::uint64_t value = 0;
+  if (digits.size() != hash_digits) return std::nullopt;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+// Reads `size` bytes at `at` unless the file ends first: the count, or -1.
+ssize_t read_run(int file, unsigned char *bytes, std::size_t size, off_t at) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t some = read_some(file, bytes + got, size - got, at + static_cast<off_t>(got));
+    if (some < 0) return -1;
+    if (some == 0) break;
+    got += static_cast<std::size_t>(some);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// The record's lines, read one after another.
+class RecordLines {
+ public:
+  explicit RecordLines(std::string_view text) : text_(text) {}
+  std::size_t at() const { return at_; }
+
+  // The rest of the next line after `label`; nothing when it is not next.
+  std::optional<std::string_view> line(std::string_view label) {
+    const std::size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos || text_.compare(at_, label.size(), label) != 0) return std::nullopt;
+    const std::string_view rest = text_.substr(at_ + label.size(), end - at_ - label.size());
+    at_ = end + 1;
+    return rest;
+  }
+
+  template <typename Number>
+  std::optional<Number> number(std::string_view label) {
+    const std::optional<std::string_view> digits = line(label);
+    Number value{};
+    if (!digits || digits->empty()) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), value);
+    if (error != std::errc() || end != digits->data() + digits->size() || value < 0) return std::nullopt;
+    return value;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+std::string escaped(std::string_view name) {
+  std::string text;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f && byte != '%') {
+      text += c;
+      continue;
+    }
+    text += '%';
+    text += hex_digits[byte >> 4];
+    text += hex_digits[byte & 0xf];
+  }
+  return text;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string name;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '%') {
+      name += text[at];
+      continue;
+    }
+    unsigned value = 0;
+    if (at + 2 >= text.size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data() + at + 1, text.data() + at + 3, value, 16);
+    if (error != std::errc() || end != text.data() + at + 3) return std::nullopt;
+    name += static_cast<char>(value);
+    at += 2;
+  }
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return std::nullopt;
+  return name;
+}
+
+std::size_t blocks_in(off_t size) { return static_cast<std::size_t>((size + backup_block - 1) / backup_block); }
+
+// The record's lines up to its block hashes: false when they are not
+// there as written.
+bool parsed_head(RecordLines &lines, BackupRecord &record) {
+  const std::optional<std::string_view> name = lines.line("file: ");
+  const std::optional<std::string> file_name = name ? unescaped(*name) : std::nullopt;
+  const auto device = lines.number<unsigned long long>("device: ");
+  const auto inode = lines.number<unsigned long long>("inode: ");
+  const auto old_size = lines.number<long long>("old size: ");
+  const auto new_size = lines.number<long long>("new size: ");
+  if (!file_name || !device || !inode || !old_size || !new_size) return false;
+  record.file_name = *file_name;
+  record.device = static_cast<dev_t>(*device);
+  record.inode = static_cast<ino_t>(*inode);
+  record.old_size = static_cast<off_t>(*old_size);
+  record.new_size = static_cast<off_t>(*new_size);
+  return true;
+}
+
+// The whole record, which `text` holds from its start; `length` gets its
+// length.
+std::optional<BackupRecord> parsed_record(std::string_view text, std::size_t &length) {
+  if (!text.starts_with(first_line)) return std::nullopt;
+  RecordLines lines(text.substr(first_line.size()));
+  BackupRecord record;
+  if (!parsed_head(lines, record)) return std::nullopt;
+  const std::optional<std::string_view> hashes = lines.line(new_blocks_label);
+  if (!hashes || hashes->size() != blocks_in(record.new_size) * hash_digits) return std::nullopt;
+  for (std::size_t at = 0; at < hashes->size(); at += hash_digits) {
+    const std::optional<std::uint64_t> hash = hex_value(hashes->substr(at, hash_digits));
+    if (!hash) return std::nullopt;
+    record.new_blocks.push_back(*hash);
+  }
+  const std::size_t checked = first_line.size() + lines.at();
+  const std::optional<std::string_view> check = lines.line(check_label);
+  if (!check || hex_value(*check) != text_hash(text.substr(0, checked))) return std::nullopt;
+  if (lines.line("") != std::string_view()) return std::nullopt;  // the empty line that ends it
+  length = first_line.size() + lines.at();
+  return record;
+}
+
+// How long the record is that `head`, the first bytes of a backup, begins;
+// nothing when it begins none.
+std::optional<std::size_t> record_length(std::string_view head) {
+  if (!head.starts_with(first_line)) return std::nullopt;
+  RecordLines lines(head.substr(first_line.size()));
+  BackupRecord record;
+  if (!parsed_head(lines, record)) return std::nullopt;
+  return first_line.size() + lines.at() + new_blocks_label.size() + blocks_in(record.new_size) * hash_digits + 1 +
+         check_label.size() + hash_digits + 2;
+}
+
+}  // namespace
+
+std::string backup_record_text(const BackupRecord &record) {
+  std::string text(first_line);
+  text += "file: " + escaped(record.file_name) + "\n";
+  text += "device: " + std::to_string(static_cast<unsigned long long>(record.device)) + "\n";
+  text += "inode: " + std::to_string(static_cast<unsigned long long>(record.inode)) + "\n";
+  char old_size[32];
+  std::snprintf(old_size, sizeof old_size, "%020lld", static_cast<long long>(record.old_size));
+  text += "old size: " + std::string(old_size) + "\n";
+  text += "new size: " + std::to_string(static_cast<long long>(record.new_size)) + "\n";
+  text += new_blocks_label;
+  for (const std::uint64_t hash : record.new_blocks) append_hex(text, hash);
+  text += "\n";
+  const std::uint64_t check = text_hash(text);
+  text += check_label;
+  append_hex(text, check);
+  return text += "\n\n";
+}
+
+std::optional<std::vector<std::uint64_t>> block_hashes(int file) {
+  std::vector<unsigned char> run(run_blocks * backup_block);
+  std::vector<std::uint64_t> hashes;
+  for (off_t at = 0;;) {
+    const ssize_t got = read_run(file, run.data(), run.size(), at);
+    if (got < 0) return std::nullopt;
+    for (ssize_t block = 0; block < got; block += backup_block)
+      hashes.push_back(
+          block_hash(run.data() + block, static_cast<std::size_t>(std::min<ssize_t>(backup_block, got - block))));
+    if (got < static_cast<ssize_t>(run.size())) return hashes;
+    at += got;
+  }
+}
+
+std::optional<ReadBackup> read_backup(int backup) {
+  struct stat status {};
+  if (::fstat(backup, &status) != 0) return std::nullopt;
+  std::string text(std::min<std::size_t>(head_limit, static_cast<std::size_t>(status.st_size)), '\0');
+  if (read_run(backup, reinterpret_cast<unsigned char *>(text.data()), text.size(), 0) !=
+      static_cast<ssize_t>(text.size()))
+    return std::nullopt;
+  // The sizes, read first, tell how long the whole record is.
+  const std::optional<std::size_t> whole = record_length(text);
+  if (!whole || *whole > static_cast<std::size_t>(status.st_size)) return std::nullopt;
+  text.resize(*whole);
+  if (read_run(backup, reinterpret_cast<unsigned char *>(text.data()), *whole, 0) != static_cast<ssize_t>(*whole))
+    return std::nullopt;
+  ReadBackup read;
+  std::size_t length = 0;
+  std::optional<BackupRecord> record = parsed_record(text, length);
+  if (!record || static_cast<off_t>(length) + record->old_size != status.st_size) return std::nullopt;
+  read.record = std::move(*record);
+  read.old_bytes_at = static_cast<off_t>(length);
+  return read;
+}
+
+Holds what_file_holds(int file, int backup, const ReadBackup &read) {
+  const BackupRecord &record = read.record;
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return Holds::something_else;
+  const off_t size = status.st_size;
+  // New bytes go in from the start, and the file takes the new size once
+  // they are all in; putting old ones back goes the same way.
+  if (size < std::min(record.old_size, record.new_size) || size > std::max(record.old_size, record.new_size))
+    return Holds::something_else;
+  bool all_old = size == record.old_size;
+  bool all_new = size == record.new_size;
+  std::vector<unsigned char> held(run_blocks * backup_block);
+  std::vector<unsigned char> old(held.size());
+  const auto length_at = [](off_t total, off_t at) { return std::clamp<off_t>(total - at, 0, backup_block); };
+  for (off_t run = 0; run < size; run += static_cast<off_t>(held.size())) {
+    if (read_run(file, held.data(), held.size(), run) < 0 ||
+        read_run(backup, old.data(), old.size(), read.old_bytes_at + run) < 0)
+      return Holds::something_else;
+    for (off_t at = run; at < std::min<off_t>(size, run + static_cast<off_t>(held.size())); at += backup_block) {
+      const unsigned char *block = held.data() + (at - run);
+      const unsigned char *old_block = old.data() + (at - run);
+      const off_t length = length_at(size, at);
+      const off_t old_length = length_at(record.old_size, at);
+      const off_t new_length = length_at(record.new_size, at);
+      const std::size_t index = static_cast<std::size_t>(at / backup_block);
+      const auto new_for = [&](off_t bytes) {
+        return index < record.new_blocks.size() &&
+               block_hash(block, static_cast<std::size_t>(bytes)) == record.new_blocks[index];
+      };
+      const bool is_old = length == old_length && std::memcmp(block, old_block, static_cast<std::size_t>(length)) == 0;
+      const bool is_new = length == new_length && new_for(length);
+      // The last block of shorter new bytes, before the file is cut to them.
+      const bool new_over_old =
+          !is_old && !is_new && new_length > 0 && new_length < length && length == old_length && new_for(new_length) &&
+          std::memcmp(block + new_length, old_block + new_length, static_cast<std::size_t>(length - new_length)) == 0;
+      all_old = all_old && is_old;
+      all_new = all_new && is_new;
+      if (!is_old && !is_new && !new_over_old) return Holds::something_else;
+    }
+  }
+  if (all_new) return Holds::new_bytes;
+  if (all_old) return Holds::old_bytes;
+  return Holds::new_over_part_of_old;
+}
+
+}  // namespace vornel::files

@@ -1,0 +1,332 @@
+#include "base/file_replacement.h"
+#include "base/in_place_rewrite.h"
+
+#include "access_list_fixture.h"
+#include "support/test_paths.h"
+#include "system_call_seam.h"
+#include "writer_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vornel::files {
+namespace {
+
+using test::as_nobody;
+using test::folder_entries;
+using test::SystemCall;
+using test::write_text;
+
+namespace fs = std::filesystem;
+
+// Three chunks of a rewrite in place, old and new of different lengths.
+const std::string &old_photo() {
+  static const std::string bytes = "old " + std::string(3 << 20, 'o');
+  return bytes;
+}
+const std::string &new_photo() {
+  static const std::string bytes = "new " + std::string((3 << 20) + 5000, 'n');
+  return bytes;
+}
+const std::string &shorter_new_photo() {
+  static const std::string bytes = "new " + std::string((2 << 20) + 5000, 'n');
+  return bytes;
+}
+
+struct stat status_of_fd(int fd) {
+  struct stat status {};
+  ::fstat(fd, &status);
+  return status;
+}
+
+ino_t inode_at(const fs::path &path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+std::vector<std::string> backups_in(const fs::path &folder) {
+  std::vector<std::string> names;
+  for (const std::string &name : folder_entries(folder))
+    if (backup_name_matches(name)) names.push_back(name);
+  return names;
+}
+
+// Runs `work` in a child process with `hook` at the system's calls; whether
+// the child was killed (the hook kills it at the step it stands for).
+bool killed_during(const test::SystemCallHook &hook, const std::function<void()> &work) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    test::set_system_call_hook(hook);
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A hook that kills the process at the `nth` write at an offset into a file
+// that `chosen` picks by its status.
+test::SystemCallHook kill_at_positional_write(std::function<bool(const struct stat &)> chosen, int nth) {
+  auto count = std::make_shared<std::atomic<int>>(0);
+  return [chosen = std::move(chosen), nth, count](SystemCall call, int fd, const char *) {
+    if (call == SystemCall::pwrite && chosen(status_of_fd(fd)) && ++*count == nth) ::kill(::getpid(), SIGKILL);
+    return true;
+  };
+}
+
+TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriterLeft) {
+  enum class Kill { whileNewBytesGoIn, beforePhotoIsFlushed, beforeBackupGoes, whileBackupIsCopied };
+  enum class Then { nothing, photoReplaced, photoEditedInPlace };
+  enum class Left { oldBytes, newBytes, otherBytes, edited };
+  struct Case {
+    const char *name;
+    Kill kill;
+    Then then;
+    bool named;    // where the file system has no unnamed files
+    bool shorter;  // the new bytes are fewer than the old
+    Left photo;    // what the photo's name holds once the folder is swept
+    Left link;     // and its other name
+    bool backupStays;
+  };
+  const Case cases[] = {
+      {"killed while the new bytes go in", Kill::whileNewBytesGoIn, Then::nothing, false, false, Left::oldBytes,
+       Left::oldBytes, false},
+      {"killed while the new bytes go in, named temporaries", Kill::whileNewBytesGoIn, Then::nothing, true, false,
+       Left::oldBytes, Left::oldBytes, false},
+      {"killed while fewer new bytes go in", Kill::whileNewBytesGoIn, Then::nothing, false, true, Left::oldBytes,
+       Left::oldBytes, false},
+      {"killed before fewer new bytes are flushed", Kill::beforePhotoIsFlushed, Then::nothing, false, true,
+       Left::newBytes, Left::newBytes, false},
+      {"killed once the photo is flushed, before its backup goes", Kill::beforeBackupGoes, Then::nothing, false, false,
+       Left::newBytes, Left::newBytes, false},
+      {"killed while the backup is copied, named temporaries", Kill::whileBackupIsCopied, Then::nothing, true, false,
+       Left::oldBytes, Left::oldBytes, false},
+      {"killed, then the photo replaced by another program", Kill::whileNewBytesGoIn, Then::photoReplaced, false, false,
+       Left::otherBytes, Left::oldBytes, false},
+      {"killed, then the photo edited in place by another program", Kill::whileNewBytesGoIn, Then::photoEditedInPlace,
+       false, false, Left::edited, Left::edited, true},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(("killed rewrite " + std::to_string(row++)).c_str());
+    const fs::path photo = folder / "IMG_0042.JPG";
+    const fs::path link = folder / "Best of 2026.jpg";
+    write_text(photo, old_photo());
+    fs::create_hard_link(photo, link);  // rewritten in place
+    const ino_t inode = inode_at(photo);
+    const std::string &new_bytes = c.shorter ? shorter_new_photo() : new_photo();
+    const auto is_photo = [inode](const struct stat &status) { return status.st_ino == inode; };
+    test::SystemCallHook hook;
+    if (c.kill == Kill::whileNewBytesGoIn) hook = kill_at_positional_write(is_photo, 2);
+    if (c.kill == Kill::whileBackupIsCopied)
+      hook = kill_at_positional_write([inode](const struct stat &status) { return status.st_ino != inode; }, 2);
+    if (c.kill == Kill::beforePhotoIsFlushed)
+      hook = [inode](SystemCall call, int fd, const char *) {
+        if (call == SystemCall::fsync && status_of_fd(fd).st_ino == inode) ::kill(::getpid(), SIGKILL);
+        return true;
+      };
+    if (c.kill == Kill::beforeBackupGoes)
+      hook = [](SystemCall call, int, const char *path) {
+        if (call == SystemCall::unlink && backup_name_matches(fs::path(path).filename().string()))
+          ::kill(::getpid(), SIGKILL);
+        return true;
+      };
+
+    ASSERT_TRUE(killed_during(hook, [&] {
+      if (c.named) ::setenv("VORNEL_NAMED_TEMPORARIES", "1", 1);
+      replace_file(photo.string(), [&](int file) { return write_all(file, new_bytes.data(), new_bytes.size()); });
+    })) << "the writer was not killed at its step";
+    if (c.then == Then::photoReplaced) {
+      write_text(folder / "other program's copy", "another program's photo");
+      fs::rename(folder / "other program's copy", photo);
+    }
+    if (c.then == Then::photoEditedInPlace) write_text(photo, "edited by another program");
+
+    sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+
+    const auto expected = [&](Left left) -> std::string {
+      switch (left) {
+        case Left::oldBytes: return old_photo();
+        case Left::newBytes: return new_bytes;
+        case Left::otherBytes: return "another program's photo";
+        case Left::edited: return "edited by another program";
+      }
+      return {};
+    };
+    EXPECT_TRUE(test::read_file(photo) == expected(c.photo)) << "the photo holds " << fs::file_size(photo) << " bytes";
+    EXPECT_TRUE(test::read_file(link) == expected(c.link)) << "its other name holds " << fs::file_size(link);
+    EXPECT_EQ(backups_in(folder).size(), c.backupStays ? 1u : 0u);
+    EXPECT_EQ(folder_entries(folder).size(), (c.backupStays ? 3u : 2u));
+
+    // And the photo takes its mark, whatever was left beside it.
+    EXPECT_EQ(replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); }), 0);
+    EXPECT_EQ(test::read_file(photo), "marked");
+    EXPECT_EQ(backups_in(folder).size(), c.backupStays ? 1u : 0u);
+  }
+}
+
+TEST(LeftoverBackup, NothingPlantedUnderABackupsNameReachesAPhotoOrKeepsItFromItsMark) {
+  enum class Kind { othersHardLinkToUsersFile, othersSymbolicLink, othersPipe, othersFolder, usersPartialCopy };
+  struct Case {
+    const char *name;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"another user's hard link to a file of the user's", Kind::othersHardLinkToUsersFile},
+      {"another user's symbolic link to the user's notes", Kind::othersSymbolicLink},
+      {"another user's pipe", Kind::othersPipe},
+      {"another user's folder", Kind::othersFolder},
+      {"the user's own partial copy of another photo", Kind::usersPartialCopy},
+  };
+  const bool root = ::geteuid() == 0;
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind != Kind::usersPartialCopy && !root) continue;
+    // A folder everyone may write in and only owners may remove from, as
+    // the system's temporary folder or a shared drop folder is.
+    const fs::path folder = test::scratch_dir(("planted " + std::to_string(row++)).c_str());
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path photo = folder / "P.jpg";
+    const fs::path other = folder / "R.jpg";
+    const fs::path notes = folder / "notes.txt";
+    write_text(photo, "the user's photo");
+    fs::create_hard_link(photo, folder / "P copy.jpg");  // rewritten in place
+    write_text(other, "the user's other photo " + std::string(1 << 16, 'r'));
+    write_text(notes, "the user's notes");
+    fs::permissions(notes, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    // Under the name a backup of P.jpg had before backups were named at
+    // random, and under one of the names backups have now.
+    const std::vector<std::string> names = {".P.jpg.vornel-backup", ".vornel-0123456789abcdef.backup"};
+    const int planted = as_nobody({}, [&] {
+      for (const std::string &name : names) {
+        const fs::path path = folder / name;
+        const bool made = c.kind == Kind::othersHardLinkToUsersFile ? ::link(notes.c_str(), path.c_str()) == 0
+                          : c.kind == Kind::othersSymbolicLink      ? ::symlink(notes.c_str(), path.c_str()) == 0
+                          : c.kind == Kind::othersPipe              ? ::mkfifo(path.c_str(), 0666) == 0
+                          : c.kind == Kind::othersFolder            ? ::mkdir(path.c_str(), 0777) == 0
+                                                                    : true;
+        if (!made) return errno;
+      }
+      return 0;
+    });
+    if (c.kind == Kind::usersPartialCopy)
+      for (const std::string &name : names) write_text(folder / name, test::read_file(other).substr(0, 1 << 15));
+    else
+      ASSERT_EQ(planted, 0) << std::strerror(planted);
+    const std::set<std::string> before = folder_entries(folder);
+
+    // A minute later, another photo there is marked, then this one.
+    sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+    EXPECT_EQ(replace_file(other.string(), [](int file) { return write_all(file, "other marked", 12); }), 0);
+    EXPECT_EQ(replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); }), 0);
+
+    EXPECT_EQ(test::read_file(photo), "marked");
+    EXPECT_EQ(test::read_file(folder / "P copy.jpg"), "marked");
+    EXPECT_EQ(test::read_file(other), "other marked");
+    EXPECT_EQ(test::read_file(notes), "the user's notes");
+    EXPECT_EQ(folder_entries(folder), before);
+    for (const std::string &name : names) {
+      const fs::file_status planted_status = fs::symlink_status(folder / name);
+      if (c.kind == Kind::othersPipe) EXPECT_EQ(planted_status.type(), fs::file_type::fifo);
+      if (c.kind == Kind::othersFolder) EXPECT_EQ(planted_status.type(), fs::file_type::directory);
+      if (c.kind == Kind::othersSymbolicLink) EXPECT_EQ(planted_status.type(), fs::file_type::symlink);
+      if (c.kind == Kind::usersPartialCopy) EXPECT_EQ(fs::file_size(folder / name), 1u << 15);
+    }
+  }
+  if (!root) GTEST_SKIP() << "another user's planted files need root to make";
+}
+
+TEST(LeftoverBackup, ABackupGrantsNobodyWhatItsPhotoDenies) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user needs root to be";
+  using namespace test_lists;
+  const fs::path folder = test::scratch_dir("backup access");
+  fs::permissions(folder, fs::perms::all);
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, old_photo());
+  fs::create_hard_link(photo, folder / "link.jpg");
+  ::chmod(photo.c_str(), 0644);
+  // Everyone may read it but nobody, whom its access list shuts out.
+  const std::string list = access_list({{owner_entry, 6, no_id},
+                                        {named_user, 0, test::other_user},
+                                        {owning_group, 4, no_id},
+                                        {mask_entry, 4, no_id},
+                                        {others_entry, 4, no_id}});
+  if (::setxattr(photo.c_str(), test::access_list_attribute, list.data(), list.size(), 0) != 0)
+    GTEST_SKIP() << "the file system keeps no access lists";
+  const ino_t inode = inode_at(photo);
+  ASSERT_TRUE(killed_during(
+      kill_at_positional_write([inode](const struct stat &status) { return status.st_ino == inode; }, 2), [&] {
+        replace_file(photo.string(), [](int file) { return write_all(file, new_photo().data(), new_photo().size()); });
+      }));
+  const std::vector<std::string> backups = backups_in(folder);
+  ASSERT_EQ(backups.size(), 1u);
+
+  const auto read_as_nobody = [](const fs::path &path) {
+    return as_nobody({}, [&path] {
+      const int file = ::open(path.c_str(), O_RDONLY);
+      return file >= 0 ? 0 : errno;
+    });
+  };
+  EXPECT_EQ(read_as_nobody(photo), EACCES);
+  EXPECT_EQ(read_as_nobody(folder / backups.front()), EACCES) << "the backup shows the old bytes to nobody";
+}
+
+TEST(LeftoverBackup, AWriteIsDoneOnlyOnceItsBackupsRemovalIsOnDisk) {
+  const fs::path folder = test::scratch_dir("backup removal");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, "the photo as it was");
+  fs::create_hard_link(photo, folder / "link.jpg");
+  auto steps = std::make_shared<std::vector<std::string>>();
+  test::set_system_call_hook([steps](SystemCall call, int fd, const char *path) {
+    if (call == SystemCall::unlink && backup_name_matches(fs::path(path).filename().string()))
+      steps->push_back("backup removed");
+    if (call == SystemCall::fsync && S_ISDIR(status_of_fd(fd).st_mode)) steps->push_back("folder flushed");
+    return true;
+  });
+  const int answer = replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); });
+  test::set_system_call_hook({});
+  ASSERT_EQ(answer, 0);
+  ASSERT_GE(steps->size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(steps->end() - 2, steps->end()),
+            (std::vector<std::string>{"backup removed", "folder flushed"}));
+  EXPECT_EQ(test::read_file(photo), "marked");
+}
+
+TEST(LeftoverBackup, AFileSystemWithoutLocksStillTakesRewritesInPlace) {
+  const fs::path folder = test::scratch_dir("no locks");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, "the photo as it was");
+  fs::create_hard_link(photo, folder / "link.jpg");
+  test::set_system_call_hook([](SystemCall call, int, const char *) {
+    if (call != SystemCall::flock) return true;
+    errno = ENOLCK;
+    return false;
+  });
+  const int answer = replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); });
+  test::set_system_call_hook({});
+  EXPECT_EQ(answer, 0) << std::strerror(answer);
+  EXPECT_EQ(test::read_file(folder / "link.jpg"), "marked");
+  EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+}
+
+}  // namespace
+}  // namespace vornel::files

@@ -1,0 +1,66 @@
+#include "system_call_seam.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vornel::test {
+
+namespace {
+
+// Replaced hooks are never freed: another thread may still be in one.
+std::atomic<const SystemCallHook *> installed_hook{nullptr};
+thread_local bool in_hook = false;
+
+bool call_goes_on(SystemCall call, int fd, const char *path) {
+  const SystemCallHook *hook = installed_hook.load();
+  if (hook == nullptr || !*hook || in_hook) return true;
+  in_hook = true;
+  const bool goes_on = (*hook)(call, fd, path);
+  in_hook = false;
+  return goes_on;
+}
+
+}  // namespace
+
+void set_system_call_hook(SystemCallHook hook) {
+  static std::vector<std::unique_ptr<SystemCallHook>> *const every_hook =
+      new std::vector<std::unique_ptr<SystemCallHook>>;
+  every_hook->push_back(std::make_unique<SystemCallHook>(std::move(hook)));
+  installed_hook = every_hook->back().get();
+}
+
+}  // namespace vornel::test
+
+using vornel::test::SystemCall;
+
+extern "C" {
+
+ssize_t pwrite(int fd, const void *bytes, size_t size, off_t at) {
+  if (!vornel::test::call_goes_on(SystemCall::pwrite, fd, nullptr)) return -1;
+  return ::syscall(SYS_pwrite64, fd, bytes, size, at);
+}
+
+ssize_t pwrite64(int fd, const void *bytes, size_t size, off_t at) { return pwrite(fd, bytes, size, at); }
+
+int unlinkat(int folder, const char *path, int flags) {
+  if (!vornel::test::call_goes_on(SystemCall::unlink, folder, path)) return -1;
+  return static_cast<int>(::syscall(SYS_unlinkat, folder, path, flags));
+}
+
+int unlink(const char *path) { return unlinkat(AT_FDCWD, path, 0); }
+
+int fsync(int fd) {
+  if (!vornel::test::call_goes_on(SystemCall::fsync, fd, nullptr)) return -1;
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+int flock(int fd, int operation) {
+  if (!vornel::test::call_goes_on(SystemCall::flock, fd, nullptr)) return -1;
+  return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+}
