@@ -24,9 +24,9 @@ namespace {
 
 const QList<QByteArrayView> markNames{"Rating", "Label"};
 
-// How much of a photo file is read first to find its packet: a JPEG's
-// packet sits in its first segments, and only a file whose packet is not in
-// them is read whole.
+// How much of a JPEG file is read first to find its packet: the packet sits
+// in the segments before the image data, and only a file whose segments run
+// past this is read whole.
 constexpr qint64 photoHeadBytes = 1024 * 1024;
 
 // The packet's marks read once, judged as the writer will judge them: a
@@ -106,15 +106,19 @@ std::optional<PhotoCullState> cullStateRead(const Source &...source) {
 }
 
 // The packet of a file this program writes marks into, found by its own
-// reading of the file's framing: from the file's head where the packet is
-// there, else from the whole file. Nothing when the file cannot be read;
-// unsupportedFormat for a file of another format.
+// reading of the file's framing: from a JPEG's head where its segments end
+// there, else from the whole file (a PNG's or WebP's packet may follow the
+// image data). Nothing when the file cannot be read; unsupportedFormat for a
+// file of another format.
 std::optional<MarkBytes> ownPacketOf(QFile &file) {
   QByteArray bytes = file.read(photoHeadBytes);
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   MarkBytes packet = embeddedPacket(bytes);
   const auto *failure = std::get_if<MarkWriteFailure>(&packet);
-  if (!failure || *failure == MarkWriteFailure::unsupportedFormat || file.atEnd()) return packet;
+  if (file.atEnd() || (failure && *failure == MarkWriteFailure::unsupportedFormat)) return packet;
+  // A JPEG's layout ends at its image data, and fails where the head cuts a
+  // segment short.
+  if (!failure && bytes.startsWith("\xFF\xD8\xFF")) return packet;
   bytes += file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return embeddedPacket(bytes);
