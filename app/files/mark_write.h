@@ -20,6 +20,10 @@ enum class MarkWriteFailure {
   // The user may not write the file itself (its sidecar, for a RAW photo):
   // it was left as it was.
   fileNotWritable,
+  // A RAW photo without a sidecar belongs to another user who keeps this
+  // one from writing it: a new sidecar would be this user's file, which
+  // its owner could then not write. Nothing was made.
+  photoNotWritable,
   // The disk is full.
   noSpace,
   // The file's XMP with the marks would outgrow the room its format gives

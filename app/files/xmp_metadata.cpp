@@ -11,6 +11,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <QList>
+
 #include <memory>
 #include <string>
 
@@ -20,36 +22,25 @@ using library::PhotoCullState;
 
 namespace {
 
-const Exiv2::XmpKey ratingKey("Xmp.xmp.Rating");
-const Exiv2::XmpKey labelKey("Xmp.xmp.Label");
+const QList<QByteArrayView> markNames{"Rating", "Label"};
 
-std::optional<QString> textOf(const Exiv2::XmpData &data, const Exiv2::XmpKey &key) {
-  const auto found = data.findKey(key);
-  if (found == data.end()) return std::nullopt;
-  return QString::fromStdString(found->toString());
-}
+// How much of a JPEG file is read first to find its packet: the packet sits
+// in the segments before the image data, and only a file whose segments run
+// past this is read whole.
+constexpr qint64 photoHeadBytes = 1024 * 1024;
 
-// The marks and every other property, as the toolkit reads them, in a stable
-// order.
-PacketContent contentOf(const Exiv2::XmpData &data) {
-  PacketContent content{textOf(data, ratingKey), textOf(data, labelKey), {}};
-  for (const Exiv2::Xmpdatum &datum : data) {
-    if (datum.key() == ratingKey.key() || datum.key() == labelKey.key()) continue;
-    content.besideMarks << QString::fromStdString(datum.key() + '\n' + datum.typeName() + '\n' + datum.toString());
-  }
-  content.besideMarks.sort();
+// The packet's marks read once, judged as the writer will judge them: a
+// packet whose marks cannot all be rewritten (a mark given twice or with
+// qualifiers, no description to put one in) is refused, so that what shows
+// can always be written back. With `replaceable`, a packet that holds
+// nothing but its wrappers is taken as unmarked: a new one takes its place.
+std::optional<PacketContent> judgedContent(const QByteArray &packet, bool keepRest, bool replaceable) {
+  if (packet.size() > largestReadPacket) return std::nullopt;
+  auto content = keepRest ? readPacketText(packet) : readPacketMarks(packet);
+  if (!content) return std::nullopt;
+  if (replaceable && !content->holdsMetadata) return content;
+  if (!content->plainMarks || !basicPropertiesEditable(packet, markNames)) return std::nullopt;
   return content;
-}
-
-// Nothing when the toolkit fails on the packet (duplicate properties, XML
-// that is not well-formed), or when it holds no RDF: the toolkit reads such
-// text as an empty packet.
-std::optional<Exiv2::XmpData> decodePacket(const QByteArray &packet) {
-  if (!packet.contains("http://www.w3.org/1999/02/22-rdf-syntax-ns#")) return std::nullopt;
-  ensureExiv2();
-  Exiv2::XmpData data;
-  if (Exiv2::XmpParser::decode(data, packet.toStdString()) != 0) return std::nullopt;
-  return data;
 }
 
 // Why a file whose packet cannot be found is refused: a file of no format
@@ -68,73 +59,69 @@ MarkWriteFailure withoutPacket(MarkWriteFailure failure, const QByteArray &photo
   return MarkWriteFailure::unreadableMetadata;
 }
 
-// A packet of the marks alone, laid out as the toolkit writes one into a
-// file, padding and all.
-MarkBytes newPacket(const PhotoCullState &cull) {
-  Exiv2::XmpData data;
-  data[ratingKey.key()] = std::to_string(cull.rating);
-  data[labelKey.key()] = rawValue(cull.flag).toStdString();
-  std::string packet;
-  if (Exiv2::XmpParser::encode(packet, data,
-                               Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting) != 0)
-    return MarkWriteFailure::other;
-  return QByteArray::fromStdString(packet);
-}
-
-std::optional<PacketContent> readByToolkit(const QByteArray &packet) {
-  const auto data = decodePacket(packet);
-  if (!data) return std::nullopt;
-  return contentOf(*data);
-}
-
-// The packet with the marks set and every other byte as it was, checked by
-// reading it before and after: nothing when the reading fails, or finds
-// anything but the marks changed. The edit follows the text only as far as
-// it needs to; the reading has the last word.
-std::optional<QByteArray> packetEditedWithMarks(const QByteArray &packet, const PhotoCullState &cull,
-                                                std::optional<PacketContent> (*read)(const QByteArray &)) {
-  const auto before = read(packet);
-  if (!before) return std::nullopt;
-  auto edited = withBasicProperty(packet, "Rating", QString::number(cull.rating));
-  if (const auto label = labelToStore(cull.flag, before->label); label && edited)
-    edited = withBasicProperty(*edited, "Label", *label);
-  if (!edited) return std::nullopt;
-  const auto after = read(*edited);
-  if (!after || after->cull() != cull || after->besideMarks != before->besideMarks) return std::nullopt;
-  return edited;
+// A packet of the marks alone, in the wrapper a file's packet has.
+QByteArray newPacket(const PhotoCullState &cull) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"" +
+         QByteArray::number(cull.rating) + "\" xmp:Label=\"" + rawValue(cull.flag).toUtf8() +
+         "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 }
 
 // The file's packet with the marks set, at its old length where its padding
-// allows. A packet without properties has nothing to keep. One the toolkit
-// refuses is edited all the same when it is well-formed XML (a property
-// given twice), checked by the program's own reading; one that is not stays
-// as it is: exiv2 reads it as no XMP at all, and writing a new packet in its
-// place would lose whatever it held.
+// allows. A packet without properties has nothing to keep; one that cannot
+// be read stays as it is: writing a new packet in its place would lose
+// whatever it held.
 MarkBytes markedPacket(const QByteArray &packet, const PhotoCullState &cull) {
-  const auto existing = packet.trimmed().isEmpty() ? std::make_optional(Exiv2::XmpData()) : decodePacket(packet);
-  if (existing && existing->empty()) return newPacket(cull);
-  const auto edited = existing ? packetWithMarks(packet, cull) : packetEditedWithMarks(packet, cull, readPacketText);
+  if (packet.trimmed().isEmpty()) return newPacket(cull);
+  const auto content = judgedContent(packet, false, true);
+  if (content && !content->holdsMetadata) return withPaddingFor(newPacket(cull), packet.size());
+  const auto edited = content ? packetWithMarks(packet, cull) : std::nullopt;
   if (!edited) return MarkWriteFailure::unreadableMetadata;
   return withPaddingFor(*edited, packet.size());
 }
 
-// The marks as exiv2 reads a file (by its path, or its bytes), which is how
-// other programs will read them; nothing when it cannot read the file's
-// metadata. exiv2 reads a packet its toolkit refuses as no XMP at all: the
-// marks such a packet holds are read by the program itself.
+std::optional<PhotoCullState> embeddedPacketMarks(const QByteArray &packet) {
+  if (packet.trimmed().isEmpty()) return PhotoCullState();
+  const auto content = judgedContent(packet, false, true);
+  if (!content) return std::nullopt;
+  return content->cull();
+}
+
+// The marks as exiv2 finds the packet in a file (by its path, or its bytes),
+// which is how other programs will find them; nothing when it cannot read
+// the file's metadata. Only where the packet is: what it holds is read by
+// the program itself.
 template <typename... Source>
 std::optional<PhotoCullState> cullStateRead(const Source &...source) {
   try {
     ensureExiv2();
     const auto image = Exiv2::ImageFactory::open(source...);
     image->readMetadata();
-    if (image->xmpData().empty() && !image->xmpPacket().empty()) {
-      if (const auto content = readPacketText(QByteArray::fromStdString(image->xmpPacket()))) return content->cull();
-    }
-    return contentOf(image->xmpData()).cull();
+    return embeddedPacketMarks(QByteArray::fromStdString(image->xmpPacket()));
   } catch (const std::exception &) {
     return std::nullopt;
   }
+}
+
+// The packet of a file this program writes marks into, found by its own
+// reading of the file's framing: from a JPEG's head where its segments end
+// there, else from the whole file (a PNG's or WebP's packet may follow the
+// image data). Nothing when the file cannot be read; unsupportedFormat for a
+// file of another format.
+std::optional<MarkBytes> ownPacketOf(QFile &file) {
+  QByteArray bytes = file.read(photoHeadBytes);
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  MarkBytes packet = embeddedPacket(bytes);
+  const auto *failure = std::get_if<MarkWriteFailure>(&packet);
+  if (file.atEnd() || (failure && *failure == MarkWriteFailure::unsupportedFormat)) return packet;
+  // A JPEG's layout ends at its image data, and fails where the head cuts a
+  // segment short.
+  if (!failure && bytes.startsWith("\xFF\xD8\xFF")) return packet;
+  bytes += file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return embeddedPacket(bytes);
 }
 
 }  // namespace
@@ -144,7 +131,13 @@ PhotoCullState readEmbedded(const QString &photoPath) { return tryReadEmbedded(p
 std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
   QFile file;
   if (!openRegularFile(file, photoPath)) return std::nullopt;
-  return cullStateRead(openedFilePath(file));
+  const auto packet = ownPacketOf(file);
+  if (!packet) return std::nullopt;
+  if (const auto *failure = std::get_if<MarkWriteFailure>(&*packet)) {
+    if (*failure != MarkWriteFailure::unsupportedFormat) return std::nullopt;
+    return cullStateRead(openedFilePath(file));
+  }
+  return embeddedPacketMarks(std::get<QByteArray>(*packet));
 }
 
 MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
@@ -153,9 +146,10 @@ MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &
     if (const auto *failure = std::get_if<MarkWriteFailure>(&held)) return withoutPacket(*failure, photoBytes);
     const MarkBytes marked = markedPacket(std::get<QByteArray>(held), cull);
     if (const auto *failure = std::get_if<MarkWriteFailure>(&marked)) return *failure;
+    if (std::get<QByteArray>(marked) == std::get<QByteArray>(held)) return photoBytes;
     MarkBytes rewritten = withEmbeddedPacket(photoBytes, std::get<QByteArray>(marked));
-    // The file must read back with the marks: when exiv2 finds no metadata
-    // in it, or other marks than these, other programs will not find them.
+    // The file must read back with the marks: when exiv2 finds no packet in
+    // it, or other marks than these, other programs will not find them.
     const auto *bytes = std::get_if<QByteArray>(&rewritten);
     if (bytes && cullStateRead(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size())) != cull)
       return MarkWriteFailure::unreadableMetadata;
@@ -166,24 +160,27 @@ MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &
 }
 
 std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const PhotoCullState &cull) {
-  try {
-    return packetEditedWithMarks(packet, cull, readByToolkit);
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
+  const auto before = judgedContent(packet, true, false);
+  if (!before) return std::nullopt;
+  // Only what changes is written: a flag leaves the rating as the file
+  // holds it ("2.0", "-1"), and a rating the label.
+  const PhotoCullState held = before->cull();
+  std::optional<QByteArray> edited = packet;
+  if (held.rating != cull.rating) edited = withBasicProperty(*edited, "Rating", QString::number(cull.rating));
+  if (const auto label = labelToStore(cull.flag, before->label); edited && label && held.flag != cull.flag)
+    edited = withBasicProperty(*edited, "Label", *label);
+  if (!edited || *edited == packet) return edited;
+  // The edit follows the text only as far as it needs to; the reading has
+  // the last word.
+  const auto after = readPacketText(*edited);
+  if (!after || after->cull() != cull || after->besideMarks != before->besideMarks) return std::nullopt;
+  return edited;
 }
 
 std::optional<PhotoCullState> packetMarks(const QByteArray &packet) {
-  try {
-    const auto content = readByToolkit(packet);
-    if (!content) return std::nullopt;
-    // Writing back what the packet holds edits it as any later mark will.
-    const PhotoCullState marks = content->cull();
-    if (!packetEditedWithMarks(packet, marks, readByToolkit)) return std::nullopt;
-    return marks;
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
+  const auto content = judgedContent(packet, false, false);
+  if (!content) return std::nullopt;
+  return content->cull();
 }
 
 }  // namespace vornel::bridge::xmp

@@ -1,9 +1,10 @@
 #pragma once
 
-// Cull marks in photo files' own XMP: read through exiv2, written in place,
-// and every edit of an existing packet checked against the XMP toolkit, or,
-// for a well-formed packet the toolkit refuses, against the program's own
-// reading of it (xmp_packet_reading.h).
+// Cull marks in photo files' own XMP and in sidecars: every packet read by
+// the program's own reader (xmp_packet_reading.h), whatever was read before
+// it, written in place, and every edit checked by reading it again. exiv2
+// finds the packet in files of formats this program does not write, and
+// checks that a rewritten file's packet is where other programs look.
 
 #include "files/mark_write.h"
 #include "photos/photo_cull_state.h"
@@ -15,10 +16,10 @@
 namespace vornel::bridge::xmp {
 
 // The marks in a photo file's own XMP; unmarked when the file or its
-// metadata cannot be read. A packet the XMP toolkit refuses is read by the
-// program itself.
+// metadata cannot be read.
 library::PhotoCullState readEmbedded(const QString &photoPath);
-// The same, but nothing when the file or its metadata cannot be read.
+// The same, but nothing when the file or its metadata cannot be read, or
+// when the writer would refuse its packet (packetMarks).
 std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath);
 
 // The photo file with the marks in its XMP packet and every other byte as it
@@ -30,14 +31,18 @@ std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath)
 MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const library::PhotoCullState &cull);
 
 // An existing XMP packet with the marks set as double-quoted attributes and
-// every other byte as it was; nothing when the XMP toolkit cannot read the
-// packet, or when the edit would change anything but the marks.
+// every other byte as it was; nothing when packetMarks refuses the packet,
+// or when the edit would change anything but the marks. Only a mark that
+// changes is written: a flag leaves the rating property as the packet holds
+// it ("2.0", "-1"), a rating the label. A packet that already holds the
+// marks comes back as it was.
 std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const library::PhotoCullState &cull);
 
-// The marks of a packet that stands by itself, as a sidecar holds it, read as
-// the XMP toolkit reads it: in any form and under any prefix the XMP allows.
-// Nothing when `packetWithMarks` would refuse the packet (the toolkit cannot
-// read it, or its marks cannot be edited in place): one judgement serves
+// The marks of a packet that stands by itself, as a sidecar holds it: in
+// any form and under any prefix the XMP allows, over one description or
+// several, read in one pass. Nothing when `packetWithMarks` would refuse
+// the packet (it is larger than largestReadPacket, not plain well-formed
+// XML, or its marks cannot be edited in place): one judgement serves
 // reading and writing, so that marks shown can be written back, and a packet
 // the writer refuses shows as unreadable rather than unmarked.
 std::optional<library::PhotoCullState> packetMarks(const QByteArray &packet);

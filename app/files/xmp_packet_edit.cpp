@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+
 namespace vornel::bridge::xmp {
 
 namespace {
@@ -40,8 +42,9 @@ struct Description {
   Namespaces scope;  // with its own declarations
 };
 
-// One place where the wanted property stands.
+// One place where a wanted property stands.
 struct Occurrence {
+  int property = 0;  // which of the wanted names
   int description = 0;
   Span removable;        // the property with the whitespace before it
   bool inPlace = false;  // already `xmp:Name="…"`: only its value needs to change
@@ -131,14 +134,22 @@ struct OpenElement {
   qsizetype start = 0;
   Role role = Role::other;
   int description = -1;
+  int property = -1;
 };
 
+// The wanted name the expanded name is, if any.
+int wantedIndex(const QList<QByteArrayView> &localNames, const ExpandedName &name) {
+  if (name.space != basicNamespace) return -1;
+  for (qsizetype i = 0; i < localNames.size(); ++i)
+    if (name.local == localNames[i]) return int(i);
+  return -1;
+}
+
 // Follows the packet's elements far enough to find its top-level
-// descriptions and the property `localName` of the basic namespace on them,
-// as an attribute or a property element. Nothing when the text is not
-// well-formed as far as this reading can tell.
-std::optional<Layout> layoutOf(const QByteArray &text, QByteArrayView localName) {
-  const ExpandedName wanted{basicNamespace, localName.toByteArray()};
+// descriptions and the properties `localNames` of the basic namespace on
+// them, as attributes or property elements, in one pass. Nothing when the
+// text is not well-formed as far as this reading can tell.
+std::optional<Layout> layoutOf(const QByteArray &text, const QList<QByteArrayView> &localNames) {
   Layout layout;
   QList<OpenElement> open;
   qsizetype at = 0;
@@ -164,7 +175,8 @@ std::optional<Layout> layoutOf(const QByteArray &text, QByteArrayView localName)
         return std::nullopt;
       const OpenElement closed = open.takeLast();
       if (closed.role == Role::property)
-        layout.occurrences.append({closed.description, {spaceBefore(text, closed.start), close + 1}, false, {}});
+        layout.occurrences.append(
+            {closed.property, closed.description, {spaceBefore(text, closed.start), close + 1}, false, {}});
       at = close + 1;
     } else {
       auto tag = readStartTag(text, at);
@@ -191,22 +203,27 @@ std::optional<Layout> layoutOf(const QByteArray &text, QByteArrayView localName)
         element.role = Role::description;
         element.description = int(layout.descriptions.size());
         for (const Attribute &attribute : tag->attributes) {
-          if (expand(attribute.name, element.scope, true) != wanted) continue;
-          const bool inPlace = attribute.name == basicPrefix + ':' + wanted.local && attribute.quote == '"' &&
-                               element.scope.value(basicPrefix) == wanted.space;
-          layout.occurrences.append({element.description,
+          const ExpandedName expanded = expand(attribute.name, element.scope, true);
+          const int property = wantedIndex(localNames, expanded);
+          if (property < 0) continue;
+          const bool inPlace = attribute.name == basicPrefix + ':' + expanded.local && attribute.quote == '"' &&
+                               element.scope.value(basicPrefix) == basicNamespace;
+          layout.occurrences.append({property,
+                                     element.description,
                                      {spaceBefore(text, attribute.whole.start), attribute.whole.end},
                                      inPlace,
                                      attribute.value});
         }
         layout.descriptions.append({*tag, element.scope});
-      } else if (parent == Role::description && name == wanted) {
+      } else if (parent == Role::description && wantedIndex(localNames, name) >= 0) {
         element.role = Role::property;
+        element.property = wantedIndex(localNames, name);
         element.description = open.last().description;
       }
       if (tag->selfClosing) {
         if (element.role == Role::property)
-          layout.occurrences.append({element.description, {spaceBefore(text, at), tag->whole.end}, false, {}});
+          layout.occurrences.append(
+              {element.property, element.description, {spaceBefore(text, at), tag->whole.end}, false, {}});
       } else {
         open.append(std::move(element));
       }
@@ -260,11 +277,61 @@ int descriptionForNewProperty(const Layout &layout) {
   return 0;
 }
 
+// The prefix a new property of the basic namespace takes on the
+// description, and whether it needs declaring there: `xmp`, the form sidecar
+// readers look for, unless the description binds it to something else
+// itself (redeclaring it on the same element would not be XML); then another
+// prefix the description has in scope for the basic namespace, the first by
+// name. Nothing when there is none.
+struct NewPrefix {
+  QByteArray prefix;
+  bool declare = false;
+};
+std::optional<NewPrefix> prefixFor(const Description &description) {
+  if (description.scope.value(basicPrefix) == basicNamespace) return NewPrefix{basicPrefix, false};
+  if (!declaresPrefix(description.tag, basicPrefix)) return NewPrefix{basicPrefix, true};
+  std::optional<QByteArray> other;
+  for (auto it = description.scope.cbegin(); it != description.scope.cend(); ++it)
+    if (!it.key().isEmpty() && it.value() == basicNamespace && (!other || it.key() < *other)) other = it.key();
+  if (!other) return std::nullopt;
+  return NewPrefix{*other, false};
+}
+
+// The description the property goes to, once any other form of it is taken
+// out.
+int targetDescription(const Layout &layout, int property) {
+  for (const Occurrence &occurrence : layout.occurrences)
+    if (occurrence.property == property) return occurrence.description;
+  return descriptionForNewProperty(layout);
+}
+
+// Whether the property can be set: the packet has a description, holds the
+// property once at most, and a prefix can be found for it where it goes.
+// Taking a property out leaves the rest as it was, so this holds as well
+// after another property was set.
+bool placeable(const Layout &layout, int property) {
+  if (layout.descriptions.isEmpty()) return false;
+  const auto count = std::count_if(layout.occurrences.cbegin(), layout.occurrences.cend(),
+                                   [&](const Occurrence &occurrence) { return occurrence.property == property; });
+  if (count > 1) return false;
+  for (const Occurrence &occurrence : layout.occurrences)
+    if (occurrence.property == property && occurrence.inPlace) return true;
+  return prefixFor(layout.descriptions[targetDescription(layout, property)]).has_value();
+}
+
 }  // namespace
 
+bool basicPropertiesEditable(const QByteArray &packet, const QList<QByteArrayView> &localNames) {
+  const auto layout = layoutOf(packet, localNames);
+  if (!layout) return false;
+  for (qsizetype i = 0; i < localNames.size(); ++i)
+    if (!placeable(*layout, int(i))) return false;
+  return true;
+}
+
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value) {
-  auto layout = layoutOf(packet, localName);
-  if (!layout || layout->descriptions.isEmpty() || layout->occurrences.size() > 1) return std::nullopt;
+  auto layout = layoutOf(packet, {localName});
+  if (!layout || !placeable(*layout, 0)) return std::nullopt;
   const QByteArray escaped = escapedAttributeValue(value);
   QByteArray text = packet;
 
@@ -274,20 +341,17 @@ std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArray
     if (found.inPlace) return text.replace(found.value.start, found.value.end - found.value.start, escaped);
     text.remove(found.removable.start, found.removable.end - found.removable.start);
     target = found.description;
-    layout = layoutOf(text, localName);
+    layout = layoutOf(text, {localName});
     if (!layout || target >= layout->descriptions.size()) return std::nullopt;
   }
 
   const Description &description = layout->descriptions[target];
+  const auto prefix = prefixFor(description);
+  if (!prefix) return std::nullopt;
   const QByteArray separator = attributeSeparator(text, description.tag);
   QByteArray insertion;
-  if (description.scope.value(basicPrefix) != basicNamespace) {
-    // The prefix is bound to something else right here: redeclaring it on
-    // the same element would not be XML.
-    if (declaresPrefix(description.tag, basicPrefix)) return std::nullopt;
-    insertion += separator + "xmlns:" + basicPrefix + "=\"" + basicNamespace + '"';
-  }
-  insertion += separator + basicPrefix + ':' + localName.toByteArray() + "=\"" + escaped + '"';
+  if (prefix->declare) insertion += separator + "xmlns:" + basicPrefix + "=\"" + basicNamespace + '"';
+  insertion += separator + prefix->prefix + ':' + localName.toByteArray() + "=\"" + escaped + '"';
   return text.insert(description.tag.attributesEnd, insertion);
 }
 

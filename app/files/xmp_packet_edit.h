@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,13 +19,18 @@ namespace vornel::bridge::xmp {
 // The packet (UTF-8 text) with the property `localName` of the XMP basic
 // namespace set to `value`, held as the double-quoted attribute
 // `xmp:<localName>="…"` of a top-level rdf:Description, the form sidecar
-// readers look for. An attribute already in that form changes only its value;
+// readers look for (under another prefix the description has for the
+// namespace where it binds `xmp` to something else itself). An attribute already in that form changes only its value;
 // the property in any other form (another prefix, single quotes, a property
 // element) is taken out and written in that form in its own description.
 // Nothing when the text cannot be followed as XML, has a document type or a
 // character or entity reference in a namespace name, holds the property more
 // than once, or has no description to put it in.
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value);
+
+// Whether withBasicProperty would set each of the properties, whatever their
+// values, one after the other; judged in one pass over the text.
+bool basicPropertiesEditable(const QByteArray &packet, const QList<QByteArrayView> &localNames);
 
 // The packet with the white space before its trailer (`<?xpacket end=…?>`)
 // shortened or lengthened so that it is `size` bytes long, as far as that

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace vornel::bridge::xmp {
 
 namespace {
@@ -32,7 +34,7 @@ QString attributeText(const QXmlStreamAttribute &attribute) {
 
 class PacketTextReader {
  public:
-  explicit PacketTextReader(const QByteArray &packet) : xml_(packet) {}
+  PacketTextReader(const QByteArray &packet, bool keepRest) : xml_(packet), keepRest_(keepRest) {}
 
   std::optional<PacketContent> read() {
     while (!xml_.atEnd()) {
@@ -40,10 +42,12 @@ class PacketTextReader {
         case QXmlStreamReader::StartElement: start(); break;
         case QXmlStreamReader::EndElement: end(); break;
         case QXmlStreamReader::Characters: text(); break;
-        case QXmlStreamReader::Comment: content_.besideMarks << QStringLiteral("<!--%1-->").arg(xml_.text()); break;
+        case QXmlStreamReader::Comment: keep([&] { return QStringLiteral("<!--%1-->").arg(xml_.text()); }); break;
         case QXmlStreamReader::ProcessingInstruction:
-          content_.besideMarks
-              << QStringLiteral("<?%1 %2?>").arg(xml_.processingInstructionTarget(), xml_.processingInstructionData());
+          keep([&] {
+            return QStringLiteral("<?%1 %2?>")
+                .arg(xml_.processingInstructionTarget(), xml_.processingInstructionData());
+          });
           break;
         // A document type may declare entities and default attributes that
         // change what names and values read as, and XMP readers refuse one;
@@ -61,6 +65,13 @@ class PacketTextReader {
 
  private:
   PacketRole parentRole() const { return open_.isEmpty() ? PacketRole::other : open_.last(); }
+  static bool isMark(PacketRole role) { return role == PacketRole::rating || role == PacketRole::label; }
+
+  // Adds to what stands beside the marks, when that is read at all.
+  template <typename Text>
+  void keep(const Text &text) {
+    if (keepRest_) content_.besideMarks << text();
+  }
 
   void start() {
     const PacketRole parent = parentRole();
@@ -74,41 +85,52 @@ class PacketTextReader {
     } else if (parent == PacketRole::description) {
       role = markRole(xml_.namespaceUri(), xml_.name());
     }
+    // Qualifiers of a mark, or a structure inside it, are metadata of their
+    // own that a plain value would lose.
+    if (isMark(parent) || (isMark(role) && !xml_.attributes().isEmpty())) content_.plainMarks = false;
+    if (parent == PacketRole::description || (parent == PacketRole::rdfRoot && role != PacketRole::description))
+      content_.holdsMetadata = true;
     open_.append(role);
-    if (role == PacketRole::rating || role == PacketRole::label) {
+    if (isMark(role)) {
       markText_.clear();
-      // Qualifiers of a mark are metadata of their own: an edit that drops
-      // them shows here.
-      QString qualifiers;
-      for (const QXmlStreamAttribute &attribute : xml_.attributes()) qualifiers += attributeText(attribute);
-      if (!qualifiers.isEmpty()) content_.besideMarks << QStringLiteral("<mark") + qualifiers + QLatin1Char('>');
+      // An edit that drops qualifiers shows here too.
+      if (!xml_.attributes().isEmpty())
+        keep([&] {
+          QString qualifiers;
+          for (const QXmlStreamAttribute &attribute : xml_.attributes()) qualifiers += attributeText(attribute);
+          return QStringLiteral("<mark") + qualifiers + QLatin1Char('>');
+        });
       return;
     }
-    QString element = QLatin1Char('<') + expandedName(xml_.namespaceUri(), xml_.name());
+    QString element = keepRest_ ? QLatin1Char('<') + expandedName(xml_.namespaceUri(), xml_.name()) : QString();
     for (const QXmlStreamAttribute &attribute : xml_.attributes()) {
       const PacketRole mark = markRole(attribute.namespaceUri(), attribute.name());
-      if (role == PacketRole::description && mark != PacketRole::other)
+      if (role == PacketRole::description && mark != PacketRole::other) {
         setMark(mark, attribute.value().toString());
-      else
-        element += attributeText(attribute);
+        continue;
+      }
+      if (role == PacketRole::description &&
+          !(attribute.namespaceUri() == rdfNamespaceName && attribute.name() == u"about"))
+        content_.holdsMetadata = true;
+      if (keepRest_) element += attributeText(attribute);
     }
-    content_.besideMarks << element + QLatin1Char('>');
+    keep([&] { return element + QLatin1Char('>'); });
   }
 
   void end() {
     const PacketRole role = open_.takeLast();
-    if (role == PacketRole::rating || role == PacketRole::label)
+    if (isMark(role))
       setMark(role, markText_);
     else
-      content_.besideMarks << QStringLiteral("</>");
+      keep([] { return QStringLiteral("</>"); });
   }
 
   void text() {
     if (xml_.isWhitespace()) return;
-    if (parentRole() == PacketRole::rating || parentRole() == PacketRole::label)
+    if (isMark(parentRole()))
       markText_ += xml_.text();
     else
-      content_.besideMarks << xml_.text().toString();
+      keep([&] { return xml_.text().toString(); });
   }
 
   void setMark(PacketRole mark, const QString &value) {
@@ -116,6 +138,7 @@ class PacketTextReader {
   }
 
   QXmlStreamReader xml_;
+  const bool keepRest_;
   PacketContent content_;
   QList<PacketRole> open_;
   QString markText_;
@@ -124,11 +147,26 @@ class PacketTextReader {
 
 }  // namespace
 
-library::PhotoCullState PacketContent::cull() const {
-  return library::PhotoCullState(rating ? parseXmpInteger(*rating).value_or(0) : 0,
-                                 cullFlagFromLabel(label.value_or(QString())));
+int starsOfRating(QStringView text) {
+  // XMP holds a rating as a real number; a whole one has its stars, however
+  // many zeros follow the point.
+  QStringView whole = text.trimmed();
+  if (const qsizetype point = whole.indexOf(u'.'); point >= 0) {
+    const QStringView fraction = whole.sliced(point + 1);
+    if (!std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == u'0'; })) return 0;
+    whole = whole.first(point);
+  }
+  return library::PhotoCullState(parseXmpInteger(whole).value_or(0), library::CullFlag::none).rating;
 }
 
-std::optional<PacketContent> readPacketText(const QByteArray &packet) { return PacketTextReader(packet).read(); }
+library::PhotoCullState PacketContent::cull() const {
+  return library::PhotoCullState(rating ? starsOfRating(*rating) : 0, cullFlagFromLabel(label.value_or(QString())));
+}
+
+std::optional<PacketContent> readPacketText(const QByteArray &packet) { return PacketTextReader(packet, true).read(); }
+
+std::optional<PacketContent> readPacketMarks(const QByteArray &packet) {
+  return PacketTextReader(packet, false).read();
+}
 
 }  // namespace vornel::bridge::xmp

@@ -2,14 +2,21 @@
 
 #include "files/file_contents.h"
 #include "files/photo_file_replacement.h"
+#include "files/regular_file.h"
 #include "files/serialized_file_writes.h"
 #include "files/xmp_metadata.h"
 #include "files/xmp_packet.h"
+#include "files/xmp_packet_reading.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -42,6 +49,29 @@ std::optional<QByteArray> sidecarWithMarks(const QByteArray &existing, const Pho
 std::optional<PhotoCullState> sidecarMarks(const QByteArray &existing) {
   if (!utf8Text(existing)) return std::nullopt;
   return xmp::packetMarks(existing);
+}
+
+// The sidecar's bytes; unreadableMetadata, without reading it, when it is
+// larger than any packet that is read, other when it cannot be read.
+MarkBytes sidecarBytes(const QString &path) {
+  QFile file;
+  if (!openRegularFile(file, path)) return MarkWriteFailure::other;
+  if (file.size() > xmp::largestReadPacket) return MarkWriteFailure::unreadableMetadata;
+  QByteArray bytes = file.read(xmp::largestReadPacket + 1);
+  if (file.error() != QFileDevice::NoError) return MarkWriteFailure::other;
+  if (bytes.size() > xmp::largestReadPacket) return MarkWriteFailure::unreadableMetadata;
+  return bytes;
+}
+
+// A new sidecar is its maker's own file. Beside another user's photo it is
+// made only by someone who may write that photo, so that nobody who may
+// only read it takes its marks from its owner; a photo of one's own takes
+// one even when it is kept read-only, as originals often are.
+bool maySidecarBeMadeFor(const QString &photoPath) {
+  const QByteArray path = QFile::encodeName(photoPath);
+  struct stat photo {};
+  if (::stat(path.constData(), &photo) != 0) return errno == ENOENT;
+  return photo.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 // One write to the file at a time; a write superseded before it ran counts
@@ -77,9 +107,9 @@ std::optional<PhotoCullState> XmpSidecarWriter::tryReadCullState(const LibraryPh
     if (!QFileInfo(photo.url.toLocalFile()).isReadable()) return std::nullopt;
     return PhotoCullState();
   }
-  const auto bytes = readWholeFile(photo.pairedSidecarURL->toLocalFile());
-  if (!bytes) return std::nullopt;
-  return sidecarMarks(*bytes);
+  const MarkBytes bytes = sidecarBytes(photo.pairedSidecarURL->toLocalFile());
+  if (!std::holds_alternative<QByteArray>(bytes)) return std::nullopt;
+  return sidecarMarks(std::get<QByteArray>(bytes));
 }
 
 MarkWrite XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto &photo) {
@@ -94,12 +124,15 @@ MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const Libra
   return serializedMarkWrite(target, [&]() -> MarkWrite {
     QByteArray bytes;
     if (QFileInfo::exists(target)) {
-      const auto existing = readWholeFile(target);
-      if (!existing) return MarkWriteFailure::other;
-      const auto marked = sidecarWithMarks(*existing, cull);
+      const MarkBytes existing = sidecarBytes(target);
+      if (const auto *failure = std::get_if<MarkWriteFailure>(&existing)) return *failure;
+      const auto marked = sidecarWithMarks(std::get<QByteArray>(existing), cull);
       if (!marked) return MarkWriteFailure::unreadableMetadata;
+      // Already as asked: the file stays as it is, its time and all.
+      if (*marked == std::get<QByteArray>(existing)) return {};
       bytes = *marked;
     } else {
+      if (!maySidecarBeMadeFor(photo.url.toLocalFile())) return MarkWriteFailure::photoNotWritable;
       bytes = xmp::createXmpContent(cull, QDateTime::currentDateTime()).toUtf8();
     }
     if (!saveFileAtomically(target, bytes)) return markWriteFailureFromErrno(errno);
@@ -114,6 +147,7 @@ MarkWrite XmpSidecarWriter::writeEmbedded(const PhotoCullState &cull, const Libr
     if (!original) return MarkWriteFailure::other;
     const auto rewritten = xmp::withEmbeddedMarks(*original, cull);
     if (const auto *failure = std::get_if<MarkWriteFailure>(&rewritten)) return *failure;
+    if (std::get<QByteArray>(rewritten) == *original) return {};
     if (!replacePhotoFile(photoPath, std::get<QByteArray>(rewritten))) return markWriteFailureFromErrno(errno);
     return {};
   });

@@ -26,7 +26,7 @@ struct MarksFile {
 
 struct CachedMarks {
   MarksFile file;
-  PhotoCullState state;
+  std::optional<PhotoCullState> state;
 };
 
 std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
@@ -58,11 +58,11 @@ Cache &cullStateCache() {
 
 }  // namespace
 
-PhotoCullState readCullStateCached(const LibraryPhoto &photo) {
+std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
   Cache &shared = cullStateCache();
   const auto file = marksFileOf(photo);
   // A RAW photo without a sidecar has no marks to read.
-  if (!file) return {};
+  if (!file) return PhotoCullState();
   quint64 writesBefore = 0;
   {
     const std::lock_guard lock(shared.mutex);
@@ -70,7 +70,7 @@ PhotoCullState readCullStateCached(const LibraryPhoto &photo) {
     if (found != shared.byPhoto.cend() && found->file == *file) return found->state;
     writesBefore = shared.writes;
   }
-  const PhotoCullState state = bridge::XmpSidecarWriter::readCullState(photo);
+  const std::optional<PhotoCullState> state = bridge::XmpSidecarWriter::tryReadCullState(photo);
   const std::lock_guard lock(shared.mutex);
   if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {*file, state});
   return state;

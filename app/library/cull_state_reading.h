@@ -3,14 +3,18 @@
 #include "photos/library_photo.h"
 #include "photos/photo_cull_state.h"
 
+#include <optional>
+
 namespace vornel::library {
 
 // The photo's marks from its XMP (the sidecar beside a RAW photo, the
 // embedded metadata of any other), read from disk only when the file that
 // holds them changed in size or modification time since the last read of
 // this photo: after a rating write one file is read again, not the library.
-// Safe on several threads at once.
-PhotoCullState readCullStateCached(const LibraryPhoto &photo);
+// Safe on several threads at once. Nothing when the photo's marks cannot be
+// read (its sidecar or its metadata is unreadable, or the writer would
+// refuse it).
+std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo);
 
 // Drops what was read for the photo, once its marks were written: a write
 // keeps the photo file's modification time, and often its size.

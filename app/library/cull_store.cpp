@@ -41,19 +41,23 @@ void CullStore::load(const QList<LibraryPhoto> &photos, const QSet<QString> &unw
   // file is read: the photo keeps its state for the whole load.
   keptByLoad = unwritten;
   if (photos.isEmpty()) {
+    unreadable_.clear();
     setStates({});
     return;
   }
   auto reading = QtConcurrent::run(kit::fileReadingPool(), [read = reader, photos] {
-    const QList<PhotoCullState> states =
-        QtConcurrent::blockingMapped<QList<PhotoCullState>>(kit::fanOutPool(), photos, read);
-    QHash<QString, PhotoCullState> byId;
-    for (qsizetype i = 0; i < photos.size(); ++i)
-      if (!states[i].isEmpty()) byId.insert(photos[i].id, states[i]);
+    const QList<std::optional<PhotoCullState>> states =
+        QtConcurrent::blockingMapped<QList<std::optional<PhotoCullState>>>(kit::fanOutPool(), photos, read);
+    Read byId;
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+      if (!states[i])
+        byId.unreadable.insert(photos[i].id);
+      else if (!states[i]->isEmpty())
+        byId.states.insert(photos[i].id, *states[i]);
+    }
     return byId;
   });
-  onResult(this, std::move(reading),
-           [this, generation](QHash<QString, PhotoCullState> read) { merge(generation, std::move(read)); });
+  onResult(this, std::move(reading), [this, generation](Read read) { merge(generation, std::move(read)); });
 }
 
 void CullStore::reload(const LibraryPhoto &photo, const QSet<QString> &unwritten) {
@@ -63,21 +67,30 @@ void CullStore::reload(const LibraryPhoto &photo, const QSet<QString> &unwritten
   const quint64 reread = ++lastReread;
   rereads.insert(photo.id, reread);
   onResult(this, QtConcurrent::run(kit::fileReadingPool(), [read = reader, photo] { return read(photo); }),
-           [this, id = photo.id, reread](PhotoCullState stored) {
+           [this, id = photo.id, reread](std::optional<PhotoCullState> stored) {
              if (rereads.value(id) != reread) return;
-             set(stored, id);
+             if (stored)
+               unreadable_.remove(id);
+             else
+               unreadable_.insert(id);
+             set(stored.value_or(PhotoCullState()), id);
            });
 }
 
-void CullStore::merge(quint64 generation, QHash<QString, PhotoCullState> read) {
+void CullStore::merge(quint64 generation, Read read) {
   if (generation != loadGeneration) return;
   for (const QString &id : std::as_const(keptByLoad)) {
     if (const auto found = states_.constFind(id); found != states_.cend())
-      read.insert(id, *found);
+      read.states.insert(id, *found);
     else
-      read.remove(id);
+      read.states.remove(id);
+    if (unreadable_.contains(id))
+      read.unreadable.insert(id);
+    else
+      read.unreadable.remove(id);
   }
-  states_ = std::move(read);
+  states_ = std::move(read.states);
+  unreadable_ = std::move(read.unreadable);
   emit statesChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vornel::library {
 
@@ -18,7 +19,8 @@ namespace vornel::library {
 class CullStore : public QObject {
   Q_OBJECT
  public:
-  using Reader = std::function<PhotoCullState(const LibraryPhoto &)>;
+  // Nothing for a photo whose marks cannot be read.
+  using Reader = std::function<std::optional<PhotoCullState>(const LibraryPhoto &)>;
 
   // Reads each photo's XMP through `reader` (by default the cached XMP read),
   // off the GUI thread.
@@ -31,6 +33,10 @@ class CullStore : public QObject {
 
   // Rating 0 and no flag for a photo without a stored state.
   PhotoCullState state(const QString &id) const { return states_.value(id); }
+  // The photos whose marks their last read could not read: they show as
+  // such, not as unmarked. A mark the user gives leaves them so until
+  // their files are read again.
+  const QSet<QString> &unreadable() const { return unreadable_; }
   // An empty state removes the entry. Always signals.
   void set(const PhotoCullState &state, const QString &id);
   // The same for many photos, with one signal: a key press on a large
@@ -53,10 +59,15 @@ class CullStore : public QObject {
   void statesChanged();
 
  private:
-  void merge(quint64 generation, QHash<QString, PhotoCullState> read);
+  struct Read {
+    QHash<QString, PhotoCullState> states;
+    QSet<QString> unreadable;
+  };
+  void merge(quint64 generation, Read read);
 
   Reader reader;
   QHash<QString, PhotoCullState> states_;
+  QSet<QString> unreadable_;
   quint64 loadGeneration = 0;
   // Ids whose states the current load's reads must not replace: those set
   // since it began, and those whose writes had not ended when it began.

@@ -52,7 +52,10 @@ DevelopStatus developStatus(const DevelopStatusInputs &inputs, const QLocale &lo
     status.proof = QStringLiteral("Proof: ") + inputs.proofMode.label();
   }
   if (inputs.autoSyncEnabled) status.autoSync = autoSyncStatus(inputs.gridSelections, inputs.photoPath);
-  if (inputs.photoPath) status.marks = inputs.cull;
+  if (inputs.photoPath) {
+    status.marks = inputs.cull;
+    status.marksUnreadable = inputs.marksUnreadable;
+  }
   status.pixelSize = pixelSizeTexts(inputs.photoWidth, inputs.photoHeight, locale);
   return status;
 }

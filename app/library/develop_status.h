@@ -40,8 +40,9 @@ struct DevelopStatusInputs {
   bridge::ProofMode proofMode = bridge::ProofMode::off();
   bool autoSyncEnabled = false;
   QSet<QString> gridSelections{};
-  // The open photo's marks.
+  // The open photo's marks, and whether they could not be read.
   PhotoCullState cull{};
+  bool marksUnreadable = false;
 };
 
 struct AutoSyncStatus {
@@ -69,6 +70,7 @@ struct DevelopStatus {
   std::optional<QString> proof{};
   std::optional<AutoSyncStatus> autoSync{};
   std::optional<PhotoCullState> marks{};
+  bool marksUnreadable = false;
   std::optional<PixelSizeTexts> pixelSize{};
 };
 

@@ -58,12 +58,19 @@ void GridCellState::prepareForReuse() {
   emit fadeStopped();
   flag_ = CullFlag::none;
   rating_ = 0;
+  marksUnreadable_ = false;
   selected_ = false;
   hasFormatBadge_ = false;
   hasSoftBadge_ = false;
   hovering_ = false;
   filename_.clear();
   formatText_.clear();
+  emit changed();
+}
+
+void GridCellState::setMarksUnreadable(bool unreadable) {
+  if (marksUnreadable_ == unreadable) return;
+  marksUnreadable_ = unreadable;
   emit changed();
 }
 

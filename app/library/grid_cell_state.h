@@ -36,6 +36,9 @@ class GridCellState : public QObject {
   // Before the cell shows another photo: nothing of this one may arrive later.
   void prepareForReuse();
   void setHovering(bool hovering);
+  // The photo's marks could not be read: the cell says so where its stars
+  // would be, rather than show it unmarked.
+  void setMarksUnreadable(bool unreadable);
   // Written by the widget's fade.
   void setThumbOpacity(double opacity);
 
@@ -52,6 +55,7 @@ class GridCellState : public QObject {
   bool softBadgeVisible() const { return hasSoftBadge_ && hovering_; }
   CullFlag flag() const { return flag_; }
   int starCount() const { return rating_; }
+  bool marksUnreadable() const { return marksUnreadable_; }
   bool isRejected() const { return flag_ == CullFlag::reject; }
   double thumbOpacity() const { return thumbOpacity_; }
   double restingOpacity() const { return isRejected() ? rejectDim : 1.0; }
@@ -88,6 +92,7 @@ class GridCellState : public QObject {
   bool hasSoftBadge_ = false;
   CullFlag flag_ = CullFlag::none;
   int rating_ = 0;
+  bool marksUnreadable_ = false;
   double thumbOpacity_ = 1;
 };
 

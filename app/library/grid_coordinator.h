@@ -33,6 +33,8 @@ struct GridInputs {
   QHash<QString, double> sharpnessScores;
   QHash<QString, QImage> gradedThumbs;
   QHash<QString, PhotoCullState> cullStates;
+  // Photos whose marks could not be read.
+  QSet<QString> unreadableMarks;
 };
 
 // What an apply asks of the widget.
@@ -74,6 +76,7 @@ class GridCoordinator {
   // Off when the badge is off or the photo has no score; else below 8.
   bool isSoftFlag(const QString &photoId) const;
   PhotoCullState cullState(const QString &photoId) const;
+  bool marksUnreadable(const QString &photoId) const { return inputs_.unreadableMarks.contains(photoId); }
 
   // False (the key goes on) when the grid has no photos.
   bool handleKeyDown(GridKey key, Qt::KeyboardModifiers modifiers);

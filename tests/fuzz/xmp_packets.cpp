@@ -1,11 +1,14 @@
 // The application's XMP readers on any bytes: the sidecar reader, the
-// program's own packet reading, the in-place packet edit with and without
-// the toolkit's check, and the marks embedded in a photo file.
+// program's own packet reading, the in-place packet edit and its check, and
+// the marks embedded in a photo file. Reading and writing must agree: a
+// packet whose marks read takes any marks and reads back with them, and one
+// that does not read is never written.
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "files/xmp_metadata.h"
 #include "files/xmp_packet.h"
@@ -22,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   (void)withBasicProperty(bytes, "Rating", QString::number(marks.rating));
   const auto content = readPacketText(bytes);
   (void)labelToStore(CullFlag::pick, content ? content->label : std::nullopt);
-  (void)packetWithMarks(bytes, PhotoCullState(3, CullFlag::pick));
+  const auto read = packetMarks(bytes);
+  for (const PhotoCullState &wanted :
+       {PhotoCullState(3, CullFlag::pick), PhotoCullState(), PhotoCullState(5, CullFlag::reject)}) {
+    const auto edited = packetWithMarks(bytes, wanted);
+    if (edited.has_value() != read.has_value()) std::abort();
+    if (edited && packetMarks(*edited) != wanted) std::abort();
+  }
   (void)withEmbeddedMarks(bytes, PhotoCullState(2, CullFlag::reject));
   return 0;
 }

@@ -129,7 +129,13 @@ void CullWriter::drain(const std::shared_ptr<Lane> &lane, CullWriter *writer) {
 
 void CullWriter::answer(const Pending &pending, const bridge::MarkWrite &outcome) {
   const bool newest = newestTicket_.value(pending.photo.id) == pending.ticket;
-  if (newest) newestTicket_.remove(pending.photo.id);
+  if (newest) {
+    newestTicket_.remove(pending.photo.id);
+    if (const auto &failure = outcome.failure())
+      refused_.insert(pending.photo.id, {pending.photo, *failure});
+    else
+      refused_.remove(pending.photo.id);
+  }
   emit written(pending.photo, outcome, newest);
   settle(pending.batch, pending.photo, outcome);
 }

@@ -50,6 +50,9 @@ class CullWriter : public QObject {
   void waitForDone();
   // The photos whose newest mark is queued or being written.
   QSet<QString> unwritten() const;
+  // The photos whose newest mark their files refused, by id: their marks
+  // are not saved, whatever was told of them then.
+  const QHash<QString, FailedMark> &refused() const { return refused_; }
   // For quitting now: drops the marks no write has begun for (their batches
   // are settled without them), and gives up the write under way, which is answered at once as abandoned (its file
   // keeps what it had). Nothing the worker does afterwards reaches this
@@ -94,6 +97,7 @@ class CullWriter : public QObject {
   bool abandoned_ = false;                // GUI thread
   quint64 lastTicket_ = 0;                // GUI thread
   QHash<QString, quint64> newestTicket_;  // GUI thread: by photo id
+  QHash<QString, FailedMark> refused_;    // GUI thread
   quint64 lastBatch_ = 0;                 // GUI thread
   QHash<quint64, Batch> batches_;         // GUI thread
 };

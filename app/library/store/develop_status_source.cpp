@@ -30,7 +30,10 @@ DevelopStatusInputs developStatusInputs(LibraryStore &library) {
   inputs.proofMode = library.proofMode();
   inputs.autoSyncEnabled = library.autoSyncEnabled();
   inputs.gridSelections = library.gridSelections();
-  if (inputs.photoPath) inputs.cull = library.cullStore().state(*inputs.photoPath);
+  if (inputs.photoPath) {
+    inputs.cull = library.cullStore().state(*inputs.photoPath);
+    inputs.marksUnreadable = library.cullStore().unreadable().contains(*inputs.photoPath);
+  }
   return inputs;
 }
 

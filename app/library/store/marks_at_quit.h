@@ -18,9 +18,11 @@ class MarksAtQuit : public QObject {
  public:
   explicit MarksAtQuit(CullWriter &writer, QObject *parent = nullptr);
 
-  // The photos whose marks were on their way when quitting began, and those
-  // of them still waiting.
+  // The photos whose marks were on their way when quitting began or had been
+  // refused before, and those still waiting.
   qsizetype photos() const { return photos_; }
+  // Of them, those whose marks quitting waits for.
+  qsizetype waitedFor() const { return photos_ - refusedBefore_.size(); }
   qsizetype left() const { return writer_.unwritten().size(); }
   // Every write has ended.
   bool done() const { return left() == 0; }
@@ -46,6 +48,9 @@ class MarksAtQuit : public QObject {
   qsizetype photos_ = 0;
   // By photo id; a later write the file took clears it.
   QHash<QString, FailedMark> failed_;
+  // Refused before quitting began, and not marked again since: told then,
+  // and counted among the photos left unsaved now.
+  QHash<QString, FailedMark> refusedBefore_;
 };
 
 }  // namespace vornel::library

@@ -20,6 +20,8 @@ QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure)
     case MarkWriteFailure::fileNotWritable:
       return photo.isRaw ? QStringLiteral("Vornel isn’t allowed to write its XMP sidecar")
                          : QStringLiteral("Vornel isn’t allowed to write this photo");
+    case MarkWriteFailure::photoNotWritable:
+      return QStringLiteral("Vornel isn’t allowed to write this photo, so it makes no XMP sidecar beside it");
     case MarkWriteFailure::metadataTooLarge:
       return QStringLiteral("its XMP metadata is too large to hold ratings or flags as well, so it was left unchanged");
     case MarkWriteFailure::abandoned: return QStringLiteral("Vornel quit before it was saved");

@@ -12,6 +12,7 @@
 #include "library/folder_model.h"
 #include "library/store/develop_status_source.h"
 #include "library/store/library_store.h"
+#include "library/unreadable_marks.h"
 #include "library/views/cull_flag_tint.h"
 #include "session/edit_session.h"
 
@@ -26,7 +27,8 @@ namespace vornel::library {
 
 using kit::Theme;
 
-// The open photo's flag symbol and stars, 5 px apart.
+// The open photo's flag symbol and stars, 5 px apart, after the warning
+// sign of marks that could not be read.
 class CullMarksView : public QWidget {
  public:
   explicit CullMarksView(QWidget *parent) : QWidget(parent) {
@@ -34,10 +36,13 @@ class CullMarksView : public QWidget {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
 
-  void setMarks(const PhotoCullState &marks) {
-    if (marks == marks_) return;
+  void setMarks(const PhotoCullState &marks, bool unreadable) {
+    if (marks == marks_ && unreadable == unreadable_) return;
     marks_ = marks;
+    unreadable_ = unreadable;
+    setToolTip(unreadable ? unreadableMarksText() : QString());
     QStringList spoken;
+    if (unreadable) spoken.append(unreadableMarksText());
     if (marks.flag != CullFlag::none) spoken.append(rawValue(marks.flag));
     if (marks.rating >= 1) spoken.append(QStringLiteral("%1 stars").arg(marks.rating));
     setAccessibleName(spoken.join(QStringLiteral(", ")));
@@ -47,7 +52,8 @@ class CullMarksView : public QWidget {
   const PhotoCullState &marks() const { return marks_; }
 
   QSize sizeHint() const override {
-    return {int(std::ceil(symbolWidth() + gap() + starsWidth())), QFontMetrics(Theme::captionStrong()).height()};
+    return {int(std::ceil(warningWidth() + symbolWidth() + gap() + starsWidth())),
+            QFontMetrics(Theme::captionStrong()).height()};
   }
 
  protected:
@@ -55,6 +61,12 @@ class CullMarksView : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     double x = 0;
+    if (unreadable_) {
+      const double extent = kit::symbolExtent(Theme::captionStrong());
+      kit::paintSymbol(painter, QRectF(x, (height() - extent) / 2, extent, extent), unreadableMarksSymbol(),
+                       Theme::warn());
+      x += warningWidth();
+    }
     if (const std::optional<QString> symbol = systemImage(marks_.flag)) {
       const double extent = symbolWidth();
       kit::paintSymbol(painter, QRectF(x, (height() - extent) / 2, extent, extent), *symbol, cullFlagTint(marks_.flag));
@@ -68,6 +80,7 @@ class CullMarksView : public QWidget {
   }
 
  private:
+  double warningWidth() const { return unreadable_ ? kit::symbolExtent(Theme::captionStrong()) + 5 : 0; }
   double symbolWidth() const { return systemImage(marks_.flag) ? kit::symbolExtent(Theme::captionStrong()) : 0; }
   double starsWidth() const {
     return marks_.rating >= 1 ? QFontMetricsF(Theme::captionStrong()).horizontalAdvance(ratingStars(marks_.rating)) : 0;
@@ -75,6 +88,7 @@ class CullMarksView : public QWidget {
   double gap() const { return symbolWidth() > 0 && marks_.rating >= 1 ? 5 : 0; }
 
   PhotoCullState marks_{};
+  bool unreadable_ = false;
 };
 
 namespace {
@@ -189,9 +203,9 @@ void DevelopStatusCluster::refresh() {
     kit::setTextColour(*autoSync_, status.autoSync->broadcasting ? Theme::accent() : Theme::textTertiary());
   }
   autoSync_->setVisible(status.autoSync.has_value());
-  marks_->setMarks(status.marks.value_or(PhotoCullState{}));
+  marks_->setMarks(status.marks.value_or(PhotoCullState{}), status.marksUnreadable);
   // An unflagged, unrated photo leaves the stack empty; it takes no room.
-  marks_->setVisible(status.marks && !status.marks->isEmpty());
+  marks_->setVisible(status.marks && (!status.marks->isEmpty() || status.marksUnreadable));
   showText(dimensions_, status.pixelSize ? std::optional(status.pixelSize->dimensions) : std::nullopt);
   showText(megapixels_, status.pixelSize ? std::optional(status.pixelSize->megapixels) : std::nullopt);
 }

@@ -8,6 +8,7 @@
 #include "library/cull_store.h"
 #include "library/graded_thumb_cache.h"
 #include "library/store/library_store.h"
+#include "library/unreadable_marks.h"
 #include "library/views/cull_flag_tint.h"
 #include "library/views/filmstrip_drag_export.h"
 #include "session/edit_session.h"
@@ -466,6 +467,9 @@ void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const Films
   }
 
   const PhotoCullState cull = library_.cullStore().state(photo.id);
+  if (library_.cullStore().unreadable().contains(photo.id))
+    kit::paintSymbol(painter, QRectF(rect.left() + 3, rect.bottom() - 12, 10, 10), unreadableMarksSymbol(),
+                     Theme::warn());
   if (const std::optional<QString> symbol = systemImage(cull.flag)) {
     const QRectF badge(rect.left() + 4, rect.top() + 4, 20, 20);
     painter.setPen(Qt::NoPen);

@@ -5,6 +5,7 @@
 #include "kit/views/symbol.h"
 #include "kit/views/theme.h"
 #include "library/grid_date_text.h"
+#include "library/unreadable_marks.h"
 #include "library/views/cull_flag_tint.h"
 #include "library/views/library_grid_accessible.h"
 
@@ -153,6 +154,7 @@ void LibraryGrid::apply(GridInputs inputs, bool force) {
       cell->state->updateState(in.selectedIds.contains(id),
                                graded == in.gradedThumbs.cend() ? std::nullopt : std::optional<QImage>(*graded),
                                coordinator_.cullState(id), coordinator_.isSoftFlag(id));
+      cell->state->setMarksUnreadable(coordinator_.marksUnreadable(id));
     }
     layoutCells(false);
   }
@@ -222,6 +224,7 @@ void LibraryGrid::configure(Cell &cell) {
   cell.state->configure(photo, in.thumbSize, in.selectedIds.contains(photo.id), in.showFormatBadge,
                         graded == in.gradedThumbs.cend() ? std::nullopt : std::optional<QImage>(*graded),
                         coordinator_.cullState(photo.id), coordinator_.isSoftFlag(photo.id));
+  cell.state->setMarksUnreadable(coordinator_.marksUnreadable(photo.id));
   cell.state->setHovering(hoveredId_ == photo.id);
 }
 
@@ -510,6 +513,10 @@ void LibraryGrid::paintCell(QPainter &painter, Cell &cell, const QRectF &rect) {
   }
   if (const std::optional<QString> symbol = systemImage(state.flag())) {
     kit::paintSymbol(painter, parts.flag, *symbol, cullFlagNsTint(state.flag()));
+  }
+  if (state.marksUnreadable()) {
+    kit::paintSymbol(painter, QRectF(parts.stars.left(), parts.stars.top() - 2, 11, 11), unreadableMarksSymbol(),
+                     Theme::warn());
   }
   for (int i = 0; i < state.starCount(); ++i) {
     kit::paintSymbol(painter, QRectF(parts.stars.left() + i * 10, parts.stars.top(), 9, 9), QStringLiteral("star.fill"),

@@ -232,6 +232,7 @@ void LibraryGridView::applyGrid() {
   inputs.sharpnessScores = store_.sharpnessStore().scores();
   inputs.gradedThumbs = store_.gradedThumbCache().images();
   inputs.cullStates = store_.cullStore().states();
+  inputs.unreadableMarks = store_.cullStore().unreadable();
   grid_->apply(std::move(inputs));
 }
 

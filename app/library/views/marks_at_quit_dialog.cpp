@@ -50,7 +50,7 @@ class MarksAtQuitDialog final : public QDialog {
     // As wide as the program's other questions before quitting, so that the
     // count does not rewrap the text as it goes down.
     informative_->setMinimumWidth(textWidth);
-    progress_->setRange(0, int(marks.photos()));
+    progress_->setRange(0, int(marks.waitedFor()));
     progress_->setTextVisible(false);
     layout->addWidget(message_);
     layout->addWidget(informative_);
@@ -76,7 +76,7 @@ class MarksAtQuitDialog final : public QDialog {
     }
     message_->setText(marks_.message());
     informative_->setText(marks_.informativeText());
-    progress_->setValue(int(marks_.photos() - marks_.left()));
+    progress_->setValue(int(marks_.waitedFor() - marks_.left()));
     progress_->setVisible(!marks_.done());
     // While writing, Return stays: dropping marks is never what it should
     // do. Once a refusal is told, it quits.

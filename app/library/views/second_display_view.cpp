@@ -104,6 +104,7 @@ void SecondDisplayView::refresh() {
   inputs.showSharpnessBadge = false;
   inputs.gradedThumbs = store_.gradedThumbCache().images();
   inputs.cullStates = store_.cullStore().states();
+  inputs.unreadableMarks = store_.cullStore().unreadable();
   grid_->apply(std::move(inputs));
 }
 

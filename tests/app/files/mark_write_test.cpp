@@ -53,11 +53,12 @@ TEST(MarkWriteTest, EachRefusalNamesItsCauseAndLeavesTheFileAsItWas) {
   const QByteArray withXmp = test::jpegWithXmpSegment(jpeg, test::richXmpPacket());
   const Case cases[] = {
       {"a healthy JPEG", "Lake.jpg", jpeg, Circumstance::none, std::nullopt},
-      // Well-formed, though the XMP toolkit refuses it.
+      // Well-formed, though the XMP toolkit refuses it: read, and written,
+      // alike in a photo and in a sidecar.
       {"XMP with a property given twice", "ColorfulCups.jpg",
        test::jpegWithXmpSegment(jpeg, test::xmpPacketWithDuplicateProperty()), Circumstance::none, std::nullopt},
       {"a sidecar with a property given twice", "Shore.xmp", test::xmpPacketWithDuplicateProperty(), Circumstance::none,
-       MarkWriteFailure::unreadableMetadata},
+       std::nullopt},
       {"two XMP segments", "Twice.jpg", test::jpegWithXmpSegment(withXmp, test::richXmpPacket()), Circumstance::none,
        MarkWriteFailure::unreadableMetadata},
       // Damaged, or not what its name says, rather than of a format without XMP.

@@ -1,5 +1,7 @@
 #include "files/xmp_sidecar_writer.h"
 
+#include "files/png_chunks.h"
+
 #include "file_parts.h"
 #include "jpeg_fixture.h"
 #include "test_files.h"
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vornel::bridge {
@@ -154,6 +157,29 @@ TEST_F(XmpEmbeddedMarksTest, AnUnreadablePacketIsNeverReplaced) {
     EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), photo()));
     EXPECT_EQ(readFile(photoPath()), bytes);
     EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});
+  }
+}
+
+// A packet is found where its file keeps it, however far in: after a
+// megabyte of other segments in a JPEG, after the image data in a PNG.
+TEST_F(XmpEmbeddedMarksTest, APacketFarIntoTheFileIsFound) {
+  const QByteArray packet = test::richXmpPacket(R"(xmp:Rating="4" xmp:Label="Pick")");
+  QByteArray segments;
+  for (int i = 0; i < 24; ++i) {
+    const QByteArray body(60000, char('a' + i));
+    segments += QByteArray("\xFF\xE2", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
+  }
+  const QByteArray withPacket = test::jpegWithXmpSegment(test::makeGradientJpeg(64, 48), packet);
+  const QByteArray farJpeg = withPacket.first(2) + segments + withPacket.sliced(2);
+  const QByteArray farPng =
+      png::signature.toByteArray() + png::chunk("IHDR", QByteArray("\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 13)) +
+      png::chunk("IDAT", QByteArray(1'500'000, '\x55')) +
+      png::chunk("iTXt", "XML:com.adobe.xmp" + QByteArray(5, '\0') + packet) + png::chunk("IEND", {});
+  for (const auto &[name, bytes] : {std::pair{"far.jpg", farJpeg}, std::pair{"far.png", farPng}}) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(bytes.size(), 1'100'000);
+    writeFile(folder.filePath(name), bytes);
+    EXPECT_EQ(XmpSidecarWriter::tryReadCullState(photoAt(folder.filePath(name))), PhotoCullState(4, CullFlag::pick));
   }
 }
 

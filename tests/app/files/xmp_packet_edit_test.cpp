@@ -98,7 +98,8 @@ TEST(XmpPacketEdit, TextItCannotFollowOrPlaceIsRefused) {
       packet("  <rdf:Description rdf:about=\"\"></rdf:Descr>\n"),      // wrong closing tag
       packet("  <rdf:Description rdf:about=\"\" xmp:Rating=\"1/>\n"),  // open quote
       packet(""),                                                      // no description
-      packet("  <rdf:Description xmlns:xmp=\"urn:other\" xmlns:a=\"http://ns.adobe.com/xap/1.0/\" a:Rating=\"1\"/>\n"),
+      // `xmp` bound to another namespace, and no other prefix for the basic one.
+      packet("  <rdf:Description xmlns:xmp=\"urn:other\" xmp:Rating=\"1\"/>\n"),
       packet("  <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\">"
              "<xmp:Rating>1</xmp:Rating></rdf:Description>\n"),  // twice
       // The basic namespace behind a reference: its rating would stay beside

@@ -5,11 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vornel::bridge {
 namespace {
@@ -256,7 +261,7 @@ TEST_F(XmpSidecarWriterTest, ASidecarTheWriterRefusesReadsAsUnreadable) {
   QByteArray referenceInNamespace = packet;
   referenceInNamespace.replace("xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"",
                                "xmlns:xmp=\"http://ns.adobe.com/xap/1.0&#47;\"");
-  const QByteArray cases[] = {declared, entity, referenceInNamespace, test::xmpPacketWithDuplicateProperty()};
+  const QByteArray cases[] = {declared, entity, referenceInNamespace};
   for (const QByteArray &bytes : cases) {
     SCOPED_TRACE(bytes.first(120).toStdString());
     writeFile(path("IMG_6.xmp"), bytes);
@@ -283,13 +288,65 @@ TEST_F(XmpSidecarWriterTest, UnusableExistingFileIsLeftAloneAndTheWriteFails) {
   const QByteArray cases[] = {
       QByteArray("<x:xmpmeta xmp:Rating=\"1\" \xff\xfe/>"),  // not UTF-8
       QByteArray("notes about this photo, not XMP"),
-      test::xmpPacketWithDuplicateProperty(),
       notWellFormed,
   };
   for (const QByteArray &bytes : cases) {
     writeFile(path("IMG_4.xmp"), bytes);
     EXPECT_FALSE(XmpSidecarWriter::write(PhotoCullState(3, CullFlag::pick), rawPhoto("IMG_4.ORF", "IMG_4.xmp")));
     EXPECT_EQ(readFile(path("IMG_4.xmp")), bytes);
+  }
+}
+
+// A new sidecar is its maker's file: beside another user's RAW photo only a
+// user who may write that photo makes one, or its owner could no longer
+// write its marks. The writer runs as nobody, in a folder anyone may write.
+TEST_F(XmpSidecarWriterTest, ANewSidecarIsMadeOnlyByAUserWhoMayWriteThePhoto) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's photo needs root to make";
+  constexpr uid_t nobody = 65534;
+  constexpr gid_t nogroup = 65534;
+  constexpr uid_t otherOwner = 1;  // daemon
+  struct Case {
+    const char *name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::optional<MarkWriteFailure> failure;
+  };
+  const Case cases[] = {
+      {"the photo's owner", nobody, nogroup, 0644, std::nullopt},
+      {"a writer through the group", otherOwner, nogroup, 0664, std::nullopt},
+      {"a reader only", otherOwner, nogroup, 0644, MarkWriteFailure::photoNotWritable},
+      {"the owner of a read-only original", nobody, nogroup, 0444, std::nullopt},
+  };
+  ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+  int i = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QStringLiteral("IMG_%1.NEF").arg(++i);
+    writeFile(path(name), "raw");
+    const QByteArray photoPath = QFile::encodeName(path(name));
+    ASSERT_EQ(::chown(photoPath.constData(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(photoPath.constData(), c.mode), 0);
+    const LibraryPhoto photo = rawPhoto(name);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t groups[] = {nogroup};
+      if (::setgroups(1, groups) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0 ||
+          ::setresuid(nobody, nobody, nobody) != 0)
+        ::_exit(100);
+      const MarkWrite outcome = XmpSidecarWriter::write(PhotoCullState(3, CullFlag::pick), photo);
+      ::_exit(outcome.stored() ? 0 : 1 + int(*outcome.failure()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.failure ? 1 + int(*c.failure) : 0);
+    const QString sidecar = XmpSidecarWriter::sidecarPath(path(name));
+    EXPECT_EQ(QFile::exists(sidecar), !c.failure);
+    if (!c.failure)
+      EXPECT_EQ(XmpSidecarWriter::readCullState(rawPhoto(name, QFileInfo(sidecar).fileName())),
+                PhotoCullState(3, CullFlag::pick));
   }
 }
 

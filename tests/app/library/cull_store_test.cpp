@@ -115,6 +115,32 @@ TEST_F(CullStoreTest, LoadsMarksFromSidecarsAndEmbeddedXmp) {
   EXPECT_EQ(store.states().size(), 3);
 }
 
+// A photo whose sidecar cannot be read shows as such, not as unmarked, on
+// a listing and on a read of its own, and stops once its file reads again.
+TEST_F(CullStoreTest, APhotoWhoseMarksCannotBeReadIsToldFromAnUnmarkedOne) {
+  const QByteArray readable =
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="3"/></rdf:RDF></x:xmpmeta>)";
+  ASSERT_TRUE(writeFiles(folder.path(), {"IMG_1.CR3", "IMG_2.CR3", "IMG_3.CR3"}));
+  ASSERT_TRUE(writeFiles(folder.path(), {"IMG_1.xmp"}, "<!DOCTYPE x:xmpmeta>" + readable));
+  ASSERT_TRUE(writeFiles(folder.path(), {"IMG_2.xmp"}, readable));
+  const LibraryPhoto unreadable = photoAt(path("IMG_1.CR3"), true, path("IMG_1.xmp"));
+  CullStore store;
+  int changes = 0;
+  QObject::connect(&store, &CullStore::statesChanged, [&] { ++changes; });
+  store.load({unreadable, photoAt(path("IMG_2.CR3"), true, path("IMG_2.xmp")), photoAt(path("IMG_3.CR3"), true)});
+  ASSERT_TRUE(runEventLoopUntil([&] { return changes == 1; }, timeoutMs));
+  EXPECT_EQ(store.unreadable(), QSet<QString>{path("IMG_1.CR3")});
+  EXPECT_EQ(store.state(path("IMG_1.CR3")), PhotoCullState());
+  EXPECT_EQ(store.state(path("IMG_2.CR3")), PhotoCullState(3, CullFlag::none));
+
+  ASSERT_TRUE(writeFiles(folder.path(), {"IMG_1.xmp"}, readable));
+  store.reload(unreadable, {});
+  ASSERT_TRUE(runEventLoopUntil([&] { return changes == 2; }, timeoutMs));
+  EXPECT_TRUE(store.unreadable().isEmpty());
+  EXPECT_EQ(store.state(path("IMG_1.CR3")), PhotoCullState(3, CullFlag::none));
+}
+
 TEST_F(CullStoreTest, AnEmptyListClearsTheStatesAtOnce) {
   GatedReader gate;
   CullStore store(gate.reader());

@@ -257,6 +257,32 @@ TEST_F(MarksAtQuitTest, MarksAFileRefusedAreToldBeforeQuitting) {
   }
 }
 
+// Photos whose files refused their marks before quitting began are left
+// unsaved as much as those refused while quitting waits: the window counts
+// them all, and leaves out those a later mark was written for.
+TEST_F(MarksAtQuitTest, TheCountsAreThePhotosReallyLeftUnsaved) {
+  refusing = {"a.jpg", "b.jpg"};
+  held.release();
+  written();
+  // b.jpg is marked again and its file now takes it; d.jpg is refused now.
+  refusing = {"d.jpg"};
+  writer.enqueue({{PhotoCullState(2, CullFlag::none), photoNamed("b.jpg")},
+                  {PhotoCullState(2, CullFlag::none), photoNamed("d.jpg")}});
+  QString message;
+  whenShown([](QDialog &) { return true; },
+            [&](QDialog &) {
+              held.release();
+              whenShown([](QDialog &dialog) { return !labelText(dialog, "message").startsWith("Saving"); },
+                        [&](QDialog &dialog) {
+                          message = labelText(dialog, "message");
+                          QTest::keyClick(&dialog, Qt::Key_Return);
+                        });
+            });
+  EXPECT_TRUE(finishMarksBeforeQuit(writer, nullptr));
+  EXPECT_EQ(message, "Couldn’t save metadata for 2 of 3 photos");
+  written();
+}
+
 // Quit Now while a photo's new bytes are half written: the write is given up
 // and the quit waits for it no more. The photo keeps its old bytes, no file
 // of the write stays in the folder, the photo is told as not saved, and the

@@ -1,0 +1,136 @@
+// Marks read from XMP sidecars as other programs write them:
+//   - one darktable sidecar of about 3 MB (a long editing history), read as
+//     the cull store reads it;
+//   - the ratings of 2,000 RAW photos with such sidecars (a short history
+//     each) beside 2,000 without, shown by the cull store: wall time from
+//     the load to the merge, nothing cached.
+
+#include "files/xmp_sidecar_writer.h"
+#include "gui_thread_probes.h"
+#include "library/cull_store.h"
+#include "library_fixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using namespace vornel;
+using library::CullFlag;
+using library::LibraryPhoto;
+using library::PhotoCullState;
+
+constexpr int kWithSidecars = 2000;
+constexpr int kWithout = 2000;
+
+// A darktable sidecar: the marks beside the program's own attributes, and a
+// history of `steps` entries (about 500 bytes each).
+QByteArray darktableSidecar(int rating, int steps) {
+  QByteArray history;
+  for (int i = 0; i < steps; ++i)
+    history += "     <rdf:li darktable:num=\"" + QByteArray::number(i) +
+               "\" darktable:operation=\"exposure\" darktable:enabled=\"1\" darktable:modversion=\"6\""
+               " darktable:params=\"" +
+               QByteArray(300, 'a' + char(i % 26)) +
+               "\" darktable:multi_name=\"\" darktable:multi_priority=\"0\" darktable:blendop_version=\"13\""
+               " darktable:blendop_params=\"gz11eJxjYGBgYAFiCQYYOOHEgAYY0QVwggZ7CAYAWGYHDw==\"/>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\"\n"
+         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+         "    xmlns:darktable=\"http://darktable.sf.net/\"\n"
+         "   xmp:Rating=\"" +
+         QByteArray::number(rating) + "\"\n   darktable:history_end=\"" + QByteArray::number(steps) +
+         "\">\n   <darktable:history>\n    <rdf:Seq>\n" + history +
+         "    </rdf:Seq>\n   </darktable:history>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+}
+
+LibraryPhoto rawAt(const QString &path, std::optional<QString> sidecar) {
+  LibraryPhoto photo;
+  photo.id = path;
+  photo.url = QUrl::fromLocalFile(path);
+  photo.filename = path.section(u'/', -1);
+  photo.ext = QStringLiteral("nef");
+  photo.isRaw = true;
+  if (sidecar) photo.pairedSidecarURL = QUrl::fromLocalFile(*sidecar);
+  return photo;
+}
+
+void BM_DarktableSidecarOf3MB(benchmark::State &state) {
+  QTemporaryDir dir;
+  const QByteArray sidecar = darktableSidecar(3, 6000);
+  if (!test::writeFiles(dir.path(), {"DSC_0001.NEF"}, "raw") ||
+      !test::writeFiles(dir.path(), {"DSC_0001.xmp"}, sidecar))
+    std::abort();
+  const LibraryPhoto photo = rawAt(dir.filePath("DSC_0001.NEF"), dir.filePath("DSC_0001.xmp"));
+  for (auto _ : state)
+    if (bridge::XmpSidecarWriter::tryReadCullState(photo) != PhotoCullState(3, CullFlag::none))
+      state.SkipWithError("the sidecar did not read");
+  state.counters["MB"] = double(sidecar.size()) / 1e6;
+}
+BENCHMARK(BM_DarktableSidecarOf3MB)->Unit(benchmark::kMillisecond);
+
+struct Folder {
+  QTemporaryDir dir;
+  QList<LibraryPhoto> photos;
+  QStringList sidecars;
+
+  Folder() {
+    for (int i = 0; i < kWithSidecars + kWithout; ++i) {
+      const QString base = QStringLiteral("DSC_%1").arg(i, 5, 10, QLatin1Char('0'));
+      if (!test::writeFiles(dir.path(), {base + ".NEF"}, "raw")) std::abort();
+      std::optional<QString> sidecar;
+      if (i < kWithSidecars) {
+        if (!test::writeFiles(dir.path(), {base + ".xmp"}, darktableSidecar(i % 5 + 1, 20))) std::abort();
+        sidecar = dir.filePath(base + ".xmp");
+        sidecars << *sidecar;
+      }
+      photos << rawAt(dir.filePath(base + ".NEF"), sidecar);
+    }
+  }
+
+  // New modification times, so that a load finds nothing cached.
+  void touchAll(int generation) {
+    const timespec when{1'700'000'000 + generation, 0};
+    const timespec times[2] = {when, when};
+    for (const QString &file : std::as_const(sidecars))
+      if (::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) != 0) std::abort();
+  }
+};
+
+void BM_RatingsOf2000RawWithSidecarsBeside2000Without(benchmark::State &state) {
+  bench::application();
+  Folder folder;
+  int generation = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.touchAll(++generation);
+    library::CullStore store;
+    state.ResumeTiming();
+    QElapsedTimer wall;
+    wall.start();
+    store.load(folder.photos);
+    QEventLoop loop;
+    QObject::connect(&store, &library::CullStore::statesChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+    if (store.states().size() != kWithSidecars) state.SkipWithError("the load missed marks");
+  }
+}
+BENCHMARK(BM_RatingsOf2000RawWithSidecarsBeside2000Without)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
