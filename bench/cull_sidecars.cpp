@@ -5,6 +5,7 @@
 //     each) beside 2,000 without, shown by the cull store: wall time from
 //     the load to the merge, nothing cached.
 
+#include "darktable_sidecar.h"
 #include "files/xmp_sidecar_writer.h"
 #include "gui_thread_probes.h"
 #include "library/cull_store.h"
@@ -31,29 +32,6 @@ using library::PhotoCullState;
 constexpr int kWithSidecars = 2000;
 constexpr int kWithout = 2000;
 
-// A darktable sidecar: the marks beside the program's own attributes, and a
-// history of `steps` entries (about 500 bytes each).
-QByteArray darktableSidecar(int rating, int steps) {
-  QByteArray history;
-  for (int i = 0; i < steps; ++i)
-    history += "     <rdf:li darktable:num=\"" + QByteArray::number(i) +
-               "\" darktable:operation=\"exposure\" darktable:enabled=\"1\" darktable:modversion=\"6\""
-               " darktable:params=\"" +
-               QByteArray(300, 'a' + char(i % 26)) +
-               "\" darktable:multi_name=\"\" darktable:multi_priority=\"0\" darktable:blendop_version=\"13\""
-               " darktable:blendop_params=\"gz11eJxjYGBgYAFiCQYYOOHEgAYY0QVwggZ7CAYAWGYHDw==\"/>\n";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
-         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-         "  <rdf:Description rdf:about=\"\"\n"
-         "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
-         "    xmlns:darktable=\"http://darktable.sf.net/\"\n"
-         "   xmp:Rating=\"" +
-         QByteArray::number(rating) + "\"\n   darktable:history_end=\"" + QByteArray::number(steps) +
-         "\">\n   <darktable:history>\n    <rdf:Seq>\n" + history +
-         "    </rdf:Seq>\n   </darktable:history>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
-}
-
 LibraryPhoto rawAt(const QString &path, std::optional<QString> sidecar) {
   LibraryPhoto photo;
   photo.id = path;
@@ -67,7 +45,7 @@ LibraryPhoto rawAt(const QString &path, std::optional<QString> sidecar) {
 
 void BM_DarktableSidecarOf3MB(benchmark::State &state) {
   QTemporaryDir dir;
-  const QByteArray sidecar = darktableSidecar(3, 6000);
+  const QByteArray sidecar = test::darktableSidecar("3", 6000, 300);
   if (!test::writeFiles(dir.path(), {"DSC_0001.NEF"}, "raw") ||
       !test::writeFiles(dir.path(), {"DSC_0001.xmp"}, sidecar))
     std::abort();
@@ -90,7 +68,7 @@ struct Folder {
       if (!test::writeFiles(dir.path(), {base + ".NEF"}, "raw")) std::abort();
       std::optional<QString> sidecar;
       if (i < kWithSidecars) {
-        if (!test::writeFiles(dir.path(), {base + ".xmp"}, darktableSidecar(i % 5 + 1, 20))) std::abort();
+        if (!test::writeFiles(dir.path(), {base + ".xmp"}, test::darktableSidecar(QByteArray::number(i % 5 + 1), 20, 300))) std::abort();
         sidecar = dir.filePath(base + ".xmp");
         sidecars << *sidecar;
       }

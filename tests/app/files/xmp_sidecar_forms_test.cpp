@@ -1,6 +1,7 @@
 #include "files/xmp_sidecar_writer.h"
 
 #include "files/xmp_metadata.h"
+#include "darktable_sidecar.h"
 #include "files/xmp_packet_reading.h"
 #include "test_files.h"
 
@@ -22,6 +23,7 @@ namespace {
 using library::CullFlag;
 using library::LibraryPhoto;
 using library::PhotoCullState;
+using test::darktableSidecar;
 using test::readFile;
 using test::writeFile;
 
@@ -32,39 +34,6 @@ QByteArray wrapped(const QByteArray &descriptions, const QByteArray &toolkit = "
          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"" +
          toolkit + "\">\n <rdf:RDF xmlns:rdf=\"" + rdf + "\">\n" + descriptions +
          " </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
-}
-
-// A darktable sidecar: marks as attributes beside the program's own, and its
-// editing history, `steps` entries long.
-QByteArray darktableSidecar(const QByteArray &rating, int steps) {
-  QByteArray history;
-  for (int i = 0; i < steps; ++i)
-    history += "     <rdf:li darktable:num=\"" + QByteArray::number(i) +
-               "\" darktable:operation=\"exposure\" darktable:enabled=\"1\" darktable:modversion=\"6\""
-               " darktable:params=\"" +
-               QByteArray(96, 'a' + char(i % 26)) +
-               "\" darktable:multi_name=\"\" darktable:multi_priority=\"0\" darktable:blendop_version=\"13\""
-               " darktable:blendop_params=\"gz11eJxjYGBgYAFiCQYYOOHEgAYY0QVwggZ7CAYAWGYHDw==\"/>\n";
-  return wrapped(
-      "  <rdf:Description rdf:about=\"\"\n"
-      "    xmlns:exif=\"http://ns.adobe.com/exif/1.0/\"\n"
-      "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
-      "    xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\"\n"
-      "    xmlns:darktable=\"http://darktable.sf.net/\"\n"
-      "   exif:DateTimeOriginal=\"2023:05:01 10:11:12\"\n"
-      "   xmp:Rating=\"" +
-          rating +
-          "\"\n"
-          "   xmpMM:DerivedFrom=\"DSC_0001.NEF\"\n"
-          "   darktable:xmp_version=\"5\"\n"
-          "   darktable:history_end=\"" +
-          QByteArray::number(steps) +
-          "\">\n"
-          "   <darktable:history>\n    <rdf:Seq>\n" +
-          history +
-          "    </rdf:Seq>\n   </darktable:history>\n"
-          "  </rdf:Description>\n",
-      "XMP Core 4.4.0-Exiv2");
 }
 
 struct SidecarForm {
