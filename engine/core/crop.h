@@ -2,6 +2,7 @@
 
 #include "core/crop_state.h"
 #include "core/export_image.h"
+#include "core/export_resize.h"
 #include "gpu/texture.h"
 
 namespace vornel::crop {
@@ -16,9 +17,15 @@ CropState clamped(const CropState &crop);
 // positions outside the picture repeat its edge pixels.
 RgbF32Image apply_crop(const RgbF32Image &image, const CropState &crop);
 
+// The size apply_crop_to_plane gives the plane.
+ImageSize output_size(const gpu::Texture &plane, const CropState &crop);
+
 // apply_crop of the Rgba16Float plane's float read-back, written into `out`
 // (its storage kept from call to call) with the same values, reading only
 // the texels the crop samples.
 void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF32Image &out);
+// Only the part `window` (inside output_size) of that: the same pixels as
+// there, the rest never made.
+void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, const ImageWindow &window, RgbF32Image &out);
 
 }  // namespace vornel::crop

@@ -6,10 +6,14 @@
 namespace vornel {
 
 void read_back_rgb(const gpu::Texture &graded, RgbF32Image &out) {
-  reshape(out, graded.width(), graded.height());
-  gpu::for_each_row_band(graded.height(), 16, [&](std::uint32_t begin, std::uint32_t end) {
+  read_back_rgb(graded, ImageWindow::whole(graded.width(), graded.height()), out);
+}
+
+void read_back_rgb(const gpu::Texture &graded, const ImageWindow &window, RgbF32Image &out) {
+  reshape(out, window.width, window.height);
+  gpu::for_each_row_band(window.height, 16, [&](std::uint32_t begin, std::uint32_t end) {
     for (std::uint32_t y = begin; y < end; ++y)
-      gpu::rgba16f_to_rgb_f32(graded.row<HalfBits>(y), out.row(y), graded.width());
+      gpu::rgba16f_to_rgb_f32(graded.row<HalfBits>(window.y + y) + std::size_t{window.x} * 4, out.row(y), window.width);
   });
 }
 

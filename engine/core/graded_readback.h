@@ -10,6 +10,8 @@ namespace vornel {
 // storage is kept from call to call; alpha is dropped. Rows are converted in
 // parallel.
 void read_back_rgb(const gpu::Texture &graded, RgbF32Image &out);
+// Only the part `window` (inside the texture) of it.
+void read_back_rgb(const gpu::Texture &graded, const ImageWindow &window, RgbF32Image &out);
 
 // The same shrunk to `size` with resize_to_long_edge's filter on the way:
 // the vertical pass reads the texture's rows directly, so the full-size

@@ -69,6 +69,11 @@ struct SceneCacheEntry {
 struct RenderBuffers {
   RgbF32Image cropped;  // the crop at full size, before a reduction
   RgbF32Image answer;
+  // The size of the picture asked for (cropped, turned and reduced), and
+  // where `answer` lies in it: all of it unless the job asked for a region.
+  std::uint32_t picture_width = 0;
+  std::uint32_t picture_height = 0;
+  ImageWindow part;
 };
 
 // A photo decoded from its file but not yet registered. Decoding touches no
