@@ -240,6 +240,12 @@ void copy_texel_rows(const TurnedTexels &source, RgbF32Image &out, std::uint32_t
 
 template <class RowKernel>
 void for_row_bands(std::uint32_t height, RowKernel &&kernel) {
+  // One band runs on the caller's thread: a crop cut row by row from inside
+  // another parallel loop starts no nested one.
+  if (height <= 16) {
+    kernel(0, height);
+    return;
+  }
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16),
                     [&](const tbb::blocked_range<std::uint32_t> &rows) { kernel(rows.begin(), rows.end()); });
 }
@@ -300,6 +306,13 @@ PlaneMap turned_map(const gpu::Texture &plane, const CropState &c) {
 }
 
 }  // namespace
+
+std::optional<ImageWindow> cut_window(const gpu::Texture &plane, const CropState &crop) {
+  const CropState c = clamped(crop);
+  if (!geometry_is_straight(c) || c.rotate_quarters != 0 || c.flip_horizontal || c.flip_vertical) return std::nullopt;
+  const PixelWindow window = pixel_window(c, plane.width(), plane.height());
+  return ImageWindow{window.x, window.y, window.width, window.height};
+}
 
 ImageSize output_size(const gpu::Texture &plane, const CropState &crop) {
   const CropState c = clamped(crop);

@@ -5,6 +5,8 @@
 #include "core/export_resize.h"
 #include "gpu/texture.h"
 
+#include <optional>
+
 namespace vornel::crop {
 
 // The crop made safe to apply: rectangle inside the turned image and at
@@ -16,6 +18,10 @@ CropState clamped(const CropState &crop);
 // read-back image. Never fails: any crop is sanitised first, and source
 // positions outside the picture repeat its edge pixels.
 RgbF32Image apply_crop(const RgbF32Image &image, const CropState &crop);
+
+// The window of the plane a crop that only cuts (no turn, mirror,
+// straightening or keystone) keeps; none for any other crop.
+std::optional<ImageWindow> cut_window(const gpu::Texture &plane, const CropState &crop);
 
 // The size apply_crop_to_plane gives the plane.
 ImageSize output_size(const gpu::Texture &plane, const CropState &crop);

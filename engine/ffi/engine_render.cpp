@@ -307,8 +307,7 @@ Expected<const RgbF32Image *, CallError> Engine::read_back(const RenderJob &job,
   // and the part kept.
   if (size != full) {
     if (job.crop) {
-      crop::apply_crop_to_plane(graded, *job.crop, b.cropped);
-      resize_into(b.cropped, size, b.answer);
+      read_back_cropped_resized(graded, *job.crop, size, b.answer);
     } else {
       read_back_resized(graded, size, b.answer);
     }
