@@ -116,8 +116,20 @@ std::optional<GradedBuffer> gradedBufferFromPayload(const Json &payload, const s
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(*width), static_cast<std::uint64_t>(*height), &expected) ||
       __builtin_mul_overflow(expected, std::uint64_t{4}, &expected) || expected != length)
     return std::nullopt;
-  return GradedBuffer{revisionMember(payload).value_or(requestRevision), *width, *height,
+  GradedBuffer buffer{revisionMember(payload).value_or(requestRevision), *width, *height,
                       QByteArray(reinterpret_cast<const char *>(pixels), static_cast<qsizetype>(length))};
+  const auto pictureWidth = integerMember(payload, "pictureWidth"),
+             pictureHeight = integerMember(payload, "pictureHeight");
+  const auto x = integerMember(payload, "x"), y = integerMember(payload, "y");
+  if (pictureWidth && pictureHeight && x && y) {
+    // A part placed past the picture's edges would be drawn beside it.
+    if (*pictureWidth > INT_MAX || *pictureHeight > INT_MAX || *x < 0 || *y < 0 || *x > *pictureWidth - *width ||
+        *y > *pictureHeight - *height)
+      return std::nullopt;
+    buffer.picture = QSize(int(*pictureWidth), int(*pictureHeight));
+    buffer.origin = QPoint(int(*x), int(*y));
+  }
+  return buffer;
 }
 
 std::optional<QList<PresetPreview>> presetPreviewsFromPayload(const Json &payload) {

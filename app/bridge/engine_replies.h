@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -87,6 +89,10 @@ struct GradedBuffer {
   qint64 width = 0;
   qint64 height = 0;
   QByteArray rgbaData{};
+  // Answering a region: the size of the whole picture and where the pixels'
+  // corner lies in it; empty when they are the whole picture.
+  QSize picture{};
+  QPoint origin{};
 };
 
 struct PresetPreview {

@@ -31,6 +31,11 @@ void to_json(Json &out, const RenderReq &request) {
   putDevelopSettings(out, request);
   putEditAndCrop(out, request);
   putIfPresent(out, "stamp", request.stamp);
+  if (const std::optional<QRect> &region = request.region)
+    out["region"] = Json{{"x", std::max(region->x(), 0)},
+                         {"y", std::max(region->y(), 0)},
+                         {"width", std::max(region->width(), 0)},
+                         {"height", std::max(region->height(), 0)}};
   out["revision"] = wrappedRevision(request.revision);
 }
 

@@ -12,6 +12,7 @@
 #include "document/stamp.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,9 @@ struct RenderReq {
   std::optional<EditStateM> editState{};
   std::optional<CropM> crop{};
   std::optional<StampM> stamp{};
+  // Only this part of the picture, in its pixels at the size maxEdge gives;
+  // none: all of it.
+  std::optional<QRect> region{};
   quint64 revision = 0;  // echoed in the answer; written modulo 2^32
 };
 

@@ -19,10 +19,10 @@ QPointF clampedNormalizedPoint(QPointF point, const QRectF &rect) {
 
 QRectF splitDisplayedImageRect(const session::EditSession &session, QSizeF canvasSize) {
   qint64 width = session.photoWidth(), height = session.photoHeight();
-  const std::optional<QImage> &preview = session.previewImage();
-  if (session.usingReadback() && preview && preview->width() > 1 && preview->height() > 1) {
-    width = preview->width();
-    height = preview->height();
+  const QSize picture = session.previewPictureSize();
+  if (session.usingReadback() && session.previewImage() && picture.width() > 1 && picture.height() > 1) {
+    width = picture.width();
+    height = picture.height();
   }
   const session::ViewportState &view = session.viewport();
   return session::ViewportPhysics::displayedImageRect(width, height, canvasSize, session.displayInset(),

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vornel::develop {
 
@@ -35,27 +36,36 @@ std::optional<QRectF> wholePixelTarget(const QRectF &target, QSize pixels, doubl
 
 void ReadbackFrames::follow(const session::EditSession &session) {
   using session::EditSession;
-  const auto follow = [this, &session](ReadbackSource source,
-                                       const std::optional<QImage> &(EditSession::*read)() const) {
-    set(source, (session.*read)());
-    return [this, &session, source, read] { set(source, (session.*read)()); };
+  const auto follow = [this, &session](ReadbackSource source, const std::optional<QImage> &(EditSession::*read)() const,
+                                       QSize (EditSession::*picture)() const) {
+    const auto take = [this, &session, source, read, picture] {
+      set(source, (session.*read)(), picture ? (session.*picture)() : QSize());
+    };
+    take();
+    return take;
   };
-  connect(&session, &EditSession::previewImageChanged, this, follow(ReadbackSource::After, &EditSession::previewImage));
+  connect(&session, &EditSession::previewImageChanged, this,
+          follow(ReadbackSource::After, &EditSession::previewImage, &EditSession::previewPictureSize));
   connect(&session, &EditSession::beforePreviewImageChanged, this,
-          follow(ReadbackSource::Before, &EditSession::beforePreviewImage));
+          follow(ReadbackSource::Before, &EditSession::beforePreviewImage, &EditSession::beforePreviewPictureSize));
   connect(&session, &EditSession::referenceImageChanged, this,
-          follow(ReadbackSource::Reference, &EditSession::referenceImage));
+          follow(ReadbackSource::Reference, &EditSession::referenceImage, nullptr));
 }
 
-void ReadbackFrames::set(ReadbackSource source, const std::optional<QImage> &image) {
-  QImage &slot = source == ReadbackSource::Before ? before_ : source == ReadbackSource::Reference ? reference_ : after_;
+void ReadbackFrames::set(ReadbackSource source, const std::optional<QImage> &image, QSize picture) {
+  Frame &slot = frame(source);
   // Read-back frames are opaque: RGB32 draws without blending or a
   // conversion at each paint.
-  slot = image ? image->convertToFormat(QImage::Format_RGB32) : QImage();
+  slot.image = image ? image->convertToFormat(QImage::Format_RGB32) : QImage();
+  slot.picture = picture.isEmpty() ? slot.image.size() : picture;
   emit changed();
 }
 
-const QImage &ReadbackFrames::image(ReadbackSource source) const {
+ReadbackFrames::Frame &ReadbackFrames::frame(ReadbackSource source) {
+  return const_cast<Frame &>(std::as_const(*this).frame(source));
+}
+
+const ReadbackFrames::Frame &ReadbackFrames::frame(ReadbackSource source) const {
   switch (source) {
     case ReadbackSource::Before: return before_;
     case ReadbackSource::Reference: return reference_;
@@ -63,6 +73,10 @@ const QImage &ReadbackFrames::image(ReadbackSource source) const {
   }
   return after_;
 }
+
+const QImage &ReadbackFrames::image(ReadbackSource source) const { return frame(source).image; }
+
+QSize ReadbackFrames::picture(ReadbackSource source) const { return frame(source).picture; }
 
 QList<ReadbackDraw> readbackArrangement(const session::EditSession &session, const ReadbackFrames &frames,
                                         QSizeF canvasSize) {
@@ -72,10 +86,14 @@ QList<ReadbackDraw> readbackArrangement(const session::EditSession &session, con
   const auto add = [&](ReadbackSource source, std::optional<QRectF> clip = std::nullopt) {
     const QImage &image = frames.image(source);
     if (image.isNull()) return;
-    draws.append(
-        {source,
-         readbackImageRect(image.deviceIndependentSize(), canvasSize, inset, view.zoomScale(), session.shownPan()),
-         clip});
+    const QSize picture = frames.picture(source);
+    const QRectF whole = readbackImageRect(picture, canvasSize, inset, view.zoomScale(), session.shownPan());
+    // A part goes where it lies in the picture.
+    const double across = whole.width() / picture.width(), down = whole.height() / picture.height();
+    draws.append({source,
+                  {whole.left() + image.offset().x() * across, whole.top() + image.offset().y() * down,
+                   image.width() * across, image.height() * down},
+                  clip});
   };
   const ReadbackSource before =
       frames.image(ReadbackSource::Before).isNull() ? ReadbackSource::After : ReadbackSource::Before;

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 #include <optional>
@@ -26,7 +27,8 @@ enum class ReadbackSource { After, Before, Reference };
 
 struct ReadbackDraw {
   ReadbackSource source;
-  // Where the whole image goes, in canvas points.
+  // Where the whole image goes, in canvas points (a part of the picture
+  // where that part of it goes).
   QRectF target;
   // Only this part of the canvas shows it; none: all of it.
   std::optional<QRectF> clip;
@@ -52,17 +54,28 @@ class ReadbackFrames : public QObject {
 
   // Keeps the session's images from now on.
   void follow(const session::EditSession &session);
-  void set(ReadbackSource source, const std::optional<QImage> &image);
+  // `picture`: the size of the picture the image is a part of, its corner
+  // at the image's offset(); empty: the image is the whole picture.
+  void set(ReadbackSource source, const std::optional<QImage> &image, QSize picture = {});
   // Null when there is no such image.
   const QImage &image(ReadbackSource source) const;
+  // The size of the picture the image is (a part of).
+  QSize picture(ReadbackSource source) const;
 
  signals:
   void changed();
 
  private:
-  QImage after_;
-  QImage before_;
-  QImage reference_;
+  struct Frame {
+    QImage image;
+    QSize picture;
+  };
+  Frame &frame(ReadbackSource source);
+  const Frame &frame(ReadbackSource source) const;
+
+  Frame after_;
+  Frame before_;
+  Frame reference_;
 };
 
 // The draws, back to front, for the current state; images that are absent

@@ -112,12 +112,18 @@ class EditSession : public QObject {
   void setDoc(const bridge::EditDoc &doc);
   const QList<bridge::PhotoVersion> &versions() const;
   const std::optional<QDateTime> &lastSyncedAt() const;
+  // The read-back picture, or from actual size up the part of it around
+  // what the canvas shows: its offset() is where its corner lies in the
+  // picture, previewPictureSize() the picture's size.
   const std::optional<QImage> &previewImage() const { return previewImage_; }
+  QSize previewPictureSize() const { return previewPictureSize_; }
   // The read-back picture while the canvas shows it for the open photo; none
   // while it is the last frame of the photo before (a new photo keeps it
   // until its own first frame) or the surface has drawn over it since.
   std::optional<QImage> currentReadbackImage() const;
   const std::optional<QImage> &beforePreviewImage() const;
+  // The picture the before image is a part of, as for previewImage().
+  QSize beforePreviewPictureSize() const;
   const std::optional<QString> &referencePath() const;
   const std::optional<QString> &referenceName() const;
   const std::optional<QImage> &referenceImage() const;
@@ -205,10 +211,21 @@ class EditSession : public QObject {
   bridge::RenderReq makeReadbackReq(const QString &photoId, quint64 revision) const;
   // The long edge asked of a read-back, from the surface width and the zoom.
   qint64 readbackEdge() const;
+  // From actual size up, where every pixel read back reaches the screen at
+  // full size, the part of the picture a read-back asks for: what the canvas
+  // shows and a margin around it for panning. None below actual size, or
+  // where that part is the whole picture.
+  std::optional<QRect> readbackRegion() const;
+  // Whether a read-back image of that picture holds everything the canvas
+  // shows of the picture now, at the size it is read back at.
+  bool readbackCoversView(const QImage &image, QSize picture) const;
   static bridge::CropM readbackCrop(const bridge::CropM &crop, bool suppressFraming);
   // A deep sRGB copy of the pixels; null unless the buffer holds exactly
-  // 4 × width × height bytes.
+  // 4 × width × height bytes. The image of a part of the picture has the
+  // part's corner as its offset().
   static QImage makeImage(const bridge::GradedBuffer &buffer);
+  // The size of the picture the buffer holds, or holds a part of.
+  static QSize pictureSize(const bridge::GradedBuffer &buffer);
 
   // ---- analysis ----
   // Each measurement waits this long, and a newer one of its kind replaces it.
@@ -529,6 +546,8 @@ class EditSession : public QObject {
   void canvasAccessibilityValueChanged();
 
  private:
+  bool readsBackActualPixels() const;
+  bool heldReadbackCoversView() const;
   // The seams of the session's work, each holding its own state.
   friend class MaskSpotEditing;
   friend class SessionComparison;
@@ -626,6 +645,7 @@ class EditSession : public QObject {
   std::optional<bridge::LensCorrectionMetaM> lensCorrectionMeta_{};
   bridge::EditDoc doc_{};
   std::optional<QImage> previewImage_{};
+  QSize previewPictureSize_{};
   std::optional<QString> previewImagePhotoId_{};  // the photo previewImage_ was rendered from
   bool usingReadback_ = false;
   std::optional<QImage> openingPreview_{};

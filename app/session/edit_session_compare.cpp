@@ -6,6 +6,8 @@
 namespace vornel::session {
 
 const std::optional<QImage> &EditSession::beforePreviewImage() const { return comparison_->beforePreviewImage(); }
+
+QSize EditSession::beforePreviewPictureSize() const { return comparison_->beforePictureSize(); }
 const std::optional<QString> &EditSession::referencePath() const { return comparison_->referencePath(); }
 const std::optional<QString> &EditSession::referenceName() const { return comparison_->referenceName(); }
 const std::optional<QImage> &EditSession::referenceImage() const { return comparison_->referenceImage(); }

@@ -93,6 +93,7 @@ void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision)
                           << "Read-back render returned an empty frame; keeping the last good image visible";
                     } else {
                       previewImagePhotoId_ = photoId;
+                      previewPictureSize_ = pictureSize(*reply);
                       assignImage(previewImage_, std::move(image), &EditSession::previewImageChanged);
                       assign(usingReadback_, true, &EditSession::usingReadbackChanged);
                       clearOpeningPreview();
@@ -104,6 +105,8 @@ void EditSession::startReadbackPass(bridge::RenderReq request, quint64 revision)
 
 std::optional<QImage> EditSession::currentReadbackImage() const {
   if (!usingReadback_ || !photoId_ || previewImagePhotoId_ != photoId_) return std::nullopt;
+  // A part of the picture is no picture of the photo.
+  if (previewImage_ && previewImage_->size() != previewPictureSize_) return std::nullopt;
   return previewImage_;
 }
 
@@ -122,9 +125,18 @@ void EditSession::scheduleViewportPresent() {
   if (metalSurfaceAttached_ && metalHasGradedFrame_ && !metalPresentDegraded_ && !usingReadback_) {
     enqueueRender(true, false);
     viewportRefineTimer_.start(kit::timerIntervalMs(viewportRefineDelay));
-  } else {
+  } else if (!heldReadbackCoversView()) {
     enqueueRender(false, false);
   }
+}
+
+// A pan or zoom within the margin of the part read back last needs no new
+// read-back; while one is under way or waiting, it may be of another part.
+bool EditSession::heldReadbackCoversView() const {
+  const ViewportState &view = *viewport_;
+  if (!usingReadback_ || renderInFlight_ || renderPending_ || view.showBefore() || view.splitFraction() >= 0)
+    return false;
+  return previewImage_ && previewImagePhotoId_ == photoId_ && readbackCoversView(*previewImage_, previewPictureSize_);
 }
 
 bridge::PresentReq EditSession::makeViewportPresentReq(const QString &photoId, quint64 revision) const {
@@ -175,6 +187,7 @@ bridge::RenderReq EditSession::makeReadbackReq(const QString &photoId, quint64 r
   request.editState = doc_.editState();
   request.crop = readbackCrop(doc_.crop, suppress);
   request.stamp = suppress ? bridge::StampM{.on = false, .text = QString()} : doc_.stamp;
+  request.region = readbackRegion();
   request.revision = revision;
   return request;
 }
@@ -183,13 +196,51 @@ qint64 EditSession::readbackEdge() const {
   const qint64 width = metalSurfaceWidth_ == 0 ? 1600 : qint64(metalSurfaceWidth_);
   if (viewport_->zoomScale() >= 1) {
     const qint64 edge = width > 1024 ? std::min<qint64>(2 * width, 4096) : 2048;
-    // From actual size on every pixel of the picture reaches the screen, so
-    // it is read back whole, whatever the window and however large the photo.
-    if (actualViewportScale() < ViewportPhysics::actualSizeFrom) return edge;
+    if (!readsBackActualPixels()) return edge;
     const QSize shown = shownPictureSize();
     return std::max<qint64>(edge, std::max(shown.width(), shown.height()));
   }
   return std::clamp<qint64>(width, 1200, 2400);
+}
+
+// From actual size on every pixel of the picture reaches the screen, so it
+// is read back at full size, whatever the window and however large the
+// photo; readbackRegion() keeps it to what the window shows.
+bool EditSession::readsBackActualPixels() const {
+  return viewport_->zoomScale() >= 1 && actualViewportScale() >= ViewportPhysics::actualSizeFrom;
+}
+
+namespace {
+
+// The part of the picture the canvas shows, in its pixels, with `margin`
+// of its width and height on each side; none while the picture has no place.
+std::optional<QRect> shownPart(const CanvasMap &map, QSizeF canvasSize, QSize picture, double margin) {
+  const QRectF placed = map.rect();
+  if (!map.isUsable() || picture.isEmpty()) return std::nullopt;
+  const double across = picture.width() / placed.width(), down = picture.height() / placed.height();
+  const QRectF shown(-placed.left() * across, -placed.top() * down, canvasSize.width() * across,
+                     canvasSize.height() * down);
+  const double dx = margin * shown.width(), dy = margin * shown.height();
+  return shown.adjusted(-dx, -dy, dx, dy).toAlignedRect().intersected(QRect(QPoint(), picture));
+}
+
+}  // namespace
+
+std::optional<QRect> EditSession::readbackRegion() const {
+  if (!readsBackActualPixels()) return std::nullopt;
+  const QSize picture = shownPictureSize();
+  // A quarter of the window's width and height past each edge: a pan of that
+  // much shows pixels at once while the next part is read back.
+  constexpr double panMargin = 0.25;
+  const std::optional<QRect> part = shownPart(canvasMap(canvasLogicalSize_), canvasLogicalSize_, picture, panMargin);
+  if (!part || part->isEmpty() || part->size() == picture) return std::nullopt;
+  return part;
+}
+
+bool EditSession::readbackCoversView(const QImage &image, QSize picture) const {
+  if (!readsBackActualPixels() || picture != shownPictureSize()) return false;
+  const std::optional<QRect> shown = shownPart(canvasMap(canvasLogicalSize_), canvasLogicalSize_, picture, 0);
+  return shown && QRect(image.offset(), image.size()).contains(*shown);
 }
 
 bridge::CropM EditSession::readbackCrop(const bridge::CropM &crop, bool suppressFraming) {
@@ -207,7 +258,12 @@ QImage EditSession::makeImage(const bridge::GradedBuffer &buffer) {
                     qsizetype(4 * buffer.width), QImage::Format_RGBA8888);
   QImage image = view.convertToFormat(QImage::Format_RGBX8888);
   image.setColorSpace(QColorSpace::SRgb);
+  image.setOffset(buffer.origin);
   return image;
+}
+
+QSize EditSession::pictureSize(const bridge::GradedBuffer &buffer) {
+  return buffer.picture.isEmpty() ? QSize(int(buffer.width), int(buffer.height)) : buffer.picture;
 }
 
 }  // namespace vornel::session

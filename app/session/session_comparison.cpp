@@ -27,12 +27,15 @@ bool SessionComparison::hasDistinctReference() const {
 void SessionComparison::ensureBeforeReadback(const QString &photoId) {
   const bool suppress = session_.suppressFraming();
   const BeforeReadbackKey key{photoId, EditSession::readbackCrop(session_.doc().crop, suppress),
-                              session_.readbackEdge(), suppress};
+                              session_.readbackEdge(), suppress, session_.readbackRegion()};
   beforeRequestedKey_ = key;
-  if (beforeReadbackKey_ == key && beforePreviewImage_) return;
+  const bool samePicture = beforeReadbackKey_ && beforeReadbackKey_->picture() == key.picture();
+  if (beforePreviewImage_ && samePicture &&
+      (beforeReadbackKey_ == key || session_.readbackCoversView(*beforePreviewImage_, beforePictureSize_)))
+    return;
   // An image of another crop, size or photo is never shown, not even while
-  // its successor renders.
-  if (beforePreviewImage_)
+  // its successor renders; one of another part of the picture is.
+  if (beforePreviewImage_ && !samePicture)
     session_.assignImage(beforePreviewImage_, std::nullopt, &EditSession::beforePreviewImageChanged);
   if (beforeRenderInFlightKey_) return;  // taken up when the running one ends
 
@@ -43,6 +46,7 @@ void SessionComparison::ensureBeforeReadback(const QString &photoId) {
                   if (beforeRequestedKey_ == key) {
                     if (reply) {
                       QImage image = EditSession::makeImage(*reply);
+                      beforePictureSize_ = EditSession::pictureSize(*reply);
                       session_.assignImage(beforePreviewImage_,
                                            image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image)),
                                            &EditSession::beforePreviewImageChanged);
@@ -65,6 +69,7 @@ bridge::RenderReq SessionComparison::makeBeforeReq(const BeforeReadbackKey &key)
   request.manualDistortion = 0;
   request.crop = key.crop;
   request.stamp = bridge::StampM{.on = false, .text = QString()};
+  request.region = key.region;
   request.revision = 0;
   return request;
 }

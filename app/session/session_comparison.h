@@ -10,9 +10,12 @@
 #include "document/raw_white_balance.h"
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
+#include <tuple>
 
 namespace vornel::bridge {
 struct RenderReq;
@@ -27,6 +30,7 @@ class SessionComparison {
   explicit SessionComparison(EditSession &session) : session_(session) {}
 
   const std::optional<QImage> &beforePreviewImage() const { return beforePreviewImage_; }
+  QSize beforePictureSize() const { return beforePictureSize_; }
   const std::optional<QString> &referencePath() const { return referencePath_; }
   const std::optional<QString> &referenceName() const { return referenceName_; }
   const std::optional<QImage> &referenceImage() const { return referenceImage_; }
@@ -56,6 +60,9 @@ class SessionComparison {
     bridge::CropM crop;
     qint64 edge = 0;
     bool suppress = false;
+    std::optional<QRect> region;
+    // The picture the image is of, whichever part of it.
+    auto picture() const { return std::tie(pid, crop, edge, suppress); }
     bool operator==(const BeforeReadbackKey &) const = default;
   };
   struct ReferenceReadbackKey {
@@ -71,6 +78,7 @@ class SessionComparison {
 
   EditSession &session_;
   std::optional<QImage> beforePreviewImage_{};
+  QSize beforePictureSize_{};
   std::optional<BeforeReadbackKey> beforeReadbackKey_{};
   std::optional<BeforeReadbackKey> beforeRequestedKey_{};
   std::optional<BeforeReadbackKey> beforeRenderInFlightKey_{};

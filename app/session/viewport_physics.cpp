@@ -67,8 +67,13 @@ QPointF panLimits(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, doub
   const QRectF fitted = fittedImageRect(imageWidth, imageHeight, canvasSize, inset);
   if (!(zoomScale > 0) || !usable(fitted.size())) return {};
   const QSizeF available = availableArea(canvasSize, inset);
-  return {std::max((zoomScale * fitted.width() - available.width()) / 2, 0.0),
-          std::max((zoomScale * fitted.height() - available.height()) / 2, 0.0)};
+  // A photo larger than the canvas fills it to its edges however far it is
+  // panned; a smaller one may move within the inset.
+  const auto limit = [](double shown, double available, double canvas) {
+    return shown > canvas ? (shown - canvas) / 2 : std::max((shown - available) / 2, 0.0);
+  };
+  return {limit(zoomScale * fitted.width(), available.width(), canvasSize.width()),
+          limit(zoomScale * fitted.height(), available.height(), canvasSize.height())};
 }
 
 QPointF clampPan(QPointF pan, qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset,

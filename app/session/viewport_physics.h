@@ -37,7 +37,8 @@ QRectF fittedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize,
 QRectF displayedImageRect(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale,
                           QPointF panOffset);
 
-// The largest pan magnitude per axis.
+// The largest pan magnitude per axis: a photo larger than the canvas on an
+// axis reaches its edges and no further, one smaller stays within the inset.
 QPointF panLimits(qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale);
 QPointF clampPan(QPointF pan, qint64 imageWidth, qint64 imageHeight, QSizeF canvasSize, double inset, double zoomScale);
 // Past the limits the pan meets growing resistance, approaching 1.55 × the

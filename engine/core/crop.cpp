@@ -67,21 +67,22 @@ PixelWindow window_of(const CropState &c, std::uint32_t width, std::uint32_t hei
   return pixel_window(c.x, c.y, c.w, c.h, width, height);
 }
 
-// Rows [begin, end) of the crop's output, each pixel bilinear between the four
-// source pixels around the point it maps to. `source` is width × height
-// pixels; `corner(x, y)` points at a pixel's channels and `channel(p, ch)`
-// reads one as a float, so every source gives the same floats and the same
-// sums. Always inlined, so that a kernel clone's half-float conversions
-// are its own processor's instructions rather than library calls.
+// Rows [begin, end) of `out`, the part `window` of the crop's output, each
+// pixel bilinear between the four source pixels around the point it maps to.
+// `source` is width × height pixels; `corner(x, y)` points at a pixel's
+// channels and `channel(p, ch)` reads one as a float, so every source gives
+// the same floats and the same sums. Always inlined, so that a kernel
+// clone's half-float conversions are its own processor's instructions
+// rather than library calls.
 template <class Source>
 [[gnu::always_inline]] inline void resample_rows(const Source &source, std::uint32_t width, std::uint32_t height,
-                                                 const CropState &c, RgbF32Image &out, std::uint32_t begin,
-                                                 std::uint32_t end) {
+                                                 const CropState &c, const ImageWindow &window, RgbF32Image &out,
+                                                 std::uint32_t begin, std::uint32_t end) {
   const float W = static_cast<float>(width);
   const float H = static_cast<float>(height);
   const float aspect = W / H;
-  const std::uint32_t out_width = out.width;
-  const std::uint32_t out_height = out.height;
+  const std::uint32_t out_width = cut_side(c.w, width);
+  const std::uint32_t out_height = cut_side(c.h, height);
   const float theta = c.angle * kDegreesToRadians;
   const float cos_t = std::cos(theta);
   const float sin_t = std::sin(theta);
@@ -91,9 +92,9 @@ template <class Source>
     float *dst = out.row(i);
     // Offsets from the rectangle's centre in units of the image height, so
     // that the rotation keeps pixels square.
-    const float v = c.h * ((static_cast<float>(i) + 0.5f) / out_height - 0.5f);
-    for (std::uint32_t j = 0; j < out_width; ++j) {
-      const float u = aspect * c.w * ((static_cast<float>(j) + 0.5f) / out_width - 0.5f);
+    const float v = c.h * ((static_cast<float>(window.y + i) + 0.5f) / out_height - 0.5f);
+    for (std::uint32_t j = 0; j < window.width; ++j) {
+      const float u = aspect * c.w * ((static_cast<float>(window.x + j) + 0.5f) / out_width - 0.5f);
       const float ur = cos_t * u - sin_t * v;
       const float vr = sin_t * u + cos_t * v;
       const float d = std::max(1.0f + kKeystoneStrength * c.horizontal * ur + kKeystoneStrength * c.vertical * vr,
@@ -129,10 +130,11 @@ struct FloatPixels {
 
 RgbF32Image resample(const RgbF32Image &source, const CropState &c) {
   RgbF32Image out = RgbF32Image::blank(cut_side(c.w, source.width), cut_side(c.h, source.height));
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out.height),
-                    [&](const tbb::blocked_range<std::uint32_t> &rows) {
-                      resample_rows(FloatPixels{source}, source.width, source.height, c, out, rows.begin(), rows.end());
-                    });
+  const ImageWindow whole = ImageWindow::whole(out.width, out.height);
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(0, out.height), [&](const tbb::blocked_range<std::uint32_t> &rows) {
+        resample_rows(FloatPixels{source}, source.width, source.height, c, whole, out, rows.begin(), rows.end());
+      });
   return out;
 }
 
@@ -206,9 +208,9 @@ struct TurnedTexels {
 // The resample above, with every source pixel widened from its texel as
 // the read-back would have widened it: the same floats, the same sums.
 VORNEL_KERNEL_CLONES
-void resample_texel_rows(const TurnedTexels &source, const CropState &c, RgbF32Image &out, std::uint32_t begin,
-                         std::uint32_t end) {
-  resample_rows(source, source.map.width, source.map.height, c, out, begin, end);
+void resample_texel_rows(const TurnedTexels &source, const CropState &c, const ImageWindow &window, RgbF32Image &out,
+                         std::uint32_t begin, std::uint32_t end) {
+  resample_rows(source, source.map.width, source.map.height, c, window, out, begin, end);
 }
 
 VORNEL_KERNEL_CLONES
@@ -224,6 +226,12 @@ void copy_texel_rows(const TurnedTexels &source, RgbF32Image &out, std::uint32_t
 
 template <class RowKernel>
 void for_row_bands(std::uint32_t height, RowKernel &&kernel) {
+  // One band runs on the caller's thread: a crop cut row by row from inside
+  // another parallel loop starts no nested one.
+  if (height <= 16) {
+    kernel(0, height);
+    return;
+  }
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, height, 16),
                     [&](const tbb::blocked_range<std::uint32_t> &rows) { kernel(rows.begin(), rows.end()); });
 }
@@ -273,14 +281,46 @@ RgbF32Image apply_crop(const RgbF32Image &image, const CropState &crop) {
 }  // namespace vornel::crop
 
 namespace vornel::crop {
+namespace {
 
-void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF32Image &out) {
-  const CropState c = clamped(crop);
+// The plane turned and mirrored as the crop asks: where each of its pixels
+// lies in the plane.
+PlaneMap turned_map(const gpu::Texture &plane, const CropState &c) {
   PlaneMap map = orientation_map(Orientation::Upright, plane.width(), plane.height());
   map = then(map, orientation_map(turn_of(c.rotate_quarters), map.width, map.height));
-  map = then(map, orientation_map(mirror_of(c), map.width, map.height));
+  return then(map, orientation_map(mirror_of(c), map.width, map.height));
+}
+
+}  // namespace
+
+std::optional<ImageWindow> cut_window(const gpu::Texture &plane, const CropState &crop) {
+  const CropState c = clamped(crop);
+  if (!geometry_is_straight(c) || c.rotate_quarters != 0 || c.flip_horizontal || c.flip_vertical) return std::nullopt;
+  const PixelWindow window = window_of(c, plane.width(), plane.height());
+  return ImageWindow{window.x, window.y, window.width, window.height};
+}
+
+ImageSize output_size(const gpu::Texture &plane, const CropState &crop) {
+  const CropState c = clamped(crop);
+  const PlaneMap map = turned_map(plane, c);
+  if (plane.width() == 0 || plane.height() == 0 || geometry_is_straight(c)) {
+    const PixelWindow window = window_of(c, map.width, map.height);
+    return {window.width, window.height};
+  }
+  return {cut_side(c.w, map.width), cut_side(c.h, map.height)};
+}
+
+void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF32Image &out) {
+  const ImageSize size = output_size(plane, crop);
+  apply_crop_to_plane(plane, crop, ImageWindow::whole(size.width, size.height), out);
+}
+
+void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, const ImageWindow &part, RgbF32Image &out) {
+  const CropState c = clamped(crop);
+  PlaneMap map = turned_map(plane, c);
   if (plane.width() == 0 || plane.height() == 0 || geometry_is_straight(c)) {
     map = then(map, window_map(window_of(c, map.width, map.height)));
+    map = then(map, window_map({part.x, part.y, part.width, part.height}));
     const TurnedTexels window{plane, map};
     reshape(out, map.width, map.height);
     for_row_bands(out.height,
@@ -288,9 +328,9 @@ void apply_crop_to_plane(const gpu::Texture &plane, const CropState &crop, RgbF3
     return;
   }
   const TurnedTexels source{plane, map};
-  reshape(out, cut_side(c.w, map.width), cut_side(c.h, map.height));
+  reshape(out, part.width, part.height);
   for_row_bands(out.height,
-                [&](std::uint32_t begin, std::uint32_t end) { resample_texel_rows(source, c, out, begin, end); });
+                [&](std::uint32_t begin, std::uint32_t end) { resample_texel_rows(source, c, part, out, begin, end); });
 }
 
 }  // namespace vornel::crop

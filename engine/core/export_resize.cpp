@@ -127,15 +127,18 @@ RgbF32Image resize_to_long_edge(const RgbF32Image &image, std::uint32_t long_edg
   return resized;
 }
 
+void weigh_row(const float *row, float weight, float *out, std::size_t floats, bool first) {
+  if (first) {
+    for (std::size_t x = 0; x < floats; ++x) out[x] = weight * row[x];
+  } else {
+    for (std::size_t x = 0; x < floats; ++x) out[x] += weight * row[x];
+  }
+}
+
 void resize_into(const RgbF32Image &image, ImageSize size, RgbF32Image &out) {
   const std::size_t row_floats = std::size_t{image.width} * 3;
   const ResizeRowReader rows = [&](std::uint32_t y, float weight, float *row, bool first) {
-    const float *in = image.row(y);
-    if (first) {
-      for (std::size_t x = 0; x < row_floats; ++x) row[x] = weight * in[x];
-    } else {
-      for (std::size_t x = 0; x < row_floats; ++x) row[x] += weight * in[x];
-    }
+    weigh_row(image.row(y), weight, row, row_floats, first);
   };
   resize_rows_into(rows, 3, image.width, image.height, size, out);
 }

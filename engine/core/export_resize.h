@@ -37,6 +37,10 @@ using ResizeRowReader = std::function<void(std::uint32_t y, float weight, float 
 void resize_rows_into(const ResizeRowReader &rows, std::size_t channels, std::uint32_t width, std::uint32_t height,
                       ImageSize size, RgbF32Image &out);
 
+// What a ResizeRowReader does with one input row of `floats` floats: stores
+// or adds weight × row into `out`.
+void weigh_row(const float *row, float weight, float *out, std::size_t floats, bool first);
+
 // resize_to_long_edge to `size` into `out`, which keeps its storage from call to call.
 void resize_into(const RgbF32Image &image, ImageSize size, RgbF32Image &out);
 

@@ -56,5 +56,9 @@ void draw_digit(RgbF32Image &image, const Segments &segments, StampColour colour
 // over a 45 % black shadow. Only digits are drawn; other characters only take
 // their place. Does nothing when off, when the text is empty or the image is.
 void apply_date_stamp(RgbF32Image &image, bool on, std::string_view text);
+// The same for `part`, the window `where` of a picture of the given size
+// read back alone: it gets the stamp's pixels the whole picture would get.
+void apply_date_stamp(RgbF32Image &part, bool on, std::string_view text, const ImageWindow &where,
+                      std::uint32_t picture_width, std::uint32_t picture_height);
 
 }  // namespace vornel::stamp

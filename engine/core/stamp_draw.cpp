@@ -117,14 +117,22 @@ void draw_digit(RgbF32Image &image, const Segments &segments, StampColour colour
 }
 
 void apply_date_stamp(RgbF32Image &image, bool on, std::string_view text) {
-  if (!on || text.empty() || image.width == 0 || image.height == 0) return;
-  const StampLayout layout = stamp_layout(image.width, image.height, text);
+  apply_date_stamp(image, on, text, ImageWindow::whole(image.width, image.height), image.width, image.height);
+}
+
+void apply_date_stamp(RgbF32Image &part, bool on, std::string_view text, const ImageWindow &where,
+                      std::uint32_t picture_width, std::uint32_t picture_height) {
+  if (!on || text.empty() || part.width == 0 || part.height == 0) return;
+  const StampLayout layout = stamp_layout(picture_width, picture_height, text);
   const float shadow_shift = std::max(0.2f * layout.thickness, 1.0f);
+  // The part's own pixels: the picture's moved by its corner.
+  const float left = layout.left - static_cast<float>(where.x);
+  const float top = layout.top - static_cast<float>(where.y);
   auto draw_pass = [&](StampColour colour, float opacity, float shift) {
-    float x = layout.left;
+    float x = left;
     for_each_character(text, [&](char32_t c) {
       if (is_digit(c)) {
-        draw_digit(image, segments_of_digit(static_cast<int>(c - U'0')), colour, x + shift, layout.top + shift,
+        draw_digit(part, segments_of_digit(static_cast<int>(c - U'0')), colour, x + shift, top + shift,
                    layout.digit_width, layout.digit_height, layout.thickness, opacity);
         x += layout.digit_width;
       } else {

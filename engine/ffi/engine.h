@@ -67,8 +67,12 @@ struct SceneCacheEntry {
 // The planes a render reads back into, kept at their size from one render
 // to the next so that a steady stream of renders allocates nothing.
 struct RenderBuffers {
-  RgbF32Image cropped;  // the crop at full size, before a reduction
   RgbF32Image answer;
+  // The size of the picture asked for (cropped, turned and reduced), and
+  // where `answer` lies in it: all of it unless the job asked for a region.
+  std::uint32_t picture_width = 0;
+  std::uint32_t picture_height = 0;
+  ImageWindow part;
 };
 
 // A photo decoded from its file but not yet registered. Decoding touches no

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <tbb/enumerable_thread_specific.h>
@@ -52,6 +53,16 @@ const float *encoder_rows(const HalfBits *rows, std::uint32_t count, std::uint32
   for (std::uint32_t y = 0; y < count; ++y)
     gpu::rgba16f_to_rgb_f32(rows + std::size_t{y} * width * 4, scratch + std::size_t{y} * width * 3, width);
   return scratch;
+}
+
+// Keeps only `part` of the image, moved to its start.
+void keep_part(RgbF32Image &image, const ImageWindow &part) {
+  // Each row moves towards the start, never over a row still to move.
+  for (std::uint32_t y = 0; y < part.height; ++y)
+    std::memmove(image.rgb.data() + std::size_t{y} * part.width * 3, image.row(part.y + y) + std::size_t{part.x} * 3,
+                 std::size_t{part.width} * 3 * sizeof(float));
+  image.width = part.width;
+  image.height = part.height;
 }
 
 }  // namespace
@@ -287,23 +298,30 @@ Expected<const RgbF32Image *, CallError> Engine::render_full(const RenderJob &jo
 
 Expected<const RgbF32Image *, CallError> Engine::read_back(const RenderJob &job, const gpu::Texture &graded) {
   RenderBuffers &b = render_buffers;
-  if (job.crop) {
-    crop::apply_crop_to_plane(graded, *job.crop, b.cropped);
-    const ImageSize size = long_edge_size(b.cropped.width, b.cropped.height, job.max_edge);
-    if (size != ImageSize{b.cropped.width, b.cropped.height}) {
-      resize_into(b.cropped, size, b.answer);
+  const ImageSize full = job.crop ? crop::output_size(graded, *job.crop) : ImageSize{graded.width(), graded.height()};
+  const ImageSize size = long_edge_size(full.width, full.height, job.max_edge);
+  const ImageWindow whole = ImageWindow::whole(size.width, size.height);
+  const ImageWindow part = job.region ? job.region->within(size.width, size.height) : whole;
+  if (part.width == 0 || part.height == 0) return CallError{"region lies outside the picture"};
+  // At full size only the part is ever made; a reduced picture is made whole
+  // and the part kept.
+  if (size != full) {
+    if (job.crop) {
+      read_back_cropped_resized(graded, *job.crop, size, b.answer);
     } else {
-      std::swap(b.cropped, b.answer);
-    }
-  } else {
-    const ImageSize size = long_edge_size(graded.width(), graded.height(), job.max_edge);
-    if (size != ImageSize{graded.width(), graded.height()}) {
       read_back_resized(graded, size, b.answer);
-    } else {
-      read_back_rgb(graded, b.answer);
     }
+    if (part != whole) keep_part(b.answer, part);
+  } else if (job.crop) {
+    crop::apply_crop_to_plane(graded, *job.crop, part, b.answer);
+  } else {
+    read_back_rgb(graded, part, b.answer);
   }
-  if (job.stamp && job.stamp->on) stamp::apply_date_stamp(b.answer, true, job.stamp->text);
+  if (job.stamp && job.stamp->on)
+    stamp::apply_date_stamp(b.answer, true, job.stamp->text, part, size.width, size.height);
+  b.picture_width = size.width;
+  b.picture_height = size.height;
+  b.part = part;
   return &b.answer;
 }
 

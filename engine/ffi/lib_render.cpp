@@ -41,6 +41,8 @@ Expected<const RgbF32Image *, CallError> render_request(Engine &engine, const Ff
   if (!job) return job.error();
   job->crop = request.crop;
   job->stamp = request.stamp;
+  if (const std::optional<FfiRegion> &region = request.region)
+    job->region = ImageWindow{region->x, region->y, region->width, region->height};
   job->max_edge = request.max_edge.value_or(kRenderLongEdge);
   job->preview_allowed = true;
   return engine.render_full(*job);
@@ -104,10 +106,19 @@ extern "C" char *vornel_session_render_rgba(VornelSession *session, const char *
         vornel::ffi::to_rgba8(image, std::span<std::uint8_t>(buffer, length));
         std::string answer;
         try {
-          answer = ok_json(nlohmann::json{{"height", image.height},
-                                          {"photoId", render.photo_id},
-                                          {"revision", render.revision.value_or(0)},
-                                          {"width", image.width}});
+          nlohmann::json ok{{"height", image.height},
+                            {"photoId", render.photo_id},
+                            {"revision", render.revision.value_or(0)},
+                            {"width", image.width}};
+          if (render.region) {
+            // Where the part lies in the picture, and the picture's size.
+            const vornel::ffi::RenderBuffers &buffers = engine.render_buffers;
+            ok["x"] = buffers.part.x;
+            ok["y"] = buffers.part.y;
+            ok["pictureWidth"] = buffers.picture_width;
+            ok["pictureHeight"] = buffers.picture_height;
+          }
+          answer = ok_json(ok);
         } catch (...) {
           std::free(buffer);
           throw;

@@ -6,6 +6,7 @@
 
 #include "core/crop_state.h"
 #include "core/edit_state.h"
+#include "core/export_image.h"
 #include "core/recipe_map.h"
 #include "ffi/requests.h"
 
@@ -23,6 +24,9 @@ struct RenderJob {
   std::optional<crop::CropState> crop;
   std::optional<FfiStamp> stamp;
   std::uint32_t max_edge = 0;  // 0: full size
+  // Only this part of the picture (at the size `max_edge` gives) is read
+  // back; none: all of it.
+  std::optional<ImageWindow> region;
   bool preview_allowed = false;
   bool finish = true;  // tone curve, creative LUT and spots
 };

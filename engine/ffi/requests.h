@@ -29,6 +29,14 @@ struct FfiStamp {
   std::string text;  // absent: empty; null is refused
 };
 
+// A rectangle of the picture a read-back answers, in its pixels.
+struct FfiRegion {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 struct FfiRenderRequest {
   std::string photo_id;
   std::optional<Recipe> recipe;
@@ -40,6 +48,7 @@ struct FfiRenderRequest {
   std::optional<edit::NativeEditState> edit_state;
   std::optional<crop::CropState> crop;
   std::optional<FfiStamp> stamp;
+  std::optional<FfiRegion> region;
 };
 
 struct FfiHistogramRequest {
@@ -168,6 +177,15 @@ void json_fields(F &f, FfiStamp &r) {
 }
 
 template <class F>
+void json_fields(F &f, FfiRegion &r) {
+  f.record("FfiRegion");
+  f.field("x", r.x);
+  f.field("y", r.y);
+  f.field("width", r.width);
+  f.field("height", r.height);
+}
+
+template <class F>
 void json_fields(F &f, FfiRenderRequest &r) {
   f.record("FfiRenderRequest");
   f.field("photoId", r.photo_id);
@@ -180,6 +198,7 @@ void json_fields(F &f, FfiRenderRequest &r) {
   f.defaulted("editState", r.edit_state);
   f.defaulted("crop", r.crop);
   f.defaulted("stamp", r.stamp);
+  f.defaulted("region", r.region);
 }
 
 template <class F>

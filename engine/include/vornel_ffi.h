@@ -125,7 +125,12 @@ VORNEL_EXPORT char *vornel_session_close_photo(VornelSession *session, const cha
 VORNEL_EXPORT char *vornel_session_cache_lut(VornelSession *session, const char *request);
 
 /* Rendering. render_rgba hands over a buffer the caller releases with
- * vornel_free_bytes and the same length. */
+ * vornel_free_bytes and the same length. A request's "region"
+ * ({"x","y","width","height"}, in pixels of the picture at the size "maxEdge"
+ * gives) asks for only that part of the picture: both calls answer the part
+ * within the picture (a region outside it is an error), and render_rgba's
+ * answer adds where it lies ("x", "y") and the picture's size
+ * ("pictureWidth", "pictureHeight"). */
 VORNEL_EXPORT char *vornel_session_render(VornelSession *session, const char *request);
 VORNEL_EXPORT char *vornel_session_render_rgba(VornelSession *session, const char *request, uint8_t **out_rgba,
                                                size_t *out_len);

@@ -113,6 +113,20 @@ TEST(EngineReplies, BuiltRecordsFallBackWhereAllowed) {
   EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":-2,"height":-1})"), pixels, 8, 3));
   EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":4611686018427387904,"height":4})"), pixels, 0, 3));
   EXPECT_FALSE(gradedBufferFromPayload(Json::parse(R"({"width":4611686018427387904,"height":1})"), pixels, 0, 3));
+  EXPECT_TRUE(buffer->picture.isEmpty());
+  // A part of the picture says where it lies; one past the picture's edges
+  // would be drawn beside it.
+  const auto part = gradedBufferFromPayload(
+      Json::parse(R"({"width":2,"height":1,"x":7,"y":4,"pictureWidth":9,"pictureHeight":5})"), pixels, 8, 3);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->origin, QPoint(7, 4));
+  EXPECT_EQ(part->picture, QSize(9, 5));
+  for (const char *outside :
+       {R"({"width":2,"height":1,"x":8,"y":0,"pictureWidth":9,"pictureHeight":5})",
+        R"({"width":2,"height":1,"x":0,"y":5,"pictureWidth":9,"pictureHeight":5})",
+        R"({"width":2,"height":1,"x":-1,"y":0,"pictureWidth":9,"pictureHeight":5})",
+        R"({"width":2,"height":1,"x":9223372036854775807,"y":0,"pictureWidth":9,"pictureHeight":5})"})
+    EXPECT_FALSE(gradedBufferFromPayload(Json::parse(outside), pixels, 8, 3)) << outside;
 
   const auto previews = presetPreviewsFromPayload(Json::parse(
       R"([{"presetName":"Portra","dataUrl":"data:image/png;base64,AAEC","width":120,"height":80},

@@ -34,6 +34,12 @@ TEST(EngineRequests, RenderWithOnlyRequiredMembers) {
   EXPECT_EQ(json["revision"], 0);
 }
 
+TEST(EngineRequests, ARenderAsksForARegionOnlyWhenItHasOne) {
+  const Json json = encoded(RenderReq{.photoId = QStringLiteral("p"), .region = QRect(3, 4, 500, 60)});
+  EXPECT_EQ(json["region"], Json::parse(R"({"x":3,"y":4,"width":500,"height":60})"));
+  EXPECT_FALSE(encoded(RenderReq{.photoId = QStringLiteral("p")}).contains("region"));
+}
+
 TEST(EngineRequests, ViewportOnlyPresentCarriesOnlyItsSize) {
   PresentReq present{.photoId = QStringLiteral("ffi-1")};
   EXPECT_EQ(keysOf(encoded(present)),

@@ -112,9 +112,10 @@ TEST_F(NudgeTest, EditPansOnlyAZoomedViewAndStaysWithinItsLimits) {
   EXPECT_EQ(engine->passes(), zoomed + 1);
   session.nudgeCanvas(Dir::Up, alt);
   EXPECT_NEAR(session.viewport().panOffset().y(), -2.4, 1e-12);
-  // At zoom 2 the 960 × 640 fit overhangs the canvas by 480 across.
+  // At zoom 2 the 960 × 640 fit overhangs the 1000-point canvas by 460 on
+  // each side.
   for (int i = 0; i < 3; ++i) session.nudgeCanvas(Dir::Left, Qt::ShiftModifier);
-  EXPECT_EQ(session.viewport().panOffset().x(), -480);
+  EXPECT_EQ(session.viewport().panOffset().x(), -460);
   EXPECT_EQ(session.history().size(), 1);
 }
 

@@ -120,6 +120,102 @@ TEST_F(EditSessionViewportTest, ActualSizeDrawsThePicturesOwnPixelsOnWholeDispla
   }
 }
 
+// The part of the picture the canvas shows, in its pixels.
+QRect canvasPartOfPicture(const EditSession &session, QSizeF canvas) {
+  const QSize picture = session.shownPictureSize();
+  const QRectF placed = session.canvasMap(canvas).rect();
+  const double across = picture.width() / placed.width(), down = picture.height() / placed.height();
+  return QRectF(-placed.left() * across, -placed.top() * down, canvas.width() * across, canvas.height() * down)
+      .toAlignedRect()
+      .intersected(QRect(QPoint(), picture));
+}
+
+// From actual size up a cropped or turned 48 MP photo is read back at full
+// size but only around what the window shows: all of that, and no more
+// than a quarter of the window past each edge, in a small and a full-HD
+// window, at 100 % and 200 %, centred and panned into a corner.
+TEST_F(EditSessionViewportTest, ActualSizeReadsBackWhatTheWindowShowsAndAMarginForPanning) {
+  struct Canvas {
+    QSizeF points;
+    double ratio;
+  };
+  const Canvas canvases[] = {{{801, 601}, 1}, {{1920, 1080}, 1}, {{640.5, 400.5}, 2}};
+  const CropM framings[] = {
+      CropM{.x = 0.1, .y = 0.1, .w = 0.8, .h = 0.8},
+      CropM{.x = 0.1203, .y = 0.0501, .w = 0.6007, .h = 0.8499, .rotateQuarters = 1},
+      CropM{.x = 0.12, .y = 0.12, .w = 0.76, .h = 0.76, .angle = 3, .rotateQuarters = 3},
+  };
+  attach({1000, 800}, 1000, 800);
+  install(photo(QStringLiteral("ffi-1"), 8000, 6000));
+  for (const Canvas &canvas : canvases) {
+    const QSizeF pixels = canvas.points * canvas.ratio;
+    session.updateCanvasSize(canvas.points);
+    session.onMetalViewResize(pixels);
+    for (const CropM &framing : framings) {
+      session.setCrop(framing);
+      session.zoomFit();
+      for (const int scale : {1, 2}) {
+        if (scale == 1)
+          session.zoomActual();
+        else
+          session.zoomIn();
+        for (const QPointF pan : {QPointF(), QPointF(1e5, -1e5)}) {
+          SCOPED_TRACE(::testing::Message() << pixels.width() << "x" << pixels.height() << " turned "
+                                            << int(framing.rotateQuarters) << " at " << scale << " panned " << pan.x());
+          session.panViewport(pan, false);
+          session.settleViewportPan();
+          session.scheduleRender();
+          settleRenders();
+          const RenderReq &asked = engine->readbacks.last().request;
+          const QSize picture = session.shownPictureSize();
+          EXPECT_GE(asked.maxEdge, std::max(picture.width(), picture.height()));
+          ASSERT_TRUE(asked.region);
+          const QRect shown = canvasPartOfPicture(session, canvas.points);
+          EXPECT_TRUE(asked.region->contains(shown)) << shown.x() << "," << shown.y();
+          const QSize window = (pixels / scale).toSize();
+          EXPECT_LE(asked.region->width(), 1.5 * window.width() + 2);
+          EXPECT_LE(asked.region->height(), 1.5 * window.height() + 2);
+        }
+      }
+    }
+  }
+}
+
+// The part read back holds a pan that stays within its margin: nothing more
+// is asked of the engine until the pan goes past it; the part is placed
+// where it lies in the picture.
+TEST_F(EditSessionViewportTest, APanWithinThePartReadBackAsksForNoOther) {
+  attach({1000, 800}, 1000, 800);
+  install(photo(QStringLiteral("ffi-1"), 8000, 6000));
+  session.setCrop(CropM{.x = 0.1, .y = 0.1, .w = 0.8, .h = 0.8});
+  session.zoomActual();
+  settleRenders();
+  // The next read-back answered with the part it asks for, as the engine does.
+  session.scheduleRender();
+  ASSERT_FALSE(engine->readbacks.isEmpty());
+  const auto &call = engine->readbacks.last();
+  ASSERT_TRUE(call.request.region);
+  const QRect part = *call.request.region;
+  call.answer(GradedBuffer{.revision = wrappedRevision(call.request.revision),
+                           .width = part.width(),
+                           .height = part.height(),
+                           .rgbaData = QByteArray(4 * part.width() * part.height(), char(0x80)),
+                           .picture = session.shownPictureSize(),
+                           .origin = part.topLeft()});
+  ASSERT_FALSE(session.isRendering());
+  ASSERT_TRUE(session.previewImage());
+  const QRect held = *engine->readbacks.last().request.region;
+  EXPECT_EQ(session.previewImage()->offset(), held.topLeft());
+  EXPECT_EQ(session.previewPictureSize(), session.shownPictureSize());
+  EXPECT_FALSE(session.currentReadbackImage());
+  const qsizetype asked = engine->readbacks.size();
+  session.panViewport({100, 60}, false);
+  EXPECT_EQ(engine->readbacks.size(), asked);
+  session.panViewport({500, 0}, false);
+  ASSERT_EQ(engine->readbacks.size(), asked + 1);
+  EXPECT_NE(engine->readbacks.last().request.region, held);
+}
+
 TEST_F(EditSessionViewportTest, ZoomStepsOnALargePhoto) {
   openWithFitScale(0.25);
   session.zoomIn();
@@ -184,13 +280,14 @@ TEST_F(EditSessionViewportTest, StalePanAtFitSettlesWithOneFullRender) {
 TEST_F(EditSessionViewportTest, DragPastTheLimitRubberBandsAndSettlesInside) {
   openWithFitScale(0.25);
   session.setZoomScale(2);
-  // At zoom 2 the 960 × 640 fit overhangs the 960 × 760 area by 480 across.
+  // At zoom 2 the 960 × 640 fit overhangs the 1000-point canvas by 460 on
+  // each side: panned that far its edge meets the canvas's.
   session.panViewport({600, 0}, true);
   const double banded = session.viewport().panOffset().x();
-  EXPECT_GT(banded, 480);
+  EXPECT_GT(banded, 460);
   EXPECT_LT(banded, 600);
   session.settleViewportPan();
-  EXPECT_DOUBLE_EQ(session.viewport().panOffset().x(), 480);
+  EXPECT_DOUBLE_EQ(session.viewport().panOffset().x(), 460);
   EXPECT_DOUBLE_EQ(session.viewport().panOffset().y(), 0);
 }
 

@@ -32,13 +32,18 @@ TEST(ViewportPhysicsTest, FittedAndDisplayedRectangles) {
 
 TEST(ViewportPhysicsTest, PanLimitsClampAndRubberBand) {
   // A 1000 × 1000 photo fitted to 950 × 950 inside a 1000 × 1000 canvas (inset
-  // 25): zoomed to about 1.2083 it overhangs the available area by 100 on
-  // each side.
+  // 25): zoomed to about 1.2632 it overhangs the canvas by 100 on each side,
+  // and a pan as far as that brings its edge onto the canvas's edge.
   const QSizeF canvas(1000, 1000);
   const double inset = VP::computedInset(canvas);
-  const double zoom = (950.0 + 200.0) / 950.0;
+  const double zoom = (1000.0 + 200.0) / 950.0;
   const QPointF limit = VP::panLimits(1000, 1000, canvas, inset, zoom);
   ASSERT_NEAR(limit.x(), 100, 1e-9);
+  EXPECT_NEAR(VP::displayedImageRect(1000, 1000, canvas, inset, zoom, limit).left(), 0, 1e-9);
+  EXPECT_NEAR(VP::displayedImageRect(1000, 1000, canvas, inset, zoom, -limit).right(), 1000, 1e-9);
+  // Larger than the area inside the inset but not than the canvas, it moves
+  // within the inset: here by 25 of its 50 past that area.
+  EXPECT_NEAR(VP::panLimits(1000, 1000, canvas, inset, 1000.0 / 950.0).x(), 25, 1e-9);
 
   struct Case {
     double pan;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/crop.h"
 #include "gpu/device.h"
 #include "gpu/half.h"
 #include "gpu/readback.h"
@@ -51,6 +52,32 @@ TEST(GradedReadBack, ReducedOnTheWayMatchesReducingTheWholeFrame) {
 
     read_back_rgb(*frame, out);
     EXPECT_EQ(out, whole(device, *frame)) << c.width;
+  }
+}
+
+// A crop reduced on the way, its rows read or cut as the filter asks for
+// them, is the whole crop reduced: straight between pixels, turned and
+// mirrored, and straightened with keystones (resampled).
+TEST(GradedReadBack, ACropReducedOnTheWayIsTheWholeCropReduced) {
+  gpu::Device device;
+  const gpu::TextureRef frame = textured_frame(device, 301, 170);
+  const crop::CropState crops[] = {
+      {.x = 0.1007f, .y = 0.0987f, .w = 0.7012f, .h = 0.6521f},
+      {.x = 0.05f, .y = 0.2f, .w = 0.8f, .h = 0.7f, .rotate_quarters = 1, .flip_horizontal = true},
+      {.x = 0.1f, .y = 0.1f, .w = 0.8f, .h = 0.8f, .angle = 7.5f, .rotate_quarters = 3, .horizontal = 20},
+  };
+  RgbF32Image out, cropped, reference;
+  for (const crop::CropState &c : crops) {
+    crop::apply_crop_to_plane(*frame, c, cropped);
+    for (const std::uint32_t long_edge : {90u, 37u}) {
+      SCOPED_TRACE(::testing::Message() << "turned " << int(c.rotate_quarters) << " to " << long_edge);
+      const ImageSize size = long_edge_size(cropped.width, cropped.height, long_edge);
+      resize_into(cropped, size, reference);
+      read_back_cropped_resized(*frame, c, size, out);
+      ASSERT_EQ(out.width, reference.width);
+      ASSERT_EQ(out.height, reference.height);
+      for (std::size_t i = 0; i < out.pixel_count() * 3; ++i) ASSERT_NEAR(out.rgb[i], reference.rgb[i], 1e-6f) << i;
+    }
   }
 }
 

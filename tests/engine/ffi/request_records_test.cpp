@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{error_of<FfiRenderRequest>, "null",
                 "invalid type: null, expected struct FfiRenderRequest at line 1 column 4"},
         Refusal{error_of<FfiRenderRequest>, R"(["ffi-1"])",
-                "invalid length 1, expected struct FfiRenderRequest with 10 elements at line 1 column 9"},
+                "invalid length 1, expected struct FfiRenderRequest with 11 elements at line 1 column 9"},
         Refusal{error_of<FfiWaveformRequest>, R"({"photoId":"a"})", "missing field `mode` at line 1 column 15"},
         Refusal{error_of<FfiWaveformRequest>, R"(["a",null,null,null,null,null,null,null,null])",
                 "invalid length 9, expected struct FfiWaveformRequest with 12 elements at line 1 column 45"},

@@ -50,8 +50,8 @@ QString redBlueJpeg() {
 // 90 × 60 grey pixels, black and white in turn along rows and columns.
 QString checkerPng() {
   vornel::test::PngFixture png;
-  png.width = 90;
-  png.height = 60;
+  png.width = 900;
+  png.height = 600;
   png.color_type = 0;
   for (std::uint32_t y = 0; y < png.height; ++y)
     for (std::uint32_t x = 0; x < png.width; ++x) png.samples.push_back((x + y) % 2 == 0 ? 0 : 255);
@@ -311,11 +311,12 @@ TEST_F(MetalCanvasViewTest, ReadBackShowsTheEditedImageFittedInTheSurround) {
     EXPECT_EQ(shot.pixelColor(surround), QColor(0x1c, 0x1c, 0x1c)) << surround.x();
 }
 
-// Ctrl+1 and Ctrl+= on a 1-pixel checker, in a canvas whose centre falls
-// between pixels, zoomed about a point off the centre: the picture on
-// screen is the photo's own pixels, each on whole screen pixels and pure
-// black or white, presented whole or read back cropped between pixels and
-// turned.
+// Ctrl+1 and Ctrl+= on a 1-pixel checker larger than the canvas, in a
+// canvas whose centre falls between pixels, zoomed about a point off the
+// centre and then panned into a corner: the picture on screen is the
+// photo's own pixels, each on whole screen pixels and pure black or white,
+// presented whole or read back (only the part around the window) cropped
+// between pixels and turned, and it fills the canvas to its edges.
 TEST_F(MetalCanvasViewTest, ActualSizeShowsEachPixelOfThePhotoOnWholeScreenPixels) {
   window->resize(401, 301);
   showAndOpen(checkerPng());
@@ -332,36 +333,42 @@ TEST_F(MetalCanvasViewTest, ActualSizeShowsEachPixelOfThePhotoOnWholeScreenPixel
     EditDoc doc = session->doc();
     doc.crop = c.crop;
     session->setDoc(doc);
-    session->zoomFit();
-    session->setCanvasCursor(QPointF(150.3, 120.6));
     for (const int scale : {1, 2}) {
-      SCOPED_TRACE(::testing::Message() << c.name << " at " << scale);
-      if (scale == 1)
+      for (const QPointF pan : {QPointF(), QPointF(-1e5, 1e5)}) {
+        SCOPED_TRACE(::testing::Message() << c.name << " at " << scale << " panned " << pan.x());
+        session->zoomFit();
+        session->setCanvasCursor(QPointF(150.3, 120.6));
         session->zoomActual();
-      else
-        session->zoomIn();
-      // A full pass, as the pause after a zoom brings.
-      session->scheduleRender();
-      ASSERT_TRUE(waitUntil([&] {
-        return !session->isRendering() && session->usingReadback() == !c.crop.isIdentity() &&
-               (c.crop.isIdentity() || session->previewImage());
-      }));
-      QApplication::processEvents();
-      const QImage shot = canvas->grab().toImage();
-      const QSize picture = session->shownPictureSize();
-      const QRectF placed = session->canvasMap(QSizeF(canvas->size())).rect();
-      ASSERT_NEAR(placed.width(), picture.width() * scale, 1e-6);
-      const QRect inside = placed.toRect().intersected(shot.rect());
-      ASSERT_GT(inside.width(), 20);
-      for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-          const QRgb seen = shot.pixel(x, y);
-          ASSERT_TRUE(qRed(seen) == 0 || qRed(seen) == 255) << x << "," << y << ": " << qRed(seen);
-          // Each pixel of the photo takes a scale × scale square; the next
-          // square holds its neighbour, the other colour.
-          const int column = (x - inside.left()) / scale, row = (y - inside.top()) / scale;
-          const QRgb first = shot.pixel(inside.topLeft());
-          ASSERT_EQ(qRed(seen) == qRed(first), (column + row) % 2 == 0) << x << "," << y;
+        if (scale == 2) session->zoomIn();
+        session->panViewport(pan, false);
+        // A full pass, as the pause after a zoom brings.
+        session->scheduleRender();
+        ASSERT_TRUE(waitUntil([&] {
+          return !session->isRendering() && session->usingReadback() == !c.crop.isIdentity() &&
+                 (c.crop.isIdentity() || session->previewImage());
+        }));
+        QApplication::processEvents();
+        const QImage shot = canvas->grab().toImage();
+        const QSize picture = session->shownPictureSize();
+        if (!c.crop.isIdentity())
+          EXPECT_LT(session->previewImage()->width() * session->previewImage()->height(),
+                    picture.width() * picture.height());
+        const QRectF placed = session->canvasMap(QSizeF(canvas->size())).rect();
+        ASSERT_NEAR(placed.width(), picture.width() * scale, 1e-6);
+        ASSERT_TRUE(placed.contains(QRectF(shot.rect()))) << placed.right() << "," << placed.bottom();
+        const QRect inside = placed.toRect().intersected(shot.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+          for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb seen = shot.pixel(x, y);
+            ASSERT_TRUE(qRed(seen) == 0 || qRed(seen) == 255) << x << "," << y << ": " << qRed(seen);
+            // Each pixel of the photo takes a scale × scale square; the next
+            // square holds its neighbour, the other colour.
+            const int column = int(x - placed.left()) / scale, row = int(y - placed.top()) / scale;
+            const QRgb first = shot.pixel(inside.topLeft());
+            const int firstColumn = int(inside.left() - placed.left()) / scale;
+            const int firstRow = int(inside.top() - placed.top()) / scale;
+            ASSERT_EQ(qRed(seen) == qRed(first), (column + row + firstColumn + firstRow) % 2 == 0) << x << "," << y;
+          }
         }
       }
     }
