@@ -68,7 +68,9 @@ struct Folder {
       if (!test::writeFiles(dir.path(), {base + ".NEF"}, "raw")) std::abort();
       std::optional<QString> sidecar;
       if (i < kWithSidecars) {
-        if (!test::writeFiles(dir.path(), {base + ".xmp"}, test::darktableSidecar(QByteArray::number(i % 5 + 1), 20, 300))) std::abort();
+        if (!test::writeFiles(dir.path(), {base + ".xmp"},
+                              test::darktableSidecar(QByteArray::number(i % 5 + 1), 20, 300)))
+          std::abort();
         sidecar = dir.filePath(base + ".xmp");
         sidecars << *sidecar;
       }
