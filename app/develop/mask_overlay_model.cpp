@@ -34,7 +34,7 @@ QPointF clampedUnit(QPointF uv) { return {std::clamp(uv.x(), 0.0, 1.0), std::cla
 
 double clampedUnit(double value) { return std::clamp(value, 0.0, 1.0); }
 
-// Half a guide's length in frame fractions: more than the frame's diagonal.
+// Half a guide's length in mask fractions: more than the frame's diagonal.
 constexpr double guideReach = 1.5;
 
 }  // namespace
@@ -54,7 +54,7 @@ QPolygonF MaskOverlayModel::ellipse(const bridge::RadialGeomM &radial, double sc
   for (int i = 0; i <= ellipseSegments; ++i) {
     const double t = double(i) / ellipseSegments * 2 * std::numbers::pi;
     const QPointF offset(scale * radial.rx * std::cos(t), scale * radial.ry * std::sin(t));
-    outline.append(map.canvasAt(radialPoint(radial, offset)));
+    outline.append(map.canvasAtMaskPoint(radialPoint(radial, offset)));
   }
   return outline;
 }
@@ -64,25 +64,25 @@ RadialOnScreen MaskOverlayModel::radialOnScreen(const bridge::RadialGeomM &radia
   out.outline = ellipse(radial, 1, map);
   const double inner = std::max(1 - radial.feather, 0.0);
   if (inner < 0.999) out.featherRing = ellipse(radial, inner, map);
-  out.centre = map.canvasAt({radial.cx, radial.cy});
-  out.edgeX = map.canvasAt(radialPoint(radial, {radial.rx, 0}));
-  out.edgeY = map.canvasAt(radialPoint(radial, {0, radial.ry}));
+  out.centre = map.canvasAtMaskPoint({radial.cx, radial.cy});
+  out.edgeX = map.canvasAtMaskPoint(radialPoint(radial, {radial.rx, 0}));
+  out.edgeY = map.canvasAtMaskPoint(radialPoint(radial, {0, radial.ry}));
   return out;
 }
 
 LinearOnScreen MaskOverlayModel::linearOnScreen(const bridge::LinearGeomM &linear, const session::CanvasMap &map) {
   LinearOnScreen out;
   const QPointF p1(linear.x1, linear.y1), p2(linear.x2, linear.y2);
-  out.p1 = map.canvasAt(p1);
-  out.p2 = map.canvasAt(p2);
-  // The gradient runs square to the line in frame fractions, so its ends
+  out.p1 = map.canvasAtMaskPoint(p1);
+  out.p2 = map.canvasAtMaskPoint(p2);
+  // The gradient runs square to the line in mask fractions, so its ends
   // are the lines square to it there, drawn long enough to cross the whole
   // frame at any angle.
   const QPointF d = p2 - p1;
   const double length = std::hypot(d.x(), d.y());
   const QPointF n = length > 1e-9 ? QPointF(-d.y(), d.x()) * (guideReach / length) : QPointF(0, guideReach);
-  out.guide1 = QLineF(map.canvasAt(p1 - n), map.canvasAt(p1 + n));
-  out.guide2 = QLineF(map.canvasAt(p2 - n), map.canvasAt(p2 + n));
+  out.guide1 = QLineF(map.canvasAtMaskPoint(p1 - n), map.canvasAtMaskPoint(p1 + n));
+  out.guide2 = QLineF(map.canvasAtMaskPoint(p2 - n), map.canvasAtMaskPoint(p2 + n));
   return out;
 }
 
@@ -98,7 +98,7 @@ QList<BrushStrokeOnScreen> MaskOverlayModel::brushOnScreen(const bridge::BrushMa
     drawn.erase = stroke.erase;
     drawn.points.reserve(stroke.pts.size() / 2);
     for (qsizetype i = 0; i + 1 < stroke.pts.size(); i += 2)
-      drawn.points.append(map.canvasAt({stroke.pts[i], stroke.pts[i + 1]}));
+      drawn.points.append(map.canvasAtMaskPoint({stroke.pts[i], stroke.pts[i + 1]}));
     out.append(std::move(drawn));
   }
   return out;
@@ -123,7 +123,7 @@ MaskHandle MaskOverlayModel::hitTest(const bridge::LocalMaskM &mask, QPointF poi
     } else {
       // In the ellipse's own axes; the floor keeps a zero radius finite.
       const QPointF local =
-          rotateVec(map.frameAt(point) - QPointF(mask.radial.cx, mask.radial.cy), -radians(mask.radial.rot));
+          rotateVec(map.maskPointAt(point) - QPointF(mask.radial.cx, mask.radial.cy), -radians(mask.radial.rot));
       const double a = local.x() / std::max(mask.radial.rx, 0.001);
       const double b = local.y() / std::max(mask.radial.ry, 0.001);
       if (a * a + b * b <= moveReach) hit = MaskHandle::Move;
@@ -175,15 +175,15 @@ void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const session::
     hoverPoint_ = point;
     if (handle_ != MaskHandle::Paint) {
       handle_ = MaskHandle::Paint;
-      session_.beginBrushStroke(clampedUnit(map.frameAt(start)));
+      session_.beginBrushStroke(clampedUnit(map.maskPointAt(start)));
     }
-    session_.appendBrushPoint(clampedUnit(map.frameAt(point)));
+    session_.appendBrushPoint(clampedUnit(map.maskPointAt(point)));
     return;
   }
 
   if (handle_ == MaskHandle::None) {
     startMask_ = *selected;
-    startTouchFrame_ = map.frameAt(start);
+    startTouch_ = map.maskPointAt(start);
     startPanOffset_ = session_.viewport().panOffset();
     handle_ = hitTest(startMask_, start, map);
   }
@@ -195,8 +195,8 @@ void MaskOverlayModel::dragChanged(QPointF start, QPointF point, const session::
     return;
   }
 
-  const QPointF uv = map.frameAt(point);
-  const QPointF moved = uv - startTouchFrame_;
+  const QPointF uv = map.maskPointAt(point);
+  const QPointF moved = uv - startTouch_;
   const bridge::LocalMaskM &from = startMask_;
   const MaskHandle handle = handle_;
   session_.updateSelectedMask(false, [&](bridge::LocalMaskM &mask) {

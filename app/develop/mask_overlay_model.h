@@ -6,8 +6,9 @@
 // It keeps only the drag in progress and the brush cursor; the mask lives in
 // the document, and every change goes through the edit session. `map`
 // places the photo on the canvas: masks are stored in the photo's whole
-// frame and drawn where the canvas shows that point, so an ellipse on a
-// turned or straightened photo is drawn turned with it.
+// frame, between its pixel centres as the engine weighs them, and drawn
+// where the canvas shows that point, so a handle or a dab lands on the pixel
+// under the pointer and an ellipse on a turned photo is drawn turned with it.
 
 #include "document/local_mask.h"
 #include "session/canvas_map.h"
@@ -70,7 +71,7 @@ class MaskOverlayModel {
 
   explicit MaskOverlayModel(session::EditSession &session) : session_(session) {}
 
-  // The ellipse at `scale` of its radii, turned in frame fractions (so a
+  // The ellipse at `scale` of its radii, turned in mask fractions (so a
   // turned ellipse on a photo that is not square is drawn sheared).
   static QPolygonF ellipse(const bridge::RadialGeomM &radial, double scale, const session::CanvasMap &map);
   static RadialOnScreen radialOnScreen(const bridge::RadialGeomM &radial, const session::CanvasMap &map);
@@ -102,7 +103,7 @@ class MaskOverlayModel {
   // Held from a drag's first change to its end: one drag, one step.
   std::shared_ptr<const void> commitHold_{};
   bridge::LocalMaskM startMask_{};
-  QPointF startTouchFrame_{};
+  QPointF startTouch_{};
   QPointF startPanOffset_{};
   std::optional<QPointF> hoverPoint_{};
 };

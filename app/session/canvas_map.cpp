@@ -1,5 +1,7 @@
 #include "session/canvas_map.h"
 
+#include "session/pixel_centre_grid.h"
+
 #include <algorithm>
 
 namespace vornel::session {
@@ -19,6 +21,14 @@ QPointF CanvasMap::clampedFrameAt(QPointF canvasPoint) const {
 QPointF CanvasMap::canvasAt(QPointF framePoint) const {
   const QPointF p = picture_.pictureAt(framePoint);
   return {rect_.left() + p.x() * rect_.width(), rect_.top() + p.y() * rect_.height()};
+}
+
+QPointF CanvasMap::maskPointAt(QPointF canvasPoint) const {
+  return centresFromEdges(frameAt(canvasPoint), picture_.photoSize());
+}
+
+QPointF CanvasMap::canvasAtMaskPoint(QPointF maskPoint) const {
+  return canvasAt(edgesFromCentres(maskPoint, picture_.photoSize()));
 }
 
 double CanvasMap::frameShortSide() const {

@@ -34,6 +34,11 @@ class CanvasMap {
   // taken at the picture's nearest edge.
   QPointF clampedFrameAt(QPointF canvasPoint) const;
   QPointF canvasAt(QPointF framePoint) const;
+  // Masks and brush strokes are stored between the frame's pixel centres,
+  // as the engine weighs them (session/pixel_centre_grid.h): the mask point
+  // under a canvas point, not clamped, and where a mask point is drawn.
+  QPointF maskPointAt(QPointF canvasPoint) const;
+  QPointF canvasAtMaskPoint(QPointF maskPoint) const;
   // The frame's shorter side in canvas points: spot radii and brush sizes
   // are fractions of it.
   double frameShortSide() const;

@@ -1,5 +1,7 @@
 #include "session/crop_mapping.h"
 
+#include "session/pixel_centre_grid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -61,25 +63,13 @@ QPointF CropMapping::frameFromTurned(QPointF t) const {
   }
 }
 
-// The engine resamples a turned crop with 0 at the first pixel's centre and
-// 1 at the last one's, where a frame point has 0 and 1 at the frame's
-// outer edges: the two differ by up to half a pixel at the edges. A
-// straight crop's pixels are cut whole, edge to edge.
-QPointF CropMapping::turnedFromSampled(QPointF s) const {
-  if (straight_) return s;
-  const auto side = [](double sampled, int pixels) {
-    return pixels > 0 ? (sampled * (pixels - 1) + 0.5) / pixels : sampled;
-  };
-  return {side(s.x(), turned_.width()), side(s.y(), turned_.height())};
-}
+// The engine resamples a turned crop between the turned frame's pixel
+// centres, where a frame point measures its extent: the two differ by up to
+// half a pixel at the edges. A straight crop's pixels are cut whole, edge to
+// edge.
+QPointF CropMapping::turnedFromSampled(QPointF s) const { return straight_ ? s : edgesFromCentres(s, turned_); }
 
-QPointF CropMapping::sampledFromTurned(QPointF t) const {
-  if (straight_) return t;
-  const auto side = [](double turned, int pixels) {
-    return pixels > 1 ? (turned * pixels - 0.5) / (pixels - 1) : turned;
-  };
-  return {side(t.x(), turned_.width()), side(t.y(), turned_.height())};
-}
+QPointF CropMapping::sampledFromTurned(QPointF t) const { return straight_ ? t : centresFromEdges(t, turned_); }
 
 // Offsets from the rectangle's centre are measured in the turned frame's
 // height on both axes, so that the turn keeps pixels square.

@@ -75,8 +75,9 @@ void EditSession::assignImage(std::optional<QImage> &field, std::optional<QImage
   if (!same) emit(this->*changed)();
 }
 
-bool EditSession::suppressFraming() const {
-  const EditorDestination destination = viewport_->destination();
+bool EditSession::suppressFraming() const { return suppressesFraming(viewport_->destination()); }
+
+bool EditSession::suppressesFraming(EditorDestination destination) {
   return destination == EditorDestination::Crop || destination == EditorDestination::Masks;
 }
 
@@ -123,8 +124,9 @@ double EditSession::backingFactor() const {
 // Measured on the picture shown, cropped and turned, not on the whole photo:
 // at 1 each of its pixels, the pixels an export at full size has, takes one
 // display pixel, in every crop.
-double EditSession::viewportFitScale() const {
-  const QSize shown = shownPictureSize();
+double EditSession::viewportFitScale() const { return fitScaleOf(shownPictureSize()); }
+
+double EditSession::fitScaleOf(QSize shown) const {
   if (shown.width() < 1 || shown.height() < 1) return 1;
   if (!(canvasLogicalSize_.width() > 1) || !(canvasLogicalSize_.height() > 1)) return 1;
   const QRectF fitted =

@@ -616,6 +616,9 @@ class EditSession : public QObject {
   void applyCurveTarget(double dyFraction);
 
   QPointF viewportAnchor() const;
+  static bool suppressesFraming(bridge::EditorDestination destination);
+  // Physical display pixels per pixel of a picture of `shown` pixels, fitted.
+  double fitScaleOf(QSize shown) const;
   void applyZoom(double zoomScale, QPointF anchor, bool animated);
   QPointF constrainedPan(QPointF pan, std::optional<double> zoomScale, bool rubberBand) const;
   void animateToFit();
@@ -667,6 +670,8 @@ class EditSession : public QObject {
     QPointF panOffset{};
   };
   std::optional<ViewStash> temporaryActualStash_{};
+  // The zoom and pan the canvas keeps on showing `destination`.
+  ViewStash viewKeptFor(bridge::EditorDestination destination) const;
   quint64 renderRevision_ = 0;
   bool renderInFlight_ = false;
   bool renderPending_ = false;

@@ -2,6 +2,7 @@
 #include "session/viewport_physics.h"
 #include "session/viewport_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornel::session {
@@ -12,7 +13,31 @@ void EditSession::go(EditorDestination destination) {
   if (bridge::isTool(destination)) assign(lastTool_, destination, &EditSession::lastToolChanged);
   const std::optional<EditorDestination> armed = canvasArmDestination(viewport_->arm());
   if (armed && *armed != destination) viewport_->setArm(CanvasArm::None);
-  viewport_->setDestination(destination);
+  const ViewStash kept = viewKeptFor(destination);
+  viewport_->setDestination(destination, kept.zoomScale, kept.panOffset);
+}
+
+// A tool that shows another picture of the photo (the whole frame while
+// cropping or masking, the cropped one elsewhere) has another fit: it shows
+// its picture at the scale the photographer chose, not at the same multiple
+// of its fit, with the point of the photo at the canvas's centre still
+// there. Fit stays fit.
+EditSession::ViewStash EditSession::viewKeptFor(EditorDestination destination) const {
+  const ViewStash now{viewport_->zoomScale(), viewport_->panOffset()};
+  const bridge::CropM next = readbackCrop(doc_.crop, suppressesFraming(destination));
+  if (!(now.zoomScale > 0) || next == shownCrop()) return now;
+  const QSize photo{int(photoWidth_), int(photoHeight_)};
+  const QSize shown = next.outputSize(photo);
+  const double fit = fitScaleOf(shown);
+  const double zoom = std::clamp(actualViewportScale() / fit, ViewportPhysics::minZoom, ViewportPhysics::maxZoom / fit);
+  const QPointF centre(canvasLogicalSize_.width() / 2, canvasLogicalSize_.height() / 2);
+  const QPointF at = CropMapping(next, photo).pictureAt(canvasMap(canvasLogicalSize_).frameAt(centre));
+  const double inset = displayInset();
+  const QRectF placed =
+      ViewportPhysics::displayedImageRect(shown.width(), shown.height(), canvasLogicalSize_, inset, zoom, QPointF());
+  const QPointF pan =
+      centre - QPointF(placed.left() + at.x() * placed.width(), placed.top() + at.y() * placed.height());
+  return {zoom, ViewportPhysics::clampPan(pan, shown.width(), shown.height(), canvasLogicalSize_, inset, zoom)};
 }
 
 void EditSession::arm(CanvasArm mode) {

@@ -27,8 +27,11 @@ void ViewportState::setCurveChannel(bridge::CurveChannel channel) {
 void ViewportState::setCurveEditorVisible(bool visible) {
   assign(curveEditorVisible_, visible, &ViewportState::curveEditorVisibleChanged);
 }
-void ViewportState::setDestination(bridge::EditorDestination destination) {
-  assign(destination_, destination, &ViewportState::destinationChanged);
+void ViewportState::setDestination(bridge::EditorDestination destination, double zoomScale, QPointF panOffset) {
+  const bool moved = destination_ != destination;
+  destination_ = destination;
+  setZoomAndPan(zoomScale, panOffset);
+  if (moved) emit destinationChanged();
 }
 void ViewportState::setCanvasOnly(bool on) { assign(canvasOnly_, on, &ViewportState::canvasOnlyChanged); }
 void ViewportState::setPresentation(bool on) { assign(presentation_, on, &ViewportState::presentationChanged); }

@@ -66,7 +66,11 @@ class ViewportState : public QObject {
   void setArm(CanvasArm arm);
   void setCurveChannel(bridge::CurveChannel channel);
   void setCurveEditorVisible(bool visible);
-  void setDestination(bridge::EditorDestination destination);
+  // The tool shown and the zoom and pan it shows the photo at, all stored
+  // before any is announced, so that a reader of one sees the others that
+  // go with it.
+  void setDestination(bridge::EditorDestination destination, double zoomScale, QPointF panOffset);
+  void setDestination(bridge::EditorDestination destination) { setDestination(destination, zoomScale_, panOffset_); }
   void setCanvasOnly(bool on);
   void setPresentation(bool on);
   // Asks the inspector to scroll the group into view, again if it is the same.

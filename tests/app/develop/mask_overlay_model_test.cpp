@@ -1,8 +1,9 @@
 // The local-mask editor on the canvas without its widget, on a session over
-// the mock engine. The photo lies at 100…700 × 50…450 on the canvas, so one
-// image unit is 600 points across and 400 down. A new mask sits at the
-// centre (400, 250) with radii 0.32: its x handle at (592, 250), its y
-// handle at (400, 378).
+// the mock engine. The 600 × 400 photo lies at 100…700 × 50…450 on the
+// canvas, a point a pixel. Masks are stored between the pixel centres, so
+// one mask unit is 599 points across and 399 down, from the first pixels'
+// centres at (100.5, 50.5). A new mask sits at the centre (400, 250) with
+// radii 0.32: its x handle near (592, 250), its y handle near (400, 378).
 
 #include "bridge/mock_engine.h"
 #include "develop/mask_overlay_model.h"
@@ -94,12 +95,12 @@ TEST_F(MaskOverlayModelTest, RadialDragsFollowTheHandlesOwnAxisAndRecordOneStep)
   const QPointF handle = r.canvasAt({0.5, 0.5 + 0.32});
   EXPECT_EQ(MaskOverlayModel::hitTest(mask(), handle, r), MaskHandle::EdgeX);
   drag(handle, {handle + QPointF(150, 0), QPointF(400 + 150, 250 + 0.1 * 400)});
-  EXPECT_NEAR(mask().radial.rx, 0.1, 1e-9);
+  EXPECT_NEAR(mask().radial.rx, 0.1 * 400 / 399, 1e-9);
   EXPECT_EQ(mask().radial.rot, 90);
 
   drag({400, 250}, {2000, 260});  // the centre stops at the border
   EXPECT_EQ(mask().radial.cx, 1);
-  EXPECT_NEAR(mask().radial.cy, 0.525, 1e-9);
+  EXPECT_NEAR(mask().radial.cy, 0.5 + 10.0 / 399, 1e-9);
 }
 
 TEST_F(MaskOverlayModelTest, LinearEndsStopAtTheBorderEachByItselfAndTheFirstEndWinsWhenClose) {
@@ -108,12 +109,12 @@ TEST_F(MaskOverlayModelTest, LinearEndsStopAtTheBorderEachByItselfAndTheFirstEnd
   EXPECT_EQ(mask().linear.x2, 1);
   EXPECT_EQ(mask().linear.x1, 1);
   drag({700, 250}, {700 - 0.3 * 600, 250});
-  EXPECT_NEAR(mask().linear.x1, 0.7, 1e-9);  // each end moved from where it stood
-  EXPECT_NEAR(mask().linear.x2, 0.7, 1e-9);
+  EXPECT_NEAR(mask().linear.x1, 1 - 0.3 * 600 / 599, 1e-9);  // each end moved from where it stood
+  EXPECT_NEAR(mask().linear.x2, 1 - 0.3 * 600 / 599, 1e-9);
 
   session.updateSelectedMask(true, [](LocalMaskM &m) { m.linear = {.x1 = 0.4, .y1 = 0.5, .x2 = 0.8, .y2 = 0.5}; });
   drag({400, 250}, {600, 250});  // x1 0.4 → 0.73…, x2 would pass 1
-  EXPECT_NEAR(mask().linear.x1, 0.4 + 200.0 / 600, 1e-9);
+  EXPECT_NEAR(mask().linear.x1, 0.4 + 200.0 / 599, 1e-9);
   EXPECT_EQ(mask().linear.x2, 1);
 
   session.updateSelectedMask(true, [](LocalMaskM &m) { m.linear = {.x1 = 0.5, .y1 = 0.5, .x2 = 0.52, .y2 = 0.5}; });
@@ -137,7 +138,8 @@ TEST_F(MaskOverlayModelTest, PaintingAppendsEveryReportedPointAndEndsWithOneBrus
   model.dragChanged({160, 90}, {2000, 90}, r);  // beyond the photo: its edge
   ASSERT_EQ(mask().brush.strokes.size(), 1);
   const bridge::BrushStrokeM stroke = mask().brush.strokes[0];
-  EXPECT_EQ(stroke.pts, (QList<double>{0.1, 0.1, 0.1, 0.1, 0.2, 0.1, 1, 0.1}));
+  const double x = 59.5 / 599, y = 39.5 / 399;  // the pixel centres a tenth in
+  EXPECT_EQ(stroke.pts, (QList<double>{x, y, x, y, 119.5 / 599, y, 1, y}));
   EXPECT_EQ(stroke.size, 0.1);
   EXPECT_TRUE(stroke.erase);
   EXPECT_EQ(session.history().size(), steps);  // nothing recorded mid-stroke
@@ -271,22 +273,23 @@ TEST_F(MaskOverlayModelTest, TheDrawnShapesSitWhereThePhotoShowsThem) {
   bridge::RadialGeomM radial{.cx = 0.5, .cy = 0.5, .rx = 0.25, .ry = 0.5, .rot = 0, .feather = 0.5};
   const RadialOnScreen shape = MaskOverlayModel::radialOnScreen(radial, r);
   ASSERT_EQ(shape.outline.size(), MaskOverlayModel::ellipseSegments + 1);
-  EXPECT_EQ(shape.outline.first(), QPointF(550, 250));
-  EXPECT_NEAR(shape.outline[12].y(), 450, 1e-9);
+  // Three quarters across the centres, to the last row's centre.
+  EXPECT_EQ(shape.outline.first(), QPointF(100.5 + 0.75 * 599, 250));
+  EXPECT_NEAR(shape.outline[12].y(), 449.5, 1e-9);
   ASSERT_TRUE(shape.featherRing);
-  EXPECT_EQ(shape.featherRing->first(), QPointF(475, 250));
+  EXPECT_EQ(shape.featherRing->first(), QPointF(100.5 + 0.625 * 599, 250));
   radial.feather = 0.0005;
   EXPECT_FALSE(MaskOverlayModel::radialOnScreen(radial, r).featherRing);
 
   const LinearOnScreen linear = MaskOverlayModel::linearOnScreen({.x1 = 0, .y1 = 0.5, .x2 = 1, .y2 = 0.5}, r);
-  EXPECT_EQ(linear.p1, QPointF(100, 250));
+  EXPECT_EQ(linear.p1, QPointF(100.5, 250));
   // Perpendicular guides as long as the photo's longer side each way.
-  EXPECT_EQ(linear.guide2, QLineF(700, 250 - 600, 700, 250 + 600));
+  EXPECT_EQ(linear.guide2, QLineF(699.5, 250 - 1.5 * 399, 699.5, 250 + 1.5 * 399));
 }
 
 // Turned a quarter, the 600 × 400 photo shows as a portrait picture of
 // 400 × 600 pixels, drawn at two pixels a point. What is stored across the
-// frame is drawn down the canvas, and each tool stores the frame point
+// frame is drawn down the canvas, and each tool stores the mask point
 // under the pointer.
 TEST_F(MaskOverlayModelTest, OnATurnedPhotoShapesAreDrawnTurnedAndDragsLandUnderThePointer) {
   const session::CanvasMap turned(session::CropMapping(bridge::CropM{.rotateQuarters = 1}, QSize(600, 400)),
@@ -303,8 +306,8 @@ TEST_F(MaskOverlayModelTest, OnATurnedPhotoShapesAreDrawnTurnedAndDragsLandUnder
   model.dragChanged(p1, p1, turned);
   model.dragChanged(p1, to, turned);
   model.dragEnded(to, turned);
-  EXPECT_NEAR(mask().linear.x1, turned.frameAt(to).x(), 1e-9);
-  EXPECT_NEAR(mask().linear.y1, turned.frameAt(to).y(), 1e-9);
+  EXPECT_NEAR(mask().linear.x1, turned.maskPointAt(to).x(), 1e-9);
+  EXPECT_NEAR(mask().linear.y1, turned.maskPointAt(to).y(), 1e-9);
   EXPECT_LT(QLineF(MaskOverlayModel::linearOnScreen(mask().linear, turned).p1, to).length(), 1e-6);
 
   session.addMask(QStringLiteral("brush"));
@@ -316,9 +319,10 @@ TEST_F(MaskOverlayModelTest, OnATurnedPhotoShapesAreDrawnTurnedAndDragsLandUnder
   ASSERT_EQ(strokes.size(), 1);
   EXPECT_LT(QLineF(strokes[0].points.first(), {120, 80}).length(), 1e-6);
   EXPECT_LT(QLineF(strokes[0].points.last(), {260, 300}).length(), 1e-6);
-  // Picture (0.1, 0.1) of the turned frame came from (0.1, 0.9) of the frame.
-  EXPECT_NEAR(mask().brush.strokes[0].pts[0], 0.1, 1e-9);
-  EXPECT_NEAR(mask().brush.strokes[0].pts[1], 0.9, 1e-9);
+  // Picture (0.1, 0.1) of the turned frame came from (0.1, 0.9) of the
+  // frame, pixels (60, 360) of the photo: centres 59.5 and 359.5 in.
+  EXPECT_NEAR(mask().brush.strokes[0].pts[0], 59.5 / 599, 1e-9);
+  EXPECT_NEAR(mask().brush.strokes[0].pts[1], 359.5 / 399, 1e-9);
 }
 
 }  // namespace

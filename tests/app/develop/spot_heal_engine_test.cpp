@@ -7,6 +7,7 @@
 #include "develop/spot_overlay_model.h"
 #include "dot_photo.h"
 #include "engine_session_fixture.h"
+#include "picture_edges.h"
 #include "session/viewport_state.h"
 #include "traced_photo.h"
 
@@ -20,6 +21,7 @@ namespace vornel::develop {
 namespace {
 
 using session::test::DotColour;
+using test::PictureEdge;
 
 using SpotHealEngineTest = session::test::EngineSessionFixture;
 
@@ -57,39 +59,6 @@ TEST_F(SpotHealEngineTest, ASpotClickedOnADotOfACroppedStraightenedPhotoHealsTha
   EXPECT_LT(QLineF(SpotOverlayModel::onScreen(session->doc().spots[0], map).destination, click).length(), 0.5);
 }
 
-enum class PictureEdge { Left, Right, Top, Bottom };
-
-// The pan at `zoom` that puts the picture's edge 100 points inside the
-// canvas, half-way along it.
-QPointF panShowing(PictureEdge edge, QSizeF picture, QSizeF canvas) {
-  const double across = picture.width() / 2 - canvas.width() / 2 + 100;
-  const double down = picture.height() / 2 - canvas.height() / 2 + 100;
-  switch (edge) {
-    case PictureEdge::Left: return {across, 0};
-    case PictureEdge::Right: return {-across, 0};
-    case PictureEdge::Top: return {0, down};
-    case PictureEdge::Bottom: return {0, -down};
-  }
-  return {};
-}
-
-// The canvas points at the middle of each screen pixel across the picture's
-// pixel beside the edge, half-way along it.
-QList<QPointF> pointsBeside(PictureEdge edge, const QRectF &picture, double scale) {
-  QList<QPointF> points;
-  const QPointF middle(picture.left() + std::floor(picture.width() / scale / 2) * scale + scale / 2,
-                       picture.top() + std::floor(picture.height() / scale / 2) * scale + scale / 2);
-  for (double step = 0.5; step < scale; ++step) {
-    switch (edge) {
-      case PictureEdge::Left: points.append({picture.left() + step, middle.y()}); break;
-      case PictureEdge::Right: points.append({picture.right() - step, middle.y()}); break;
-      case PictureEdge::Top: points.append({middle.x(), picture.top() + step}); break;
-      case PictureEdge::Bottom: points.append({middle.x(), picture.bottom() - step}); break;
-    }
-  }
-  return points;
-}
-
 TEST_F(SpotHealEngineTest, AClickAt800PercentBesideEachEdgeOfAFractionalCropLandsOnThePixelUnderThePointer) {
   const QSize size(203, 157);
   openThroughEngine(session::test::writeSessionFixture("traced.png", session::test::tracedPhotoPng(size)));
@@ -124,15 +93,14 @@ TEST_F(SpotHealEngineTest, AClickAt800PercentBesideEachEdgeOfAFractionalCropLand
     const QImage picture = render(session->doc().crop);
     ASSERT_EQ(picture.size(), session->shownPictureSize());
     const double zoom = 8 / session->viewportFitScale();
-    for (const PictureEdge edge : {PictureEdge::Left, PictureEdge::Right, PictureEdge::Top, PictureEdge::Bottom}) {
+    for (const PictureEdge edge : test::pictureEdges) {
       SCOPED_TRACE(int(edge));
-      session->viewport().setZoomAndPan(zoom, panShowing(edge, QSizeF(picture.size()) * 8, canvas));
+      session->viewport().setZoomAndPan(zoom, test::panShowing(edge, QSizeF(picture.size()) * 8, canvas));
       const session::CanvasMap map = session->canvasMap(canvas);
       ASSERT_NEAR(map.rect().width(), picture.width() * 8, 1e-6);
       ASSERT_TRUE(QRectF(QPointF(), canvas).intersects(map.rect()));
-      for (const QPointF &pointer : pointsBeside(edge, map.rect(), 8)) {
-        const QPoint under(int(std::floor((pointer.x() - map.rect().left()) / 8)),
-                           int(std::floor((pointer.y() - map.rect().top()) / 8)));
+      for (const QPointF &pointer : test::pointsBeside(edge, map.rect(), 8)) {
+        const QPoint under = test::pixelUnder(pointer, map.rect(), 8);
         SpotOverlayModel spots(*session);
         spots.dragChanged(pointer, pointer, false, map);
         spots.dragEnded(pointer, pointer, map);

@@ -2,6 +2,8 @@
 #include "session/viewport_state.h"
 #include "session_fixture.h"
 
+#include <QLineF>
+
 namespace vornel::session::test {
 namespace {
 
@@ -323,6 +325,44 @@ TEST_F(EditSessionViewportTest, ToolsAndArming) {
   EXPECT_TRUE(session.viewport().wbPickActive());
   session.toggleArm(CanvasArm::WbPick);
   EXPECT_EQ(session.viewport().arm(), CanvasArm::None);
+}
+
+// Crop and Masks show the whole photo, the other tools the cropped picture:
+// their fits differ, and a chosen scale stays that scale of the photo's
+// pixels from tool to tool, about the same point of the photo, while fit
+// stays fit. What a reader of the zoom sees during the switch belongs to the
+// tool switched to.
+TEST_F(EditSessionViewportTest, SwitchingToolsKeepsTheChosenScaleOfThePhotosPixels) {
+  attach({1000, 800}, 2000, 1600);
+  install(photo(QStringLiteral("ffi-1"), 3000, 2000));
+  session.setCrop(CropM{.x = 0.1, .y = 0.2, .w = 0.6, .h = 0.5, .rotateQuarters = 1});
+  const QPointF middle(500, 400);
+  const EditorDestination tour[] = {EditorDestination::Masks, EditorDestination::Heal,  EditorDestination::Crop,
+                                    EditorDestination::Heal,  EditorDestination::Masks, EditorDestination::Edit};
+  for (const double scale : {0.0, 2.0, 8.0}) {
+    SCOPED_TRACE(scale);
+    session.go(EditorDestination::Edit);
+    session.setZoomScale(scale / session.viewportFitScale());
+    session.panViewport({-120, 80}, false);
+    QStringList spoken;
+    const QMetaObject::Connection listening =
+        QObject::connect(&session.viewport(), &ViewportState::zoomScaleChanged, &session,
+                         [&] { spoken.append(session.canvasAccessibilityValue()); });
+    for (const EditorDestination destination : tour) {
+      SCOPED_TRACE(int(destination));
+      const QPointF atMiddle = session.canvasMap({1000, 800}).frameAt(middle);
+      session.go(destination);
+      if (scale == 0) {
+        EXPECT_EQ(zoom(), 0);
+        continue;
+      }
+      EXPECT_NEAR(session.actualViewportScale(), scale, 1e-9);
+      EXPECT_LT(QLineF(session.canvasMap({1000, 800}).canvasAt(atMiddle), middle).length(), 0.5);
+    }
+    QObject::disconnect(listening);
+    for (const QString &value : spoken)
+      EXPECT_TRUE(value.startsWith(QStringLiteral("Zoom %1 percent").arg(scale * 100))) << value.toStdString();
+  }
 }
 
 TEST_F(EditSessionViewportTest, TemporaryActualSizeRestoresTheViewUnclamped) {
