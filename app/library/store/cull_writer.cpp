@@ -3,6 +3,7 @@
 #include "files/file_contents.h"
 #include "files/xmp_sidecar_writer.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QWaitCondition>
@@ -14,26 +15,41 @@
 
 namespace vornel::library {
 
-// The queue and the worker's state. The worker holds it too, so that a
-// writer that abandoned its writes may go while the write under way still
-// runs.
-struct CullWriter::Lane {
-  explicit Lane(Write write) : write(std::move(write)) {}
+namespace {
 
-  const Write write;
-  QMutex mutex;
-  QWaitCondition idle;
+// A photo's marks, and a RAW photo's sidecar, are written in the photo's
+// folder; its id is the photo's cleaned path, so all its marks share a lane.
+QString laneOf(const LibraryPhoto &photo) { return QFileInfo(photo.id).path(); }
+
+}  // namespace
+
+// One folder's marks, in the order they were set.
+struct CullWriter::Lane {
   QList<Pending> queue;
   // The mark being written, until its answer is posted.
   std::optional<Pending> current;
-  bool draining = false;
+};
+
+// The lanes and their workers' state. The workers hold it too, so that a
+// writer that abandoned its writes may go while the writes under way still
+// run.
+struct CullWriter::Lanes {
+  explicit Lanes(Write write) : write(std::move(write)) {}
+
+  const Write write;
+  // Held only to take or post marks, never across a write.
+  QMutex mutex;
+  QWaitCondition idle;
+  // By folder. A lane is here while it has a worker: from the mark that
+  // starts one until that worker finds the queue empty and takes it out.
+  QHash<QString, Lane> lanes;
   // The writer gave its writes up, and may be gone: nothing reaches it.
   bool abandoned = false;
 };
 
 CullWriter::CullWriter(Write write, QObject *parent)
     : QObject(parent),
-      lane_(std::make_shared<Lane>(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write))) {}
+      lanes_(std::make_shared<Lanes>(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write))) {}
 
 CullWriter::~CullWriter() {
   if (abandoned_)
@@ -47,14 +63,18 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
   const quint64 batch = ++lastBatch_;
   batches_.insert(batch, {marks.size(), 0, {}});
   QList<Pending> replaced;
-  bool start = false;
+  QStringList started;
   {
-    const QMutexLocker lock(&lane_->mutex);
-    QList<Pending> &queue = lane_->queue;
+    const QMutexLocker lock(&lanes_->mutex);
     for (const Mark &mark : marks) {
       const quint64 ticket = ++lastTicket_;
       newestTicket_.insert(mark.photo.id, ticket);
       const Pending next{mark.state, mark.photo, ticket, batch};
+      const QString folder = laneOf(mark.photo);
+      // One worker at a time empties a lane; a key press on a large
+      // selection starts it once.
+      if (!lanes_->lanes.contains(folder)) started.append(folder);
+      QList<Pending> &queue = lanes_->lanes[folder].queue;
       const auto queued = std::find_if(queue.begin(), queue.end(),
                                        [&](const Pending &pending) { return pending.photo.id == mark.photo.id; });
       if (queued != queue.end()) {
@@ -64,20 +84,16 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
         queue.append(next);
       }
     }
-    // One drain at a time empties the queue; a key press on a large
-    // selection starts it once.
-    start = !lane_->draining;
-    lane_->draining = true;
   }
   // A thread of its own rather than a pool's: a pool waits for its threads
   // as it goes, and an abandoned write must not hold up the end.
-  if (start) std::thread(&CullWriter::drain, lane_, this).detach();
+  for (const QString &folder : std::as_const(started)) std::thread(&CullWriter::drain, lanes_, folder, this).detach();
   for (const Pending &pending : std::as_const(replaced)) settle(pending.batch, pending.photo, std::nullopt);
 }
 
 void CullWriter::waitForDone() {
-  QMutexLocker lock(&lane_->mutex);
-  while (lane_->draining) lane_->idle.wait(&lane_->mutex);
+  QMutexLocker lock(&lanes_->mutex);
+  while (!lanes_->lanes.isEmpty()) lanes_->idle.wait(&lanes_->mutex);
 }
 
 QSet<QString> CullWriter::unwritten() const {
@@ -91,40 +107,46 @@ void CullWriter::abandon() {
   if (abandoned_) return;
   abandoned_ = true;
   QList<Pending> dropped;
-  std::optional<Pending> underWay;
+  QList<Pending> underWay;
   {
-    const QMutexLocker lock(&lane_->mutex);
-    dropped.swap(lane_->queue);
-    underWay = std::exchange(lane_->current, std::nullopt);
-    lane_->abandoned = true;
+    const QMutexLocker lock(&lanes_->mutex);
+    // The lanes themselves stay until their workers end, for waitForDone.
+    for (Lane &lane : lanes_->lanes) {
+      dropped.append(std::exchange(lane.queue, {}));
+      if (lane.current) underWay.append(*std::exchange(lane.current, std::nullopt));
+    }
+    lanes_->abandoned = true;
   }
-  // The queue holds each photo's newest mark only: none of these photos has
+  // The queues hold each photo's newest mark only: none of these photos has
   // another on the way.
   for (const Pending &pending : std::as_const(dropped)) {
     newestTicket_.remove(pending.photo.id);
     settle(pending.batch, pending.photo, std::nullopt);
   }
-  if (underWay) answer(*underWay, bridge::MarkWriteFailure::abandoned);
+  for (const Pending &pending : std::as_const(underWay)) answer(pending, bridge::MarkWriteFailure::abandoned);
 }
 
-void CullWriter::drain(const std::shared_ptr<Lane> &lane, CullWriter *writer) {
+void CullWriter::drain(const std::shared_ptr<Lanes> &lanes, const QString &folder, CullWriter *writer) {
   ::pthread_setname_np(::pthread_self(), "vornel-culls");
-  QMutexLocker lock(&lane->mutex);
-  while (!lane->abandoned && !lane->queue.isEmpty()) {
-    const Pending next = lane->queue.takeFirst();
-    lane->current = next;
+  QMutexLocker lock(&lanes->mutex);
+  // Looked up anew under the lock each time: lanes added while this one
+  // writes move the others.
+  const auto lane = [&]() -> Lane & { return lanes->lanes[folder]; };
+  while (!lanes->abandoned && !lane().queue.isEmpty()) {
+    const Pending next = lane().queue.takeFirst();
+    lane().current = next;
     lock.unlock();
-    const bridge::MarkWrite outcome = lane->write(next.state, next.photo);
+    const bridge::MarkWrite outcome = lanes->write(next.state, next.photo);
     lock.relock();
-    lane->current.reset();
+    lane().current.reset();
     // Posted under the lock, which abandoning takes: once the writer has
     // abandoned its writes, nothing is posted to it.
-    if (!lane->abandoned)
+    if (!lanes->abandoned)
       QMetaObject::invokeMethod(
           writer, [writer, next, outcome] { writer->answer(next, outcome); }, Qt::QueuedConnection);
   }
-  lane->draining = false;
-  lane->idle.wakeAll();
+  lanes->lanes.remove(folder);
+  lanes->idle.wakeAll();
 }
 
 void CullWriter::answer(const Pending &pending, const bridge::MarkWrite &outcome) {

@@ -21,18 +21,21 @@ struct FailedMark {
   bridge::MarkWriteFailure failure;
 };
 
-// Writes ratings and flags into the photos' XMP on one worker thread, in the
-// order they were set, so the newest mark is the one left in the file. A mark
-// still waiting for the worker is replaced by a newer one for the same photo:
-// a burst of key presses costs one write per photo, not one per press.
-// Results come back on the GUI thread, photo by photo and, for the marks
-// given together, as one batch. Destruction waits for the queue, unless the
-// writes were abandoned.
+// Writes ratings and flags into the photos' XMP, one lane per folder: each
+// lane writes its marks on a worker thread of its own, in the order they were
+// set, so the newest mark is the one left in the file, and a folder whose
+// writes never return (a hung network folder) holds up only its own photos.
+// A lane and its thread go once its marks are written. A mark still waiting
+// in its lane is replaced by a newer one for the same photo: a burst of key
+// presses costs one write per photo, not one per press. Results come back on
+// the GUI thread, photo by photo and, for the marks given together, as one
+// batch, once every lane has written its part. Destruction waits for the
+// lanes, unless the writes were abandoned.
 class CullWriter : public QObject {
   Q_OBJECT
 
  public:
-  // Called on the worker thread.
+  // Called on a lane's worker thread.
   using Write = std::function<bridge::MarkWrite(const PhotoCullState &, const LibraryPhoto &)>;
 
   struct Mark {
@@ -45,7 +48,7 @@ class CullWriter : public QObject {
 
   // The marks of one key press or command, one batch.
   void enqueue(const QList<Mark> &marks);
-  // Blocks until every queued write is done (and, once abandoned, the one
+  // Blocks until every queued write is done (and, once abandoned, the ones
   // left running); for shutdown and tests.
   void waitForDone();
   // The photos whose newest mark is queued or being written.
@@ -53,14 +56,15 @@ class CullWriter : public QObject {
   // The photos whose newest mark their files refused, by id: their marks
   // are not saved, whatever was told of them then.
   const QHash<QString, FailedMark> &refused() const { return refused_; }
-  // For quitting now: drops the marks no write has begun for (their batches
-  // are settled without them), and gives up the write under way, which is answered at once as abandoned (its file
-  // keeps what it had). Nothing the worker does afterwards reaches this
-  // writer, and its destruction waits for nothing: it has the program end
-  // without waiting for its writes (bridge::quitWithoutWaitingForWrites),
-  // which gives every file replacement up once the program's own last
-  // writes as it quits (edits, presets, settings) are done, so that the
-  // write left running puts nothing in place.
+  // For quitting now: drops the marks no write has begun for in any lane
+  // (their batches are settled without them), and gives up the writes under
+  // way, which are answered at once as abandoned (their files keep what they
+  // had). Nothing the workers do afterwards reaches this writer, and its
+  // destruction waits for nothing: it has the program end without waiting
+  // for its writes (bridge::quitWithoutWaitingForWrites), which gives every
+  // file replacement up once the program's own last writes as it quits
+  // (edits, presets, settings) are done, so that the writes left running put
+  // nothing in place.
   void abandon();
 
  signals:
@@ -86,14 +90,15 @@ class CullWriter : public QObject {
   };
 
   struct Lane;
-  static void drain(const std::shared_ptr<Lane> &lane, CullWriter *writer);
+  struct Lanes;
+  static void drain(const std::shared_ptr<Lanes> &lanes, const QString &folder, CullWriter *writer);
   // On the GUI thread, what the worker answered for `pending`.
   void answer(const Pending &pending, const bridge::MarkWrite &outcome);
   // One mark of the batch is done: written with this outcome, or replaced.
   void settle(quint64 batch, const LibraryPhoto &photo, const std::optional<bridge::MarkWrite> &outcome);
 
-  // What the worker shares, and keeps after an abandoned writer went.
-  std::shared_ptr<Lane> lane_;
+  // What the workers share, and keep after an abandoned writer went.
+  std::shared_ptr<Lanes> lanes_;
   bool abandoned_ = false;                // GUI thread
   quint64 lastTicket_ = 0;                // GUI thread
   QHash<QString, quint64> newestTicket_;  // GUI thread: by photo id
