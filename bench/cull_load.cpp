@@ -73,18 +73,6 @@ QByteArray jpegWithXmp(const QByteArray &plain, int i) {
   return QByteArray(reinterpret_cast<const char *>(bytes.pData_), bytes.size_);
 }
 
-LibraryPhoto photoAt(const QString &path, bool isRaw, std::optional<QString> sidecar = std::nullopt) {
-  LibraryPhoto photo;
-  photo.id = path;
-  photo.url = QUrl::fromLocalFile(path);
-  photo.filename = path.section(u'/', -1);
-  photo.ext = photo.filename.section(u'.', -1).toLower();
-  photo.isRaw = isRaw;
-  photo.fileModified = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
-  if (sidecar) photo.pairedSidecarURL = QUrl::fromLocalFile(*sidecar);
-  return photo;
-}
-
 // What this process has read from files (and pipes) so far, in bytes.
 qint64 bytesRead() {
   QFile io(QStringLiteral("/proc/self/io"));
@@ -126,7 +114,7 @@ struct Library {
       raw = raw.repeated(kRawFileBytes / raw.size() + 1).left(kRawFileBytes);
       if (!test::writeFiles(folder, {base + ".CR3"}, raw) || !test::writeFiles(folder, {base + ".xmp"}, sidecarText(i)))
         std::abort();
-      photos << photoAt(QDir(folder).filePath(base + ".CR3"), true, QDir(folder).filePath(base + ".xmp"));
+      photos << test::libraryPhotoAt(QDir(folder).filePath(base + ".CR3"), true, QDir(folder).filePath(base + ".xmp"));
       marksFiles << QDir(folder).filePath(base + ".xmp");
       if (!marksOf(i).isEmpty()) ++markedPhotos;
     }
@@ -134,7 +122,7 @@ struct Library {
     for (int i = 0; i < kJpegPhotos; ++i) {
       const QString name = QStringLiteral("DSC_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
       if (!test::writeFiles(folder, {name}, jpegWithXmp(plain, i))) std::abort();
-      photos << photoAt(QDir(folder).filePath(name), false);
+      photos << test::libraryPhotoAt(QDir(folder).filePath(name), false);
       marksFiles << QDir(folder).filePath(name);
       if (!marksOf(i).isEmpty()) ++markedPhotos;
     }

@@ -32,24 +32,13 @@ using library::PhotoCullState;
 constexpr int kWithSidecars = 2000;
 constexpr int kWithout = 2000;
 
-LibraryPhoto rawAt(const QString &path, std::optional<QString> sidecar) {
-  LibraryPhoto photo;
-  photo.id = path;
-  photo.url = QUrl::fromLocalFile(path);
-  photo.filename = path.section(u'/', -1);
-  photo.ext = QStringLiteral("nef");
-  photo.isRaw = true;
-  if (sidecar) photo.pairedSidecarURL = QUrl::fromLocalFile(*sidecar);
-  return photo;
-}
-
 void BM_DarktableSidecarOf3MB(benchmark::State &state) {
   QTemporaryDir dir;
   const QByteArray sidecar = test::darktableSidecar("3", 6000, 300);
   if (!test::writeFiles(dir.path(), {"DSC_0001.NEF"}, "raw") ||
       !test::writeFiles(dir.path(), {"DSC_0001.xmp"}, sidecar))
     std::abort();
-  const LibraryPhoto photo = rawAt(dir.filePath("DSC_0001.NEF"), dir.filePath("DSC_0001.xmp"));
+  const LibraryPhoto photo = test::libraryPhotoAt(dir.filePath("DSC_0001.NEF"), true, dir.filePath("DSC_0001.xmp"));
   for (auto _ : state)
     if (bridge::XmpSidecarWriter::tryReadCullState(photo) != PhotoCullState(3, CullFlag::none))
       state.SkipWithError("the sidecar did not read");
@@ -74,7 +63,7 @@ struct Folder {
         sidecar = dir.filePath(base + ".xmp");
         sidecars << *sidecar;
       }
-      photos << rawAt(dir.filePath(base + ".NEF"), sidecar);
+      photos << test::libraryPhotoAt(dir.filePath(base + ".NEF"), true, sidecar);
     }
   }
 

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QImage>
+#include <QUrl>
 
 #include <exiv2/exiv2.hpp>
 
@@ -59,6 +61,18 @@ bool makeLibraryTree(const QString &root) {
       if (!writeFiles(folder, photos, jpeg) || !writeFiles(folder, others, "<x:xmpmeta/>")) return false;
     }
   return true;
+}
+
+library::LibraryPhoto libraryPhotoAt(const QString &path, bool isRaw, std::optional<QString> sidecar) {
+  library::LibraryPhoto photo;
+  photo.id = path;
+  photo.url = QUrl::fromLocalFile(path);
+  photo.filename = path.section(u'/', -1);
+  photo.ext = photo.filename.section(u'.', -1).toLower();
+  photo.isRaw = isRaw;
+  photo.fileModified = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
+  if (sidecar) photo.pairedSidecarURL = QUrl::fromLocalFile(*sidecar);
+  return photo;
 }
 
 }  // namespace vornel::test

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "photos/library_photo.h"
+
 #include <optional>
 
 namespace vornel::test {
@@ -21,5 +23,9 @@ bool writeFiles(const QString &folder, const QStringList &relativePaths, const Q
 // JPEGs (all tiny JPEGs with EXIF dates), 10 XMP sidecars and 3 text files.
 // False when a file cannot be written.
 bool makeLibraryTree(const QString &root);
+
+// The library's record of the photo file at `path`, with the sidecar the
+// folder scan would have paired with it.
+library::LibraryPhoto libraryPhotoAt(const QString &path, bool isRaw, std::optional<QString> sidecar = std::nullopt);
 
 }  // namespace vornel::test
