@@ -51,9 +51,11 @@ struct Cache {
   quint64 writes = 0;
 };
 
+// Never destroyed: a read of a library's marks may still run on a pool
+// thread while the process exits.
 Cache &cullStateCache() {
-  static Cache shared;
-  return shared;
+  static Cache *const shared = new Cache;
+  return *shared;
 }
 
 }  // namespace
