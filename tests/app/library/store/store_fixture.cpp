@@ -2,6 +2,7 @@
 
 #include "account/auth_client.h"
 #include "photos/library_formats.h"
+#include "library/photo_reads_at_quit.h"
 #include "library/thumbnail_provider.h"
 #include "session/edit_session.h"
 
@@ -48,10 +49,12 @@ StoreFixture::~StoreFixture() {
   if (scanPermits) scanPermits->release(1000);
   store.reset();
   provider->waitForDone();
-  // The folder scans and mark reads run on the global pool; the test's
-  // application object is never destroyed, so nothing else waits for them
-  // before the process's static data goes away.
+  // The folder scans run on the global pool and the mark reads on the
+  // photo-reading pools; the test's application object is never destroyed,
+  // so nothing else waits for them before the process's static data (the
+  // pools among it) goes away.
   QThreadPool::globalInstance()->waitForDone();
+  photoReadsEndWithin(std::chrono::minutes(1));
 }
 
 void StoreFixture::makeStore() {
