@@ -34,8 +34,9 @@ const std::string photo_bytes = std::string(block, 'x') + std::string(block, 'y'
 const std::string claimed_new = std::string(block, 'z') + std::string(block, 'y');
 const std::string foreign_bytes = std::string(block, 'x') + std::string(block, 'E');
 
-// A backup of `photo` whose old bytes are foreign_bytes, signed with `key`.
-std::string backup_claiming(const fs::path &photo, const BackupKey &key) {
+// A backup of `photo` whose old bytes are foreign_bytes, signed with `key`;
+// `altered`: signed for another file, then made to name this one.
+std::string backup_claiming(const fs::path &photo, const BackupKey &key, bool altered) {
   const fs::path new_bytes = photo.parent_path() / "claimed";
   write_text(new_bytes, claimed_new);
   const Descriptor fresh(::open(new_bytes.c_str(), O_RDONLY));
@@ -44,13 +45,18 @@ std::string backup_claiming(const fs::path &photo, const BackupKey &key) {
   BackupRecord record;
   record.file_name = photo.filename().string();
   record.device = status.st_dev;
-  record.inode = status.st_ino;
+  record.inode = altered ? status.st_ino ^ 1 : status.st_ino;
   record.old_size = static_cast<off_t>(foreign_bytes.size());
   record.new_size = static_cast<off_t>(claimed_new.size());
   record.new_blocks = *block_hashes(fresh.fd);
   record.new_past_old = *hash_to_block_end(fresh.fd, record.old_size);
   fs::remove(new_bytes);
-  return backup_record_text(record, key) + foreign_bytes;
+  std::string text = backup_record_text(record, key);
+  if (altered) {
+    const std::string signed_for = "inode: " + std::to_string(record.inode) + "\n";
+    text.replace(text.find(signed_for), signed_for.size(), "inode: " + std::to_string(status.st_ino) + "\n");
+  }
+  return text + foreign_bytes;
 }
 
 TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed) {
@@ -83,8 +89,8 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
     write_text(photo, photo_bytes);
     BackupKey other_key{};
     other_key.fill(7);
-    std::string backup = backup_claiming(photo, c.made == Made::signedWithAnotherKey ? other_key : backup_key());
-    if (c.made == Made::alteredAfterSigning) backup[backup.find("inode: ") + 7] ^= 1;
+    const std::string backup = backup_claiming(photo, c.made == Made::signedWithAnotherKey ? other_key : backup_key(),
+                                               c.made == Made::alteredAfterSigning);
     const fs::path planted = folder / ".vornel-0123456789abcdef.backup";
     write_text(planted, backup);
     ::chmod(planted.c_str(), c.mode);
