@@ -15,9 +15,11 @@
 //   the old bytes are first kept in a backup beside it, and then the new
 //   ones written into the file itself, so that it keeps its owner, group,
 //   attributes and every name. Readers may see a part of the new bytes
-//   over the old while it is written; a kill leaves the file with its old
-//   bytes, its new ones, or new ones over a part of the old with the backup
-//   beside it, which the next sweep of the folder puts back.
+//   over the old while it is written, but no other writer: the file is
+//   locked meanwhile. A kill leaves the file with its old bytes, its new
+//   ones, or a mix of the two with the backup beside it, which the next
+//   sweep of the folder puts back; a failure puts the old bytes back at once,
+//   or, where it cannot, before the file is next read or written.
 // Both stand on the writer's own temporary files (file_writing.h).
 
 #include "base/file_writing.h"
