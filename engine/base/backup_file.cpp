@@ -15,21 +15,26 @@ namespace {
 
 constexpr std::string_view backup_suffix = ".backup";
 
-// Whether `path` names the backup open as `backup`, whose record is the
-// first `record_length` bytes.
-bool names_backup(const std::string &path, int backup, off_t record_length) {
+// How `path` holds the backup open as `backup`, whose record is the first
+// `record_length` bytes.
+enum class Named { same_file, same_record, not_at_all };
+
+Named how_named(const std::string &path, int backup, off_t record_length) {
   struct stat held {};
   struct stat named {};
-  if (::fstat(backup, &held) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
-  if (named.st_dev == held.st_dev && named.st_ino == held.st_ino) return true;
-  // Some file systems (FUSE ones) number a file anew under each of its names.
-  if (!S_ISREG(named.st_mode) || named.st_uid != held.st_uid || named.st_nlink != 1 || named.st_size != held.st_size)
-    return false;
+  if (::fstat(backup, &held) != 0 || ::lstat(path.c_str(), &named) != 0) return Named::not_at_all;
+  if (named.st_dev == held.st_dev && named.st_ino == held.st_ino) return Named::same_file;
+  // Some file systems (FUSE ones) number a file anew under each of its names,
+  // and may show a count of names from before its temporary one went. Only
+  // the user's own program can have written its signed record.
+  if (!S_ISREG(named.st_mode) || named.st_uid != held.st_uid || named.st_size != held.st_size)
+    return Named::not_at_all;
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   std::vector<char> ours(static_cast<std::size_t>(record_length));
   std::vector<char> theirs(ours.size());
-  return file.fd >= 0 && read_some(backup, ours.data(), ours.size(), 0) == record_length &&
-         read_some(file.fd, theirs.data(), theirs.size(), 0) == record_length && ours == theirs;
+  const bool same = file.fd >= 0 && read_some(backup, ours.data(), ours.size(), 0) == record_length &&
+                    read_some(file.fd, theirs.data(), theirs.size(), 0) == record_length && ours == theirs;
+  return same ? Named::same_record : Named::not_at_all;
 }
 
 }  // namespace
@@ -44,9 +49,14 @@ bool put_back(int backup, const ReadBackup &read, int file) {
 }
 
 bool discard_backup(const std::string &path, int backup, const ReadBackup &read) {
-  const bool named = names_backup(path, backup, read.old_bytes_at);
+  const Named named = how_named(path, backup, read.old_bytes_at);
   if (::ftruncate(backup, 0) != 0) return false;
-  if (!named) return true;
+  if (named == Named::not_at_all) return true;
+  // Whatever other names that file has keep nothing either.
+  if (named == Named::same_record)
+    if (const Descriptor file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        file.fd < 0 || ::ftruncate(file.fd, 0) != 0)
+      return false;
   return ::unlink(path.c_str()) == 0 && sync_folder(folder_of(path));
 }
 

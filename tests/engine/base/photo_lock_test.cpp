@@ -105,13 +105,15 @@ TEST(PhotoLock, AWriterWaitsForAnotherThatLetsThePhotoGo) {
 // another user who renames the backup away as it goes: neither leaves a
 // backup whose old bytes the user could put back over the new ones.
 TEST(PhotoLock, NothingOfAUsedBackupIsLeftThatCouldBePutBack) {
-  enum class AtRemoval { renumbered, renamedAwayAndReplaced };
+  enum class AtRemoval { renumbered, renumberedWithAnotherName, renamedAwayAndReplaced };
   struct Case {
     const char *name;
     AtRemoval at_removal;
   };
   const Case cases[] = {
       {"the backup's name shows another inode number", AtRemoval::renumbered},
+      {"the backup's name shows another inode number and a stale count of names",
+       AtRemoval::renumberedWithAnotherName},
       {"another user renames the backup away and puts a file of theirs in its name", AtRemoval::renamedAwayAndReplaced},
   };
   int row = 0;
@@ -127,10 +129,12 @@ TEST(PhotoLock, NothingOfAUsedBackupIsLeftThatCouldBePutBack) {
       if (call == SystemCall::link && backup_name_matches(fs::path(path).filename().string())) *backup = path;
       // Once the new bytes are on their way to the disk, before the backup goes.
       if (call != SystemCall::fsync || backup->empty() || status_of_fd(fd).st_ino != inode) return true;
-      if (c.at_removal == AtRemoval::renumbered) {
+      if (c.at_removal != AtRemoval::renamedAwayAndReplaced) {
         fs::copy_file(*backup, folder / "copy");
         fs::rename(folder / "copy", *backup);
-      } else {
+      }
+      if (c.at_removal == AtRemoval::renumberedWithAnotherName) fs::create_hard_link(*backup, folder / "another name");
+      if (c.at_removal == AtRemoval::renamedAwayAndReplaced) {
         fs::rename(*backup, folder / "moved away");
         write_text(*backup, "theirs");
       }
@@ -142,6 +146,11 @@ TEST(PhotoLock, NothingOfAUsedBackupIsLeftThatCouldBePutBack) {
     EXPECT_TRUE(test::read_file(photo) == test::new_photo());
     if (c.at_removal == AtRemoval::renumbered) {
       EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+      continue;
+    }
+    if (c.at_removal == AtRemoval::renumberedWithAnotherName) {
+      EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg", "another name"}));
+      EXPECT_EQ(fs::file_size(folder / "another name"), 0u);
       continue;
     }
     EXPECT_EQ(fs::file_size(folder / "moved away"), 0u) << "the old bytes stay where they could be put back";
