@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST(InterruptedRewrite, AKillAtAnyNamingStepLeavesNoSecondNameNorLeftover) {
 }
 
 TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOrWrittenAgain) {
-  enum class Next { read, written, writtenOnAStillFullDisk };
+  enum class Next { read, written, writtenOnAStillFullDisk, sweptByAnotherProgramFirst };
   struct Case {
     const char *name;
     Next next;
@@ -159,6 +160,7 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
       {"read again", Next::read},
       {"written again", Next::written},
       {"written again while the disk is still full", Next::writtenOnAStillFullDisk},
+      {"its folder swept by another program first", Next::sweptByAnotherProgramFirst},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -183,7 +185,20 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
     ASSERT_NE(test::read_file(photo), test::old_photo()) << "the disk was not full as the test needs";
     ASSERT_EQ(backups_in(folder).size(), 1u);
 
-    if (c.next == Next::read) {
+    if (c.next == Next::sweptByAnotherProgramFirst) {
+      // This program still holds the backup: it is not another's to use.
+      const fs::path backup = folder / backups_in(folder).front();
+      const auto size = fs::file_size(backup);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        sweep_leftovers(folder.string(), ::time(nullptr) + 7200);
+        ::_exit(0);
+      }
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      EXPECT_EQ(backups_in(folder).size(), 1u);
+      EXPECT_EQ(fs::file_size(backup), size);
+    }
+    if (c.next == Next::read || c.next == Next::sweptByAnotherProgramFirst) {
       settle_leftovers(photo.string());
       EXPECT_TRUE(test::read_file(photo) == test::old_photo()) << "the mark would be made from a damaged photo";
       EXPECT_EQ(backups_in(folder).size(), 0u);

@@ -41,7 +41,7 @@ using test::write_text;
 namespace fs = std::filesystem;
 
 TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriterLeft) {
-  enum class Kill { whileNewBytesGoIn, beforePhotoIsFlushed, beforeBackupGoes, whileBackupIsCopied };
+  enum class Kill { whileNewBytesGoIn, beforePhotoIsCut, beforePhotoIsFlushed, beforeBackupGoes, whileBackupIsCopied };
   enum class Then { nothing, photoReplaced, photoEditedInPlace };
   enum class Left { oldBytes, newBytes, otherBytes, edited };
   struct Case {
@@ -61,6 +61,8 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
        Left::oldBytes, Left::oldBytes, false},
       {"killed while fewer new bytes go in", Kill::whileNewBytesGoIn, Then::nothing, false, true, Left::oldBytes,
        Left::oldBytes, false},
+      {"killed before the photo is cut to fewer new bytes", Kill::beforePhotoIsCut, Then::nothing, false, true,
+       Left::oldBytes, Left::oldBytes, false},
       {"killed before fewer new bytes are flushed", Kill::beforePhotoIsFlushed, Then::nothing, false, true,
        Left::newBytes, Left::newBytes, false},
       {"killed once the photo is flushed, before its backup goes", Kill::beforeBackupGoes, Then::nothing, false, false,
@@ -87,6 +89,11 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
     if (c.kill == Kill::whileNewBytesGoIn) hook = kill_at_positional_write(is_photo, 2);
     if (c.kill == Kill::whileBackupIsCopied)
       hook = kill_at_positional_write([inode](const struct stat &status) { return status.st_ino != inode; }, 2);
+    if (c.kill == Kill::beforePhotoIsCut)
+      hook = [inode](SystemCall call, int fd, const char *) {
+        if (call == SystemCall::ftruncate && status_of_fd(fd).st_ino == inode) ::kill(::getpid(), SIGKILL);
+        return true;
+      };
     if (c.kill == Kill::beforePhotoIsFlushed)
       hook = [inode](SystemCall call, int fd, const char *) {
         if (call == SystemCall::fsync && status_of_fd(fd).st_ino == inode) ::kill(::getpid(), SIGKILL);
