@@ -27,8 +27,7 @@ Named how_named(const std::string &path, int backup, off_t record_length) {
   // Some file systems (FUSE ones) number a file anew under each of its names,
   // and may show a count of names from before its temporary one went. Only
   // the user's own program can have written its signed record.
-  if (!S_ISREG(named.st_mode) || named.st_uid != held.st_uid || named.st_size != held.st_size)
-    return Named::not_at_all;
+  if (!S_ISREG(named.st_mode) || named.st_uid != held.st_uid || named.st_size != held.st_size) return Named::not_at_all;
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   std::vector<char> ours(static_cast<std::size_t>(record_length));
   std::vector<char> theirs(ours.size());

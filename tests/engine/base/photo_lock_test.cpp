@@ -112,8 +112,7 @@ TEST(PhotoLock, NothingOfAUsedBackupIsLeftThatCouldBePutBack) {
   };
   const Case cases[] = {
       {"the backup's name shows another inode number", AtRemoval::renumbered},
-      {"the backup's name shows another inode number and a stale count of names",
-       AtRemoval::renumberedWithAnotherName},
+      {"the backup's name shows another inode number and a stale count of names", AtRemoval::renumberedWithAnotherName},
       {"another user renames the backup away and puts a file of theirs in its name", AtRemoval::renamedAwayAndReplaced},
   };
   int row = 0;
