@@ -17,6 +17,8 @@ MarkWriteFailure markWriteFailureFromErrno(int error) {
     case EFBIG: return MarkWriteFailure::noSpace;
     // Given up as the program quit (abandonFileWrites).
     case ECANCELED: return MarkWriteFailure::abandoned;
+    // Another writer holds the file (files::refusal_text).
+    case EBUSY: return MarkWriteFailure::busy;
     default: return MarkWriteFailure::other;
   }
 }

@@ -8,6 +8,7 @@ std::optional<QString> writeFailureText(MarkWriteFailure failure) {
     case MarkWriteFailure::noSpace: return QStringLiteral("no space left on its disk");
     // As the file writer words it (files::refusal_text).
     case MarkWriteFailure::fileNotWritable: return QStringLiteral("Vornel isn’t allowed to write this file");
+    case MarkWriteFailure::busy: return QStringLiteral("another Vornel is still writing this file");
     case MarkWriteFailure::photoNotWritable:
     case MarkWriteFailure::unreadableMetadata:
     case MarkWriteFailure::unsupportedFormat:

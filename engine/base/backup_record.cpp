@@ -14,10 +14,12 @@ namespace vornel::files {
 
 namespace {
 
-constexpr std::string_view first_line = "Vornel backup 1\n";
+constexpr std::string_view first_line = "Vornel backup 2\n";
 constexpr std::string_view new_blocks_label = "new blocks: ";
+constexpr std::string_view new_past_old_label = "new past old: ";
 constexpr std::string_view check_label = "check: ";
 constexpr std::size_t hash_digits = 16;
+constexpr std::size_t check_digits = 64;
 constexpr std::string_view hex_digits = "0123456789abcdef";
 // The record's lines before the block hashes: a name of 255 bytes escaped
 // whole, and the numbers.
@@ -27,9 +29,9 @@ constexpr std::size_t run_blocks = 256;
 
 std::uint64_t turned(std::uint64_t value, int by) { return (value << by) | (value >> (64 - by)); }
 
-// Tells blocks apart; no secret is needed: only the running user can make a
-// backup that is trusted, and whoever else may write the file could write
-// any bytes into it anyway.
+// Tells blocks apart; no secret is needed here: the record that holds these
+// hashes is signed, and whoever else may write the file could write any
+// bytes into it anyway.
 std::uint64_t block_hash(const unsigned char *bytes, std::size_t size) {
   constexpr std::uint64_t k1 = 0x9E3779B185EBCA87ULL;
   constexpr std::uint64_t k2 = 0xC2B2AE3D27D4EB4FULL;
@@ -48,10 +50,6 @@ std::uint64_t block_hash(const unsigned char *bytes, std::size_t size) {
   hash ^= hash >> 33;
   hash *= 0xc4ceb9fe1a85ec53ULL;
   return hash ^ (hash >> 33);
-}
-
-std::uint64_t text_hash(std::string_view text) {
-  return block_hash(reinterpret_cast<const unsigned char *>(text.data()), text.size());
 }
 
 void append_hex(std::string &text, std::uint64_t value) {
@@ -163,9 +161,9 @@ bool parsed_head(RecordLines &lines, BackupRecord &record) {
   return true;
 }
 
-// The whole record, which `text` holds from its start; `length` gets its
-// length.
-std::optional<BackupRecord> parsed_record(std::string_view text, std::size_t &length) {
+// The whole record, which `text` holds from its start, when `key` signed it;
+// `length` gets its length.
+std::optional<BackupRecord> parsed_record(std::string_view text, const BackupKey &key, std::size_t &length) {
   if (!text.starts_with(first_line)) return std::nullopt;
   RecordLines lines(text.substr(first_line.size()));
   BackupRecord record;
@@ -177,9 +175,14 @@ std::optional<BackupRecord> parsed_record(std::string_view text, std::size_t &le
     if (!hash) return std::nullopt;
     record.new_blocks.push_back(*hash);
   }
+  const std::optional<std::string_view> past_old = lines.line(new_past_old_label);
+  const std::optional<std::uint64_t> past_old_hash = past_old ? hex_value(*past_old) : std::nullopt;
+  if (!past_old_hash) return std::nullopt;
+  record.new_past_old = *past_old_hash;
   const std::size_t checked = first_line.size() + lines.at();
   const std::optional<std::string_view> check = lines.line(check_label);
-  if (!check || hex_value(*check) != text_hash(text.substr(0, checked))) return std::nullopt;
+  if (!check || check->size() != check_digits || *check != keyed_check(key, text.substr(0, checked)))
+    return std::nullopt;
   if (lines.line("") != std::string_view()) return std::nullopt;  // the empty line that ends it
   length = first_line.size() + lines.at();
   return record;
@@ -193,12 +196,57 @@ std::optional<std::size_t> record_length(std::string_view head) {
   BackupRecord record;
   if (!parsed_head(lines, record)) return std::nullopt;
   return first_line.size() + lines.at() + new_blocks_label.size() + blocks_in(record.new_size) * hash_digits + 1 +
-         check_label.size() + hash_digits + 2;
+         new_past_old_label.size() + hash_digits + 1 + check_label.size() + check_digits + 2;
+}
+
+// A block of the file, and the old bytes at its place.
+struct Block {
+  const unsigned char *bytes;
+  const unsigned char *old;
+  off_t at;
+  off_t file_size;
+};
+
+// What one block of the file holds: its old bytes, its new ones (or both,
+// where they are alike), or, where the old and new sizes end inside it, the
+// one up to that end and the other after it.
+struct BlockHolds {
+  bool old_bytes = false;
+  bool new_bytes = false;
+  bool mixed = false;
+};
+
+BlockHolds what_block_holds(const BackupRecord &record, const Block &block) {
+  const auto length_at = [&block](off_t total) { return std::clamp<off_t>(total - block.at, 0, backup_block); };
+  const off_t length = length_at(block.file_size);
+  const off_t old_length = length_at(record.old_size);
+  const off_t new_length = length_at(record.new_size);
+  const std::size_t index = static_cast<std::size_t>(block.at / backup_block);
+  const auto new_for = [&](off_t bytes) {
+    return index < record.new_blocks.size() &&
+           block_hash(block.bytes, static_cast<std::size_t>(bytes)) == record.new_blocks[index];
+  };
+  const auto old_for = [&](off_t from, off_t to) {
+    return std::memcmp(block.bytes + from, block.old + from, static_cast<std::size_t>(to - from)) == 0;
+  };
+  BlockHolds holds;
+  holds.old_bytes = length == old_length && old_for(0, length);
+  holds.new_bytes = length == new_length && new_for(length);
+  if (holds.old_bytes || holds.new_bytes) return holds;
+  // The last block of fewer new bytes, before the file is cut to them.
+  const bool new_over_old = new_length > 0 && new_length < length && length == old_length && new_for(new_length) &&
+                            old_for(new_length, length);
+  // The last block of fewer old bytes put back, before the file is cut to them.
+  const bool old_over_new =
+      old_length > 0 && old_length < length && length == new_length && old_for(0, old_length) &&
+      block_hash(block.bytes + old_length, static_cast<std::size_t>(length - old_length)) == record.new_past_old;
+  holds.mixed = new_over_old || old_over_new;
+  return holds;
 }
 
 }  // namespace
 
-std::string backup_record_text(const BackupRecord &record) {
+std::string backup_record_text(const BackupRecord &record, const BackupKey &key) {
   std::string text(first_line);
   text += "file: " + escaped(record.file_name) + "\n";
   text += "device: " + std::to_string(static_cast<unsigned long long>(record.device)) + "\n";
@@ -210,9 +258,12 @@ std::string backup_record_text(const BackupRecord &record) {
   text += new_blocks_label;
   for (const std::uint64_t hash : record.new_blocks) append_hex(text, hash);
   text += "\n";
-  const std::uint64_t check = text_hash(text);
+  text += new_past_old_label;
+  append_hex(text, record.new_past_old);
+  text += "\n";
+  const std::string check = keyed_check(key, text);
   text += check_label;
-  append_hex(text, check);
+  text += check;
   return text += "\n\n";
 }
 
@@ -230,7 +281,14 @@ std::optional<std::vector<std::uint64_t>> block_hashes(int file) {
   }
 }
 
-std::optional<ReadBackup> read_backup(int backup) {
+std::optional<std::uint64_t> hash_to_block_end(int file, off_t from) {
+  std::vector<unsigned char> block(static_cast<std::size_t>(backup_block - from % backup_block));
+  const ssize_t got = read_run(file, block.data(), block.size(), from);
+  if (got < 0) return std::nullopt;
+  return block_hash(block.data(), static_cast<std::size_t>(got));
+}
+
+std::optional<ReadBackup> read_backup(int backup, const BackupKey &key) {
   struct stat status {};
   if (::fstat(backup, &status) != 0) return std::nullopt;
   std::string text(std::min<std::size_t>(head_limit, static_cast<std::size_t>(status.st_size)), '\0');
@@ -245,7 +303,7 @@ std::optional<ReadBackup> read_backup(int backup) {
     return std::nullopt;
   ReadBackup read;
   std::size_t length = 0;
-  std::optional<BackupRecord> record = parsed_record(text, length);
+  std::optional<BackupRecord> record = parsed_record(text, key, length);
   if (!record || static_cast<off_t>(length) + record->old_size != status.st_size) return std::nullopt;
   read.record = std::move(*record);
   read.old_bytes_at = static_cast<off_t>(length);
@@ -265,36 +323,20 @@ Holds what_file_holds(int file, int backup, const ReadBackup &read) {
   bool all_new = size == record.new_size;
   std::vector<unsigned char> held(run_blocks * backup_block);
   std::vector<unsigned char> old(held.size());
-  const auto length_at = [](off_t total, off_t at) { return std::clamp<off_t>(total - at, 0, backup_block); };
   for (off_t run = 0; run < size; run += static_cast<off_t>(held.size())) {
     if (read_run(file, held.data(), held.size(), run) < 0 ||
         read_run(backup, old.data(), old.size(), read.old_bytes_at + run) < 0)
       return Holds::something_else;
     for (off_t at = run; at < std::min<off_t>(size, run + static_cast<off_t>(held.size())); at += backup_block) {
-      const unsigned char *block = held.data() + (at - run);
-      const unsigned char *old_block = old.data() + (at - run);
-      const off_t length = length_at(size, at);
-      const off_t old_length = length_at(record.old_size, at);
-      const off_t new_length = length_at(record.new_size, at);
-      const std::size_t index = static_cast<std::size_t>(at / backup_block);
-      const auto new_for = [&](off_t bytes) {
-        return index < record.new_blocks.size() &&
-               block_hash(block, static_cast<std::size_t>(bytes)) == record.new_blocks[index];
-      };
-      const bool is_old = length == old_length && std::memcmp(block, old_block, static_cast<std::size_t>(length)) == 0;
-      const bool is_new = length == new_length && new_for(length);
-      // The last block of shorter new bytes, before the file is cut to them.
-      const bool new_over_old =
-          !is_old && !is_new && new_length > 0 && new_length < length && length == old_length && new_for(new_length) &&
-          std::memcmp(block + new_length, old_block + new_length, static_cast<std::size_t>(length - new_length)) == 0;
-      all_old = all_old && is_old;
-      all_new = all_new && is_new;
-      if (!is_old && !is_new && !new_over_old) return Holds::something_else;
+      const BlockHolds block = what_block_holds(record, {held.data() + (at - run), old.data() + (at - run), at, size});
+      if (!block.old_bytes && !block.new_bytes && !block.mixed) return Holds::something_else;
+      all_old = all_old && block.old_bytes;
+      all_new = all_new && block.new_bytes;
     }
   }
   if (all_new) return Holds::new_bytes;
   if (all_old) return Holds::old_bytes;
-  return Holds::new_over_part_of_old;
+  return Holds::mixed;
 }
 
 }  // namespace vornel::files

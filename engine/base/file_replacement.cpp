@@ -3,8 +3,10 @@
 #include "base/file_likeness.h"
 #include "base/file_writing.h"
 #include "base/in_place_rewrite.h"
+#include "base/leftover_backups.h"
 #include "base/regular_file.h"
 #include "base/replacements_under_way.h"
+#include "base/unsettled_backups.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -62,8 +64,10 @@ std::string resolved_target(const std::string &path) {
   return current;
 }
 
+// A temporary with other names was killed between being given its file's
+// name and losing its own: only its own name goes.
 bool abandoned(int file, const struct stat &status, std::time_t now) {
-  if (status.st_uid != ::geteuid() || status.st_nlink != 1) return false;
+  if (status.st_uid != ::geteuid()) return false;
   const std::time_t age = now - status.st_ctim.tv_sec;
   if (::flock(file, LOCK_EX | LOCK_NB) == 0) return age >= unlocked_leftover_age;
   if (errno == EWOULDBLOCK) return false;  // a writer is on it
@@ -192,8 +196,10 @@ int put_file(const std::string &target, const ContentWriter &write, const std::o
 }  // namespace
 
 void settle_leftovers(const std::string &path) {
-  const std::string folder = folder_of(resolved_target(path));
-  if (!replacements_abandoned() && sweep_due(folder)) sweep_leftovers(folder);
+  if (replacements_abandoned()) return;
+  const std::string target = resolved_target(path);
+  settle_unsettled_backups_at(target);
+  if (const std::string folder = folder_of(target); sweep_due(folder)) sweep_leftovers(folder);
 }
 
 void sweep_leftovers(const std::string &folder, std::time_t now) {
@@ -213,6 +219,7 @@ void abandon_replacements() { give_up_replacements(give_up_wait); }
 std::optional<std::string_view> refusal_text(int answer) {
   if (answer == EACCES) return "Vornel isn’t allowed to write this file";
   if (answer == EPERM) return "Vornel isn’t allowed to write in its folder";
+  if (answer == EBUSY) return "another Vornel is still writing this file";
   return std::nullopt;
 }
 

@@ -15,9 +15,11 @@
 //   the old bytes are first kept in a backup beside it, and then the new
 //   ones written into the file itself, so that it keeps its owner, group,
 //   attributes and every name. Readers may see a part of the new bytes
-//   over the old while it is written; a kill leaves the file with its old
-//   bytes, its new ones, or new ones over a part of the old with the backup
-//   beside it, which the next sweep of the folder puts back.
+//   over the old while it is written, but no other writer: the file is
+//   locked meanwhile. A kill leaves the file with its old bytes, its new
+//   ones, or a mix of the two with the backup beside it, which the next
+//   sweep of the folder puts back; a failure puts the old bytes back at once,
+//   or, where it cannot, before the file is next read or written.
 // Both stand on the writer's own temporary files (file_writing.h).
 
 #include "base/file_writing.h"
@@ -56,16 +58,18 @@ using ContentWriter = std::function<bool(int file)>;
 // the errno of what failed; ECANCELED once the program gave its writes up.
 int replace_file(const std::string &path, const ContentWriter &write, FileTimes times = FileTimes::renew);
 
-// Sweeps the folder of the file at `path` when it is due (sweep_leftovers),
-// so that a rewrite in place a kill cut short is put right before the file
-// is read. A caller that makes a file's new bytes from its old ones calls it
+// Settles what a failed rewrite in place of this run left of the file at
+// `path` (unsettled_backups.h), and sweeps its folder when it is due
+// (sweep_leftovers), so that a rewrite in place a kill cut short is put right
+// before the file is read. A caller that makes a file's new bytes from its old ones calls it
 // before reading them; replace_file calls it too.
 void settle_leftovers(const std::string &path);
 
-// What a replacement's refusal of permission says, in the program's words:
-// EACCES is the file's own (the user may not write it), EPERM its folder's
-// (no new file may go there, or the file may not be renamed over). Nothing
-// for any other answer.
+// What a replacement's refusal says, in the program's words: EACCES is the
+// file's own (the user may not write it), EPERM its folder's (no new file
+// may go there, or the file may not be renamed over), EBUSY another writer's
+// (it holds the file being rewritten in place). Nothing for any other
+// answer.
 std::optional<std::string_view> refusal_text(int answer);
 
 // Writes a copy of the file `source` at `destination` by the new file's way,
@@ -89,13 +93,15 @@ void abandon_replacements();
 
 // Looks through `folder` for what killed writers left:
 // - removes our temporary files that no writer is still working on: the
-//   running user's own (another user's are theirs to clean) with no other
-//   name, whose lock is free (a killed writer's lock goes with it), and
+//   running user's own (another user's are theirs to clean), whose lock is
+//   free (a killed writer's lock goes with it), and
 //   whose status last changed a minute before `now` or earlier, so that a
 //   writer that has just created its file and not yet locked it keeps it.
 //   The modification time says nothing here: a writer sets the old file's
 //   back on its copy before the rename. Where the file system cannot lock
-//   files, only those an hour old or older go;
+//   files, only those an hour old or older go. A temporary that is also its
+//   file's name (a writer was killed between giving it that name and
+//   removing its own) loses its own name alone;
 // - settles the backups of rewrites in place cut short
 //   (settle_leftover_backups).
 // Anything else in the folder is left alone, whatever its name.

@@ -16,7 +16,8 @@ QString marksNotSavedReason(const LibraryPhoto &photo, MarkWriteFailure failure)
                          : QStringLiteral("its metadata can’t be read, so it was left unchanged");
     case MarkWriteFailure::unsupportedFormat: return QStringLiteral("this format can’t hold ratings or flags");
     case MarkWriteFailure::noPermission:
-    case MarkWriteFailure::noSpace: return *bridge::writeFailureText(failure);
+    case MarkWriteFailure::noSpace:
+    case MarkWriteFailure::busy: return *bridge::writeFailureText(failure);
     case MarkWriteFailure::fileNotWritable:
       return photo.isRaw ? QStringLiteral("Vornel isn’t allowed to write its XMP sidecar")
                          : QStringLiteral("Vornel isn’t allowed to write this photo");

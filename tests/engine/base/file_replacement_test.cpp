@@ -1,6 +1,6 @@
 #include "base/file_replacement.h"
 
-#include "base/in_place_rewrite.h"
+#include "base/backup_file.h"
 
 #include "access_list_fixture.h"
 #include "writer_fixture.h"

@@ -1,10 +1,9 @@
 #include "base/file_replacement.h"
-#include "base/in_place_rewrite.h"
+#include "base/backup_file.h"
 
 #include "access_list_fixture.h"
+#include "rewrite_fixture.h"
 #include "support/test_paths.h"
-#include "system_call_seam.h"
-#include "writer_fixture.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,71 +26,22 @@ namespace vornel::files {
 namespace {
 
 using test::as_nobody;
+using test::backups_in;
 using test::folder_entries;
+using test::inode_at;
+using test::kill_at_positional_write;
+using test::killed_during;
+using test::new_photo;
+using test::old_photo;
+using test::shorter_new_photo;
+using test::status_of_fd;
 using test::SystemCall;
 using test::write_text;
 
 namespace fs = std::filesystem;
 
-// Three chunks of a rewrite in place, old and new of different lengths.
-const std::string &old_photo() {
-  static const std::string bytes = "old " + std::string(3 << 20, 'o');
-  return bytes;
-}
-const std::string &new_photo() {
-  static const std::string bytes = "new " + std::string((3 << 20) + 5000, 'n');
-  return bytes;
-}
-const std::string &shorter_new_photo() {
-  static const std::string bytes = "new " + std::string((2 << 20) + 5000, 'n');
-  return bytes;
-}
-
-struct stat status_of_fd(int fd) {
-  struct stat status {};
-  ::fstat(fd, &status);
-  return status;
-}
-
-ino_t inode_at(const fs::path &path) {
-  struct stat status {};
-  ::lstat(path.c_str(), &status);
-  return status.st_ino;
-}
-
-std::vector<std::string> backups_in(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const std::string &name : folder_entries(folder))
-    if (backup_name_matches(name)) names.push_back(name);
-  return names;
-}
-
-// Runs `work` in a child process with `hook` at the system's calls; whether
-// the child was killed (the hook kills it at the step it stands for).
-bool killed_during(const test::SystemCallHook &hook, const std::function<void()> &work) {
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    test::set_system_call_hook(hook);
-    work();
-    ::_exit(0);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
-// A hook that kills the process at the `nth` write at an offset into a file
-// that `chosen` picks by its status.
-test::SystemCallHook kill_at_positional_write(std::function<bool(const struct stat &)> chosen, int nth) {
-  auto count = std::make_shared<std::atomic<int>>(0);
-  return [chosen = std::move(chosen), nth, count](SystemCall call, int fd, const char *) {
-    if (call == SystemCall::pwrite && chosen(status_of_fd(fd)) && ++*count == nth) ::kill(::getpid(), SIGKILL);
-    return true;
-  };
-}
-
 TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriterLeft) {
-  enum class Kill { whileNewBytesGoIn, beforePhotoIsFlushed, beforeBackupGoes, whileBackupIsCopied };
+  enum class Kill { whileNewBytesGoIn, beforePhotoIsCut, beforePhotoIsFlushed, beforeBackupGoes, whileBackupIsCopied };
   enum class Then { nothing, photoReplaced, photoEditedInPlace };
   enum class Left { oldBytes, newBytes, otherBytes, edited };
   struct Case {
@@ -111,6 +61,8 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
        Left::oldBytes, Left::oldBytes, false},
       {"killed while fewer new bytes go in", Kill::whileNewBytesGoIn, Then::nothing, false, true, Left::oldBytes,
        Left::oldBytes, false},
+      {"killed before the photo is cut to fewer new bytes", Kill::beforePhotoIsCut, Then::nothing, false, true,
+       Left::oldBytes, Left::oldBytes, false},
       {"killed before fewer new bytes are flushed", Kill::beforePhotoIsFlushed, Then::nothing, false, true,
        Left::newBytes, Left::newBytes, false},
       {"killed once the photo is flushed, before its backup goes", Kill::beforeBackupGoes, Then::nothing, false, false,
@@ -137,6 +89,11 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
     if (c.kill == Kill::whileNewBytesGoIn) hook = kill_at_positional_write(is_photo, 2);
     if (c.kill == Kill::whileBackupIsCopied)
       hook = kill_at_positional_write([inode](const struct stat &status) { return status.st_ino != inode; }, 2);
+    if (c.kill == Kill::beforePhotoIsCut)
+      hook = [inode](SystemCall call, int fd, const char *) {
+        if (call == SystemCall::ftruncate && status_of_fd(fd).st_ino == inode) ::kill(::getpid(), SIGKILL);
+        return true;
+      };
     if (c.kill == Kill::beforePhotoIsFlushed)
       hook = [inode](SystemCall call, int fd, const char *) {
         if (call == SystemCall::fsync && status_of_fd(fd).st_ino == inode) ::kill(::getpid(), SIGKILL);
@@ -272,6 +229,13 @@ TEST(LeftoverBackup, ABackupGrantsNobodyWhatItsPhotoDenies) {
                                         {others_entry, 4, no_id}});
   if (::setxattr(photo.c_str(), test::access_list_attribute, list.data(), list.size(), 0) != 0)
     GTEST_SKIP() << "the file system keeps no access lists";
+  // And the folder gives every new file in it a list that lets nobody in.
+  const std::string default_list = access_list({{owner_entry, 7, no_id},
+                                                {named_user, 6, test::other_user},
+                                                {owning_group, 7, no_id},
+                                                {mask_entry, 7, no_id},
+                                                {others_entry, 7, no_id}});
+  test::set_attribute(folder, "system.posix_acl_default", default_list);
   const ino_t inode = inode_at(photo);
   ASSERT_TRUE(killed_during(
       kill_at_positional_write([inode](const struct stat &status) { return status.st_ino == inode; }, 2), [&] {
@@ -288,6 +252,10 @@ TEST(LeftoverBackup, ABackupGrantsNobodyWhatItsPhotoDenies) {
   };
   EXPECT_EQ(read_as_nobody(photo), EACCES);
   EXPECT_EQ(read_as_nobody(folder / backups.front()), EACCES) << "the backup shows the old bytes to nobody";
+  // Nor is the backup one the sweep could not trust.
+  sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+  EXPECT_TRUE(test::read_file(photo) == old_photo());
+  EXPECT_EQ(backups_in(folder).size(), 0u);
 }
 
 TEST(LeftoverBackup, AWriteIsDoneOnlyOnceItsBackupsRemovalIsOnDisk) {

@@ -1,5 +1,5 @@
 #include "base/file_replacement.h"
-#include "base/in_place_rewrite.h"
+#include "base/backup_file.h"
 
 #include "support/test_paths.h"
 #include "system_call_seam.h"

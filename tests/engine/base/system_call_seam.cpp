@@ -1,6 +1,7 @@
 #include "system_call_seam.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -58,6 +59,31 @@ int fsync(int fd) {
   if (!vornel::test::call_goes_on(SystemCall::fsync, fd, nullptr)) return -1;
   return static_cast<int>(::syscall(SYS_fsync, fd));
 }
+
+int linkat(int from_folder, const char *from, int to_folder, const char *to, int flags) {
+  if (!vornel::test::call_goes_on(SystemCall::link, to_folder, to)) return -1;
+  return static_cast<int>(::syscall(SYS_linkat, from_folder, from, to_folder, to, flags));
+}
+
+int link(const char *from, const char *to) { return linkat(AT_FDCWD, from, AT_FDCWD, to, 0); }
+
+int renameat2(int from_folder, const char *from, int to_folder, const char *to, unsigned int flags) {
+  if (!vornel::test::call_goes_on(SystemCall::rename, to_folder, to)) return -1;
+  return static_cast<int>(::syscall(SYS_renameat2, from_folder, from, to_folder, to, flags));
+}
+
+int renameat(int from_folder, const char *from, int to_folder, const char *to) {
+  return renameat2(from_folder, from, to_folder, to, 0);
+}
+
+int rename(const char *from, const char *to) { return renameat2(AT_FDCWD, from, AT_FDCWD, to, 0); }
+
+int ftruncate(int fd, off_t size) {
+  if (!vornel::test::call_goes_on(SystemCall::ftruncate, fd, nullptr)) return -1;
+  return static_cast<int>(::syscall(SYS_ftruncate, fd, size));
+}
+
+int ftruncate64(int fd, off_t size) { return ftruncate(fd, size); }
 
 int flock(int fd, int operation) {
   if (!vornel::test::call_goes_on(SystemCall::flock, fd, nullptr)) return -1;

@@ -1,19 +1,21 @@
 #pragma once
 
 // A seam at the system's calls for the writer's tests: this test program
-// defines pwrite, unlink, unlinkat, fsync and flock itself, so that a test
-// can stop, fail or watch the calls the writer makes (a disk that never
-// answers, a kill at a chosen step, a file system without locks) with the
-// writer's code as it ships.
+// defines pwrite, unlink, unlinkat, fsync, flock, link, linkat, rename,
+// renameat, renameat2 and ftruncate itself, so that a test can stop, fail or
+// watch the calls the writer makes (a disk that never answers, a kill at a
+// chosen step, a file system without locks) with the writer's code as it
+// ships.
 
 #include <functional>
 
 namespace vornel::test {
 
-enum class SystemCall { pwrite, unlink, fsync, flock };
+enum class SystemCall { pwrite, unlink, fsync, flock, link, rename, ftruncate };
 
 // Asked before each such call made on any thread, with the descriptor (for
-// unlink, the folder's or AT_FDCWD) and the path (unlink alone):
+// unlink, link and rename, the folder's or AT_FDCWD) and the path (for
+// unlink, the name removed; for link and rename, the name made):
 // true lets the call go on; false fails it with the errno the hook set.
 using SystemCallHook = std::function<bool(SystemCall call, int fd, const char *path)>;
 

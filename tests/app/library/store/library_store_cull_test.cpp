@@ -124,6 +124,8 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
       {"the sidecar's own permission", -1, MarkWriteFailure::fileNotWritable,
        "Couldn’t save metadata for r.nef — Vornel isn’t allowed to write its XMP sidecar"},
       {"full disk", 4, MarkWriteFailure::noSpace, "Couldn’t save metadata for p4.jpg — no space left on its disk"},
+      {"another writer of the photo", 1, MarkWriteFailure::busy,
+       "Couldn’t save metadata for p1.jpg — another Vornel is still writing this file"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
        "Couldn’t save metadata for big.jpg — its XMP metadata is too large to hold ratings or flags as well, so it was "
        "left unchanged"},

@@ -1,0 +1,41 @@
+#pragma once
+
+// What becomes of a backup of a rewrite in place (in_place_rewrite.h) once
+// its file holds old or new bytes whole again, by the writer that made it or
+// by a later one: the backup is emptied, then its name goes.
+
+#include "base/backup_record.h"
+
+#include <string>
+#include <string_view>
+
+namespace vornel::files {
+
+// A backup's name in its file's folder: a unique entry name ending in
+// ".backup" (unique_entry_name).
+std::string unique_backup_name();
+bool backup_name_matches(std::string_view name);
+
+// Puts the old bytes of the backup open as `backup` back into the file open
+// as `file`: whole, cut to their size and on disk, or false with errno set.
+bool put_back(int backup, const ReadBackup &read, int file);
+
+// Discards the backup open as `backup` under `path` once its old bytes are
+// of no more use. Its bytes go first, through the open file, so that
+// whatever name it may end up under (somebody may rename it meanwhile) holds
+// nothing that could be put back over newer ones; then `path` goes where it
+// still names it (the same file, or, where the file system gives a file
+// another inode number under another name, one with the same size and
+// record), and the folder is flushed. false, with errno set, when the
+// removal is not on disk.
+bool discard_backup(const std::string &path, int backup, const ReadBackup &read);
+
+// Settles the backup open as `backup` under `path`, read as `read`, into
+// the file open as `file` (read and write), which the caller locked: when the
+// file holds its old bytes or its new ones whole, the backup is discarded;
+// when it holds a mix of them, the old go back first. true once the backup
+// is gone; false when it stays (the file holds something else, or the old
+// bytes could not go back).
+bool settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file);
+
+}  // namespace vornel::files

@@ -1,0 +1,31 @@
+#pragma once
+
+// The backups this run's rewrites in place left because their old bytes
+// could not go back at once (a full disk, a failing one): until such a
+// backup is settled, its file holds a mix of old and new bytes, and new
+// bytes made from it would be made from a damaged photo. Each is held open
+// here, with its lock, and settled before its file is read or written again
+// in this run, rather than at its folder's next sweep.
+
+#include "base/backup_record.h"
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace vornel::files {
+
+// Keeps the backup open as `backup` (its descriptor is the keeper's now)
+// under `path`, read as `read`, which `failure` (an errno) left.
+void keep_unsettled_backup(const std::string &path, int backup, const ReadBackup &read, int failure);
+
+// Settles the kept backups of the file open as `file` (read and write), which
+// the caller locked: 0 once none is left, else the failure that left the
+// first that stays.
+int settle_unsettled_backups(int file);
+
+// The same for the file at `path`, locking it meanwhile: what is left of a
+// failed rewrite is put right before the file is read.
+void settle_unsettled_backups_at(const std::string &path);
+
+}  // namespace vornel::files

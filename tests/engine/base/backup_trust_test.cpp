@@ -1,0 +1,200 @@
+#include "base/backup_key.h"
+#include "base/backup_record.h"
+#include "base/file_replacement.h"
+
+#include "access_list_fixture.h"
+#include "rewrite_fixture.h"
+#include "support/test_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace vornel::files {
+namespace {
+
+using test::folder_entries;
+using test::write_text;
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t block = 4096;
+
+// A photo of two blocks, and bytes that a backup claiming to be of it would
+// put into it: the sweep puts a backup's old bytes back where the photo holds
+// old bytes in some blocks and new ones in others, which a record can be
+// made to claim of any photo.
+const std::string photo_bytes = std::string(block, 'x') + std::string(block, 'y');
+const std::string claimed_new = std::string(block, 'z') + std::string(block, 'y');
+const std::string foreign_bytes = std::string(block, 'x') + std::string(block, 'E');
+
+// A backup of `photo` whose old bytes are foreign_bytes, signed with `key`;
+// `altered`: signed for another file, then made to name this one.
+std::string backup_claiming(const fs::path &photo, const BackupKey &key, bool altered) {
+  const fs::path new_bytes = photo.parent_path() / "claimed";
+  write_text(new_bytes, claimed_new);
+  const Descriptor fresh(::open(new_bytes.c_str(), O_RDONLY));
+  struct stat status {};
+  ::stat(photo.c_str(), &status);
+  BackupRecord record;
+  record.file_name = photo.filename().string();
+  record.device = status.st_dev;
+  record.inode = altered ? status.st_ino ^ 1 : status.st_ino;
+  record.old_size = static_cast<off_t>(foreign_bytes.size());
+  record.new_size = static_cast<off_t>(claimed_new.size());
+  record.new_blocks = *block_hashes(fresh.fd);
+  record.new_past_old = *hash_to_block_end(fresh.fd, record.old_size);
+  fs::remove(new_bytes);
+  std::string text = backup_record_text(record, key);
+  if (altered) {
+    const std::string signed_for = "inode: " + std::to_string(record.inode) + "\n";
+    text.replace(text.find(signed_for), signed_for.size(), "inode: " + std::to_string(status.st_ino) + "\n");
+  }
+  return text + foreign_bytes;
+}
+
+TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed) {
+  enum class Made { signedByUser, signedWithAnotherKey, alteredAfterSigning };
+  struct Case {
+    const char *name;
+    Made made;
+    mode_t mode;
+    bool access_list;  // one that lets another user write it, beside mode 0600
+    bool second_name;  // a hard link elsewhere
+    bool others_file;  // another user's (needs root)
+    bool used;
+  };
+  const Case cases[] = {
+      {"signed by the user's own program", Made::signedByUser, 0600, false, false, false, true},
+      {"signed with another key", Made::signedWithAnotherKey, 0600, false, false, false, false},
+      {"altered after signing", Made::alteredAfterSigning, 0600, false, false, false, false},
+      {"writable by its group", Made::signedByUser, 0660, false, false, false, false},
+      {"writable by everyone", Made::signedByUser, 0666, false, false, false, false},
+      {"with an access list", Made::signedByUser, 0600, true, false, false, false},
+      {"with a second name", Made::signedByUser, 0600, false, true, false, false},
+      {"another user's", Made::signedByUser, 0600, false, false, true, false},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.others_file && ::geteuid() != 0) continue;
+    const fs::path folder = test::scratch_dir(("trust " + std::to_string(row++)).c_str());
+    const fs::path photo = folder / "P.jpg";
+    write_text(photo, photo_bytes);
+    BackupKey other_key{};
+    other_key.fill(7);
+    const std::string backup = backup_claiming(photo, c.made == Made::signedWithAnotherKey ? other_key : backup_key(),
+                                               c.made == Made::alteredAfterSigning);
+    const fs::path planted = folder / ".vornel-0123456789abcdef.backup";
+    write_text(planted, backup);
+    ::chmod(planted.c_str(), c.mode);
+    if (c.access_list) {
+      using namespace test_lists;
+      const std::string list = access_list({{owner_entry, 6, no_id},
+                                            {named_user, 6, test::other_user},
+                                            {owning_group, 0, no_id},
+                                            {mask_entry, 0, no_id},
+                                            {others_entry, 0, no_id}});
+      test::set_attribute(planted, test::access_list_attribute, list);
+    }
+    if (c.second_name)
+      fs::create_hard_link(planted, test::scratch_dir(("trust link " + std::to_string(row)).c_str()) / "b");
+    if (c.others_file) ASSERT_EQ(::chown(planted.c_str(), test::other_user, test::other_users_group), 0);
+    ASSERT_EQ(fs::status(planted).permissions(), static_cast<fs::perms>(c.mode));
+
+    testing::internal::CaptureStderr();
+    sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    if (c.used) {
+      EXPECT_EQ(test::read_file(photo), foreign_bytes) << "the sweep did not use a backup it should trust";
+      EXPECT_FALSE(fs::exists(planted));
+      continue;
+    }
+    EXPECT_EQ(test::read_file(photo), photo_bytes) << "another's bytes went into the photo";
+    EXPECT_EQ(test::read_file(planted), backup) << "the backup was not left as it was";
+    EXPECT_NE(log.find(planted.filename().string() + " is left unused"), std::string::npos) << log;
+    // And it keeps the photo from nothing.
+    EXPECT_EQ(replace_file(photo.string(), test::contents("marked")), 0);
+    EXPECT_EQ(test::read_file(photo), "marked");
+    EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"P.jpg", planted.filename().string()}));
+  }
+}
+
+TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
+  enum class Found { nothing, symbolicLink, readableByOthers, secondName, shortFile, othersFile, folder };
+  struct Case {
+    const char *name;
+    Found found;
+  };
+  const Case cases[] = {
+      {"no key yet", Found::nothing},
+      {"a symbolic link to a file of the user's", Found::symbolicLink},
+      {"a key others may read", Found::readableByOthers},
+      {"a key with a second name", Found::secondName},
+      {"a key of the wrong length", Found::shortFile},
+      {"another user's key", Found::othersFile},
+      {"a folder", Found::folder},
+  };
+  const char *const data_home = std::getenv("XDG_DATA_HOME");
+  const std::string kept_data_home = data_home != nullptr ? data_home : "";
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.found == Found::othersFile && ::geteuid() != 0) continue;
+    const fs::path home = test::scratch_dir(("key home " + std::to_string(row++)).c_str());
+    const fs::path key_path = home / "Vornel" / "backup-key";
+    const fs::path target = home / "notes.txt";
+    const std::string planted(32, 'k');
+    fs::create_directories(key_path.parent_path());
+    if (c.found == Found::symbolicLink) {
+      write_text(target, planted);
+      ::chmod(target.c_str(), 0600);
+      fs::create_symlink(target, key_path);
+    }
+    if (c.found == Found::readableByOthers || c.found == Found::secondName || c.found == Found::othersFile) {
+      write_text(key_path, planted);
+      ::chmod(key_path.c_str(), c.found == Found::readableByOthers ? 0644 : 0600);
+    }
+    if (c.found == Found::secondName) fs::create_hard_link(key_path, home / "second name");
+    if (c.found == Found::othersFile)
+      ASSERT_EQ(::chown(key_path.c_str(), test::other_user, test::other_users_group), 0);
+    if (c.found == Found::shortFile) {
+      write_text(key_path, "short");
+      ::chmod(key_path.c_str(), 0600);
+    }
+    if (c.found == Found::folder) fs::create_directory(key_path);
+    const fs::file_status before = fs::symlink_status(key_path);
+
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const BackupKey first = backup_key();
+    const BackupKey second = backup_key();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ::setenv("XDG_DATA_HOME", kept_data_home.c_str(), 1);
+
+    const std::string key(first.begin(), first.end());
+    EXPECT_EQ(first, second) << "backups made in this run could not be settled in it";
+    if (c.found == Found::nothing) {
+      EXPECT_EQ(test::read_file(key_path), key);
+      EXPECT_EQ(fs::status(key_path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::hard_link_count(key_path), 1u);
+      EXPECT_EQ(log, "");
+      continue;
+    }
+    EXPECT_NE(key, planted) << "a key nobody can vouch for was used";
+    EXPECT_NE(log.find("backup-key is not used"), std::string::npos) << log;
+    EXPECT_EQ(fs::symlink_status(key_path).type(), before.type()) << "the key file was replaced";
+    EXPECT_EQ(fs::symlink_status(key_path).permissions(), before.permissions());
+    if (c.found == Found::symbolicLink) EXPECT_EQ(test::read_file(target), planted);
+  }
+}
+
+}  // namespace
+}  // namespace vornel::files

@@ -1,0 +1,161 @@
+#include "base/file_replacement.h"
+#include "base/photo_lock.h"
+
+#include "rewrite_fixture.h"
+#include "support/test_paths.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace vornel::files {
+namespace {
+
+using test::backups_in;
+using test::contents;
+using test::folder_entries;
+using test::inode_at;
+using test::status_of_fd;
+using test::SystemCall;
+using test::write_text;
+
+namespace fs = std::filesystem;
+
+// Another writer comes while the first is half way through its new bytes:
+// the hook runs it on the first writer's own thread, at its second write
+// into the photo, so that nothing depends on how threads are scheduled.
+TEST(PhotoLock, ASecondWriterOfAPhotoBeingRewrittenInPlaceNeverInterleavesItsBytes) {
+  enum class Second { sameName, nameInAnotherFolder, sweepOfTheFolder };
+  struct Case {
+    const char *name;
+    Second second;
+  };
+  const Case cases[] = {
+      {"another lane writing the same name", Second::sameName},
+      {"another lane writing its hard link in another folder", Second::nameInAnotherFolder},
+      {"a sweep of its folder", Second::sweepOfTheFolder},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(("one writer " + std::to_string(row)).c_str());
+    const fs::path other_folder = test::scratch_dir(("one writer's link " + std::to_string(row++)).c_str());
+    const fs::path photo = folder / "IMG_0042.JPG";
+    const fs::path link = other_folder / "Best of 2026.jpg";
+    write_text(photo, test::old_photo());
+    fs::create_hard_link(photo, link);
+    const ino_t inode = inode_at(photo);
+    const std::string second_bytes = "second " + std::string(3 << 20, 's');
+    auto writes = std::make_shared<std::atomic<int>>(0);
+    auto second_answer = std::make_shared<int>(-1);
+    test::set_system_call_hook([&, inode, writes, second_answer](SystemCall call, int fd, const char *) {
+      if (call != SystemCall::pwrite || status_of_fd(fd).st_ino != inode || ++*writes != 2) return true;
+      if (c.second == Second::sweepOfTheFolder) sweep_leftovers(folder.string(), ::time(nullptr) + 7200);
+      if (c.second == Second::sameName) *second_answer = replace_file(photo.string(), contents(second_bytes));
+      if (c.second == Second::nameInAnotherFolder) *second_answer = replace_file(link.string(), contents(second_bytes));
+      return true;
+    });
+    const int first_answer = replace_file(photo.string(), contents(test::new_photo()));
+    test::set_system_call_hook({});
+
+    EXPECT_EQ(first_answer, 0);
+    EXPECT_TRUE(test::read_file(photo) == test::new_photo()) << "the photo holds " << fs::file_size(photo) << " bytes";
+    EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
+    if (c.second == Second::sweepOfTheFolder) continue;
+    EXPECT_EQ(*second_answer, EBUSY);
+    EXPECT_EQ(refusal_text(EBUSY), "another Vornel is still writing this file");
+    EXPECT_EQ(folder_entries(other_folder), std::set<std::string>{"Best of 2026.jpg"});
+  }
+}
+
+TEST(PhotoLock, AWriterWaitsForAnotherThatLetsThePhotoGo) {
+  const fs::path folder = test::scratch_dir("waits");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, test::old_photo());
+  fs::create_hard_link(photo, folder / "link.jpg");
+  const ino_t inode = inode_at(photo);
+  // Another program holds the photo, and lets it go after the writer's
+  // second try.
+  auto holder = std::make_shared<Descriptor>(::open(photo.c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(holder->fd, LOCK_EX | LOCK_NB), 0);
+  auto tries = std::make_shared<std::atomic<int>>(0);
+  test::set_system_call_hook([inode, holder, tries](SystemCall call, int fd, const char *) {
+    if (call == SystemCall::flock && fd != holder->fd && status_of_fd(fd).st_ino == inode && ++*tries == 3)
+      ::close(holder->release());
+    return true;
+  });
+  const int answer = replace_file(photo.string(), contents("marked"));
+  test::set_system_call_hook({});
+  EXPECT_EQ(answer, 0);
+  EXPECT_GE(*tries, 3);
+  EXPECT_EQ(test::read_file(folder / "link.jpg"), "marked");
+}
+
+// What a file system that numbers a file anew under another name shows, and
+// another user who renames the backup away as it goes: neither leaves a
+// backup whose old bytes the user could put back over the new ones.
+TEST(PhotoLock, NothingOfAUsedBackupIsLeftThatCouldBePutBack) {
+  enum class AtRemoval { renumbered, renumberedWithAnotherName, renamedAwayAndReplaced };
+  struct Case {
+    const char *name;
+    AtRemoval at_removal;
+  };
+  const Case cases[] = {
+      {"the backup's name shows another inode number", AtRemoval::renumbered},
+      {"the backup's name shows another inode number and a stale count of names", AtRemoval::renumberedWithAnotherName},
+      {"another user renames the backup away and puts a file of theirs in its name", AtRemoval::renamedAwayAndReplaced},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(("used backup " + std::to_string(row++)).c_str());
+    const fs::path photo = folder / "IMG_0042.JPG";
+    write_text(photo, test::old_photo());
+    fs::create_hard_link(photo, folder / "link.jpg");
+    const ino_t inode = inode_at(photo);
+    auto backup = std::make_shared<fs::path>();
+    test::set_system_call_hook([&, inode, backup](SystemCall call, int fd, const char *path) {
+      if (call == SystemCall::link && backup_name_matches(fs::path(path).filename().string())) *backup = path;
+      // Once the new bytes are on their way to the disk, before the backup goes.
+      if (call != SystemCall::fsync || backup->empty() || status_of_fd(fd).st_ino != inode) return true;
+      if (c.at_removal != AtRemoval::renamedAwayAndReplaced) {
+        fs::copy_file(*backup, folder / "copy");
+        fs::rename(folder / "copy", *backup);
+      }
+      if (c.at_removal == AtRemoval::renumberedWithAnotherName) fs::create_hard_link(*backup, folder / "another name");
+      if (c.at_removal == AtRemoval::renamedAwayAndReplaced) {
+        fs::rename(*backup, folder / "moved away");
+        write_text(*backup, "theirs");
+      }
+      return true;
+    });
+    const int answer = replace_file(photo.string(), contents(test::new_photo()));
+    test::set_system_call_hook({});
+    ASSERT_EQ(answer, 0);
+    EXPECT_TRUE(test::read_file(photo) == test::new_photo());
+    if (c.at_removal == AtRemoval::renumbered) {
+      EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+      continue;
+    }
+    if (c.at_removal == AtRemoval::renumberedWithAnotherName) {
+      EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg", "another name"}));
+      EXPECT_EQ(fs::file_size(folder / "another name"), 0u);
+      continue;
+    }
+    EXPECT_EQ(fs::file_size(folder / "moved away"), 0u) << "the old bytes stay where they could be put back";
+    EXPECT_EQ(test::read_file(*backup), "theirs");
+  }
+}
+
+}  // namespace
+}  // namespace vornel::files

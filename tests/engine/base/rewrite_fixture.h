@@ -1,0 +1,89 @@
+#pragma once
+
+// What the tests of rewrites in place share: the photo's two sizes of bytes,
+// its backups, and writers killed or failed at a chosen system call.
+
+#include "base/backup_file.h"
+#include "base/file_replacement.h"
+#include "base/file_replacement.h"
+
+#include "system_call_seam.h"
+#include "writer_fixture.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vornel::test {
+
+// Three chunks of a rewrite in place, old and new of different lengths.
+inline const std::string &old_photo() {
+  static const std::string bytes = "old " + std::string(3 << 20, 'o');
+  return bytes;
+}
+inline const std::string &new_photo() {
+  static const std::string bytes = "new " + std::string((3 << 20) + 5000, 'n');
+  return bytes;
+}
+inline const std::string &shorter_new_photo() {
+  static const std::string bytes = "new " + std::string((2 << 20) + 5000, 'n');
+  return bytes;
+}
+
+inline struct stat status_of_fd(int fd) {
+  struct stat status {};
+  ::fstat(fd, &status);
+  return status;
+}
+
+inline ino_t inode_at(const std::filesystem::path &path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+inline std::vector<std::string> backups_in(const std::filesystem::path &folder) {
+  std::vector<std::string> names;
+  for (const std::string &name : folder_entries(folder))
+    if (files::backup_name_matches(name)) names.push_back(name);
+  return names;
+}
+
+// Runs `work` in a child process with `hook` at the system's calls; whether
+// the child was killed (the hook kills it at the step it stands for).
+inline bool killed_during(const SystemCallHook &hook, const std::function<void()> &work) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    set_system_call_hook(hook);
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A hook that kills the process at the `nth` write at an offset into a file
+// that `chosen` picks by its status.
+inline SystemCallHook kill_at_positional_write(std::function<bool(const struct stat &)> chosen, int nth) {
+  auto count = std::make_shared<std::atomic<int>>(0);
+  return [chosen = std::move(chosen), nth, count](SystemCall call, int fd, const char *) {
+    if (call == SystemCall::pwrite && chosen(status_of_fd(fd)) && ++*count == nth) ::kill(::getpid(), SIGKILL);
+    return true;
+  };
+}
+
+// Writes `bytes` as the file's new contents.
+inline files::ContentWriter contents(const std::string &bytes) {
+  return [&bytes](int file) { return files::write_all(file, bytes.data(), bytes.size()); };
+}
+
+}  // namespace vornel::test
