@@ -44,10 +44,14 @@ std::optional<QString> resolve(const QString &directory, const QString &stem, co
       if (!plainProtected && !clashes(plainName, plainPath)) return handOut(plainName, plainPath);
       break;
   }
+  // Overwrite numbers only the batch's own clashes, never past what is on
+  // disk: the same batch run again into the same folder lands on the names
+  // of the first run, and replaces each of its files.
+  const bool pastTheDisk = collision == ExportCollision::Rename;
   for (qint64 n = 2;; ++n) {
     const QString name = filename(stem, suffix + QLatin1Char(' ') + QString::number(n), ext);
     const QString path = folder.filePath(name);
-    if (taken.contains(name) || isProtectedPath(path) || exists(path)) continue;
+    if (taken.contains(name) || isProtectedPath(path) || (pastTheDisk && exists(path))) continue;
     return handOut(name, path);
   }
 }

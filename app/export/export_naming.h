@@ -28,8 +28,10 @@ using ExistsTest = std::function<bool(const QString &path)>;
 // `taken` holds the names this batch has handed out (compared exactly) and
 // gains the name returned; `exists` is asked only about names not taken.
 // Overwrite replaces files that were on disk before the batch; a name the
-// batch has handed out already is numbered as rename numbers it. A name
-// for which `isProtected` answers true is treated as taken under every
+// batch has handed out already is numbered from the batch's names alone
+// (the first number the batch has not handed out), so a run into a folder
+// holding an earlier run of the same batch replaces each of its files. A
+// name for which `isProtected` answers true is treated as taken under every
 // policy, so overwrite numbers it too.
 std::optional<QString> resolve(const QString &directory, const QString &stem, const QString &suffix, const QString &ext,
                                ExportCollision collision, QSet<QString> &taken, const ExistsTest &exists,

@@ -3,9 +3,11 @@
 #include "files/file_contents.h"
 #include "files/xmp_sidecar_writer.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <pthread.h>
@@ -17,39 +19,77 @@ namespace vornel::library {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A photo's marks, and a RAW photo's sidecar, are written in the photo's
 // folder; its id is the photo's cleaned path, so all its marks share a lane.
 QString laneOf(const LibraryPhoto &photo) { return QFileInfo(photo.id).path(); }
 
 }  // namespace
 
+int markWritesPerMachine() { return std::max(2, QThread::idealThreadCount()); }
+
 // One folder's marks, in the order they were set.
 struct CullWriter::Lane {
   QList<Pending> queue;
   // The mark being written, until its answer is posted.
   std::optional<Pending> current;
+  Clock::time_point began;
+  // The write under way outlasted the stall bound and gave its place up.
+  bool stalled = false;
 };
 
 // The lanes and their workers' state. The workers hold it too, so that a
 // writer that abandoned its writes may go while the writes under way still
 // run.
-struct CullWriter::Lanes {
-  explicit Lanes(Write write) : write(std::move(write)) {}
+struct CullWriter::Lanes : std::enable_shared_from_this<Lanes> {
+  Lanes(Write write, CullWriteLimits limits) : write(std::move(write)), limits(limits) {}
+
+  // Under the lock: starts workers for the folders waiting, as many as
+  // places are free, and a standby once folders wait with every place held.
+  void staff(CullWriter *writer);
+  // A worker's thread. A standby starts without a place.
+  void serve(CullWriter *writer, bool standby);
+  // Under the lock, for the standby: waits a while for a place, and takes
+  // one from the write that has held its place past the stall bound.
+  void waitForPlace();
+  // Under the lock: writes the next mark of the folder waiting longest, with
+  // the lock let go. False when the write outlasted the stall bound and its
+  // place went to another worker meanwhile.
+  bool writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer);
 
   const Write write;
+  const CullWriteLimits limits;
+  // How long a write holds its place. A write that outlasted it and came
+  // back all the same was slow, not hung (a slow network folder, a card
+  // reader): the bound grows past it, so that slow writes do not each start
+  // another beside them until every folder's photo is in memory at once. A
+  // hung write never comes back, and leaves the bound as it was.
+  Clock::duration stalledAfter = limits.stalledAfter;
   // Held only to take or post marks, never across a write.
   QMutex mutex;
   QWaitCondition idle;
-  // By folder. A lane is here while it has a worker: from the mark that
-  // starts one until that worker finds the queue empty and takes it out.
+  // For the standby: a place was given up, or no folder waits any more.
+  QWaitCondition placeFreed;
+  // By folder. A lane is here from its first mark until its queue is empty
+  // and no write of it is under way.
   QHash<QString, Lane> lanes;
+  // The folders whose marks wait for a place, longest waiting first. None
+  // has a write under way: a folder is written one mark at a time.
+  QList<QString> ready;
+  // Workers holding a place, writing or about to take the next folder, and
+  // of them those writing.
+  int placesHeld = 0;
+  int placesWriting = 0;
+  // A worker waits for a place, which it takes from a stalled write.
+  bool standby = false;
   // The writer gave its writes up, and may be gone: nothing reaches it.
   bool abandoned = false;
 };
 
-CullWriter::CullWriter(Write write, QObject *parent)
+CullWriter::CullWriter(Write write, CullWriteLimits limits, QObject *parent)
     : QObject(parent),
-      lanes_(std::make_shared<Lanes>(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write))) {}
+      lanes_(std::make_shared<Lanes>(write ? std::move(write) : Write(&bridge::XmpSidecarWriter::write), limits)) {}
 
 CullWriter::~CullWriter() {
   if (abandoned_)
@@ -63,7 +103,6 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
   const quint64 batch = ++lastBatch_;
   batches_.insert(batch, {marks.size(), 0, {}});
   QList<Pending> replaced;
-  QStringList started;
   {
     const QMutexLocker lock(&lanes_->mutex);
     for (const Mark &mark : marks) {
@@ -71,9 +110,7 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
       newestTicket_.insert(mark.photo.id, ticket);
       const Pending next{mark.state, mark.photo, ticket, batch};
       const QString folder = laneOf(mark.photo);
-      // One worker at a time empties a lane; a key press on a large
-      // selection starts it once.
-      if (!lanes_->lanes.contains(folder)) started.append(folder);
+      if (!lanes_->lanes.contains(folder)) lanes_->ready.append(folder);
       QList<Pending> &queue = lanes_->lanes[folder].queue;
       const auto queued = std::find_if(queue.begin(), queue.end(),
                                        [&](const Pending &pending) { return pending.photo.id == mark.photo.id; });
@@ -84,16 +121,14 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
         queue.append(next);
       }
     }
+    lanes_->staff(this);
   }
-  // A thread of its own rather than a pool's: a pool waits for its threads
-  // as it goes, and an abandoned write must not hold up the end.
-  for (const QString &folder : std::as_const(started)) std::thread(&CullWriter::drain, lanes_, folder, this).detach();
   for (const Pending &pending : std::as_const(replaced)) settle(pending.batch, pending.photo, std::nullopt);
 }
 
 void CullWriter::waitForDone() {
   QMutexLocker lock(&lanes_->mutex);
-  while (!lanes_->lanes.isEmpty()) lanes_->idle.wait(&lanes_->mutex);
+  while (!lanes_->lanes.isEmpty() || lanes_->standby) lanes_->idle.wait(&lanes_->mutex);
 }
 
 QSet<QString> CullWriter::unwritten() const {
@@ -110,12 +145,21 @@ void CullWriter::abandon() {
   QList<Pending> underWay;
   {
     const QMutexLocker lock(&lanes_->mutex);
-    // The lanes themselves stay until their workers end, for waitForDone.
-    for (Lane &lane : lanes_->lanes) {
-      dropped.append(std::exchange(lane.queue, {}));
-      if (lane.current) underWay.append(*std::exchange(lane.current, std::nullopt));
+    // A lane with a write under way stays until its worker ends, for
+    // waitForDone.
+    for (auto lane = lanes_->lanes.begin(); lane != lanes_->lanes.end();) {
+      dropped.append(std::exchange(lane->queue, {}));
+      if (lane->current) {
+        underWay.append(*std::exchange(lane->current, std::nullopt));
+        ++lane;
+      } else {
+        lane = lanes_->lanes.erase(lane);
+      }
     }
+    lanes_->ready.clear();
     lanes_->abandoned = true;
+    lanes_->placeFreed.wakeAll();
+    lanes_->idle.wakeAll();
   }
   // The queues hold each photo's newest mark only: none of these photos has
   // another on the way.
@@ -126,27 +170,101 @@ void CullWriter::abandon() {
   for (const Pending &pending : std::as_const(underWay)) answer(pending, bridge::MarkWriteFailure::abandoned);
 }
 
-void CullWriter::drain(const std::shared_ptr<Lanes> &lanes, const QString &folder, CullWriter *writer) {
+void CullWriter::Lanes::staff(CullWriter *writer) {
+  // Workers holding a place between writes take waiting folders too.
+  const qsizetype unserved = ready.size() - (placesHeld - placesWriting);
+  const qsizetype started =
+      std::clamp<qsizetype>(limits.writesAtOnce - placesHeld, 0, std::max<qsizetype>(unserved, 0));
+  // Threads of their own rather than a pool's: a pool waits for its threads
+  // as it goes, and an abandoned write must not hold up the end.
+  const auto start = [&](bool asStandby) {
+    std::thread([self = shared_from_this(), writer, asStandby] { self->serve(writer, asStandby); }).detach();
+  };
+  for (qsizetype i = 0; i < started; ++i) {
+    ++placesHeld;
+    start(false);
+  }
+  if (unserved > started && !standby) {
+    standby = true;
+    start(true);
+  }
+}
+
+void CullWriter::Lanes::serve(CullWriter *writer, bool asStandby) {
   ::pthread_setname_np(::pthread_self(), "vornel-culls");
-  QMutexLocker lock(&lanes->mutex);
+  QMutexLocker lock(&mutex);
+  bool holding = !asStandby;
+  while (!abandoned && !ready.isEmpty()) {
+    if (!holding && placesHeld < limits.writesAtOnce) {
+      ++placesHeld;
+      holding = true;
+      if (std::exchange(asStandby, false)) standby = false;
+    }
+    if (holding) {
+      holding = writeNext(lock, writer);
+    } else if (asStandby || !standby) {
+      // A worker whose write stalled came back to find every place taken:
+      // it stands by, unless another already does.
+      standby = asStandby = true;
+      waitForPlace();
+    } else {
+      break;
+    }
+  }
+  if (holding) --placesHeld;
+  if (asStandby) standby = false;
+  placeFreed.wakeAll();
+  idle.wakeAll();
+}
+
+void CullWriter::Lanes::waitForPlace() {
+  Lane *oldest = nullptr;
+  for (Lane &lane : lanes)
+    if (lane.current && !lane.stalled && (!oldest || lane.began < oldest->began)) oldest = &lane;
+  const Clock::duration left = (oldest ? oldest->began + stalledAfter : Clock::now()) - Clock::now();
+  if (oldest && left <= Clock::duration::zero()) {
+    oldest->stalled = true;
+    --placesHeld;
+    --placesWriting;
+    return;
+  }
+  // Every place held and no write under way: the workers holding them are
+  // about to take the waiting folders; they are looked at again shortly.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(oldest ? left : stalledAfter);
+  placeFreed.wait(&mutex, QDeadlineTimer(wait));
+}
+
+bool CullWriter::Lanes::writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer) {
+  const QString folder = ready.takeFirst();
   // Looked up anew under the lock each time: lanes added while this one
   // writes move the others.
-  const auto lane = [&]() -> Lane & { return lanes->lanes[folder]; };
-  while (!lanes->abandoned && !lane().queue.isEmpty()) {
-    const Pending next = lane().queue.takeFirst();
-    lane().current = next;
-    lock.unlock();
-    const bridge::MarkWrite outcome = lanes->write(next.state, next.photo);
-    lock.relock();
-    lane().current.reset();
-    // Posted under the lock, which abandoning takes: once the writer has
-    // abandoned its writes, nothing is posted to it.
-    if (!lanes->abandoned)
-      QMetaObject::invokeMethod(
-          writer, [writer, next, outcome] { writer->answer(next, outcome); }, Qt::QueuedConnection);
-  }
-  lanes->lanes.remove(folder);
-  lanes->idle.wakeAll();
+  const auto lane = [&]() -> Lane & { return lanes[folder]; };
+  const Pending next = lane().queue.takeFirst();
+  lane().current = next;
+  lane().began = Clock::now();
+  lane().stalled = false;
+  ++placesWriting;
+  // A standby that took its place leaves none behind it.
+  if (!ready.isEmpty()) staff(writer);
+  lock.unlock();
+  const bridge::MarkWrite outcome = write(next.state, next.photo);
+  lock.relock();
+  const bool stalled = lane().stalled;
+  if (stalled)
+    stalledAfter = std::max(stalledAfter, 2 * (Clock::now() - lane().began));
+  else
+    --placesWriting;
+  lane().current.reset();
+  if (abandoned || lane().queue.isEmpty())
+    lanes.remove(folder);
+  else
+    ready.append(folder);
+  // Posted under the lock, which abandoning takes: once the writer has
+  // abandoned its writes, nothing is posted to it.
+  if (!abandoned)
+    QMetaObject::invokeMethod(
+        writer, [writer, next, outcome] { writer->answer(next, outcome); }, Qt::QueuedConnection);
+  return !stalled;
 }
 
 void CullWriter::answer(const Pending &pending, const bridge::MarkWrite &outcome) {

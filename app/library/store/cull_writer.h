@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,21 +22,38 @@ struct FailedMark {
   bridge::MarkWriteFailure failure;
 };
 
+// One write per core: each write holds its photo's old and new bytes in
+// memory.
+int markWritesPerMachine();
+
+// How many marks are written at once, and how long a write may go on before
+// it counts as stalled (a folder that stopped answering) and gives its place
+// to the next folder's; the writer lengthens that bound past the writes that
+// outlasted it and came back.
+struct CullWriteLimits {
+  int writesAtOnce = markWritesPerMachine();
+  std::chrono::milliseconds stalledAfter{5000};
+};
+
 // Writes ratings and flags into the photos' XMP, one lane per folder: each
-// lane writes its marks on a worker thread of its own, in the order they were
-// set, so the newest mark is the one left in the file, and a folder whose
-// writes never return (a hung network folder) holds up only its own photos.
-// A lane and its thread go once its marks are written. A mark still waiting
-// in its lane is replaced by a newer one for the same photo: a burst of key
-// presses costs one write per photo, not one per press. Results come back on
-// the GUI thread, photo by photo and, for the marks given together, as one
-// batch, once every lane has written its part. Destruction waits for the
-// lanes, unless the writes were abandoned.
+// lane writes its marks one at a time, in the order they were set, so the
+// newest mark is the one left in the file. The lanes share a few places
+// (`CullWriteLimits::writesAtOnce`), so that marks of any number of folders
+// at once hold only that many photos in memory; a write that outlasts
+// `stalledAfter` gives its place up, so that a folder whose writes never
+// return (a hung network folder) holds up only its own photos, however many
+// such folders there are. Workers are threads of their own that end once no
+// lane waits. A mark still waiting in its lane is replaced by a newer one
+// for the same photo: a burst of key presses costs one write per photo, not
+// one per press. Results come back on the GUI thread, photo by photo and,
+// for the marks given together, as one batch, once every lane has written
+// its part. Destruction waits for the lanes, unless the writes were
+// abandoned.
 class CullWriter : public QObject {
   Q_OBJECT
 
  public:
-  // Called on a lane's worker thread.
+  // Called on a worker thread.
   using Write = std::function<bridge::MarkWrite(const PhotoCullState &, const LibraryPhoto &)>;
 
   struct Mark {
@@ -43,7 +61,7 @@ class CullWriter : public QObject {
     LibraryPhoto photo;
   };
   // By default the XMP writer's.
-  explicit CullWriter(Write write = {}, QObject *parent = nullptr);
+  explicit CullWriter(Write write = {}, CullWriteLimits limits = {}, QObject *parent = nullptr);
   ~CullWriter() override;
 
   // The marks of one key press or command, one batch.
@@ -91,7 +109,6 @@ class CullWriter : public QObject {
 
   struct Lane;
   struct Lanes;
-  static void drain(const std::shared_ptr<Lanes> &lanes, const QString &folder, CullWriter *writer);
   // On the GUI thread, what the worker answered for `pending`.
   void answer(const Pending &pending, const bridge::MarkWrite &outcome);
   // One mark of the batch is done: written with this outcome, or replaced.

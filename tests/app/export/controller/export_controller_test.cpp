@@ -364,14 +364,20 @@ TEST_F(ExportControllerTest, OverwritingKeepsEveryFileTheBatchWroteAndCountsThem
   ExportOptionsM overwrite;
   overwrite.collision = ExportCollision::Overwrite;
   controller.setOptions(overwrite);
-  dialogs->answers = {out()};
-  controller.startBatch(photos);
-  ASSERT_TRUE(finished());
-  EXPECT_EQ(exportedNames(),
-            (QStringList{"a_graded.jpg", "b_graded.jpg", "c_graded.jpg", "a_graded 2.jpg", "b_graded 2.jpg"}));
-  const QStringList written = QDir(out()).entryList(QDir::Files, QDir::Name);
-  EXPECT_EQ(written.size(), photos.size()) << written.join(", ").toStdString();
-  EXPECT_EQ(library->statuses.last(), (Status{"Exported 5 photos", ToastKind::Celebratory}));
+  const QStringList names{"a_graded.jpg", "b_graded.jpg", "c_graded.jpg", "a_graded 2.jpg", "b_graded 2.jpg"};
+  // The second run goes into the folder holding the first, and replaces
+  // each of its files rather than numbering past them.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    library->scriptedEngine().exports.clear();
+    dialogs->answers = {out()};
+    controller.startBatch(photos);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(exportedNames(), names);
+    const QStringList written = QDir(out()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(written.size(), photos.size()) << written.join(", ").toStdString();
+    EXPECT_EQ(library->statuses.last(), (Status{"Exported 5 photos", ToastKind::Celebratory}));
+  }
   QFile replaced(out("c_graded.jpg"));
   ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
   EXPECT_TRUE(replaced.readAll().startsWith("exported by "));

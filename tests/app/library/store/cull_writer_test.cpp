@@ -1,9 +1,11 @@
 #include "library/store/cull_writer.h"
 #include "qt_event_loop.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,51 @@ CullWriter::Write recordingMarkWrites(const std::shared_ptr<RecordedMarkWrites> 
     record->writes.append({photo.id, state});
     return MarkWrite();
   };
+}
+
+// Writes that wait until the test lets each go, counting how many are under
+// way at once. Writes into /hung never return until the test ends.
+struct HeldMarkWrites {
+  // Waits, for long enough to mean a fault, until the condition holds.
+  bool waitUntil(const std::function<bool()> &condition) {
+    const QDeadlineTimer fault(30000);
+    while (!condition())
+      if (!changed.wait(&mutex, fault)) return condition();
+    return true;
+  }
+
+  QMutex mutex;
+  QWaitCondition changed;
+  int underWay = 0;
+  int most = 0;
+  int letGo = 0;
+  QStringList written;
+  QSemaphore hung;
+};
+
+CullWriter::Write heldMarkWrites(const std::shared_ptr<HeldMarkWrites> &held) {
+  return [held](const PhotoCullState &, const LibraryPhoto &photo) {
+    if (photo.id.startsWith(QLatin1String("/hung/"))) {
+      held->hung.acquire();
+      return MarkWrite();
+    }
+    const QMutexLocker lock(&held->mutex);
+    held->most = std::max(held->most, ++held->underWay);
+    held->changed.wakeAll();
+    held->waitUntil([&] { return held->letGo > 0; });
+    --held->letGo;
+    --held->underWay;
+    held->written.append(photo.id);
+    held->changed.wakeAll();
+    return MarkWrite();
+  };
+}
+
+QList<CullWriter::Mark> onePhotoInEachOf(const QString &prefix, int folders) {
+  QList<CullWriter::Mark> marks;
+  for (int i = 0; i < folders; ++i)
+    marks.append({PhotoCullState(4, CullFlag::pick), photoAtPath(QStringLiteral("%1%2/a.jpg").arg(prefix).arg(i))});
+  return marks;
 }
 
 // The photo answered for each `written`, and the writes of each batch.
@@ -128,6 +175,64 @@ TEST(CullWriterLanes, EachPhotosNewestMarkIsWrittenLast) {
   EXPECT_EQ(last, newest);
   for (auto it = newest.cbegin(); it != newest.cend(); ++it)
     EXPECT_EQ(newestTold.value(it.key()), 1) << it.key().toStdString();
+}
+
+// A mark on each of many folders at once: no more writes are under way, and
+// so no more photos held in memory, than the writer has places, and every
+// folder is written.
+TEST(CullWriterLanes, MarksOfManyFoldersAreWrittenAFewAtATime) {
+  struct Case {
+    int places;
+    int folders;
+  };
+  const Case cases[] = {{1, 5}, {2, 12}, {4, 40}};
+  vornel::test::ensureCoreApplication();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.places);
+    const auto held = std::make_shared<HeldMarkWrites>();
+    CullWriter writer(heldMarkWrites(held), {c.places, std::chrono::hours(1)});
+    CullWriterAnswers answers(writer);
+    writer.enqueue(onePhotoInEachOf(QStringLiteral("/f"), c.folders));
+    {
+      QMutexLocker lock(&held->mutex);
+      for (int done = 0; done < c.folders; ++done) {
+        // Every place taken (or every folder left), then one write let go.
+        const int full = std::min(c.places, c.folders - done);
+        ASSERT_TRUE(held->waitUntil([&] { return held->underWay >= full; }));
+        ++held->letGo;
+        held->changed.wakeAll();
+        ASSERT_TRUE(held->waitUntil([&] { return held->written.size() == done + 1; }));
+      }
+      EXPECT_EQ(held->most, c.places);
+    }
+    writer.waitForDone();
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !answers.batches.isEmpty(); }, 10000));
+    EXPECT_EQ(answers.batches, QList<int>{c.folders});
+  }
+}
+
+// More folders hang than the writer has places: their writes give their
+// places up once they have gone on too long, and every other folder's mark
+// is written; Quit Now answers the hung ones at once.
+TEST(CullWriterLanes, FoldersBeyondTheHungOnesAreWrittenWhateverTheirNumber) {
+  vornel::test::ensureCoreApplication();
+  const auto held = std::make_shared<HeldMarkWrites>();
+  held->letGo = 1 << 20;
+  auto *writer = new CullWriter(heldMarkWrites(held), {2, std::chrono::milliseconds(20)});
+  CullWriterAnswers answers(*writer);
+  writer->enqueue(onePhotoInEachOf(QStringLiteral("/hung/"), 3));
+  writer->enqueue(onePhotoInEachOf(QStringLiteral("/other/"), 10));
+
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return answers.batches.size() == 1; }, 30000))
+      << "the other folders' marks waited for the hung ones";
+  EXPECT_EQ(answers.batches, QList<int>{10});
+  EXPECT_EQ(writer->unwritten().size(), 3);
+
+  writer->abandon();
+  EXPECT_EQ(answers.written.size(), 13);
+  EXPECT_EQ(answers.batches, (QList<int>{10, 3}));
+  delete writer;
+  held->hung.release(3);
 }
 
 }  // namespace

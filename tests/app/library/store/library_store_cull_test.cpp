@@ -51,6 +51,13 @@ class LibraryStoreCullTest : public StoreFixture {
     const QMutexLocker lock(&mutex);
     return writes;
   }
+  // Folders are written side by side: only the order of each folder's
+  // writes is kept.
+  QHash<QString, QList<Write>> recordedWritesByFolder() {
+    QHash<QString, QList<Write>> byFolder;
+    for (const Write &write : recordedWrites()) byFolder[QFileInfo(write.id).path()].append(write);
+    return byFolder;
+  }
   void openInDevelop(int i) {
     store->open(photos[i]);
     engine->opens.last().answer(meta(QStringLiteral("e%1").arg(i)));
@@ -96,7 +103,10 @@ TEST_F(LibraryStoreCullTest, APhotoFromOutsideTheListingIsWrittenAsAListedOneIs)
   store->setCull(outside, 3, std::nullopt);
   store->setCull(id(2), 4, std::nullopt);
   EXPECT_EQ(store->cullStore().state(outside), PhotoCullState(3, CullFlag::none));
-  EXPECT_EQ(recordedWrites(), (QList<Write>{{outside, {3, CullFlag::none}}, {id(2), {4, CullFlag::none}}}));
+  EXPECT_EQ(recordedWritesByFolder(), (QHash<QString, QList<Write>>{
+                                          {QFileInfo(outside).path(), {{outside, {3, CullFlag::none}}}},
+                                          {QFileInfo(id(2)).path(), {{id(2), {4, CullFlag::none}}}},
+                                      }));
 }
 
 TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
