@@ -35,7 +35,8 @@ class LibraryStoreCullTest : public StoreFixture {
       gate.release();
       const QMutexLocker lock(&mutex);
       writes.append({photo.id, state});
-      if (failing.contains(photo.filename) || failingRatings.contains(state.rating)) return bridge::MarkWrite(failure);
+      if (failing.contains(photo.filename) || failingRatings.contains(state.rating))
+        return bridge::MarkWrite(failures.value(photo.filename, failure));
       return bridge::MarkWrite();
     };
     makeStore();
@@ -65,6 +66,8 @@ class LibraryStoreCullTest : public StoreFixture {
   QStringList failing;
   QSet<int> failingRatings;
   bridge::MarkWriteFailure failure = bridge::MarkWriteFailure::other;
+  // A failing photo's own failure, where it is not `failure`.
+  QHash<QString, bridge::MarkWriteFailure> failures;
 };
 
 TEST_F(LibraryStoreCullTest, StatesMergeAndClamp) {
@@ -179,26 +182,53 @@ TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedEachTime) {
   EXPECT_EQ(store->statusMessage(), text);
 }
 
-// A mark given to a selection is one message, however many photos refuse it.
-TEST_F(LibraryStoreCullTest, AFailedBatchSaysHowManyPhotosCouldNotTakeTheMark) {
+// A mark given to a selection is one message, however many photos refuse it:
+// how many, and why, the photos gathered by reason.
+TEST_F(LibraryStoreCullTest, AFailedBatchSaysHowManyPhotosCouldNotTakeTheMarkAndWhy) {
+  using bridge::MarkWriteFailure;
   struct Case {
     const char *name;
     QStringList failing;
-    QString message;  // empty: none
+    QHash<QString, MarkWriteFailure> failures;  // the others: MarkWriteFailure::other
+    QString message;                            // empty: none
   };
   const Case cases[] = {
-      {"all stored", {}, {}},
+      {"all stored", {}, {}, {}},
       {"one refused: which and why",
        {"p2.jpg"},
+       {},
        "Couldn’t save metadata for p2.jpg — check Vornel has access to its folder"},
-      {"three refused", {"p1.jpg", "p2.jpg", "p4.jpg"}, "Couldn’t save metadata for 3 of 5 photos"},
-      {"all refused", {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}, "Couldn’t save metadata for 5 photos"},
+      {"three refused alike",
+       {"p1.jpg", "p2.jpg", "p4.jpg"},
+       {},
+       "Couldn’t save metadata for 3 of 6 photos — check Vornel has access to their folder"},
+      {"all refused alike",
+       {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "r.nef"},
+       {{"r.nef", MarkWriteFailure::other}},
+       "Couldn’t save metadata for 6 photos — check Vornel has access to their folder"},
+      {"two reasons",
+       {"p1.jpg", "p2.jpg", "p4.jpg"},
+       {{"p1.jpg", MarkWriteFailure::noSpace},
+        {"p2.jpg", MarkWriteFailure::unreadableMetadata},
+        {"p4.jpg", MarkWriteFailure::noSpace}},
+       "Couldn’t save metadata for 3 of 6 photos — 2 photos: no space left on their disk; p2.jpg: its metadata can’t "
+       "be read, so it was left unchanged"},
+      {"a sidecar's words differ from a photo's",
+       {"p0.jpg", "p3.jpg", "r.nef", "p4.jpg"},
+       {{"p0.jpg", MarkWriteFailure::unreadableMetadata},
+        {"p3.jpg", MarkWriteFailure::unreadableMetadata},
+        {"r.nef", MarkWriteFailure::unreadableMetadata},
+        {"p4.jpg", MarkWriteFailure::fileNotWritable}},
+       "Couldn’t save metadata for 4 of 6 photos — 2 photos: their metadata can’t be read, so they were left "
+       "unchanged; r.nef: its XMP sidecar can’t be read, so it was left unchanged; p4.jpg: Vornel isn’t allowed to "
+       "write this photo"},
   };
-  const QSet<QString> all{id(0), id(1), id(2), id(3), id(4)};
+  const QSet<QString> all{id(0), id(1), id(2), id(3), id(4), dir.filePath(QStringLiteral("library/r.nef"))};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     store->toasts().setItems({});
     failing = c.failing;
+    failures = c.failures;
     store->setCull(all, 2, std::nullopt);
     recordedWrites();
     vornel::test::runEventLoopFor(50);
@@ -228,7 +258,8 @@ TEST_F(LibraryStoreCullTest, ABatchPartlyReplacedByANewerOneIsToldOfItsOwnWrites
     for (const kit::ToastItem &toast : store->toasts().items()) messages << toast.message;
     return messages.size() == 2;
   }));
-  EXPECT_EQ(messages, (QStringList{"Couldn’t save metadata for 3 photos", "Couldn’t save metadata for 2 photos"}));
+  EXPECT_EQ(messages, (QStringList{"Couldn’t save metadata for 3 photos — check Vornel has access to their folder",
+                                   "Couldn’t save metadata for 2 photos — check Vornel has access to their folder"}));
 }
 
 TEST_F(LibraryStoreCullTest, AFailedWriteShowsTheMarksTheFileStillHolds) {
