@@ -162,7 +162,7 @@ void FileActions::trashAfterConfirm(const QList<LibraryPhoto> &photos, const QSt
 
   QSet<QString> leaving;
   for (const LibraryPhoto &photo : photos) leaving.insert(photo.id);
-  const std::optional<QString> openPath = store_.session().photoPath();
+  const std::optional<QString> openPath = store_.session().displayPhotoPath();
   const bool openLeaves = openPath && leaving.contains(*openPath);
   const std::optional<LibraryPhoto> replacement =
       openLeaves ? replacementFor(*openPath, store_.navigationPhotos(), leaving) : std::nullopt;

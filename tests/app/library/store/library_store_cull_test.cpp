@@ -1,5 +1,6 @@
 #include "files/xmp_sidecar_writer.h"
 #include "library/cull_state_reading.h"
+#include "library/store/develop_status_source.h"
 #include "library_fixtures.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
@@ -378,6 +379,47 @@ TEST_F(LibraryStoreCullTest, ContextAndAdvance) {
   store->setCull(QSet<QString>{id(0)}, 3, std::nullopt);
   EXPECT_EQ(store->cullStore().state(id(0)).rating, 3);
   EXPECT_EQ(engine->opens.size(), opens + 1);
+}
+
+// Stepping on through photos faster than they open (RAW photos on a busy
+// machine; here opens the engine holds): each mark lands on the photo the
+// window names, and the status shows that photo's marks at once, its size
+// only once it has opened. The photos stepped past keep their own marks.
+TEST_F(LibraryStoreCullTest, MarksGivenWhilePhotosOpenLandOnThePhotoNamed) {
+  openInDevelop(0);
+  store->setCull(id(0), 5, std::nullopt);
+  const auto status = [&] { return developStatus(developStatusInputs(*store)); };
+  EXPECT_EQ(status().marks, PhotoCullState(5, CullFlag::none));
+  EXPECT_TRUE(status().pixelSize);
+
+  const PhotoCullState given[] = {{1, CullFlag::pick}, {2, CullFlag::reject}, {3, CullFlag::pick}};
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    store->openAdjacent(+1);
+    ASSERT_EQ(engine->opens.last().request, id(step));
+    ASSERT_EQ(store->session().photoPath(), id(0));
+    store->setCullForContext(given[step - 1].rating, std::nullopt);
+    store->setCullForContext(std::nullopt, given[step - 1].flag);
+    EXPECT_EQ(status().marks, given[step - 1]);
+    EXPECT_FALSE(status().pixelSize);
+  }
+  const QList<Write> written = recordedWrites();
+  for (int i = 0; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const PhotoCullState expected = i == 0 ? PhotoCullState(5, CullFlag::none) : given[i - 1];
+    EXPECT_EQ(store->cullStore().state(id(i)), expected);
+    QList<PhotoCullState> photoWrites;
+    for (const Write &write : written)
+      if (write.id == id(i)) photoWrites.append(write.state);
+    ASSERT_FALSE(photoWrites.isEmpty());
+    EXPECT_EQ(photoWrites.last(), expected);
+  }
+  EXPECT_TRUE(store->cullStore().state(id(4)).isEmpty());
+
+  engine->opens.last().answer(meta(QStringLiteral("e3")));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == id(3); }));
+  EXPECT_EQ(status().marks, given[2]);
+  EXPECT_TRUE(status().pixelSize);
 }
 
 TEST_F(LibraryStoreCullTest, NoContextChangesNothing) {
