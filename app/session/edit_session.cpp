@@ -54,8 +54,7 @@ void EditSession::setDoc(const bridge::EditDoc &doc) {
   if (refusesEdits()) {
     // A control that moved on its own reads the document back; a change
     // asked for is told why it did not happen.
-    SessionLibrary *library = this->library();
-    if (library && doc.sanitized(defaultRecipe_) != doc_) library->setStatusMessage(*stillOpeningText());
+    if (doc.sanitized(defaultRecipe_) != doc_) tellStillOpening();
     emit docChanged();
     return;
   }

@@ -590,6 +590,8 @@ class EditSession : public QObject {
 
   void clearOpeningPreview();
   void clearPendingPhotoPath();
+  // Says why an edit asked for while another photo opens did not happen.
+  void tellStillOpening();
   // Forwards a change of the history or the versions, unless refusesEdits.
   template <class... Params, class... Args>
   void changeHistory(void (VersionHistory::*change)(Params...), Args &&...args);

@@ -94,7 +94,7 @@ FileActions::FileActions(LibraryStore &store, GridState &grid, std::shared_ptr<F
       clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); }) {}
 
 void FileActions::promptSaveCurrentAsPreset() {
-  if (!store_.session().photoId() || !dialogs_) return;
+  if (!store_.session().photoId() || !dialogs_ || store_.refuseWhileOpening()) return;
   const bridge::EditDoc doc = store_.session().editDoc();
   const bool named = !doc.selectedPreset.isEmpty() && doc.selectedPreset != bridge::noPresetName;
   const std::optional<QString> name = dialogs_->askName(

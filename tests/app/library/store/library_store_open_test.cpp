@@ -181,7 +181,12 @@ TEST_F(LibraryStoreOpenTest, CommandsNeedingThePhotoSayWhyTheyWaitWhileItOpens) 
        }},
       {"edit", [](LibraryStore &s) { s.session().rotateQuarter(1); },
        [](LibraryStore &s) { return s.session().doc().crop.rotateQuarters != 0; }},
+      {"save a version", [](LibraryStore &s) { s.session().saveVersion(QStringLiteral("Mine")); },
+       [](LibraryStore &s) { return !s.session().versions().isEmpty(); }},
+      {"save as a preset", [](LibraryStore &s) { s.promptSaveCurrentAsPreset(); },
+       [&](LibraryStore &s) { return toasted(s, QStringLiteral("Saved preset")); }},
   };
+  dialogs->name = QStringLiteral("Mine");
   int n = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
