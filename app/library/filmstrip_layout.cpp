@@ -1,5 +1,7 @@
 #include "library/filmstrip_layout.h"
 
+#include "library/unreadable_marks.h"
+
 #include <algorithm>
 
 namespace vornel::library::filmstrip {
@@ -49,8 +51,9 @@ TileLook tileLook(bool isActive, bool isSelected, bool autoSync) {
   return {BorderInk::Hairline, 1.0, wash, opacity};
 }
 
-QString tileTooltip(const QString &filename, bool isActive) {
-  return isActive ? filename + QStringLiteral(" — drag to export") : filename;
+QString tileTooltip(const QString &filename, bool isActive, bool marksUnreadable) {
+  const QString name = isActive ? filename + QStringLiteral(" — drag to export") : filename;
+  return marksUnreadable ? name + u'\n' + unreadableMarksText() : name;
 }
 
 QString pillText(int selectedCount) { return QString::number(selectedCount) + QStringLiteral(" selected"); }

@@ -63,7 +63,9 @@ struct TileLook {
 };
 TileLook tileLook(bool isActive, bool isSelected, bool autoSync);
 
-QString tileTooltip(const QString &filename, bool isActive);
+// The file's name, and on a line of its own why the tile shows a warning
+// sign, when its marks cannot be read.
+QString tileTooltip(const QString &filename, bool isActive, bool marksUnreadable);
 QString pillText(int selectedCount);
 QString pillTooltip(int selectedCount);
 

@@ -1,6 +1,7 @@
 #include "library/grid_cell_state.h"
 
 #include "kit/badges.h"
+#include "library/unreadable_marks.h"
 
 namespace vornel::library {
 
@@ -73,6 +74,8 @@ void GridCellState::setMarksUnreadable(bool unreadable) {
   marksUnreadable_ = unreadable;
   emit changed();
 }
+
+QString GridCellState::toolTip() const { return marksUnreadable_ ? unreadableMarksText() : QString(); }
 
 void GridCellState::setHovering(bool hovering) {
   if (hovering_ == hovering) return;

@@ -56,6 +56,8 @@ class GridCellState : public QObject {
   CullFlag flag() const { return flag_; }
   int starCount() const { return rating_; }
   bool marksUnreadable() const { return marksUnreadable_; }
+  // What the cell's tooltip says: why its warning sign shows, or nothing.
+  QString toolTip() const;
   bool isRejected() const { return flag_ == CullFlag::reject; }
   double thumbOpacity() const { return thumbOpacity_; }
   double restingOpacity() const { return isRejected() ? rejectDim : 1.0; }

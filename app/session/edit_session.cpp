@@ -52,7 +52,9 @@ SessionLibrary *EditSession::library() const { return libraryLifetime_ ? library
 
 void EditSession::setDoc(const bridge::EditDoc &doc) {
   if (refusesEdits()) {
-    // A control that moved on its own reads the document back.
+    // A control that moved on its own reads the document back; a change
+    // asked for is told why it did not happen.
+    if (doc.sanitized(defaultRecipe_) != doc_) tellStillOpening();
     emit docChanged();
     return;
   }

@@ -180,6 +180,9 @@ class EditSession : public QObject {
   double actualViewportScale() const;
   double megapixels() const { return double(photoWidth_) * double(photoHeight_) / 1e6; }
   QString displayPhotoName() const;
+  // The photo the window names: the one on its way while an open is
+  // pending, else the one installed. Every command given in Develop acts on
+  // this photo; one that needs its document waits until it is installed.
   std::optional<QString> displayPhotoPath() const;
   bool hasDisplayPhotoIdentity() const { return pendingPhotoPath_ || photoId_; }
   // What develop requests carry for the RAW white balance and the lens.
@@ -196,6 +199,9 @@ class EditSession : public QObject {
   // header already names the photo on its way, and an edit would be saved
   // to the photo it replaces.
   bool refusesEdits() const { return pendingPhotoPath_.has_value(); }
+  // What a command that needs the named photo's document is told while that
+  // photo is on its way; none once it is installed.
+  std::optional<QString> stillOpeningText() const;
   void setOpeningPreview(const QImage &image, int generation);
   void failOpen(int generation);
   // Installs an opened photo with its saved edits; the caller checked the
@@ -584,6 +590,8 @@ class EditSession : public QObject {
 
   void clearOpeningPreview();
   void clearPendingPhotoPath();
+  // Says why an edit asked for while another photo opens did not happen.
+  void tellStillOpening();
   // Forwards a change of the history or the versions, unless refusesEdits.
   template <class... Params, class... Args>
   void changeHistory(void (VersionHistory::*change)(Params...), Args &&...args);

@@ -12,12 +12,16 @@ int EditSession::historyIndex() const { return versionHistory_->historyIndex(); 
 bool EditSession::canUndo() const { return versionHistory_->canUndo(); }
 bool EditSession::canRedo() const { return versionHistory_->canRedo(); }
 
-// Every change of the history or the versions is refused while another
-// photo opens (see refusesEdits); recording the document is not, as the
-// document itself takes no edits then.
+// Every change of the history or the versions is refused, with a word,
+// while another photo opens (see refusesEdits); recording the document is
+// not, as the document itself takes no edits then.
 template <class... Params, class... Args>
 void EditSession::changeHistory(void (VersionHistory::*change)(Params...), Args &&...args) {
-  if (!refusesEdits()) (versionHistory_.get()->*change)(std::forward<Args>(args)...);
+  if (refusesEdits()) {
+    tellStillOpening();
+    return;
+  }
+  (versionHistory_.get()->*change)(std::forward<Args>(args)...);
 }
 
 // ---- versions ----

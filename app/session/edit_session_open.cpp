@@ -43,6 +43,17 @@ int EditSession::beginOpen(const QString &path) {
   return openGeneration_;
 }
 
+std::optional<QString> EditSession::stillOpeningText() const {
+  if (!pendingPhotoPath_) return std::nullopt;
+  return QFileInfo(*pendingPhotoPath_).fileName() + QStringLiteral(" is still opening — try again once it shows");
+}
+
+void EditSession::tellStillOpening() {
+  // The status line alone: a slider dragged while the photo opens asks many
+  // times, and the line already says "Opening…".
+  if (SessionLibrary *library = this->library()) library->setStatusMessage(*stillOpeningText());
+}
+
 void EditSession::setOpeningPreview(const QImage &image, int generation) {
   if (!isCurrentOpen(generation) || openPreviewCleared_) return;
   assignImage(openingPreview_, image, &EditSession::openingPreviewChanged);

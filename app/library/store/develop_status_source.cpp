@@ -14,9 +14,13 @@ DevelopStatusInputs developStatusInputs(LibraryStore &library) {
   DevelopStatusInputs inputs;
   inputs.statusMessage = library.statusMessage();
   inputs.photoOpen = session.photoId().has_value();
-  inputs.photoPath = session.photoPath();
-  inputs.photoWidth = session.photoWidth();
-  inputs.photoHeight = session.photoHeight();
+  // The photo the window names, also while it opens: the size is known only
+  // once it is installed.
+  inputs.photoPath = session.displayPhotoPath();
+  if (!session.refusesEdits()) {
+    inputs.photoWidth = session.photoWidth();
+    inputs.photoHeight = session.photoHeight();
+  }
   inputs.hasLastExport = exports.lastExportPath().has_value();
   inputs.isExporting = exports.isExporting();
   if (const auto &progress = exports.progress()) inputs.exportProgress = {{progress->done, progress->total}};

@@ -94,7 +94,7 @@ FileActions::FileActions(LibraryStore &store, GridState &grid, std::shared_ptr<F
       clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); }) {}
 
 void FileActions::promptSaveCurrentAsPreset() {
-  if (!store_.session().photoId() || !dialogs_) return;
+  if (!store_.session().photoId() || !dialogs_ || store_.refuseWhileOpening()) return;
   const bridge::EditDoc doc = store_.session().editDoc();
   const bool named = !doc.selectedPreset.isEmpty() && doc.selectedPreset != bridge::noPresetName;
   const std::optional<QString> name = dialogs_->askName(
@@ -162,7 +162,7 @@ void FileActions::trashAfterConfirm(const QList<LibraryPhoto> &photos, const QSt
 
   QSet<QString> leaving;
   for (const LibraryPhoto &photo : photos) leaving.insert(photo.id);
-  const std::optional<QString> openPath = store_.session().photoPath();
+  const std::optional<QString> openPath = store_.session().displayPhotoPath();
   const bool openLeaves = openPath && leaving.contains(*openPath);
   const std::optional<LibraryPhoto> replacement =
       openLeaves ? replacementFor(*openPath, store_.navigationPhotos(), leaving) : std::nullopt;

@@ -281,7 +281,8 @@ LibraryStore::operator exporting::ExportLibrary &() { return d_->services; }
 
 std::optional<exporting::OpenPhoto> LibraryStore::Services::openPhoto() const {
   const session::EditSession &session = store_.session();
-  if (!session.photoId() || !session.photoPath()) return std::nullopt;
+  // While another photo opens, the one installed is not the photo named.
+  if (!session.photoId() || !session.photoPath() || session.refusesEdits()) return std::nullopt;
   return exporting::OpenPhoto{*session.photoId(), *session.photoPath(), session.photoName()};
 }
 

@@ -213,8 +213,8 @@ class LibraryStore : public QObject {
   // A new route applies itself through handleSidebarSelection.
   void setSidebarSelection(const std::optional<shell::SidebarRoute> &route);
   void handleSidebarSelection(const std::optional<shell::SidebarRoute> &route);
-  // Single-photo commands act on this: the open photo in Develop, else the
-  // focused grid photo.
+  // Single-photo commands act on this: in Develop the photo the window
+  // names (also while it is still opening), else the focused grid photo.
   std::optional<QString> contextPhotoPath() const;
   void selectAllGrid();
   void deselectAllGrid();
@@ -232,6 +232,10 @@ class LibraryStore : public QObject {
   // not the open one; without a context photo, the open photo.
   void developContextPhoto();
   bool canDevelopContextPhoto() const;
+  // A command that needs the named photo's document or image waits for it:
+  // while that photo is on its way it is refused with a word (true), never
+  // given to the photo still installed.
+  bool refuseWhileOpening();
   void openPhoto();
   void openRecent(const QUrl &url);
 
@@ -387,6 +391,8 @@ class LibraryStore : public QObject {
   void preheatAdjacentRawPreviews(const QString &path);
   void showOpeningPreview(const QUrl &url, int generation);
   void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer);
+  // The export's target, unless it is the open photo while another opens.
+  std::optional<exporting::ExportTarget> exportTargetNow(const std::optional<QSet<QString>> &explicitSelection);
 
   // Culling: the marks of many photos at once, one redraw for them all.
   void applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag);

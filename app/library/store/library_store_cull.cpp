@@ -37,7 +37,7 @@ void LibraryStore::setCull(const QSet<QString> &paths, std::optional<int> rating
   if (d_->module == shell::WorkspaceModule::Library) {
     advanceGridSelection();
   } else if (d_->module == shell::WorkspaceModule::Develop && paths.size() == 1 &&
-             d_->session->photoPath() == *paths.cbegin()) {
+             d_->session->displayPhotoPath() == *paths.cbegin()) {
     openAdjacent(+1);
   }
 }

@@ -26,17 +26,25 @@ bool LibraryStore::canPresentExport() const {
                      [this](const LibraryPhoto &photo) { return d_->grid.selection().contains(photo.id); });
 }
 
+std::optional<exporting::ExportTarget> LibraryStore::exportTargetNow(
+    const std::optional<QSet<QString>> &explicitSelection) {
+  std::optional<exporting::ExportTarget> target = resolveExportTarget(explicitSelection);
+  // The photo installed is not the one the window names while another opens.
+  if (target && target->kind == exporting::ExportTarget::Kind::DevelopPhoto && refuseWhileOpening()) return {};
+  return target;
+}
+
 void LibraryStore::presentExport(const std::optional<QSet<QString>> &explicitSelection) {
-  exporting::presentExport(d_->exportController, resolveExportTarget(explicitSelection));
+  exporting::presentExport(d_->exportController, exportTargetNow(explicitSelection));
 }
 
 void LibraryStore::exportWithPreset(const exporting::ExportPreset &preset,
                                     const std::optional<QSet<QString>> &explicitSelection) {
-  exporting::exportWithPreset(d_->exportController, preset, resolveExportTarget(explicitSelection));
+  exporting::exportWithPreset(d_->exportController, preset, exportTargetNow(explicitSelection));
 }
 
 void LibraryStore::exportWithLastPreset() {
-  exporting::exportWithLastPreset(d_->exportController, resolveExportTarget(std::nullopt));
+  exporting::exportWithLastPreset(d_->exportController, exportTargetNow(std::nullopt));
 }
 
 }  // namespace vornel::library

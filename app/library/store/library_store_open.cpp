@@ -7,7 +7,6 @@
 #include "library/store/library_store_private.h"
 #include "library/store/photo_open_panel.h"
 #include "library/thumbnail_provider.h"
-#include "kit/future_result.h"
 #include "session/edit_session.h"
 
 #include <QDir>
@@ -155,15 +154,21 @@ void LibraryStore::openAdjacent(int offset) {
 
 void LibraryStore::developContextPhoto() {
   const std::optional<QString> target = contextPhotoPath();
-  if (target && target != d_->session->photoPath()) {
+  if (target && target != d_->session->displayPhotoPath()) {
     openInDevelop(*target);
-  } else if (d_->session->photoId()) {
+  } else if (d_->session->hasDisplayPhotoIdentity()) {
     setModule(shell::WorkspaceModule::Develop);
   }
 }
 
 bool LibraryStore::canDevelopContextPhoto() const {
-  return contextPhotoPath().has_value() || d_->session->photoId().has_value();
+  return contextPhotoPath().has_value() || d_->session->hasDisplayPhotoIdentity();
+}
+
+bool LibraryStore::refuseWhileOpening() {
+  const std::optional<QString> text = d_->session->stillOpeningText();
+  if (text) setStatus(*text, kit::ToastKind::Warning);
+  return text.has_value();
 }
 
 void LibraryStore::openPhoto() {

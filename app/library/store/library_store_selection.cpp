@@ -78,7 +78,7 @@ void LibraryStore::handleSidebarSelection(const std::optional<shell::SidebarRout
 }
 
 std::optional<QString> LibraryStore::contextPhotoPath() const {
-  if (d_->module == shell::WorkspaceModule::Develop) return d_->session->photoPath();
+  if (d_->module == shell::WorkspaceModule::Develop) return d_->session->displayPhotoPath();
   return d_->grid.focus();
 }
 

@@ -180,6 +180,7 @@ DevelopStatusCluster::DevelopStatusCluster(LibraryStore &library, QWidget *paren
   follow(&library_.cullStore(), &CullStore::statesChanged);
   follow(&library_.session(), &session::EditSession::photoIdChanged);
   follow(&library_.session(), &session::EditSession::photoPathChanged);
+  follow(&library_.session(), &session::EditSession::pendingPhotoPathChanged);
   follow(&library_.session(), &session::EditSession::photoSizeChanged);
   follow(&library_.exportController(), &exporting::ExportController::changed);
   refresh();

@@ -109,9 +109,7 @@ class FilmstripRow : public QWidget {
     if (index) hovered = view_.photos_.at(*index).id;
     if (hovered == view_.hoveredId_) return;
     view_.hoveredId_ = hovered;
-    setToolTip(index ? filmstrip::tileTooltip(view_.photos_.at(*index).filename,
-                                              view_.library_.session().photoPath() == view_.photos_.at(*index).id)
-                     : QString());
+    setToolTip(index ? view_.tileTooltip(view_.photos_.at(*index)) : QString());
     update();
   }
   void leaveEvent(QEvent *) override {
@@ -442,6 +440,11 @@ void FilmstripView::paintRow(QPainter &painter, const QRect &area) {
     if (pixels.isEmpty()) continue;
     paintTile(painter, toPoints.mapRect(pixels), {pixels.size().toSize(), ratio}, photos_.at(i));
   }
+}
+
+QString FilmstripView::tileTooltip(const LibraryPhoto &photo) const {
+  return filmstrip::tileTooltip(photo.filename, library_.session().photoPath() == photo.id,
+                                library_.cullStore().unreadable().contains(photo.id));
 }
 
 void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const FilmstripTilePictures::Tile &tile,

@@ -101,6 +101,7 @@ class FilmstripView : public QWidget {
   std::optional<int> indexAt(double rowX) const;
   void clickAt(int index, Qt::KeyboardModifiers modifiers);
   void contextMenuAt(int index, const QPoint &globalPos);
+  QString tileTooltip(const LibraryPhoto &photo) const;
   void paintRow(QPainter &painter, const QRect &area);
   // `rect` lies on whole device pixels, `tile` pixels large.
   void paintTile(QPainter &painter, const QRectF &rect, const FilmstripTilePictures::Tile &tile,

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -359,6 +360,20 @@ void LibraryGrid::mouseMoveEvent(QMouseEvent *event) {
   }
   setHovered(hovered);
   QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+bool LibraryGrid::viewportEvent(QEvent *event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto *help = static_cast<QHelpEvent *>(event);
+  QString text;
+  if (const std::optional<GridIndexPath> path = itemAt(help->pos())) {
+    for (const VisibleCell &cell : visibleCells())
+      if (cell.path == *path) text = cell.state->toolTip();
+  }
+  // An empty text hides a tooltip still showing for another cell.
+  QToolTip::showText(help->globalPos(), text, viewport());
+  if (text.isEmpty()) event->ignore();
+  return true;
 }
 
 void LibraryGrid::leaveEvent(QEvent *event) {

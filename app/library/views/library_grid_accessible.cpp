@@ -28,7 +28,10 @@ class GridCellAccessible final : public QAccessibleInterface {
 
   QString text(QAccessible::Text kind) const override {
     const auto shown = cell();
-    return shown && kind == QAccessible::Name ? shown->state->filename() : QString();
+    if (!shown) return {};
+    // A tooltip is read out as the description.
+    if (kind == QAccessible::Description) return shown->state->toolTip();
+    return kind == QAccessible::Name ? shown->state->filename() : QString();
   }
   void setText(QAccessible::Text, const QString &) override {}
 

@@ -1,5 +1,6 @@
 #include "files/xmp_sidecar_writer.h"
 #include "library/cull_state_reading.h"
+#include "library/store/develop_status_source.h"
 #include "library_fixtures.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
@@ -35,7 +36,8 @@ class LibraryStoreCullTest : public StoreFixture {
       gate.release();
       const QMutexLocker lock(&mutex);
       writes.append({photo.id, state});
-      if (failing.contains(photo.filename) || failingRatings.contains(state.rating)) return bridge::MarkWrite(failure);
+      if (failing.contains(photo.filename) || failingRatings.contains(state.rating))
+        return bridge::MarkWrite(failures.value(photo.filename, failure));
       return bridge::MarkWrite();
     };
     makeStore();
@@ -72,6 +74,8 @@ class LibraryStoreCullTest : public StoreFixture {
   QStringList failing;
   QSet<int> failingRatings;
   bridge::MarkWriteFailure failure = bridge::MarkWriteFailure::other;
+  // A failing photo's own failure, where it is not `failure`.
+  QHash<QString, bridge::MarkWriteFailure> failures;
 };
 
 TEST_F(LibraryStoreCullTest, StatesMergeAndClamp) {
@@ -191,26 +195,53 @@ TEST_F(LibraryStoreCullTest, AFailedWriteIsReportedEachTime) {
   EXPECT_EQ(store->statusMessage(), text);
 }
 
-// A mark given to a selection is one message, however many photos refuse it.
-TEST_F(LibraryStoreCullTest, AFailedBatchSaysHowManyPhotosCouldNotTakeTheMark) {
+// A mark given to a selection is one message, however many photos refuse it:
+// how many, and why, the photos gathered by reason.
+TEST_F(LibraryStoreCullTest, AFailedBatchSaysHowManyPhotosCouldNotTakeTheMarkAndWhy) {
+  using bridge::MarkWriteFailure;
   struct Case {
     const char *name;
     QStringList failing;
-    QString message;  // empty: none
+    QHash<QString, MarkWriteFailure> failures;  // the others: MarkWriteFailure::other
+    QString message;                            // empty: none
   };
   const Case cases[] = {
-      {"all stored", {}, {}},
+      {"all stored", {}, {}, {}},
       {"one refused: which and why",
        {"p2.jpg"},
+       {},
        "Couldn’t save metadata for p2.jpg — check Vornel has access to its folder"},
-      {"three refused", {"p1.jpg", "p2.jpg", "p4.jpg"}, "Couldn’t save metadata for 3 of 5 photos"},
-      {"all refused", {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}, "Couldn’t save metadata for 5 photos"},
+      {"three refused alike",
+       {"p1.jpg", "p2.jpg", "p4.jpg"},
+       {},
+       "Couldn’t save metadata for 3 of 6 photos — check Vornel has access to their folder"},
+      {"all refused alike",
+       {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "r.nef"},
+       {{"r.nef", MarkWriteFailure::other}},
+       "Couldn’t save metadata for 6 photos — check Vornel has access to their folder"},
+      {"two reasons",
+       {"p1.jpg", "p2.jpg", "p4.jpg"},
+       {{"p1.jpg", MarkWriteFailure::noSpace},
+        {"p2.jpg", MarkWriteFailure::unreadableMetadata},
+        {"p4.jpg", MarkWriteFailure::noSpace}},
+       "Couldn’t save metadata for 3 of 6 photos — 2 photos: no space left on their disk; p2.jpg: its metadata can’t "
+       "be read, so it was left unchanged"},
+      {"a sidecar's words differ from a photo's",
+       {"p0.jpg", "p3.jpg", "r.nef", "p4.jpg"},
+       {{"p0.jpg", MarkWriteFailure::unreadableMetadata},
+        {"p3.jpg", MarkWriteFailure::unreadableMetadata},
+        {"r.nef", MarkWriteFailure::unreadableMetadata},
+        {"p4.jpg", MarkWriteFailure::fileNotWritable}},
+       "Couldn’t save metadata for 4 of 6 photos — 2 photos: their metadata can’t be read, so they were left "
+       "unchanged; r.nef: its XMP sidecar can’t be read, so it was left unchanged; p4.jpg: Vornel isn’t allowed to "
+       "write this photo"},
   };
-  const QSet<QString> all{id(0), id(1), id(2), id(3), id(4)};
+  const QSet<QString> all{id(0), id(1), id(2), id(3), id(4), dir.filePath(QStringLiteral("library/r.nef"))};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     store->toasts().setItems({});
     failing = c.failing;
+    failures = c.failures;
     store->setCull(all, 2, std::nullopt);
     recordedWrites();
     vornel::test::runEventLoopFor(50);
@@ -240,7 +271,8 @@ TEST_F(LibraryStoreCullTest, ABatchPartlyReplacedByANewerOneIsToldOfItsOwnWrites
     for (const kit::ToastItem &toast : store->toasts().items()) messages << toast.message;
     return messages.size() == 2;
   }));
-  EXPECT_EQ(messages, (QStringList{"Couldn’t save metadata for 3 photos", "Couldn’t save metadata for 2 photos"}));
+  EXPECT_EQ(messages, (QStringList{"Couldn’t save metadata for 3 photos — check Vornel has access to their folder",
+                                   "Couldn’t save metadata for 2 photos — check Vornel has access to their folder"}));
 }
 
 TEST_F(LibraryStoreCullTest, AFailedWriteShowsTheMarksTheFileStillHolds) {
@@ -359,6 +391,47 @@ TEST_F(LibraryStoreCullTest, ContextAndAdvance) {
   store->setCull(QSet<QString>{id(0)}, 3, std::nullopt);
   EXPECT_EQ(store->cullStore().state(id(0)).rating, 3);
   EXPECT_EQ(engine->opens.size(), opens + 1);
+}
+
+// Stepping on through photos faster than they open (RAW photos on a busy
+// machine; here opens the engine holds): each mark lands on the photo the
+// window names, and the status shows that photo's marks at once, its size
+// only once it has opened. The photos stepped past keep their own marks.
+TEST_F(LibraryStoreCullTest, MarksGivenWhilePhotosOpenLandOnThePhotoNamed) {
+  openInDevelop(0);
+  store->setCull(id(0), 5, std::nullopt);
+  const auto status = [&] { return developStatus(developStatusInputs(*store)); };
+  EXPECT_EQ(status().marks, PhotoCullState(5, CullFlag::none));
+  EXPECT_TRUE(status().pixelSize);
+
+  const PhotoCullState given[] = {{1, CullFlag::pick}, {2, CullFlag::reject}, {3, CullFlag::pick}};
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    store->openAdjacent(+1);
+    ASSERT_EQ(engine->opens.last().request, id(step));
+    ASSERT_EQ(store->session().photoPath(), id(0));
+    store->setCullForContext(given[step - 1].rating, std::nullopt);
+    store->setCullForContext(std::nullopt, given[step - 1].flag);
+    EXPECT_EQ(status().marks, given[step - 1]);
+    EXPECT_FALSE(status().pixelSize);
+  }
+  const QList<Write> written = recordedWrites();
+  for (int i = 0; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const PhotoCullState expected = i == 0 ? PhotoCullState(5, CullFlag::none) : given[i - 1];
+    EXPECT_EQ(store->cullStore().state(id(i)), expected);
+    QList<PhotoCullState> photoWrites;
+    for (const Write &write : written)
+      if (write.id == id(i)) photoWrites.append(write.state);
+    ASSERT_FALSE(photoWrites.isEmpty());
+    EXPECT_EQ(photoWrites.last(), expected);
+  }
+  EXPECT_TRUE(store->cullStore().state(id(4)).isEmpty());
+
+  engine->opens.last().answer(meta(QStringLiteral("e3")));
+  ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == id(3); }));
+  EXPECT_EQ(status().marks, given[2]);
+  EXPECT_TRUE(status().pixelSize);
 }
 
 TEST_F(LibraryStoreCullTest, NoContextChangesNothing) {

@@ -1,8 +1,11 @@
+#include "export/controller/export_controller.h"
 #include "library/recent_items_store.h"
 #include "session/edit_session.h"
 #include "store_fixture.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vornel::library::test {
 namespace {
@@ -145,6 +148,70 @@ TEST_F(LibraryStoreOpenTest, EditsDuringAnOpenReachNeitherPhoto) {
     EXPECT_EQ(session.doc().crop.rotateQuarters, 0) << c.name;
     EXPECT_EQ(session.doc().recipe.value(QStringLiteral("exposure")), 0) << c.name;
     EXPECT_EQ(session.history().size(), 1) << c.name;
+  }
+}
+
+// A command that needs the photo's document waits for the photo the window
+// names: while it opens, the command is refused with a word rather than
+// given to the photo still installed; once it has opened, the command works.
+TEST_F(LibraryStoreOpenTest, CommandsNeedingThePhotoSayWhyTheyWaitWhileItOpens) {
+  struct Case {
+    const char *name;
+    std::function<void(LibraryStore &)> command;
+    // Whether the command did its work.
+    std::function<bool(LibraryStore &)> acted;
+  };
+  const auto toasted = [](LibraryStore &s, const QString &start) {
+    const QList<kit::ToastItem> &items = s.toasts().items();
+    return std::any_of(items.cbegin(), items.cend(),
+                       [&](const kit::ToastItem &t) { return t.message.startsWith(start); });
+  };
+  const Case cases[] = {
+      {"copy", [](LibraryStore &s) { s.copySettings(); },
+       [&](LibraryStore &s) { return toasted(s, QStringLiteral("Copied settings")); }},
+      {"copy with a scope", [](LibraryStore &s) { s.presentCopySettingsScope(); },
+       [](LibraryStore &s) { return s.syncScopeSheet().has_value(); }},
+      {"paste", [](LibraryStore &s) { s.pasteSettings(); },
+       [&](LibraryStore &s) { return toasted(s, QStringLiteral("Pasted settings")); }},
+      {"paste from the previous photo", [](LibraryStore &s) { s.pasteFromPreviousPhoto(); },
+       [&](LibraryStore &s) { return toasted(s, QStringLiteral("Pasted previous settings")); }},
+      {"export", [](LibraryStore &s) { s.presentExport(); },
+       [](LibraryStore &s) {
+         return s.exportController().presentation().kind != exporting::ExportController::Presentation::Kind::None;
+       }},
+      {"edit", [](LibraryStore &s) { s.session().rotateQuarter(1); },
+       [](LibraryStore &s) { return s.session().doc().crop.rotateQuarters != 0; }},
+      {"save a version", [](LibraryStore &s) { s.session().saveVersion(QStringLiteral("Mine")); },
+       [](LibraryStore &s) { return !s.session().versions().isEmpty(); }},
+      {"save as a preset", [](LibraryStore &s) { s.promptSaveCurrentAsPreset(); },
+       [&](LibraryStore &s) { return toasted(s, QStringLiteral("Saved preset")); }},
+  };
+  dialogs->name = QStringLiteral("Mine");
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const LibraryPhoto shown = photo(QStringLiteral("shown%1.jpg").arg(n), 10);
+    const LibraryPhoto next = photo(QStringLiteral("next%1.dng").arg(n), 9);
+    ++n;
+    store->open(shown);
+    openCall(shown.url.fileName()).answer(meta(shown.id));
+    ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == shown.id; }));
+    // Something to paste.
+    store->copySettings();
+    store->toasts().setItems({});
+
+    store->open(next);
+    c.command(*store);
+    EXPECT_FALSE(c.acted(*store));
+    const QString word = next.filename + QStringLiteral(" is still opening — try again once it shows");
+    EXPECT_EQ(store->statusMessage(), word);
+
+    openCall(next.url.fileName()).answer(meta(next.id, true));
+    ASSERT_TRUE(waitFor([&] { return store->session().photoPath() == next.id; }));
+    c.command(*store);
+    EXPECT_TRUE(c.acted(*store));
+    store->exportController().dismiss();
+    store->cancelSyncScopeSheet();
   }
 }
 

@@ -9,7 +9,11 @@
 #include "basics/app_storage_keys.h"
 #include "store_fixture.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -112,6 +116,43 @@ TEST_F(FilmstripViewTest, ClicksSelectOpenAndExtendAsTheirKeysSay) {
   EXPECT_EQ(store->gridSelections(), QSet<QString>{strip->photos()[2].id});
   finishOpen(2);
   EXPECT_FALSE(strip->pill()->isVisible());
+}
+
+// A tile whose marks cannot be read shows a warning sign; its tooltip says
+// why, after the photo's name.
+TEST_F(FilmstripViewTest, ATileWhoseMarksCannotBeReadSaysWhyInItsTooltip) {
+  makeStore();
+  LibraryPhoto unreadable = photo(QStringLiteral("u.cr3"), 12, true);
+  const QString sidecar = dir.filePath(QStringLiteral("library/u.xmp"));
+  QFile file(sidecar);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"(<!DOCTYPE x:xmpmeta><x:xmpmeta xmlns:x="adobe:ns:meta/"/>)");
+  file.close();
+  unreadable.pairedSidecarURL = QUrl::fromLocalFile(sidecar);
+  const LibraryPhoto plain = photo(QStringLiteral("p.jpg"), 11);
+  QImage pixels(4, 4, QImage::Format_RGB32);
+  pixels.fill(Qt::gray);
+  ASSERT_TRUE(pixels.save(plain.id, "JPG"));
+  listPhotos({unreadable, plain});
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().unreadable().contains(unreadable.id); }));
+  ASSERT_FALSE(store->cullStore().unreadable().contains(plain.id));
+  strip = std::make_unique<FilmstripView>(*store, *provider);
+  strip->resize(600, strip->sizeHint().height());
+  strip->show();
+  settle();
+
+  struct Case {
+    const LibraryPhoto &photo;
+    QString toolTip;
+  };
+  const Case cases[] = {{plain, "p.jpg"}, {unreadable, "u.cr3\nIts ratings and flags can’t be read from its XMP"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.photo.filename.toStdString());
+    const QPointF at = strip->tileRect(c.photo.id)->center();
+    QMouseEvent move(QEvent::MouseMove, at, strip->row()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(strip->row(), &move);
+    EXPECT_EQ(strip->row()->toolTip(), c.toolTip);
+  }
 }
 
 TEST_F(FilmstripViewTest, AMenuOutsideTheSelectionTargetsThatPhotoAlone) {

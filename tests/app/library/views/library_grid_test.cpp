@@ -1,11 +1,14 @@
 #include "library/views/library_grid.h"
 
+#include "library/unreadable_marks.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -262,6 +265,41 @@ TEST_F(LibraryGridTest, TheAccessibleListNamesTheVisibleCellsAndTheirSelection) 
     EXPECT_EQ(child->state().selected, cells[i].state->currentPhotoId() == selected) << i;
     EXPECT_EQ(list->indexOfChild(child), i);
   }
+}
+
+// A photo whose marks cannot be read shows a warning sign where its stars
+// would be: hovering it, and asking its cell's description, tells why.
+TEST_F(LibraryGridTest, AWarningSignForUnreadableMarksTellsWhy) {
+  GridInputs in = inputs();
+  const QString unreadable = in.dayGroups[0].photos[1].id;
+  in.unreadableMarks = {unreadable};
+  grid->apply(in, true);
+  const QString why = unreadableMarksText();
+  ASSERT_EQ(why, "Its ratings and flags can’t be read from its XMP");
+
+  QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid.get());
+  ASSERT_NE(list, nullptr);
+  const QList<LibraryGrid::VisibleCell> cells = grid->visibleCells();
+  ASSERT_EQ(list->childCount(), cells.size());
+  for (int i = 0; i < list->childCount(); ++i) {
+    const bool signed_ = cells[i].state->currentPhotoId() == unreadable;
+    EXPECT_EQ(list->child(i)->text(QAccessible::Description), signed_ ? why : QString()) << i;
+  }
+
+  // A plain cell first: no tooltip was showing before it.
+  struct Case {
+    int item;
+    bool shown;
+  };
+  for (const Case c : {Case{2, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.item);
+    const QPoint at = centreOf(0, c.item);
+    QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible(), c.shown);
+    if (c.shown) EXPECT_EQ(QToolTip::text(), why);
+  }
+  QToolTip::hideText();
 }
 
 // The thumbnail area's corners are rounded: an image that fills the square

@@ -227,7 +227,7 @@ TEST_F(MarksAtQuitTest, MarksAFileRefusedAreToldBeforeQuitting) {
        "Its file keeps the rating and flag it had before."},
       {"two",
        {"a.jpg", "c.jpg"},
-       "Couldn’t save metadata for 2 of 3 photos",
+       "Couldn’t save metadata for 2 of 3 photos — Vornel isn’t allowed to write in their folder",
        "Their files keep the ratings and flags they had before."},
   };
   for (const Case &c : cases) {
@@ -279,7 +279,7 @@ TEST_F(MarksAtQuitTest, TheCountsAreThePhotosReallyLeftUnsaved) {
                         });
             });
   EXPECT_TRUE(finishMarksBeforeQuit(writer, nullptr));
-  EXPECT_EQ(message, "Couldn’t save metadata for 2 of 3 photos");
+  EXPECT_EQ(message, "Couldn’t save metadata for 2 of 3 photos — Vornel isn’t allowed to write in their folder");
   written();
 }
 
