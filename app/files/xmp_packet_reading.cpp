@@ -28,12 +28,21 @@ PacketRole markRole(QStringView namespaceUri, QStringView name) {
   return PacketRole::other;
 }
 
-QString expandedName(QStringView namespaceUri, QStringView name) {
-  return QStringLiteral("{%1}%2").arg(namespaceUri, name);
+void appendExpandedName(QString &text, QStringView namespaceUri, QStringView name) {
+  text += u'{';
+  text += namespaceUri;
+  text += u'}';
+  text += name;
 }
 
-QString attributeText(const QXmlStreamAttribute &attribute) {
-  return QStringLiteral(" %1=\"%2\"").arg(expandedName(attribute.namespaceUri(), attribute.name()), attribute.value());
+void appendAttributes(QString &text, const QXmlStreamAttributes &attributes) {
+  for (const QXmlStreamAttribute &attribute : attributes) {
+    text += u' ';
+    appendExpandedName(text, attribute.namespaceUri(), attribute.name());
+    text += u"=\"";
+    text += attribute.value();
+    text += u'"';
+  }
 }
 
 // Whether the packet is UTF-8 text as far as its bytes and its declaration
@@ -85,14 +94,13 @@ class PacketTextReader {
   static bool isMark(PacketRole role) { return role == PacketRole::rating || role == PacketRole::label; }
 
   // Adds to what stands beside the marks, when that is read at all.
-  template <typename Text>
-  void keep(const Text &text) {
+  void keep(QStringView text) {
     if (!keepRest_) return;
     if (!heldDescription_.isEmpty()) digestEntry(std::exchange(heldDescription_, QString()));
-    digestEntry(text());
+    digestEntry(text);
   }
 
-  void digestEntry(const QString &entry) {
+  void digestEntry(QStringView entry) {
     digest_.addData(QByteArrayView(reinterpret_cast<const char *>(entry.utf16()), entry.size() * 2));
     // A separator no text holds: XML has no character zero.
     digest_.addData(QByteArrayView("\0\0", 2));
@@ -102,10 +110,14 @@ class PacketTextReader {
   // text, which a rewritten mark would lose.
   void aside() {
     if (isMark(parentRole())) content_.plainMarks = false;
-    keep([&] {
-      if (xml_.tokenType() == QXmlStreamReader::Comment) return QStringLiteral("<!--%1-->").arg(xml_.text());
-      return QStringLiteral("<?%1 %2?>").arg(xml_.processingInstructionTarget(), xml_.processingInstructionData());
-    });
+    if (!keepRest_) return;
+    const bool comment = xml_.tokenType() == QXmlStreamReader::Comment;
+    entry_.clear();
+    entry_ += comment ? QStringView(u"<!--") : QStringView(u"<?");
+    entry_ += comment ? xml_.text() : xml_.processingInstructionTarget();
+    entry_ += u' ';
+    entry_ += xml_.processingInstructionData();
+    keep(entry_);
   }
 
   PacketRole roleOf(PacketRole parent) {
@@ -129,8 +141,12 @@ class PacketTextReader {
     if (isMark(role)) {
       markText_.clear();
       // An edit that drops qualifiers shows here too.
-      if (!xml_.attributes().isEmpty())
-        keep([&] { return QStringLiteral("<mark") + attributesText(xml_.attributes()) + QLatin1Char('>'); });
+      if (keepRest_ && !xml_.attributes().isEmpty()) {
+        entry_.clear();
+        entry_ += u"<mark";
+        appendAttributes(entry_, xml_.attributes());
+        keep(entry_);
+      }
       return;
     }
     QXmlStreamAttributes kept;
@@ -142,12 +158,14 @@ class PacketTextReader {
         kept.append(attribute);
     }
     if (!keepRest_) return;
-    const QString element =
-        QLatin1Char('<') + expandedName(xml_.namespaceUri(), xml_.name()) + attributesText(kept) + QLatin1Char('>');
+    entry_.clear();
+    entry_ += u'<';
+    appendExpandedName(entry_, xml_.namespaceUri(), xml_.name());
+    appendAttributes(entry_, kept);
     if (role == PacketRole::description && holdsNothing(kept))
-      heldDescription_ = element;
+      heldDescription_ = entry_;
     else
-      keep([&] { return element; });
+      keep(entry_);
   }
 
   // A description with no attribute but an empty rdf:about holds no
@@ -157,12 +175,6 @@ class PacketTextReader {
                                     attributes.first().name() == u"about" && attributes.first().value().isEmpty());
   }
 
-  static QString attributesText(const QXmlStreamAttributes &attributes) {
-    QString text;
-    for (const QXmlStreamAttribute &attribute : attributes) text += attributeText(attribute);
-    return text;
-  }
-
   void end() {
     const PacketRole role = open_.takeLast();
     if (isMark(role))
@@ -170,7 +182,7 @@ class PacketTextReader {
     else if (role == PacketRole::description && !heldDescription_.isEmpty())
       heldDescription_.clear();
     else
-      keep([] { return QStringLiteral("</>"); });
+      keep(u"</>");
   }
 
   // Text beside the properties of a description, or beside the descriptions,
@@ -182,7 +194,7 @@ class PacketTextReader {
     if (isMark(parent))
       markText_ += xml_.text();
     else
-      keep([&] { return xml_.text().toString(); });
+      keep(xml_.text());
     return true;
   }
 
@@ -196,6 +208,8 @@ class PacketTextReader {
   PacketContent content_;
   QList<PacketRole> open_;
   QString markText_;
+  // The entry being made, its room kept from one to the next.
+  QString entry_;
   // The start of a description that holds nothing yet, kept back until
   // something inside it is.
   QString heldDescription_;

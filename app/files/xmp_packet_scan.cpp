@@ -117,6 +117,9 @@ class Walker {
     int namespaces = 0;
     for (const Attribute &attribute : tag->attributes) namespaces += attribute.declaresNamespace() ? 1 : 0;
     if (namespacesInScope_ + namespaces > mostNamespacesInScope) return -1;
+    const qint64 count = tag->attributes.size();
+    attributeComparisons_ += count * (count - 1) / 2;
+    if (attributeComparisons_ > mostAttributeComparisons) return -1;
     if (visitor_ && !visitor_->startElement(*tag)) return -1;
     open_.append({tag->name, namespaces});
     namespacesInScope_ += namespaces;
@@ -133,6 +136,7 @@ class Walker {
   MarkupVisitor *const visitor_;
   QList<OpenElement> open_;
   int namespacesInScope_ = 0;
+  qint64 attributeComparisons_ = 0;
 };
 
 }  // namespace

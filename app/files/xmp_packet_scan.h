@@ -16,10 +16,14 @@ namespace vornel::bridge::xmp {
 // Far above what photo software writes (a history of masks nests a dozen
 // levels deep; one description may hold a few hundred settings), and low
 // enough that a packet of any shape within them reads in a small multiple
-// of the time of a flat one of its size.
+// of the time of a flat one of its size. The XML reader compares each
+// attribute of an element with every other one: the comparisons a whole
+// packet asks for are bounded too (one element of a thousand attributes asks
+// for half a million).
 inline constexpr int deepestElement = 64;
 inline constexpr int mostAttributesPerElement = 1024;
 inline constexpr int mostNamespacesInScope = 256;
+inline constexpr qint64 mostAttributeComparisons = 16 * 1024 * 1024;
 
 // [start, end) in the packet text.
 struct Span {

@@ -25,11 +25,11 @@ QByteArray nested(int levels) {
   return scanHead + inner + scanTail;
 }
 
-// One element inside the description with `count` attributes.
-QByteArray attributes(int count) {
+// `elements` elements inside the description with `count` attributes each.
+QByteArray attributes(int count, int elements = 1) {
   QByteArray element = "<xmp:Thing";
   for (int i = 0; i < count; ++i) element += " xmp:a" + QByteArray::number(i) + "=\"v\"";
-  return scanHead + element + "/>" + scanTail;
+  return scanHead + element.append("/>").repeated(elements) + scanTail;
 }
 
 // One element inside the description declaring `count` namespaces.
@@ -42,6 +42,11 @@ QByteArray namespaces(int count) {
 // At each bound a packet reads; one past it reads as unreadable, whatever
 // it holds, before the XML reader sees it.
 TEST(XmpPacketScan, APacketPastABoundOnItsShapeIsNotRead) {
+  // The elements of the most attributes whose comparisons, with the few of
+  // the head's description, stay within the bound.
+  const qint64 perElement = qint64(mostAttributesPerElement) * (mostAttributesPerElement - 1) / 2;
+  const int comparingElements = int(mostAttributeComparisons / perElement);
+  ASSERT_LE(comparingElements * perElement + 3, mostAttributeComparisons);
   struct Case {
     const char *name;
     QByteArray packet;
@@ -52,6 +57,8 @@ TEST(XmpPacketScan, APacketPastABoundOnItsShapeIsNotRead) {
       {"one level deeper", nested(deepestElement - headDepth + 1), false},
       {"as many attributes as may be", attributes(mostAttributesPerElement), true},
       {"one attribute more", attributes(mostAttributesPerElement + 1), false},
+      {"as many comparisons of attributes as may be", attributes(mostAttributesPerElement, comparingElements), true},
+      {"one element more of as many attributes", attributes(mostAttributesPerElement, comparingElements + 1), false},
       {"as many namespaces as may be", namespaces(mostNamespacesInScope - headNamespaces), true},
       {"one namespace more", namespaces(mostNamespacesInScope - headNamespaces + 1), false},
   };
