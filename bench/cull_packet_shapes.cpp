@@ -58,7 +58,9 @@ QByteArray packetOf(const std::function<QByteArray(int)> &piece) {
 }
 
 QByteArray flat() {
-  return packetOf([](int i) { return "<dc:p" + QByteArray::number(i % 1000) + ">value</dc:p" + QByteArray::number(i % 1000) + ">"; });
+  return packetOf([](int i) {
+    return "<dc:p" + QByteArray::number(i % 1000) + ">value</dc:p" + QByteArray::number(i % 1000) + ">";
+  });
 }
 
 // Chains as deep as may be below the description, a prefix per level.
@@ -172,9 +174,7 @@ void BM_Wide(benchmark::State &state) { runShape(state, wide(), Step(state.range
 void BM_Descriptions(benchmark::State &state) { runShape(state, descriptions(), Step(state.range(0)), true); }
 void BM_PastDepth(benchmark::State &state) { runShape(state, pastDepth(), Step(state.range(0)), false); }
 void BM_PastAttributes(benchmark::State &state) { runShape(state, pastAttributes(), Step(state.range(0)), false); }
-void BM_PastComparisons(benchmark::State &state) {
-  runShape(state, pastComparisons(), Step(state.range(0)), false);
-}
+void BM_PastComparisons(benchmark::State &state) { runShape(state, pastComparisons(), Step(state.range(0)), false); }
 
 // 0: read; 1: check for a write.
 BENCHMARK(BM_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

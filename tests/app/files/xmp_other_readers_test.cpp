@@ -151,8 +151,8 @@ TEST(XmpOtherReaders, WhatCannotBeWrittenDoesNotRead) {
       {"text beside the rating", description("loose<xmp:Rating>3</xmp:Rating>")},
       {"text beside the descriptions",
        wrapped("  loose <rdf:Description rdf:about=\"\" xmlns:xmp=\"" + basicUri + "\" xmp:Rating=\"3\"/>\n")},
-      {"another encoding declared", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" +
-                                        description("<xmp:Rating>3</xmp:Rating>")},
+      {"another encoding declared",
+       "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + description("<xmp:Rating>3</xmp:Rating>")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
