@@ -6,7 +6,7 @@
 #include "files/xmp_packet_edit.h"
 #include "files/xmp_sidecar_writer.h"
 
-#include "jpeg_fixture.h"
+#include "metadata_rich_photos.h"
 #include "test_files.h"
 #include "xmp_fixture.h"
 
@@ -47,19 +47,29 @@ TEST(XmpWriteKeeps, APacketWithoutPropertiesKeepsWhatStandsOutsideItsDescription
           "</rdf:RDF>" +
           packetTail,
   };
-  const QByteArray jpeg = test::makeGradientJpeg(16, 16);
-  for (const QByteArray &packet : cases) {
-    SCOPED_TRACE(packet.toStdString());
-    const PhotoCullState marks(3, CullFlag::pick);
-    const MarkBytes written = xmp::withEmbeddedMarks(test::jpegWithXmpSegment(jpeg, packet), marks);
-    ASSERT_TRUE(std::holds_alternative<QByteArray>(written));
-    const MarkBytes held = xmp::embeddedPacket(std::get<QByteArray>(written));
-    ASSERT_TRUE(std::holds_alternative<QByteArray>(held));
-    const QByteArray after = std::get<QByteArray>(held);
-    EXPECT_TRUE(after.contains("<q:keep xmlns:q=\"urn:q\">precious</q:keep>")) << after.toStdString();
-    EXPECT_TRUE(after.contains("x:xmptk=\"Keeper 1.0\"")) << after.toStdString();
-    EXPECT_EQ(after.size(), packet.size());
-    EXPECT_EQ(xmp::packetMarks(after), marks);
+  struct Format {
+    const char *name;
+    QByteArray (*photo)(const QByteArray &packet);
+  };
+  const Format formats[] = {
+      {"JPEG", test::jpegWithRichMetadata},
+      {"PNG", [](const QByteArray &packet) { return test::pngWithRichMetadata(packet, test::PngXmp::iTXt); }},
+      {"WebP", [](const QByteArray &packet) { return test::webpWithRichMetadata(packet); }},
+  };
+  for (const Format &format : formats) {
+    for (const QByteArray &packet : cases) {
+      SCOPED_TRACE(format.name + (" " + packet.toStdString()));
+      const PhotoCullState marks(3, CullFlag::pick);
+      const MarkBytes written = xmp::withEmbeddedMarks(format.photo(packet), marks);
+      ASSERT_TRUE(std::holds_alternative<QByteArray>(written));
+      const MarkBytes held = xmp::embeddedPacket(std::get<QByteArray>(written));
+      ASSERT_TRUE(std::holds_alternative<QByteArray>(held));
+      const QByteArray after = std::get<QByteArray>(held);
+      EXPECT_TRUE(after.contains("<q:keep xmlns:q=\"urn:q\">precious</q:keep>")) << after.toStdString();
+      EXPECT_TRUE(after.contains("x:xmptk=\"Keeper 1.0\"")) << after.toStdString();
+      EXPECT_EQ(after.size(), packet.size());
+      EXPECT_EQ(xmp::packetMarks(after), marks);
+    }
   }
 }
 
