@@ -13,6 +13,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -31,15 +32,12 @@ constexpr qint64 photoHeadBytes = 1024 * 1024;
 
 // The packet's marks read once, judged as the writer will judge them: a
 // packet whose marks cannot all be rewritten (a mark given twice or with
-// qualifiers, no description to put one in) is refused, so that what shows
-// can always be written back. With `replaceable`, a packet that holds
-// nothing but its wrappers is taken as unmarked: a new one takes its place.
-std::optional<PacketContent> judgedContent(const QByteArray &packet, bool keepRest, bool replaceable) {
+// qualifiers, no place or prefix for one) is refused, so that what shows
+// can always be written back.
+std::optional<PacketContent> judgedContent(const QByteArray &packet, bool keepRest) {
   if (packet.size() > largestReadPacket) return std::nullopt;
   auto content = keepRest ? readPacketText(packet) : readPacketMarks(packet);
-  if (!content) return std::nullopt;
-  if (replaceable && !content->holdsMetadata) return content;
-  if (!content->plainMarks || !basicPropertiesEditable(packet, markNames)) return std::nullopt;
+  if (!content || !content->plainMarks || !basicPropertiesEditable(packet, markNames)) return std::nullopt;
   return content;
 }
 
@@ -70,21 +68,18 @@ QByteArray newPacket(const PhotoCullState &cull) {
 }
 
 // The file's packet with the marks set, at its old length where its padding
-// allows. A packet without properties has nothing to keep; one that cannot
-// be read stays as it is: writing a new packet in its place would lose
-// whatever it held.
+// allows. A packet is never replaced by a new one while it holds anything,
+// even outside its descriptions: one that cannot be edited stays as it is.
 MarkBytes markedPacket(const QByteArray &packet, const PhotoCullState &cull) {
   if (packet.trimmed().isEmpty()) return newPacket(cull);
-  const auto content = judgedContent(packet, false, true);
-  if (content && !content->holdsMetadata) return withPaddingFor(newPacket(cull), packet.size());
-  const auto edited = content ? packetWithMarks(packet, cull) : std::nullopt;
+  const auto edited = packetWithMarks(packet, cull);
   if (!edited) return MarkWriteFailure::unreadableMetadata;
   return withPaddingFor(*edited, packet.size());
 }
 
 std::optional<PhotoCullState> embeddedPacketMarks(const QByteArray &packet) {
   if (packet.trimmed().isEmpty()) return PhotoCullState();
-  const auto content = judgedContent(packet, false, true);
+  const auto content = judgedContent(packet, false);
   if (!content) return std::nullopt;
   return content->cull();
 }
@@ -111,7 +106,8 @@ std::optional<PhotoCullState> cullStateRead(const Source &...source) {
 // image data). Nothing when the file cannot be read; unsupportedFormat for a
 // file of another format.
 std::optional<MarkBytes> ownPacketOf(QFile &file) {
-  QByteArray bytes = file.read(photoHeadBytes);
+  // No more than the file holds: a read asks for all it may take at once.
+  QByteArray bytes = file.read(std::min(file.size(), photoHeadBytes));
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   MarkBytes packet = embeddedPacket(bytes);
   const auto *failure = std::get_if<MarkWriteFailure>(&packet);
@@ -160,7 +156,7 @@ MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &
 }
 
 std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const PhotoCullState &cull) {
-  const auto before = judgedContent(packet, true, false);
+  const auto before = judgedContent(packet, true);
   if (!before) return std::nullopt;
   // Only what changes is written: a flag leaves the rating as the file
   // holds it ("2.0", "-1"), and a rating the label.
@@ -178,7 +174,7 @@ std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const PhotoC
 }
 
 std::optional<PhotoCullState> packetMarks(const QByteArray &packet) {
-  const auto content = judgedContent(packet, false, false);
+  const auto content = judgedContent(packet, false);
   if (!content) return std::nullopt;
   return content->cull();
 }

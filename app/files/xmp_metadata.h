@@ -30,7 +30,7 @@ std::optional<library::PhotoCullState> tryReadEmbedded(const QString &photoPath)
 // packet with the marks would not fit. The result reads back as `cull`.
 MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const library::PhotoCullState &cull);
 
-// An existing XMP packet with the marks set as double-quoted attributes and
+// An existing XMP packet with the marks set in place (xmp_packet_edit.h) and
 // every other byte as it was; nothing when packetMarks refuses the packet,
 // or when the edit would change anything but the marks. Only a mark that
 // changes is written: a flag leaves the rating property as the packet holds
@@ -42,7 +42,8 @@ std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const librar
 // any form and under any prefix the XMP allows, over one description or
 // several, read in one pass. Nothing when `packetWithMarks` would refuse
 // the packet (it is larger than largestReadPacket, not plain well-formed
-// XML, or its marks cannot be edited in place): one judgement serves
+// UTF-8 XML within the bounds of xmp_packet_scan.h, or its marks cannot be
+// edited in place): one judgement serves
 // reading and writing, so that marks shown can be written back, and a packet
 // the writer refuses shows as unreadable rather than unmarked.
 std::optional<library::PhotoCullState> packetMarks(const QByteArray &packet);

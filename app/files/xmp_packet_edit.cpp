@@ -1,9 +1,13 @@
 #include "files/xmp_packet_edit.h"
 
+#include "files/xmp_packet_scan.h"
+
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace vornel::bridge::xmp {
 
@@ -13,129 +17,113 @@ const QByteArray rdfNamespace = QByteArrayLiteral("http://www.w3.org/1999/02/22-
 const QByteArray basicNamespace = QByteArrayLiteral("http://ns.adobe.com/xap/1.0/");
 const QByteArray basicPrefix = QByteArrayLiteral("xmp");
 
-// [start, end) in the packet text.
-struct Span {
-  qsizetype start = 0;
-  qsizetype end = 0;
-};
-
-struct Attribute {
-  QByteArray name;
-  Span whole;  // the name through the closing quote
-  Span value;  // between the quotes
-  char quote = '"';
-};
-
-struct StartTag {
-  QByteArray name;
-  QList<Attribute> attributes;
-  Span whole;
-  qsizetype attributesEnd = 0;  // just after the last attribute, or the name
-  bool selfClosing = false;
-};
-
-// Prefix to namespace name; the empty prefix is the default namespace.
-using Namespaces = QHash<QByteArray, QByteArray>;
-
 struct Description {
   StartTag tag;
-  Namespaces scope;  // with its own declarations
+  // A prefix bound to the basic namespace where the description stands:
+  // `xmp` when it is one, else the one bound last.
+  std::optional<QByteArray> basicPrefixInScope;
 };
 
 // One place where a wanted property stands.
 struct Occurrence {
   int property = 0;  // which of the wanted names
   int description = 0;
-  Span removable;        // the property with the whitespace before it
-  bool inPlace = false;  // already `xmp:Name="…"`: only its value needs to change
+  bool element = false;  // a property element, else an attribute of the description
+  // An attribute's value between its quotes; an element's content, or for an
+  // empty element written as one tag, the tag from the end of its name.
   Span value;
+  char quote = '"';
+  QByteArrayView elementName;
+  bool selfClosing = false;
+  // An element with elements inside: a structure, which a text would lose.
+  bool structured = false;
 };
 
-// The top-level descriptions of a packet and where the property stands.
+// The top-level descriptions of a packet, where the properties stand, and
+// the prefixes the packet binds.
 struct Layout {
   QList<Description> descriptions;
   QList<Occurrence> occurrences;
+  // Bound to the basic namespace anywhere, in the order they are first met.
+  QList<QByteArray> basicPrefixes;
+  // Bound to another namespace anywhere.
+  QSet<QByteArray> otherPrefixes;
+  // The default namespace is the basic one somewhere.
+  bool basicAsDefault = false;
+  // Just inside the first rdf:RDF that can take a new description.
+  std::optional<qsizetype> rdfContent;
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-qsizetype skipSpace(const QByteArray &text, qsizetype at) {
-  while (at < text.size() && isSpace(text[at])) ++at;
-  return at;
-}
-
-qsizetype spaceBefore(const QByteArray &text, qsizetype at) {
-  while (at > 0 && isSpace(text[at - 1])) --at;
-  return at;
-}
-
-qsizetype nameEnd(const QByteArray &text, qsizetype at) {
-  while (at < text.size() && !isSpace(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') ++at;
-  return at;
-}
-
-std::optional<StartTag> readStartTag(const QByteArray &text, qsizetype at) {
-  StartTag tag;
-  tag.whole.start = at;
-  qsizetype i = nameEnd(text, at + 1);
-  tag.name = text.sliced(at + 1, i - at - 1);
-  if (tag.name.isEmpty()) return std::nullopt;
-  tag.attributesEnd = i;
-  for (;;) {
-    const qsizetype gap = i;
-    i = skipSpace(text, i);
-    if (i >= text.size()) return std::nullopt;
-    if (text[i] == '>' || text[i] == '/') {
-      tag.selfClosing = text[i] == '/';
-      if (tag.selfClosing && (i + 1 >= text.size() || text[i + 1] != '>')) return std::nullopt;
-      tag.whole.end = i + (tag.selfClosing ? 2 : 1);
-      return tag;
+// The namespaces in scope as the markup is walked: one table changed on the
+// way in and undone on the way out, so that the cost of an element is that
+// of its own declarations however deep it stands.
+class NamespaceScope {
+ public:
+  void enter(const QByteArray &text, const StartTag &tag) {
+    marks_.append(undo_.size());
+    for (const Attribute &attribute : tag.attributes) {
+      if (!attribute.declaresNamespace()) continue;
+      const QByteArray prefix = attribute.declaredPrefix().toByteArray();
+      const auto previous = bound_.constFind(prefix);
+      undo_.append({prefix, previous == bound_.cend() ? std::nullopt : std::optional(*previous)});
+      bind(prefix, text.sliced(attribute.value.start, attribute.value.end - attribute.value.start));
     }
-    if (i == gap) return std::nullopt;  // attributes are separated by white space
-    Attribute attribute;
-    attribute.whole.start = i;
-    i = nameEnd(text, i);
-    attribute.name = text.sliced(attribute.whole.start, i - attribute.whole.start);
-    i = skipSpace(text, i);
-    if (attribute.name.isEmpty() || i >= text.size() || text[i] != '=') return std::nullopt;
-    i = skipSpace(text, i + 1);
-    if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return std::nullopt;
-    attribute.quote = text[i];
-    attribute.value.start = i + 1;
-    const qsizetype close = text.indexOf(attribute.quote, attribute.value.start);
-    if (close < 0) return std::nullopt;
-    attribute.value.end = close;
-    attribute.whole.end = close + 1;
-    i = close + 1;
-    tag.attributesEnd = i;
-    tag.attributes.append(std::move(attribute));
   }
-}
+
+  void leave() {
+    const qsizetype mark = marks_.takeLast();
+    while (undo_.size() > mark) {
+      const Undo undo = undo_.takeLast();
+      if (undo.previous)
+        bind(undo.prefix, *undo.previous);
+      else
+        unbind(undo.prefix);
+    }
+  }
+
+  QByteArray uri(QByteArrayView prefix) const { return bound_.value(prefix.toByteArray()); }
+
+  std::optional<QByteArray> basicPrefix() const {
+    if (bound_.value(xmp::basicPrefix) == basicNamespace) return xmp::basicPrefix;
+    if (basicBound_.isEmpty()) return std::nullopt;
+    return basicBound_.last();
+  }
+
+ private:
+  struct Undo {
+    QByteArray prefix;
+    std::optional<QByteArray> previous;
+  };
+
+  void bind(const QByteArray &prefix, const QByteArray &uri) {
+    unbind(prefix);
+    bound_.insert(prefix, uri);
+    if (uri == basicNamespace && !prefix.isEmpty()) basicBound_.append(prefix);
+  }
+
+  void unbind(const QByteArray &prefix) {
+    if (bound_.take(prefix) == basicNamespace) basicBound_.removeOne(prefix);
+  }
+
+  QHash<QByteArray, QByteArray> bound_;
+  QList<QByteArray> basicBound_;
+  QList<Undo> undo_;
+  QList<qsizetype> marks_;
+};
 
 struct ExpandedName {
   QByteArray space;
-  QByteArray local;
+  QByteArrayView local;
   bool operator==(const ExpandedName &) const = default;
 };
 
 // Attributes without a prefix belong to no namespace; elements without one
 // to the default namespace.
-ExpandedName expand(const QByteArray &qualified, const Namespaces &scope, bool isAttribute) {
+ExpandedName expand(QByteArrayView qualified, const NamespaceScope &scope, bool isAttribute) {
   const qsizetype colon = qualified.indexOf(':');
-  if (colon < 0) return {isAttribute ? QByteArray() : scope.value(QByteArray()), qualified};
-  return {scope.value(qualified.first(colon)), qualified.sliced(colon + 1)};
+  if (colon < 0) return {isAttribute ? QByteArray() : scope.uri({}), qualified};
+  return {scope.uri(qualified.first(colon)), qualified.sliced(colon + 1)};
 }
-
-enum class Role { other, rdfRoot, description, property };
-
-struct OpenElement {
-  QByteArray name;
-  Namespaces scope;
-  qsizetype start = 0;
-  Role role = Role::other;
-  int description = -1;
-  int property = -1;
-};
 
 // The wanted name the expanded name is, if any.
 int wantedIndex(const QList<QByteArrayView> &localNames, const ExpandedName &name) {
@@ -145,109 +133,129 @@ int wantedIndex(const QList<QByteArrayView> &localNames, const ExpandedName &nam
   return -1;
 }
 
-// Follows the packet's elements far enough to find its top-level
-// descriptions and the properties `localNames` of the basic namespace on
-// them, as attributes or property elements, in one pass. Nothing when the
-// text is not well-formed as far as this reading can tell.
-std::optional<Layout> layoutOf(const QByteArray &text, const QList<QByteArrayView> &localNames) {
-  Layout layout;
-  QList<OpenElement> open;
-  qsizetype at = 0;
-  while ((at = text.indexOf('<', at)) >= 0) {
-    const QByteArrayView rest = QByteArrayView(text).sliced(at);
-    const auto skipPast = [&](QByteArrayView terminator, qsizetype from) {
-      const qsizetype end = text.indexOf(terminator, at + from);
-      return end < 0 ? end : end + terminator.size();
-    };
-    if (rest.startsWith("<!--")) {
-      at = skipPast("-->", 4);
-    } else if (rest.startsWith("<?")) {
-      at = skipPast("?>", 2);
-    } else if (rest.startsWith("<![CDATA[")) {
-      at = skipPast("]]>", 9);
-    } else if (rest.startsWith("<!")) {
-      // A document type, whose declarations would change what the names
-      // and values that follow read as.
-      return std::nullopt;
-    } else if (rest.startsWith("</")) {
-      const qsizetype close = text.indexOf('>', at);
-      if (close < 0 || open.isEmpty() || text.sliced(at + 2, close - at - 2).trimmed() != open.last().name)
-        return std::nullopt;
-      const OpenElement closed = open.takeLast();
-      if (closed.role == Role::property)
-        layout.occurrences.append(
-            {closed.property, closed.description, {spaceBefore(text, closed.start), close + 1}, false, {}});
-      at = close + 1;
-    } else {
-      auto tag = readStartTag(text, at);
-      if (!tag) return std::nullopt;
-      OpenElement element{tag->name, open.isEmpty() ? Namespaces() : open.last().scope, at};
-      for (const Attribute &attribute : tag->attributes) {
-        const QByteArray value = text.sliced(attribute.value.start, attribute.value.end - attribute.value.start);
-        // A reference in a namespace name reads as the character it stands
-        // for to an XML reader, and otherwise to the XMP toolkit: compared as
-        // text here, a property of the basic namespace under another prefix
-        // could pass unseen and end up in the packet twice.
-        if ((attribute.name == "xmlns" || attribute.name.startsWith("xmlns:")) && value.contains('&'))
-          return std::nullopt;
-        if (attribute.name == "xmlns")
-          element.scope.insert(QByteArray(), value);
-        else if (attribute.name.startsWith("xmlns:"))
-          element.scope.insert(attribute.name.sliced(6), value);
-      }
-      const Role parent = open.isEmpty() ? Role::other : open.last().role;
-      const ExpandedName name = expand(tag->name, element.scope, false);
-      if (name == ExpandedName{rdfNamespace, "RDF"}) {
-        element.role = Role::rdfRoot;
-      } else if (parent == Role::rdfRoot && name == ExpandedName{rdfNamespace, "Description"}) {
-        element.role = Role::description;
-        element.description = int(layout.descriptions.size());
-        for (const Attribute &attribute : tag->attributes) {
-          const ExpandedName expanded = expand(attribute.name, element.scope, true);
-          const int property = wantedIndex(localNames, expanded);
-          if (property < 0) continue;
-          const bool inPlace = attribute.name == basicPrefix + ':' + expanded.local && attribute.quote == '"' &&
-                               element.scope.value(basicPrefix) == basicNamespace;
-          layout.occurrences.append({property,
-                                     element.description,
-                                     {spaceBefore(text, attribute.whole.start), attribute.whole.end},
-                                     inPlace,
-                                     attribute.value});
-        }
-        layout.descriptions.append({*tag, element.scope});
-      } else if (parent == Role::description && wantedIndex(localNames, name) >= 0) {
-        element.role = Role::property;
-        element.property = wantedIndex(localNames, name);
-        element.description = open.last().description;
-      }
-      if (tag->selfClosing) {
-        if (element.role == Role::property)
-          layout.occurrences.append(
-              {element.property, element.description, {spaceBefore(text, at), tag->whole.end}, false, {}});
-      } else {
-        open.append(std::move(element));
-      }
-      at = tag->whole.end;
-    }
-    if (at < 0) return std::nullopt;
+enum class Role { other, rdfRoot, description, property };
+
+// Follows the packet's elements to find its top-level descriptions and the
+// properties `localNames` of the basic namespace on them, as attributes or
+// property elements, in one pass.
+class LayoutReader : public MarkupVisitor {
+ public:
+  LayoutReader(const QByteArray &text, const QList<QByteArrayView> &localNames)
+      : text_(text), localNames_(localNames) {}
+
+  std::optional<Layout> read() {
+    if (!walkMarkup(text_, this)) return std::nullopt;
+    return layout_;
   }
-  if (!open.isEmpty()) return std::nullopt;
-  return layout;
+
+ private:
+  struct OpenElement {
+    Role role = Role::other;
+    int description = -1;
+    qsizetype occurrence = -1;
+  };
+
+  bool startElement(const StartTag &tag) override {
+    if (!noteDeclarations(tag)) return false;
+    scope_.enter(text_, tag);
+    const OpenElement parent = open_.isEmpty() ? OpenElement() : open_.last();
+    if (parent.role == Role::property) layout_.occurrences[parent.occurrence].structured = true;
+    const ExpandedName name = expand(tag.name, scope_, false);
+    OpenElement element;
+    if (name == ExpandedName{rdfNamespace, "RDF"}) {
+      element.role = Role::rdfRoot;
+      if (!layout_.rdfContent && !tag.selfClosing) layout_.rdfContent = tag.whole.end;
+    } else if (parent.role == Role::rdfRoot && name == ExpandedName{rdfNamespace, "Description"}) {
+      element.role = Role::description;
+      element.description = int(layout_.descriptions.size());
+      layout_.descriptions.append({tag, scope_.basicPrefix()});
+      noteAttributes(tag, element.description);
+    } else if (parent.role == Role::description && wantedIndex(localNames_, name) >= 0) {
+      element.role = Role::property;
+      element.occurrence = layout_.occurrences.size();
+      Occurrence occurrence{wantedIndex(localNames_, name), parent.description, true};
+      occurrence.elementName = tag.name;
+      occurrence.selfClosing = tag.selfClosing;
+      occurrence.value = tag.selfClosing ? Span{tag.attributesEnd, tag.whole.end} : Span{tag.whole.end, 0};
+      layout_.occurrences.append(occurrence);
+    }
+    open_.append(element);
+    return true;
+  }
+
+  void endElement(Span endTag) override {
+    const OpenElement closed = open_.takeLast();
+    if (closed.role == Role::property && !layout_.occurrences[closed.occurrence].selfClosing)
+      layout_.occurrences[closed.occurrence].value.end = endTag.start;
+    scope_.leave();
+  }
+
+  // Every prefix the packet binds, and to what. A reference in a namespace
+  // name reads as the character it stands for to an XML reader, and
+  // otherwise to the XMP toolkit: compared as text here, a property of the
+  // basic namespace under another prefix could pass unseen and end up in
+  // the packet twice.
+  bool noteDeclarations(const StartTag &tag) {
+    for (const Attribute &attribute : tag.attributes) {
+      if (!attribute.declaresNamespace()) continue;
+      const QByteArrayView uri =
+          QByteArrayView(text_).sliced(attribute.value.start, attribute.value.end - attribute.value.start);
+      if (uri.contains('&')) return false;
+      const QByteArray prefix = attribute.declaredPrefix().toByteArray();
+      if (uri != basicNamespace)
+        layout_.otherPrefixes.insert(prefix);
+      else if (prefix.isEmpty())
+        layout_.basicAsDefault = true;
+      else if (!layout_.basicPrefixes.contains(prefix))
+        layout_.basicPrefixes.append(prefix);
+    }
+    return true;
+  }
+
+  void noteAttributes(const StartTag &tag, int description) {
+    for (const Attribute &attribute : tag.attributes) {
+      const int property = wantedIndex(localNames_, expand(attribute.name, scope_, true));
+      if (property < 0) continue;
+      Occurrence occurrence{property, description, false, attribute.value, attribute.quote};
+      layout_.occurrences.append(occurrence);
+    }
+  }
+
+  const QByteArray &text_;
+  const QList<QByteArrayView> &localNames_;
+  Layout layout_;
+  NamespaceScope scope_;
+  QList<OpenElement> open_;
+};
+
+std::optional<Layout> layoutOf(const QByteArray &text, const QList<QByteArrayView> &localNames) {
+  return LayoutReader(text, localNames).read();
 }
 
-QByteArray escapedAttributeValue(const QString &value) {
+// The value as the text of an attribute in `quote`s, or of an element when
+// `quote` is 0.
+QByteArray escapedValue(const QString &value, char quote) {
   QByteArray escaped;
   for (const char c : value.toUtf8()) {
     if (c == '&')
       escaped += "&amp;";
     else if (c == '<')
       escaped += "&lt;";
-    else if (c == '"')
+    else if (c == '>' && quote == 0)
+      escaped += "&gt;";
+    else if (c == '"' && quote == '"')
       escaped += "&quot;";
+    else if (c == '\'' && quote == '\'')
+      escaped += "&apos;";
     else
       escaped += c;
   }
   return escaped;
+}
+
+qsizetype spaceBefore(const QByteArray &text, qsizetype at) {
+  while (at > 0 && QByteArrayView(" \t\r\n").contains(text[at - 1])) --at;
+  return at;
 }
 
 // New attributes follow the layout of the ones already there: on a line of
@@ -259,64 +267,102 @@ QByteArray attributeSeparator(const QByteArray &text, const StartTag &tag) {
   return gap.contains('\n') ? gap : QByteArray(" ");
 }
 
-bool declaresPrefix(const StartTag &tag, const QByteArray &prefix) {
-  for (const Attribute &attribute : tag.attributes)
-    if (attribute.name.startsWith("xmlns:") && attribute.name.sliced(6) == prefix) return true;
-  return false;
+// The prefix a new property takes where none is bound to the basic
+// namespace: the one the packet binds to it elsewhere, declared again,
+// else `xmp` where the packet binds none. A second prefix for the
+// namespace would make XMP readers refuse the packet, and a prefix the
+// packet binds to another namespace anywhere could change what other names
+// read as; nothing then.
+std::optional<QByteArray> declarablePrefix(const Layout &layout) {
+  if (!layout.basicPrefixes.isEmpty()) {
+    const QByteArray &prefix = layout.basicPrefixes.first();
+    if (layout.otherPrefixes.contains(prefix)) return std::nullopt;
+    return prefix;
+  }
+  if (layout.basicAsDefault || layout.otherPrefixes.contains(basicPrefix)) return std::nullopt;
+  return basicPrefix;
 }
 
-// The description a new basic property goes to: the first that declares the
-// namespace itself, else the first in whose scope it is, else the first.
+// Where the packet binds the basic namespace as the default namespace
+// alone, a new property is an element in it, as the ones it holds are: any
+// prefix would be a second name for the namespace.
+bool takesDefaultNamespaceElement(const Layout &layout) {
+  return layout.basicAsDefault && layout.basicPrefixes.isEmpty();
+}
+
+// The description a new property goes to: the first where a prefix is
+// bound to the basic namespace, else the first; -1 where there is none.
 int descriptionForNewProperty(const Layout &layout) {
   for (qsizetype i = 0; i < layout.descriptions.size(); ++i)
-    if (layout.descriptions[i].scope.value(basicPrefix) == basicNamespace &&
-        declaresPrefix(layout.descriptions[i].tag, basicPrefix))
-      return int(i);
-  for (qsizetype i = 0; i < layout.descriptions.size(); ++i)
-    if (layout.descriptions[i].scope.value(basicPrefix) == basicNamespace) return int(i);
-  return 0;
+    if (layout.descriptions[i].basicPrefixInScope) return int(i);
+  return layout.descriptions.isEmpty() ? -1 : 0;
 }
 
-// The prefix a new property of the basic namespace takes on the
-// description, and whether it needs declaring there: `xmp`, the form sidecar
-// readers look for, unless the description binds it to something else
-// itself (redeclaring it on the same element would not be XML); then another
-// prefix the description has in scope for the basic namespace, the first by
-// name. Nothing when there is none.
-struct NewPrefix {
-  QByteArray prefix;
-  bool declare = false;
-};
-std::optional<NewPrefix> prefixFor(const Description &description) {
-  if (description.scope.value(basicPrefix) == basicNamespace) return NewPrefix{basicPrefix, false};
-  if (!declaresPrefix(description.tag, basicPrefix)) return NewPrefix{basicPrefix, true};
-  std::optional<QByteArray> other;
-  for (auto it = description.scope.cbegin(); it != description.scope.cend(); ++it)
-    if (!it.key().isEmpty() && it.value() == basicNamespace && (!other || it.key() < *other)) other = it.key();
-  if (!other) return std::nullopt;
-  return NewPrefix{*other, false};
-}
-
-// The description the property goes to, once any other form of it is taken
-// out.
-int targetDescription(const Layout &layout, int property) {
-  for (const Occurrence &occurrence : layout.occurrences)
-    if (occurrence.property == property) return occurrence.description;
-  return descriptionForNewProperty(layout);
-}
-
-// Whether the property can be set: the packet has a description, holds the
-// property once at most, and a prefix can be found for it where it goes.
-// Taking a property out leaves the rest as it was, so this holds as well
-// after another property was set.
+// Whether the property can be set: the packet holds it once at most, as a
+// text, or has a place and a prefix for it. Setting one property leaves
+// what this asks of another as it was.
 bool placeable(const Layout &layout, int property) {
-  if (layout.descriptions.isEmpty()) return false;
-  const auto count = std::count_if(layout.occurrences.cbegin(), layout.occurrences.cend(),
-                                   [&](const Occurrence &occurrence) { return occurrence.property == property; });
-  if (count > 1) return false;
+  QList<const Occurrence *> found;
   for (const Occurrence &occurrence : layout.occurrences)
-    if (occurrence.property == property && occurrence.inPlace) return true;
-  return prefixFor(layout.descriptions[targetDescription(layout, property)]).has_value();
+    if (occurrence.property == property) found.append(&occurrence);
+  if (found.size() > 1) return false;
+  if (found.size() == 1) return !found.first()->structured;
+  const int target = descriptionForNewProperty(layout);
+  if (target < 0) return layout.rdfContent && declarablePrefix(layout);
+  return layout.descriptions[target].basicPrefixInScope || declarablePrefix(layout) ||
+         takesDefaultNamespaceElement(layout);
+}
+
+QByteArray changedInPlace(const QByteArray &text, const Occurrence &found, const QString &value) {
+  if (!found.element)
+    return QByteArray(text).replace(found.value.start, found.value.end - found.value.start,
+                                    escapedValue(value, found.quote));
+  QByteArray content = escapedValue(value, 0);
+  if (found.selfClosing) content = '>' + content + "</" + found.elementName.toByteArray() + '>';
+  return QByteArray(text).replace(found.value.start, found.value.end - found.value.start, content);
+}
+
+QByteArray withNewProperty(const QByteArray &text, const Layout &layout, QByteArrayView localName,
+                           const QString &value) {
+  const QByteArray valueText = escapedValue(value, '"');
+  const int target = descriptionForNewProperty(layout);
+  if (target < 0) {
+    const QByteArray prefix = *declarablePrefix(layout);
+    return QByteArray(text).insert(*layout.rdfContent, "<rdf:Description rdf:about=\"\" xmlns:" + prefix + "=\"" +
+                                                           basicNamespace + "\" " + prefix + ':' +
+                                                           localName.toByteArray() + "=\"" + valueText + "\"/>");
+  }
+  const Description &description = layout.descriptions[target];
+  if (!description.basicPrefixInScope && takesDefaultNamespaceElement(layout)) {
+    const QByteArray name = localName.toByteArray();
+    const QByteArray element =
+        '<' + name + " xmlns=\"" + basicNamespace + "\">" + escapedValue(value, 0) + "</" + name + '>';
+    const StartTag &tag = description.tag;
+    if (!tag.selfClosing) return QByteArray(text).insert(tag.whole.end, element);
+    return QByteArray(text).replace(tag.attributesEnd, tag.whole.end - tag.attributesEnd,
+                                    '>' + element + "</" + tag.name.toByteArray() + '>');
+  }
+  const QByteArray separator = attributeSeparator(text, description.tag);
+  QByteArray insertion;
+  QByteArray prefix;
+  if (description.basicPrefixInScope) {
+    prefix = *description.basicPrefixInScope;
+  } else {
+    prefix = *declarablePrefix(layout);
+    insertion += separator + "xmlns:" + prefix + "=\"" + basicNamespace + '"';
+  }
+  insertion += separator + prefix + ':' + localName.toByteArray() + "=\"" + valueText + '"';
+  return QByteArray(text).insert(description.tag.attributesEnd, insertion);
+}
+
+// The trailer counts only where nothing but white space follows it: the
+// same characters inside a value or a comment are text.
+qsizetype trailerOf(const QByteArray &packet) {
+  const qsizetype at = packet.lastIndexOf("<?xpacket end=");
+  if (at < 0) return -1;
+  const qsizetype end = packet.indexOf("?>", at);
+  if (end < 0 || !packet.sliced(end + 2).trimmed().isEmpty()) return -1;
+  return at;
 }
 
 }  // namespace
@@ -330,35 +376,16 @@ bool basicPropertiesEditable(const QByteArray &packet, const QList<QByteArrayVie
 }
 
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value) {
-  auto layout = layoutOf(packet, {localName});
+  const auto layout = layoutOf(packet, {localName});
   if (!layout || !placeable(*layout, 0)) return std::nullopt;
-  const QByteArray escaped = escapedAttributeValue(value);
-  QByteArray text = packet;
-
-  int target = descriptionForNewProperty(*layout);
-  if (!layout->occurrences.isEmpty()) {
-    const Occurrence found = layout->occurrences.first();
-    if (found.inPlace) return text.replace(found.value.start, found.value.end - found.value.start, escaped);
-    text.remove(found.removable.start, found.removable.end - found.removable.start);
-    target = found.description;
-    layout = layoutOf(text, {localName});
-    if (!layout || target >= layout->descriptions.size()) return std::nullopt;
-  }
-
-  const Description &description = layout->descriptions[target];
-  const auto prefix = prefixFor(description);
-  if (!prefix) return std::nullopt;
-  const QByteArray separator = attributeSeparator(text, description.tag);
-  QByteArray insertion;
-  if (prefix->declare) insertion += separator + "xmlns:" + basicPrefix + "=\"" + basicNamespace + '"';
-  insertion += separator + prefix->prefix + ':' + localName.toByteArray() + "=\"" + escaped + '"';
-  return text.insert(description.tag.attributesEnd, insertion);
+  if (!layout->occurrences.isEmpty()) return changedInPlace(packet, layout->occurrences.first(), value);
+  return withNewProperty(packet, *layout, localName, value);
 }
 
 QByteArray withPaddingFor(const QByteArray &packet, qsizetype size) {
   // Without its wrapper, a packet is padded at its end, after its root
   // element, where XML allows white space.
-  const qsizetype wrapperEnd = packet.lastIndexOf("<?xpacket end=");
+  const qsizetype wrapperEnd = trailerOf(packet);
   const qsizetype trailer = wrapperEnd < 0 ? packet.size() : wrapperEnd;
   const qsizetype paddingStart = spaceBefore(packet, trailer);
 

@@ -17,15 +17,18 @@
 namespace vornel::bridge::xmp {
 
 // The packet (UTF-8 text) with the property `localName` of the XMP basic
-// namespace set to `value`, held as the double-quoted attribute
-// `xmp:<localName>="…"` of a top-level rdf:Description, the form sidecar
-// readers look for (under another prefix the description has for the
-// namespace where it binds `xmp` to something else itself). An attribute already in that form changes only its value;
-// the property in any other form (another prefix, single quotes, a property
-// element) is taken out and written in that form in its own description.
-// Nothing when the text cannot be followed as XML, has a document type or a
-// character or entity reference in a namespace name, holds the property more
-// than once, or has no description to put it in.
+// namespace set to `value`. Where the packet holds the property, only its
+// text changes, in the form and under the prefix it has (an attribute of a
+// top-level rdf:Description, or a property element of one). Where it does
+// not, it becomes a double-quoted attribute of the first description in
+// whose scope a prefix is bound to the namespace, under that prefix; else of
+// the first description (or of a new one, where the packet has none), with
+// the prefix the packet binds to the namespace elsewhere declared again, or
+// `xmp` where it binds none: other programs' XMP readers refuse a packet
+// that binds one namespace under two prefixes. Nothing when the text cannot
+// be followed as XML (xmp_packet_scan.h), has a character or entity
+// reference in a namespace name, holds the property more than once or with
+// a structure in it, or has no place or prefix for it.
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value);
 
 // Whether withBasicProperty would set each of the properties, whatever their

@@ -37,24 +37,23 @@ struct PacketContent {
   // rdf:Description or as property elements in it; the last one wins.
   std::optional<QString> rating;
   std::optional<QString> label;
-  // Everything but the marks, in order: elements and attributes by namespace
-  // and name, text, comments and processing instructions. White space
-  // between elements and namespace declarations hold no metadata and are
-  // left out.
-  // Read only when asked for (readPacketText), to check an edit.
-  QStringList besideMarks;
-  // No mark has qualifiers or anything but text in it: a mark can be
-  // rewritten as a plain attribute without losing anything.
+  // A digest of everything but the marks, in order: elements and attributes
+  // by namespace and name, text, comments and processing instructions.
+  // White space between elements, namespace declarations and descriptions
+  // that hold nothing but the marks hold no metadata and are left out.
+  // Made only when asked for (readPacketText), to check an edit.
+  QByteArray besideMarks;
+  // No mark has qualifiers or anything but text in it: a mark's text can be
+  // rewritten without losing anything.
   bool plainMarks = true;
-  // Anything but the packet's wrappers and empty descriptions: a packet
-  // without is replaced whole by one of the marks alone.
-  bool holdsMetadata = false;
 
   library::PhotoCullState cull() const;
 };
 
-// Nothing when the text is not well-formed XML with namespaces, has a
-// document type, or holds no rdf:RDF element.
+// Nothing when the text is not UTF-8 (whatever its declaration says) or not
+// well-formed XML with namespaces, has a document type, text beside the
+// properties of a description, or no rdf:RDF element, or passes the bounds on
+// its shape (xmp_packet_scan.h), which are checked before it is read.
 std::optional<PacketContent> readPacketText(const QByteArray &packet);
 // The same without `besideMarks`, for reading the marks alone.
 std::optional<PacketContent> readPacketMarks(const QByteArray &packet);

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,26 +28,18 @@ using library::PhotoCullState;
 
 namespace {
 
-std::optional<QString> utf8Text(const QByteArray &bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8,
-                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
-}
-
-// The existing sidecar with the marks set and every other byte as it was,
-// reading back as the marks asked for. A file that is not UTF-8 text or not
-// XMP the toolkit can read may hold anything: it is left alone.
-std::optional<QByteArray> sidecarWithMarks(const QByteArray &existing, const PhotoCullState &cull) {
-  if (!utf8Text(existing)) return std::nullopt;
-  return xmp::packetWithMarks(existing, cull);
-}
-
-// What a sidecar holds, judged as the writer judges it.
-std::optional<PhotoCullState> sidecarMarks(const QByteArray &existing) {
-  if (!utf8Text(existing)) return std::nullopt;
-  return xmp::packetMarks(existing);
+// Whether the sidecar at `path` may be written as far as a symbolic link
+// goes: a path that names nothing takes a new file, never one made through a
+// link (a dangling one would make it wherever the link points, outside the
+// library's folders); a sidecar that is a link is written through it only
+// where it leads to a regular file the user may write.
+bool writableThroughLink(const QString &path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat link {};
+  if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+  struct stat target {};
+  return ::stat(name.constData(), &target) == 0 && S_ISREG(target.st_mode) &&
+         ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 // The sidecar's bytes; unreadableMetadata, without reading it, when it is
@@ -57,7 +48,9 @@ MarkBytes sidecarBytes(const QString &path) {
   QFile file;
   if (!openRegularFile(file, path)) return MarkWriteFailure::other;
   if (file.size() > xmp::largestReadPacket) return MarkWriteFailure::unreadableMetadata;
-  QByteArray bytes = file.read(xmp::largestReadPacket + 1);
+  // What the file holds and one byte more, to see it did not grow past the
+  // bound meanwhile: a read asks for all it may take at once.
+  QByteArray bytes = file.read(file.size() + 1);
   if (file.error() != QFileDevice::NoError) return MarkWriteFailure::other;
   if (bytes.size() > xmp::largestReadPacket) return MarkWriteFailure::unreadableMetadata;
   return bytes;
@@ -109,7 +102,7 @@ std::optional<PhotoCullState> XmpSidecarWriter::tryReadCullState(const LibraryPh
   }
   const MarkBytes bytes = sidecarBytes(photo.pairedSidecarURL->toLocalFile());
   if (!std::holds_alternative<QByteArray>(bytes)) return std::nullopt;
-  return sidecarMarks(std::get<QByteArray>(bytes));
+  return xmp::packetMarks(std::get<QByteArray>(bytes));
 }
 
 MarkWrite XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto &photo) {
@@ -122,11 +115,12 @@ MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const Libra
   const QString target =
       photo.pairedSidecarURL ? photo.pairedSidecarURL->toLocalFile() : sidecarPath(photo.url.toLocalFile());
   return serializedMarkWrite(target, [&]() -> MarkWrite {
+    if (!writableThroughLink(target)) return MarkWriteFailure::fileNotWritable;
     QByteArray bytes;
     if (QFileInfo::exists(target)) {
       const MarkBytes existing = sidecarBytes(target);
       if (const auto *failure = std::get_if<MarkWriteFailure>(&existing)) return *failure;
-      const auto marked = sidecarWithMarks(std::get<QByteArray>(existing), cull);
+      const auto marked = xmp::packetWithMarks(std::get<QByteArray>(existing), cull);
       if (!marked) return MarkWriteFailure::unreadableMetadata;
       // Already as asked: the file stays as it is, its time and all.
       if (*marked == std::get<QByteArray>(existing)) return {};

@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <mutex>
 
 namespace vornel::library {
@@ -45,6 +47,10 @@ std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
 struct Cache {
   std::mutex mutex;
   QHash<QString, CachedMarks> byPhoto;
+  // The files being read, by path: another thread that wants one waits for
+  // that read rather than reading the same bytes beside it.
+  QSet<QString> reading;
+  std::condition_variable readDone;
   // Counts the writes the cache was told of. A read that overlapped one may
   // hold the marks from before it, under a stamp the write kept: it is not
   // cached.
@@ -67,14 +73,23 @@ std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
   if (!file) return PhotoCullState();
   quint64 writesBefore = 0;
   {
-    const std::lock_guard lock(shared.mutex);
-    const auto found = shared.byPhoto.constFind(photo.id);
-    if (found != shared.byPhoto.cend() && found->file == *file) return found->state;
+    std::unique_lock lock(shared.mutex);
+    for (;;) {
+      const auto found = shared.byPhoto.constFind(photo.id);
+      if (found != shared.byPhoto.cend() && found->file == *file) return found->state;
+      if (!shared.reading.contains(file->path)) break;
+      shared.readDone.wait(lock);
+    }
+    shared.reading.insert(file->path);
     writesBefore = shared.writes;
   }
   const std::optional<PhotoCullState> state = bridge::XmpSidecarWriter::tryReadCullState(photo);
-  const std::lock_guard lock(shared.mutex);
-  if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {*file, state});
+  {
+    const std::lock_guard lock(shared.mutex);
+    shared.reading.remove(file->path);
+    if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {*file, state});
+  }
+  shared.readDone.notify_all();
   return state;
 }
 

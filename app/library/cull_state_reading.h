@@ -11,7 +11,8 @@ namespace vornel::library {
 // embedded metadata of any other), read from disk only when the file that
 // holds them changed in size or modification time since the last read of
 // this photo: after a rating write one file is read again, not the library.
-// Safe on several threads at once. Nothing when the photo's marks cannot be
+// Safe on several threads at once; a file is read by one of them at a time,
+// the others waiting for its marks rather than reading it again. Nothing when the photo's marks cannot be
 // read (its sidecar or its metadata is unreadable, or the writer would
 // refuse it).
 std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo);

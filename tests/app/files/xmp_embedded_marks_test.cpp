@@ -98,15 +98,21 @@ TEST_F(XmpEmbeddedMarksTest, RichPacketsKeepEveryPropertyAndOnlyTheMarksChange) 
   struct Case {
     const char *name;
     QByteArray packet;
-    QByteArray marks;  // as they stand in the packet after rating 4 and a pick
+    // As they stand in the packet after rating 4 and a pick: attributes of
+    // the description, property elements.
+    QByteArray marks;
+    QByteArray markElements;
   };
-  const QByteArray attributes = "xmp:Rating=\"4\"\n    xmp:Label=\"Pick\"";
   const Case cases[] = {
-      {"no marks yet", test::richXmpPacket(), attributes},
-      {"marks as attributes", test::richXmpPacket(R"(xmp:Rating="1" xmp:Label="Red")"),
-       R"(xmp:Rating="4" xmp:Label="Pick")"},
-      {"marks as property elements",
-       test::richXmpPacket({}, "   <xmp:Rating>2</xmp:Rating>\n   <xmp:Label>Rejected</xmp:Label>\n"), attributes},
+      {"no marks yet", test::richXmpPacket(), "xmp:Rating=\"4\"\n    xmp:Label=\"Pick\"", {}},
+      {"marks as attributes",
+       test::richXmpPacket(R"(xmp:Rating="1" xmp:Label="Red")"),
+       R"(xmp:Rating="4" xmp:Label="Pick")",
+       {}},
+      {"marks as property elements: their texts change",
+       test::richXmpPacket({}, "   <xmp:Rating>2</xmp:Rating>\n   <xmp:Label>Rejected</xmp:Label>\n"),
+       {},
+       "   <xmp:Rating>4</xmp:Rating>\n   <xmp:Label>Pick</xmp:Label>\n"},
   };
   const QByteArray jpeg = withForeignMetadata(test::makeGradientJpeg(64, 48), false);
   for (const Case &c : cases) {
@@ -117,18 +123,20 @@ TEST_F(XmpEmbeddedMarksTest, RichPacketsKeepEveryPropertyAndOnlyTheMarksChange) 
     const QByteArray picked = test::xmpPacketOf(readFile(photoPath()));
     test::expectSamePropertiesBesideMarks(c.packet, picked);
     // What the marks add comes out of the padding: the packet keeps its length.
-    const qsizetype growth = test::richXmpPacket(c.marks).size() - c.packet.size();
-    EXPECT_EQ(picked, test::richXmpPacket(c.marks, {}, 2000 - growth));
+    const qsizetype growth = test::richXmpPacket(c.marks, c.markElements).size() - c.packet.size();
+    EXPECT_EQ(picked, test::richXmpPacket(c.marks, c.markElements, 2000 - growth));
     EXPECT_EQ(XmpSidecarWriter::readCullState(photo()), PhotoCullState(4, CullFlag::pick));
     EXPECT_EQ(openStored()->exifData()["Exif.Image.Make"].toString(), "Vornel Test Camera");
     EXPECT_EQ(test::decodeJpegPixels(readFile(photoPath())), originalPixels);
 
-    // Once the marks are attributes, a change rewrites their values and not
-    // one other byte of the packet but its padding.
+    // A change rewrites the marks' values and not one other byte of the
+    // packet but its padding.
     ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), photo()));
     QByteArray expected = picked;
     expected.replace(R"(xmp:Rating="4")", R"(xmp:Rating="2")")
-        .replace(R"(xmp:Label="Pick")", R"(xmp:Label="Rejected")");
+        .replace(R"(xmp:Label="Pick")", R"(xmp:Label="Rejected")")
+        .replace("<xmp:Rating>4<", "<xmp:Rating>2<")
+        .replace("<xmp:Label>Pick<", "<xmp:Label>Rejected<");
     expected.remove(expected.indexOf("\n<?xpacket end") - 4, 4);
     EXPECT_EQ(test::xmpPacketOf(readFile(photoPath())), expected);
     EXPECT_EQ(folderEntries(), QStringList{"IMG_0042.JPG"});

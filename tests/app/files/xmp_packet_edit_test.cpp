@@ -52,19 +52,43 @@ TEST(XmpPacketEdit, SetsTheRatingAndLeavesEveryOtherByte) {
        "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/jpeg\"/>\n"
        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Other\" "
        "xmp:Rating=\"2\"/>\n"},
-      {"property element: becomes the attribute of its description",
+      {"property element: its text changes",
        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
        "   <xmp:CreatorTool>Other</xmp:CreatorTool>\n"
        "   <xmp:Rating>5</xmp:Rating>\n"
        "  </rdf:Description>\n",
-       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"2\">\n"
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
        "   <xmp:CreatorTool>Other</xmp:CreatorTool>\n"
+       "   <xmp:Rating>2</xmp:Rating>\n"
        "  </rdf:Description>\n"},
-      {"another prefix, single quotes: written in the form sidecar readers find",
+      {"an empty property element: given a text",
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating/></rdf:Description>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>2</xmp:Rating>"
+       "</rdf:Description>\n"},
+      {"another prefix, single quotes: only the value changes",
        "  <rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/' xap:Rating='5' "
        "xap:CreatorTool='Other'/>\n",
-       "  <rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/' "
-       "xap:CreatorTool='Other' xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"2\"/>\n"},
+       "  <rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/' xap:Rating='2' "
+       "xap:CreatorTool='Other'/>\n"},
+      {"absent: the prefix another description binds to the namespace, not a second one",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/jpeg\"/>\n"
+       "  <rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:CreatorTool=\"Other\"/>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/jpeg\"/>\n"
+       "  <rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:CreatorTool=\"Other\" "
+       "xap:Rating=\"2\"/>\n"},
+      {"absent, bound only where a property's structure was: declared again under that prefix",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+       "   <dc:source><rdf:Description xmlns:ns0=\"http://ns.adobe.com/xap/1.0/\" ns0:Nickname=\"n\"/></dc:source>\n"
+       "  </rdf:Description>\n",
+       "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "xmlns:ns0=\"http://ns.adobe.com/xap/1.0/\" ns0:Rating=\"2\">\n"
+       "   <dc:source><rdf:Description xmlns:ns0=\"http://ns.adobe.com/xap/1.0/\" ns0:Nickname=\"n\"/></dc:source>\n"
+       "  </rdf:Description>\n"},
+      {"the default namespace alone: an element in it",
+       "  <rdf:Description rdf:about=\"\">\n   <Label xmlns=\"http://ns.adobe.com/xap/1.0/\">Red</Label>\n"
+       "  </rdf:Description>\n",
+       "  <rdf:Description rdf:about=\"\"><Rating xmlns=\"http://ns.adobe.com/xap/1.0/\">2</Rating>\n"
+       "   <Label xmlns=\"http://ns.adobe.com/xap/1.0/\">Red</Label>\n  </rdf:Description>\n"},
       {"a rating of another schema is not ours",
        "  <rdf:Description rdf:about=\"\" xmlns:MicrosoftPhoto=\"http://ns.microsoft.com/photo/1.0/\"\n"
        "    MicrosoftPhoto:Rating=\"99\"/>\n",
@@ -77,6 +101,14 @@ TEST(XmpPacketEdit, SetsTheRatingAndLeavesEveryOtherByte) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(withBasicProperty(packet(c.before), "Rating", QStringLiteral("2")), packet(c.after));
   }
+}
+
+TEST(XmpPacketEdit, APacketWithoutDescriptionsTakesOne) {
+  QByteArray expected = packet("");
+  expected.replace("ns#\">",
+                   "ns#\"><rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                   "xmp:Rating=\"2\"/>");
+  EXPECT_EQ(withBasicProperty(packet(""), "Rating", QStringLiteral("2")), expected);
 }
 
 TEST(XmpPacketEdit, ValuesAreEscapedAndWrappersAndCommentsStay) {
@@ -97,7 +129,14 @@ TEST(XmpPacketEdit, TextItCannotFollowOrPlaceIsRefused) {
       packet("  <rdf:Description rdf:about=\"\">\n"),                  // never closed
       packet("  <rdf:Description rdf:about=\"\"></rdf:Descr>\n"),      // wrong closing tag
       packet("  <rdf:Description rdf:about=\"\" xmp:Rating=\"1/>\n"),  // open quote
-      packet(""),                                                      // no description
+      // No description, and no room for one.
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"
+      "</x:xmpmeta>",
+      // A second prefix for the namespace would be needed: the one the packet
+      // binds to it is bound to another namespace elsewhere.
+      packet("  <rdf:Description xmlns:a=\"urn:other\" a:b=\"1\"/>\n"
+             "  <rdf:Description><dc:source xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+             "xmlns:a=\"http://ns.adobe.com/xap/1.0/\">x</dc:source></rdf:Description>\n"),
       // `xmp` bound to another namespace, and no other prefix for the basic one.
       packet("  <rdf:Description xmlns:xmp=\"urn:other\" xmp:Rating=\"1\"/>\n"),
       packet("  <rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\">"

@@ -6,7 +6,6 @@
 #include "test_files.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -209,9 +208,9 @@ TEST(XmpSidecarForms, ReadingAndWritingAgreeOnDamagedAndAlteredForms) {
   EXPECT_GT(refused, 200);
 }
 
-// A sidecar larger than any that is read is refused at once, while the
-// marks of the photos beside it are written; the darktable sidecar of a long
-// history reads.
+// A sidecar larger than any that is read is refused, while the marks of the
+// photos beside it are written; the darktable sidecar of a long history
+// reads. How long that takes is measured in bench/cull_packet_shapes.
 TEST_F(XmpSidecarFormsTest, ASidecarPastTheBoundIsRefusedAtOnceAndHoldsUpNoOtherMark) {
   const LibraryPhoto outsized = rawPhoto(0);
   QByteArray huge = darktableSidecar("3", 1);
@@ -221,8 +220,6 @@ TEST_F(XmpSidecarFormsTest, ASidecarPastTheBoundIsRefusedAtOnceAndHoldsUpNoOther
   writeFile(longHistory.pairedSidecarURL->toLocalFile(), darktableSidecar("2", 6000));
   ASSERT_GT(readFile(longHistory.pairedSidecarURL->toLocalFile()).size(), 2'000'000);
 
-  QElapsedTimer clock;
-  clock.start();
   EXPECT_EQ(XmpSidecarWriter::tryReadCullState(outsized), std::nullopt);
   EXPECT_EQ(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), outsized).failure(),
             MarkWriteFailure::unreadableMetadata);
@@ -232,7 +229,6 @@ TEST_F(XmpSidecarFormsTest, ASidecarPastTheBoundIsRefusedAtOnceAndHoldsUpNoOther
     ASSERT_TRUE(XmpSidecarWriter::write(PhotoCullState(4, CullFlag::pick), rawPhoto(i)));
     EXPECT_EQ(XmpSidecarWriter::tryReadCullState(rawPhoto(i)), PhotoCullState(4, CullFlag::pick));
   }
-  EXPECT_LT(clock.elapsed(), 20'000);
   EXPECT_EQ(readFile(outsized.pairedSidecarURL->toLocalFile()), huge);
 }
 

@@ -156,10 +156,11 @@ TEST_F(XmpSidecarWriterTest, ARichSidecarKeepsEveryPropertyAndOnlyTheMarksChange
   EXPECT_EQ(XmpSidecarWriter::readCullState(photo), PhotoCullState(3, CullFlag::pick));
   EXPECT_EQ(decodeXmp(picked)["Xmp.xmp.Rating"].toString(), "3");
   EXPECT_EQ(decodeXmp(picked)["Xmp.xmp.Label"].toString(), "Pick");
-  // Everything but the moved rating and the new label is where it was.
+  // The rating's element holds the new rating, the new label follows the
+  // description's attributes, and everything else is where it was.
   QByteArray unmarked = picked;
-  unmarked.replace("\n    xmp:Rating=\"3\"\n    xmp:Label=\"Pick\"", "");
-  EXPECT_EQ(unmarked, test::richXmpPacket());
+  unmarked.replace("\n    xmp:Label=\"Pick\"", "");
+  EXPECT_EQ(unmarked, test::richXmpPacket({}, "   <xmp:Rating>3</xmp:Rating>\n"));
 }
 
 // Another program's sidecar, holding the rating in any form the XMP allows:
