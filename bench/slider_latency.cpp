@@ -6,7 +6,9 @@
 // into the newest revision). Cases: the last of 30 writes 16 ms apart, one
 // write after a 400 ms pause, the drag with a 64³ LUT in the document, and
 // the drag on a cropped photo, which renders by read-back.
-// Counter engine_ms: the last render pass alone, from its call to its reply.
+// Counter engine_ms: the last render pass alone, from its call to its reply;
+// passes: the render passes a drag ran (one per change at most: changes made
+// during a pass wait for the next one, so quicker passes run more of them).
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +57,8 @@ class LiveSession {
     QObject::connect(&session_, &session::EditSession::isRenderingChanged, &session_, [this] {
       if (!session_.isRendering()) idleAt_ = clock_.nsecsElapsed();
     });
+    QObject::connect(&session_.analysis(), &session::AnalysisState::lastRenderLatencyChanged, &session_,
+                     [this] { ++passes_; });
     clock_.start();
   }
 
@@ -64,6 +68,7 @@ class LiveSession {
   // the event loop in between; answers the seconds from the last write to
   // the handling of its frame, or nothing when no frame came.
   std::optional<double> drag(int writes) {
+    passes_ = 0;
     for (int i = 0; i < writes; ++i) {
       if (i > 0) bench::runFor(16);
       exposure_ = exposure_ >= 1.5 ? 0.01 : exposure_ + 0.01;
@@ -73,6 +78,8 @@ class LiveSession {
     if (!bench::runUntil([&] { return !session_.isRendering(); })) return std::nullopt;
     return double(idleAt_ - lastWriteAt_) / 1e9;
   }
+
+  int passes() const { return passes_; }
 
   double lastPassMs() const {
     const auto &sample = session_.analysis().lastRenderLatency();
@@ -104,6 +111,7 @@ class LiveSession {
   QElapsedTimer clock_;
   qint64 lastWriteAt_ = 0;
   qint64 idleAt_ = 0;
+  int passes_ = 0;
   bool opened_ = false;
 };
 
@@ -115,6 +123,7 @@ void runCase(benchmark::State &state, Document document, int writes) {
   }
   std::vector<double> latencies;
   double engineMs = 0;
+  int passes = 0;
   for (auto _ : state) {
     // The pause lets the histogram and graded thumbnail of the last drag run,
     // as they do between two drags.
@@ -127,11 +136,13 @@ void runCase(benchmark::State &state, Document document, int writes) {
     state.SetIterationTime(*seconds);
     latencies.push_back(*seconds);
     engineMs += live.lastPassMs();
+    passes += live.passes();
   }
   std::sort(latencies.begin(), latencies.end());
   const double median = latencies[latencies.size() / 2];
   state.counters["median_ms"] = median * 1e3;
   state.counters["engine_ms"] = engineMs / double(latencies.size());
+  state.counters["passes"] = double(passes) / double(latencies.size());
   state.counters["MP/s"] = double(bench::kPhotoWidth) * bench::kPhotoHeight / 1e6 / median;
 }
 

@@ -680,6 +680,18 @@ class EditSession : public QObject {
   std::optional<ViewStash> temporaryActualStash_{};
   // The zoom and pan the canvas keeps on showing `destination`.
   ViewStash viewKeptFor(bridge::EditorDestination destination) const;
+  // The view the photographer chose, apart from the fit it was chosen in:
+  // physical display pixels per picture pixel and the frame point at the
+  // canvas's centre. None at fit or before the canvas has a size.
+  struct ChosenView {
+    double scale = 1;
+    QPointF frameAtCentre{};
+  };
+  std::optional<ChosenView> chosenView() const;
+  // The zoom and pan that show the picture `crop` cuts on the canvas as it
+  // is now at that view, within the limits.
+  ViewStash viewShowing(const ChosenView &view, const bridge::CropM &crop) const;
+  void measureCanvas(QSizeF logicalSize, quint32 surfaceWidth);
   quint64 renderRevision_ = 0;
   bool renderInFlight_ = false;
   bool renderPending_ = false;

@@ -35,7 +35,7 @@ void EditSession::attachMetalSurface(const std::shared_ptr<void> &layer, quint32
                     // Announced last: the canvas answers the announcement with a
                     // resize when it changed size meanwhile, and that newer width
                     // must not be overwritten by the one attached.
-                    assign(metalSurfaceWidth_, physicalWidth, &EditSession::metalSurfaceWidthChanged);
+                    measureCanvas(canvasLogicalSize_, physicalWidth);
                     metalPresentDegraded_ = false;
                     metalHasGradedFrame_ = false;
                     metalAttachInFlight_ = false;
@@ -57,7 +57,7 @@ void EditSession::onMetalViewResize(QSizeF physicalSize) {
   const std::optional<quint32> width = drawableSide(physicalSize.width());
   const std::optional<quint32> height = drawableSide(physicalSize.height());
   if (!width || !height) return;
-  assign(metalSurfaceWidth_, *width, &EditSession::metalSurfaceWidthChanged);
+  measureCanvas(canvasLogicalSize_, *width);
   if (metalSurfaceAttached_) {
     kit::onAnswer(this, engine_->resizeSurface(*width, *height), [this](bridge::EngineResult<bridge::Done> reply) {
       if (reply)

@@ -25,19 +25,53 @@ void EditSession::go(EditorDestination destination) {
 EditSession::ViewStash EditSession::viewKeptFor(EditorDestination destination) const {
   const ViewStash now{viewport_->zoomScale(), viewport_->panOffset()};
   const bridge::CropM next = readbackCrop(doc_.crop, suppressesFraming(destination));
-  if (!(now.zoomScale > 0) || next == shownCrop()) return now;
-  const QSize photo{int(photoWidth_), int(photoHeight_)};
-  const QSize shown = next.outputSize(photo);
-  const double fit = fitScaleOf(shown);
-  const double zoom = std::clamp(actualViewportScale() / fit, ViewportPhysics::minZoom, ViewportPhysics::maxZoom / fit);
+  const std::optional<ChosenView> chosen = chosenView();
+  if (!chosen || next == shownCrop()) return now;
+  return viewShowing(*chosen, next);
+}
+
+std::optional<EditSession::ChosenView> EditSession::chosenView() const {
+  if (!(viewport_->zoomScale() > 0)) return std::nullopt;
+  const CanvasMap map = canvasMap(canvasLogicalSize_);
+  if (!map.isUsable()) return std::nullopt;
   const QPointF centre(canvasLogicalSize_.width() / 2, canvasLogicalSize_.height() / 2);
-  const QPointF at = CropMapping(next, photo).pictureAt(canvasMap(canvasLogicalSize_).frameAt(centre));
+  return ChosenView{actualViewportScale(), map.frameAt(centre)};
+}
+
+EditSession::ViewStash EditSession::viewShowing(const ChosenView &view, const bridge::CropM &crop) const {
+  const QSize photo{int(photoWidth_), int(photoHeight_)};
+  const QSize shown = crop.outputSize(photo);
+  const double fit = fitScaleOf(shown);
+  const double zoom = std::clamp(view.scale / fit, ViewportPhysics::minZoom, ViewportPhysics::maxZoom / fit);
+  const QPointF centre(canvasLogicalSize_.width() / 2, canvasLogicalSize_.height() / 2);
+  const QPointF at = CropMapping(crop, photo).pictureAt(view.frameAtCentre);
   const double inset = displayInset();
   const QRectF placed =
       ViewportPhysics::displayedImageRect(shown.width(), shown.height(), canvasLogicalSize_, inset, zoom, QPointF());
   const QPointF pan =
       centre - QPointF(placed.left() + at.x() * placed.width(), placed.top() + at.y() * placed.height());
   return {zoom, ViewportPhysics::clampPan(pan, shown.width(), shown.height(), canvasLogicalSize_, inset, zoom)};
+}
+
+// The canvas's size and the surface's width set the fit, of which zoomScale
+// is a multiple: across a change of either (a resize, a maximized window, a
+// screen of other density) the chosen scale stays that scale of the photo's
+// pixels about the point at the canvas's centre, and fit stays fit. The view
+// is stored before the sizes are announced, so a reader of either sees the
+// other that goes with it.
+void EditSession::measureCanvas(QSizeF logicalSize, quint32 surfaceWidth) {
+  const bool resized = canvasLogicalSize_ != logicalSize;
+  const bool widened = metalSurfaceWidth_ != surfaceWidth;
+  if (!resized && !widened) return;
+  const std::optional<ChosenView> chosen = chosenView();
+  canvasLogicalSize_ = logicalSize;
+  metalSurfaceWidth_ = surfaceWidth;
+  if (chosen && chosenView()) {
+    const ViewStash kept = viewShowing(*chosen, shownCrop());
+    viewport_->setZoomAndPan(kept.zoomScale, kept.panOffset);
+  }
+  if (resized) emit canvasLogicalSizeChanged();
+  if (widened) emit metalSurfaceWidthChanged();
 }
 
 void EditSession::arm(CanvasArm mode) {
@@ -134,7 +168,7 @@ void EditSession::settleViewportPan() {
 }
 
 void EditSession::updateCanvasSize(QSizeF size) {
-  assign(canvasLogicalSize_, size, &EditSession::canvasLogicalSizeChanged);
+  measureCanvas(size, metalSurfaceWidth_);
   settleViewportPan();
 }
 

@@ -365,6 +365,58 @@ TEST_F(EditSessionViewportTest, SwitchingToolsKeepsTheChosenScaleOfThePhotosPixe
   }
 }
 
+// A window maximized, restored, resized or moved to a screen of another
+// density changes the fit: a chosen scale stays that scale of the photo's
+// pixels, about the point of the photo at the canvas's centre, at every
+// step (the canvas reports its points and then its pixels, as it does on a
+// resize), and fit stays fit. Readers of the zoom never hear another scale.
+TEST_F(EditSessionViewportTest, AResizeKeepsTheChosenScaleOfThePhotosPixels) {
+  struct Canvas {
+    const char *name;
+    QSizeF points;
+    double ratio;
+  };
+  const Canvas tour[] = {
+      {"maximized", {1900, 1150}, 1},    {"restored", {1000, 800}, 1},      {"narrowed", {640, 900}, 1},
+      {"on a 2x screen", {640, 900}, 2}, {"resized there", {1280, 700}, 2}, {"back", {1000, 800}, 1},
+  };
+  attach({1000, 800}, 1000, 800);
+  install(photo(QStringLiteral("ffi-1"), 6000, 4000));
+  session.setCrop(CropM{.x = 0.1, .y = 0.1, .w = 0.8, .h = 0.7});
+  for (const double scale : {0.0, 1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    session.updateCanvasSize({1000, 800});
+    session.onMetalViewResize({1000, 800});
+    session.zoomFit();
+    if (scale > 0) session.setZoomScale(scale / session.viewportFitScale());
+    session.panViewport({-150, 90}, false);
+    QStringList spoken;
+    const QMetaObject::Connection listening =
+        QObject::connect(&session.viewport(), &ViewportState::zoomScaleChanged, &session,
+                         [&] { spoken.append(session.canvasAccessibilityValue()); });
+    for (const Canvas &canvas : tour) {
+      SCOPED_TRACE(canvas.name);
+      const QSizeF before = session.canvasLogicalSize();
+      const QPointF atCentre = session.canvasMap(before).frameAt(QPointF(before.width() / 2, before.height() / 2));
+      session.updateCanvasSize(canvas.points);
+      session.onMetalViewResize(canvas.points * canvas.ratio);
+      if (scale == 0) {
+        EXPECT_EQ(zoom(), 0);
+        continue;
+      }
+      EXPECT_NEAR(session.actualViewportScale(), scale, 1e-9);
+      // Display pixels per picture pixel, as the canvas lays the picture out.
+      EXPECT_NEAR(canvas.ratio * session.canvasMap(canvas.points).rect().width() / session.shownPictureSize().width(),
+                  scale, 1e-9);
+      const QPointF centre(canvas.points.width() / 2, canvas.points.height() / 2);
+      EXPECT_LT(QLineF(session.canvasMap(canvas.points).canvasAt(atCentre), centre).length(), 0.5);
+    }
+    QObject::disconnect(listening);
+    for (const QString &value : spoken)
+      EXPECT_TRUE(value.startsWith(QStringLiteral("Zoom %1 percent").arg(scale * 100))) << value.toStdString();
+  }
+}
+
 TEST_F(EditSessionViewportTest, TemporaryActualSizeRestoresTheViewUnclamped) {
   openWithFitScale(0.25);
   session.viewport().setZoomAndPan(2, {700, 0});  // beyond the limit, as a drag may leave it

@@ -60,6 +60,24 @@ QString checkerPng() {
   return QString::fromStdString(path.string());
 }
 
+// The 1-pixel checker seen on screen where the picture is `placed`, each of
+// its pixels a `scale` × `scale` square of pure black or white beside
+// squares of the other colour.
+void expectCheckerOnWholePixels(const QImage &shot, QRectF placed, int scale) {
+  // The picture lies on whole pixels, within rounding.
+  const QPoint origin = placed.topLeft().toPoint();
+  const QRect inside = placed.toRect().intersected(shot.rect());
+  const auto parity = [&](QPoint at) { return ((at.x() - origin.x()) / scale + (at.y() - origin.y()) / scale) % 2; };
+  const QRgb first = shot.pixel(inside.topLeft());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb seen = shot.pixel(x, y);
+      ASSERT_TRUE(qRed(seen) == 0 || qRed(seen) == 255) << x << "," << y << ": " << qRed(seen);
+      ASSERT_EQ(qRed(seen) == qRed(first), parity({x, y}) == parity(inside.topLeft())) << x << "," << y;
+    }
+  }
+}
+
 class MetalCanvasViewTest : public ::testing::Test {
  protected:
   MetalCanvasViewTest() {
@@ -98,6 +116,18 @@ class MetalCanvasViewTest : public ::testing::Test {
       canvas->surface()->withFrame([&](const CanvasSurface::Frame &frame) { framed = frame.pixels != nullptr; });
       return framed && !session->isRendering();
     });
+  }
+
+  // The canvas's picture covers it as it now is: a frame presented at its
+  // size, or a part read back that holds what it shows.
+  bool showsTheWholeCanvas() {
+    if (session->usingReadback()) {
+      const std::optional<QImage> &held = session->previewImage();
+      return held && session->readbackCoversView(*held, session->previewPictureSize());
+    }
+    QSize framed;
+    canvas->surface()->withFrame([&](const CanvasSurface::Frame &frame) { framed = {frame.width, frame.height}; });
+    return framed == canvas->pixelSize();
   }
 
   QColor shownAt(double fx, double fy) {
@@ -356,20 +386,44 @@ TEST_F(MetalCanvasViewTest, ActualSizeShowsEachPixelOfThePhotoOnWholeScreenPixel
         const QRectF placed = session->canvasMap(QSizeF(canvas->size())).rect();
         ASSERT_NEAR(placed.width(), picture.width() * scale, 1e-6);
         ASSERT_TRUE(placed.contains(QRectF(shot.rect()))) << placed.right() << "," << placed.bottom();
-        const QRect inside = placed.toRect().intersected(shot.rect());
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-          for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb seen = shot.pixel(x, y);
-            ASSERT_TRUE(qRed(seen) == 0 || qRed(seen) == 255) << x << "," << y << ": " << qRed(seen);
-            // Each pixel of the photo takes a scale × scale square; the next
-            // square holds its neighbour, the other colour.
-            const int column = int(x - placed.left()) / scale, row = int(y - placed.top()) / scale;
-            const QRgb first = shot.pixel(inside.topLeft());
-            const int firstColumn = int(inside.left() - placed.left()) / scale;
-            const int firstRow = int(inside.top() - placed.top()) / scale;
-            ASSERT_EQ(qRed(seen) == qRed(first), (column + row + firstColumn + firstRow) % 2 == 0) << x << "," << y;
-          }
+        expectCheckerOnWholePixels(shot, placed, scale);
+      }
+    }
+  }
+}
+
+// At 100 % and 200 % the window grown, shrunk and grown again, as a
+// maximize and a restore do: after each resize the canvas still shows the
+// checker's own pixels at the chosen scale, presented whole or read back
+// cropped between pixels; at fit it stays fitted.
+TEST_F(MetalCanvasViewTest, AResizedCanvasKeepsTheChosenScaleOfThePhotosPixels) {
+  window->resize(401, 301);
+  showAndOpen(checkerPng());
+  const CropM crops[] = {CropM{}, CropM{.x = 0.1043, .y = 0.0961, .w = 0.7031, .h = 0.8148}};
+  const QSize windows[] = {{733, 517}, {401, 301}, {520, 610}};
+  for (const CropM &crop : crops) {
+    EditDoc doc = session->doc();
+    doc.crop = crop;
+    session->setDoc(doc);
+    for (const int scale : {0, 1, 2}) {
+      window->resize(401, 301);
+      session->zoomFit();
+      session->setCanvasCursor(std::nullopt);
+      if (scale > 0) session->setZoomScale(scale / session->viewportFitScale());
+      for (const QSize size : windows) {
+        SCOPED_TRACE(::testing::Message() << (crop.isIdentity() ? "whole" : "cropped") << " at " << scale << " in "
+                                          << size.width() << "x" << size.height());
+        window->resize(size);
+        if (scale == 0) {
+          EXPECT_EQ(session->viewport().zoomScale(), 0);
+          continue;
         }
+        ASSERT_TRUE(waitUntil([&] { return !session->isRendering() && showsTheWholeCanvas(); }));
+        QApplication::processEvents();
+        const QImage shot = canvas->grab().toImage();
+        const QRectF placed = session->canvasMap(QSizeF(canvas->size())).rect();
+        ASSERT_NEAR(placed.width(), session->shownPictureSize().width() * scale, 1e-6);
+        expectCheckerOnWholePixels(shot, placed, scale);
       }
     }
   }
