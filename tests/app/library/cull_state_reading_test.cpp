@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,22 +21,23 @@ TEST(CullStateReading, AReadEndingWhileTheProcessExitsFindsTheCacheThere) {
   LibraryPhoto photo;
   photo.id = folder.filePath(QStringLiteral("IMG_1.JPG"));
   photo.url = QUrl::fromLocalFile(photo.id);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::thread([photo] {
-      for (;;) {
-        forgetCachedCullState(photo.id);
-        readCullStateCached(photo);
-      }
-    }).detach();
-    // Long enough for the reads to be under way, as a library's are.
-    ::usleep(50'000);
-    std::exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
+  // The child is this program started afresh: a forked one would inherit the
+  // bookkeeping of thread pools whose threads it does not have, and its exit
+  // would wait for them for ever.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::thread([photo] {
+          for (;;) {
+            forgetCachedCullState(photo.id);
+            readCullStateCached(photo);
+          }
+        }).detach();
+        // Long enough for the reads to be under way, as a library's are.
+        ::usleep(50'000);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
