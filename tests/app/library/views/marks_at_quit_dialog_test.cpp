@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -283,33 +282,37 @@ TEST_F(MarksAtQuitTest, TheCountsAreThePhotosReallyLeftUnsaved) {
   written();
 }
 
-// Quit Now while a photo's new bytes are half written: the write is given up
-// and the quit waits for it no more. The photo keeps its old bytes, no file
-// of the write stays in the folder, the photo is told as not saved, and the
-// photo whose mark waited is never written. Writes are given up for the
-// whole process, so the quit runs in a child.
-TEST(QuitNow, GivesUpTheWriteUnderWayAndLeavesEveryPhotoAsItWas) {
+// The child's whole run of QuitNow, in a folder of its own: two photos, the
+// quit while the first is half written, then what the folder holds. Answers
+// 0, or what went wrong.
+int quitNowAndLookAtTheFolder() {
   QTemporaryDir folder;
   const QStringList names{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
   QHash<QString, QByteArray> before;
   for (const QString &name : names) {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(folder.filePath(name)));
+    if (!image.save(folder.filePath(name))) return 7;
     before.insert(name, *bridge::readWholeFile(folder.filePath(name)));
   }
-
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(quitNowWhileWriting(folder.path(), names));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: Quit Now did not quit; 2: the photo under way was not told as given "
-                                       "up; 3: the quit waited for the write; 4: the write was not refused";
+  if (const int quit = quitNowWhileWriting(folder.path(), names)) return quit;
   for (const QString &name : names)
-    EXPECT_EQ(*bridge::readWholeFile(folder.filePath(name)), before.value(name)) << name.toStdString();
-  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
+    if (*bridge::readWholeFile(folder.filePath(name)) != before.value(name)) return 5;
+  if (QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) != names) return 6;
+  return 0;
+}
+
+// Quit Now while a photo's new bytes are half written: the write is given up
+// and the quit waits for it no more. The photo keeps its old bytes, no file
+// of the write stays in the folder, the photo is told as not saved, and the
+// photo whose mark waited is never written. Writes are given up for the
+// whole process, so the quit runs in a child: this program started afresh,
+// since a forked one would inherit locks of threads it does not have.
+TEST(QuitNow, GivesUpTheWriteUnderWayAndLeavesEveryPhotoAsItWas) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(::_exit(quitNowAndLookAtTheFolder()), ::testing::ExitedWithCode(0), "")
+      << "1: Quit Now did not quit; 2: the photo under way was not told as given up; 3: the quit waited for the "
+         "write; 4: the write was not refused; 5: a photo changed; 6: a file of the write stayed; 7: no photos";
 }
 
 }  // namespace
