@@ -1,6 +1,7 @@
 #include "base/backup_key.h"
 
 #include "base/file_writing.h"
+#include "base/private_file.h"
 #include "base/writer_log.h"
 
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,11 +46,7 @@ bool make_folders(const std::string &folder) {
 std::optional<std::string> distrust(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::string(std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) return std::string("it is not a regular file");
-  if (status.st_uid != ::geteuid()) return std::string("it is another user's");
-  if ((status.st_mode & 07777) != 0600 || ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0)
-    return std::string("others may read or write it");
-  if (status.st_nlink != 1) return std::string("it has other names");
+  if (const std::optional<const char *> why = why_not_private(fd, status)) return std::string(*why);
   if (status.st_size != static_cast<off_t>(BackupKey().size())) return std::string("it is not a key");
   return std::nullopt;
 }
@@ -85,9 +81,7 @@ void make_key(const std::string &path, std::string &why) {
     why = std::strerror(errno);
     return;
   }
-  // Neither the umask nor the folder's default access list decides who reads it.
-  ::fremovexattr(temporary.fd(), "system.posix_acl_access");
-  if (::fchmod(temporary.fd(), 0600) != 0 || RAND_bytes(key.data(), static_cast<int>(key.size())) != 1 ||
+  if (!make_private(temporary.fd()) || RAND_bytes(key.data(), static_cast<int>(key.size())) != 1 ||
       !write_all(temporary.fd(), key.data(), key.size(), 0) || ::fsync(temporary.fd()) != 0 ||
       (!temporary.name_as(path) && errno != EEXIST) || !sync_folder(folder))
     why = std::strerror(last_failure());

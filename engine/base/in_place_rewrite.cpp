@@ -5,12 +5,12 @@
 #include "base/backup_record.h"
 #include "base/file_writing.h"
 #include "base/photo_lock.h"
+#include "base/private_file.h"
 #include "base/replacements_under_way.h"
 #include "base/unsettled_backups.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,8 +75,7 @@ int make_backup(const std::string &target, int file, const struct stat &status, 
   // gives the new file goes too.
   Temporary temporary;
   if (!temporary.open(folder, 0600)) return folder_failure();
-  ::fremovexattr(temporary.fd(), "system.posix_acl_access");
-  if (::fchmod(temporary.fd(), 0600) != 0) return last_failure();
+  if (!make_private(temporary.fd())) return last_failure();
   off_t old_at = 0;
   if (const int failed = fill_backup(temporary.fd(), file, fresh, *record, old_at); failed != 0) return failed;
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
@@ -123,7 +122,7 @@ int rewrite_in_place(const std::string &target, int fresh, const FileLikeness &l
   if (file.fd < 0) return errno == EPERM ? EACCES : errno;
   if (!lock_photo(file.fd, photo_lock_wait)) return last_failure();
   if (const int unsettled = settle_unsettled_backups(file.fd); unsettled != 0) return unsettled;
-  // As another writer may have left it.
+  // Looked at only now: another writer may have changed it while this one waited.
   struct stat status {};
   if (::fstat(file.fd, &status) != 0) return last_failure();
   const RewriteUnderWay under_way;

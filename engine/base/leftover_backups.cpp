@@ -4,12 +4,12 @@
 #include "base/backup_key.h"
 #include "base/file_writing.h"
 #include "base/photo_lock.h"
+#include "base/private_file.h"
 #include "base/writer_log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,19 +22,6 @@ namespace {
 // Where the file system cannot lock files, a backup is taken for one its
 // writer left only when it is an hour old: no rewrite takes that long.
 constexpr std::time_t unlockable_backup_age = 3600;
-
-// Why the file open as `fd` (`status`) cannot be a backup the user's own
-// program made; nothing when it can. Only such a file is written by nobody
-// else: another user may be able to write a file of the user's through its
-// group, its mode or an access list, and then rename it into a backup's name.
-std::optional<const char *> foreign(int fd, const struct stat &status) {
-  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
-  if (status.st_uid != ::geteuid()) return "it is another user's";
-  if (status.st_nlink != 1) return "it has other names";
-  if ((status.st_mode & 07777) != 0600 || ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0)
-    return "others may write it";
-  return std::nullopt;
-}
 
 // Opens the file at `path` when it is the file the record is of: for
 // reading and writing where the user may, else for reading; -1 otherwise.
@@ -76,7 +63,7 @@ void settle_backup(const std::string &folder, const std::string &name, const std
   const Descriptor backup(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat status {};
   if (backup.fd < 0 || ::fstat(backup.fd, &status) != 0) return left_unused(path, "it cannot be opened as a file");
-  if (const std::optional<const char *> why = foreign(backup.fd, status)) return left_unused(path, *why);
+  if (const std::optional<const char *> why = why_not_private(backup.fd, status)) return left_unused(path, *why);
   if (held_by_writer(backup.fd, status, now)) return;
   // Emptied by the writer that used it, which was stopped before its name went.
   if (status.st_size == 0) {
