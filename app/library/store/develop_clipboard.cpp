@@ -16,6 +16,14 @@
 
 namespace vornel::library {
 
+namespace {
+
+// Whether Develop shows a photo whose document a command may take: none
+// shown does nothing; one still on its way is refused with a word.
+bool developPhotoReady(LibraryStore &store) { return store.session().photoId() && !store.refuseWhileOpening(); }
+
+}  // namespace
+
 DevelopClipboard::DevelopClipboard(LibraryStore &store, SyncScope scope) : store_(store), scope_(std::move(scope)) {}
 
 void DevelopClipboard::setAutoSyncEnabled(bool on) {
@@ -35,13 +43,13 @@ bool DevelopClipboard::canSync() const {
 }
 
 void DevelopClipboard::presentCopyScope() {
-  if (!store_.session().photoId() || store_.refuseWhileOpening()) return;
+  if (!developPhotoReady(store_)) return;
   scopeSheet_.emplace(SyncScopeAction::copy, scope_);
   emit store_.syncScopeSheetChanged();
 }
 
 void DevelopClipboard::presentSyncScope() {
-  if (!store_.session().photoId() || syncTargets().isEmpty() || store_.refuseWhileOpening()) return;
+  if (syncTargets().isEmpty() || !developPhotoReady(store_)) return;
   scopeSheet_.emplace(SyncScopeAction::sync, scope_);
   emit store_.syncScopeSheetChanged();
 }
@@ -60,7 +68,7 @@ void DevelopClipboard::confirmScope(const SyncScope &scope) {
     sync(scope);
     return;
   }
-  if (!action || !store_.session().photoId() || store_.refuseWhileOpening()) return;
+  if (!action || !developPhotoReady(store_)) return;
   setDoc(store_.session().doc());
   store_.setStatus(QStringLiteral("Copied settings"), kit::ToastKind::Success);
 }
@@ -72,7 +80,7 @@ void DevelopClipboard::setDoc(const bridge::EditDoc &doc) {
 }
 
 void DevelopClipboard::copy() {
-  if (!store_.session().photoId() || store_.refuseWhileOpening()) return;
+  if (!developPhotoReady(store_)) return;
   setDoc(store_.session().doc());
   store_.setStatus(QStringLiteral("Copied settings"), kit::ToastKind::Success);
 }
@@ -86,7 +94,7 @@ void DevelopClipboard::copy(const QString &path) {
 }
 
 void DevelopClipboard::sync(const SyncScope &scope) {
-  if (!store_.session().photoId() || store_.refuseWhileOpening()) return;
+  if (!developPhotoReady(store_)) return;
   const QSet<QString> targets = syncTargets();
   if (targets.isEmpty()) return;
   applyToPhotos(store_.session().doc(), scope, targets, QStringLiteral("Synced Settings"), true);
@@ -104,7 +112,7 @@ void DevelopClipboard::paste() {
   const QSet<QString> &selection = store_.gridSelections();
   if (selection.size() < 2 && store_.module() == shell::WorkspaceModule::Develop) {
     session::EditSession &session = store_.session();
-    if (!session.photoId() || store_.refuseWhileOpening()) return;
+    if (!developPhotoReady(store_)) return;
     session.applyPastedSettings(scopedDoc(*doc_, session.doc(), scope_, store_.contract(), store_.defaultRecipe()));
     store_.setStatus(QStringLiteral("Pasted settings → ") + session.photoName(), kit::ToastKind::Success);
     return;
@@ -121,7 +129,7 @@ void DevelopClipboard::paste(const QSet<QString> &paths) {
 void DevelopClipboard::pasteFromPreviousPhoto() {
   session::EditSession &session = store_.session();
   const std::optional<bridge::EditDoc> &previous = store_.previousDevelopDoc();
-  if (!session.photoId() || !previous || store_.refuseWhileOpening()) return;
+  if (!previous || !developPhotoReady(store_)) return;
   session.applyPastedSettings(scopedDoc(*previous, session.doc(), scope_, store_.contract(), store_.defaultRecipe()));
   store_.setStatus(QStringLiteral("Pasted previous settings → ") + session.photoName(), kit::ToastKind::Success);
 }
