@@ -29,11 +29,19 @@ bool fileReplacementSucceeded(int error, QString *failure) {
   return false;
 }
 
+files::FileTimes engineTimes(FileTimes times) {
+  return times == FileTimes::Keep ? files::FileTimes::keep : files::FileTimes::renew;
+}
+
 }  // namespace
 
 std::optional<QByteArray> readWholeFile(const QString &path, QString *failure) {
   QFile file;
   if (!openRegularFile(file, path, failure)) return std::nullopt;
+  return readWholeFile(file, failure);
+}
+
+std::optional<QByteArray> readWholeFile(QFile &file, QString *failure) {
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     if (failure) *failure = file.errorString();
@@ -48,10 +56,8 @@ bool writeAllBytes(int file, QByteArrayView bytes) {
 
 bool replaceFileWith(const QString &path, const std::function<bool(int file)> &write, QString *failure,
                      FileTimes times) {
-  return fileReplacementSucceeded(
-      files::replace_file(QFile::encodeName(path).toStdString(), write,
-                          times == FileTimes::Keep ? files::FileTimes::keep : files::FileTimes::renew),
-      failure);
+  return fileReplacementSucceeded(files::replace_file(QFile::encodeName(path).toStdString(), write, engineTimes(times)),
+                                  failure);
 }
 
 bool copyFileAlike(const QString &source, const QString &destination, QString *failure) {
@@ -59,12 +65,22 @@ bool copyFileAlike(const QString &source, const QString &destination, QString *f
       files::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString()), failure);
 }
 
+bool changeFileAtomically(const QString &path, const FileChange &change, QString *failure, FileTimes times) {
+  const auto changed = [&change](int fd) -> files::ContentChange {
+    QFile file;
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {{}, EIO};
+    std::optional<QByteArray> bytes = change(fd >= 0 ? &file : nullptr);
+    if (!bytes) return {};
+    return {[bytes = std::move(*bytes)](int written) { return writeAllBytes(written, bytes); }};
+  };
+  return fileReplacementSucceeded(
+      files::change_file(QFile::encodeName(path).toStdString(), changed, engineTimes(times)), failure);
+}
+
 bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *failure, FileTimes times) {
   return replaceFileWith(
       path, [bytes](int file) { return writeAllBytes(file, bytes); }, failure, times);
 }
-
-void settleBeforeRewrite(const QString &path) { files::settle_leftovers(QFile::encodeName(path).toStdString()); }
 
 void quitWithoutWaitingForWrites() { quittingWithoutWaiting = true; }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -12,6 +13,11 @@ namespace vornel::bridge {
 // The whole file, or nothing when it cannot be opened or read or is not a
 // regular file; `failure` then says why in words.
 std::optional<QByteArray> readWholeFile(const QString &path, QString *failure = nullptr);
+
+// The whole of `file`, opened for reading (and read from its current
+// offset), or nothing when it cannot be read; `failure` then says why in
+// words.
+std::optional<QByteArray> readWholeFile(QFile &file, QString *failure = nullptr);
 
 // Replaces the file's contents, every step checked, and on any failure the
 // target is left exactly as it was (files::replace_file). A file the user
@@ -41,16 +47,23 @@ bool saveFileAtomically(const QString &path, QByteArrayView bytes, QString *fail
 bool replaceFileWith(const QString &path, const std::function<bool(int file)> &write, QString *failure = nullptr,
                      FileTimes times = FileTimes::Renew);
 
+// Makes a file's new bytes from its old ones, and writes them as
+// saveFileAtomically does, with the file locked from before it is read until
+// they are in place (files::change_file): a writer of the same file, through
+// this name or another, in this program or another, waits its turn and
+// then reads what this one left. `change` gets the file open for reading
+// (an offset of 0), or nothing where there is no file yet, and answers the
+// new bytes, or nothing to leave the file as it is (the change then keeps
+// its own reason, and the call succeeds).
+using FileChange = std::function<std::optional<QByteArray>(QFile *file)>;
+bool changeFileAtomically(const QString &path, const FileChange &change, QString *failure = nullptr,
+                          FileTimes times = FileTimes::Renew);
+
 // Copies the file `source` to `destination` in the same one step: the copy
 // is like the source in all but its name (owner and group where the process
 // may give them, extended attributes, permissions, access and modification
 // times). `failure` gets the reason in words when it fails.
 bool copyFileAlike(const QString &source, const QString &destination, QString *failure = nullptr);
-
-// Settles what a kill left of a rewrite in place in the file's folder, when
-// the folder is due for a look (files::settle_leftovers): called before a
-// file is read to make its new bytes from the old.
-void settleBeforeRewrite(const QString &path);
 
 // The user quit without waiting for the writes under way: the program ends
 // without waiting for the threads still writing, once it has saved its own

@@ -27,8 +27,8 @@ enum class MarkWriteFailure {
   // The disk is full.
   noSpace,
   // Another writer (another Vornel, or this one under another name of the
-  // file) held the file it rewrites in place for longer than the writer
-  // waits: the file was left as that writer leaves it.
+  // file) held the file for longer than the writer waits: the file was left
+  // as that writer leaves it.
   busy,
   // The file's XMP with the marks would outgrow the room its format gives
   // it (a JPEG segment holds 64 KB), so the file was left as it was.

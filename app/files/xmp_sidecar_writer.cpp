@@ -42,11 +42,10 @@ bool writableThroughLink(const QString &path) {
          ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// The sidecar's bytes; unreadableMetadata, without reading it, when it is
-// larger than any packet that is read, other when it cannot be read.
-MarkBytes sidecarBytes(const QString &path) {
-  QFile file;
-  if (!openRegularFile(file, path)) return MarkWriteFailure::other;
+// The bytes of the sidecar open as `file`; unreadableMetadata, without
+// reading it, when it is larger than any packet that is read, other when it
+// cannot be read.
+MarkBytes sidecarBytes(QFile &file) {
   if (file.size() > xmp::largestReadPacket) return MarkWriteFailure::unreadableMetadata;
   // What the file holds and one byte more, to see it did not grow past the
   // bound meanwhile: a read asks for all it may take at once.
@@ -54,6 +53,12 @@ MarkBytes sidecarBytes(const QString &path) {
   if (file.error() != QFileDevice::NoError) return MarkWriteFailure::other;
   if (bytes.size() > xmp::largestReadPacket) return MarkWriteFailure::unreadableMetadata;
   return bytes;
+}
+
+MarkBytes sidecarBytes(const QString &path) {
+  QFile file;
+  if (!openRegularFile(file, path)) return MarkWriteFailure::other;
+  return sidecarBytes(file);
 }
 
 // A new sidecar is its maker's own file. Beside another user's photo it is
@@ -67,17 +72,57 @@ bool maySidecarBeMadeFor(const QString &photoPath) {
   return photo.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// One write to the file at a time; a write superseded before it ran counts
-// as stored.
-MarkWrite serializedMarkWrite(const QString &filePath, const std::function<MarkWrite()> &write) {
+// One write to the file at a time in this program (the file's lock keeps
+// out other programs); a write superseded before it ran counts as stored.
+// `write` answers a failure with errno set, or true.
+MarkWrite serializedMarkWrite(const QString &filePath, const std::function<bool(MarkWrite &outcome)> &write) {
   MarkWrite outcome;
   runSerializedWrite(filePath, [&] {
-    // The new bytes are made from the file's own.
-    settleBeforeRewrite(filePath);
-    outcome = write();
+    if (!write(outcome) && outcome.stored()) outcome = markWriteFailureFromErrno(errno);
     return outcome.stored();
   });
   return outcome;
+}
+
+// The sidecar's marked bytes, made from the sidecar open as `file` or, where
+// there is none yet, a new one; nothing, with `outcome` saying why, when it
+// is to stay as it is.
+std::optional<QByteArray> markedSidecar(QFile *file, const PhotoCullState &cull, const QString &photoPath,
+                                        MarkWrite &outcome) {
+  if (file == nullptr) {
+    if (!maySidecarBeMadeFor(photoPath)) {
+      outcome = MarkWriteFailure::photoNotWritable;
+      return std::nullopt;
+    }
+    return xmp::createXmpContent(cull, QDateTime::currentDateTime()).toUtf8();
+  }
+  const MarkBytes existing = sidecarBytes(*file);
+  if (const auto *failure = std::get_if<MarkWriteFailure>(&existing)) {
+    outcome = *failure;
+    return std::nullopt;
+  }
+  const auto marked = xmp::packetWithMarks(std::get<QByteArray>(existing), cull);
+  if (!marked) outcome = MarkWriteFailure::unreadableMetadata;
+  // Already as asked: the file stays as it is, its time and all.
+  if (!marked || *marked == std::get<QByteArray>(existing)) return std::nullopt;
+  return marked;
+}
+
+// The photo's bytes with the marks embedded, made from the photo open as
+// `file`; nothing, with `outcome` saying why, when it is to stay as it is.
+std::optional<QByteArray> markedPhoto(QFile *file, const PhotoCullState &cull, MarkWrite &outcome) {
+  const auto original = file != nullptr ? readWholeFile(*file) : std::nullopt;
+  if (!original) {
+    outcome = MarkWriteFailure::other;
+    return std::nullopt;
+  }
+  auto rewritten = xmp::withEmbeddedMarks(*original, cull);
+  if (const auto *failure = std::get_if<MarkWriteFailure>(&rewritten)) {
+    outcome = *failure;
+    return std::nullopt;
+  }
+  if (std::get<QByteArray>(rewritten) == *original) return std::nullopt;
+  return std::get<QByteArray>(std::move(rewritten));
 }
 
 }  // namespace
@@ -114,36 +159,20 @@ MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const Libra
   // another name would store marks nobody reads.
   const QString target =
       photo.pairedSidecarURL ? photo.pairedSidecarURL->toLocalFile() : sidecarPath(photo.url.toLocalFile());
-  return serializedMarkWrite(target, [&]() -> MarkWrite {
-    if (!writableThroughLink(target)) return MarkWriteFailure::fileNotWritable;
-    QByteArray bytes;
-    if (QFileInfo::exists(target)) {
-      const MarkBytes existing = sidecarBytes(target);
-      if (const auto *failure = std::get_if<MarkWriteFailure>(&existing)) return *failure;
-      const auto marked = xmp::packetWithMarks(std::get<QByteArray>(existing), cull);
-      if (!marked) return MarkWriteFailure::unreadableMetadata;
-      // Already as asked: the file stays as it is, its time and all.
-      if (*marked == std::get<QByteArray>(existing)) return {};
-      bytes = *marked;
-    } else {
-      if (!maySidecarBeMadeFor(photo.url.toLocalFile())) return MarkWriteFailure::photoNotWritable;
-      bytes = xmp::createXmpContent(cull, QDateTime::currentDateTime()).toUtf8();
+  const QString photoPath = photo.url.toLocalFile();
+  return serializedMarkWrite(target, [&](MarkWrite &outcome) {
+    if (!writableThroughLink(target)) {
+      outcome = MarkWriteFailure::fileNotWritable;
+      return true;
     }
-    if (!saveFileAtomically(target, bytes)) return markWriteFailureFromErrno(errno);
-    return {};
+    return changeFileAtomically(target, [&](QFile *file) { return markedSidecar(file, cull, photoPath, outcome); });
   });
 }
 
 MarkWrite XmpSidecarWriter::writeEmbedded(const PhotoCullState &cull, const LibraryPhoto &photo) {
   const QString photoPath = photo.url.toLocalFile();
-  return serializedMarkWrite(photoPath, [&]() -> MarkWrite {
-    const auto original = readWholeFile(photoPath);
-    if (!original) return MarkWriteFailure::other;
-    const auto rewritten = xmp::withEmbeddedMarks(*original, cull);
-    if (const auto *failure = std::get_if<MarkWriteFailure>(&rewritten)) return *failure;
-    if (std::get<QByteArray>(rewritten) == *original) return {};
-    if (!replacePhotoFile(photoPath, std::get<QByteArray>(rewritten))) return markWriteFailureFromErrno(errno);
-    return {};
+  return serializedMarkWrite(photoPath, [&](MarkWrite &outcome) {
+    return changePhotoFile(photoPath, [&](QFile *file) { return markedPhoto(file, cull, outcome); });
   });
 }
 

@@ -6,6 +6,7 @@
 #include "base/leftover_backups.h"
 #include "base/regular_file.h"
 #include "base/replacements_under_way.h"
+#include "base/photo_lock.h"
 #include "base/unsettled_backups.h"
 
 #include <dirent.h>
@@ -28,10 +29,6 @@ namespace vornel::files {
 
 namespace {
 
-// What becomes of a file the target's name already holds: a replacement
-// replaces it, a copy is refused.
-enum class Existing { replace, refuse };
-
 // A writer locks its file right after creating it; a younger file may be one
 // it has not locked yet.
 constexpr std::time_t unlocked_leftover_age = 60;
@@ -45,6 +42,9 @@ constexpr std::chrono::hours sweep_interval{1};
 // Quitting without waiting lets the files being rewritten in place get their
 // old bytes back this long at most: the program is to end within a second.
 constexpr std::chrono::milliseconds give_up_wait{300};
+// A file that has no name yet and gets one from another writer each time it
+// is to be made is being written without pause: its writers are busy.
+constexpr int creation_attempts = 16;
 
 // The file the path finally names: links followed, a relative one resolved
 // against its own folder. A dangling link names its missing target.
@@ -132,54 +132,31 @@ bool keeps_owner(const struct stat &old) {
   return std::find(groups.begin(), groups.end(), old.st_gid) != groups.end();
 }
 
-// Why the existing file at `target` may not be written, as the file's own
-// refusal (EACCES); 0 when it may. A file that takes no new bytes
-// (immutable) or only more of them (append-only) is refused as one the user
-// may not write: neither way could write it.
-int file_refusal(const std::string &target) {
-  struct statx attributes {};
-  constexpr std::uint64_t unwritable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-  if (::statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &attributes) == 0 &&
-      (attributes.stx_attributes & attributes.stx_attributes_mask & unwritable) != 0)
-    return EACCES;
-  // As a write in place would be: by the effective user, its access list
-  // and root's privilege counted.
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return 0;
-  return errno == EPERM ? EACCES : errno;
-}
-
 // Puts the finished temporary in place of `target` by the new file's way:
-// under the target's own name when it has none yet, else renamed over it.
-int put_by_rename(const std::string &target, Temporary &temporary, bool replacing, Existing existing) {
-  const std::string folder = folder_of(target);
+// under the target's own name when it has none yet (EEXIST where another
+// writer gave it one meanwhile), else renamed over it.
+int put_by_rename(const std::string &target, Temporary &temporary, bool replacing) {
   if (replacements_abandoned()) return ECANCELED;
-  // A new file takes its own name at once, so nothing else ever shows; one
-  // made by someone else meanwhile is replaced as any existing file, unless
-  // this is a copy.
-  if (!replacing) {
-    if (temporary.name_as(target)) return sync_folder(folder) ? 0 : last_failure();
-    if (errno != EEXIST || existing == Existing::refuse) return folder_failure();
-  }
-  if (!temporary.put_over(target)) return folder_failure();
-  return sync_folder(folder) ? 0 : last_failure();
+  if (!(replacing ? temporary.put_over(target) : temporary.name_as(target))) return folder_failure();
+  return sync_folder(folder_of(target)) ? 0 : last_failure();
 }
 
 // Writes the file named `target` (not a link) in one of the two ways.
-// `like`: the file the new one is to be like in all but its bytes, the
-// target itself when it exists; nothing for a new file.
-int put_file(const std::string &target, const ContentWriter &write, const std::optional<FileLikeness> &like,
-             FileTimes times, Existing existing) {
-  const std::string folder = folder_of(target);
-  settle_leftovers(target);
+// `file`: the target, open and locked, -1 where it has no file yet. `like`:
+// the file the new one is to be like in all but its bytes, the target itself
+// when it exists; nothing for a new file.
+int put_file(const std::string &target, const ContentWriter &write, int file, const std::optional<FileLikeness> &like,
+             FileTimes times) {
   Temporary temporary;
   // Only its writer may read the new bytes of a file that is to be like an
   // existing one until they are.
-  if (!temporary.open(folder, like ? 0600 : 0666)) return folder_failure();
-  const bool replacing = like && existing == Existing::replace;
+  if (!temporary.open(folder_of(target), like ? 0600 : 0666)) return folder_failure();
+  const bool replacing = file >= 0;
   const bool in_place = replacing && (like->status.st_nlink > 1 || !keeps_owner(like->status));
   errno = 0;
   if (!write(temporary.fd())) return last_failure();
-  if (in_place) return replacements_abandoned() ? ECANCELED : rewrite_in_place(target, temporary.fd(), *like, times);
+  if (in_place)
+    return replacements_abandoned() ? ECANCELED : rewrite_in_place(target, file, temporary.fd(), *like, times);
   if (like) {
     // After the last write, which would clear a set-user bit and renew the
     // times; failing to carry any of it over is no reason to lose the bytes.
@@ -190,17 +167,32 @@ int put_file(const std::string &target, const ContentWriter &write, const std::o
     }
   }
   if (::fsync(temporary.fd()) != 0) return last_failure();
-  return put_by_rename(target, temporary, replacing, existing);
+  return put_by_rename(target, temporary, replacing);
+}
+
+// Sweeps the folder of `target` when it is due, before the file is locked:
+// the sweep leaves alone a file whose lock is held, this writer's too.
+void sweep_if_due(const std::string &target) {
+  if (const std::string folder = folder_of(target); sweep_due(folder)) sweep_leftovers(folder);
+}
+
+// One change of the file `target` under its lock; EEXIST where it had no
+// file and another writer made one before this one could.
+int change_locked(const std::string &target, const ContentChanger &change, FileTimes times) {
+  const LockedFile locked = open_locked(target, photo_lock_wait);
+  if (locked.error != 0) return locked.error;
+  const Descriptor file(locked.fd);
+  // What a failed rewrite in place left is put right before the file is read.
+  if (file.fd >= 0)
+    if (const int unsettled = settle_unsettled_backups(file.fd); unsettled != 0) return unsettled;
+  // Taken before the change reads it, so that kept times are the file's own.
+  const std::optional<FileLikeness> like = file.fd >= 0 ? std::optional(likeness_of(file.fd)) : std::nullopt;
+  const ContentChange changed = change(file.fd);
+  if (!changed.write) return changed.answer;
+  return put_file(target, changed.write, file.fd, like, times);
 }
 
 }  // namespace
-
-void settle_leftovers(const std::string &path) {
-  if (replacements_abandoned()) return;
-  const std::string target = resolved_target(path);
-  settle_unsettled_backups_at(target);
-  if (const std::string folder = folder_of(target); sweep_due(folder)) sweep_leftovers(folder);
-}
 
 void sweep_leftovers(const std::string &folder, std::time_t now) {
   DIR *listing = ::opendir(folder.c_str());
@@ -223,14 +215,18 @@ std::optional<std::string_view> refusal_text(int answer) {
   return std::nullopt;
 }
 
-int replace_file(const std::string &path, const ContentWriter &write, FileTimes times) {
+int change_file(const std::string &path, const ContentChanger &change, FileTimes times) {
   if (replacements_abandoned()) return ECANCELED;
   const std::string target = resolved_target(path);
-  const Expected<std::optional<FileLikeness>, int> like = likeness_at(target);
-  if (!like) return like.error();
-  if (*like)
-    if (const int refused = file_refusal(target); refused != 0) return refused;
-  return put_file(target, write, *like, times, Existing::replace);
+  sweep_if_due(target);
+  for (int attempt = 0; attempt < creation_attempts; ++attempt)
+    if (const int answer = change_locked(target, change, times); answer != EEXIST) return answer;
+  return EBUSY;
+}
+
+int replace_file(const std::string &path, const ContentWriter &write, FileTimes times) {
+  return change_file(
+      path, [&write](int) { return ContentChange{write}; }, times);
 }
 
 int copy_file(const std::string &source, const std::string &destination) {
@@ -239,9 +235,11 @@ int copy_file(const std::string &source, const std::string &destination) {
   if (opened.not_regular()) return EINVAL;
   if (opened.fd < 0) return opened.error;
   const Descriptor from(opened.fd);
+  const std::string target = resolved_target(destination);
+  sweep_if_due(target);
   return put_file(
-      resolved_target(destination), [&from](int file) { return copy_bytes(from.fd, 0, file, 0) >= 0; },
-      likeness_of(from.fd), FileTimes::keep, Existing::refuse);
+      target, [&from](int file) { return copy_bytes(from.fd, 0, file, 0) >= 0; }, -1, likeness_of(from.fd),
+      FileTimes::keep);
 }
 
 }  // namespace vornel::files

@@ -15,11 +15,14 @@
 //   the old bytes are first kept in a backup beside it, and then the new
 //   ones written into the file itself, so that it keeps its owner, group,
 //   attributes and every name. Readers may see a part of the new bytes
-//   over the old while it is written, but no other writer: the file is
-//   locked meanwhile. A kill leaves the file with its old bytes, its new
+//   over the old while it is written, but no other writer. A kill leaves the file with its old bytes, its new
 //   ones, or a mix of the two with the backup beside it, which the next
 //   sweep of the folder puts back; a failure puts the old bytes back at once,
 //   or, where it cannot, before the file is next read or written.
+// Either way the file is locked (photo_lock.h) from before its old bytes are
+// read until its new ones are in place: two writers of one file, through
+// one name or two, in one program or two, of one user or two, each make
+// their new bytes from what the other left whole.
 // Both stand on the writer's own temporary files (file_writing.h).
 
 #include "base/file_writing.h"
@@ -37,33 +40,47 @@ namespace vornel::files {
 // cannot take them all.
 using ContentWriter = std::function<bool(int file)>;
 
-// Replaces the contents of the file at `path`, a new file where there is
-// none, by one of the two ways above; on any failure the old file keeps its
-// bytes. The contents are written into an unnamed file in the target's
-// folder, which gets a name only once it is whole and flushed to disk: the
-// target's own when there is none yet, else a temporary one that is renamed
-// over the target at once (or whose bytes go into the target in place).
-// Where the file system has no unnamed files, the contents go to a hidden
-// file named as temporary_name_matches() recognises. A symbolic link is
-// written through, not replaced. A new file gets 0666 less the umask; the
-// file that replaces an existing one is like it in all but its bytes
-// (take_likeness: its owner and group where the process may give them, its
-// extended attributes and access list, its mode, never granting more than
-// before), and with FileTimes::keep it keeps its access and modification
-// times, except where a file is rewritten in place by someone other than its
-// owner: only the owner may set them, and the file takes the time of the
-// write. A file the user may not write, an immutable one and an append-only
-// one are refused as the file's (EACCES). The first write into a folder, and
-// the first after a while, sweeps it first (settle_leftovers). Answers 0, or
-// the errno of what failed; ECANCELED once the program gave its writes up.
-int replace_file(const std::string &path, const ContentWriter &write, FileTimes times = FileTimes::renew);
+// What a change makes of a file's old bytes: the new contents, or nothing to
+// write, `answer` then being the change's own (0: the file stays as it is).
+struct ContentChange {
+  ContentWriter write;
+  int answer = 0;
+};
+// Makes the change from the file open as `file` for reading (from its start,
+// by offset), -1 where there is no file yet.
+using ContentChanger = std::function<ContentChange(int file)>;
 
-// Settles what a failed rewrite in place of this run left of the file at
-// `path` (unsettled_backups.h), and sweeps its folder when it is due
-// (sweep_leftovers), so that a rewrite in place a kill cut short is put right
-// before the file is read. A caller that makes a file's new bytes from its old ones calls it
-// before reading them; replace_file calls it too.
-void settle_leftovers(const std::string &path);
+// Changes the file at `path` under its lock: opens it, locks it, settles what
+// a failed rewrite in place of this run left of it (unsettled_backups.h),
+// hands it to `change`, and writes what that makes of it in its place by one
+// of the two ways above before letting it go. A writer that had to wait for
+// another reads the file the name holds once it is its turn. On any failure
+// the old file keeps its bytes. The contents are written into an unnamed
+// file in the target's folder, which gets a name only once it is whole and
+// flushed to disk: the target's own when there is none yet (another writer
+// that made one meanwhile has it read by `change` in turn), else a temporary
+// one that is renamed over the target at once (or whose bytes go into the
+// target in place). Where the file system has no unnamed files, the contents
+// go to a hidden file named as temporary_name_matches() recognises. A
+// symbolic link is written through, not replaced. A new file gets 0666 less
+// the umask; the file that replaces an existing one is like it in all but
+// its bytes (take_likeness: its owner and group where the process may give
+// them, its extended attributes and access list, its mode, never granting
+// more than before), and with FileTimes::keep it keeps its access and
+// modification times, except where a file is rewritten in place by someone
+// other than its owner: only the owner may set them, and the file takes the
+// time of the write. A file the user may not write, an immutable one and an
+// append-only one are refused as the file's (EACCES), one another writer
+// holds past photo_lock_wait with EBUSY, a folder with EISDIR, anything
+// else but a regular file with EINVAL. The first write into a folder, and
+// the first after a while, sweeps it first (sweep_leftovers). Answers 0, the
+// change's own answer, or the errno of what failed; ECANCELED once the
+// program gave its writes up.
+int change_file(const std::string &path, const ContentChanger &change, FileTimes times = FileTimes::renew);
+
+// Replaces the contents of the file at `path` with what `write` puts in, as
+// change_file does with a change that does not read the file.
+int replace_file(const std::string &path, const ContentWriter &write, FileTimes times = FileTimes::renew);
 
 // What a replacement's refusal says, in the program's words: EACCES is the
 // file's own (the user may not write it), EPERM its folder's (no new file

@@ -4,7 +4,6 @@
 #include "base/backup_key.h"
 #include "base/backup_record.h"
 #include "base/file_writing.h"
-#include "base/photo_lock.h"
 #include "base/private_file.h"
 #include "base/replacements_under_way.h"
 #include "base/unsettled_backups.h"
@@ -115,24 +114,18 @@ bool write_new_bytes(int fresh, int file, const FileLikeness &like, FileTimes ti
 
 }  // namespace
 
-int rewrite_in_place(const std::string &target, int fresh, const FileLikeness &like, FileTimes times) {
-  // Writing needs no more than what the access check allowed; a file that
-  // takes no writes (append-only) refuses here, and it is the file's refusal.
-  const Descriptor file(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.fd < 0) return errno == EPERM ? EACCES : errno;
-  if (!lock_photo(file.fd, photo_lock_wait)) return last_failure();
-  if (const int unsettled = settle_unsettled_backups(file.fd); unsettled != 0) return unsettled;
-  // Looked at only now: another writer may have changed it while this one waited.
-  struct stat status {};
-  if (::fstat(file.fd, &status) != 0) return last_failure();
+int rewrite_in_place(const std::string &target, int file, int fresh, const FileLikeness &like, FileTimes times) {
+  // Its old bytes are kept before any new ones go in.
+  if (const int access = ::fcntl(file, F_GETFL); access < 0 || (access & O_ACCMODE) != O_RDWR) return EACCES;
+  const struct stat &status = like.status;
   const RewriteUnderWay under_way;
   Backup backup;
-  if (const int failed = make_backup(target, file.fd, status, fresh, backup); failed != 0) return failed;
+  if (const int failed = make_backup(target, file, status, fresh, backup); failed != 0) return failed;
   bool touched = false;
-  if (write_new_bytes(fresh, file.fd, like, times, touched))
+  if (write_new_bytes(fresh, file, like, times, touched))
     return discard_backup(backup.path, backup.file.fd, backup.read) ? 0 : last_failure();
   const int failed = replacements_abandoned() ? ECANCELED : last_failure();
-  if (!touched || put_back(backup.file.fd, backup.read, file.fd))
+  if (!touched || put_back(backup.file.fd, backup.read, file))
     discard_backup(backup.path, backup.file.fd, backup.read);
   else
     keep_unsettled_backup(backup.path, backup.file.release(), backup.read, failed);

@@ -14,20 +14,19 @@
 namespace vornel::files {
 
 // Writes the bytes of the open file `fresh` into the existing file `target`
-// (not a link), which is like `like`, holding the file's lock throughout
-// (photo_lock.h: EBUSY when another writer keeps it longer than
-// photo_lock_wait): first a backup left by an earlier failure of this run is
-// settled (its failure's errno when it cannot be); then the old bytes go into
-// a backup beside it (backup_record.h says what one holds), whole and flushed
+// (not a link), open as `file` for reading and writing and locked by the
+// caller (photo_lock.h), which is like `like`: first the old bytes go into a
+// backup beside it (backup_record.h says what one holds), whole and flushed
 // to disk before it has a name, which is a unique entry name ending in
 // ".backup"; then the new bytes chunk by chunk; then the backup is discarded
-// (backup_file.h), and the folder flushed. Answers 0, or the errno of what
+// (backup_file.h), and the folder flushed. A file the user may not read
+// cannot be kept in a backup (EACCES). Answers 0, or the errno of what
 // failed: the file gets its old bytes back on every failure, and where they
 // cannot go back at once, the backup is kept for the next read or write of
 // the file in this run (unsettled_backups.h); after a crash, or a program
 // that ended meanwhile, it stays for settle_leftover_backups. A program that
 // gives its writes up meanwhile (replacements_abandoned) gets ECANCELED, the
 // old bytes going back on this writer's thread.
-int rewrite_in_place(const std::string &target, int fresh, const FileLikeness &like, FileTimes times);
+int rewrite_in_place(const std::string &target, int file, int fresh, const FileLikeness &like, FileTimes times);
 
 }  // namespace vornel::files

@@ -1,12 +1,16 @@
 #pragma once
 
-// One writer of a file at a time: a rewrite in place, and the putting back
-// of a backup, hold an exclusive lock on the file itself (flock, which every
-// name of the file, every process and every user who may open it shares)
-// for as long as they write it, so that two of them never interleave their
-// bytes. Nothing is locked where the file system cannot lock files.
+// One writer of a file at a time: a change of a file holds an exclusive lock
+// on the file itself (flock, which every name of the file, every process and
+// every user who may open it shares) from before it reads the file until its
+// new bytes are in place, whichever way they go in, so that two writers never
+// interleave their bytes, nor make new ones from what another is still
+// writing. The sweep of a folder takes the same lock before it puts a
+// backup's bytes back. Nothing is locked where the file system cannot lock
+// files.
 
 #include <chrono>
+#include <string>
 
 namespace vornel::files {
 
@@ -18,5 +22,25 @@ inline constexpr std::chrono::seconds photo_lock_wait{5};
 // true once it is locked, or where its file system cannot lock files; false
 // (errno EBUSY) when it is still held.
 bool lock_photo(int fd, std::chrono::milliseconds wait);
+
+// A file open and locked for a change, or why there is none.
+struct LockedFile {
+  int fd = -1;  // the caller's to close, which lets the lock go
+  // The errno of what failed; 0 while `fd` is -1 when the path names nothing.
+  int error = 0;
+
+  bool missing() const { return fd < 0 && error == 0; }
+};
+
+// Opens the regular file at `path` (not a link) for reading and writing, for
+// writing alone where the user may not read it, and locks it (lock_photo),
+// waiting `wait` at most in all. A writer that waited may find that the
+// writer before it put a new file in the name's place, or removed it: the
+// locked file must still be the one `path` names, or the name is opened and
+// locked again, so that what is read is what the name holds now. Refuses a
+// file the user may not write, an immutable and an append-only one as the
+// file's own refusal (EACCES), a folder with EISDIR, anything else but a
+// regular file with EINVAL, and a file still held after `wait` with EBUSY.
+LockedFile open_locked(const std::string &path, std::chrono::milliseconds wait);
 
 }  // namespace vornel::files

@@ -2,7 +2,6 @@
 
 #include "base/backup_file.h"
 #include "base/file_writing.h"
-#include "base/photo_lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,12 +72,6 @@ int settle_unsettled_backups(int file) {
     keep_unsettled_backup(backup.path, backup.backup, backup.read, backup.failure);
   }
   return failure;
-}
-
-void settle_unsettled_backups_at(const std::string &path) {
-  if (!any_kept()) return;
-  const Descriptor file(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.fd >= 0 && lock_photo(file.fd, photo_lock_wait)) settle_unsettled_backups(file.fd);
 }
 
 }  // namespace vornel::files

@@ -24,8 +24,4 @@ void keep_unsettled_backup(const std::string &path, int backup, const ReadBackup
 // first that stays.
 int settle_unsettled_backups(int file);
 
-// The same for the file at `path`, locking it meanwhile: what is left of a
-// failed rewrite is put right before the file is read.
-void settle_unsettled_backups_at(const std::string &path);
-
 }  // namespace vornel::files

@@ -199,8 +199,16 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
       EXPECT_EQ(fs::file_size(backup), size);
     }
     if (c.next == Next::read || c.next == Next::sweptByAnotherProgramFirst) {
-      settle_leftovers(photo.string());
-      EXPECT_TRUE(test::read_file(photo) == test::old_photo()) << "the mark would be made from a damaged photo";
+      // A change that reads the photo and leaves it as it is.
+      std::string read;
+      EXPECT_EQ(change_file(photo.string(),
+                            [&read](int file) {
+                              read = test::read_descriptor(file);
+                              return ContentChange{};
+                            }),
+                0);
+      EXPECT_TRUE(read == test::old_photo()) << "the mark would be made from a damaged photo";
+      EXPECT_TRUE(test::read_file(photo) == test::old_photo());
       EXPECT_EQ(backups_in(folder).size(), 0u);
       continue;
     }

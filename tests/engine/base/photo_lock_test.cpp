@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace vornel::files {
 namespace {
@@ -75,6 +78,97 @@ TEST(PhotoLock, ASecondWriterOfAPhotoBeingRewrittenInPlaceNeverInterleavesItsByt
     EXPECT_EQ(*second_answer, EBUSY);
     EXPECT_EQ(refusal_text(EBUSY), "another Vornel is still writing this file");
     EXPECT_EQ(folder_entries(other_folder), std::set<std::string>{"Best of 2026.jpg"});
+  }
+}
+
+// Changes that add a mark to what they read, each with its own copy of the
+// new bytes.
+ContentChanger adding(std::string mark) {
+  return [mark = std::move(mark)](int file) {
+    std::string bytes = test::read_descriptor(file) + mark;
+    return ContentChange{
+        [bytes = std::move(bytes)](int fresh) { return write_all(fresh, bytes.data(), bytes.size()); }};
+  };
+}
+
+// Which of a test's writers runs on this thread: 0 for none.
+thread_local int this_writer = 0;
+
+// Two writers of one photo, the second coming while the first is held half
+// way through its new bytes, which it goes on with only once the second has
+// found the photo locked: the second must make its bytes from the first's,
+// whichever way each writes and through whichever name.
+TEST(PhotoLock, ASecondWriterReadsThePhotoOnlyOnceTheFirstHasLetItGo) {
+  enum class Way { inPlaceThroughTwoNames, renameAfterInPlace, renameThroughOneName };
+  struct Case {
+    const char *name;
+    Way way;
+  };
+  const Case cases[] = {
+      {"two lanes rewriting it in place through names in two folders", Way::inPlaceThroughTwoNames},
+      {"the first rewriting it in place, the second renaming a new file over it", Way::renameAfterInPlace},
+      {"two programs renaming new files over one name", Way::renameThroughOneName},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(("read once " + std::to_string(row)).c_str());
+    const fs::path other_folder = test::scratch_dir(("read once's link " + std::to_string(row++)).c_str());
+    const fs::path photo = folder / "IMG_0042.JPG";
+    const fs::path link = other_folder / "Best of 2026.jpg";
+    write_text(photo, test::old_photo());
+    const bool in_place = c.way != Way::renameThroughOneName;
+    if (in_place) fs::create_hard_link(photo, link);
+    const ino_t inode = inode_at(photo);
+
+    std::mutex lock;
+    std::condition_variable turn;
+    bool second_waits = false;
+    int second_answer = -1;
+    std::thread second;
+    auto first_writes = std::make_shared<std::atomic<int>>(0);
+    auto second_locks = std::make_shared<std::atomic<int>>(0);
+    test::set_system_call_hook([&, inode, first_writes, second_locks](SystemCall call, int fd, const char *) {
+      const bool of_photo = status_of_fd(fd).st_ino == inode;
+      if (call == SystemCall::flock && this_writer == 2 && of_photo && ++*second_locks == 2) {
+        // Its first try found the photo held: it waits.
+        const std::lock_guard<std::mutex> hold(lock);
+        second_waits = true;
+        turn.notify_all();
+      }
+      // Half way: past the first chunk into the photo, or with its new file
+      // whole but not yet in the photo's place.
+      const SystemCall half_way = in_place ? SystemCall::pwrite : SystemCall::fsync;
+      if (call != half_way || this_writer != 1 || of_photo != in_place || ++*first_writes != (in_place ? 2 : 1))
+        return true;
+      // Whoever removes the other name meanwhile leaves the photo with one.
+      if (c.way == Way::renameAfterInPlace) fs::remove(link);
+      second = std::thread([&] {
+        this_writer = 2;
+        second_answer = change_file(photo.string(), adding(" second"));
+      });
+      std::unique_lock<std::mutex> hold(lock);
+      // Bounded only so that a second writer that reads without waiting
+      // fails the test rather than hanging it.
+      turn.wait_for(hold, std::chrono::seconds(30), [&] { return second_waits; });
+      return true;
+    });
+    int first_answer = -1;
+    std::thread([&] {
+      this_writer = 1;
+      first_answer = change_file((in_place ? link : photo).string(), adding(" first"));
+    }).join();
+    ASSERT_TRUE(second.joinable()) << "the first writer was never half way";
+    second.join();
+    test::set_system_call_hook({});
+
+    EXPECT_EQ(first_answer, 0);
+    EXPECT_EQ(second_answer, 0);
+    EXPECT_TRUE(second_waits);
+    EXPECT_TRUE(test::read_file(photo) == test::old_photo() + " first second")
+        << "the photo holds " << fs::file_size(photo) << " bytes";
+    if (c.way == Way::inPlaceThroughTwoNames) EXPECT_EQ(inode_at(link), inode_at(photo));
+    EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
   }
 }
 

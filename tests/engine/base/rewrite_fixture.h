@@ -5,7 +5,7 @@
 
 #include "base/backup_file.h"
 #include "base/file_replacement.h"
-#include "base/file_replacement.h"
+#include "base/file_writing.h"
 
 #include "system_call_seam.h"
 #include "writer_fixture.h"
@@ -55,6 +55,15 @@ inline std::vector<std::string> backups_in(const std::filesystem::path &folder) 
   for (const std::string &name : folder_entries(folder))
     if (files::backup_name_matches(name)) names.push_back(name);
   return names;
+}
+
+// The bytes of the open file, from its start to its end.
+inline std::string read_descriptor(int fd) {
+  std::string bytes;
+  char chunk[1 << 16];
+  for (ssize_t got; (got = files::read_some(fd, chunk, sizeof chunk, static_cast<off_t>(bytes.size()))) > 0;)
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  return bytes;
 }
 
 // Runs `work` in a child process with `hook` at the system's calls; whether
