@@ -18,9 +18,9 @@ namespace vornel::bridge {
 // place isn’t put right on its own."
 QString backupKeyNoticeText(const QString &folder, const QString &why);
 
-// Calls `notice` once with those words, the first time in this run that the
-// user's key is not used, or at once when that was before: on the writer's
-// thread, so it only hands them on. It replaces the one before; an
+// Calls `notice` with those words once a run, the first time the user's key
+// is not used (at once, when that was before and nobody heard it): on the
+// writer's thread, so it only hands them on. It replaces the one before; an
 // empty one hears nothing.
 void onBackupKeyNotice(std::function<void(const QString &text)> notice);
 

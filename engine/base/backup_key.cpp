@@ -157,15 +157,18 @@ const BackupKey &run_key() {
   return key;
 }
 
-// The first refusal of the run, and who is still to hear of it.
+// The first refusal of the run until it is told, and who is to hear it.
 struct Refusals {
   std::mutex lock;
-  std::optional<KeyRefusal> first;
+  bool refused = false;
+  std::optional<KeyRefusal> untold;
   KeyRefusalListener listener;
 
   // Under the lock.
   void tell() {
-    if (first && listener) std::exchange(listener, {})(*first);
+    if (!untold || !listener) return;
+    std::exchange(listener, {})(*untold);
+    untold.reset();
   }
 };
 
@@ -181,7 +184,7 @@ void refuse(const std::string &folder, const std::string &why) {
            "): a backup this run leaves after a crash will be left for the user to look at");
   Refusals &all = refusals();
   const std::lock_guard<std::mutex> hold(all.lock);
-  if (!all.first) all.first = KeyRefusal{folder, why};
+  if (!std::exchange(all.refused, true)) all.untold = KeyRefusal{folder, why};
   all.tell();
 }
 

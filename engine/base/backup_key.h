@@ -39,11 +39,12 @@ struct KeyRefusal {
 };
 using KeyRefusalListener = std::function<void(const KeyRefusal &)>;
 
-// Tells `listener`, once, of the first time in this run that the user's key
-// was not used: at once when that has happened already, else when it does,
-// on the thread that looked for the key, under a lock every refusal takes:
-// it must be quick and ask nothing of the writer. It replaces the listener
-// before it; once told, replaced or emptied it is never called again.
+// Tells the first time in this run that the user's key was not used, once
+// a run: to `listener` when it comes, or at once when it came before and
+// nobody heard it; on the thread that looked for the key, under a lock
+// every refusal takes, so it must be quick and ask nothing of the writer.
+// It replaces the listener before it; once it has told, or is replaced or
+// emptied, it is never called again.
 void on_key_refused(KeyRefusalListener listener);
 
 // The HMAC-SHA256 of `text` under `key`, as 64 lowercase hex digits.

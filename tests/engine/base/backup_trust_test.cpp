@@ -273,7 +273,7 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
   }
 }
 
-TEST(BackupTrust, WhyTheKeyIsNotUsedIsToldOnceToEachListener) {
+TEST(BackupTrust, WhyTheKeyIsNotUsedIsToldOnceARun) {
   const fs::path home = test::scratch_dir("key refused");
   make_data_folder({"a folder its group may write", Found::nothing, Folder::groupWritable}, home);
   const char *const data_home = std::getenv("XDG_DATA_HOME");
@@ -286,18 +286,15 @@ TEST(BackupTrust, WhyTheKeyIsNotUsedIsToldOnceToEachListener) {
   listen();
   EXPECT_EQ(told.size(), 1u) << "a refusal before the listener came was not told";
   backup_key();
-  EXPECT_EQ(told.size(), 1u) << "a refusal was told twice";
   listen();
-  on_key_refused({});
   backup_key();
   testing::internal::GetCapturedStderr();
   ::setenv("XDG_DATA_HOME", kept_data_home.c_str(), 1);
+  on_key_refused({});
+  ASSERT_EQ(told.size(), 1u) << "the run told it more than once";
   // The first refusal of the run is told, which an earlier test may have met.
-  ASSERT_EQ(told.size(), 2u) << "a new listener did not hear of it";
-  for (const KeyRefusal &refusal : told) {
-    EXPECT_EQ(refusal.folder.substr(refusal.folder.rfind('/')), "/Vornel");
-    EXPECT_FALSE(refusal.why.empty());
-  }
+  EXPECT_EQ(told[0].folder.substr(told[0].folder.rfind('/')), "/Vornel");
+  EXPECT_FALSE(told[0].why.empty());
 }
 
 }  // namespace
