@@ -62,7 +62,7 @@ std::string unopened_folder(const std::string &folder) {
   const int error = errno;
   struct stat status {};
   if ((error == ENOTDIR || error == ELOOP) && ::lstat(folder.c_str(), &status) == 0)
-    return S_ISLNK(status.st_mode) ? "its folder is a symbolic link" : "its folder's name is a file's";
+    return S_ISLNK(status.st_mode) ? "its folder is a symbolic link" : "its folder's name is taken by something else";
   return std::strerror(error);
 }
 
@@ -115,10 +115,10 @@ std::optional<BackupKey> stored_key(int folder, std::string &why) {
 }
 
 // Makes a new key in the folder open as `folder`, whole and on disk before
-// it has its name; a key another Vornel made meanwhile is kept. The folder
-// is named by its descriptor, which the system resolves to the folder
-// itself wherever it has been moved, so the writer's own temporary file
-// makes it there.
+// it has its name; a key another Vornel made meanwhile is kept. The writer's
+// temporary file is given the folder by its descriptor's name in /proc,
+// which leads to the folder opened wherever it has gone since, never to
+// whatever now has its name.
 void make_key(int folder, std::string &why) {
   const std::string opened = "/proc/self/fd/" + std::to_string(folder);
   Temporary temporary;
@@ -204,6 +204,7 @@ void on_key_refused(KeyRefusalListener listener) {
   all.listener = std::move(listener);
   all.tell();
 }
+
 std::string keyed_check(const BackupKey &key, std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
