@@ -14,14 +14,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <utility>
 
 namespace vornel::files {
 
 namespace {
 
-constexpr std::string_view key_name = "backup-key";
+constexpr const char *key_name = "backup-key";
 
 // Where the application keeps its own data, as its toolkit finds it: the
 // key must be the one every Vornel of this user reads.
@@ -42,6 +44,47 @@ bool make_folders(const std::string &folder) {
   }
 }
 
+// Why the folder open as `fd` may not hold the key: whoever else may write
+// in it could take the key away, and with it every backup signed with it,
+// or put theirs in its place. Nothing when it is the user's alone.
+std::optional<std::string> distrust_folder(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::string(std::strerror(errno));
+  if (status.st_uid != ::geteuid()) return std::string("its folder is another user's");
+  // Under an access list the group bits are its mask, which bounds what its
+  // named users and groups may do as well.
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::string("others may write in its folder");
+  return std::nullopt;
+}
+
+// Why `folder` could not be opened as a folder of its own (errno set).
+std::string unopened_folder(const std::string &folder) {
+  const int error = errno;
+  struct stat status {};
+  if ((error == ENOTDIR || error == ELOOP) && ::lstat(folder.c_str(), &status) == 0)
+    return S_ISLNK(status.st_mode) ? "its folder is a symbolic link" : "its folder's name is taken by something else";
+  return std::strerror(error);
+}
+
+// The data folder, made where it is missing, opened without following a
+// symbolic link and judged through that descriptor, so that the folder
+// judged is the one whose key is read or made; -1 with `why` set when it
+// is not the user's alone.
+int open_folder(const std::string &folder, std::string &why) {
+  const auto open = [&folder] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+  Descriptor opened(open());
+  if (opened.fd < 0 && errno == ENOENT && make_folders(folder)) opened.fd = open();
+  if (opened.fd < 0) {
+    why = unopened_folder(folder);
+    return -1;
+  }
+  if (const std::optional<std::string> wrong = distrust_folder(opened.fd)) {
+    why = *wrong;
+    return -1;
+  }
+  return opened.release();
+}
+
 // Why the key file open as `fd` is not to be trusted; nothing when it is.
 std::optional<std::string> distrust(int fd) {
   struct stat status {};
@@ -51,10 +94,10 @@ std::optional<std::string> distrust(int fd) {
   return std::nullopt;
 }
 
-// The key kept at `path`; nothing, with `why` set, when there is none to
-// trust (`why` stays empty when there is no file at all).
-std::optional<BackupKey> stored_key(const std::string &path, std::string &why) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+// The key kept in the folder open as `folder`; nothing, with `why` set,
+// when there is none to trust (`why` stays empty when there is no file).
+std::optional<BackupKey> stored_key(int folder, std::string &why) {
+  const Descriptor file(::openat(folder, key_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.fd < 0) {
     if (errno != ENOENT) why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
     return std::nullopt;
@@ -71,20 +114,35 @@ std::optional<BackupKey> stored_key(const std::string &path, std::string &why) {
   return key;
 }
 
-// Makes a new key at `path`, whole and on disk before it has its name; a
-// key another Vornel made meanwhile is kept.
-void make_key(const std::string &path, std::string &why) {
-  const std::string folder = folder_of(path);
+// Makes a new key in the folder open as `folder`, whole and on disk before
+// it has its name; a key another Vornel made meanwhile is kept. The writer's
+// temporary file is given the folder by its descriptor's name in /proc,
+// which leads to the folder opened wherever it has gone since, never to
+// whatever now has its name.
+void make_key(int folder, std::string &why) {
+  const std::string opened = "/proc/self/fd/" + std::to_string(folder);
   Temporary temporary;
   BackupKey key{};
-  if (!make_folders(folder) || !temporary.open(folder, 0600)) {
-    why = std::strerror(errno);
-    return;
-  }
-  if (!make_private(temporary.fd()) || RAND_bytes(key.data(), static_cast<int>(key.size())) != 1 ||
+  if (!temporary.open(opened, 0600) || !make_private(temporary.fd()) ||
+      RAND_bytes(key.data(), static_cast<int>(key.size())) != 1 ||
       !write_all(temporary.fd(), key.data(), key.size(), 0) || ::fsync(temporary.fd()) != 0 ||
-      (!temporary.name_as(path) && errno != EEXIST) || !sync_folder(folder))
+      (!temporary.name_as(opened + "/" + key_name) && errno != EEXIST) || ::fsync(folder) != 0)
     why = std::strerror(last_failure());
+}
+
+// The user's key from `folder`, made there on first use; nothing, with
+// `why` set, when there is none to trust.
+std::optional<BackupKey> users_key(const std::string &folder, std::string &why) {
+  if (folder.empty()) {
+    why = "there is no home folder";
+    return std::nullopt;
+  }
+  const Descriptor opened(open_folder(folder, why));
+  if (opened.fd < 0) return std::nullopt;
+  std::optional<BackupKey> key = stored_key(opened.fd, why);
+  if (key || !why.empty()) return key;
+  make_key(opened.fd, why);
+  return why.empty() ? stored_key(opened.fd, why) : std::nullopt;
 }
 
 // This process's own key, for when the user's cannot be had.
@@ -99,21 +157,52 @@ const BackupKey &run_key() {
   return key;
 }
 
+// The first refusal of the run until it is told, and who is to hear it.
+struct Refusals {
+  std::mutex lock;
+  bool refused = false;
+  std::optional<KeyRefusal> untold;
+  KeyRefusalListener listener;
+
+  // Under the lock.
+  void tell() {
+    if (!untold || !listener) return;
+    std::exchange(listener, {})(*untold);
+    untold.reset();
+  }
+};
+
+// Never destroyed: a writer thread may still look for the key while the
+// process exits.
+Refusals &refusals() {
+  static Refusals *const kept = new Refusals;
+  return *kept;
+}
+
+void refuse(const std::string &folder, const std::string &why) {
+  log_once("the backup key " + folder + "/" + key_name + " is not used (" + why +
+           "): a backup this run leaves after a crash will be left for the user to look at");
+  Refusals &all = refusals();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  if (!std::exchange(all.refused, true)) all.untold = KeyRefusal{folder, why};
+  all.tell();
+}
+
 }  // namespace
 
 BackupKey backup_key() {
   const std::string folder = data_folder();
-  const std::string path = folder + "/" + std::string(key_name);
-  std::string why = folder.empty() ? "there is no home folder" : "";
-  std::optional<BackupKey> key = folder.empty() ? std::nullopt : stored_key(path, why);
-  if (!key && why.empty()) {
-    make_key(path, why);
-    if (why.empty()) key = stored_key(path, why);
-  }
-  if (key) return *key;
-  log_once("the backup key " + path + " is not used (" + why +
-           "): a backup this run leaves after a crash will be left for the user to look at");
+  std::string why;
+  if (const std::optional<BackupKey> key = users_key(folder, why)) return *key;
+  refuse(folder, why);
   return run_key();
+}
+
+void on_key_refused(KeyRefusalListener listener) {
+  Refusals &all = refusals();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  all.listener = std::move(listener);
+  all.tell();
 }
 
 std::string keyed_check(const BackupKey &key, std::string_view text) {

@@ -3,6 +3,7 @@
 #include "kit/file_reading_pool.h"
 #include "account/auth_client.h"
 #include "export/photo_export.h"
+#include "files/backup_key_notice.h"
 #include "kit/future_result.h"
 #include "kit/timing.h"
 #include "library/left_out_photos.h"
@@ -87,7 +88,7 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
   d_->folders->showAllPhotos();
 }
 
-LibraryStore::~LibraryStore() = default;
+LibraryStore::~LibraryStore() { bridge::onBackupKeyNotice({}); }
 
 // A card's RAW files of a format the library cannot read are simply not
 // listed; the user hears how many stayed out rather than wondering.
@@ -101,6 +102,11 @@ void LibraryStore::reportLeftOutRawFiles(const QUrl &folder) {
 }
 
 void LibraryStore::installObservers() {
+  // Told on whichever thread wrote a photo; the window says it once.
+  bridge::onBackupKeyNotice([this](const QString &text) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { setStatus(text, kit::ToastKind::Warning); }, Qt::QueuedConnection);
+  });
   FolderModel &folders = *d_->folders;
   folders.onPhotosLoaded = [self = QPointer<LibraryStore>(this)](const QList<LibraryPhoto> &photos) {
     if (self) self->loadCullStates(photos);

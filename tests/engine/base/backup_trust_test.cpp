@@ -4,6 +4,7 @@
 
 #include "access_list_fixture.h"
 #include "rewrite_fixture.h"
+#include "system_call_seam.h"
 #include "support/test_paths.h"
 
 #include <fcntl.h>
@@ -14,7 +15,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace vornel::files {
 namespace {
@@ -127,73 +131,170 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
   }
 }
 
+// What a test puts where the key is kept: a key file (or something else in
+// its place), and the data folder that holds it.
+enum class Found { nothing, usersKey, symbolicLink, readableByOthers, secondName, shortFile, othersFile, folder };
+enum class Folder { own, othersFolder, groupWritable, worldWritable, accessList, symbolicLink, swapped };
+
+struct KeyCase {
+  const char *name;
+  Found found;
+  Folder folder = Folder::own;
+};
+
+const std::string planted_key(32, 'k');
+
+// Plants `c.found` in the data folder `folder` of the data home `home`.
+void plant_key(const KeyCase &c, const fs::path &home, const fs::path &folder) {
+  const fs::path key_path = folder / "backup-key";
+  const fs::path target = home / "notes.txt";
+  if (c.found == Found::symbolicLink) {
+    write_text(target, planted_key);
+    ::chmod(target.c_str(), 0600);
+    fs::create_symlink(target, key_path);
+  }
+  if (c.found == Found::usersKey || c.found == Found::readableByOthers || c.found == Found::secondName ||
+      c.found == Found::othersFile) {
+    write_text(key_path, planted_key);
+    ::chmod(key_path.c_str(), c.found == Found::readableByOthers ? 0644 : 0600);
+  }
+  if (c.found == Found::secondName) fs::create_hard_link(key_path, home / "second name");
+  if (c.found == Found::othersFile) ASSERT_EQ(::chown(key_path.c_str(), test::other_user, test::other_users_group), 0);
+  if (c.found == Found::shortFile) {
+    write_text(key_path, "short");
+    ::chmod(key_path.c_str(), 0600);
+  }
+  if (c.found == Found::folder) fs::create_directory(key_path);
+}
+
+// Makes the data folder `home`/Vornel as `c.folder` has it; the folder the
+// key is planted in (the link's target, for a symbolic link).
+fs::path make_data_folder(const KeyCase &c, const fs::path &home) {
+  const fs::path data = home / "Vornel";
+  const fs::path folder = c.folder == Folder::symbolicLink ? home / "linked" : data;
+  fs::create_directory(folder);
+  ::chmod(folder.c_str(), 0700);
+  if (c.folder == Folder::symbolicLink) fs::create_symlink(folder, data);
+  if (c.folder == Folder::groupWritable) ::chmod(folder.c_str(), 0770);
+  if (c.folder == Folder::worldWritable) ::chmod(folder.c_str(), 01777);
+  if (c.folder == Folder::accessList) {
+    using namespace test_lists;
+    test::set_attribute(folder, test::access_list_attribute,
+                        access_list({{owner_entry, 7, no_id},
+                                     {named_user, 7, test::other_user},
+                                     {owning_group, 0, no_id},
+                                     {mask_entry, 7, no_id},
+                                     {others_entry, 0, no_id}}));
+  }
+  if (c.folder == Folder::othersFolder) ::chown(folder.c_str(), test::other_user, test::other_users_group);
+  return folder;
+}
+
+// Swaps the data folder `data` for a new one the moment the key is first
+// written, after it was judged; the judged folder goes to `moved`.
+void swap_when_the_key_is_written(const fs::path &data, const fs::path &moved) {
+  test::set_system_call_hook([data, moved, swapped = false](test::SystemCall call, int, const char *) mutable {
+    if (call != test::SystemCall::pwrite || swapped) return true;
+    swapped = true;
+    fs::rename(data, moved);
+    fs::create_directory(data);
+    return true;
+  });
+}
+
 TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
-  enum class Found { nothing, symbolicLink, readableByOthers, secondName, shortFile, othersFile, folder };
-  struct Case {
-    const char *name;
-    Found found;
-  };
-  const Case cases[] = {
+  const KeyCase cases[] = {
       {"no key yet", Found::nothing},
+      {"a key of the user's", Found::usersKey},
       {"a symbolic link to a file of the user's", Found::symbolicLink},
       {"a key others may read", Found::readableByOthers},
       {"a key with a second name", Found::secondName},
       {"a key of the wrong length", Found::shortFile},
       {"another user's key", Found::othersFile},
       {"a folder", Found::folder},
+      {"no key yet in another user's folder", Found::nothing, Folder::othersFolder},
+      {"a key in another user's folder", Found::usersKey, Folder::othersFolder},
+      {"a key in a folder its group may write", Found::usersKey, Folder::groupWritable},
+      {"no key yet in a folder everyone may write", Found::nothing, Folder::worldWritable},
+      {"a key in a folder another user may write by its access list", Found::usersKey, Folder::accessList},
+      {"no key yet in a symbolic link to a folder of the user's", Found::nothing, Folder::symbolicLink},
+      {"a key in a symbolic link to a folder of the user's", Found::usersKey, Folder::symbolicLink},
+      {"no key yet in a folder swapped for another after it was judged", Found::nothing, Folder::swapped},
   };
   const char *const data_home = std::getenv("XDG_DATA_HOME");
   const std::string kept_data_home = data_home != nullptr ? data_home : "";
+  std::optional<BackupKey> runs_own;
   int row = 0;
-  for (const Case &c : cases) {
+  for (const KeyCase &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.found == Found::othersFile && ::geteuid() != 0) continue;
+    if ((c.found == Found::othersFile || c.folder == Folder::othersFolder) && ::geteuid() != 0) continue;
     const fs::path home = test::scratch_dir(("key home " + std::to_string(row++)).c_str());
-    const fs::path key_path = home / "Vornel" / "backup-key";
-    const fs::path target = home / "notes.txt";
-    const std::string planted(32, 'k');
-    fs::create_directories(key_path.parent_path());
-    if (c.found == Found::symbolicLink) {
-      write_text(target, planted);
-      ::chmod(target.c_str(), 0600);
-      fs::create_symlink(target, key_path);
-    }
-    if (c.found == Found::readableByOthers || c.found == Found::secondName || c.found == Found::othersFile) {
-      write_text(key_path, planted);
-      ::chmod(key_path.c_str(), c.found == Found::readableByOthers ? 0644 : 0600);
-    }
-    if (c.found == Found::secondName) fs::create_hard_link(key_path, home / "second name");
-    if (c.found == Found::othersFile)
-      ASSERT_EQ(::chown(key_path.c_str(), test::other_user, test::other_users_group), 0);
-    if (c.found == Found::shortFile) {
-      write_text(key_path, "short");
-      ::chmod(key_path.c_str(), 0600);
-    }
-    if (c.found == Found::folder) fs::create_directory(key_path);
+    const fs::path folder = make_data_folder(c, home);
+    const fs::path key_path = folder / "backup-key";
+    plant_key(c, home, folder);
     const fs::file_status before = fs::symlink_status(key_path);
+    if (c.folder == Folder::swapped) swap_when_the_key_is_written(home / "Vornel", home / "judged");
 
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
     testing::internal::CaptureStderr();
     const BackupKey first = backup_key();
-    const BackupKey second = backup_key();
+    test::set_system_call_hook({});
+    const BackupKey second = c.folder == Folder::swapped ? first : backup_key();
     const std::string log = testing::internal::GetCapturedStderr();
     ::setenv("XDG_DATA_HOME", kept_data_home.c_str(), 1);
 
     const std::string key(first.begin(), first.end());
     EXPECT_EQ(first, second) << "backups made in this run could not be settled in it";
-    if (c.found == Found::nothing) {
+    if (c.folder == Folder::swapped) {
+      EXPECT_EQ(test::read_file(home / "judged" / "backup-key"), key) << "the key was not made in the folder judged";
+      EXPECT_EQ(folder_entries(home / "Vornel"), std::set<std::string>{}) << "the folder put in its place was written";
+      EXPECT_EQ(log, "");
+      continue;
+    }
+    if (c.found == Found::nothing && c.folder == Folder::own) {
       EXPECT_EQ(test::read_file(key_path), key);
       EXPECT_EQ(fs::status(key_path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
       EXPECT_EQ(fs::hard_link_count(key_path), 1u);
       EXPECT_EQ(log, "");
       continue;
     }
-    EXPECT_NE(key, planted) << "a key nobody can vouch for was used";
+    if (c.found == Found::usersKey && c.folder == Folder::own) {
+      EXPECT_EQ(key, planted_key);
+      EXPECT_EQ(log, "");
+      continue;
+    }
+    EXPECT_NE(key, planted_key) << "a key nobody can vouch for was used";
+    EXPECT_EQ(first, runs_own.value_or(first)) << "backups were not signed with the run's own key";
+    runs_own = first;
     EXPECT_NE(log.find("backup-key is not used"), std::string::npos) << log;
-    EXPECT_EQ(fs::symlink_status(key_path).type(), before.type()) << "the key file was replaced";
+    EXPECT_EQ(fs::symlink_status(key_path).type(), before.type()) << "the key file was made or replaced";
     EXPECT_EQ(fs::symlink_status(key_path).permissions(), before.permissions());
-    if (c.found == Found::symbolicLink) EXPECT_EQ(test::read_file(target), planted);
+    if (c.found == Found::symbolicLink) EXPECT_EQ(test::read_file(home / "notes.txt"), planted_key);
   }
+}
+
+TEST(BackupTrust, WhyTheKeyIsNotUsedIsToldOnceARun) {
+  const fs::path home = test::scratch_dir("key refused");
+  make_data_folder({"a folder its group may write", Found::nothing, Folder::groupWritable}, home);
+  const char *const data_home = std::getenv("XDG_DATA_HOME");
+  const std::string kept_data_home = data_home != nullptr ? data_home : "";
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  testing::internal::CaptureStderr();
+  std::vector<KeyRefusal> told;
+  const auto listen = [&told] { on_key_refused([&told](const KeyRefusal &refusal) { told.push_back(refusal); }); };
+  backup_key();
+  listen();
+  EXPECT_EQ(told.size(), 1u) << "a refusal before the listener came was not told";
+  backup_key();
+  listen();
+  backup_key();
+  testing::internal::GetCapturedStderr();
+  ::setenv("XDG_DATA_HOME", kept_data_home.c_str(), 1);
+  on_key_refused({});
+  ASSERT_EQ(told.size(), 1u) << "the run told it more than once";
+  // The first refusal of the run is told, which an earlier test may have met.
+  EXPECT_EQ(told[0].folder.substr(told[0].folder.rfind('/')), "/Vornel");
+  EXPECT_FALSE(told[0].why.empty());
 }
 
 }  // namespace

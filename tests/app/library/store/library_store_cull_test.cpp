@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -546,6 +547,51 @@ TEST_F(LibraryStoreCullFileTest, AnUnwritablePhotoIsReportedEachTimeItIsMarked) 
                                  : "Couldn’t save metadata for a.jpg — Vornel isn’t allowed to write in its folder");
   // The mark that could not be written is not shown as the photo's.
   EXPECT_TRUE(waitFor([&] { return store->cullStore().state(p.id).isEmpty(); }));
+}
+
+// A photo with a second name is rewritten in place, its backup signed with
+// the user's key from the data folder: a data folder others may write cannot
+// hold that key, and the window says so once, whatever is marked after.
+class BackupKeyNoticeTest : public LibraryStoreCullFileTest {
+ protected:
+  void SetUp() override {
+    dataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    LibraryStoreCullFileTest::SetUp();
+  }
+  void TearDown() override {
+    store->cullWriter().waitForDone();
+    if (dataHome_.isEmpty())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", dataHome_);
+  }
+
+  QByteArray dataHome_;
+};
+
+TEST_F(BackupKeyNoticeTest, AKeyTheWriterCannotUseIsToldOnceInTheWindow) {
+  const QString data = dir.filePath(QStringLiteral("data/Vornel"));
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0770), 0);
+  const LibraryPhoto p = jpeg("a.jpg");
+  ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(dir.filePath("b.jpg")).constData()), 0);
+  listPhotos({p});
+
+  store->setCull(p.id, 2, std::nullopt);
+  settle();
+  ASSERT_TRUE(waitFor([&] { return !store->toasts().items().isEmpty(); }));
+  store->setCull(p.id, 3, std::nullopt);
+  settle();
+
+  EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), PhotoCullState(3, CullFlag::none));
+  ASSERT_EQ(store->toasts().items().size(), 1);
+  EXPECT_EQ(store->toasts().items().first().message,
+            "Vornel can’t use its backup key in " + data +
+                " — others may write in its folder. Until that is mended, a photo interrupted while being rewritten "
+                "in place isn’t put right on its own.");
+  EXPECT_EQ(store->toasts().items().first().kind, kit::ToastKind::Warning);
+  EXPECT_FALSE(QFile::exists(data + QStringLiteral("/backup-key")));
 }
 
 // `vornel /elsewhere/Lake.jpg`: a photo of no library folder, marked in
