@@ -46,14 +46,19 @@ bool make_folders(const std::string &folder) {
 
 // Why the folder open as `fd` may not hold the key: whoever else may write
 // in it could take the key away, and with it every backup signed with it,
-// or put theirs in its place. Nothing when it is the user's alone.
+// or put theirs in its place. Nothing when it is the user's alone. A folder
+// of the user's that others may write in (as a umask of 002 makes the
+// application's own folders) is made theirs alone first: only Vornel keeps
+// its data there, and nobody else can have put a key of the user's in it.
 std::optional<std::string> distrust_folder(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::string(std::strerror(errno));
   if (status.st_uid != ::geteuid()) return std::string("its folder is another user's");
   // Under an access list the group bits are its mask, which bounds what its
   // named users and groups may do as well.
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::string("others may write in its folder");
+  constexpr mode_t others_write = S_IWGRP | S_IWOTH;
+  if ((status.st_mode & others_write) != 0 && ::fchmod(fd, status.st_mode & 07777 & ~others_write) != 0)
+    return std::string("others may write in its folder");
   return std::nullopt;
 }
 

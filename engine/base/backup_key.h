@@ -22,9 +22,9 @@ using BackupKey = std::array<unsigned char, 32>;
 // The user's key, made on first use. Neither the key file nor its folder is
 // ever used (nor replaced: somebody else may have put it there) unless the
 // folder is the user's own and not a symbolic link, with no write bit for
-// its group or others, and the key file is the user's own regular file,
-// readable by them alone, with one name and 32 bytes; nor is a key that
-// cannot be made. Backups are then signed with a key this process draws at
+// its group or others (a folder of the user's is first rid of them), and the
+// key file is the user's own regular file, readable by them alone, with one
+// name and 32 bytes; nor is a key that cannot be made. Backups are then signed with a key this process draws at
 // random and forgets when it ends, so that a failed write is still put right
 // in this run, while a backup left by a kill is left for the user. Either
 // way, what is wrong is logged once a run.

@@ -214,9 +214,10 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
       {"a folder", Found::folder},
       {"no key yet in another user's folder", Found::nothing, Folder::othersFolder},
       {"a key in another user's folder", Found::usersKey, Folder::othersFolder},
-      {"a key in a folder its group may write", Found::usersKey, Folder::groupWritable},
-      {"no key yet in a folder everyone may write", Found::nothing, Folder::worldWritable},
-      {"a key in a folder another user may write by its access list", Found::usersKey, Folder::accessList},
+      {"a key in a folder of the user's its group may write", Found::usersKey, Folder::groupWritable},
+      {"no key yet in a folder of the user's everyone may write", Found::nothing, Folder::worldWritable},
+      {"a key in a folder of the user's another user may write by its access list", Found::usersKey,
+       Folder::accessList},
       {"no key yet in a symbolic link to a folder of the user's", Found::nothing, Folder::symbolicLink},
       {"a key in a symbolic link to a folder of the user's", Found::usersKey, Folder::symbolicLink},
       {"no key yet in a folder swapped for another after it was judged", Found::nothing, Folder::swapped},
@@ -251,14 +252,21 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
       EXPECT_EQ(log, "");
       continue;
     }
-    if (c.found == Found::nothing && c.folder == Folder::own) {
+    // A folder of the user's that others may write in is made the user's
+    // alone before its key is used.
+    const bool users_folder = c.folder == Folder::own || c.folder == Folder::groupWritable ||
+                              c.folder == Folder::worldWritable || c.folder == Folder::accessList;
+    if (users_folder)
+      EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_write | fs::perms::others_write), fs::perms::none)
+          << "others may still write in the key's folder";
+    if (c.found == Found::nothing && users_folder) {
       EXPECT_EQ(test::read_file(key_path), key);
       EXPECT_EQ(fs::status(key_path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
       EXPECT_EQ(fs::hard_link_count(key_path), 1u);
       EXPECT_EQ(log, "");
       continue;
     }
-    if (c.found == Found::usersKey && c.folder == Folder::own) {
+    if (c.found == Found::usersKey && users_folder) {
       EXPECT_EQ(key, planted_key);
       EXPECT_EQ(log, "");
       continue;
@@ -275,7 +283,7 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
 
 TEST(BackupTrust, WhyTheKeyIsNotUsedIsToldOnceARun) {
   const fs::path home = test::scratch_dir("key refused");
-  make_data_folder({"a folder its group may write", Found::nothing, Folder::groupWritable}, home);
+  make_data_folder({"a symbolic link to a folder", Found::nothing, Folder::symbolicLink}, home);
   const char *const data_home = std::getenv("XDG_DATA_HOME");
   const std::string kept_data_home = data_home != nullptr ? data_home : "";
   ::setenv("XDG_DATA_HOME", home.c_str(), 1);

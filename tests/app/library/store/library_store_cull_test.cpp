@@ -571,9 +571,11 @@ class BackupKeyNoticeTest : public LibraryStoreCullFileTest {
 };
 
 TEST_F(BackupKeyNoticeTest, AKeyTheWriterCannotUseIsToldOnceInTheWindow) {
+  // The data folder is a symbolic link to a folder of the user's.
   const QString data = dir.filePath(QStringLiteral("data/Vornel"));
-  ASSERT_TRUE(QDir().mkpath(data));
-  ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0770), 0);
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), data));
   const LibraryPhoto p = jpeg("a.jpg");
   ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(dir.filePath("b.jpg")).constData()), 0);
   listPhotos({p});
@@ -588,10 +590,10 @@ TEST_F(BackupKeyNoticeTest, AKeyTheWriterCannotUseIsToldOnceInTheWindow) {
   ASSERT_EQ(store->toasts().items().size(), 1);
   EXPECT_EQ(store->toasts().items().first().message,
             "Vornel can’t use its backup key in " + data +
-                " — others may write in its folder. Until that is mended, a photo interrupted while being rewritten "
+                " — its folder is a symbolic link. Until that is mended, a photo interrupted while being rewritten "
                 "in place isn’t put right on its own.");
   EXPECT_EQ(store->toasts().items().first().kind, kit::ToastKind::Warning);
-  EXPECT_FALSE(QFile::exists(data + QStringLiteral("/backup-key")));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("elsewhere/backup-key"))));
 }
 
 // `vornel /elsewhere/Lake.jpg`: a photo of no library folder, marked in
