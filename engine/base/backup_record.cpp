@@ -29,8 +29,10 @@ constexpr std::string_view record_end = "\n\n";
 constexpr std::size_t hash_digits = 16;
 constexpr std::size_t check_digits = 64;
 constexpr std::string_view hex_digits = "0123456789abcdef";
-// Blocks are compared, and records looked for, a run at a time.
+// Blocks are compared a run at a time.
 constexpr std::size_t run_blocks = 256;
+// A record is looked for a smaller run at a time: most are far shorter.
+constexpr std::size_t record_run = std::size_t{1} << 16;
 
 std::uint64_t turned(std::uint64_t value, int by) { return (value << by) | (value >> (64 - by)); }
 
@@ -238,17 +240,18 @@ std::optional<BackupRecord> parsed_record(std::string_view text) {
 
 // The record `backup` begins with, up to the empty line that ends it (the
 // first: no line of a record is empty, nor holds a line feed); nothing when
-// none ends within `size`, the backup's size, or backup_record_limit.
+// none ends within `size`, the backup's size, or backup_record_limit, or
+// when the backup does not begin as a record does.
 std::optional<std::string> record_text(int backup, off_t size) {
   const std::size_t limit = std::min(backup_record_limit, static_cast<std::size_t>(size));
   std::string text;
   while (text.size() < limit) {
     const std::size_t looked = text.size() < record_end.size() ? 0 : text.size() - record_end.size() + 1;
-    const std::size_t more = std::min(run_blocks * backup_block, limit - text.size());
+    const std::size_t more = std::min(record_run, limit - text.size());
     text.resize(text.size() + more);
     const ssize_t got = read_run(backup, reinterpret_cast<unsigned char *>(text.data()) + text.size() - more, more,
                                  static_cast<off_t>(text.size() - more));
-    if (got != static_cast<ssize_t>(more)) return std::nullopt;
+    if (got != static_cast<ssize_t>(more) || !text.starts_with(first_line)) return std::nullopt;
     if (const std::size_t end = text.find(record_end, looked); end != std::string::npos) {
       text.resize(end + record_end.size());
       return text;
