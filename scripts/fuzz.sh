@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while: scripts/fuzz.sh TARGET SECONDS [JOBS]
 # (targets: json_requests cube_lut dng_opcodes raw_protocol image_decoders rawd_file
-# xmp_packets).
+# backup_records xmp_packets).
 # Builds the engine with clang, AddressSanitizer, UndefinedBehaviorSanitizer
 # and libFuzzer in build/fuzz, starts from the committed corpus and keeps
 # new inputs in build/fuzz/corpus/TARGET; a crashing input is written to

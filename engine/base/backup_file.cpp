@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,8 @@ Named how_named(const std::string &path, int backup, off_t record_length) {
   return same ? Named::same_record : Named::not_at_all;
 }
 
+std::string failure_text(const char *what) { return std::string(what) + " (" + std::strerror(last_failure()) + ")"; }
+
 }  // namespace
 
 std::string unique_backup_name() { return unique_entry_name(backup_suffix); }
@@ -59,19 +62,25 @@ bool discard_backup(const std::string &path, int backup, const ReadBackup &read)
   return ::unlink(path.c_str()) == 0 && sync_folder(folder_of(path));
 }
 
-bool settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
+std::optional<std::string> settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
+  if (const std::optional<const char *> why = why_not_recorded_file(file, read.record)) return *why;
+  if (old_bytes_hash(backup, read.old_bytes_at) != read.record.old_hash)
+    return "its old bytes are not those it was taken with";
   switch (what_file_holds(file, backup, read)) {
-    case Holds::old_bytes: break;
+    case Holds::old_bytes:
     case Holds::new_bytes:
-      // The new bytes may still be on their way to the disk.
-      if (::fsync(file) != 0) return false;
+      // Whole, but maybe still on their way to the disk: a writer or a
+      // putting back cut short before its flush leaves them so.
+      if (::fsync(file) != 0) return failure_text("its photo could not be flushed");
       break;
     case Holds::mixed:
-      if (!put_back(backup, read, file)) return false;
+      if ((::fcntl(file, F_GETFL) & O_ACCMODE) != O_RDWR) return "this user may not write its photo";
+      if (!put_back(backup, read, file)) return failure_text("its old bytes could not be put back");
       break;
-    case Holds::something_else: return false;
+    case Holds::something_else: return "its photo holds other bytes than the rewrite left";
   }
-  return discard_backup(path, backup, read);
+  if (!discard_backup(path, backup, read)) return failure_text("its removal could not be made durable");
+  return std::nullopt;
 }
 
 }  // namespace vornel::files

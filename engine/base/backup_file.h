@@ -6,6 +6,7 @@
 
 #include "base/backup_record.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,12 @@ bool put_back(int backup, const ReadBackup &read, int file);
 bool discard_backup(const std::string &path, int backup, const ReadBackup &read);
 
 // Settles the backup open as `backup` under `path`, read as `read`, into
-// the file open as `file` (read and write), which the caller locked: when the
-// file holds its old bytes or its new ones whole, the backup is discarded;
-// when it holds a mix of them, the old go back first. true once the backup
-// is gone; false when it stays (the file holds something else, or the old
-// bytes could not go back).
-bool settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file);
+// the file open as `file`, which the caller locked, once it is the very file
+// the backup was taken from (why_not_recorded_file) and the backup's old
+// bytes are those it was taken with: when the file holds its old bytes or
+// its new ones whole, they are flushed and the backup discarded; when it
+// holds a mix of them, the old go back first, where `file` is open for
+// writing. Nothing once the backup is gone; why it stays otherwise.
+std::optional<std::string> settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file);
 
 }  // namespace vornel::files

@@ -5,6 +5,7 @@
 #include "base/writer_log.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -223,6 +224,10 @@ std::string keyed_check(const BackupKey &key, std::string_view text) {
     hex += hex_digits[digest[at] & 0xf];
   }
   return hex;
+}
+
+bool same_check(std::string_view one, std::string_view other) {
+  return one.size() == other.size() && CRYPTO_memcmp(one.data(), other.data(), one.size()) == 0;
 }
 
 }  // namespace vornel::files

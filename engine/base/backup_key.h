@@ -50,4 +50,10 @@ void on_key_refused(KeyRefusalListener listener);
 // The HMAC-SHA256 of `text` under `key`, as 64 lowercase hex digits.
 std::string keyed_check(const BackupKey &key, std::string_view text);
 
+// Whether two checks are the same, in a time that tells nothing of where
+// they differ: a check compared byte by byte and stopping at the first
+// difference would let anyone who may time the comparison find a forged
+// record's check one digit at a time.
+bool same_check(std::string_view one, std::string_view other);
+
 }  // namespace vornel::files

@@ -2,30 +2,37 @@
 
 #include "base/file_writing.h"
 
+#include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string_view>
 
 namespace vornel::files {
 
 namespace {
 
-constexpr std::string_view first_line = "Vornel backup 2\n";
+constexpr std::string_view first_line = "Vornel backup 3\n";
 constexpr std::string_view new_blocks_label = "new blocks: ";
 constexpr std::string_view new_past_old_label = "new past old: ";
+constexpr std::string_view old_bytes_label = "old bytes: ";
+constexpr std::string_view born_label = "born: ";
+constexpr std::string_view unknown_birth = "unknown";
 constexpr std::string_view check_label = "check: ";
+constexpr std::string_view record_end = "\n\n";
 constexpr std::size_t hash_digits = 16;
 constexpr std::size_t check_digits = 64;
 constexpr std::string_view hex_digits = "0123456789abcdef";
-// The record's lines before the block hashes: a name of 255 bytes escaped
-// whole, and the numbers.
-constexpr std::size_t head_limit = 4096;
 // Blocks are compared a run at a time.
 constexpr std::size_t run_blocks = 256;
+// A record is looked for a smaller run at a time: most are far shorter.
+constexpr std::size_t record_run = std::size_t{1} << 16;
 
 std::uint64_t turned(std::uint64_t value, int by) { return (value << by) | (value >> (64 - by)); }
 
@@ -54,6 +61,23 @@ std::uint64_t block_hash(const unsigned char *bytes, std::size_t size) {
 
 void append_hex(std::string &text, std::uint64_t value) {
   for (int shift = 60; shift >= 0; shift -= 4) text += hex_digits[(value >> shift) & 0xf];
+}
+
+void append_hex(std::string &text, const OldBytesHash &hash) {
+  for (const unsigned char byte : hash) {
+    text += hex_digits[byte >> 4];
+    text += hex_digits[byte & 0xf];
+  }
+}
+
+std::optional<OldBytesHash> hex_hash(std::string_view digits) {
+  OldBytesHash hash{};
+  if (digits.size() != 2 * hash.size()) return std::nullopt;
+  for (std::size_t at = 0; at < hash.size(); ++at) {
+    const auto [end, error] = std::from_chars(digits.data() + 2 * at, digits.data() + 2 * at + 2, hash[at], 16);
+    if (error != std::errc() || end != digits.data() + 2 * at + 2) return std::nullopt;
+  }
+  return hash;
 }
 
 std::optional<std::uint64_t> hex_value(std::string_view digits) {
@@ -141,7 +165,34 @@ std::optional<std::string> unescaped(std::string_view text) {
   return name;
 }
 
-std::size_t blocks_in(off_t size) { return static_cast<std::size_t>((size + backup_block - 1) / backup_block); }
+std::size_t blocks_in(off_t size) {
+  return static_cast<std::size_t>(size / backup_block + (size % backup_block != 0 ? 1 : 0));
+}
+
+std::optional<BirthTime> parsed_birth(std::string_view text) {
+  const std::size_t point = text.find('.');
+  constexpr std::size_t nanosecond_digits = 9;
+  if (point == std::string_view::npos || text.size() - point - 1 != nanosecond_digits) return std::nullopt;
+  BirthTime born;
+  const auto [seconds_end, seconds_error] = std::from_chars(text.data(), text.data() + point, born.seconds);
+  const auto [end, error] = std::from_chars(text.data() + point + 1, text.data() + text.size(), born.nanoseconds);
+  if (seconds_error != std::errc() || seconds_end != text.data() + point || error != std::errc() ||
+      end != text.data() + text.size() || born.nanoseconds >= 1000000000)
+    return std::nullopt;
+  return born;
+}
+
+// Whose the file was and when it was made: false when the lines are not
+// there as written.
+bool parsed_identity(RecordLines &lines, BackupRecord &record) {
+  const auto owner = lines.number<unsigned long long>("owner: ");
+  const std::optional<std::string_view> born = lines.line(born_label);
+  if (!owner || *owner > std::numeric_limits<uid_t>::max() || !born) return false;
+  record.owner = static_cast<uid_t>(*owner);
+  if (*born == unknown_birth) return true;
+  record.born = parsed_birth(*born);
+  return record.born.has_value();
+}
 
 // The record's lines up to its block hashes: false when they are not
 // there as written.
@@ -150,26 +201,31 @@ bool parsed_head(RecordLines &lines, BackupRecord &record) {
   const std::optional<std::string> file_name = name ? unescaped(*name) : std::nullopt;
   const auto device = lines.number<unsigned long long>("device: ");
   const auto inode = lines.number<unsigned long long>("inode: ");
+  if (!file_name || !device || !inode || !parsed_identity(lines, record)) return false;
   const auto old_size = lines.number<long long>("old size: ");
+  const std::optional<std::string_view> old_hash_digits = lines.line(old_bytes_label);
+  const std::optional<OldBytesHash> old_hash = old_hash_digits ? hex_hash(*old_hash_digits) : std::nullopt;
   const auto new_size = lines.number<long long>("new size: ");
-  if (!file_name || !device || !inode || !old_size || !new_size) return false;
+  if (!old_size || !old_hash || !new_size) return false;
   record.file_name = *file_name;
   record.device = static_cast<dev_t>(*device);
   record.inode = static_cast<ino_t>(*inode);
   record.old_size = static_cast<off_t>(*old_size);
+  record.old_hash = *old_hash;
   record.new_size = static_cast<off_t>(*new_size);
   return true;
 }
 
-// The whole record, which `text` holds from its start, when `key` signed it;
-// `length` gets its length.
-std::optional<BackupRecord> parsed_record(std::string_view text, const BackupKey &key, std::size_t &length) {
+// The fields of `text`, a record's lines up to its check, which is found
+// right: nothing when they are not all there as written.
+std::optional<BackupRecord> parsed_record(std::string_view text) {
   if (!text.starts_with(first_line)) return std::nullopt;
   RecordLines lines(text.substr(first_line.size()));
   BackupRecord record;
   if (!parsed_head(lines, record)) return std::nullopt;
   const std::optional<std::string_view> hashes = lines.line(new_blocks_label);
-  if (!hashes || hashes->size() != blocks_in(record.new_size) * hash_digits) return std::nullopt;
+  if (!hashes || hashes->size() % hash_digits != 0 || hashes->size() / hash_digits != blocks_in(record.new_size))
+    return std::nullopt;
   for (std::size_t at = 0; at < hashes->size(); at += hash_digits) {
     const std::optional<std::uint64_t> hash = hex_value(hashes->substr(at, hash_digits));
     if (!hash) return std::nullopt;
@@ -177,26 +233,44 @@ std::optional<BackupRecord> parsed_record(std::string_view text, const BackupKey
   }
   const std::optional<std::string_view> past_old = lines.line(new_past_old_label);
   const std::optional<std::uint64_t> past_old_hash = past_old ? hex_value(*past_old) : std::nullopt;
-  if (!past_old_hash) return std::nullopt;
+  if (!past_old_hash || first_line.size() + lines.at() != text.size()) return std::nullopt;
   record.new_past_old = *past_old_hash;
-  const std::size_t checked = first_line.size() + lines.at();
-  const std::optional<std::string_view> check = lines.line(check_label);
-  if (!check || check->size() != check_digits || *check != keyed_check(key, text.substr(0, checked)))
-    return std::nullopt;
-  if (lines.line("") != std::string_view()) return std::nullopt;  // the empty line that ends it
-  length = first_line.size() + lines.at();
   return record;
 }
 
-// How long the record is that `head`, the first bytes of a backup, begins;
-// nothing when it begins none.
-std::optional<std::size_t> record_length(std::string_view head) {
-  if (!head.starts_with(first_line)) return std::nullopt;
-  RecordLines lines(head.substr(first_line.size()));
-  BackupRecord record;
-  if (!parsed_head(lines, record)) return std::nullopt;
-  return first_line.size() + lines.at() + new_blocks_label.size() + blocks_in(record.new_size) * hash_digits + 1 +
-         new_past_old_label.size() + hash_digits + 1 + check_label.size() + check_digits + 2;
+// The record `backup` begins with, up to the empty line that ends it (the
+// first: no line of a record is empty, nor holds a line feed); nothing when
+// none ends within `size`, the backup's size, or backup_record_limit, or
+// when the backup does not begin as a record does.
+std::optional<std::string> record_text(int backup, off_t size) {
+  const std::size_t limit = std::min(backup_record_limit, static_cast<std::size_t>(size));
+  std::string text;
+  while (text.size() < limit) {
+    const std::size_t looked = text.size() < record_end.size() ? 0 : text.size() - record_end.size() + 1;
+    const std::size_t more = std::min(record_run, limit - text.size());
+    text.resize(text.size() + more);
+    const ssize_t got = read_run(backup, reinterpret_cast<unsigned char *>(text.data()) + text.size() - more, more,
+                                 static_cast<off_t>(text.size() - more));
+    if (got != static_cast<ssize_t>(more) || !text.starts_with(first_line)) return std::nullopt;
+    if (const std::size_t end = text.find(record_end, looked); end != std::string::npos) {
+      text.resize(end + record_end.size());
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+
+// The part of `text`, a whole record, that its check covers, when `key`
+// signed it: the check is the last line but the empty one.
+std::optional<std::string_view> signed_lines(std::string_view text, const BackupKey &key) {
+  const std::size_t check_line = check_label.size() + check_digits + 1;
+  if (text.size() < first_line.size() + check_line + 1) return std::nullopt;
+  const std::string_view lines = text.substr(0, text.size() - check_line - 1);
+  const std::string_view check = text.substr(lines.size(), check_line - 1);
+  if (!lines.ends_with('\n') || !check.starts_with(check_label) ||
+      !same_check(check.substr(check_label.size()), keyed_check(key, lines)))
+    return std::nullopt;
+  return lines;
 }
 
 // A block of the file, and the old bytes at its place.
@@ -251,9 +325,22 @@ std::string backup_record_text(const BackupRecord &record, const BackupKey &key)
   text += "file: " + escaped(record.file_name) + "\n";
   text += "device: " + std::to_string(static_cast<unsigned long long>(record.device)) + "\n";
   text += "inode: " + std::to_string(static_cast<unsigned long long>(record.inode)) + "\n";
+  text += "owner: " + std::to_string(static_cast<unsigned long long>(record.owner)) + "\n";
+  text += born_label;
+  if (record.born) {
+    char nanoseconds[16];
+    std::snprintf(nanoseconds, sizeof nanoseconds, ".%09u", static_cast<unsigned>(record.born->nanoseconds));
+    text += std::to_string(record.born->seconds) + nanoseconds;
+  } else {
+    text += unknown_birth;
+  }
+  text += "\n";
   char old_size[32];
   std::snprintf(old_size, sizeof old_size, "%020lld", static_cast<long long>(record.old_size));
   text += "old size: " + std::string(old_size) + "\n";
+  text += old_bytes_label;
+  append_hex(text, record.old_hash);
+  text += "\n";
   text += "new size: " + std::to_string(static_cast<long long>(record.new_size)) + "\n";
   text += new_blocks_label;
   for (const std::uint64_t hash : record.new_blocks) append_hex(text, hash);
@@ -288,26 +375,48 @@ std::optional<std::uint64_t> hash_to_block_end(int file, off_t from) {
   return block_hash(block.data(), static_cast<std::size_t>(got));
 }
 
+std::optional<BirthTime> birth_time(int file) {
+  struct statx status {};
+  if (::statx(file, "", AT_EMPTY_PATH, STATX_BTIME, &status) != 0 || (status.stx_mask & STATX_BTIME) == 0)
+    return std::nullopt;
+  return BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
+}
+
+std::optional<OldBytesHash> old_bytes_hash(int file, off_t from) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hashing(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!hashing || EVP_DigestInit_ex(hashing.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+  std::vector<unsigned char> run(run_blocks * backup_block);
+  for (off_t at = from;;) {
+    const ssize_t got = read_run(file, run.data(), run.size(), at);
+    if (got < 0 || EVP_DigestUpdate(hashing.get(), run.data(), static_cast<std::size_t>(got)) != 1) return std::nullopt;
+    if (got < static_cast<ssize_t>(run.size())) break;
+    at += got;
+  }
+  OldBytesHash hash{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(hashing.get(), hash.data(), &length) != 1 || length != hash.size()) return std::nullopt;
+  return hash;
+}
+
+std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return "its photo cannot be looked at";
+  if (status.st_dev != record.device || status.st_ino != record.inode) return "its photo is another file now";
+  if (status.st_uid != record.owner) return "its photo has another owner than it had: another file may have its number";
+  if (record.born && birth_time(file) != record.born)
+    return "its photo was made after the backup was taken: another file has its number";
+  return std::nullopt;
+}
+
 std::optional<ReadBackup> read_backup(int backup, const BackupKey &key) {
   struct stat status {};
   if (::fstat(backup, &status) != 0) return std::nullopt;
-  std::string text(std::min<std::size_t>(head_limit, static_cast<std::size_t>(status.st_size)), '\0');
-  if (read_run(backup, reinterpret_cast<unsigned char *>(text.data()), text.size(), 0) !=
-      static_cast<ssize_t>(text.size()))
-    return std::nullopt;
-  // The sizes, read first, tell how long the whole record is.
-  const std::optional<std::size_t> whole = record_length(text);
-  if (!whole || *whole > static_cast<std::size_t>(status.st_size)) return std::nullopt;
-  text.resize(*whole);
-  if (read_run(backup, reinterpret_cast<unsigned char *>(text.data()), *whole, 0) != static_cast<ssize_t>(*whole))
-    return std::nullopt;
-  ReadBackup read;
-  std::size_t length = 0;
-  std::optional<BackupRecord> record = parsed_record(text, key, length);
-  if (!record || static_cast<off_t>(length) + record->old_size != status.st_size) return std::nullopt;
-  read.record = std::move(*record);
-  read.old_bytes_at = static_cast<off_t>(length);
-  return read;
+  const std::optional<std::string> text = record_text(backup, status.st_size);
+  const std::optional<std::string_view> lines = text ? signed_lines(*text, key) : std::nullopt;
+  std::optional<BackupRecord> record = lines ? parsed_record(*lines) : std::nullopt;
+  // Compared without adding to the old size, which may be anything.
+  if (!record || record->old_size != status.st_size - static_cast<off_t>(text->size())) return std::nullopt;
+  return ReadBackup{std::move(*record), static_cast<off_t>(text->size())};
 }
 
 Holds what_file_holds(int file, int backup, const ReadBackup &read) {

@@ -9,11 +9,15 @@
 //
 // A backup is the record, as text, then the old bytes:
 //
-//   Vornel backup 2
+//   Vornel backup 3
 //   file: IMG_0042.JPG            (bytes below 0x20, 0x7f and '%' as %XX)
 //   device: 2049
 //   inode: 1573121
+//   owner: 1000
+//   born: 1797492387.637632211    (seconds and nanoseconds; "unknown" where
+//                                  the file system does not tell)
 //   old size: 00000000000003145728
+//   old bytes: <64 hex digits: the SHA-256 of the old bytes>
 //   new size: 3149828
 //   new blocks: <16 hex digits for each 4096 bytes of the new ones>
 //   new past old: <16 hex digits for the new bytes from the old size to the
@@ -22,14 +26,22 @@
 //           user's backup key (backup_key.h)>
 //   (an empty line)
 //
-// so that its last `old size` bytes are the file as it was. Only the user's
-// own program can sign a record: a backup whose check fails is nobody's to
-// use.
+// so that its last `old size` bytes are the file as it was. The old size and
+// the hash of the old bytes take the same room whatever they are, so that
+// the record can be written whole once the old bytes are copied after the
+// room it takes. Only the user's own program can sign a record: a backup
+// whose check fails is nobody's to use, and nothing of its record is read
+// before the check is found right. The device and inode number alone do not
+// tell the file: once it is removed, another user may make one of theirs
+// under the same number, so the record names the owner and, where the file
+// system keeps it, the birth time too; and it covers the old bytes, so that
+// a signed record carried by other bytes of the same length puts none back.
 
 #include <sys/types.h>
 
 #include "base/backup_key.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,11 +49,23 @@
 
 namespace vornel::files {
 
+// When a file was made, as its file system tells.
+struct BirthTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+  bool operator==(const BirthTime &) const = default;
+};
+
+using OldBytesHash = std::array<unsigned char, 32>;  // SHA-256
+
 struct BackupRecord {
   std::string file_name;  // in the folder the backup shares with it
   dev_t device = 0;
   ino_t inode = 0;
+  uid_t owner = 0;
+  std::optional<BirthTime> born;  // nothing where the file system keeps none
   off_t old_size = 0;
+  OldBytesHash old_hash{};
   off_t new_size = 0;
   // One hash for each backup_block bytes of the new ones.
   std::vector<std::uint64_t> new_blocks;
@@ -55,9 +79,28 @@ struct BackupRecord {
 // these.
 inline constexpr off_t backup_block = 4096;
 
+// The longest record read: the block hashes of new bytes of 4 GiB. A
+// record is found by the empty line that ends it, and a backup that shows
+// none within this many bytes has none.
+inline constexpr std::size_t backup_record_limit = std::size_t{1} << 24;
+
 // The record as a backup begins with it, signed with `key`; its length does
-// not depend on the old size.
+// not depend on the old size nor on the old bytes.
 std::string backup_record_text(const BackupRecord &record, const BackupKey &key);
+
+// When the file open as `file` was made; nothing where its file system does
+// not tell.
+std::optional<BirthTime> birth_time(int file);
+
+// The hash of the bytes of `file` from `from` to its end; nothing when they
+// cannot be read.
+std::optional<OldBytesHash> old_bytes_hash(int file, off_t from);
+
+// Why the file open as `file` is not the one `record` is of, which is the
+// only file its old bytes may go back into: another device or inode number,
+// another owner, or another birth time where the record tells one. Nothing
+// when it is that file.
+std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record);
 
 // The hashes of the bytes of `file`, from its start to its end, a
 // backup_block at a time; nothing when they cannot be read.
@@ -69,7 +112,10 @@ std::optional<std::uint64_t> hash_to_block_end(int file, off_t from);
 
 // The record the backup open as `backup` begins with, and where its old
 // bytes start; nothing when it has none signed with `key`, or when it is not
-// whole (its size is not the record's and the old bytes').
+// whole (its size is not the record's and the old bytes'). Its check is
+// found right before any of its fields is read, and no more than
+// backup_record_limit bytes are read for it. The old bytes themselves are
+// not read: settling a backup checks them against their hash first.
 struct ReadBackup {
   BackupRecord record;
   off_t old_bytes_at = 0;

@@ -32,11 +32,13 @@ struct Backup {
 // The record of the backup of `file` (`status`), whose new bytes are in
 // `fresh`; the old size, and what depends on it, are set once they are
 // copied.
-std::optional<BackupRecord> record_for(const std::string &target, const struct stat &status, int fresh) {
+std::optional<BackupRecord> record_for(const std::string &target, int file, const struct stat &status, int fresh) {
   BackupRecord record;
   record.file_name = name_in_folder(target);
   record.device = status.st_dev;
   record.inode = status.st_ino;
+  record.owner = status.st_uid;
+  record.born = birth_time(file);
   struct stat fresh_status {};
   std::optional<std::vector<std::uint64_t>> hashes = block_hashes(fresh);
   if (!hashes || ::fstat(fresh, &fresh_status) != 0) return std::nullopt;
@@ -49,12 +51,17 @@ std::optional<BackupRecord> record_for(const std::string &target, const struct s
 // the record. Answers 0, or the errno of what failed.
 int fill_backup(int backup, int file, int fresh, BackupRecord &record, off_t &old_at) {
   const BackupKey key = backup_key();
-  old_at = static_cast<off_t>(backup_record_text(record, key).size());
+  const std::size_t record_length = backup_record_text(record, key).size();
+  // A sweep would not read a longer one.
+  if (record_length > backup_record_limit) return EFBIG;
+  old_at = static_cast<off_t>(record_length);
   const off_t copied = copy_bytes(file, 0, backup, old_at);
   if (copied < 0) return last_failure();
   record.old_size = copied;
+  const std::optional<OldBytesHash> old_hash = old_bytes_hash(backup, old_at);
   const std::optional<std::uint64_t> past_old = hash_to_block_end(fresh, copied);
-  if (!past_old) return last_failure();
+  if (!old_hash || !past_old) return last_failure();
+  record.old_hash = *old_hash;
   record.new_past_old = *past_old;
   const std::string text = backup_record_text(record, key);
   if (!write_all(backup, text.data(), text.size(), 0) || ::fsync(backup) != 0) return last_failure();
@@ -66,7 +73,7 @@ int fill_backup(int backup, int file, int fresh, BackupRecord &record, off_t &ol
 // Answers 0, or the errno of what failed.
 int make_backup(const std::string &target, int file, const struct stat &status, int fresh, Backup &backup) {
   const std::string folder = folder_of(target);
-  std::optional<BackupRecord> record = record_for(target, status, fresh);
+  std::optional<BackupRecord> record = record_for(target, file, status, fresh);
   if (!record) return last_failure();
   // Readable and writable by its writer alone, whatever the umask: the
   // file's access list may shut out people its mode lets in, and a sweep

@@ -48,7 +48,7 @@ int open_recorded_file(const std::string &folder, const BackupRecord &record, co
   return -1;
 }
 
-void left_unused(const std::string &path, const char *why) { log_note(path + " is left unused: " + why); }
+void left_unused(const std::string &path, const std::string &why) { log_note(path + " is left unused: " + why); }
 
 // Whether a writer is on the backup, or may be.
 bool held_by_writer(int backup, const struct stat &status, std::time_t now) {
@@ -77,8 +77,8 @@ void settle_backup(const std::string &folder, const std::string &name, const std
   const Descriptor file(open_recorded_file(folder, read->record, entries));
   if (file.fd < 0) return left_unused(path, "its photo is not in the folder");
   if (!lock_photo(file.fd, std::chrono::milliseconds{0})) return;  // a writer is on the photo
-  if (!settle_backup_into(path, backup.fd, *read, file.fd))
-    left_unused(path, "its photo holds other bytes than the rewrite left, or they could not be put back");
+  if (const std::optional<std::string> why = settle_backup_into(path, backup.fd, *read, file.fd))
+    left_unused(path, *why);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/backup_file.h"
 #include "base/file_writing.h"
+#include "base/writer_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,10 +65,12 @@ int settle_unsettled_backups(int file) {
   if (!any_kept() || ::fstat(file, &status) != 0) return 0;
   int failure = 0;
   for (Unsettled &backup : take_backups_of(status)) {
-    if (settle_backup_into(backup.path, backup.backup, backup.read, file)) {
+    const std::optional<std::string> why = settle_backup_into(backup.path, backup.backup, backup.read, file);
+    if (!why) {
       ::close(backup.backup);
       continue;
     }
+    log_note(backup.path + " is kept for the next read or write of its photo: " + *why);
     if (failure == 0) failure = backup.failure;
     keep_unsettled_backup(backup.path, backup.backup, backup.read, backup.failure);
   }

@@ -3,12 +3,19 @@
 // The committed corpora under tests/fuzz/corpus began as its output, but for
 // the XMP packets' (two hand-written packets and a small JPEG carrying one).
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/backup_record.h"
+#include "base/file_writing.h"
 #include "raw_proto/framing.h"
 #include "support/dng_opcode_builder.h"
 #include "support/image_fixtures.h"
@@ -42,6 +49,48 @@ Bytes frame(const std::string &json, std::size_t payload = 0) {
 Bytes concat(std::uint8_t first, const std::vector<Bytes> &parts) {
   Bytes bytes{first};
   for (const Bytes &part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
+}
+
+int memory_file(const std::string &bytes) {
+  const int fd = ::memfd_create("seed", MFD_CLOEXEC);
+  if (fd >= 0) vornel::files::write_all(fd, bytes.data(), bytes.size(), 0);
+  return fd;
+}
+
+// A photo and a backup of a rewrite in place of it, with a record as the
+// writer makes it, but for the sizes where they are given.
+struct BackupSeed {
+  std::string photo;
+  std::string old_bytes;
+  std::string new_bytes;
+  std::optional<off_t> old_size;
+  std::optional<off_t> new_size;
+  bool born = true;
+};
+
+// As the backup_records target takes it: the photo's length, low byte first,
+// its bytes, then the backup (which the target signs anew).
+Bytes backup_seed(const BackupSeed &seed) {
+  using namespace vornel::files;
+  const Descriptor fresh(memory_file(seed.new_bytes));
+  const Descriptor old(memory_file(seed.old_bytes));
+  BackupRecord record;
+  record.file_name = "IMG_0042.JPG";
+  record.device = 2049;
+  record.inode = 1573121;
+  record.owner = 1000;
+  if (seed.born) record.born = BirthTime{1797492387, 637632211};
+  record.old_size = seed.old_size.value_or(static_cast<off_t>(seed.old_bytes.size()));
+  record.old_hash = old_bytes_hash(old.fd, 0).value_or(OldBytesHash{});
+  record.new_size = seed.new_size.value_or(static_cast<off_t>(seed.new_bytes.size()));
+  record.new_blocks = block_hashes(fresh.fd).value_or(std::vector<std::uint64_t>{});
+  record.new_past_old = hash_to_block_end(fresh.fd, static_cast<off_t>(seed.old_bytes.size())).value_or(0);
+  BackupKey key{};
+  const std::string backup = backup_record_text(record, key) + seed.old_bytes;
+  Bytes bytes{static_cast<std::uint8_t>(seed.photo.size() & 0xff), static_cast<std::uint8_t>(seed.photo.size() >> 8)};
+  bytes.insert(bytes.end(), seed.photo.begin(), seed.photo.end());
+  bytes.insert(bytes.end(), backup.begin(), backup.end());
   return bytes;
 }
 
@@ -117,5 +166,29 @@ int main(int argc, char **argv) {
   small.preview_is_jpeg = false;
   small.orientation = 6;
   write(root / "rawd_file", "dng_bitmap_preview", make_synthetic_dng(small).bytes);
+
+  const fs::path backups = root / "backup_records";
+  const std::string old_bytes = "old " + std::string(4996, 'o');
+  const std::string new_bytes = "new " + std::string(8996, 'n');
+  constexpr off_t huge = std::numeric_limits<off_t>::max();
+  write(backups, "new_over_old",
+        backup_seed({.photo = new_bytes.substr(0, 4096) + old_bytes.substr(4096),
+                     .old_bytes = old_bytes,
+                     .new_bytes = new_bytes}));
+  write(backups, "new_whole", backup_seed({.photo = new_bytes, .old_bytes = old_bytes, .new_bytes = new_bytes}));
+  write(backups, "old_whole_unknown_birth",
+        backup_seed({.photo = old_bytes, .old_bytes = old_bytes, .new_bytes = new_bytes, .born = false}));
+  write(backups, "fewer_new_over_old",
+        backup_seed({.photo = old_bytes + new_bytes.substr(5000), .old_bytes = new_bytes, .new_bytes = old_bytes}));
+  write(backups, "new_size_near_2_63",
+        backup_seed({.photo = new_bytes, .old_bytes = old_bytes, .new_bytes = new_bytes, .new_size = huge}));
+  write(backups, "old_size_near_2_63",
+        backup_seed({.photo = old_bytes, .old_bytes = old_bytes, .new_bytes = new_bytes, .old_size = huge}));
+  write(backups, "both_sizes_near_2_63",
+        backup_seed({.photo = old_bytes,
+                     .old_bytes = old_bytes,
+                     .new_bytes = new_bytes,
+                     .old_size = huge - 4095,
+                     .new_size = huge - 4096}));
   return 0;
 }

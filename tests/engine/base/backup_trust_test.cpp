@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,33 +39,68 @@ const std::string photo_bytes = std::string(block, 'x') + std::string(block, 'y'
 const std::string claimed_new = std::string(block, 'z') + std::string(block, 'y');
 const std::string foreign_bytes = std::string(block, 'x') + std::string(block, 'E');
 
-// A backup of `photo` whose old bytes are foreign_bytes, signed with `key`;
-// `altered`: signed for another file, then made to name this one.
-std::string backup_claiming(const fs::path &photo, const BackupKey &key, bool altered) {
+// Other old bytes of the same length.
+const std::string other_old_bytes = std::string(block, 'x') + std::string(block, 'F');
+
+constexpr off_t huge = std::numeric_limits<off_t>::max();
+
+enum class Made {
+  signedByUser,
+  signedWithAnotherKey,
+  alteredAfterSigning,
+  forAnotherOwner,
+  forAnotherBirth,
+  carryingOtherOldBytes,
+  unsignedWithHugeNewSize,
+  signedWithHugeNewSize,
+  signedWithHugeOldSize,
+};
+
+// The text of `made`'s record of `photo`, once signed.
+std::string altered_text(std::string text, Made made, const BackupRecord &record) {
+  const auto replace = [&text](const std::string &line, const std::string &by) {
+    text.replace(text.find(line), line.size(), by);
+  };
+  if (made == Made::alteredAfterSigning)
+    replace("inode: " + std::to_string(record.inode) + "\n", "inode: " + std::to_string(record.inode ^ 1) + "\n");
+  if (made == Made::unsignedWithHugeNewSize)
+    replace("new size: " + std::to_string(record.new_size) + "\n", "new size: " + std::to_string(huge) + "\n");
+  return text;
+}
+
+// A backup of `photo` whose old bytes are foreign_bytes, made as `made` says
+// (signed for another file, then made to name this one, for
+// alteredAfterSigning).
+std::string backup_claiming(const fs::path &photo, Made made) {
   const fs::path new_bytes = photo.parent_path() / "claimed";
+  const fs::path old_bytes = photo.parent_path() / "claimed old";
   write_text(new_bytes, claimed_new);
+  write_text(old_bytes, foreign_bytes);
   const Descriptor fresh(::open(new_bytes.c_str(), O_RDONLY));
-  struct stat status {};
-  ::stat(photo.c_str(), &status);
+  const Descriptor old(::open(old_bytes.c_str(), O_RDONLY));
+  const Descriptor target(::open(photo.c_str(), O_RDONLY));
+  const struct stat status = test::status_of_fd(target.fd);
   BackupRecord record;
   record.file_name = photo.filename().string();
   record.device = status.st_dev;
-  record.inode = altered ? status.st_ino ^ 1 : status.st_ino;
-  record.old_size = static_cast<off_t>(foreign_bytes.size());
-  record.new_size = static_cast<off_t>(claimed_new.size());
+  record.inode = made == Made::alteredAfterSigning ? status.st_ino ^ 1 : status.st_ino;
+  record.owner = made == Made::forAnotherOwner ? status.st_uid + 1 : status.st_uid;
+  record.born = birth_time(target.fd);
+  if (made == Made::forAnotherBirth) ++record.born->seconds;
+  record.old_size = made == Made::signedWithHugeOldSize ? huge : static_cast<off_t>(foreign_bytes.size());
+  record.old_hash = *old_bytes_hash(old.fd, 0);
+  record.new_size = made == Made::signedWithHugeNewSize ? huge : static_cast<off_t>(claimed_new.size());
   record.new_blocks = *block_hashes(fresh.fd);
-  record.new_past_old = *hash_to_block_end(fresh.fd, record.old_size);
+  record.new_past_old = *hash_to_block_end(fresh.fd, static_cast<off_t>(foreign_bytes.size()));
   fs::remove(new_bytes);
-  std::string text = backup_record_text(record, key);
-  if (altered) {
-    const std::string signed_for = "inode: " + std::to_string(record.inode) + "\n";
-    text.replace(text.find(signed_for), signed_for.size(), "inode: " + std::to_string(status.st_ino) + "\n");
-  }
-  return text + foreign_bytes;
+  fs::remove(old_bytes);
+  BackupKey other_key{};
+  other_key.fill(7);
+  const std::string text = backup_record_text(record, made == Made::signedWithAnotherKey ? other_key : backup_key());
+  return altered_text(text, made, record) + (made == Made::carryingOtherOldBytes ? other_old_bytes : foreign_bytes);
 }
 
 TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed) {
-  enum class Made { signedByUser, signedWithAnotherKey, alteredAfterSigning };
   struct Case {
     const char *name;
     Made made;
@@ -83,6 +119,14 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
       {"with an access list", Made::signedByUser, 0600, true, false, false, false},
       {"with a second name", Made::signedByUser, 0600, false, true, false, false},
       {"another user's", Made::signedByUser, 0600, false, false, true, false},
+      // A file made anew under the photo's inode number once it was removed.
+      {"signed for a file of another owner", Made::forAnotherOwner, 0600, false, false, false, false},
+      {"signed for a file born at another time", Made::forAnotherBirth, 0600, false, false, false, false},
+      {"signed, carrying other old bytes of the same length", Made::carryingOtherOldBytes, 0600, false, false, false,
+       false},
+      {"unsigned, of new bytes near 2^63", Made::unsignedWithHugeNewSize, 0600, false, false, false, false},
+      {"signed, of new bytes near 2^63", Made::signedWithHugeNewSize, 0600, false, false, false, false},
+      {"signed, of old bytes near 2^63", Made::signedWithHugeOldSize, 0600, false, false, false, false},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -91,10 +135,8 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
     const fs::path folder = test::scratch_dir(("trust " + std::to_string(row++)).c_str());
     const fs::path photo = folder / "P.jpg";
     write_text(photo, photo_bytes);
-    BackupKey other_key{};
-    other_key.fill(7);
-    const std::string backup = backup_claiming(photo, c.made == Made::signedWithAnotherKey ? other_key : backup_key(),
-                                               c.made == Made::alteredAfterSigning);
+    if (c.made == Made::forAnotherBirth && !birth_time(Descriptor(::open(photo.c_str(), O_RDONLY)).fd)) continue;
+    const std::string backup = backup_claiming(photo, c.made);
     const fs::path planted = folder / ".vornel-0123456789abcdef.backup";
     write_text(planted, backup);
     ::chmod(planted.c_str(), c.mode);

@@ -52,6 +52,10 @@ TEST(InterruptedRewrite, APutBackCutShortIsSettledWhateverTheSizes) {
       {"a photo that grew from a whole number of blocks", 1572864, 3500000, Kill::beforeTruncation},
       {"a photo that shrank, killed between the copy and the truncation", 3500000, 1573864, Kill::beforeTruncation},
       {"a photo that grew, killed during the copy", 1573864, 3500000, Kill::duringCopy},
+      // Its record, one hash for each block of the new bytes, is longer than
+      // a backup's first read.
+      {"a photo that grew past 16 MB, killed between the copy and the truncation", 1573864, 17000000,
+       Kill::beforeTruncation},
   };
   int row = 0;
   for (const Case &c : cases) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -41,7 +42,14 @@ using test::write_text;
 namespace fs = std::filesystem;
 
 TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriterLeft) {
-  enum class Kill { whileNewBytesGoIn, beforePhotoIsCut, beforePhotoIsFlushed, beforeBackupGoes, whileBackupIsCopied };
+  enum class Kill {
+    beforeNewBytesGoIn,
+    whileNewBytesGoIn,
+    beforePhotoIsCut,
+    beforePhotoIsFlushed,
+    beforeBackupGoes,
+    whileBackupIsCopied
+  };
   enum class Then { nothing, photoReplaced, photoEditedInPlace };
   enum class Left { oldBytes, newBytes, otherBytes, edited };
   struct Case {
@@ -55,6 +63,8 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
     bool backupStays;
   };
   const Case cases[] = {
+      {"killed before the new bytes go in", Kill::beforeNewBytesGoIn, Then::nothing, false, false, Left::oldBytes,
+       Left::oldBytes, false},
       {"killed while the new bytes go in", Kill::whileNewBytesGoIn, Then::nothing, false, false, Left::oldBytes,
        Left::oldBytes, false},
       {"killed while the new bytes go in, named temporaries", Kill::whileNewBytesGoIn, Then::nothing, true, false,
@@ -86,6 +96,7 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
     const std::string &new_bytes = c.shorter ? shorter_new_photo() : new_photo();
     const auto is_photo = [inode](const struct stat &status) { return status.st_ino == inode; };
     test::SystemCallHook hook;
+    if (c.kill == Kill::beforeNewBytesGoIn) hook = kill_at_positional_write(is_photo, 1);
     if (c.kill == Kill::whileNewBytesGoIn) hook = kill_at_positional_write(is_photo, 2);
     if (c.kill == Kill::whileBackupIsCopied)
       hook = kill_at_positional_write([inode](const struct stat &status) { return status.st_ino != inode; }, 2);
@@ -116,7 +127,23 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
     }
     if (c.then == Then::photoEditedInPlace) write_text(photo, "edited by another program");
 
+    // Whatever the photo holds once settled may still be on its way to the
+    // disk: a backup that still holds the old bytes may go only once it is
+    // there.
+    const std::vector<std::string> backups = backups_in(folder);
+    const bool holds_old_bytes = backups.size() == 1 && fs::file_size(folder / backups.front()) > 0;
+    auto steps = std::make_shared<std::vector<std::string>>();
+    test::set_system_call_hook([inode, steps](SystemCall call, int fd, const char *path) {
+      if (call == SystemCall::fsync && status_of_fd(fd).st_ino == inode) steps->push_back("photo flushed");
+      if (call == SystemCall::unlink && backup_name_matches(fs::path(path).filename().string()))
+        steps->push_back("backup removed");
+      return true;
+    });
     sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+    test::set_system_call_hook({});
+    const auto removed = std::find(steps->begin(), steps->end(), "backup removed");
+    if (holds_old_bytes && removed != steps->end())
+      EXPECT_NE(std::find(steps->begin(), removed, "photo flushed"), removed) << "the backup went before its photo";
 
     const auto expected = [&](Left left) -> std::string {
       switch (left) {
@@ -256,6 +283,52 @@ TEST(LeftoverBackup, ABackupGrantsNobodyWhatItsPhotoDenies) {
   sweep_leftovers(folder.string(), ::time(nullptr) + 120);
   EXPECT_TRUE(test::read_file(photo) == old_photo());
   EXPECT_EQ(backups_in(folder).size(), 0u);
+}
+
+// In a folder everyone may write in, another user removes a photo that a
+// killed rewrite left half written, and makes files of their own until one
+// has the photo's inode number, with the half-written bytes in it.
+TEST(LeftoverBackup, ABackupNeverGoesIntoAnotherUsersFileMadeUnderItsPhotosNumber) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user needs root to be";
+  const fs::path folder = test::scratch_dir("reused number");
+  fs::permissions(folder, fs::perms::all);
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, old_photo());
+  fs::create_hard_link(photo, folder / "link.jpg");
+  const ino_t inode = inode_at(photo);
+  ASSERT_TRUE(killed_during(
+      kill_at_positional_write([inode](const struct stat &status) { return status.st_ino == inode; }, 2), [&] {
+        replace_file(photo.string(), [](int file) { return write_all(file, new_photo().data(), new_photo().size()); });
+      }));
+  const std::string half_written = test::read_file(photo);
+  ASSERT_EQ(backups_in(folder).size(), 1u);
+  const fs::path backup = folder / backups_in(folder).front();
+  const std::string backup_bytes = test::read_file(backup);
+  const int made = as_nobody({}, [&] {
+    if (::unlink(photo.c_str()) != 0 || ::unlink((folder / "link.jpg").c_str()) != 0) return errno;
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+      const fs::path theirs = folder / ("theirs " + std::to_string(attempt));
+      const Descriptor file(::open(theirs.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+      if (file.fd < 0) return errno;
+      if (status_of_fd(file.fd).st_ino != inode) continue;
+      if (!write_all(file.fd, half_written.data(), half_written.size()) || ::rename(theirs.c_str(), photo.c_str()) != 0)
+        return errno;
+      return 0;
+    }
+    return ENOENT;
+  });
+  if (made == ENOENT) GTEST_SKIP() << "the file system gave no file the photo's number again";
+  ASSERT_EQ(made, 0) << std::strerror(made);
+  ASSERT_EQ(inode_at(photo), inode);
+
+  testing::internal::CaptureStderr();
+  sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(test::read_file(photo) == half_written) << "the user's old bytes went into another user's file";
+  EXPECT_TRUE(test::read_file(backup) == backup_bytes) << "the only copy of the old bytes went";
+  EXPECT_NE(log.find(backup.filename().string() + " is left unused: its photo has another owner"), std::string::npos)
+      << log;
 }
 
 TEST(LeftoverBackup, AWriteIsDoneOnlyOnceItsBackupsRemovalIsOnDisk) {

@@ -195,6 +195,34 @@ TEST(PhotoLock, AWriterWaitsForAnotherThatLetsThePhotoGo) {
   EXPECT_EQ(test::read_file(folder / "link.jpg"), "marked");
 }
 
+// A sweep reads and writes a photo only under its lock, as a writer does:
+// another program that holds it is left to finish, whatever the photo holds.
+TEST(PhotoLock, TheSweepLeavesAPhotoAnotherHoldsAsItIsUntilItIsLetGo) {
+  const fs::path folder = test::scratch_dir("held while swept");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, test::old_photo());
+  fs::create_hard_link(photo, folder / "link.jpg");
+  const ino_t inode = inode_at(photo);
+  ASSERT_TRUE(test::killed_during(
+      test::kill_at_positional_write([inode](const struct stat &status) { return status.st_ino == inode; }, 2),
+      [&] { replace_file(photo.string(), contents(test::new_photo())); }));
+  ASSERT_EQ(backups_in(folder).size(), 1u);
+  const fs::path backup = folder / backups_in(folder).front();
+  const std::string half_written = test::read_file(photo);
+  const std::string backup_bytes = test::read_file(backup);
+  Descriptor holder(::open(photo.c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(holder.fd, LOCK_EX | LOCK_NB), 0);
+
+  sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+  EXPECT_TRUE(test::read_file(photo) == half_written) << "the photo was written under another's lock";
+  EXPECT_TRUE(test::read_file(backup) == backup_bytes);
+
+  ::close(holder.release());
+  sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+  EXPECT_TRUE(test::read_file(photo) == test::old_photo());
+  EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+}
+
 // What a file system that numbers a file anew under another name shows, and
 // another user who renames the backup away as it goes: neither leaves a
 // backup whose old bytes the user could put back over the new ones.
