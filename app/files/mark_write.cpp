@@ -19,6 +19,8 @@ MarkWriteFailure markWriteFailureFromErrno(int error) {
     case ECANCELED: return MarkWriteFailure::abandoned;
     // Another writer holds the file (files::refusal_text).
     case EBUSY: return MarkWriteFailure::busy;
+    // A rewrite in place of the file was cut short, and its backup stays.
+    case EUCLEAN: return MarkWriteFailure::cutShort;
     default: return MarkWriteFailure::other;
   }
 }

@@ -30,6 +30,11 @@ enum class MarkWriteFailure {
   // file) held the file for longer than the writer waits: the file was left
   // as that writer leaves it.
   busy,
+  // A rewrite in place of the file was cut short (a kill, a crash) and its
+  // backup cannot be put back by this Vornel (another user's Vornel made it,
+  // or the file holds other bytes since): writing the file now would make
+  // its half-written bytes for good, so it was left as it is.
+  cutShort,
   // The file's XMP with the marks would outgrow the room its format gives
   // it (a JPEG segment holds 64 KB), so the file was left as it was.
   metadataTooLarge,

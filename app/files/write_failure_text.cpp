@@ -9,6 +9,8 @@ std::optional<QString> writeFailureText(MarkWriteFailure failure) {
     // As the file writer words it (files::refusal_text).
     case MarkWriteFailure::fileNotWritable: return QStringLiteral("Vornel isn’t allowed to write this file");
     case MarkWriteFailure::busy: return QStringLiteral("another Vornel is still writing this file");
+    case MarkWriteFailure::cutShort:
+      return QStringLiteral("a rewrite of this file was cut short, and Vornel can’t put it right");
     case MarkWriteFailure::photoNotWritable:
     case MarkWriteFailure::unreadableMetadata:
     case MarkWriteFailure::unsupportedFormat:

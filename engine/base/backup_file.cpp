@@ -1,6 +1,7 @@
 #include "base/backup_file.h"
 
 #include "base/file_writing.h"
+#include "base/rewrite_mark.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,8 @@ std::optional<std::string> settle_backup_into(const std::string &path, int backu
       break;
     case Holds::something_else: return "its photo holds other bytes than the rewrite left";
   }
+  // Whole and on disk again: no writer is to look for the backup any more.
+  clear_rewrite_mark(file);
   if (!discard_backup(path, backup, read)) return failure_text("its removal could not be made durable");
   return std::nullopt;
 }

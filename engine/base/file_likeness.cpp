@@ -1,5 +1,7 @@
 #include "base/file_likeness.h"
 
+#include "base/rewrite_mark.h"
+
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -62,6 +64,8 @@ FileLikeness likeness_of(int file) {
   for (std::size_t at = 0; at < names->size();) {
     const std::string name = names->c_str() + at;
     at += name.size() + 1;
+    // Says the file itself is half written, which no copy of it is.
+    if (is_rewrite_mark(name)) continue;
     const std::optional<std::string> value = sized_answer(
         [file, &name](char *buffer, std::size_t size) { return ::fgetxattr(file, name.c_str(), buffer, size); });
     if (value) {

@@ -182,9 +182,12 @@ int change_locked(const std::string &target, const ContentChanger &change, FileT
   const LockedFile locked = open_locked(target, photo_lock_wait);
   if (locked.error != 0) return locked.error;
   const Descriptor file(locked.fd);
-  // What a failed rewrite in place left is put right before the file is read.
-  if (file.fd >= 0)
+  // What a rewrite in place cut short left is put right before the file is
+  // read: a failure of this run, or whatever the mark on the file names.
+  if (file.fd >= 0) {
     if (const int unsettled = settle_unsettled_backups(file.fd); unsettled != 0) return unsettled;
+    if (const int cut_short = settle_cut_short_rewrite(file.fd); cut_short != 0) return cut_short;
+  }
   // Taken before the change reads it, so that kept times are the file's own.
   const std::optional<FileLikeness> like = file.fd >= 0 ? std::optional(likeness_of(file.fd)) : std::nullopt;
   const ContentChange changed = change(file.fd);
@@ -212,6 +215,7 @@ std::optional<std::string_view> refusal_text(int answer) {
   if (answer == EACCES) return "Vornel isn’t allowed to write this file";
   if (answer == EPERM) return "Vornel isn’t allowed to write in its folder";
   if (answer == EBUSY) return "another Vornel is still writing this file";
+  if (answer == EUCLEAN) return "a rewrite of this file was cut short, and Vornel can’t put it right";
   return std::nullopt;
 }
 

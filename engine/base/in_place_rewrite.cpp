@@ -6,6 +6,7 @@
 #include "base/file_writing.h"
 #include "base/private_file.h"
 #include "base/replacements_under_way.h"
+#include "base/rewrite_mark.h"
 #include "base/unsettled_backups.h"
 
 #include <fcntl.h>
@@ -128,14 +129,23 @@ int rewrite_in_place(const std::string &target, int file, int fresh, const FileL
   const RewriteUnderWay under_way;
   Backup backup;
   if (const int failed = make_backup(target, file, status, fresh, backup); failed != 0) return failed;
-  bool touched = false;
-  if (write_new_bytes(fresh, file, like, times, touched))
-    return discard_backup(backup.path, backup.file.fd, backup.read) ? 0 : last_failure();
-  const int failed = replacements_abandoned() ? ECANCELED : last_failure();
-  if (!touched || put_back(backup.file.fd, backup.read, file))
+  if (!mark_rewrite(file, backup.path)) {
+    const int failed = last_failure();
     discard_backup(backup.path, backup.file.fd, backup.read);
-  else
+    return failed;
+  }
+  bool touched = false;
+  if (write_new_bytes(fresh, file, like, times, touched)) {
+    clear_rewrite_mark(file);
+    return discard_backup(backup.path, backup.file.fd, backup.read) ? 0 : last_failure();
+  }
+  const int failed = replacements_abandoned() ? ECANCELED : last_failure();
+  if (!touched || put_back(backup.file.fd, backup.read, file)) {
+    clear_rewrite_mark(file);
+    discard_backup(backup.path, backup.file.fd, backup.read);
+  } else {
     keep_unsettled_backup(backup.path, backup.file.release(), backup.read, failed);
+  }
   return failed;
 }
 

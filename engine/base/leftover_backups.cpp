@@ -5,6 +5,7 @@
 #include "base/file_writing.h"
 #include "base/photo_lock.h"
 #include "base/private_file.h"
+#include "base/rewrite_mark.h"
 #include "base/writer_log.h"
 
 #include <fcntl.h>
@@ -56,29 +57,59 @@ bool held_by_writer(int backup, const struct stat &status, std::time_t now) {
   return errno == EWOULDBLOCK || now - status.st_ctim.tv_sec < unlockable_backup_age;
 }
 
+// What a backup found under a name is to whoever found it.
+enum class Judged { usable, missing, emptied, held, unusable };
+
+// Opens the backup at `path` as `backup` (for writing too: a backup that has
+// been used is emptied), judges it and reads its record into `read`; `why`
+// says what makes it unusable.
+Judged judge_backup(const std::string &path, Descriptor &backup, std::optional<ReadBackup> &read, std::string &why,
+                    std::time_t now) {
+  backup.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (backup.fd < 0 && errno == ENOENT) return Judged::missing;
+  struct stat status {};
+  if (backup.fd < 0 || ::fstat(backup.fd, &status) != 0) {
+    why = "it cannot be opened as a file";
+    return Judged::unusable;
+  }
+  if (const std::optional<const char *> wrong = why_not_private(backup.fd, status)) {
+    why = *wrong;
+    return Judged::unusable;
+  }
+  if (held_by_writer(backup.fd, status, now)) return Judged::held;
+  // Emptied by the writer that used it, which was stopped before its name went.
+  if (status.st_size == 0) return Judged::emptied;
+  read = read_backup(backup.fd, backup_key());
+  if (read && read->record.device == status.st_dev) return Judged::usable;
+  why = "it does not carry a record this user's Vornel signed";
+  return Judged::unusable;
+}
+
+void remove_emptied(const std::string &path, int backup) {
+  struct stat named {};
+  struct stat held {};
+  if (::lstat(path.c_str(), &named) == 0 && ::fstat(backup, &held) == 0 && named.st_ino == held.st_ino)
+    ::unlink(path.c_str());
+}
+
 void settle_backup(const std::string &folder, const std::string &name, const std::vector<FolderEntry> &entries,
                    std::time_t now) {
   const std::string path = folder + "/" + name;
-  // Open for writing too: a backup that has been used is emptied.
-  const Descriptor backup(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (backup.fd < 0 || ::fstat(backup.fd, &status) != 0) return left_unused(path, "it cannot be opened as a file");
-  if (const std::optional<const char *> why = why_not_private(backup.fd, status)) return left_unused(path, *why);
-  if (held_by_writer(backup.fd, status, now)) return;
-  // Emptied by the writer that used it, which was stopped before its name went.
-  if (status.st_size == 0) {
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && named.st_ino == status.st_ino) ::unlink(path.c_str());
-    return;
+  Descriptor backup(-1);
+  std::optional<ReadBackup> read;
+  std::string why;
+  switch (judge_backup(path, backup, read, why, now)) {
+    case Judged::usable: break;
+    case Judged::emptied: return remove_emptied(path, backup.fd);
+    case Judged::unusable: return left_unused(path, why);
+    case Judged::missing:
+    case Judged::held: return;
   }
-  const std::optional<ReadBackup> read = read_backup(backup.fd, backup_key());
-  if (!read || read->record.device != status.st_dev)
-    return left_unused(path, "it does not carry a record this user's Vornel signed");
   const Descriptor file(open_recorded_file(folder, read->record, entries));
   if (file.fd < 0) return left_unused(path, "its photo is not in the folder");
   if (!lock_photo(file.fd, std::chrono::milliseconds{0})) return;  // a writer is on the photo
-  if (const std::optional<std::string> why = settle_backup_into(path, backup.fd, *read, file.fd))
-    left_unused(path, *why);
+  if (const std::optional<std::string> unsettled = settle_backup_into(path, backup.fd, *read, file.fd))
+    left_unused(path, *unsettled);
 }
 
 }  // namespace
@@ -86,6 +117,34 @@ void settle_backup(const std::string &folder, const std::string &name, const std
 void settle_leftover_backups(const std::string &folder, const std::vector<FolderEntry> &entries, std::time_t now) {
   for (const FolderEntry &entry : entries)
     if (backup_name_matches(entry.name)) settle_backup(folder, entry.name, entries, now);
+}
+
+int settle_cut_short_rewrite(int file) {
+  const std::optional<std::string> path = rewrite_mark(file);
+  if (!path) return 0;
+  // Nothing but a backup of ours beside the file can be named so; whoever
+  // else may write the file may write anything into it anyway.
+  if (!path->starts_with('/') || !backup_name_matches(name_in_folder(*path))) {
+    log_note("a mark on a file names no backup and is taken off: " + *path);
+    clear_rewrite_mark(file);
+    return 0;
+  }
+  Descriptor backup(-1);
+  std::optional<ReadBackup> read;
+  std::string why;
+  switch (judge_backup(*path, backup, read, why, std::time(nullptr))) {
+    case Judged::usable: break;
+    // Used, or put away by the user once they had looked at it.
+    case Judged::missing:
+    case Judged::emptied: clear_rewrite_mark(file); return 0;
+    case Judged::held: why = "another Vornel holds it"; [[fallthrough]];
+    case Judged::unusable: left_unused(*path, why); return EUCLEAN;
+  }
+  if (const std::optional<std::string> unsettled = settle_backup_into(*path, backup.fd, *read, file)) {
+    left_unused(*path, *unsettled);
+    return EUCLEAN;
+  }
+  return 0;
 }
 
 }  // namespace vornel::files

@@ -35,4 +35,16 @@ struct FolderEntry {
 // not provably the program's is nobody's to use.
 void settle_leftover_backups(const std::string &folder, const std::vector<FolderEntry> &entries, std::time_t now);
 
+// Settles the backup that the mark on the file open as `file` (read and
+// write, locked by the caller) names (rewrite_mark.h): a rewrite in place of
+// it cut short, through whichever name, by whichever program. The backup is
+// judged as the sweep judges one, and settled alike: the file holds its old
+// or new bytes whole again, and the mark goes. A mark whose backup is gone
+// (used, or put away by the user) goes too. Answers 0 when the file may be
+// read and written, or EUCLEAN when its backup stays, logged with why (it is
+// another user's, or the file holds other bytes than the rewrite left): the
+// file may hold a part of the new bytes over the old, and a writer that read
+// it would make the damage its own.
+int settle_cut_short_rewrite(int file);
+
 }  // namespace vornel::files

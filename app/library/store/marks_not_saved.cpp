@@ -51,6 +51,9 @@ Reason marksNotSavedReason(MarkWriteFailure failure, bool raw) {
     case MarkWriteFailure::fileNotWritable: return notWritableReason(raw);
     case MarkWriteFailure::busy:
       return {*bridge::writeFailureText(failure), QStringLiteral("another Vornel is still writing them")};
+    case MarkWriteFailure::cutShort:
+      return {QStringLiteral("a rewrite of it was cut short, and Vornel can’t put it right"),
+              QStringLiteral("rewrites of them were cut short, and Vornel can’t put them right")};
     case MarkWriteFailure::photoNotWritable:
       return {QStringLiteral("Vornel isn’t allowed to write this photo, so it makes no XMP sidecar beside it"),
               QStringLiteral("Vornel isn’t allowed to write these photos, so it makes no XMP sidecars beside them")};

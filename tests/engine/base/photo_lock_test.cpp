@@ -81,16 +81,6 @@ TEST(PhotoLock, ASecondWriterOfAPhotoBeingRewrittenInPlaceNeverInterleavesItsByt
   }
 }
 
-// Changes that add a mark to what they read, each with its own copy of the
-// new bytes.
-ContentChanger adding(std::string mark) {
-  return [mark = std::move(mark)](int file) {
-    std::string bytes = test::read_descriptor(file) + mark;
-    return ContentChange{
-        [bytes = std::move(bytes)](int fresh) { return write_all(fresh, bytes.data(), bytes.size()); }};
-  };
-}
-
 // Which of a test's writers runs on this thread: 0 for none.
 thread_local int this_writer = 0;
 
@@ -145,7 +135,7 @@ TEST(PhotoLock, ASecondWriterReadsThePhotoOnlyOnceTheFirstHasLetItGo) {
       if (c.way == Way::renameAfterInPlace) fs::remove(link);
       second = std::thread([&] {
         this_writer = 2;
-        second_answer = change_file(photo.string(), adding(" second"));
+        second_answer = change_file(photo.string(), test::adding(" second"));
       });
       std::unique_lock<std::mutex> hold(lock);
       // Bounded only so that a second writer that reads without waiting
@@ -156,7 +146,7 @@ TEST(PhotoLock, ASecondWriterReadsThePhotoOnlyOnceTheFirstHasLetItGo) {
     int first_answer = -1;
     std::thread([&] {
       this_writer = 1;
-      first_answer = change_file((in_place ? link : photo).string(), adding(" first"));
+      first_answer = change_file((in_place ? link : photo).string(), test::adding(" first"));
     }).join();
     ASSERT_TRUE(second.joinable()) << "the first writer was never half way";
     second.join();

@@ -66,6 +66,16 @@ inline std::string read_descriptor(int fd) {
   return bytes;
 }
 
+// A change that adds `mark` to what it reads, with its own copy of the new
+// bytes.
+inline files::ContentChanger adding(std::string mark) {
+  return [mark = std::move(mark)](int file) {
+    std::string bytes = read_descriptor(file) + mark;
+    return files::ContentChange{
+        [bytes = std::move(bytes)](int fresh) { return files::write_all(fresh, bytes.data(), bytes.size()); }};
+  };
+}
+
 // Runs `work` in a child process with `hook` at the system's calls; whether
 // the child was killed (the hook kills it at the step it stands for).
 inline bool killed_during(const SystemCallHook &hook, const std::function<void()> &work) {

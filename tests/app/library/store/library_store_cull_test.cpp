@@ -141,6 +141,8 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
       {"full disk", 4, MarkWriteFailure::noSpace, "Couldn’t save metadata for p4.jpg — no space left on its disk"},
       {"another writer of the photo", 1, MarkWriteFailure::busy,
        "Couldn’t save metadata for p1.jpg — another Vornel is still writing this file"},
+      {"a rewrite of the photo cut short", 3, MarkWriteFailure::cutShort,
+       "Couldn’t save metadata for p3.jpg — a rewrite of it was cut short, and Vornel can’t put it right"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
        "Couldn’t save metadata for big.jpg — its XMP metadata is too large to hold ratings or flags as well, so it was "
        "left unchanged"},
