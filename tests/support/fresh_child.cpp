@@ -38,10 +38,9 @@ int fresh_child_status(const std::function<void()> &work) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(work(), any_end, "");
-  const bool in_child = in_fresh_child();
   GTEST_FLAG_SET(death_test_style, style);
   if (status) return *status;
-  return in_child ? status_of_forked(work) : -1;
+  return in_fresh_child() ? status_of_forked(work) : -1;
 }
 
 bool in_fresh_child() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
