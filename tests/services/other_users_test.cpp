@@ -2,57 +2,44 @@
 // who is at the other end of a connection, and what such a connection gets
 // (nothing) while the user signs in.
 
+#include "loopback_client.h"
 #include "peer_owner.h"
 #include "services_fixture.h"
 #include "support/loopback_port.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
+#include <string>
+#include <vector>
 
 namespace vornel::services::test {
 namespace {
 
 constexpr uid_t otherUser = 65534;  // nobody
 
-// A connection to the port on 127.0.0.1, over IPv4 or from an IPv6 socket
-// to the IPv4-mapped address; -1 when it fails. Plain system calls only:
-// it also runs in a forked child.
-int connectToLoopback(int port, bool mapped) {
-  const int fd = socket(mapped ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in v4{};
-  sockaddr_in6 v6{};
-  v4.sin_family = AF_INET;
-  v4.sin_port = htons(uint16_t(port));
-  v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  v6.sin6_family = AF_INET6;
-  v6.sin6_port = v4.sin_port;
-  v6.sin6_addr.s6_addr[10] = v6.sin6_addr.s6_addr[11] = 0xff;
-  std::memcpy(&v6.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
-  const auto *address = mapped ? reinterpret_cast<const sockaddr *>(&v6) : reinterpret_cast<const sockaddr *>(&v4);
-  if (fd >= 0 && connect(fd, address, mapped ? sizeof v6 : sizeof v4) == 0) return fd;
-  if (fd >= 0) close(fd);
-  return -1;
-}
-
-// A child process of another user, which does its work, hands its result
-// back and stays (with what it holds open) until the test ends it. Only
-// root may make one.
-template <typename Result>
+// A client of another user (other_user_client/), which does its work, hands
+// its result back and stays (with what it holds open) until the test ends
+// it. Only root may make one.
 class OtherUsersChild {
  public:
-  template <typename Work>
-  explicit OtherUsersChild(Work work) {
-    if (pipe(ends_) != 0) return;
-    pid_ = fork();
-    if (pid_ != 0) return;
-    Result result{};
-    if (setresgid(otherUser, otherUser, otherUser) == 0 && setresuid(otherUser, otherUser, otherUser) == 0)
-      result = work();
-    if (write(ends_[1], &result, sizeof result) != sizeof result) _exit(1);
-    pause();
-    _exit(0);
+  explicit OtherUsersChild(std::vector<std::string> arguments) {
+    if (pipe2(ends_, O_CLOEXEC) != 0) return;
+    arguments.insert(arguments.begin(), VORNEL_OTHER_USER_CLIENT);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends_[1], STDOUT_FILENO);
+    if (posix_spawn(&pid_, VORNEL_OTHER_USER_CLIENT, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    // A child that ends without an answer ends the wait for it.
+    close(ends_[1]);
   }
   ~OtherUsersChild() {
     if (pid_ > 0) {
@@ -60,12 +47,12 @@ class OtherUsersChild {
       waitpid(pid_, nullptr, 0);
     }
     close(ends_[0]);
-    close(ends_[1]);
   }
   OtherUsersChild(const OtherUsersChild &) = delete;
   OtherUsersChild &operator=(const OtherUsersChild &) = delete;
 
   // Waits for the child's result.
+  template <typename Result>
   Result result() const {
     Result result{};
     EXPECT_EQ(read(ends_[0], &result, sizeof result), ssize_t(sizeof result));
@@ -97,8 +84,8 @@ TEST(LoopbackPeerOwnerTest, NamesTheUserWhoseProcessConnected) {
     close(accepted);
 
     if (!root) continue;
-    const OtherUsersChild<int> child([port, mapped] { return connectToLoopback(port, mapped) >= 0 ? 1 : 0; });
-    ASSERT_EQ(child.result(), 1);
+    const OtherUsersChild child({"connect", std::to_string(port), mapped ? "1" : "0"});
+    ASSERT_EQ(child.result<int>(), 1);
     const int others = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     EXPECT_EQ(loopbackPeerOwner(others), otherUser);
     close(others);
@@ -132,29 +119,6 @@ TEST(LoopbackPeerOwnerTest, AClientThatHalfClosedIsStillItsUsers) {
   close(loopback.fd);
 }
 
-struct FloodTally {
-  int connected = 0;
-  int answered = 0;  // connections that got any byte back
-};
-
-// Sign-in starts, one connection each, half of them from IPv6 sockets;
-// plain system calls only, for the forked child.
-FloodTally floodSignInStarts(int port, const std::string &request, int starts) {
-  FloodTally tally;
-  for (int i = 0; i < starts; ++i) {
-    const int fd = connectToLoopback(port, i % 2 == 1);
-    if (fd < 0) continue;
-    ++tally.connected;
-    const timeval patience{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char byte;
-    if (recv(fd, &byte, 1, 0) > 0) ++tally.answered;
-    close(fd);
-  }
-  return tally;
-}
-
 class OtherUsersTest : public ServicesFixture {};
 
 // Another user asks for more sign-in codes than the service keeps, beside
@@ -168,7 +132,7 @@ TEST_F(OtherUsersTest, AnotherUsersSignInStartsGetNothingAndPushNoCodeOut) {
       "GET " + authorizeQuery("apple") + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
   constexpr int starts = 5000;
   static_assert(starts > int(PendingCodes::limit));
-  const OtherUsersChild<FloodTally> flood([this, &request] { return floodSignInStarts(port_, request, starts); });
+  const OtherUsersChild flood({"flood", std::to_string(port_), std::to_string(starts), request});
   // The user signs in while the flood runs, over either kind of socket.
   EXPECT_EQ(signIn()["user"]["email"], "ada@darkroom");
   for (const bool mapped : {false, true}) {
@@ -181,7 +145,7 @@ TEST_F(OtherUsersTest, AnotherUsersSignInStartsGetNothingAndPushNoCodeOut) {
     close(fd);
   }
 
-  const FloodTally tally = flood.result();
+  const auto tally = flood.result<FloodTally>();
   EXPECT_EQ(tally.connected, starts);
   EXPECT_EQ(tally.answered, 0);
   const auto exchanged = token("pkce", Json{{"auth_code", earlier}, {"code_verifier", verifier}}.dump());

@@ -1,5 +1,7 @@
 #include "support/test_paths.h"
 
+#include "support/fresh_child.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,16 +20,20 @@ namespace {
 
 // One folder per test process: the process id keeps parallel CTest runs of
 // different tests apart, and the whole folder goes when the process ends, so
-// thousands of runs leave nothing behind in the temporary folder.
+// thousands of runs leave nothing behind in the temporary folder. A child
+// that a test started afresh works in the folder of that test's process,
+// which removes it.
 const std::filesystem::path &process_scratch_root() {
   // Never destroyed, so the exit handler can still read it.
   static const auto *root = [] {
+    const bool fresh_child = in_fresh_child();
     auto *path = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                           ("vornel-test-" + std::to_string(::getpid())));
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(process_scratch_root(), ignored);
-    });
+                                           ("vornel-test-" + std::to_string(fresh_child ? ::getppid() : ::getpid())));
+    if (!fresh_child)
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(process_scratch_root(), ignored);
+      });
     return path;
   }();
   return *root;

@@ -1,7 +1,9 @@
 #include "exiv2_packet_reading.h"
 
-#include <exiv2/exiv2.hpp>
+#include "support/test_paths.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,21 +12,6 @@
 namespace vornel::test {
 
 namespace {
-
-// One property a line: key, a tab, type and value (line breaks escaped).
-std::string propertyLines(const QByteArray &packet) {
-  Exiv2::XmpProperties::unregisterNs();
-  Exiv2::XmpParser::terminate();
-  Exiv2::XmpData data;
-  if (Exiv2::XmpParser::decode(data, packet.toStdString()) != 0) return "refused\n";
-  std::string lines = "read\n";
-  for (const Exiv2::Xmpdatum &datum : data) {
-    std::string value = std::string(datum.typeName()) + " " + datum.toString();
-    for (std::string::size_type at = 0; (at = value.find('\n', at)) != std::string::npos;) value.replace(at, 1, "\\n");
-    lines += datum.key() + "\t" + value + "\n";
-  }
-  return lines;
-}
 
 std::string readAll(int from) {
   std::string text;
@@ -39,32 +26,54 @@ std::string readAll(int from) {
   }
 }
 
+bool writeAll(int to, const QByteArray &bytes) {
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t put = ::write(to, bytes.constData() + at, std::size_t(bytes.size() - at));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    at += put;
+  }
+  return true;
+}
+
+// What the reader program prints for the packet; empty when it could not be
+// started. It reads all of its input before it prints anything.
+std::string readerLines(const QByteArray &packet) {
+  int input[2];
+  int output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return {};
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    return {};
+  }
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  const std::string program = (bin_dir() / "vornel_exiv2_packet_properties").string();
+  char *const arguments[] = {const_cast<char *>(program.c_str()), nullptr};
+  pid_t child = -1;
+  const bool started = ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ) == 0;
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  std::string lines;
+  if (started && writeAll(input[1], packet)) {
+    ::close(input[1]);
+    input[1] = -1;
+    lines = readAll(output[0]);
+  }
+  if (input[1] >= 0) ::close(input[1]);
+  ::close(output[0]);
+  if (started) ::waitpid(child, nullptr, 0);
+  return lines;
+}
+
 }  // namespace
 
 std::optional<std::map<std::string, std::string>> exiv2Properties(const QByteArray &packet) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return std::nullopt;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    std::string lines;
-    try {
-      lines = propertyLines(packet);
-    } catch (const std::exception &) {
-      lines = "refused\n";
-    }
-    for (std::size_t at = 0; at < lines.size();) {
-      const ssize_t put = ::write(pipeEnds[1], lines.data() + at, lines.size() - at);
-      if (put <= 0) break;
-      at += std::size_t(put);
-    }
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  const std::string lines = readAll(pipeEnds[0]);
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const std::string lines = readerLines(packet);
   if (lines.rfind("read\n", 0) != 0) return std::nullopt;
   std::map<std::string, std::string> properties;
   for (std::size_t at = 5; at < lines.size();) {

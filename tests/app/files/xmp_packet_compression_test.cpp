@@ -1,5 +1,7 @@
 #include "files/xmp_packet_compression.h"
 
+#include "support/fresh_child.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +51,7 @@ long peakMemory() {
 // A packet that unpacks far past the bound is refused having unpacked no
 // more than the bound: a few hundred kilobytes of PNG chunk must not cost
 // the program hundreds of megabytes. Measured in a child of its own, whose
-// peak starts where the test process stood.
+// peak starts where the test stood.
 TEST(XmpPacketCompression, APacketPastTheBoundIsRefusedWithoutUnpackingIt) {
   constexpr qsizetype unpacked = 256 * 1024 * 1024;
   const QByteArray bomb = zerosStream(unpacked);
@@ -57,17 +59,13 @@ TEST(XmpPacketCompression, APacketPastTheBoundIsRefusedWithoutUnpackingIt) {
   const QByteArray largest = zerosStream(largestUnpackedPacket);
   ASSERT_EQ(inflatedPacket(largest).value_or(QByteArray()).size(), largestUnpackedPacket);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = test::fresh_child_status([&] {
     const long before = peakMemory();
     const bool refused = !inflatedPacket(bomb).has_value();
     const long grown = peakMemory() - before;
     ::_exit(!refused ? 1 : grown > 64L * 1024 * 1024 ? 2 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  });
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the packet was not refused; 2: it was unpacked past the bound first";
 }
 

@@ -1,5 +1,8 @@
 #include "files/xmp_sidecar_writer.h"
 
+#include "support/fresh_child.h"
+#include "support/test_paths.h"
+
 #include "test_files.h"
 #include "xmp_fixture.h"
 
@@ -7,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ const char existingSidecar[] =
 
 class XmpSidecarWriterTest : public ::testing::Test {
  protected:
-  QString path(const QString &name) const { return folder.filePath(name); }
+  QString path(const QString &name) const { return QDir(folder).filePath(name); }
 
   LibraryPhoto rawPhoto(const QString &name, std::optional<QString> sidecarName = std::nullopt) const {
     LibraryPhoto photo;
@@ -59,7 +61,9 @@ class XmpSidecarWriterTest : public ::testing::Test {
     return data;
   }
 
-  QTemporaryDir folder;
+  // The test's own scratch folder, which a child started afresh finds again.
+  const QString folder = QString::fromStdString(
+      test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name()).string());
 };
 
 TEST_F(XmpSidecarWriterTest, SidecarIsNamedAfterThePhotoWithoutItsLastExtension) {
@@ -319,7 +323,7 @@ TEST_F(XmpSidecarWriterTest, ANewSidecarIsMadeOnlyByAUserWhoMayWriteThePhoto) {
       {"a reader only", otherOwner, nogroup, 0644, MarkWriteFailure::photoNotWritable},
       {"the owner of a read-only original", nobody, nogroup, 0444, std::nullopt},
   };
-  ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
   int i = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,19 +333,15 @@ TEST_F(XmpSidecarWriterTest, ANewSidecarIsMadeOnlyByAUserWhoMayWriteThePhoto) {
     ASSERT_EQ(::chown(photoPath.constData(), c.owner, c.group), 0);
     ASSERT_EQ(::chmod(photoPath.constData(), c.mode), 0);
     const LibraryPhoto photo = rawPhoto(name);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = test::fresh_child_status([&] {
       const gid_t groups[] = {nogroup};
       if (::setgroups(1, groups) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0 ||
           ::setresuid(nobody, nobody, nobody) != 0)
         ::_exit(100);
       const MarkWrite outcome = XmpSidecarWriter::write(PhotoCullState(3, CullFlag::pick), photo);
       ::_exit(outcome.stored() ? 0 : 1 + int(*outcome.failure()));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    });
+    ASSERT_TRUE(status != -1 && WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.failure ? 1 + int(*c.failure) : 0);
     const QString sidecar = XmpSidecarWriter::sidecarPath(path(name));
     EXPECT_EQ(QFile::exists(sidecar), !c.failure);

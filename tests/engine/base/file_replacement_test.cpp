@@ -89,14 +89,17 @@ TEST(FileReplacement, AWriterKilledHalfWayLeavesTheOldFileAndNothingElse) {
 }
 
 // Sets a file's access and modification times (not a link's target's)
-// `seconds` back.
-void set_back_times(const fs::path &path, std::time_t seconds) {
-  const struct timespec when[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+// `seconds` back from `from`.
+void set_back_times(const fs::path &path, std::time_t seconds, std::time_t from = ::time(nullptr)) {
+  const struct timespec when[2] = {{from - seconds, 0}, {from - seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 constexpr gid_t users_group = 100;
 constexpr std::time_t a_year = 365 * 24 * 3600;
+// A moment past, the same for a child started afresh that sets the times again
+// (the first of January 2026).
+constexpr std::time_t a_fixed_moment = 1'767'225'600;
 
 TEST(FileReplacement, TheSweepRemovesOnlyTheUsersOwnAbandonedLeftovers) {
   enum class Kind { file, lockedFile, othersFile, folder, link };
@@ -371,7 +374,7 @@ TEST(FileReplacement, AnotherUsersPhotoIsRewrittenOnlyWhereTheyMayWriteItAndStay
                                  {mask_entry, 6, no_id},
                                  {others_entry, c.mode & 7, no_id}}));
     if (c.nobodysListEntry != 0 && !lists) continue;
-    set_back_times(photo, a_year);
+    set_back_times(photo, a_year, a_fixed_moment);
     const FileLook before = look_of(photo);
     const std::vector<gid_t> groups = c.member ? std::vector<gid_t>{shared_group} : std::vector<gid_t>{};
 

@@ -77,17 +77,16 @@ inline files::ContentChanger adding(std::string mark) {
 }
 
 // Runs `work` in a child process with `hook` at the system's calls; whether
-// the child was killed (the hook kills it at the step it stands for).
+// the child was killed (the hook kills it at the step it stands for). The
+// child is this program started afresh (fresh_child.h): what the test did
+// before the call is done again in it first.
 inline bool killed_during(const SystemCallHook &hook, const std::function<void()> &work) {
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
+  const int status = fresh_child_status([&] {
     set_system_call_hook(hook);
     work();
     ::_exit(0);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  });
+  return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 // A hook that kills the process at the `nth` write at an offset into a file

@@ -3,6 +3,8 @@
 // What the writer's tests share: folders as `ls -a` shows them, files
 // written in one call, and work done as another user.
 
+#include "support/fresh_child.h"
+
 #include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -38,18 +40,17 @@ inline void write_text(const std::filesystem::path &path, const std::string &tex
 
 // Runs `work` in a child process as nobody, a member of `groups`; its answer
 // (an errno, below 255), or -1 when it could not become nobody or did not end.
+// The child is this program started afresh (fresh_child.h): what the test
+// did before the call is done again in it first.
 inline int as_nobody(const std::vector<gid_t> &groups, const std::function<int()> &work) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
+  const int status = fresh_child_status([&] {
     if (::setgroups(groups.size(), groups.data()) != 0 ||
         ::setresgid(other_users_group, other_users_group, other_users_group) != 0 ||
         ::setresuid(other_user, other_user, other_user) != 0)
       ::_exit(255);
     ::_exit(work());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  });
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
   return WEXITSTATUS(status);
 }
 
