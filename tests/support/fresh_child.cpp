@@ -1,5 +1,6 @@
 #include "support/fresh_child.h"
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,23 @@ int status_of_forked(const std::function<void()> &work) {
   return ::waitpid(child, &status, 0) == child ? status : -1;
 }
 
+// How many threads this process runs.
+int thread_count() {
+  DIR *tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  int count = 0;
+  while (const dirent *entry = ::readdir(tasks))
+    if (entry->d_name[0] != '.') ++count;
+  ::closedir(tasks);
+  return count;
+}
+
 }  // namespace
+
+int child_status(const std::function<void()> &work) {
+  if (thread_count() == 1) return status_of_forked(work);
+  return fresh_child_status(work);
+}
 
 int fresh_child_status(const std::function<void()> &work) {
   std::optional<int> status;

@@ -17,6 +17,14 @@ namespace vornel::test {
 // child could be started.
 int fresh_child_status(const std::function<void()> &work);
 
+// Runs `work`, which ends its process, in a child that copies no lock held
+// by a thread it does not have: a plain fork where this process runs one
+// thread alone (the child then starts from the very state the test left,
+// names and file numbers included), else a child started afresh
+// (fresh_child_status). Answers the child's status as waitpid gives it, or
+// -1 when no child could be started.
+int child_status(const std::function<void()> &work);
+
 // Whether this process is such a child (or another death test's child
 // started afresh), which works in the scratch folders of the test that
 // started it.

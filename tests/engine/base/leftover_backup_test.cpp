@@ -105,9 +105,11 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
         if (call == SystemCall::ftruncate && status_of_fd(fd).st_ino == inode) ::kill(::getpid(), SIGKILL);
         return true;
       };
+    // The photo's first flush is of the mark that it is being rewritten.
     if (c.kill == Kill::beforePhotoIsFlushed)
-      hook = [inode](SystemCall call, int fd, const char *) {
-        if (call == SystemCall::fsync && status_of_fd(fd).st_ino == inode) ::kill(::getpid(), SIGKILL);
+      hook = [inode, flushes = std::make_shared<std::atomic<int>>(0)](SystemCall call, int fd, const char *) {
+        if (call == SystemCall::fsync && status_of_fd(fd).st_ino == inode && ++*flushes == 2)
+          ::kill(::getpid(), SIGKILL);
         return true;
       };
     if (c.kill == Kill::beforeBackupGoes)
@@ -159,10 +161,17 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
     EXPECT_EQ(backups_in(folder).size(), c.backupStays ? 1u : 0u);
     EXPECT_EQ(folder_entries(folder).size(), (c.backupStays ? 3u : 2u));
 
-    // And the photo takes its mark, whatever was left beside it.
-    EXPECT_EQ(replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); }), 0);
+    // And the photo takes its mark, unless it may be half written still: a
+    // backup that stays leaves it to the user, until they put it away.
+    const auto mark = [&] { return replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); }); };
+    if (c.backupStays) {
+      EXPECT_EQ(mark(), EUCLEAN);
+      EXPECT_TRUE(test::read_file(photo) == expected(c.photo));
+      fs::remove(folder / backups_in(folder).front());
+    }
+    EXPECT_EQ(mark(), 0);
     EXPECT_EQ(test::read_file(photo), "marked");
-    EXPECT_EQ(backups_in(folder).size(), c.backupStays ? 1u : 0u);
+    EXPECT_TRUE(backups_in(folder).empty());
   }
 }
 

@@ -236,10 +236,13 @@ TEST(PhotoLock, NothingOfAUsedBackupIsLeftThatCouldBePutBack) {
     fs::create_hard_link(photo, folder / "link.jpg");
     const ino_t inode = inode_at(photo);
     auto backup = std::make_shared<fs::path>();
-    test::set_system_call_hook([&, inode, backup](SystemCall call, int fd, const char *path) {
+    auto flushes = std::make_shared<std::atomic<int>>(0);
+    test::set_system_call_hook([&, inode, backup, flushes](SystemCall call, int fd, const char *path) {
       if (call == SystemCall::link && backup_name_matches(fs::path(path).filename().string())) *backup = path;
-      // Once the new bytes are on their way to the disk, before the backup goes.
-      if (call != SystemCall::fsync || backup->empty() || status_of_fd(fd).st_ino != inode) return true;
+      // Once the new bytes are on their way to the disk, before the backup
+      // goes: the photo's flush after that of the mark that it is rewritten.
+      if (call != SystemCall::fsync || backup->empty() || status_of_fd(fd).st_ino != inode || ++*flushes != 2)
+        return true;
       if (c.at_removal != AtRemoval::renamedAwayAndReplaced) {
         fs::copy_file(*backup, folder / "copy");
         fs::rename(folder / "copy", *backup);

@@ -78,10 +78,9 @@ inline files::ContentChanger adding(std::string mark) {
 
 // Runs `work` in a child process with `hook` at the system's calls; whether
 // the child was killed (the hook kills it at the step it stands for). The
-// child is this program started afresh (fresh_child.h): what the test did
-// before the call is done again in it first.
+// child copies no other thread's lock (child_status).
 inline bool killed_during(const SystemCallHook &hook, const std::function<void()> &work) {
-  const int status = fresh_child_status([&] {
+  const int status = child_status([&] {
     set_system_call_hook(hook);
     work();
     ::_exit(0);

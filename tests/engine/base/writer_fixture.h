@@ -40,10 +40,9 @@ inline void write_text(const std::filesystem::path &path, const std::string &tex
 
 // Runs `work` in a child process as nobody, a member of `groups`; its answer
 // (an errno, below 255), or -1 when it could not become nobody or did not end.
-// The child is this program started afresh (fresh_child.h): what the test
-// did before the call is done again in it first.
+// The child copies no other thread's lock (child_status).
 inline int as_nobody(const std::vector<gid_t> &groups, const std::function<int()> &work) {
-  const int status = fresh_child_status([&] {
+  const int status = child_status([&] {
     if (::setgroups(groups.size(), groups.data()) != 0 ||
         ::setresgid(other_users_group, other_users_group, other_users_group) != 0 ||
         ::setresuid(other_user, other_user, other_user) != 0)
