@@ -163,7 +163,9 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
 
     // And the photo takes its mark, unless it may be half written still: a
     // backup that stays leaves it to the user, until they put it away.
-    const auto mark = [&] { return replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); }); };
+    const auto mark = [&] {
+      return replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); });
+    };
     if (c.backupStays) {
       EXPECT_EQ(mark(), EUCLEAN);
       EXPECT_TRUE(test::read_file(photo) == expected(c.photo));
