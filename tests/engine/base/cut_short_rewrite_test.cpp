@@ -64,12 +64,8 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrLeavesTheP
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.backup == Backup::anotherUsers && ::geteuid() != 0) continue;
-    const fs::path folder = test::scratch_dir(("cut short " + std::to_string(row)).c_str());
-    const fs::path other_folder = test::scratch_dir(("cut short's link " + std::to_string(row++)).c_str());
-    const fs::path photo = folder / "IMG_0042.JPG";
-    const fs::path link = other_folder / "Best of 2026.jpg";
-    write_text(photo, test::old_photo());
-    fs::create_hard_link(photo, link);
+    const test::LinkedPhoto made = test::linked_photo("cut short " + std::to_string(row++));
+    const fs::path folder = made.folder, other_folder = made.other_folder, photo = made.photo, link = made.link;
     // This program has looked through the folder already: it is not due again.
     if (c.next == Next::sameNameOnceItsFolderWasSwept)
       ASSERT_EQ(replace_file((folder / "notes.txt").string(), contents("notes")), 0);

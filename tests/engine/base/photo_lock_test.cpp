@@ -51,12 +51,8 @@ TEST(PhotoLock, ASecondWriterOfAPhotoBeingRewrittenInPlaceNeverInterleavesItsByt
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = test::scratch_dir(("one writer " + std::to_string(row)).c_str());
-    const fs::path other_folder = test::scratch_dir(("one writer's link " + std::to_string(row++)).c_str());
-    const fs::path photo = folder / "IMG_0042.JPG";
-    const fs::path link = other_folder / "Best of 2026.jpg";
-    write_text(photo, test::old_photo());
-    fs::create_hard_link(photo, link);
+    const test::LinkedPhoto made = test::linked_photo("one writer " + std::to_string(row++));
+    const fs::path folder = made.folder, other_folder = made.other_folder, photo = made.photo, link = made.link;
     const ino_t inode = inode_at(photo);
     const std::string second_bytes = "second " + std::string(3 << 20, 's');
     auto writes = std::make_shared<std::atomic<int>>(0);
@@ -102,13 +98,10 @@ TEST(PhotoLock, ASecondWriterReadsThePhotoOnlyOnceTheFirstHasLetItGo) {
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = test::scratch_dir(("read once " + std::to_string(row)).c_str());
-    const fs::path other_folder = test::scratch_dir(("read once's link " + std::to_string(row++)).c_str());
-    const fs::path photo = folder / "IMG_0042.JPG";
-    const fs::path link = other_folder / "Best of 2026.jpg";
-    write_text(photo, test::old_photo());
+    const test::LinkedPhoto made = test::linked_photo("read once " + std::to_string(row++));
+    const fs::path folder = made.folder, other_folder = made.other_folder, photo = made.photo, link = made.link;
     const bool in_place = c.way != Way::renameThroughOneName;
-    if (in_place) fs::create_hard_link(photo, link);
+    if (!in_place) fs::remove(link);
     const ino_t inode = inode_at(photo);
 
     std::mutex lock;

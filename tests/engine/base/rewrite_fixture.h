@@ -7,6 +7,7 @@
 #include "base/file_replacement.h"
 #include "base/file_writing.h"
 
+#include "support/test_paths.h"
 #include "system_call_seam.h"
 #include "writer_fixture.h"
 
@@ -55,6 +56,23 @@ inline std::vector<std::string> backups_in(const std::filesystem::path &folder) 
   for (const std::string &name : folder_entries(folder))
     if (files::backup_name_matches(name)) names.push_back(name);
   return names;
+}
+
+// A photo of the old bytes in a folder of its own, and a second name of it
+// in another, the two made anew for `name`.
+struct LinkedPhoto {
+  std::filesystem::path folder;
+  std::filesystem::path other_folder;
+  std::filesystem::path photo;
+  std::filesystem::path link;
+};
+inline LinkedPhoto linked_photo(const std::string &name) {
+  LinkedPhoto made{scratch_dir(name.c_str()), scratch_dir((name + "'s link").c_str()), {}, {}};
+  made.photo = made.folder / "IMG_0042.JPG";
+  made.link = made.other_folder / "Best of 2026.jpg";
+  write_text(made.photo, old_photo());
+  std::filesystem::create_hard_link(made.photo, made.link);
+  return made;
 }
 
 // The bytes of the open file, from its start to its end.
