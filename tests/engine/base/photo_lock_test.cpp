@@ -99,7 +99,7 @@ TEST(PhotoLock, ASecondWriterReadsThePhotoOnlyOnceTheFirstHasLetItGo) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const test::LinkedPhoto made = test::linked_photo("read once " + std::to_string(row++));
-    const fs::path folder = made.folder, other_folder = made.other_folder, photo = made.photo, link = made.link;
+    const fs::path folder = made.folder, photo = made.photo, link = made.link;
     const bool in_place = c.way != Way::renameThroughOneName;
     if (!in_place) fs::remove(link);
     const ino_t inode = inode_at(photo);
