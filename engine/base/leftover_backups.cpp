@@ -69,7 +69,8 @@ Judged judge_backup(const std::string &path, Descriptor &backup, std::optional<R
   if (backup.fd < 0 && errno == ENOENT) return Judged::missing;
   struct stat status {};
   if (backup.fd < 0 || ::fstat(backup.fd, &status) != 0) {
-    why = "it cannot be opened as a file";
+    why = errno == EACCES ? "this user may not open it, as another user's Vornel leaves it"
+                          : "it cannot be opened as a file";
     return Judged::unusable;
   }
   if (const std::optional<const char *> wrong = why_not_private(backup.fd, status)) {
