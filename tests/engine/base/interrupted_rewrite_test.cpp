@@ -155,8 +155,9 @@ TEST(InterruptedRewrite, AKillAtAnyNamingStepLeavesNoSecondNameNorLeftover) {
   }
 }
 
-// Whether another program swept `folder` to its end. It is started afresh:
-// a child that ran this test again up to here would make the folder anew.
+// Whether another program swept `folder` to its end: a program of its own,
+// for a child that ran this test again up to here would make the folder
+// anew, with a backup of its own in place of the one this process holds.
 bool swept_by_another_program(const fs::path &folder) {
   const std::string program = (test::bin_dir() / "vornel_sweep_folder").string();
   const std::string argument = folder.string();
