@@ -3,7 +3,10 @@
 #include "base/backup_file.h"
 
 #include "access_list_fixture.h"
+#include "rewrite_fixture.h"
+#include "system_call_seam.h"
 #include "writer_fixture.h"
+#include "support/fresh_child.h"
 #include "support/test_paths.h"
 
 #include <fcntl.h>
@@ -31,6 +34,8 @@
 #include <iostream>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <chrono>
@@ -48,6 +53,7 @@ using test::folder_entries;
 using test::other_user;
 using test::other_users_group;
 using test::set_attribute;
+using test::SystemCall;
 using test::write_text;
 
 namespace fs = std::filesystem;
@@ -63,9 +69,7 @@ TEST(FileReplacement, AWriterKilledHalfWayLeavesTheOldFileAndNothingElse) {
     const fs::path photo = folder / "IMG_0042.JPG";
     if (c.targetExists) write_text(photo, "the photo as it was");
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = test::fresh_child_status([&photo] {
       // Half of a large photo is written when the process is killed.
       replace_file(photo.string(), [](int file) {
         const std::string half(1 << 20, 'n');
@@ -74,10 +78,9 @@ TEST(FileReplacement, AWriterKilledHalfWayLeavesTheOldFileAndNothingElse) {
         return true;
       });
       ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was not killed mid-write";
+    });
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer was not killed mid-write";
 
     if (c.targetExists) {
       EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
@@ -471,54 +474,80 @@ TEST(FileReplacement, AHardLinkedPhotoShowsTheNewBytesUnderEveryName) {
   EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "Best of 2026.jpg"}));
 }
 
+// Writes `bytes` over the photo again and again until the process kills
+// itself at a random moment, anywhere in a write or between two: a few
+// milliseconds after it starts, or after its first write into the photo
+// itself (a rewrite in place's, once its backup is there).
+[[noreturn]] void write_until_killed(const fs::path &photo, const std::string &bytes, bool inPlace) {
+  auto into_photo = std::make_shared<std::promise<void>>();
+  if (inPlace) {
+    auto once = std::make_shared<std::once_flag>();
+    test::set_system_call_hook(
+        [inode = test::inode_at(photo), into_photo, once](SystemCall call, int fd, const char *) {
+          if (call == SystemCall::pwrite && test::status_of_fd(fd).st_ino == inode)
+            std::call_once(*once, [&into_photo] { into_photo->set_value(); });
+          return true;
+        });
+  } else {
+    into_photo->set_value();
+  }
+  std::thread([started = into_photo->get_future()] {
+    started.wait_for(std::chrono::seconds(10));
+    std::mt19937 random(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 20000)(random)));
+    ::kill(::getpid(), SIGKILL);
+  }).detach();
+  for (;;) replace_file(photo.string(), [&bytes](int file) { return write_all(file, bytes.data(), bytes.size()); });
+}
+
+// Rounds of a writer of `new_bytes` over the photo killed at a random moment,
+// each followed by what the next start does (the sweep: a killed rewrite's
+// backup goes back in). Answers 0, or what went wrong first: 1 a writer
+// that did not die, 2 a photo left neither old nor new, 3 a name left or
+// lost, 4 no kill during a rewrite in place. Each writer is a copy of this
+// process, which must have no threads.
+int first_loss_in_killed_rounds(const fs::path &photo, const std::string &old_bytes, const std::string &new_bytes,
+                                bool inPlace) {
+  const fs::path folder = photo.parent_path();
+  const fs::path link = folder / "link.jpg";
+  const std::set<std::string> names =
+      inPlace ? std::set<std::string>{photo.filename(), link.filename()} : std::set<std::string>{photo.filename()};
+  int killedMidRewrite = 0;
+  for (int round = 0; round < 10; ++round) {
+    write_text(photo, old_bytes);
+    if (inPlace && !fs::exists(link)) fs::create_hard_link(photo, link);
+    const pid_t writer = ::fork();
+    if (writer == 0) write_until_killed(photo, new_bytes, inPlace);
+    int status = 0;
+    if (writer < 0 || ::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+      return 1;
+    if (!test::backups_in(folder).empty()) ++killedMidRewrite;
+    sweep_leftovers(folder.string(), ::time(nullptr) + 120);
+    const std::string left = test::read_file(photo);
+    if (left != old_bytes && left != new_bytes) return 2;
+    if (folder_entries(folder) != names) return 3;
+  }
+  return inPlace && killedMidRewrite == 0 ? 4 : 0;
+}
+
 TEST(FileReplacement, KillsDuringEitherWayOfWritingLoseNothing) {
   struct Case {
     const char *name;
     bool hardLinked;  // rewritten in place
   };
-  constexpr int rounds = 10;
   constexpr std::size_t size = 3 << 20;  // a few chunks of a rewrite in place
   const std::string old_bytes = "old " + std::string(size, 'o');
   const std::string new_bytes = "new " + std::string(size + 4096, 'n');
-  std::mt19937 random(std::random_device{}());
   for (const Case &c : {Case{"renamed over", false}, Case{"rewritten in place", true}}) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = test::scratch_dir(c.name);
-    const fs::path photo = folder / "IMG_0042.JPG";
-    int killedMidRewrite = 0;
-    for (int round = 0; round < rounds; ++round) {
-      SCOPED_TRACE(round);
-      write_text(photo, old_bytes);
-      if (c.hardLinked && !fs::exists(folder / "link.jpg")) fs::create_hard_link(photo, folder / "link.jpg");
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        for (;;)
-          replace_file(photo.string(), [&](int file) { return write_all(file, new_bytes.data(), new_bytes.size()); });
-      }
-      // Anywhere in a write, or between two; a rewrite in place once its
-      // backup is there, when its photo takes the new bytes.
-      const auto backed_up = [&folder] {
-        const std::set<std::string> names = folder_entries(folder);
-        return std::any_of(names.begin(), names.end(),
-                           [](const std::string &name) { return backup_name_matches(name); });
-      };
-      for (int wait = 0; c.hardLinked && !backed_up() && wait < 10000; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 20000)(random)));
-      ::kill(child, SIGKILL);
-      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-      if (backed_up()) ++killedMidRewrite;
-
-      // What the next start finds: a killed rewrite's backup goes back in.
-      sweep_leftovers(folder.string(), ::time(nullptr) + 120);
-      const std::string left = test::read_file(photo);
-      EXPECT_TRUE(left == old_bytes || left == new_bytes) << "a photo of " << left.size() << " bytes";
-      const std::set<std::string> names =
-          c.hardLinked ? std::set<std::string>{"IMG_0042.JPG", "link.jpg"} : std::set<std::string>{"IMG_0042.JPG"};
-      EXPECT_EQ(folder_entries(folder), names);
-    }
-    if (c.hardLinked) EXPECT_GT(killedMidRewrite, 0) << "no kill came during a rewrite in place";
+    const fs::path photo = test::scratch_dir(c.name) / "IMG_0042.JPG";
+    // A case's rounds run in one child started afresh: a child for each
+    // round would run every round before it again first.
+    const int status = test::fresh_child_status(
+        [&] { ::_exit(first_loss_in_killed_rounds(photo, old_bytes, new_bytes, c.hardLinked)); });
+    ASSERT_TRUE(status != -1 && WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a writer did not die; 2: a photo was left neither old nor new; 3: a "
+                                         "name was left or lost; 4: no kill came during a rewrite in place";
   }
 }
 
@@ -531,9 +560,7 @@ TEST(FileReplacement, AbandonedReplacementsLeaveEveryFileAsItWas) {
   const fs::path photo = folder / "IMG_0042.JPG";
   write_text(photo, "the photo as it was");
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = test::fresh_child_status([&folder, &photo] {
     std::promise<void> writing;
     std::promise<void> abandoned;
     std::thread writer([&] {
@@ -552,10 +579,8 @@ TEST(FileReplacement, AbandonedReplacementsLeaveEveryFileAsItWas) {
     const int later =
         replace_file((folder / "IMG_0043.JPG").string(), [](int file) { return write_all(file, "new", 3); });
     ::_exit(later == ECANCELED ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  });
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the replacement under way went on; 2: a later one was not refused";
   EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
   EXPECT_EQ(test::read_file(photo), "the photo as it was");
@@ -571,9 +596,7 @@ TEST(FileReplacement, AbandoningPutsTheOldBytesBackIntoAPhotoRewrittenInPlace) {
   write_text(photo, old_bytes);
   fs::create_hard_link(photo, folder / "link.jpg");
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = test::fresh_child_status([&folder, &photo, &old_bytes] {
     // Many chunks, so that the writer is still at it when the first shows.
     const std::string new_bytes(48 << 20, 'n');
     std::promise<int> answered;
@@ -591,10 +614,8 @@ TEST(FileReplacement, AbandoningPutsTheOldBytesBackIntoAPhotoRewrittenInPlace) {
     const int answer = answered.get_future().get();
     if (answer != ECANCELED) ::_exit(1);
     ::_exit(left == old_bytes && !backup_left ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  });
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0)
       << "1: the rewrite went on; 2: the photo or its backup was left as the writer had it";
   EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
@@ -637,6 +658,32 @@ TEST(FileReplacement, ANamedTemporaryIsTheWritersAloneFromItsCreation) {
   EXPECT_EQ(folder_entries(folder), std::set<std::string>{"IMG_0042.JPG"});
 }
 
+// What `write` answers while another process holds a write lease on `file`,
+// which any other open breaks; -1 when no lease could be taken. Both run in
+// a child started afresh, the holder a copy of it, which has no threads.
+int answer_while_leased(const fs::path &file, const std::function<int()> &write) {
+  const int status = test::fresh_child_status([&file, &write] {
+    int holder[2];
+    if (::pipe(holder) != 0) ::_exit(255);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // Told of the break by a signal it ignores, it holds on until killed.
+      ::signal(SIGIO, SIG_IGN);
+      const int leased = ::open(file.c_str(), O_RDWR);
+      ::write(holder[1], ::fcntl(leased, F_SETLEASE, F_WRLCK) == 0 ? "y" : "n", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char leased = 'n';
+    const bool held = child > 0 && ::read(holder[0], &leased, 1) == 1 && leased == 'y';
+    const int answer = held ? write() : 255;
+    if (child > 0) ::kill(child, SIGKILL);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    ::_exit(answer);
+  });
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
 // A file whose attributes and access list cannot be read for any reason but
 // permission is not replaced by one without them, and a copy takes no name
 // a file already holds.
@@ -659,30 +706,6 @@ TEST(FileReplacement, AFileThatCannotBeReadAsItIsIsLeftAsItWas) {
     write_text(photo, "the photo as it was");
     const bool attributes = ::setxattr(photo.c_str(), "user.xdg.tags", "beach", 5, 0) == 0;
     fs::path written = photo;
-    int holder[2] = {-1, -1};
-    pid_t child = -1;
-    if (c.kind == Kind::leased) {
-      // The lease holder, told of the break by a signal it ignores, holds on
-      // until told to let go.
-      ASSERT_EQ(::pipe(holder), 0);
-      child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::signal(SIGIO, SIG_IGN);
-        // A write lease: any other open breaks it.
-        const int file = ::open(photo.c_str(), O_RDWR);
-        const bool leased = ::fcntl(file, F_SETLEASE, F_WRLCK) == 0;
-        ::close(holder[0]);
-        ::write(holder[1], leased ? "y" : "n", 1);
-        ::pause();
-        ::_exit(0);
-      }
-      ::close(holder[1]);
-      char leased = 'n';
-      ASSERT_EQ(::read(holder[0], &leased, 1), 1);
-      ::close(holder[0]);
-      ASSERT_EQ(leased, 'y') << "no lease could be taken";
-    }
     if (c.kind == Kind::linkedTooDeep) {
       fs::path previous = photo;
       for (int link = 0; link < 45; ++link) {
@@ -693,13 +716,13 @@ TEST(FileReplacement, AFileThatCannotBeReadAsItIsIsLeftAsItWas) {
     }
     const fs::path source = folder / "source.jpg";
     write_text(source, "another photo");
-    const int answer = c.kind == Kind::copiedOver
-                           ? copy_file(source.string(), written.string())
-                           : replace_file(written.string(), [](int file) { return write_all(file, "marked", 6); });
-    if (child > 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, nullptr, 0);
-    }
+    const auto write = [&] {
+      return c.kind == Kind::copiedOver
+                 ? copy_file(source.string(), written.string())
+                 : replace_file(written.string(), [](int file) { return write_all(file, "marked", 6); });
+    };
+    const int answer = c.kind == Kind::leased ? answer_while_leased(photo, write) : write();
+    ASSERT_NE(answer, -1) << "no lease could be taken";
     EXPECT_EQ(answer, c.answer) << std::strerror(answer);
     EXPECT_EQ(test::read_file(photo), "the photo as it was");
     if (attributes) EXPECT_EQ(look_of(photo).attributes.count("user.xdg.tags"), 1u);

@@ -4,6 +4,7 @@
 #include "support/test_paths.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +155,19 @@ TEST(InterruptedRewrite, AKillAtAnyNamingStepLeavesNoSecondNameNorLeftover) {
   }
 }
 
+// Whether another program swept `folder` to its end: a program of its own,
+// for a child that ran this test again up to here would make the folder
+// anew, with a backup of its own in place of the one this process holds.
+bool swept_by_another_program(const fs::path &folder) {
+  const std::string program = (test::bin_dir() / "vornel_sweep_folder").string();
+  const std::string argument = folder.string();
+  char *const arguments[] = {const_cast<char *>(program.c_str()), const_cast<char *>(argument.c_str()), nullptr};
+  pid_t child = -1;
+  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOrWrittenAgain) {
   enum class Next { read, written, writtenOnAStillFullDisk, sweptByAnotherProgramFirst };
   struct Case {
@@ -193,12 +207,7 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
       // This program still holds the backup: it is not another's to use.
       const fs::path backup = folder / backups_in(folder).front();
       const auto size = fs::file_size(backup);
-      const pid_t child = ::fork();
-      if (child == 0) {
-        sweep_leftovers(folder.string(), ::time(nullptr) + 7200);
-        ::_exit(0);
-      }
-      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      ASSERT_TRUE(swept_by_another_program(folder));
       EXPECT_EQ(backups_in(folder).size(), 1u);
       EXPECT_EQ(fs::file_size(backup), size);
     }

@@ -1,11 +1,11 @@
 #include "base/file_replacement.h"
 #include "base/backup_file.h"
 
+#include "support/fresh_child.h"
 #include "support/test_paths.h"
 #include "system_call_seam.h"
 #include "writer_fixture.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,20 +31,6 @@ using test::write_text;
 
 namespace fs = std::filesystem;
 
-// Waits for the child to end, up to `limit`; its exit status, or -1 when it
-// had to be killed.
-int exit_within(pid_t child, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  return -1;
-}
-
 // Quitting without waiting while one photo's write never returns (a hung
 // network folder): photos of another folder are still written, and the
 // program's last steps (abandon_replacements, then the end) make no call on
@@ -69,13 +55,13 @@ TEST(QuitNow, EndsWhileAWriteCallIntoAPhotoNeverReturnsAndLeavesEveryPhotoOldOrN
     fs::create_hard_link(other / "shared.jpg", other / "shared link.jpg");
     struct stat photo_status {};
     ASSERT_EQ(::stat(photo.c_str(), &photo_status), 0);
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(progress[0]);
+    const int status = test::fresh_child_status([&] {
+      // What ends the child when a stage never ends: a writer that stalls
+      // the others, or last steps that wait for a write.
+      static std::atomic<int> late{4};
+      ::signal(SIGALRM, [](int) { ::_exit(late.load()); });
+      ::alarm(10);
       if (!c.inPlace) ::setenv("VORNEL_NAMED_TEMPORARIES", "1", 1);
       static std::binary_semaphore stuck_now{0};
       static std::atomic<std::thread::id> ending_thread;
@@ -106,26 +92,24 @@ TEST(QuitNow, EndsWhileAWriteCallIntoAPhotoNeverReturnsAndLeavesEveryPhotoOldOrN
       for (const char *name : {"own.jpg", "shared.jpg"})
         if (replace_file((other / name).string(), [](int file) { return write_all(file, "marked", 6); }) != 0)
           ::_exit(2);
-      ::write(progress[1], "w", 1);
+      late = 5;
+      ::alarm(10);
       // The program's last steps after Quit Now.
+      const auto quit = std::chrono::steady_clock::now();
       ending_thread = std::this_thread::get_id();
       abandon_replacements();
-      ::_exit(calls_while_ending == 0 ? 0 : 3);
-    }
-    ::close(progress[1]);
-    // A writer that stalls the others never says so.
-    pollfd said{progress[0], POLLIN, 0};
-    char step = 0;
-    const bool written = ::poll(&said, 1, 10000) == 1 && ::read(progress[0], &step, 1) == 1;
-    const auto quit = std::chrono::steady_clock::now();
-    const int status = exit_within(child, std::chrono::seconds(10));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit);
-    ::close(progress[0]);
-    std::cout << c.name << ": the program ended " << took.count() << " ms after Quit Now\n";
+      const int calls = calls_while_ending;
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit);
+      std::cout << c.name << ": the program ended " << took.count() << " ms after Quit Now" << std::endl;
+      ::_exit(calls == 0 ? 0 : 3);
+    });
+    const int ended = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bool written = ended != -1 && ended != 2 && ended != 4;
 
     EXPECT_TRUE(written) << "the other folder's photos were not written while one write was stuck";
-    EXPECT_EQ(status, 0) << "-1: the program did not end; 2: another folder's photo was not written; 3: the "
-                            "ending thread made a call on a file";
+    EXPECT_EQ(ended, 0) << "-1: the program died; 2: another folder's photo was not written; 3: the ending thread "
+                           "made a call on a file; 4: the other folder's photos were not written in time; 5: the "
+                           "program did not end";
     EXPECT_EQ(test::read_file(other / "own.jpg"), written ? "marked" : "own");
     EXPECT_EQ(test::read_file(other / "shared link.jpg"), written ? "marked" : "shared");
 
