@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>

@@ -1,10 +1,8 @@
 #include "base/unsettled_backups.h"
 
 #include "base/backup_file.h"
-#include "base/file_writing.h"
 #include "base/writer_log.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
