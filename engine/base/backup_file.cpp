@@ -63,6 +63,11 @@ bool discard_backup(const std::string &path, int backup, const ReadBackup &read)
   return ::unlink(path.c_str()) == 0 && sync_folder(folder_of(path));
 }
 
+bool release_backup(const std::string &path, int backup, const ReadBackup &read, int file) {
+  clear_rewrite_mark(file);
+  return discard_backup(path, backup, read);
+}
+
 std::optional<std::string> settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
   if (const std::optional<const char *> why = why_not_recorded_file(file, read.record)) return *why;
   if (old_bytes_hash(backup, read.old_bytes_at) != read.record.old_hash)
@@ -75,14 +80,12 @@ std::optional<std::string> settle_backup_into(const std::string &path, int backu
       if (::fsync(file) != 0) return failure_text("its photo could not be flushed");
       break;
     case Holds::mixed:
-      if ((::fcntl(file, F_GETFL) & O_ACCMODE) != O_RDWR) return "this user may not write its photo";
+      if (!open_for_reading_and_writing(file)) return "this user may not write its photo";
       if (!put_back(backup, read, file)) return failure_text("its old bytes could not be put back");
       break;
     case Holds::something_else: return "its photo holds other bytes than the rewrite left";
   }
-  // Whole and on disk again: no writer is to look for the backup any more.
-  clear_rewrite_mark(file);
-  if (!discard_backup(path, backup, read)) return failure_text("its removal could not be made durable");
+  if (!release_backup(path, backup, read, file)) return failure_text("its removal could not be made durable");
   return std::nullopt;
 }
 

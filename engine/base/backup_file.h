@@ -31,6 +31,12 @@ bool put_back(int backup, const ReadBackup &read, int file);
 // removal is not on disk.
 bool discard_backup(const std::string &path, int backup, const ReadBackup &read);
 
+// Lets the backup go once the file open as `file` holds its old bytes or
+// its new ones whole and on disk again: the file's rewrite mark goes first
+// (rewrite_mark.h), so that no writer looks for the backup any more, then
+// the backup (discard_backup).
+bool release_backup(const std::string &path, int backup, const ReadBackup &read, int file);
+
 // Settles the backup open as `backup` under `path`, read as `read`, into
 // the file open as `file`, which the caller locked, once it is the very file
 // the backup was taken from (why_not_recorded_file) and the backup's old

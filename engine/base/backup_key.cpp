@@ -211,19 +211,23 @@ void on_key_refused(KeyRefusalListener listener) {
   all.tell();
 }
 
+std::string hex_text(const unsigned char *bytes, std::size_t size) {
+  constexpr std::string_view hex_digits = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t at = 0; at < size; ++at) {
+    hex += hex_digits[bytes[at] >> 4];
+    hex += hex_digits[bytes[at] & 0xf];
+  }
+  return hex;
+}
+
 std::string keyed_check(const BackupKey &key, std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char *>(text.data()),
            text.size(), digest, &length) == nullptr)
     return {};
-  constexpr std::string_view hex_digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int at = 0; at < length; ++at) {
-    hex += hex_digits[digest[at] >> 4];
-    hex += hex_digits[digest[at] & 0xf];
-  }
-  return hex;
+  return hex_text(digest, length);
 }
 
 bool same_check(std::string_view one, std::string_view other) {

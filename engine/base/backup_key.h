@@ -47,6 +47,10 @@ using KeyRefusalListener = std::function<void(const KeyRefusal &)>;
 // emptied, it is never called again.
 void on_key_refused(KeyRefusalListener listener);
 
+// `size` bytes as lowercase hex digits, two a byte: how a record writes
+// its hashes and checks.
+std::string hex_text(const unsigned char *bytes, std::size_t size);
+
 // The HMAC-SHA256 of `text` under `key`, as 64 lowercase hex digits.
 std::string keyed_check(const BackupKey &key, std::string_view text);
 

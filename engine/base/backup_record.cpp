@@ -63,13 +63,6 @@ void append_hex(std::string &text, std::uint64_t value) {
   for (int shift = 60; shift >= 0; shift -= 4) text += hex_digits[(value >> shift) & 0xf];
 }
 
-void append_hex(std::string &text, const OldBytesHash &hash) {
-  for (const unsigned char byte : hash) {
-    text += hex_digits[byte >> 4];
-    text += hex_digits[byte & 0xf];
-  }
-}
-
 std::optional<OldBytesHash> hex_hash(std::string_view digits) {
   OldBytesHash hash{};
   if (digits.size() != 2 * hash.size()) return std::nullopt;
@@ -339,7 +332,7 @@ std::string backup_record_text(const BackupRecord &record, const BackupKey &key)
   std::snprintf(old_size, sizeof old_size, "%020lld", static_cast<long long>(record.old_size));
   text += "old size: " + std::string(old_size) + "\n";
   text += old_bytes_label;
-  append_hex(text, record.old_hash);
+  text += hex_text(record.old_hash.data(), record.old_hash.size());
   text += "\n";
   text += "new size: " + std::to_string(static_cast<long long>(record.new_size)) + "\n";
   text += new_blocks_label;

@@ -122,6 +122,11 @@ std::string name_in_folder(const std::string &path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool open_for_reading_and_writing(int fd) {
+  const int access = ::fcntl(fd, F_GETFL);
+  return access >= 0 && (access & O_ACCMODE) == O_RDWR;
+}
+
 bool sync_folder(const std::string &folder) {
   const Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return opened.fd >= 0 && ::fsync(opened.fd) == 0;

@@ -46,6 +46,9 @@ off_t copy_bytes(int from, off_t from_at, int to, off_t to_at, const std::functi
 std::string folder_of(const std::string &path);
 std::string name_in_folder(const std::string &path);
 
+// Whether the descriptor was opened for reading and writing both.
+bool open_for_reading_and_writing(int fd);
+
 // Makes the folder's entries durable: a new name, a rename or a removal is
 // only on disk once its folder is. false with errno set.
 bool sync_folder(const std::string &folder);

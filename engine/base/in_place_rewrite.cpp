@@ -124,7 +124,7 @@ bool write_new_bytes(int fresh, int file, const FileLikeness &like, FileTimes ti
 
 int rewrite_in_place(const std::string &target, int file, int fresh, const FileLikeness &like, FileTimes times) {
   // Its old bytes are kept before any new ones go in.
-  if (const int access = ::fcntl(file, F_GETFL); access < 0 || (access & O_ACCMODE) != O_RDWR) return EACCES;
+  if (!open_for_reading_and_writing(file)) return EACCES;
   const struct stat &status = like.status;
   const RewriteUnderWay under_way;
   Backup backup;
@@ -135,17 +135,13 @@ int rewrite_in_place(const std::string &target, int file, int fresh, const FileL
     return failed;
   }
   bool touched = false;
-  if (write_new_bytes(fresh, file, like, times, touched)) {
-    clear_rewrite_mark(file);
-    return discard_backup(backup.path, backup.file.fd, backup.read) ? 0 : last_failure();
-  }
+  if (write_new_bytes(fresh, file, like, times, touched))
+    return release_backup(backup.path, backup.file.fd, backup.read, file) ? 0 : last_failure();
   const int failed = replacements_abandoned() ? ECANCELED : last_failure();
-  if (!touched || put_back(backup.file.fd, backup.read, file)) {
-    clear_rewrite_mark(file);
-    discard_backup(backup.path, backup.file.fd, backup.read);
-  } else {
+  if (!touched || put_back(backup.file.fd, backup.read, file))
+    release_backup(backup.path, backup.file.fd, backup.read, file);
+  else
     keep_unsettled_backup(backup.path, backup.file.release(), backup.read, failed);
-  }
   return failed;
 }
 
