@@ -76,6 +76,11 @@ bool quittingWithoutWaitingForWrites();
 // put back by a later write into its folder, as after a kill.
 void abandonFileWrites();
 
+// Puts right, on the calling thread, every photo whose rewrite in place an
+// earlier run left unfinished (files::settle_backups_left), telling
+// `putRight` the path of each photo whose old bytes went back.
+void settleBackupsLeft(const std::function<void(const QString &photo)> &putRight);
+
 // Writes every byte into the open file, going on after short writes; false,
 // with errno set, when the file cannot take them all.
 bool writeAllBytes(int file, QByteArrayView bytes);

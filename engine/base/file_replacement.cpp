@@ -208,6 +208,8 @@ void sweep_leftovers(const std::string &folder, std::time_t now) {
   settle_leftover_backups(folder, entries, now);
 }
 
+void settle_backups_left(const PhotoPutRight &) {}
+
 void abandon_replacements() { give_up_replacements(give_up_wait); }
 
 std::optional<std::string_view> refusal_text(int answer) {

@@ -127,4 +127,14 @@ void abandon_replacements();
 // Anything else in the folder is left alone, whatever its name.
 void sweep_leftovers(const std::string &folder, std::time_t now = std::time(nullptr));
 
+// Settles, one after another on the calling thread, every backup of a
+// rewrite in place that the user's program left unsettled in an earlier run
+// (a kill, a crash, a quit that did not wait, a power cut): each photo holds
+// its old or its new bytes whole again, and `put_right` is told the path of
+// each photo whose old bytes went back, so that what was made from its
+// damaged bytes (a thumbnail, a preview) is made anew. A photo that another
+// writer holds meanwhile is settled by that writer before it reads it.
+using PhotoPutRight = std::function<void(const std::string &photo)>;
+void settle_backups_left(const PhotoPutRight &put_right);
+
 }  // namespace vornel::files
