@@ -31,7 +31,8 @@ std::optional<QByteArray> readWholeFile(QFile &file, QString *failure = nullptr)
 // stay their owner's with every name: their old bytes are kept in a hidden
 // backup beside them until the new ones are on disk, readers may see the new
 // bytes over a part of the old meanwhile, and a backup a kill left is put
-// back by a later write into the folder. Either way the file keeps its owner
+// back when the program next starts (settleBackupsLeft), or by the next
+// write of the file or into its folder. Either way the file keeps its owner
 // and group where the process may give them, its extended attributes (the
 // desktop's tags and comments, the access list) and its permissions, never
 // granting anyone more than before. A symbolic link is written through, not

@@ -17,10 +17,13 @@ MarkWriteFailure markWriteFailureFromErrno(int error) {
     case EFBIG: return MarkWriteFailure::noSpace;
     // Given up as the program quit (abandonFileWrites).
     case ECANCELED: return MarkWriteFailure::abandoned;
-    // Another writer holds the file (files::refusal_text).
+    // Another writer holds the file, or another program (files::refusal_text).
     case EBUSY: return MarkWriteFailure::busy;
+    case ETXTBSY: return MarkWriteFailure::heldByAnotherProgram;
     // A rewrite in place of the file was cut short, and its backup stays.
     case EUCLEAN: return MarkWriteFailure::cutShort;
+    case EOWNERDEAD: return MarkWriteFailure::cutShortByAnotherUser;
+    case EOVERFLOW: return MarkWriteFailure::tooLarge;
     default: return MarkWriteFailure::other;
   }
 }

@@ -30,11 +30,21 @@ enum class MarkWriteFailure {
   // file) held the file for longer than the writer waits: the file was left
   // as that writer leaves it.
   busy,
-  // A rewrite in place of the file was cut short (a kill, a crash) and its
-  // backup cannot be put back by this Vornel (another user's Vornel made it,
-  // or the file holds other bytes since): writing the file now would make
-  // its half-written bytes for good, so it was left as it is.
+  // Something that is not a writer of ours (a program reading it under a
+  // lock) held the file for longer than the writer waits.
+  heldByAnotherProgram,
+  // A rewrite in place of the file was cut short (a kill, a crash), its
+  // backup cannot be put back by this Vornel (it is gone, or the file holds
+  // other bytes since) and the file holds neither its old nor its new bytes
+  // whole: writing it now would make its half-written bytes for good, so it
+  // was left as it is until the user has looked at it and taken its mark
+  // off.
   cutShort,
+  // As cutShort, where the backup is another user's: their Vornel puts the
+  // file right when it next starts.
+  cutShortByAnotherUser,
+  // The file is too large to be rewritten in place (over 4 GiB).
+  tooLarge,
   // The file's XMP with the marks would outgrow the room its format gives
   // it (a JPEG segment holds 64 KB), so the file was left as it was.
   metadataTooLarge,

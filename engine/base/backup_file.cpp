@@ -1,6 +1,7 @@
 #include "base/backup_file.h"
 
 #include "base/file_writing.h"
+#include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
 
 #include <fcntl.h>
@@ -60,7 +61,9 @@ bool discard_backup(const std::string &path, int backup, const ReadBackup &read)
     if (const Descriptor file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         file.fd < 0 || ::ftruncate(file.fd, 0) != 0)
       return false;
-  return ::unlink(path.c_str()) == 0 && sync_folder(folder_of(path));
+  if (::unlink(path.c_str()) != 0 || !sync_folder(folder_of(path))) return false;
+  forget_rewrite(path);
+  return true;
 }
 
 bool release_backup(const std::string &path, int backup, const ReadBackup &read, int file) {
@@ -68,25 +71,29 @@ bool release_backup(const std::string &path, int backup, const ReadBackup &read,
   return discard_backup(path, backup, read);
 }
 
-std::optional<std::string> settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
-  if (const std::optional<const char *> why = why_not_recorded_file(file, read.record)) return *why;
-  if (old_bytes_hash(backup, read.old_bytes_at) != read.record.old_hash)
-    return "its old bytes are not those it was taken with";
+Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
+  if (const std::optional<const char *> why = why_not_recorded_file(file, read.record))
+    return {Settled::not_its_photo, *why};
+  if (bytes_hash(backup, read.old_bytes_at) != read.record.old_hash)
+    return {Settled::stays, "its old bytes are not those it was taken with"};
+  Settled settled = Settled::whole;
   switch (what_file_holds(file, backup, read)) {
     case Holds::old_bytes:
     case Holds::new_bytes:
       // Whole, but maybe still on their way to the disk: a writer or a
       // putting back cut short before its flush leaves them so.
-      if (::fsync(file) != 0) return failure_text("its photo could not be flushed");
+      if (::fsync(file) != 0) return {Settled::stays, failure_text("its photo could not be flushed")};
       break;
     case Holds::mixed:
-      if (!open_for_reading_and_writing(file)) return "this user may not write its photo";
-      if (!put_back(backup, read, file)) return failure_text("its old bytes could not be put back");
+      if (!open_for_reading_and_writing(file)) return {Settled::stays, "this user may not write its photo"};
+      if (!put_back(backup, read, file)) return {Settled::stays, failure_text("its old bytes could not be put back")};
+      settled = Settled::put_back;
       break;
-    case Holds::something_else: return "its photo holds other bytes than the rewrite left";
+    case Holds::something_else: return {Settled::stays, "its photo holds other bytes than the rewrite left"};
   }
-  if (!release_backup(path, backup, read, file)) return failure_text("its removal could not be made durable");
-  return std::nullopt;
+  if (!release_backup(path, backup, read, file))
+    return {Settled::stays, failure_text("its removal could not be made durable")};
+  return {settled, {}};
 }
 
 }  // namespace vornel::files

@@ -22,7 +22,8 @@ bool backup_name_matches(std::string_view name);
 bool put_back(int backup, const ReadBackup &read, int file);
 
 // Discards the backup open as `backup` under `path` once its old bytes are
-// of no more use. Its bytes go first, through the open file, so that
+// of no more use, and crosses its rewrite out of the journal
+// (rewrite_journal.h). Its bytes go first, through the open file, so that
 // whatever name it may end up under (somebody may rename it meanwhile) holds
 // nothing that could be put back over newer ones; then `path` goes where it
 // still names it (the same file, or, where the file system gives a file
@@ -37,13 +38,27 @@ bool discard_backup(const std::string &path, int backup, const ReadBackup &read)
 // the backup (discard_backup).
 bool release_backup(const std::string &path, int backup, const ReadBackup &read, int file);
 
+// What became of a backup and its photo once a writer looked at them:
+// `whole`, the photo held its old or new bytes whole and the backup went;
+// `put_back`, its old bytes went back over a mix and then the backup;
+// `gone`, there was no backup to settle (used, or put away by the user);
+// `not_its_photo`, the file is not the one the backup is of; `stays`, the
+// backup stays unused, and the photo may hold anything.
+enum class Settled { whole, put_back, gone, not_its_photo, stays };
+struct Settling {
+  Settled settled = Settled::stays;
+  std::string why;  // for not_its_photo and stays
+
+  bool done() const { return settled == Settled::whole || settled == Settled::put_back || settled == Settled::gone; }
+};
+
 // Settles the backup open as `backup` under `path`, read as `read`, into
 // the file open as `file`, which the caller locked, once it is the very file
 // the backup was taken from (why_not_recorded_file) and the backup's old
 // bytes are those it was taken with: when the file holds its old bytes or
 // its new ones whole, they are flushed and the backup discarded; when it
 // holds a mix of them, the old go back first, where `file` is open for
-// writing. Nothing once the backup is gone; why it stays otherwise.
-std::optional<std::string> settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file);
+// writing.
+Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file);
 
 }  // namespace vornel::files

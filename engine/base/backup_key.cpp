@@ -196,6 +196,33 @@ void refuse(const std::string &folder, const std::string &why) {
 
 }  // namespace
 
+DataSubfolder open_data_subfolder(const char *name) {
+  DataSubfolder sub;
+  const std::string folder = data_folder();
+  if (folder.empty()) {
+    sub.why = "there is no home folder";
+    return sub;
+  }
+  const Descriptor data(open_folder(folder, sub.why));
+  if (data.fd < 0) return sub;
+  if (::mkdirat(data.fd, name, 0700) != 0 && errno != EEXIST) {
+    sub.why = std::strerror(errno);
+    return sub;
+  }
+  Descriptor opened(::openat(data.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (opened.fd < 0) {
+    sub.why = unopened_folder(folder + "/" + name);
+    return sub;
+  }
+  if (const std::optional<std::string> wrong = distrust_folder(opened.fd)) {
+    sub.why = *wrong;
+    return sub;
+  }
+  sub.path = folder + "/" + name;
+  sub.fd = opened.release();
+  return sub;
+}
+
 BackupKey backup_key() {
   const std::string folder = data_folder();
   std::string why;

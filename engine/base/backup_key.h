@@ -30,6 +30,17 @@ using BackupKey = std::array<unsigned char, 32>;
 // way, what is wrong is logged once a run.
 BackupKey backup_key();
 
+// The folder `name` in the user's data folder, judged as the key's folder is
+// and made for the user alone where it is missing: its path, and the folder
+// open as `fd` (the caller's to close). -1, with `why` set, where the data
+// folder or that folder is not the user's alone.
+struct DataSubfolder {
+  std::string path;
+  int fd = -1;
+  std::string why;
+};
+DataSubfolder open_data_subfolder(const char *name);
+
 // Why the user's key was not used: the data folder looked in (empty when
 // there is no home folder to find it in), and what is wrong with it or the
 // key in it.

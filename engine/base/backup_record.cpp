@@ -63,8 +63,8 @@ void append_hex(std::string &text, std::uint64_t value) {
   for (int shift = 60; shift >= 0; shift -= 4) text += hex_digits[(value >> shift) & 0xf];
 }
 
-std::optional<OldBytesHash> hex_hash(std::string_view digits) {
-  OldBytesHash hash{};
+std::optional<BytesHash> hex_hash(std::string_view digits) {
+  BytesHash hash{};
   if (digits.size() != 2 * hash.size()) return std::nullopt;
   for (std::size_t at = 0; at < hash.size(); ++at) {
     const auto [end, error] = std::from_chars(digits.data() + 2 * at, digits.data() + 2 * at + 2, hash[at], 16);
@@ -197,7 +197,7 @@ bool parsed_head(RecordLines &lines, BackupRecord &record) {
   if (!file_name || !device || !inode || !parsed_identity(lines, record)) return false;
   const auto old_size = lines.number<long long>("old size: ");
   const std::optional<std::string_view> old_hash_digits = lines.line(old_bytes_label);
-  const std::optional<OldBytesHash> old_hash = old_hash_digits ? hex_hash(*old_hash_digits) : std::nullopt;
+  const std::optional<BytesHash> old_hash = old_hash_digits ? hex_hash(*old_hash_digits) : std::nullopt;
   const auto new_size = lines.number<long long>("new size: ");
   if (!old_size || !old_hash || !new_size) return false;
   record.file_name = *file_name;
@@ -375,7 +375,7 @@ std::optional<BirthTime> birth_time(int file) {
   return BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
 }
 
-std::optional<OldBytesHash> old_bytes_hash(int file, off_t from) {
+std::optional<BytesHash> bytes_hash(int file, off_t from) {
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hashing(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!hashing || EVP_DigestInit_ex(hashing.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
   std::vector<unsigned char> run(run_blocks * backup_block);
@@ -385,7 +385,7 @@ std::optional<OldBytesHash> old_bytes_hash(int file, off_t from) {
     if (got < static_cast<ssize_t>(run.size())) break;
     at += got;
   }
-  OldBytesHash hash{};
+  BytesHash hash{};
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(hashing.get(), hash.data(), &length) != 1 || length != hash.size()) return std::nullopt;
   return hash;

@@ -56,7 +56,7 @@ struct BirthTime {
   bool operator==(const BirthTime &) const = default;
 };
 
-using OldBytesHash = std::array<unsigned char, 32>;  // SHA-256
+using BytesHash = std::array<unsigned char, 32>;  // SHA-256
 
 struct BackupRecord {
   std::string file_name;  // in the folder the backup shares with it
@@ -65,7 +65,7 @@ struct BackupRecord {
   uid_t owner = 0;
   std::optional<BirthTime> born;  // nothing where the file system keeps none
   off_t old_size = 0;
-  OldBytesHash old_hash{};
+  BytesHash old_hash{};
   off_t new_size = 0;
   // One hash for each backup_block bytes of the new ones.
   std::vector<std::uint64_t> new_blocks;
@@ -94,7 +94,7 @@ std::optional<BirthTime> birth_time(int file);
 
 // The hash of the bytes of `file` from `from` to its end; nothing when they
 // cannot be read.
-std::optional<OldBytesHash> old_bytes_hash(int file, off_t from);
+std::optional<BytesHash> bytes_hash(int file, off_t from);
 
 // Why the file open as `file` is not the one `record` is of, which is the
 // only file its old bytes may go back into: another device or inode number,

@@ -178,13 +178,14 @@ void sweep_if_due(const std::string &target) {
 // One change of the file `target` under its lock; EEXIST where it had no
 // file and another writer made one before this one could.
 int change_locked(const std::string &target, const ContentChanger &change, FileTimes times) {
-  const LockedFile locked = open_locked(target, photo_lock_wait);
+  const LockedFile locked = open_locked(target, photo_lock_wait());
   if (locked.error != 0) return locked.error;
   const Descriptor file(locked.fd);
   // What a rewrite in place cut short left is put right before the file is
   // read: a failure of this run, or whatever the mark on the file names.
   if (file.fd >= 0) {
     if (const int unsettled = settle_unsettled_backups(file.fd); unsettled != 0) return unsettled;
+    if (const int left = settle_journalled_backups_of(file.fd); left != 0) return left;
     if (const int cut_short = settle_cut_short_rewrite(file.fd); cut_short != 0) return cut_short;
   }
   // Taken before the change reads it, so that kept times are the file's own.
@@ -208,7 +209,7 @@ void sweep_leftovers(const std::string &folder, std::time_t now) {
   settle_leftover_backups(folder, entries, now);
 }
 
-void settle_backups_left(const PhotoPutRight &) {}
+void settle_backups_left(const PhotoPutRight &put_right) { settle_journalled_backups(put_right); }
 
 void abandon_replacements() { give_up_replacements(give_up_wait); }
 
@@ -216,7 +217,13 @@ std::optional<std::string_view> refusal_text(int answer) {
   if (answer == EACCES) return "Vornel isn’t allowed to write this file";
   if (answer == EPERM) return "Vornel isn’t allowed to write in its folder";
   if (answer == EBUSY) return "another Vornel is still writing this file";
-  if (answer == EUCLEAN) return "a rewrite of this file was cut short, and Vornel can’t put it right";
+  if (answer == ETXTBSY) return "another program is holding this file";
+  if (answer == EUCLEAN)
+    return "a rewrite of this file was cut short, so it may be half written; once it is as you want it, remove its "
+           "mark with “setfattr -x user.vornel.rewrite”";
+  if (answer == EOWNERDEAD)
+    return "another user’s Vornel was cut short rewriting this file and puts it right when it next starts; if it is "
+           "already as you want it, remove its mark with “setfattr -x user.vornel.rewrite”";
   return std::nullopt;
 }
 

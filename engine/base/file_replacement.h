@@ -51,9 +51,10 @@ struct ContentChange {
 using ContentChanger = std::function<ContentChange(int file)>;
 
 // Changes the file at `path` under its lock: opens it, locks it, settles what
-// a rewrite in place cut short left of it (unsettled_backups.h,
-// settle_cut_short_rewrite),
-// hands it to `change`, and writes what that makes of it in its place by one
+// a rewrite in place cut short left of it (a failure of this run's,
+// unsettled_backups.h; a rewrite an earlier run journalled,
+// settle_journalled_backups_of; the mark on the file,
+// settle_cut_short_rewrite), hands it to `change`, and writes what that makes of it in its place by one
 // of the two ways above before letting it go. A writer that had to wait for
 // another reads the file the name holds once it is its turn. On any failure
 // the old file keeps its bytes. The contents are written into an unnamed
@@ -72,8 +73,10 @@ using ContentChanger = std::function<ContentChange(int file)>;
 // other than its owner: only the owner may set them, and the file takes the
 // time of the write. A file the user may not write, an immutable one and an
 // append-only one are refused as the file's (EACCES), one another writer
-// holds past photo_lock_wait with EBUSY, one a rewrite in place cut short
-// left that cannot be put right with EUCLEAN, a folder with EISDIR, anything
+// holds past photo_lock_wait() with EBUSY (ETXTBSY where the holder is no
+// writer of ours, see lock_photo), one a rewrite in place cut short left
+// that cannot be put right with EUCLEAN or EOWNERDEAD
+// (settle_cut_short_rewrite), a folder with EISDIR, anything
 // else but a regular file with EINVAL. The first write into a folder, and
 // the first after a while, sweeps it first (sweep_leftovers). Answers 0, the
 // change's own answer, or the errno of what failed; ECANCELED once the
@@ -87,9 +90,10 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // What a replacement's refusal says, in the program's words: EACCES is the
 // file's own (the user may not write it), EPERM its folder's (no new file
 // may go there, or the file may not be renamed over), EBUSY another writer's
-// (it holds the file), EUCLEAN a rewrite in place cut short whose backup
-// cannot be put back (settle_cut_short_rewrite). Nothing for any other
-// answer.
+// (it holds the file), ETXTBSY another program's lock on it, EUCLEAN a
+// rewrite in place cut short whose backup cannot be put back, and
+// EOWNERDEAD one that another user's program must put right
+// (settle_cut_short_rewrite). Nothing for any other answer.
 std::optional<std::string_view> refusal_text(int answer);
 
 // Writes a copy of the file `source` at `destination` by the new file's way,

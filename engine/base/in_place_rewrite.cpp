@@ -6,6 +6,7 @@
 #include "base/file_writing.h"
 #include "base/private_file.h"
 #include "base/replacements_under_way.h"
+#include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
 #include "base/unsettled_backups.h"
 
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace vornel::files {
@@ -53,13 +55,14 @@ std::optional<BackupRecord> record_for(const std::string &target, int file, cons
 int fill_backup(int backup, int file, int fresh, BackupRecord &record, off_t &old_at) {
   const BackupKey key = backup_key();
   const std::size_t record_length = backup_record_text(record, key).size();
-  // A sweep would not read a longer one.
-  if (record_length > backup_record_limit) return EFBIG;
+  // A sweep would not read a longer one: a file of over 4 GiB is not
+  // rewritten in place.
+  if (record_length > backup_record_limit) return EOVERFLOW;
   old_at = static_cast<off_t>(record_length);
   const off_t copied = copy_bytes(file, 0, backup, old_at);
   if (copied < 0) return last_failure();
   record.old_size = copied;
-  const std::optional<OldBytesHash> old_hash = old_bytes_hash(backup, old_at);
+  const std::optional<BytesHash> old_hash = bytes_hash(backup, old_at);
   const std::optional<std::uint64_t> past_old = hash_to_block_end(fresh, copied);
   if (!old_hash || !past_old) return last_failure();
   record.old_hash = *old_hash;
@@ -104,6 +107,19 @@ int make_backup(const std::string &target, int file, const struct stat &status, 
   return EEXIST;
 }
 
+// Writes the rewrite down in the journal and marks the file with its backup
+// and what the file holds whole, before any new byte goes in; false, with
+// errno set, where either cannot be done.
+bool journal_and_mark(const std::string &target, int file, int fresh, const Backup &backup) {
+  const std::string photo = std::filesystem::absolute(target).lexically_normal().string();
+  const std::optional<BytesHash> new_hash = bytes_hash(fresh, 0);
+  struct stat fresh_status {};
+  if (!new_hash || ::fstat(fresh, &fresh_status) != 0) return false;
+  const BackupRecord &record = backup.read.record;
+  const RewriteMark mark{backup.path, {record.old_size, record.old_hash}, {fresh_status.st_size, *new_hash}};
+  return journal_rewrite({photo, mark.backup}) && mark_rewrite(file, mark);
+}
+
 // Writes the new bytes into the file; `touched` tells whether any went in.
 bool write_new_bytes(int fresh, int file, const FileLikeness &like, FileTimes times, bool &touched) {
   const off_t copied = copy_bytes(fresh, 0, file, 0, [&touched] {
@@ -129,7 +145,7 @@ int rewrite_in_place(const std::string &target, int file, int fresh, const FileL
   const RewriteUnderWay under_way;
   Backup backup;
   if (const int failed = make_backup(target, file, status, fresh, backup); failed != 0) return failed;
-  if (!mark_rewrite(file, backup.path)) {
+  if (!journal_and_mark(target, file, fresh, backup)) {
     const int failed = last_failure();
     discard_backup(backup.path, backup.file.fd, backup.read);
     return failed;

@@ -20,7 +20,8 @@ namespace vornel::files {
 // to disk before it has a name, which is a unique entry name ending in
 // ".backup"; then the new bytes chunk by chunk; then the backup is discarded
 // (backup_file.h), and the folder flushed. A file the user may not read
-// cannot be kept in a backup (EACCES). Answers 0, or the errno of what
+// cannot be kept in a backup (EACCES), nor one too large for its backup's
+// record (EOVERFLOW: over 4 GiB). Answers 0, or the errno of what
 // failed: the file gets its old bytes back on every failure, and where they
 // cannot go back at once, the backup is kept for the next read or write of
 // the file in this run (unsettled_backups.h); after a crash, or a program

@@ -1,11 +1,16 @@
 #pragma once
 
 // The backups that rewrites in place (in_place_rewrite.h) cut short by a
-// kill or a crash left in a folder, found by its sweep.
+// kill or a crash left: found by the sweep of their folder, by the journal
+// of rewrites under way when the program starts (rewrite_journal.h), or by
+// the next writer of their photo through the mark on it (rewrite_mark.h).
+
+#include "base/backup_file.h"
 
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,16 +40,33 @@ struct FolderEntry {
 // not provably the program's is nobody's to use.
 void settle_leftover_backups(const std::string &folder, const std::vector<FolderEntry> &entries, std::time_t now);
 
-// Settles the backup that the mark on the file open as `file` (read and
-// write, locked by the caller) names (rewrite_mark.h): a rewrite in place of
-// it cut short, through whichever name, by whichever program. The backup is
-// judged as the sweep judges one, and settled alike: the file holds its old
-// or new bytes whole again, and the mark goes. A mark whose backup is gone
-// (used, or put away by the user) goes too. Answers 0 when the file may be
-// read and written, or EUCLEAN when its backup stays, logged with why (it is
-// another user's, or the file holds other bytes than the rewrite left): the
-// file may hold a part of the new bytes over the old, and a writer that read
-// it would make the damage its own.
+// Settles, one after another, the backups of the rewrites the journal held
+// when the program first wrote or settled anything (an earlier run's: this
+// run's own are settled by their writers), each into its photo once that is
+// locked, judged as the sweep judges them; `put_right` gets the path of each
+// photo whose old bytes went back. A photo not where the journal says, or
+// held by a writer past photo_lock_wait, is left to the next writer of it.
+// Stops once the program has given its writes up.
+void settle_journalled_backups(const std::function<void(const std::string &photo)> &put_right);
+
+// Settles the journalled backups (as above) of the file open as `file`
+// (read and write, locked by the caller), whichever name it was opened by:
+// 0 once none is left, or EUCLEAN when one stays (logged with why): the
+// file may hold a part of its new bytes over the old.
+int settle_journalled_backups_of(int file);
+
+// Settles what the mark on the file open as `file` (read and write, locked
+// by the caller) says of a rewrite in place of it cut short, through
+// whichever name, by whichever program: the backup it names is judged as
+// the sweep judges one, and settled alike. Where that backup cannot be had
+// (gone, another user's, not the user's own program's, or the file holds
+// other bytes than the rewrite left), the file is taken for whole only when
+// it holds the old or the new bytes the mark names, and the mark then goes.
+// A mark that is not one of ours goes too. Answers 0 when the file may be
+// read and written; otherwise, logged with why, EOWNERDEAD where the backup
+// is another user's (their Vornel puts the file right when it next starts)
+// and EUCLEAN else: the file may hold a part of the new bytes over the old,
+// and a writer that read it would make the damage its own.
 int settle_cut_short_rewrite(int file);
 
 }  // namespace vornel::files

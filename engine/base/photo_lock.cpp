@@ -3,10 +3,10 @@
 #include "base/file_writing.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -15,6 +15,8 @@ namespace vornel::files {
 namespace {
 
 constexpr std::chrono::milliseconds retry_pause{50};
+
+std::atomic<std::chrono::milliseconds::rep> lock_wait{std::chrono::milliseconds{std::chrono::seconds{5}}.count()};
 // A name that holds another file each time it is locked is being written
 // without pause: its writers are busy.
 constexpr int reopen_attempts = 16;
@@ -41,6 +43,37 @@ LockedFile open_for_change(const std::string &path) {
   return {file.release(), 0};
 }
 
+// Tries to lock the whole file open as `fd` once: a write lock where it is
+// open for writing, else a read lock, which keeps writers out while the file
+// is looked at. A write lock can only be had through a descriptor that may
+// write the file, so a user who may only read it cannot pass for a writer.
+// 0 once it is locked, EWOULDBLOCK while somebody holds it, or the errno of
+// a file system that cannot lock files.
+int try_lock(int fd) {
+  struct flock lock {};
+  const int access = ::fcntl(fd, F_GETFL);
+  lock.l_type = access >= 0 && (access & O_ACCMODE) != O_RDONLY ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
+  }
+}
+
+// Whether the lock that keeps `fd` from being locked is a writer's of ours:
+// a lock of the whole file for writing, held through an open file rather
+// than by a process (which is how every writer here locks its file). A read
+// lock, a lock of a part of the file, or a process's lock is another
+// program's.
+bool held_by_a_writer(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return true;
+  return probe.l_type != F_RDLCK && probe.l_pid == -1 && probe.l_start == 0 && probe.l_len == 0;
+}
+
 // Whether `path` still names the file open as `fd`.
 bool still_named(const std::string &path, int fd) {
   struct stat named {};
@@ -51,16 +84,19 @@ bool still_named(const std::string &path, int fd) {
 
 }  // namespace
 
+std::chrono::milliseconds photo_lock_wait() { return std::chrono::milliseconds{lock_wait.load()}; }
+
+void set_photo_lock_wait(std::chrono::milliseconds wait) { lock_wait = wait.count(); }
+
 bool lock_photo(int fd, std::chrono::milliseconds wait) {
   for (std::chrono::milliseconds waited{0};;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;  // a file system without locks
+    const int locked = try_lock(fd);
+    if (locked != EWOULDBLOCK) return true;  // locked, or a file system without locks
     if (waited >= wait) break;
-    std::this_thread::sleep_for(retry_pause);
+    std::this_thread::sleep_for(std::min(retry_pause, wait - waited));
     waited += retry_pause;
   }
-  errno = EBUSY;
+  errno = held_by_a_writer(fd) ? EBUSY : ETXTBSY;
   return false;
 }
 
@@ -72,7 +108,7 @@ LockedFile open_locked(const std::string &path, std::chrono::milliseconds wait) 
     if (opened.fd < 0) return opened;
     Descriptor file(opened.fd);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (!lock_photo(file.fd, std::max(left, std::chrono::milliseconds{0}))) return {-1, EBUSY};
+    if (!lock_photo(file.fd, std::max(left, std::chrono::milliseconds{0}))) return {-1, errno};
     if (still_named(path, file.fd)) return {file.release(), 0};
   }
   return {-1, EBUSY};

@@ -1,10 +1,13 @@
 #include "base/rewrite_mark.h"
 
+#include "base/backup_key.h"
+
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <charconv>
 #include <filesystem>
 
 namespace vornel::files {
@@ -12,23 +15,79 @@ namespace vornel::files {
 namespace {
 
 constexpr const char *mark_name = "user.vornel.rewrite";
+constexpr std::string_view first_line = "Vornel rewrite 1\n";
+constexpr std::string_view old_label = "old: ";
+constexpr std::string_view new_label = "new: ";
+constexpr std::string_view backup_label = "backup: ";
+// Far more than a path and two hashes take; a longer value is nobody's mark.
+constexpr std::size_t longest_mark = 1 << 16;
+
+std::string whole_line(std::string_view label, const WholeBytes &bytes) {
+  return std::string(label) + std::to_string(static_cast<long long>(bytes.size)) + " " +
+         hex_text(bytes.hash.data(), bytes.hash.size()) + "\n";
+}
+
+// Reads "<label><size> <hash>\n" at the start of `text`, and moves past it.
+std::optional<WholeBytes> parsed_whole(std::string_view &text, std::string_view label) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos || !text.starts_with(label)) return std::nullopt;
+  const std::string_view line = text.substr(label.size(), end - label.size());
+  text.remove_prefix(end + 1);
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() - space - 1 != 2 * BytesHash().size()) return std::nullopt;
+  WholeBytes bytes;
+  long long size = -1;
+  const auto [size_end, size_error] = std::from_chars(line.data(), line.data() + space, size);
+  if (size_error != std::errc() || size_end != line.data() + space || size < 0) return std::nullopt;
+  bytes.size = static_cast<off_t>(size);
+  for (std::size_t at = 0; at < bytes.hash.size(); ++at) {
+    const char *digits = line.data() + space + 1 + 2 * at;
+    const auto [end_at, error] = std::from_chars(digits, digits + 2, bytes.hash[at], 16);
+    if (error != std::errc() || end_at != digits + 2) return std::nullopt;
+  }
+  return bytes;
+}
 
 }  // namespace
 
-bool mark_rewrite(int file, const std::string &backup_path) {
+bool mark_rewrite(int file, const RewriteMark &mark) {
   // Whichever folder the next writer works in.
-  const std::string path = std::filesystem::absolute(backup_path).lexically_normal().string();
-  if (::fsetxattr(file, mark_name, path.data(), path.size(), 0) != 0)
-    return errno == ENOTSUP;  // a file system without extended attributes
+  const std::string backup = std::filesystem::absolute(mark.backup).lexically_normal().string();
+  const std::string text = std::string(first_line) + whole_line(old_label, mark.old_bytes) +
+                           whole_line(new_label, mark.new_bytes) + std::string(backup_label) + backup;
+  if (::fsetxattr(file, mark_name, text.data(), text.size(), 0) != 0)
+    // A file system without extended attributes, or a file with no room
+    // left for one more: the journal alone finds the backup.
+    return errno == ENOTSUP || errno == ENOSPC || errno == E2BIG || errno == ERANGE || errno == EDQUOT;
   return ::fsync(file) == 0;
 }
 
-std::optional<std::string> rewrite_mark(int file) {
-  std::string path(PATH_MAX, '\0');
-  const ssize_t length = ::fgetxattr(file, mark_name, path.data(), path.size());
-  if (length < 0) return std::nullopt;
-  path.resize(static_cast<std::size_t>(length));
-  return path;
+std::optional<std::string> rewrite_mark_text(int file) {
+  std::string text(longest_mark, '\0');
+  const ssize_t length = ::fgetxattr(file, mark_name, text.data(), text.size());
+  // A value longer than any mark (ERANGE) is there all the same.
+  if (length < 0 && errno != ERANGE) return std::nullopt;
+  text.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return text;
+}
+
+std::optional<RewriteMark> parsed_rewrite_mark(std::string_view text) {
+  if (!text.starts_with(first_line)) return std::nullopt;
+  text.remove_prefix(first_line.size());
+  RewriteMark mark;
+  const std::optional<WholeBytes> old_bytes = parsed_whole(text, old_label);
+  const std::optional<WholeBytes> new_bytes = old_bytes ? parsed_whole(text, new_label) : std::nullopt;
+  if (!new_bytes || !text.starts_with(backup_label)) return std::nullopt;
+  mark.old_bytes = *old_bytes;
+  mark.new_bytes = *new_bytes;
+  mark.backup = std::string(text.substr(backup_label.size()));
+  if (!mark.backup.starts_with('/') || mark.backup.find('\0') != std::string::npos) return std::nullopt;
+  return mark;
+}
+
+bool holds_whole(int file, const WholeBytes &bytes) {
+  struct stat status {};
+  return ::fstat(file, &status) == 0 && status.st_size == bytes.size && bytes_hash(file, 0) == bytes.hash;
 }
 
 void clear_rewrite_mark(int file) { ::fremovexattr(file, mark_name); }

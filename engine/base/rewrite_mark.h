@@ -1,14 +1,28 @@
 #pragma once
 
 // The mark a rewrite in place leaves on the file it rewrites: an extended
-// attribute naming its backup, on disk before the first new byte goes in and
-// taken off once the file holds old or new bytes whole again. A rewrite cut
-// short (a kill, a crash, a failure whose old bytes could not go back) leaves
-// the file marked, so that the next writer of the file — through whichever
-// of its names, in whichever program of whichever user — finds the backup
-// before it reads a half-written file, whichever folder the backup is in.
-// Where the file system has no extended attributes, nothing is marked, and
-// only a sweep of the backup's folder finds it.
+// attribute naming its backup and what the file holds when it is whole (its
+// old bytes or its new ones: their size and SHA-256), on disk before the
+// first new byte goes in and taken off once the file holds old or new bytes
+// whole again. A rewrite cut short (a kill, a crash, a failure whose old
+// bytes could not go back) leaves the file marked, so that the next writer
+// of the file — through whichever of its names, in whichever program of
+// whichever user — finds the backup before it reads a half-written file, or,
+// where the backup cannot be had, writes the file only once it is whole.
+// Where the file system has no extended attributes, or no room for one more,
+// nothing is marked, and only the journal of rewrites under way
+// (rewrite_journal.h) finds the backup.
+//
+// The mark is text:
+//
+//   Vornel rewrite 1
+//   old: 3145732 <64 hex digits>
+//   new: 3150832 <64 hex digits>
+//   backup: /home/ana/.local/share/Vornel/... (the rest of the text)
+
+#include "base/backup_record.h"
+
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -16,13 +30,33 @@
 
 namespace vornel::files {
 
-// Marks the file open as `file` as being rewritten with its old bytes in
-// the backup at `backup_path`, and flushes the mark to disk: true once it is
-// there, or where the file system keeps no mark; false with errno set.
-bool mark_rewrite(int file, const std::string &backup_path);
+// Bytes a file holds whole: how many, and their hash.
+struct WholeBytes {
+  off_t size = 0;
+  BytesHash hash{};
+  bool operator==(const WholeBytes &) const = default;
+};
 
-// The backup the mark on the file names; nothing when it has none.
-std::optional<std::string> rewrite_mark(int file);
+struct RewriteMark {
+  std::string backup;  // an absolute path
+  WholeBytes old_bytes;
+  WholeBytes new_bytes;
+  bool operator==(const RewriteMark &) const = default;
+};
+
+// Marks the file open as `file` as being rewritten, and flushes the mark to
+// disk: true once it is there, or where the file system keeps no mark or
+// has no room for it; false with errno set.
+bool mark_rewrite(int file, const RewriteMark &mark);
+
+// The text of the mark on the file; nothing when it has none.
+std::optional<std::string> rewrite_mark_text(int file);
+
+// The mark `text` says, when it is one as mark_rewrite writes them.
+std::optional<RewriteMark> parsed_rewrite_mark(std::string_view text);
+
+// Whether the file open as `file` holds `bytes`, whole.
+bool holds_whole(int file, const WholeBytes &bytes);
 
 // Takes the mark off the file, where it has one.
 void clear_rewrite_mark(int file);

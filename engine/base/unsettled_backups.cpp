@@ -63,12 +63,12 @@ int settle_unsettled_backups(int file) {
   if (!any_kept() || ::fstat(file, &status) != 0) return 0;
   int failure = 0;
   for (Unsettled &backup : take_backups_of(status)) {
-    const std::optional<std::string> why = settle_backup_into(backup.path, backup.backup, backup.read, file);
-    if (!why) {
+    const Settling settling = settle_backup_into(backup.path, backup.backup, backup.read, file);
+    if (settling.done()) {
       ::close(backup.backup);
       continue;
     }
-    log_note(backup.path + " is kept for the next read or write of its photo: " + *why);
+    log_note(backup.path + " is kept for the next read or write of its photo: " + settling.why);
     if (failure == 0) failure = backup.failure;
     keep_unsettled_backup(backup.path, backup.backup, backup.read, backup.failure);
   }

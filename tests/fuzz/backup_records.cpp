@@ -79,7 +79,7 @@ void settle(int photo, int backup, const std::string &backup_path) {
   std::optional<ReadBackup> read = read_backup(backup, fuzz_key());
   struct stat status {};
   if (!read || ::fstat(photo, &status) != 0) return;
-  const std::optional<OldBytesHash> old_hash = old_bytes_hash(backup, read->old_bytes_at);
+  const std::optional<BytesHash> old_hash = bytes_hash(backup, read->old_bytes_at);
   if (!old_hash) return;
   read->record.device = status.st_dev;
   read->record.inode = status.st_ino;

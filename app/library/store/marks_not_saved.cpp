@@ -51,9 +51,23 @@ Reason marksNotSavedReason(MarkWriteFailure failure, bool raw) {
     case MarkWriteFailure::fileNotWritable: return notWritableReason(raw);
     case MarkWriteFailure::busy:
       return {*bridge::writeFailureText(failure), QStringLiteral("another Vornel is still writing them")};
+    case MarkWriteFailure::heldByAnotherProgram:
+      return {*bridge::writeFailureText(failure), QStringLiteral("another program is holding them")};
     case MarkWriteFailure::cutShort:
-      return {QStringLiteral("a rewrite of it was cut short, and Vornel can’t put it right"),
-              QStringLiteral("rewrites of them were cut short, and Vornel can’t put them right")};
+      return {QStringLiteral("a rewrite of it was cut short, so it may be half written; once it is as you want it, "
+                             "remove its mark with “setfattr -x user.vornel.rewrite”"),
+              QStringLiteral("rewrites of them were cut short, so they may be half written; once each is as you "
+                             "want it, remove its mark with “setfattr -x user.vornel.rewrite”")};
+    case MarkWriteFailure::cutShortByAnotherUser:
+      return {QStringLiteral("another user’s Vornel was cut short rewriting it and puts it right when it next "
+                             "starts; if it is already as you want it, remove its mark with “setfattr -x "
+                             "user.vornel.rewrite”"),
+              QStringLiteral("another user’s Vornel was cut short rewriting them and puts them right when it next "
+                             "starts; if they are already as you want them, remove their marks with “setfattr -x "
+                             "user.vornel.rewrite”")};
+    case MarkWriteFailure::tooLarge:
+      return {QStringLiteral("it is too large for Vornel to rewrite in place"),
+              QStringLiteral("they are too large for Vornel to rewrite in place")};
     case MarkWriteFailure::photoNotWritable:
       return {QStringLiteral("Vornel isn’t allowed to write this photo, so it makes no XMP sidecar beside it"),
               QStringLiteral("Vornel isn’t allowed to write these photos, so it makes no XMP sidecars beside them")};

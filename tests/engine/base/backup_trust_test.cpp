@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -54,6 +56,10 @@ enum class Made {
   unsignedWithHugeNewSize,
   signedWithHugeNewSize,
   signedWithHugeOldSize,
+  // Signed, then a field or the check written another way that reads as the
+  // same: only what was signed, byte for byte, is read.
+  signedThenInodeWithALeadingZero,
+  signedThenCheckInCapitals,
 };
 
 // The text of `made`'s record of `photo`, once signed.
@@ -65,6 +71,12 @@ std::string altered_text(std::string text, Made made, const BackupRecord &record
     replace("inode: " + std::to_string(record.inode) + "\n", "inode: " + std::to_string(record.inode ^ 1) + "\n");
   if (made == Made::unsignedWithHugeNewSize)
     replace("new size: " + std::to_string(record.new_size) + "\n", "new size: " + std::to_string(huge) + "\n");
+  if (made == Made::signedThenInodeWithALeadingZero)
+    replace("inode: " + std::to_string(record.inode) + "\n", "inode: 0" + std::to_string(record.inode) + "\n");
+  if (made == Made::signedThenCheckInCapitals) {
+    const std::size_t check = text.find("check: ") + 7;
+    for (std::size_t at = check; text[at] != '\n'; ++at) text[at] = static_cast<char>(std::toupper(text[at]));
+  }
   return text;
 }
 
@@ -88,7 +100,7 @@ std::string backup_claiming(const fs::path &photo, Made made) {
   record.born = birth_time(target.fd);
   if (made == Made::forAnotherBirth) ++record.born->seconds;
   record.old_size = made == Made::signedWithHugeOldSize ? huge : static_cast<off_t>(foreign_bytes.size());
-  record.old_hash = *old_bytes_hash(old.fd, 0);
+  record.old_hash = *bytes_hash(old.fd, 0);
   record.new_size = made == Made::signedWithHugeNewSize ? huge : static_cast<off_t>(claimed_new.size());
   record.new_blocks = *block_hashes(fresh.fd);
   record.new_past_old = *hash_to_block_end(fresh.fd, static_cast<off_t>(foreign_bytes.size()));
@@ -127,6 +139,9 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
       {"unsigned, of new bytes near 2^63", Made::unsignedWithHugeNewSize, 0600, false, false, false, false},
       {"signed, of new bytes near 2^63", Made::signedWithHugeNewSize, 0600, false, false, false, false},
       {"signed, of old bytes near 2^63", Made::signedWithHugeOldSize, 0600, false, false, false, false},
+      {"signed, then its inode written with a leading zero", Made::signedThenInodeWithALeadingZero, 0600, false, false,
+       false, false},
+      {"signed, then its check written in capitals", Made::signedThenCheckInCapitals, 0600, false, false, false, false},
   };
   int row = 0;
   for (const Case &c : cases) {

@@ -1,8 +1,11 @@
 #include "base/file_replacement.h"
+#include "base/backup_key.h"
+#include "base/backup_record.h"
 
 #include "rewrite_fixture.h"
 #include "support/test_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,13 +25,11 @@ using test::backups_in;
 using test::contents;
 using test::folder_entries;
 using test::inode_at;
+using test::mark_attribute;
+using test::marked;
 using test::write_text;
 
 namespace fs = std::filesystem;
-
-constexpr const char *mark_attribute = "user.vornel.rewrite";
-
-bool marked(const fs::path &path) { return ::getxattr(path.c_str(), mark_attribute, nullptr, 0) >= 0; }
 
 // A photo whose rewrite in place through `name` was killed after its first
 // chunk of new bytes: old bytes after new ones, and its backup beside `name`.
@@ -43,34 +45,40 @@ void kill_rewrite_through(const fs::path &name) {
 // A rewrite in place cut short leaves its photo half written, its backup in
 // the folder of the name it wrote through. The next writer of the photo,
 // through whichever name, must put the old bytes back before it reads them,
-// or, where it cannot, leave the photo alone: a mark made on half-written
-// bytes would keep them for good.
-TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrLeavesThePhotoAlone) {
+// or, where it cannot, write it only where it holds its old or new bytes
+// whole: a mark made on half-written bytes would keep them for good. A
+// photo refused so is the user's to look at; once they have, taking its
+// mark off lets it be written again.
+TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnlyAWholePhoto) {
   enum class Next { otherName, sameNameOnceItsFolderWasSwept };
-  enum class Backup { asLeft, anotherUsers, photoChangedSince, putAwayByTheUser };
+  enum class Backup { asLeft, anotherUsers, photoChangedSince, putAwayByTheUser, folderRenamed };
   struct Case {
     const char *name;
     Next next;
     Backup backup;
+    int answer;
   };
   const Case cases[] = {
-      {"written through its name in another folder", Next::otherName, Backup::asLeft},
-      {"written through its own name once its folder was swept", Next::sameNameOnceItsFolderWasSwept, Backup::asLeft},
-      {"its backup another user's", Next::otherName, Backup::anotherUsers},
-      {"its photo changed by another program since", Next::otherName, Backup::photoChangedSince},
-      {"its backup put away by the user", Next::otherName, Backup::putAwayByTheUser},
+      {"written through its name in another folder", Next::otherName, Backup::asLeft, 0},
+      {"written through its own name once its folder was swept", Next::sameNameOnceItsFolderWasSwept, Backup::asLeft,
+       0},
+      {"its backup another user's", Next::otherName, Backup::anotherUsers, EOWNERDEAD},
+      {"its photo changed by another program since", Next::otherName, Backup::photoChangedSince, EUCLEAN},
+      {"its backup put away by the user", Next::otherName, Backup::putAwayByTheUser, EUCLEAN},
+      {"its backup's folder renamed", Next::otherName, Backup::folderRenamed, EUCLEAN},
   };
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.backup == Backup::anotherUsers && ::geteuid() != 0) continue;
     const test::LinkedPhoto made = test::linked_photo("cut short " + std::to_string(row++));
-    const fs::path folder = made.folder, other_folder = made.other_folder, photo = made.photo, link = made.link;
+    const fs::path other_folder = made.other_folder, link = made.link;
+    fs::path folder = made.folder, photo = made.photo;
     // This program has looked through the folder already: it is not due again.
     if (c.next == Next::sameNameOnceItsFolderWasSwept)
       ASSERT_EQ(replace_file((folder / "notes.txt").string(), contents("notes")), 0);
     kill_rewrite_through(photo);
-    const fs::path backup = folder / backups_in(folder).front();
+    fs::path backup = folder / backups_in(folder).front();
     if (c.backup == Backup::anotherUsers)
       ASSERT_EQ(::chown(backup.c_str(), test::other_user, test::other_users_group), 0);
     if (c.backup == Backup::photoChangedSince) {
@@ -79,49 +87,139 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrLeavesTheP
       write_text(photo, changed);
     }
     if (c.backup == Backup::putAwayByTheUser) fs::remove(backup);
+    if (c.backup == Backup::folderRenamed) {
+      const fs::path renamed = folder.string() + " renamed";
+      fs::rename(folder, renamed);
+      folder = renamed;
+      photo = folder / photo.filename();
+      backup = folder / backup.filename();
+    }
     const std::string photo_before = test::read_file(photo);
     const std::string backup_before = fs::exists(backup) ? test::read_file(backup) : "";
 
     const int answer = change_file((c.next == Next::otherName ? link : photo).string(), test::adding(" marked"));
 
-    if (c.backup == Backup::anotherUsers || c.backup == Backup::photoChangedSince) {
-      EXPECT_EQ(answer, EUCLEAN);
-      EXPECT_EQ(refusal_text(EUCLEAN), "a rewrite of this file was cut short, and Vornel can’t put it right");
+    EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    if (c.answer != 0) {
       EXPECT_TRUE(test::read_file(photo) == photo_before) << "the half-written photo was written over";
-      EXPECT_TRUE(test::read_file(backup) == backup_before) << "the only copy of the old bytes changed";
+      if (fs::exists(backup)) EXPECT_TRUE(test::read_file(backup) == backup_before) << "the old bytes changed";
       EXPECT_TRUE(marked(photo));
+      if (c.answer == EOWNERDEAD) continue;  // the other user's Vornel puts it right
+      ASSERT_EQ(::removexattr(photo.c_str(), mark_attribute), 0);
+      EXPECT_EQ(change_file(link.string(), test::adding(" marked")), 0);
+      EXPECT_TRUE(test::read_file(photo) == photo_before + " marked");
       continue;
     }
-    EXPECT_EQ(answer, 0);
-    // Put away, the backup leaves the photo as the user found it.
-    const std::string read = c.backup == Backup::putAwayByTheUser ? photo_before : test::old_photo();
-    EXPECT_TRUE(test::read_file(photo) == read + " marked") << "the photo holds " << fs::file_size(photo) << " bytes";
+    EXPECT_TRUE(test::read_file(photo) == test::old_photo() + " marked")
+        << "the photo holds " << fs::file_size(photo) << " bytes";
     EXPECT_FALSE(marked(photo));
     EXPECT_TRUE(backups_in(folder).empty());
     EXPECT_EQ(folder_entries(other_folder), std::set<std::string>{"Best of 2026.jpg"});
   }
+  EXPECT_EQ(refusal_text(EUCLEAN),
+            "a rewrite of this file was cut short, so it may be half written; once it is as you want it, remove its "
+            "mark with “setfattr -x user.vornel.rewrite”");
 }
 
-// Anyone who may write a photo may put anything in the mark; nothing but
-// a backup of the user's own beside it is ever looked at, and a copy of a
-// photo never says it is half written.
-TEST(CutShortRewrite, AMarkNamingNoBackupIsTakenOffAndNoCopyTakesTheMark) {
-  const fs::path folder = test::scratch_dir("marks naming nothing");
+// A copy made with the photo's attributes (cp -a) takes its mark too, and is
+// judged alike once the photo itself is settled: written where it holds the
+// old or new bytes whole, left alone where it holds a mix.
+TEST(CutShortRewrite, ACopyThatTookTheMarkIsWrittenOnlyWhereItIsWhole) {
+  struct Case {
+    const char *name;
+    bool whole;
+  };
+  int row = 0;
+  for (const Case &c : {Case{"copied half written", false}, Case{"copied once whole", true}}) {
+    SCOPED_TRACE(c.name);
+    const test::LinkedPhoto made = test::linked_photo("copy that took the mark " + std::to_string(row++));
+    kill_rewrite_through(made.photo);
+    const fs::path copy = made.other_folder / "copy.jpg";
+    if (c.whole)
+      write_text(copy, test::new_photo());
+    else
+      fs::copy_file(made.photo, copy);
+    const std::string mark = [&] {
+      std::string value(4096, '\0');
+      value.resize(
+          static_cast<std::size_t>(::getxattr(made.photo.c_str(), mark_attribute, value.data(), value.size())));
+      return value;
+    }();
+    test::set_attribute(copy, mark_attribute, mark);
+    ASSERT_EQ(change_file(made.photo.string(), test::adding(" marked")), 0);
+    ASSERT_TRUE(test::read_file(made.photo) == test::old_photo() + " marked");
+    const std::string before = test::read_file(copy);
+
+    const int answer = change_file(copy.string(), test::adding(" marked"));
+
+    EXPECT_EQ(answer, c.whole ? 0 : EUCLEAN) << std::strerror(answer);
+    EXPECT_TRUE(test::read_file(copy) == (c.whole ? before + " marked" : before));
+    EXPECT_EQ(marked(copy), !c.whole);
+  }
+}
+
+// Anyone who may write a photo may put anything in the mark. One that is
+// not a mark of ours goes; one of ours naming what no backup of the user's
+// is (a pipe, a folder, someone else's file, nothing) lets the photo be
+// written only where it holds the old or new bytes the mark names; and a
+// copy of a photo never says it is half written.
+TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneFromItsMark) {
+  const fs::path folder = test::scratch_dir("planted marks");
   const fs::path photo = folder / "IMG_0042.JPG";
-  const std::string values[] = {"/etc/passwd", "relative/.vornel-0123456789abcdef.backup", "",
-                                (folder / ".vornel-0123456789abcdef.backup").string()};
-  for (const std::string &value : values) {
-    SCOPED_TRACE(value);
+  const fs::path pipe = folder / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  write_text(folder / "notes.txt", "notes");
+  const fs::path theirs = folder / ".vornel-aaaaaaaaaaaaaaaa.backup";
+  write_text(theirs, "theirs");
+  fs::create_directory(folder / "a folder");
+  const auto our_mark = [](const std::string &backup, const std::string &old_bytes) {
+    const auto line = [](const char *label, const std::string &bytes) {
+      const std::optional<BytesHash> hash = [&bytes] {
+        const fs::path scratch = test::scratch_dir("planted mark bytes") / "bytes";
+        write_text(scratch, bytes);
+        const Descriptor file(::open(scratch.c_str(), O_RDONLY));
+        return bytes_hash(file.fd, 0);
+      }();
+      return std::string(label) + std::to_string(bytes.size()) + " " + hex_text(hash->data(), hash->size()) + "\n";
+    };
+    return "Vornel rewrite 1\n" + line("old: ", old_bytes) + line("new: ", test::new_photo()) + "backup: " + backup;
+  };
+  struct Case {
+    const char *name;
+    std::string mark;
+    int answer;
+  };
+  const std::string elsewhere = "the photo as another program left it";
+  const Case cases[] = {
+      {"a path alone", "/etc/passwd", 0},
+      {"nothing", "", 0},
+      {"ours, naming a pipe, the photo whole", our_mark(pipe.string(), test::old_photo()), 0},
+      {"ours, naming a pipe", our_mark(pipe.string(), elsewhere), EUCLEAN},
+      {"ours, naming a folder", our_mark((folder / "a folder").string(), elsewhere), EUCLEAN},
+      {"ours, naming nothing", our_mark((folder / ".vornel-0123456789abcdef.backup").string(), elsewhere), EUCLEAN},
+      {"ours, naming a file of ours that is no backup", our_mark((folder / "notes.txt").string(), elsewhere), EUCLEAN},
+      {"ours, naming someone else's file", our_mark(theirs.string(), elsewhere),
+       ::geteuid() == 0 ? EOWNERDEAD : EUCLEAN},
+  };
+  if (::geteuid() == 0) ASSERT_EQ(::chown(theirs.c_str(), test::other_user, 0), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
     write_text(photo, test::old_photo());
-    ASSERT_EQ(::setxattr(photo.c_str(), mark_attribute, value.data(), value.size(), 0), 0);
+    test::set_attribute(photo, mark_attribute, c.mark);
     ASSERT_EQ(copy_file(photo.string(), (folder / "copy.jpg").string()), 0);
     EXPECT_FALSE(marked(folder / "copy.jpg"));
     fs::remove(folder / "copy.jpg");
 
-    EXPECT_EQ(change_file(photo.string(), test::adding(" marked")), 0);
-    EXPECT_TRUE(test::read_file(photo) == test::old_photo() + " marked");
-    EXPECT_FALSE(marked(photo));
+    const int answer = change_file(photo.string(), test::adding(" marked"));
+
+    EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    EXPECT_TRUE(test::read_file(photo) == test::old_photo() + (c.answer == 0 ? " marked" : ""));
+    EXPECT_EQ(marked(photo), c.answer != 0);
+    if (c.answer != 0) ::removexattr(photo.c_str(), mark_attribute);
   }
+  EXPECT_EQ(refusal_text(EOWNERDEAD),
+            "another user’s Vornel was cut short rewriting this file and puts it right when it next starts; if it is "
+            "already as you want it, remove its mark with “setfattr -x user.vornel.rewrite”");
 }
 
 }  // namespace

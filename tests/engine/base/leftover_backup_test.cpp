@@ -162,7 +162,9 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
     EXPECT_EQ(folder_entries(folder).size(), (c.backupStays ? 3u : 2u));
 
     // And the photo takes its mark, unless it may be half written still: a
-    // backup that stays leaves it to the user, until they put it away.
+    // backup that stays leaves it to the user, until they have looked at it,
+    // put it away and taken the photo's mark off (the photo may hold
+    // anything).
     const auto mark = [&] {
       return replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); });
     };
@@ -170,6 +172,7 @@ TEST(LeftoverBackup, AKilledRewriteIsPutRightOnlyWhileItsPhotoHoldsWhatTheWriter
       EXPECT_EQ(mark(), EUCLEAN);
       EXPECT_TRUE(test::read_file(photo) == expected(c.photo));
       fs::remove(folder / backups_in(folder).front());
+      ::removexattr(photo.c_str(), test::mark_attribute);
     }
     EXPECT_EQ(mark(), 0);
     EXPECT_EQ(test::read_file(photo), "marked");
@@ -348,10 +351,10 @@ TEST(LeftoverBackup, AWriteIsDoneOnlyOnceItsBackupsRemovalIsOnDisk) {
   write_text(photo, "the photo as it was");
   fs::create_hard_link(photo, folder / "link.jpg");
   auto steps = std::make_shared<std::vector<std::string>>();
-  test::set_system_call_hook([steps](SystemCall call, int fd, const char *path) {
+  test::set_system_call_hook([steps, folder_inode = inode_at(folder)](SystemCall call, int fd, const char *path) {
     if (call == SystemCall::unlink && backup_name_matches(fs::path(path).filename().string()))
       steps->push_back("backup removed");
-    if (call == SystemCall::fsync && S_ISDIR(status_of_fd(fd).st_mode)) steps->push_back("folder flushed");
+    if (call == SystemCall::fsync && status_of_fd(fd).st_ino == folder_inode) steps->push_back("folder flushed");
     return true;
   });
   const int answer = replace_file(photo.string(), [](int file) { return write_all(file, "marked", 6); });
@@ -369,7 +372,7 @@ TEST(LeftoverBackup, AFileSystemWithoutLocksStillTakesRewritesInPlace) {
   write_text(photo, "the photo as it was");
   fs::create_hard_link(photo, folder / "link.jpg");
   test::set_system_call_hook([](SystemCall call, int, const char *) {
-    if (call != SystemCall::flock) return true;
+    if (call != SystemCall::lock) return true;
     errno = ENOLCK;
     return false;
   });

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <functional>
 
 namespace vornel::files {
 namespace {
@@ -48,6 +49,7 @@ TEST(PhotoLock, ASecondWriterOfAPhotoBeingRewrittenInPlaceNeverInterleavesItsByt
       {"another lane writing its hard link in another folder", Second::nameInAnotherFolder},
       {"a sweep of its folder", Second::sweepOfTheFolder},
   };
+  const test::ShortLockWait short_wait(std::chrono::milliseconds{200});
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +115,7 @@ TEST(PhotoLock, ASecondWriterReadsThePhotoOnlyOnceTheFirstHasLetItGo) {
     auto second_locks = std::make_shared<std::atomic<int>>(0);
     test::set_system_call_hook([&, inode, first_writes, second_locks](SystemCall call, int fd, const char *) {
       const bool of_photo = status_of_fd(fd).st_ino == inode;
-      if (call == SystemCall::flock && this_writer == 2 && of_photo && ++*second_locks == 2) {
+      if (call == SystemCall::lock && this_writer == 2 && of_photo && ++*second_locks == 2) {
         // Its first try found the photo held: it waits.
         const std::lock_guard<std::mutex> hold(lock);
         second_waits = true;
@@ -163,11 +165,11 @@ TEST(PhotoLock, AWriterWaitsForAnotherThatLetsThePhotoGo) {
   const ino_t inode = inode_at(photo);
   // Another program holds the photo, and lets it go after the writer's
   // second try.
-  auto holder = std::make_shared<Descriptor>(::open(photo.c_str(), O_RDONLY));
-  ASSERT_EQ(::flock(holder->fd, LOCK_EX | LOCK_NB), 0);
+  auto holder = std::make_shared<Descriptor>(::open(photo.c_str(), O_RDWR));
+  ASSERT_TRUE(test::hold_lock(holder->fd, F_WRLCK));
   auto tries = std::make_shared<std::atomic<int>>(0);
   test::set_system_call_hook([inode, holder, tries](SystemCall call, int fd, const char *) {
-    if (call == SystemCall::flock && fd != holder->fd && status_of_fd(fd).st_ino == inode && ++*tries == 3)
+    if (call == SystemCall::lock && fd != holder->fd && status_of_fd(fd).st_ino == inode && ++*tries == 3)
       ::close(holder->release());
     return true;
   });
@@ -193,8 +195,8 @@ TEST(PhotoLock, TheSweepLeavesAPhotoAnotherHoldsAsItIsUntilItIsLetGo) {
   const fs::path backup = folder / backups_in(folder).front();
   const std::string half_written = test::read_file(photo);
   const std::string backup_bytes = test::read_file(backup);
-  Descriptor holder(::open(photo.c_str(), O_RDONLY));
-  ASSERT_EQ(::flock(holder.fd, LOCK_EX | LOCK_NB), 0);
+  Descriptor holder(::open(photo.c_str(), O_RDWR));
+  ASSERT_TRUE(test::hold_lock(holder.fd, F_WRLCK));
 
   sweep_leftovers(folder.string(), ::time(nullptr) + 120);
   EXPECT_TRUE(test::read_file(photo) == half_written) << "the photo was written under another's lock";
@@ -204,6 +206,40 @@ TEST(PhotoLock, TheSweepLeavesAPhotoAnotherHoldsAsItIsUntilItIsLetGo) {
   sweep_leftovers(folder.string(), ::time(nullptr) + 120);
   EXPECT_TRUE(test::read_file(photo) == test::old_photo());
   EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+}
+
+// Only a writer of ours is told as another Vornel: a lock that a user who
+// may only read the photo can take, or another program's, is told as that
+// program's, and a lock of the old kind (flock) no longer keeps a writer
+// out, so a reader cannot pass for a writer.
+TEST(PhotoLock, APhotoHeldByAnythingButAWriterOfOursIsToldAsAnotherProgramsAndALockingReaderBlocksNothing) {
+  struct Case {
+    const char *name;
+    int open_as;
+    std::function<bool(int)> hold;
+    int answer;
+  };
+  const Case cases[] = {
+      {"a writer of ours", O_RDWR, [](int fd) { return test::hold_lock(fd, F_WRLCK); }, EBUSY},
+      {"a reader's lock", O_RDONLY, [](int fd) { return test::hold_lock(fd, F_RDLCK); }, ETXTBSY},
+      {"a lock of a part of it", O_RDWR, [](int fd) { return test::hold_lock(fd, F_WRLCK, 100); }, ETXTBSY},
+      {"a process's own lock", O_RDWR, [](int fd) { return test::hold_lock(fd, F_WRLCK, 0, F_SETLK); }, ETXTBSY},
+      {"a reader's lock of the old kind", O_RDONLY, [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }, 0},
+  };
+  const test::ShortLockWait short_wait(std::chrono::milliseconds{100});
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = test::scratch_dir(("held by " + std::to_string(row++)).c_str());
+    const fs::path photo = folder / "IMG_0042.JPG";
+    write_text(photo, "the photo as it was");
+    const Descriptor holder(::open(photo.c_str(), c.open_as));
+    ASSERT_TRUE(c.hold(holder.fd));
+    const int answer = replace_file(photo.string(), contents("marked"));
+    EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    EXPECT_EQ(test::read_file(photo), c.answer == 0 ? "marked" : "the photo as it was");
+  }
+  EXPECT_EQ(refusal_text(ETXTBSY), "another program is holding this file");
 }
 
 // What a file system that numbers a file anew under another name shows, and

@@ -6,17 +6,20 @@
 #include "base/backup_file.h"
 #include "base/file_replacement.h"
 #include "base/file_writing.h"
+#include "base/photo_lock.h"
 
 #include "support/test_paths.h"
 #include "system_call_seam.h"
 #include "writer_fixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,6 +59,13 @@ inline std::vector<std::string> backups_in(const std::filesystem::path &folder) 
   for (const std::string &name : folder_entries(folder))
     if (files::backup_name_matches(name)) names.push_back(name);
   return names;
+}
+
+inline constexpr const char *mark_attribute = "user.vornel.rewrite";
+
+// Whether the photo carries the mark of a rewrite in place under way.
+inline bool marked(const std::filesystem::path &path) {
+  return ::getxattr(path.c_str(), mark_attribute, nullptr, 0) >= 0;
 }
 
 // A photo of the old bytes in a folder of its own, and a second name of it
@@ -115,6 +125,31 @@ inline SystemCallHook kill_at_positional_write(std::function<bool(const struct s
     return true;
   };
 }
+
+// Locks the whole of the open file as its writers here do (an open file
+// description's lock) with `type` (F_WRLCK, F_RDLCK), or, with `length`, a
+// part of it; with `command` F_SETLK, as a process's own lock. Whether it
+// is locked.
+inline bool hold_lock(int fd, short type, off_t length = 0, int command = F_OFD_SETLK) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = length;
+  return ::fcntl(fd, command, &lock) == 0;
+}
+
+// Writers wait `wait` for one another while it lives, rather than the
+// seconds a stuck writer is given.
+class ShortLockWait {
+ public:
+  explicit ShortLockWait(std::chrono::milliseconds wait) { files::set_photo_lock_wait(wait); }
+  ~ShortLockWait() { files::set_photo_lock_wait(kept_); }
+  ShortLockWait(const ShortLockWait &) = delete;
+  ShortLockWait &operator=(const ShortLockWait &) = delete;
+
+ private:
+  std::chrono::milliseconds kept_ = files::photo_lock_wait();
+};
 
 // Writes `bytes` as the file's new contents.
 inline files::ContentWriter contents(const std::string &bytes) {

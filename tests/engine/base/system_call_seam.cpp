@@ -1,6 +1,7 @@
 #include "system_call_seam.h"
 
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -85,8 +86,33 @@ int ftruncate(int fd, off_t size) {
 
 int ftruncate64(int fd, off_t size) { return ftruncate(fd, size); }
 
+int fsetxattr(int fd, const char *name, const void *value, size_t size, int flags) {
+  if (!vornel::test::call_goes_on(SystemCall::set_attribute, fd, name)) return -1;
+  return static_cast<int>(::syscall(SYS_fsetxattr, fd, name, value, size, flags));
+}
+
 int flock(int fd, int operation) {
-  if (!vornel::test::call_goes_on(SystemCall::flock, fd, nullptr)) return -1;
+  if (!vornel::test::call_goes_on(SystemCall::lock, fd, nullptr)) return -1;
   return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
+int fcntl(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  // Every command takes one argument of a pointer's size at most, or none.
+  void *argument = va_arg(arguments, void *);
+  va_end(arguments);
+  const bool lock = command == F_OFD_SETLK || command == F_OFD_SETLKW || command == F_OFD_GETLK || command == F_SETLK ||
+                    command == F_SETLKW || command == F_GETLK;
+  if (lock && !vornel::test::call_goes_on(SystemCall::lock, fd, nullptr)) return -1;
+  return static_cast<int>(::syscall(SYS_fcntl, fd, command, argument));
+}
+
+int fcntl64(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void *argument = va_arg(arguments, void *);
+  va_end(arguments);
+  return fcntl(fd, command, argument);
 }
 }

@@ -1,17 +1,18 @@
 #pragma once
 
 // A seam at the system's calls for the writer's tests: this test program
-// defines pwrite, unlink, unlinkat, fsync, flock, link, linkat, rename,
-// renameat, renameat2 and ftruncate itself, so that a test can stop, fail or
-// watch the calls the writer makes (a disk that never answers, a kill at a
-// chosen step, a file system without locks) with the writer's code as it
-// ships.
+// defines pwrite, unlink, unlinkat, fsync, flock, fcntl (its locks), link,
+// linkat, rename, renameat, renameat2, ftruncate and fsetxattr itself, so
+// that a test can stop, fail or watch the calls the writer makes (a disk
+// that never answers, a kill at a chosen step, a file system without locks
+// or extended attributes) with the writer's code as it ships.
 
 #include <functional>
 
 namespace vornel::test {
 
-enum class SystemCall { pwrite, unlink, fsync, flock, link, rename, ftruncate };
+// `lock`: flock, and fcntl setting or asking for a lock.
+enum class SystemCall { pwrite, unlink, fsync, lock, link, rename, ftruncate, set_attribute };
 
 // Asked before each such call made on any thread, with the descriptor (for
 // unlink, link and rename, the folder's or AT_FDCWD) and the path (for

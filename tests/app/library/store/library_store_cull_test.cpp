@@ -141,8 +141,16 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
       {"full disk", 4, MarkWriteFailure::noSpace, "Couldn’t save metadata for p4.jpg — no space left on its disk"},
       {"another writer of the photo", 1, MarkWriteFailure::busy,
        "Couldn’t save metadata for p1.jpg — another Vornel is still writing this file"},
+      {"another program holding the photo", 1, MarkWriteFailure::heldByAnotherProgram,
+       "Couldn’t save metadata for p1.jpg — another program is holding this file"},
       {"a rewrite of the photo cut short", 3, MarkWriteFailure::cutShort,
-       "Couldn’t save metadata for p3.jpg — a rewrite of it was cut short, and Vornel can’t put it right"},
+       "Couldn’t save metadata for p3.jpg — a rewrite of it was cut short, so it may be half written; once it is as "
+       "you want it, remove its mark with “setfattr -x user.vornel.rewrite”"},
+      {"another user's rewrite of the photo cut short", 3, MarkWriteFailure::cutShortByAnotherUser,
+       "Couldn’t save metadata for p3.jpg — another user’s Vornel was cut short rewriting it and puts it right when "
+       "it next starts; if it is already as you want it, remove its mark with “setfattr -x user.vornel.rewrite”"},
+      {"a photo too large to rewrite in place", 4, MarkWriteFailure::tooLarge,
+       "Couldn’t save metadata for p4.jpg — it is too large for Vornel to rewrite in place"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
        "Couldn’t save metadata for big.jpg — its XMP metadata is too large to hold ratings or flags as well, so it was "
        "left unchanged"},

@@ -1,0 +1,164 @@
+#include "base/file_replacement.h"
+
+#include "rewrite_fixture.h"
+#include "support/test_paths.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vornel::files {
+namespace {
+
+using test::backups_in;
+using test::contents;
+using test::folder_entries;
+using test::inode_at;
+using test::marked;
+using test::status_of_fd;
+using test::SystemCall;
+
+namespace fs = std::filesystem;
+
+// The user's next Vornel (sweeper/next_start.cpp) with `arguments`, its data
+// folder `data`, its standard output into `output`: its exit status, or -1.
+int next_start(const fs::path &data, const std::vector<std::string> &arguments, const fs::path &output) {
+  const std::string program = (test::bin_dir() / "vornel_next_start").string();
+  std::vector<char *> argv{const_cast<char *>(program.c_str())};
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment{"XDG_DATA_HOME=" + data.string()};
+  for (char **variable = environ; *variable != nullptr; ++variable)
+    if (!std::string_view(*variable).starts_with("XDG_DATA_HOME=")) environment.emplace_back(*variable);
+  std::vector<char *> envp;
+  for (std::string &variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+enum class Cut { killed, quitNow };
+
+// Rewrites `photo` in place with the new bytes in a child whose data folder
+// is `data`, cut short after its second write into the photo: killed there,
+// or quit without waiting (abandon_replacements) while the old bytes going
+// back never reach the disk. With `mark_refused` an errno, the photo takes
+// no mark: ENOTSUP, a file system without extended attributes; ENOSPC, a
+// photo with no room left for one more. Whether the child ended at that
+// step.
+bool cut_short(const fs::path &photo, const fs::path &data, Cut cut, int mark_refused) {
+  const ino_t inode = inode_at(photo);
+  auto writes = std::make_shared<std::atomic<int>>(0);
+  const test::SystemCallHook hook = [inode, cut, mark_refused, writes](SystemCall call, int fd, const char *) {
+    if (call == SystemCall::set_attribute && mark_refused != 0) {
+      errno = mark_refused;
+      return false;
+    }
+    if (call != SystemCall::pwrite || status_of_fd(fd).st_ino != inode) return true;
+    const int write = ++*writes;
+    if (write == 2 && cut == Cut::killed) ::kill(::getpid(), SIGKILL);
+    if (write == 2 && cut == Cut::quitNow)
+      std::thread([] {
+        abandon_replacements();
+        ::_exit(0);
+      }).detach();
+    // The old bytes going back: a disk that never answers.
+    while (write > 2) std::this_thread::sleep_for(std::chrono::seconds(1));
+    return true;
+  };
+  const int status = test::child_status([&] {
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    test::set_system_call_hook(hook);
+    replace_file(photo.string(), contents(test::new_photo()));
+    ::_exit(1);
+  });
+  if (cut == Cut::killed) return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::size_t journalled(const fs::path &data) {
+  const fs::path journal = data / "Vornel" / "rewrites";
+  return fs::exists(journal) ? folder_entries(journal).size() : 0;
+}
+
+// A rewrite in place cut short leaves its photo half written. The user's
+// next Vornel puts it right when it starts, with nothing else asked of it,
+// and tells which photo it put right; a write of the photo through its
+// other name that comes first puts it right before reading it, whether or
+// not the file system kept the mark on the photo.
+TEST(NextStart, APhotoARewriteLeftHalfWrittenIsWholeAgainWhenVornelNextStarts) {
+  enum class Next { settlesAtStart, writesThroughItsOtherNameFirst };
+  struct Case {
+    const char *name;
+    Cut cut;
+    int mark_refused;
+    Next next;
+  };
+  const Case cases[] = {
+      {"killed, then started", Cut::killed, 0, Next::settlesAtStart},
+      {"quit without waiting, then started", Cut::quitNow, 0, Next::settlesAtStart},
+      {"killed without marks, then started", Cut::killed, ENOTSUP, Next::settlesAtStart},
+      {"quit without waiting without marks, then started", Cut::quitNow, ENOTSUP, Next::settlesAtStart},
+      {"killed, then written through its other name", Cut::killed, 0, Next::writesThroughItsOtherNameFirst},
+      {"killed without marks, then written through its other name", Cut::killed, ENOTSUP,
+       Next::writesThroughItsOtherNameFirst},
+      {"quit without waiting without marks, then written through its other name", Cut::quitNow, ENOTSUP,
+       Next::writesThroughItsOtherNameFirst},
+      {"killed with no room for its mark, then written through its other name", Cut::killed, ENOSPC,
+       Next::writesThroughItsOtherNameFirst},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = "next start " + std::to_string(row++);
+    const test::LinkedPhoto made = test::linked_photo(tag);
+    const fs::path data = test::scratch_dir((tag + " data").c_str());
+    const fs::path output = test::scratch_dir((tag + " output").c_str()) / "stdout";
+    ASSERT_TRUE(cut_short(made.photo, data, c.cut, c.mark_refused)) << "the writer did not end at its step";
+    const std::string torn = test::read_file(made.photo);
+    ASSERT_TRUE(torn != test::old_photo() && torn != test::new_photo()) << "the photo is not half written";
+    ASSERT_EQ(backups_in(made.folder).size(), 1u);
+    ASSERT_EQ(journalled(data), 1u);
+    ASSERT_EQ(marked(made.photo), c.mark_refused == 0);
+
+    if (c.next == Next::settlesAtStart) {
+      ASSERT_EQ(next_start(data, {"settle"}, output), 0);
+      EXPECT_TRUE(test::read_file(made.photo) == test::old_photo())
+          << "the photo holds " << fs::file_size(made.photo) << " bytes";
+      EXPECT_EQ(test::read_file(output), fs::absolute(made.photo).string() + "\n");
+    } else {
+      ASSERT_EQ(next_start(data, {"mark", made.link.string()}, output), 0);
+      EXPECT_TRUE(test::read_file(made.photo) == test::old_photo() + " marked")
+          << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    }
+    EXPECT_TRUE(backups_in(made.folder).empty());
+    EXPECT_EQ(journalled(data), 0u);
+    EXPECT_FALSE(marked(made.photo));
+    EXPECT_EQ(inode_at(made.link), inode_at(made.photo));
+  }
+}
+
+}  // namespace
+}  // namespace vornel::files
