@@ -58,6 +58,11 @@ class MarksAtQuitDialog final : public QDialog {
     layout->addWidget(buttons_);
     quit_ = buttons_->addButton(QStringLiteral("Quit Now"), QDialogButtonBox::DestructiveRole);
     stay_ = buttons_->addButton(QStringLiteral("Don’t Quit"), QDialogButtonBox::RejectRole);
+    // Return presses the button drawn as the default, whichever has the
+    // focus: a focused button that took Return for itself would stay when
+    // the window shows Quit as the answer.
+    quit_->setAutoDefault(false);
+    stay_->setAutoDefault(false);
     connect(quit_, &QPushButton::clicked, this, [this] {
       if (!marks_.done()) marks_.quitNow();
       accept();
@@ -83,9 +88,18 @@ class MarksAtQuitDialog final : public QDialog {
     quit_->setText(marks_.done() ? QStringLiteral("Quit") : QStringLiteral("Quit Now"));
     quit_->setDefault(marks_.done());
     stay_->setDefault(!marks_.done());
+    fitToText();
   }
 
  private:
+  // The texts change while the window is open, and a label that wraps asks
+  // its window for no more height: the window takes the height their lines
+  // need at its width, as a message box does.
+  void fitToText() {
+    const int width = layout()->totalMinimumSize().width();
+    setFixedSize(width, layout()->totalHeightForWidth(width));
+  }
+
   MarksAtQuit &marks_;
   QLabel *message_ = new QLabel(this);
   QLabel *informative_ = new QLabel(this);

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -52,6 +53,32 @@ QPushButton *button(const QDialog &dialog, const QString &text) {
     if (each->text() == text) return each;
   return nullptr;
 }
+
+// The button drawn as the one Return presses.
+QString defaultButtonText(const QDialog &dialog) {
+  for (const QPushButton *each : dialog.findChildren<QPushButton *>())
+    if (each->isDefault()) return each->text();
+  return {};
+}
+
+// Presses `key` as the keyboard does: the window takes it and hands it to
+// the widget that has its focus.
+void press(QDialog &dialog, Qt::Key key) { QTest::keyClick(dialog.windowHandle(), key); }
+
+// The labels whose wrapped text needs more height than they have, or that
+// reach out of the window, by name.
+std::string cutLabels(QDialog &dialog) {
+  // The layout follows the last text as soon as the loop runs again.
+  QCoreApplication::sendPostedEvents();
+  QStringList cut;
+  for (const QLabel *label : dialog.findChildren<QLabel *>())
+    if (label->height() < label->heightForWidth(label->width()) || !dialog.rect().contains(label->geometry()))
+      cut.append(label->objectName());
+  return cut.join(", ").toStdString();
+}
+
+bool anyTime(QDialog &) { return true; }
+bool onceWritesEnded(QDialog &dialog) { return !labelText(dialog, "message").startsWith("Saving"); }
 
 // Runs `act` once, when the window is up and `ready` holds; polled, for the
 // quit waits in a loop of its own before it shows the window.
@@ -163,13 +190,15 @@ class MarksAtQuitTest : public ::testing::Test {
   QSemaphore held;
   QMutex mutex;
   QStringList writes;
-  QStringList refusing;
+  // By file name, how its file refuses.
+  QHash<QString, MarkWriteFailure> refusing;
   CullWriter writer{[this](const PhotoCullState &, const LibraryPhoto &photo) {
     held.acquire();
     held.release();
     const QMutexLocker lock(&mutex);
     writes.append(photo.filename);
-    return refusing.contains(photo.filename) ? MarkWrite(MarkWriteFailure::noPermission) : MarkWrite();
+    const auto refused = refusing.constFind(photo.filename);
+    return refused != refusing.cend() ? MarkWrite(*refused) : MarkWrite();
   }};
 };
 
@@ -199,8 +228,8 @@ TEST_F(MarksAtQuitTest, TheUserMayStay) {
   };
   const Case cases[] = {
       {"Don’t Quit", [](QDialog &dialog) { button(dialog, "Don’t Quit")->click(); }},
-      {"Return stays", [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); }},
-      {"Escape stays", [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+      {"Return stays", [](QDialog &dialog) { press(dialog, Qt::Key_Return); }},
+      {"Escape stays", [](QDialog &dialog) { press(dialog, Qt::Key_Escape); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,17 +244,17 @@ TEST_F(MarksAtQuitTest, TheUserMayStay) {
 TEST_F(MarksAtQuitTest, MarksAFileRefusedAreToldBeforeQuitting) {
   struct Case {
     const char *name;
-    QStringList refusing;
+    QHash<QString, MarkWriteFailure> refusing;
     QString message;
     QString informative;
   };
   const Case cases[] = {
       {"one",
-       {"b.jpg"},
+       {{"b.jpg", MarkWriteFailure::noPermission}},
        "Couldn’t save metadata for b.jpg — Vornel isn’t allowed to write in its folder",
        "Its file keeps the rating and flag it had before."},
       {"two",
-       {"a.jpg", "c.jpg"},
+       {{"a.jpg", MarkWriteFailure::noPermission}, {"c.jpg", MarkWriteFailure::noPermission}},
        "Couldn’t save metadata for 2 of 3 photos — Vornel isn’t allowed to write in their folder",
        "Their files keep the ratings and flags they had before."},
   };
@@ -245,7 +274,7 @@ TEST_F(MarksAtQuitTest, MarksAFileRefusedAreToldBeforeQuitting) {
                             informative = labelText(dialog, "informative");
                             barShown = dialog.findChild<QProgressBar *>()->isVisible();
                             // Return quits once the writes have ended.
-                            QTest::keyClick(&dialog, Qt::Key_Return);
+                            press(dialog, Qt::Key_Return);
                           });
               });
     EXPECT_TRUE(finishMarksBeforeQuit(writer, nullptr));
@@ -256,15 +285,79 @@ TEST_F(MarksAtQuitTest, MarksAFileRefusedAreToldBeforeQuitting) {
   }
 }
 
+// Return answers as the button drawn as the default, Escape as Don’t Quit,
+// in each state the window goes through.
+TEST_F(MarksAtQuitTest, ReturnAndEscapeAnswerAsTheButtonsShow) {
+  struct Case {
+    const char *name;
+    // The key is pressed once a refusal is told, else while the marks are
+    // being written.
+    bool refused;
+    Qt::Key key;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"writing, Return", false, Qt::Key_Return, false}, {"writing, Enter", false, Qt::Key_Enter, false},
+      {"writing, Escape", false, Qt::Key_Escape, false}, {"told, Return", true, Qt::Key_Return, true},
+      {"told, Enter", true, Qt::Key_Enter, true},        {"told, Escape", true, Qt::Key_Escape, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    refusing.clear();
+    if (c.refused) refusing.insert("b.jpg", MarkWriteFailure::busy);
+    if (writer.unwritten().isEmpty()) markThree();
+    QString drawnDefault;
+    const auto answer = [&](QDialog &dialog) {
+      drawnDefault = defaultButtonText(dialog);
+      press(dialog, c.key);
+    };
+    whenShown(anyTime, [&](QDialog &dialog) {
+      if (!c.refused) return answer(dialog);
+      held.release();
+      whenShown(onceWritesEnded, answer);
+    });
+    EXPECT_EQ(finishMarksBeforeQuit(writer, nullptr), c.quits);
+    if (c.key != Qt::Key_Escape) EXPECT_EQ(drawnDefault, c.quits ? "Quit" : "Don’t Quit");
+    if (!c.refused) held.release();
+    written();
+  }
+}
+
+// However long the words, every line of them shows: while the marks are
+// written and once the refusals are told.
+TEST_F(MarksAtQuitTest, ALongMessageIsShownWhole) {
+  refusing = {{"a.jpg", MarkWriteFailure::busy},
+              {"b.jpg", MarkWriteFailure::metadataTooLarge},
+              {"c.jpg", MarkWriteFailure::photoNotWritable}};
+  std::string cutWhileWriting = "not shown";
+  std::string cutOnceTold = "not shown";
+  QString told;
+  whenShown(anyTime, [&](QDialog &dialog) {
+    cutWhileWriting = cutLabels(dialog);
+    held.release();
+    whenShown(onceWritesEnded, [&](QDialog &dialog) {
+      cutOnceTold = cutLabels(dialog);
+      told = labelText(dialog, "message");
+      press(dialog, Qt::Key_Escape);
+    });
+  });
+  EXPECT_FALSE(finishMarksBeforeQuit(writer, nullptr));
+  EXPECT_EQ(cutWhileWriting, "");
+  EXPECT_EQ(cutOnceTold, "");
+  // Long enough to take several lines.
+  EXPECT_GT(told.size(), 250);
+  written();
+}
+
 // Photos whose files refused their marks before quitting began are left
 // unsaved as much as those refused while quitting waits: the window counts
 // them all, and leaves out those a later mark was written for.
 TEST_F(MarksAtQuitTest, TheCountsAreThePhotosReallyLeftUnsaved) {
-  refusing = {"a.jpg", "b.jpg"};
+  refusing = {{"a.jpg", MarkWriteFailure::noPermission}, {"b.jpg", MarkWriteFailure::noPermission}};
   held.release();
   written();
   // b.jpg is marked again and its file now takes it; d.jpg is refused now.
-  refusing = {"d.jpg"};
+  refusing = {{"d.jpg", MarkWriteFailure::noPermission}};
   writer.enqueue({{PhotoCullState(2, CullFlag::none), photoNamed("b.jpg")},
                   {PhotoCullState(2, CullFlag::none), photoNamed("d.jpg")}});
   QString message;
@@ -274,7 +367,7 @@ TEST_F(MarksAtQuitTest, TheCountsAreThePhotosReallyLeftUnsaved) {
               whenShown([](QDialog &dialog) { return !labelText(dialog, "message").startsWith("Saving"); },
                         [&](QDialog &dialog) {
                           message = labelText(dialog, "message");
-                          QTest::keyClick(&dialog, Qt::Key_Return);
+                          press(dialog, Qt::Key_Return);
                         });
             });
   EXPECT_TRUE(finishMarksBeforeQuit(writer, nullptr));
