@@ -60,6 +60,7 @@ LibraryStore::Private::Private(LibraryStore &store, std::shared_ptr<bridge::Grad
       screen(std::move(seams.screen)),
       thumbnails(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),
       services(store),
+      settle(std::move(seams.settleBackupsLeft)),
       cullWriter(std::move(seams.cullWrite)) {}
 
 LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
