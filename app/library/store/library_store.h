@@ -119,8 +119,9 @@ class LibraryStore : public QObject {
 
   // Once per run, as the program starts: puts right, off the GUI thread,
   // the photos earlier runs left half rewritten (the seams' settling), and
-  // reads each photo put right anew: its thumbnails, marks, focus score and
-  // graded look, and the open photo's image in Develop.
+  // reads each photo put right anew: its thumbnails, marks and focus score,
+  // and its image when it is open in Develop. A graded look made from its
+  // old bytes goes; the next edit of the photo makes it again.
   void settleBackupsLeft();
 
   // ---- members ----

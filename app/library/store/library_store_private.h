@@ -121,7 +121,7 @@ struct LibraryStore::Private {
 
   Services services;
   BackupSettling::Settle settle;
-  // Made once, when settling starts; goes before the store it reports to.
+  // Made once, when settling starts.
   std::unique_ptr<BackupSettling> settling;
 
   // Last, so it finishes its queue before anything it reports to goes.

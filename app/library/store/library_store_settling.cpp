@@ -4,6 +4,7 @@
 #include "library/thumbnail_provider.h"
 #include "photos/library_formats.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace vornel::library {
@@ -25,12 +26,14 @@ void LibraryStore::settleBackupsLeft() {
                                                   [this](const QString &photo) { readPhotoAnew(photo); });
 }
 
-void LibraryStore::readPhotoAnew(const QString &path) {
+void LibraryStore::readPhotoAnew(const QString &reported) {
+  // Photos are known by their cleaned paths.
+  const QString path = QDir::cleanPath(reported);
   std::optional<LibraryPhoto> photo = listedPhotoHolding(d_->folders->photos(), path);
   if (!photo && LibraryFormats::isSupported(QFileInfo(path).suffix())) photo = LibraryPhoto::ofFile(path);
   if (!photo) return;
-  // A RAW photo's marks live in its sidecar: the sidecar put right holds
-  // them, while the photo's own pictures never changed.
+  // The marks are read again whether the photo or its sidecar was put
+  // right; a sidecar put right changed nothing of the photo's pictures.
   forgetCachedCullState(photo->id);
   showStoredCull(*photo);
   if (photo->id != path) return;

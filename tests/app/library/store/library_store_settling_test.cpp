@@ -48,7 +48,7 @@ class LibraryStoreSettlingTest : public StoreFixture {
   // and b.jpg and records the paths the store says were put right.
   void makeSettlingStore(const QStringList &putRight) {
     settling_ = std::make_unique<HeldSettling>(putRight);
-    settle = settling_->settle();
+    settleBackupsLeft = settling_->settle();
     makeStore();
     listPhotos({a, b});
     QObject::connect(store.get(), &LibraryStore::photoFilePutRight, [this](const QString &path) {

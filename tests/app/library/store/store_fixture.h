@@ -153,7 +153,7 @@ class StoreFixture : public ::testing::Test {
   CullWriter::Write cullWrite;
   // Set before makeStore() to stand in for the settling of what earlier
   // runs left half rewritten.
-  BackupSettling::Settle settle;
+  BackupSettling::Settle settleBackupsLeft;
   std::unique_ptr<LibraryStore> store;
 
  private:
