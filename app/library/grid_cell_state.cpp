@@ -49,6 +49,13 @@ void GridCellState::updateState(bool isSelected, const std::optional<QImage> &gr
   emit changed();
 }
 
+void GridCellState::reloadFileThumbnail() {
+  if (!currentPhotoId_ || imageIsGraded_) return;
+  image_ = QImage();
+  emit changed();
+  startLoad(currentUrl_, *currentPhotoId_, maxPixel_);
+}
+
 void GridCellState::prepareForReuse() {
   loader_.cancelAll();
   currentPhotoId_.reset();

@@ -33,6 +33,10 @@ class GridCellState : public QObject {
   // Refreshes a cell that already shows its photo. A graded image that went
   // away gives way to the file thumbnail.
   void updateState(bool isSelected, const std::optional<QImage> &gradedImage, const PhotoCullState &cull, bool isSoft);
+  // The photo's file changed under its file thumbnail: the cell lets go of
+  // it and loads the thumbnail anew (a graded look stays until its owner
+  // replaces it).
+  void reloadFileThumbnail();
   // Before the cell shows another photo: nothing of this one may arrive later.
   void prepareForReuse();
   void setHovering(bool hovering);

@@ -42,19 +42,21 @@ bool SharpnessStore::isSoft(const QString &photoId) const {
 
 void SharpnessStore::ensureScored(const QList<LibraryPhoto> &photos) {
   QList<std::pair<QString, QString>> work;  // id, path
+  const quint64 round = rounds_ + 1;
   for (const LibraryPhoto &photo : photos) {
     if (claimed_.contains(photo.id)) continue;
-    claimed_.insert(photo.id);
+    claimed_.insert(photo.id, round);
     work.append({photo.id, photo.url.toLocalFile()});
   }
   if (work.isEmpty()) return;
+  rounds_ = round;
   // Batches come back through a watcher the store owns: a store that is
   // gone, or an application that has quit, hears nothing, while the task
   // scores the rest of its list.
   auto promise = std::make_shared<QPromise<QHash<QString, double>>>();
   auto *batches = new QFutureWatcher<QHash<QString, double>>(this);
-  connect(batches, &QFutureWatcherBase::resultsReadyAt, this, [this, batches](int begin, int end) {
-    for (int index = begin; index < end; ++index) merge(batches->resultAt(index));
+  connect(batches, &QFutureWatcherBase::resultsReadyAt, this, [this, batches, round](int begin, int end) {
+    for (int index = begin; index < end; ++index) merge(round, batches->resultAt(index));
   });
   connect(batches, &QFutureWatcherBase::finished, batches, &QObject::deleteLater);
   batches->setFuture(promise->future());
@@ -70,13 +72,20 @@ void SharpnessStore::ensureScored(const QList<LibraryPhoto> &photos) {
   });
 }
 
+void SharpnessStore::scoreAgain(const LibraryPhoto &photo) {
+  if (!claimed_.remove(photo.id)) return;
+  if (scores_.remove(photo.id)) emit scoresChanged();
+  ensureScored({photo});
+}
+
 bool SharpnessStore::scoringEndsWithin(int msecs) {
   scoringPool().clear();
   return scoringPool().waitForDone(msecs);
 }
 
-void SharpnessStore::merge(const QHash<QString, double> &batch) {
-  for (auto it = batch.cbegin(); it != batch.cend(); ++it) scores_.insert(it.key(), it.value());
+void SharpnessStore::merge(quint64 round, const QHash<QString, double> &batch) {
+  for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+    if (claimed_.value(it.key()) == round) scores_.insert(it.key(), it.value());
   emit scoresChanged();
 }
 

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,7 +30,8 @@ class SharpnessStore : public QObject {
   // Without a scorer, files are scored by their thumbnails' focus.
   explicit SharpnessStore(FileScorer scorer = {}, QObject *parent = nullptr);
 
-  // Photo id to focus score; entries are only added or replaced.
+  // Photo id to focus score; entries are added or replaced, and go only
+  // while their photo is scored again.
   const QHash<QString, double> &scores() const { return scores_; }
   // False for a photo without a score.
   bool isSoft(const QString &photoId) const;
@@ -39,6 +39,10 @@ class SharpnessStore : public QObject {
   // returns at once. A photo is scored once per run, whatever the outcome;
   // one that gives no image scores 0.
   void ensureScored(const QList<LibraryPhoto> &photos);
+  // The photo's file changed under its score: a photo handed to scoring
+  // before loses its score and is scored again, and a score of it still on
+  // its way is dropped.
+  void scoreAgain(const LibraryPhoto &photo);
   // Drops the scoring of every store not started yet and waits for what
   // runs, for at most `msecs`; whether it all ended. Scoring only reads.
   static bool scoringEndsWithin(int msecs);
@@ -47,11 +51,14 @@ class SharpnessStore : public QObject {
   void scoresChanged();
 
  private:
-  void merge(const QHash<QString, double> &batch);
+  void merge(quint64 round, const QHash<QString, double> &batch);
 
   const FileScorer scorer_;
   QHash<QString, double> scores_;
-  QSet<QString> claimed_;
+  // Each photo handed to scoring, with the round of scoring whose score it
+  // takes.
+  QHash<QString, quint64> claimed_;
+  quint64 rounds_ = 0;
 };
 
 }  // namespace vornel::library

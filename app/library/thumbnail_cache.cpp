@@ -28,6 +28,19 @@ void ThumbnailCache::insert(const QString &key, const QImage &image) {
   }
 }
 
+void ThumbnailCache::removeStartingWith(const QString &prefix) {
+  const QMutexLocker lock(&mutex_);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->first.startsWith(prefix)) {
+      ++it;
+      continue;
+    }
+    bytes_ -= it->second.sizeInBytes();
+    index_.remove(it->first);
+    it = entries_.erase(it);
+  }
+}
+
 qsizetype ThumbnailCache::count() const {
   const QMutexLocker lock(&mutex_);
   return index_.size();

@@ -22,6 +22,8 @@ class ThumbnailCache {
   // A hit also counts as a use.
   std::optional<QImage> find(const QString &key);
   void insert(const QString &key, const QImage &image);
+  // Drops every entry whose key starts with `prefix`.
+  void removeStartingWith(const QString &prefix);
   qsizetype count() const;
   qint64 bytes() const;
 

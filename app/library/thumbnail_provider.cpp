@@ -21,6 +21,8 @@ struct ThumbnailProvider::Job {
   // The prefetch screen that asked for it, while only prefetch wants it.
   std::optional<quint64> prefetchScreen;
   std::vector<std::shared_ptr<QPromise<QImage>>> waiters;
+  // Its file changed while it was decoded: what it read is not kept.
+  bool readBeforeChange = false;
 
   bool wanted() const {
     return prefetchScreen.has_value() ||
@@ -45,8 +47,10 @@ ThumbnailProvider::Limits ThumbnailProvider::defaultLimits() {
 }
 
 QString ThumbnailProvider::cacheKey(const QUrl &file, int maxPixel) {
-  return file.path() + u'#' + QString::number(maxPixel);
+  return cacheKeyPrefix(file) + QString::number(maxPixel);
 }
+
+QString ThumbnailProvider::cacheKeyPrefix(const QUrl &file) { return file.path() + u'#'; }
 
 ThumbnailProvider::ThumbnailProvider(Limits limits, Decoder decoder)
     : decoder_(std::move(decoder)), cache_(limits.maxEntries, limits.maxBytes) {
@@ -107,6 +111,22 @@ void ThumbnailProvider::prefetch(const QList<QUrl> &files, int maxPixel) {
   for (int i = 0; i < started; ++i) pool_.start([this] { runNext(); });
 }
 
+void ThumbnailProvider::forgetFile(const QUrl &file) {
+  const QString prefix = cacheKeyPrefix(file);
+  const QMutexLocker lock(&mutex_);
+  cache_.removeStartingWith(prefix);
+  // A decode waiting in the queue reads the file as it is now; one that has
+  // started may have read it before, and a new request must not join it.
+  for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+    if (it.key().startsWith(prefix) && !pending_.contains(*it)) {
+      (*it)->readBeforeChange = true;
+      it = inFlight_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void ThumbnailProvider::setRawThumbnailCall(RawThumbnailCall call) {
   const QMutexLocker lock(&engineMutex_);
   rawThumbnailCall_ = std::move(call);
@@ -163,11 +183,13 @@ void ThumbnailProvider::runNext() {
   }
   if (!job) return;
   const QImage image = decoder_ ? decoder_(job->path, job->maxPixel) : decodeFile(job->path, job->maxPixel);
-  if (!image.isNull()) cache_.insert(job->key, image);
   std::vector<std::shared_ptr<QPromise<QImage>>> waiters;
   {
     const QMutexLocker lock(&mutex_);
-    inFlight_.remove(job->key);
+    if (!job->readBeforeChange) {
+      if (!image.isNull()) cache_.insert(job->key, image);
+      inFlight_.remove(job->key);
+    }
     waiters = std::move(job->waiters);
   }
   for (const auto &promise : waiters) {

@@ -52,6 +52,8 @@ class ThumbnailProvider {
   static Limits defaultLimits();
   // "<path>#<maxPixel as passed>".
   static QString cacheKey(const QUrl &file, int maxPixel);
+  // What every cache key of the file starts with.
+  static QString cacheKeyPrefix(const QUrl &file);
 
   // Without a decoder, the files are decoded by the shared decode routine.
   explicit ThumbnailProvider(Limits limits = defaultLimits(), Decoder decoder = {});
@@ -73,6 +75,11 @@ class ThumbnailProvider {
   // screen first. Only the latest two screens are kept: older prefetches
   // that have not started are dropped.
   void prefetch(const QList<QUrl> &files, int maxPixel);
+  // The file's bytes changed under its thumbnails (an earlier run left it
+  // half rewritten, and it was put back): every size of it cached is
+  // dropped, and a decode of it already under way keeps nothing of what it
+  // read, so the next request decodes the file anew.
+  void forgetFile(const QUrl &file);
   // Handed once, when the library store is made; at most one such call is
   // in flight at a time.
   void setRawThumbnailCall(RawThumbnailCall call);

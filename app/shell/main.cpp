@@ -5,6 +5,7 @@
 #include "basics/app_identity.h"
 #include "files/file_contents.h"
 #include "library/photo_reads_at_quit.h"
+#include "library/store/backup_settling.h"
 #include "shell/models/launch_arguments.h"
 #include "shell/models/single_instance.h"
 #include "shell/views/dark_palette.h"
@@ -88,5 +89,9 @@ int main(int argc, char *argv[]) {
   }
   QThreadPool::globalInstance()->waitForDone();
   if (!vornel::library::photoReadsEndWithin(std::chrono::seconds(2))) endWithoutWaiting();
+  // The settling of what earlier runs left half rewritten is not waited
+  // for either: what it has not put right yet is put right at the next
+  // start, as after a kill.
+  if (vornel::library::BackupSettling::anyRunning()) endWithoutWaiting();
   return status;
 }

@@ -60,6 +60,7 @@ LibraryStore::Private::Private(LibraryStore &store, std::shared_ptr<bridge::Grad
       screen(std::move(seams.screen)),
       thumbnails(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),
       services(store),
+      settle(std::move(seams.settleBackupsLeft)),
       cullWriter(std::move(seams.cullWrite)) {}
 
 LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
@@ -88,7 +89,12 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
   d_->folders->showAllPhotos();
 }
 
-LibraryStore::~LibraryStore() { bridge::onBackupKeyNotice({}); }
+LibraryStore::~LibraryStore() {
+  bridge::onBackupKeyNotice({});
+  // A settling still running tells the store nothing more, before any of
+  // it goes.
+  d_->settling.reset();
+}
 
 // A card's RAW files of a format the library cannot read are simply not
 // listed; the user hears how many stayed out rather than wondering.

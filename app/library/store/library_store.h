@@ -117,6 +117,13 @@ class LibraryStore : public QObject {
   // before; answers what still could not be written.
   UnsavedWork saveBeforeQuit();
 
+  // Once per run, as the program starts: puts right, off the GUI thread,
+  // the photos earlier runs left half rewritten (the seams' settling), and
+  // reads each photo put right anew: its thumbnails, marks and focus score,
+  // and its image when it is open in Develop. A graded look made from its
+  // old bytes goes; the next edit of the photo makes it again.
+  void settleBackupsLeft();
+
   // ---- members ----
   bridge::GradingEngine &engine();
   std::optional<bridge::RecipeContract> contract() const;
@@ -380,6 +387,10 @@ class LibraryStore : public QObject {
   // Something the photo grids show changed: the scope and its photos, their
   // order, filters and selection, cull marks or graded thumbnails.
   void gridContentsChanged();
+  // The photo's file went back to the bytes it had before a rewrite an
+  // earlier run left unfinished: a view that shows its file thumbnail loads
+  // it anew (the thumbnail provider holds none of it any more).
+  void photoFilePutRight(const QString &path);
 
  private:
   struct Private;
@@ -390,7 +401,17 @@ class LibraryStore : public QObject {
   void pushProofMode();
   void preheatAdjacentRawPreviews(const QString &path);
   void showOpeningPreview(const QUrl &url, int generation);
-  void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer);
+  // An open the user asked for shows the photo: it selects it and clears
+  // the status line; one that reads the open photo anew changes neither.
+  enum class OpenPurpose { show, readAnew };
+  void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer,
+                  OpenPurpose purpose = OpenPurpose::show);
+  // Whatever was made from the photo's file before it was put right is
+  // made anew.
+  void readPhotoAnew(const QString &path);
+  // The photo open (or opening) in Develop is read from its file again,
+  // keeping its edits.
+  void reopenDevelopPhoto(const QString &path);
   // The export's target, unless it is the open photo while another opens.
   std::optional<exporting::ExportTarget> exportTargetNow(const std::optional<QSet<QString>> &explicitSelection);
 

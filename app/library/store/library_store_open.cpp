@@ -66,6 +66,21 @@ void LibraryStore::openFile(const QUrl &url) {
   });
 }
 
+void LibraryStore::reopenDevelopPhoto(const QString &path) {
+  // An open still on its way may have read the file before it was put
+  // right: this one takes its place, and does what it would have done.
+  const OpenPurpose purpose = d_->session->pendingPhotoPath() ? OpenPurpose::show : OpenPurpose::readAnew;
+  // The photo comes back with its edits from its sidecar: the last of them
+  // go there first.
+  if (d_->session->photoId()) d_->session->commit(QStringLiteral("Edit"));
+  d_->recipeStore.flush();
+  const int generation = d_->session->beginOpen(path);
+  kit::onAnswer(this, d_->engine->open(path),
+                [this, generation, path, purpose](bridge::EngineResult<bridge::PhotoMeta> answer) {
+                  finishOpen(generation, path, std::move(answer), purpose);
+                });
+}
+
 void LibraryStore::showOpeningPreview(const QUrl &file, int generation) {
   onResult(this, d_->thumbnails.thumbnail(file, openingPreviewPixels, ThumbnailPriority::opening),
            [this, generation](const QImage &image) {
@@ -75,7 +90,8 @@ void LibraryStore::showOpeningPreview(const QUrl &file, int generation) {
            });
 }
 
-void LibraryStore::finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer) {
+void LibraryStore::finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer,
+                              OpenPurpose purpose) {
   const bool current = d_->session->isCurrentOpen(generation);
   if (!answer) {
     if (!current) return;
@@ -94,11 +110,13 @@ void LibraryStore::finishOpen(int generation, const QString &path, bridge::Engin
     if (id != d_->session->photoId() && id != d_->session->referencePhotoId()) d_->engine->closePhoto(id);
     return;
   }
-  d_->session->finalizeEditingSession();
+  // The same photo read anew goes on with the same editing session.
+  if (purpose == OpenPurpose::show) d_->session->finalizeEditingSession();
   d_->session->loadPhoto(*answer, path, LibraryPhoto::stampDateText(QUrl::fromLocalFile(path)));
   // The listing's photos had their marks read with it; one from elsewhere
   // has them read now.
   if (const std::optional<LibraryPhoto> unlisted = unlistedOpenPhoto(d_->folders->photos())) showStoredCull(*unlisted);
+  if (purpose == OpenPurpose::readAnew) return;
   d_->grid.selectOnly(path);
   preheatAdjacentRawPreviews(path);
   d_->statusClear.stop();

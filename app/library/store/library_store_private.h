@@ -120,6 +120,9 @@ struct LibraryStore::Private {
   ThumbnailProvider &thumbnails;
 
   Services services;
+  BackupSettling::Settle settle;
+  // Made once, when settling starts.
+  std::unique_ptr<BackupSettling> settling;
 
   // Last, so it finishes its queue before anything it reports to goes.
   CullWriter cullWriter;

@@ -4,6 +4,7 @@
 #include "library/file_system_monitor.h"
 #include "library/folder_model.h"
 #include "library/security_scoped_bookmarks.h"
+#include "library/store/backup_settling.h"
 #include "library/store/cull_writer.h"
 
 #include <QDateTime>
@@ -44,6 +45,9 @@ struct LibraryStoreSeams {
   std::shared_ptr<LibraryDialogs> dialogs;
   // The time backups are named after; the system clock when none.
   std::function<QDateTime()> clock;
+  // Puts right what earlier runs left half rewritten; nothing to put right
+  // when empty.
+  BackupSettling::Settle settleBackupsLeft;
 };
 
 }  // namespace vornel::library

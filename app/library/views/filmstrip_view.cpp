@@ -173,6 +173,7 @@ FilmstripView::FilmstripView(LibraryStore &library, ThumbnailProvider &provider,
   connect(&library_, &LibraryStore::autoSyncEnabledChanged, row_, qOverload<>(&QWidget::update));
   connect(&library_.cullStore(), &CullStore::statesChanged, row_, qOverload<>(&QWidget::update));
   connect(&library_.gradedThumbCache(), &GradedThumbCache::entriesChanged, this, &FilmstripView::followGradedThumbs);
+  connect(&library_, &LibraryStore::photoFilePutRight, this, [this](const QString &path) { reloadTiles({path}); });
   connect(&loader_, &ThumbnailLoader::loaded, this, &FilmstripView::accept);
   connect(&library_.session(), &session::EditSession::photoPathChanged, this, &FilmstripView::followOpenPhoto);
   connect(&library_.defaults(), &shell::AppDefaults::changed, this, [this](const QString &key) {
@@ -374,9 +375,14 @@ void FilmstripView::loadNearViewport() {
 void FilmstripView::followGradedThumbs() {
   QSet<QString> changed = std::exchange(graded_, {});
   for (const QString &id : library_.gradedThumbCache().entries().keys()) changed.insert(id);
-  for (const QString &id : std::as_const(changed)) {
+  reloadTiles(changed);
+}
+
+void FilmstripView::reloadTiles(const QSet<QString> &photoIds) {
+  for (const QString &id : photoIds) {
     images_.remove(id);
     faces_.remove(id);
+    graded_.remove(id);
     loader_.cancel(id);
   }
   loadNearViewport();

@@ -95,6 +95,8 @@ class FilmstripView : public QWidget {
   // Tiles whose graded look came, changed or went show it, or their file
   // thumbnail again.
   void followGradedThumbs();
+  // Tiles that showed these photos' images load them anew.
+  void reloadTiles(const QSet<QString> &photoIds);
   // A tile's image, arrived or found cached, and the width it gives the tile.
   void accept(const QString &photoId, const QImage &image);
   QRectF tileRectAt(int index, double tileHeight) const;

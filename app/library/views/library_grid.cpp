@@ -162,6 +162,10 @@ void LibraryGrid::apply(GridInputs inputs, bool force) {
   viewport()->update();
 }
 
+void LibraryGrid::reloadFileThumbnail(const QString &photoId) {
+  if (Cell *cell = live_.value(photoId)) cell->state->reloadFileThumbnail();
+}
+
 QList<LibraryGrid::VisibleCell> LibraryGrid::visibleCells() const {
   const double top = verticalScrollBar()->value();
   QList<VisibleCell> cells;

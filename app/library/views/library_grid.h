@@ -43,6 +43,10 @@ class LibraryGrid : public QAbstractScrollArea {
   // changed; otherwise refreshes the visible cells in place.
   void apply(GridInputs inputs, bool force = false);
 
+  // The photo's file changed under its thumbnail: its cell, when it has
+  // one, loads it anew.
+  void reloadFileThumbnail(const QString &photoId);
+
   // Shown on a right-click with the photos it acts on; no menu without one.
   std::function<void(const GridContextTargets &targets, const QPoint &globalPos)> onContextMenu;
 

@@ -114,6 +114,7 @@ LibraryGridView::LibraryGridView(LibraryStore &store, QWidget *parent)
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
   connect(&store, &LibraryStore::gridContentsChanged, this, &LibraryGridView::scheduleRefresh);
+  connect(&store, &LibraryStore::photoFilePutRight, grid_, &LibraryGrid::reloadFileThumbnail);
   connect(&store.sharpnessStore(), &SharpnessStore::scoresChanged, this, &LibraryGridView::scheduleRefresh);
   connect(&store.defaults(), &shell::AppDefaults::changed, this, [this](const QString &key) {
     if (key == shell::AppStorageKeys::showEXIFChips || key == shell::AppStorageKeys::showSharpnessBadge)

@@ -68,6 +68,7 @@ SecondDisplayView::SecondDisplayView(LibraryStore &store, QWidget *parent)
   grid_->coordinator().onOpen = [this](const LibraryPhoto &photo) { store_.open(photo); };
 
   connect(&store, &LibraryStore::gridContentsChanged, this, &SecondDisplayView::scheduleRefresh);
+  connect(&store, &LibraryStore::photoFilePutRight, grid_, &LibraryGrid::reloadFileThumbnail);
   refresh();
 }
 

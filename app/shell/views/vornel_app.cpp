@@ -4,6 +4,7 @@
 #include "kit/views/accessibility_settings.h"
 #include "kit/views/window_configurator.h"
 #include "bridge/engine_factory.h"
+#include "files/file_contents.h"
 #include "library/views/display_screen_profile.h"
 #include "library/views/file_dialog_open_panel.h"
 #include "library/views/library_grid.h"
@@ -45,6 +46,7 @@ library::LibraryStore::Seams VornelApp::desktopSeams() {
   seams.openPanel = std::make_shared<library::FileDialogOpenPanel>();
   seams.screen = std::make_shared<library::DisplayScreenProfile>();
   seams.dialogs = std::make_shared<library::WidgetLibraryDialogs>();
+  seams.settleBackupsLeft = &bridge::settleBackupsLeft;
   return seams;
 }
 
@@ -135,6 +137,9 @@ void VornelApp::launch(const QStringList &texts) {
   defaults_.sync();
   delegate_.openTexts(texts, QDir::currentPath());
   windows_.open(QStringLiteral("main"));
+  // Whatever the window shows first, photos an earlier run left half
+  // rewritten are put right behind it.
+  library_->settleBackupsLeft();
   updater_.start();
 }
 

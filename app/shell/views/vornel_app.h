@@ -38,11 +38,13 @@ class VornelApp : public QObject {
             library::LibraryStore::Seams seams = desktopSeams(), QObject *parent = nullptr);
   ~VornelApp() override;
 
-  // The desktop's file dialogs, file manager and display profile.
+  // The desktop's file dialogs, file manager and display profile, and the
+  // files' settling of what earlier runs left half rewritten.
   static library::LibraryStore::Seams desktopSeams();
 
-  // Registers the typeface, counts the launch, routes the launch texts and
-  // shows the main window in front.
+  // Registers the typeface, counts the launch, routes the launch texts,
+  // shows the main window in front and starts settling what earlier runs
+  // left half rewritten.
   void launch(const QStringList &texts);
   // Takes texts another launch forwarded.
   void listenTo(SingleInstance &instance);

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QSemaphore>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace vornel::library {
@@ -271,6 +273,32 @@ TEST_F(GridCellStateTest, GradedImagesWinOverFileThumbnailsAndGiveWayWhenEvicted
   ASSERT_TRUE(settle([&] { return !cell.image().isNull(); }));
   EXPECT_FALSE(cell.showsGradedImage());
   EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::gray));
+}
+
+// The photo's file was put back as it was under its thumbnail: the cell lets
+// go of the picture it read before and shows the file as it is now, while a
+// graded look stays for its owner to replace.
+TEST_F(GridCellStateTest, AFileThumbnailIsLoadedAnewOnceItsFileWasPutRight) {
+  std::atomic<QRgb> shade = QColor(Qt::darkRed).rgb();
+  ThumbnailProvider provider(ThumbnailProvider::Limits{.threads = 1}, [&](const QString &, int) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(shade.load());
+    return image;
+  });
+  GridCellState cell(provider), graded(provider);
+  const LibraryPhoto photo = photoFile("a.jpg");
+  cell.configure(photo, 160, false, true, std::nullopt, {}, false);
+  graded.configure(photo, 160, false, true, filled(Qt::blue), {}, false);
+  ASSERT_TRUE(settle([&] { return !cell.image().isNull(); }));
+
+  shade = QColor(Qt::gray).rgb();
+  provider.forgetFile(photo.url);
+  for (GridCellState *each : {&cell, &graded}) each->reloadFileThumbnail();
+  EXPECT_TRUE(cell.image().isNull());
+  ASSERT_TRUE(settle([&] { return !cell.image().isNull(); }));
+  EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::gray));
+  EXPECT_EQ(graded.image().pixelColor(0, 0), QColor(Qt::blue));
+  provider.waitForDone();
 }
 
 }  // namespace

@@ -122,6 +122,31 @@ TEST_F(SharpnessStoreTest, ClaimedPhotosAreNeverScoredAgainAlsoWhileScoring) {
   EXPECT_EQ(scored, 5);
 }
 
+// The photo's file was put back as it was while its first score was taken:
+// that score, arriving last, is not the one kept.
+TEST_F(SharpnessStoreTest, APhotoScoredAgainKeepsItsNewScore) {
+  QSemaphore entered, gate;
+  std::atomic<int> calls = 0;
+  SharpnessStore store([&](const QString &) {
+    if (calls++ > 0) return 20.0;
+    entered.release();
+    gate.acquire();
+    return 3.0;
+  });
+  int published = 0;
+  QObject::connect(&store, &SharpnessStore::scoresChanged, [&] { ++published; });
+  const QList<LibraryPhoto> photo = photos(1);
+  store.ensureScored(photo);
+  entered.acquire();
+  store.scoreAgain(photo.first());
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return published == 1; }, 30000));
+  EXPECT_EQ(store.scores().value(photo.first().id), 20.0);
+  gate.release();
+  ASSERT_TRUE(test::runEventLoopUntil([&] { return published == 2; }, 30000));
+  EXPECT_EQ(store.scores().value(photo.first().id), 20.0);
+  EXPECT_EQ(calls, 2);
+}
+
 TEST_F(SharpnessStoreTest, SoftMeansAScoreBelowEight) {
   SharpnessStore store([](const QString &path) -> std::optional<double> {
     if (path.endsWith(u"p0.jpg")) return 8.0;

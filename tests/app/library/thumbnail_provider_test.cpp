@@ -198,6 +198,32 @@ TEST(ThumbnailProvider, TheSharedProviderStopsDecodingWhenTheApplicationGoes) {
   for (const QFuture<QImage> &thumbnail : thumbnails) EXPECT_TRUE(thumbnail.isFinished());
 }
 
+// A file put back as it was under its thumbnails: none of what was read of
+// it before stays, while other files keep theirs.
+TEST(ThumbnailProvider, AForgottenFileIsDecodedAnewEvenWhileAnOldDecodeRuns) {
+  HeldProvider held;
+  for (const char *path : {"/a.jpg", "/a.jpg2"})
+    for (const int size : {100, 200}) held.provider.thumbnail(fileUrl(path), size);
+  held.script.letGo();
+  held.provider.waitForDone();
+  held.held = held.provider.thumbnail(fileUrl("/hold"), 20);
+  held.script.waitUntilHeld();
+
+  held.provider.forgetFile(fileUrl("/a.jpg"));
+  held.provider.forgetFile(fileUrl("/hold"));
+  EXPECT_FALSE(held.provider.cached(fileUrl("/a.jpg"), 100));
+  EXPECT_FALSE(held.provider.cached(fileUrl("/a.jpg"), 200));
+  EXPECT_TRUE(held.provider.cached(fileUrl("/a.jpg2"), 100));
+  // The decode under way read the file before: a new request does not join it.
+  QFuture<QImage> anew = held.provider.thumbnail(fileUrl("/hold"), 20);
+  held.script.letGo();
+  held.script.letGo();
+  held.provider.waitForDone();
+  EXPECT_EQ(held.script.decoded().count(QStringLiteral("/hold")), 3);
+  EXPECT_FALSE(anew.result().isNull());
+  EXPECT_TRUE(held.provider.cached(fileUrl("/hold"), 20));
+}
+
 TEST(ThumbnailCache, TheLeastRecentlyUsedEntryGoesBeyondEitherBound) {
   const auto image = [](int side) {
     QImage made(side, side, QImage::Format_RGB32);

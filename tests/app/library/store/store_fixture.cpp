@@ -72,6 +72,7 @@ void StoreFixture::makeStore() {
     return *scanned;
   };
   seams.cullWrite = cullWrite;
+  seams.settleBackupsLeft = settleBackupsLeft;
   if (refuseRecentAccess) {
     seams.recentItemsPolicy = SecurityScopedBookmarks::Policy::requireSecurityScope;
     seams.recentItemsAccess = std::make_unique<RefusingAccess>();

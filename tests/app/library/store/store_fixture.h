@@ -151,6 +151,9 @@ class StoreFixture : public ::testing::Test {
   std::shared_ptr<QSemaphore> scanPermits;
   // Set before makeStore() to stand in for the XMP writer.
   CullWriter::Write cullWrite;
+  // Set before makeStore() to stand in for the settling of what earlier
+  // runs left half rewritten.
+  BackupSettling::Settle settleBackupsLeft;
   std::unique_ptr<LibraryStore> store;
 
  private:

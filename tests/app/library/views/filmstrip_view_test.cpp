@@ -80,6 +80,18 @@ TEST_F(FilmstripViewTest, PhotosArrivingInAShownEmptyStripShowTheirTiles) {
   EXPECT_TRUE(waitFor([&] { return recorder.requests().size() == 3; })) << "every tile near the viewport loads";
 }
 
+// A photo an earlier run left half rewritten is put right as the program
+// starts: its tile lets go of the image it read and loads it anew.
+TEST_F(FilmstripViewTest, ATileWhosePhotoWasPutRightLoadsItsImageAnew) {
+  const QString putRight = photo(QStringLiteral("p1.jpg"), 19).id;
+  settleBackupsLeft = [putRight](const BackupSettling::PutRight &tell) { tell(putRight); };
+  makeStrip(3);
+  ASSERT_TRUE(waitFor([&] { return recorder.requests().size() == 3; }));
+  store->settleBackupsLeft();
+  ASSERT_TRUE(waitFor([&] { return recorder.requests().size() == 4; }));
+  EXPECT_TRUE(recorder.requests().last().startsWith(QStringLiteral("p1.jpg@")));
+}
+
 TEST_F(FilmstripViewTest, TheBandResizesFromTheStoredHeightAndKeepsAnOutOfRangeOne) {
   defaults->setValue(keys::filmstripHeight, 30.0);
   makeStrip(3);

@@ -165,6 +165,22 @@ TEST_F(LibraryGridViewTest, TheTitleKeepsItsWidthInANarrowPane) {
   }
 }
 
+// A photo an earlier run left half rewritten is put right as the program
+// starts: its cell loads its thumbnail anew, the others keep theirs.
+TEST_F(LibraryGridViewTest, ACellWhosePhotoWasPutRightLoadsItsThumbnailAnew) {
+  const QList<LibraryPhoto> list = photos(3);
+  settleBackupsLeft = [putRight = list[1].id](const BackupSettling::PutRight &tell) { tell(putRight); };
+  makeStore();
+  listPhotos(list);
+  makePane();
+  ASSERT_TRUE(waitFor([&] { return recorder.requests().size() == 3; }));
+  store->settleBackupsLeft();
+  ASSERT_TRUE(waitFor([&] { return recorder.requests().size() == 4; }));
+  EXPECT_TRUE(recorder.requests().last().startsWith(QStringLiteral("p1.jpg@")));
+  settle();
+  EXPECT_EQ(recorder.requests().size(), 4);
+}
+
 TEST_F(LibraryGridViewTest, ToolbarControlsDriveTheStore) {
   makeStore();
   listPhotos(photos(3));

@@ -14,10 +14,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace vornel::shell {
 namespace {
@@ -112,6 +116,34 @@ TEST_F(VornelAppTest, ClosingTheMainWindowAsksTheQuitHook) {
   EXPECT_EQ(asked, 2);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull());
+}
+
+// The launch settles what earlier runs left half rewritten behind the
+// window, which shows meanwhile; each photo put right reaches the library
+// store on the interface thread.
+TEST_F(VornelAppTest, LaunchSettlesWhatEarlierRunsLeftBehindTheWindow) {
+  QSemaphore entered, proceed, finished;
+  std::atomic<bool> onInterfaceThread = true;
+  library::LibraryStore::Seams seams = VornelApp::desktopSeams();
+  seams.settleBackupsLeft = [&](const library::BackupSettling::PutRight &putRight) {
+    onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    entered.release();
+    // On the interface thread it would wait for a word that never comes.
+    proceed.tryAcquire(1, 5000);
+    putRight(QStringLiteral("/photos/a.jpg"));
+    finished.release();
+  };
+  VornelApp app(defaults_, keyring_, std::move(seams));
+  QStringList putRight;
+  QObject::connect(&app.library(), &library::LibraryStore::photoFilePutRight,
+                   [&](const QString &path) { putRight.append(path); });
+  app.launch({});
+  ASSERT_TRUE(entered.tryAcquire(1, 30000));
+  EXPECT_FALSE(onInterfaceThread);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow(), 30000));
+  proceed.release();
+  ASSERT_TRUE(finished.tryAcquire(1, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return putRight == QStringList{QStringLiteral("/photos/a.jpg")}; }, 30000));
 }
 
 // The sign-in gate takes the callbacks as soon as the window shows; photos

@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace vornel::shell::test {
@@ -21,6 +23,10 @@ inline void prepareSignedInApp(account::KeychainBackend &keyring) {
   applyDarkLook();
   // The library store's sidecars and presets go to the test folders.
   QStandardPaths::setTestModeEnabled(true);
+  // So do the backups of photos rewritten in place, which every launch
+  // settles: the user's own are never touched.
+  static const QTemporaryDir dataHome;
+  qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
   qputenv("VORNEL_MOCK_ENGINE", "1");
   qputenv("VORNEL_SUPABASE_URL", "http://127.0.0.1:1");
   qputenv("VORNEL_SUPABASE_ANON_KEY", "anon");
