@@ -41,11 +41,12 @@ std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const librar
 // The marks of a packet that stands by itself, as a sidecar holds it: in
 // any form and under any prefix the XMP allows, over one description or
 // several, read in one pass. Nothing when `packetWithMarks` would refuse
-// the packet (it is larger than largestReadPacket, not plain well-formed
-// UTF-8 XML within the bounds of xmp_packet_scan.h, or its marks cannot be
-// edited in place): one judgement serves
-// reading and writing, so that marks shown can be written back, and a packet
-// the writer refuses shows as unreadable rather than unmarked.
+// the packet (it is not plain well-formed UTF-8 XML, or its marks cannot be
+// edited in place, or it would be larger than largestReadPacket or past the
+// bounds of xmp_packet_scan.h with any marks written into it): one
+// judgement serves reading and writing, so that marks shown can be written
+// back and read again, and a packet the writer refuses shows as unreadable
+// rather than unmarked.
 std::optional<library::PhotoCullState> packetMarks(const QByteArray &packet);
 
 }  // namespace vornel::bridge::xmp

@@ -24,9 +24,8 @@ struct Description {
   std::optional<QByteArray> basicPrefixInScope;
 };
 
-// One place where a wanted property stands.
+// One place where the property stands.
 struct Occurrence {
-  int property = 0;  // which of the wanted names
   int description = 0;
   bool element = false;  // a property element, else an attribute of the description
   // An attribute's value between its quotes; an element's content, or for an
@@ -125,23 +124,18 @@ ExpandedName expand(QByteArrayView qualified, const NamespaceScope &scope, bool 
   return {scope.uri(qualified.first(colon)), qualified.sliced(colon + 1)};
 }
 
-// The wanted name the expanded name is, if any.
-int wantedIndex(const QList<QByteArrayView> &localNames, const ExpandedName &name) {
-  if (name.space != basicNamespace) return -1;
-  for (qsizetype i = 0; i < localNames.size(); ++i)
-    if (name.local == localNames[i]) return int(i);
-  return -1;
+bool isProperty(QByteArrayView localName, const ExpandedName &name) {
+  return name.space == basicNamespace && name.local == localName;
 }
 
 enum class Role { other, rdfRoot, description, property };
 
 // Follows the packet's elements to find its top-level descriptions and the
-// properties `localNames` of the basic namespace on them, as attributes or
+// property `localName` of the basic namespace on them, as attributes or
 // property elements, in one pass.
 class LayoutReader : public MarkupVisitor {
  public:
-  LayoutReader(const QByteArray &text, const QList<QByteArrayView> &localNames)
-      : text_(text), localNames_(localNames) {}
+  LayoutReader(const QByteArray &text, QByteArrayView localName) : text_(text), localName_(localName) {}
 
   std::optional<Layout> read() {
     if (!walkMarkup(text_, this)) return std::nullopt;
@@ -170,10 +164,12 @@ class LayoutReader : public MarkupVisitor {
       element.description = int(layout_.descriptions.size());
       layout_.descriptions.append({tag, scope_.basicPrefix()});
       noteAttributes(tag, element.description);
-    } else if (parent.role == Role::description && wantedIndex(localNames_, name) >= 0) {
+    } else if (parent.role == Role::description && isProperty(localName_, name)) {
       element.role = Role::property;
       element.occurrence = layout_.occurrences.size();
-      Occurrence occurrence{wantedIndex(localNames_, name), parent.description, true};
+      Occurrence occurrence;
+      occurrence.description = parent.description;
+      occurrence.element = true;
       occurrence.elementName = tag.name;
       occurrence.selfClosing = tag.selfClosing;
       occurrence.value = tag.selfClosing ? Span{tag.attributesEnd, tag.whole.end} : Span{tag.whole.end, 0};
@@ -214,22 +210,24 @@ class LayoutReader : public MarkupVisitor {
 
   void noteAttributes(const StartTag &tag, int description) {
     for (const Attribute &attribute : tag.attributes) {
-      const int property = wantedIndex(localNames_, expand(attribute.name, scope_, true));
-      if (property < 0) continue;
-      Occurrence occurrence{property, description, false, attribute.value, attribute.quote};
+      if (!isProperty(localName_, expand(attribute.name, scope_, true))) continue;
+      Occurrence occurrence;
+      occurrence.description = description;
+      occurrence.value = attribute.value;
+      occurrence.quote = attribute.quote;
       layout_.occurrences.append(occurrence);
     }
   }
 
   const QByteArray &text_;
-  const QList<QByteArrayView> &localNames_;
+  const QByteArrayView localName_;
   Layout layout_;
   NamespaceScope scope_;
   QList<OpenElement> open_;
 };
 
-std::optional<Layout> layoutOf(const QByteArray &text, const QList<QByteArrayView> &localNames) {
-  return LayoutReader(text, localNames).read();
+std::optional<Layout> layoutOf(const QByteArray &text, QByteArrayView localName) {
+  return LayoutReader(text, localName).read();
 }
 
 // The value as the text of an attribute in `quote`s, or of an element when
@@ -299,14 +297,10 @@ int descriptionForNewProperty(const Layout &layout) {
 }
 
 // Whether the property can be set: the packet holds it once at most, as a
-// text, or has a place and a prefix for it. Setting one property leaves
-// what this asks of another as it was.
-bool placeable(const Layout &layout, int property) {
-  QList<const Occurrence *> found;
-  for (const Occurrence &occurrence : layout.occurrences)
-    if (occurrence.property == property) found.append(&occurrence);
-  if (found.size() > 1) return false;
-  if (found.size() == 1) return !found.first()->structured;
+// text, or has a place and a prefix for it.
+bool placeable(const Layout &layout) {
+  if (layout.occurrences.size() > 1) return false;
+  if (layout.occurrences.size() == 1) return !layout.occurrences.first().structured;
   const int target = descriptionForNewProperty(layout);
   if (target < 0) return layout.rdfContent && declarablePrefix(layout);
   return layout.descriptions[target].basicPrefixInScope || declarablePrefix(layout) ||
@@ -367,17 +361,9 @@ qsizetype trailerOf(const QByteArray &packet) {
 
 }  // namespace
 
-bool basicPropertiesEditable(const QByteArray &packet, const QList<QByteArrayView> &localNames) {
-  const auto layout = layoutOf(packet, localNames);
-  if (!layout) return false;
-  for (qsizetype i = 0; i < localNames.size(); ++i)
-    if (!placeable(*layout, int(i))) return false;
-  return true;
-}
-
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value) {
-  const auto layout = layoutOf(packet, {localName});
-  if (!layout || !placeable(*layout, 0)) return std::nullopt;
+  const auto layout = layoutOf(packet, localName);
+  if (!layout || !placeable(*layout)) return std::nullopt;
   if (!layout->occurrences.isEmpty()) return changedInPlace(packet, layout->occurrences.first(), value);
   return withNewProperty(packet, *layout, localName, value);
 }

@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -30,10 +29,6 @@ namespace vornel::bridge::xmp {
 // reference in a namespace name, holds the property more than once or with
 // a structure in it, or has no place or prefix for it.
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value);
-
-// Whether withBasicProperty would set each of the properties, whatever their
-// values, one after the other; judged in one pass over the text.
-bool basicPropertiesEditable(const QByteArray &packet, const QList<QByteArrayView> &localNames);
 
 // The packet with the white space before its trailer (`<?xpacket end=…?>`)
 // shortened or lengthened so that it is `size` bytes long, as far as that

@@ -6,7 +6,9 @@
 // on the packet's shape make every later step cost what the bytes cost: the
 // XML reader behind the reading takes time that grows with the square of an
 // element's attributes and with the namespaces in scope at each name, so a
-// packet past them is refused before it is read at all.
+// packet past them is refused before it is read at all. The reading of a
+// packet's marks judges them on the packet as its marks will make it
+// (xmp_metadata.cpp), so that one that reads can always take them.
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets with the test fixture
 // builders: fuzz_make_seeds FOLDER makes FOLDER/TARGET/… for every target.
 // The committed corpora under tests/fuzz/corpus began as its output, but for
-// the XMP packets' (two hand-written packets and a small JPEG carrying one).
+// the XMP packets' (hand-written packets and a small JPEG carrying one, and
+// the packets at the bounds that fuzz_make_xmp_seeds makes).
 
 #include <sys/mman.h>
 #include <unistd.h>
