@@ -154,11 +154,15 @@ MarkWrite XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto
   return photo.isRaw ? writeSidecar(cull, photo) : writeEmbedded(cull, photo);
 }
 
-MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const LibraryPhoto &photo) {
+QString XmpSidecarWriter::marksFilePath(const LibraryPhoto &photo) {
+  if (!photo.isRaw) return photo.url.toLocalFile();
   // The paired sidecar is the one every reader uses; writing beside it under
   // another name would store marks nobody reads.
-  const QString target =
-      photo.pairedSidecarURL ? photo.pairedSidecarURL->toLocalFile() : sidecarPath(photo.url.toLocalFile());
+  return photo.pairedSidecarURL ? photo.pairedSidecarURL->toLocalFile() : sidecarPath(photo.url.toLocalFile());
+}
+
+MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const LibraryPhoto &photo) {
+  const QString target = marksFilePath(photo);
   const QString photoPath = photo.url.toLocalFile();
   return serializedMarkWrite(target, [&](MarkWrite &outcome) {
     if (!writableThroughLink(target)) {

@@ -29,6 +29,10 @@ class XmpSidecarWriter {
   // Where a new sidecar for the photo goes: its name without the last
   // extension, then ".xmp", in the photo's folder.
   static QString sidecarPath(const QString &photoPath);
+  // The file `write` stores the photo's marks in: a RAW photo's paired
+  // sidecar (the one every reader uses, else where a new one goes), the
+  // photo itself for any other.
+  static QString marksFilePath(const library::LibraryPhoto &photo);
 
  private:
   static MarkWrite writeSidecar(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);

@@ -1,5 +1,6 @@
 #include "library/cull_state_reading.h"
 
+#include "files/file_identity.h"
 #include "files/xmp_sidecar_writer.h"
 
 #include <QFile>
@@ -23,6 +24,9 @@ struct MarksFile {
   qint64 size = -1;
   qint64 modifiedSeconds = 0;
   qint64 modifiedNanoseconds = 0;
+  // Set for a file with other hard links, whose other names show its marks
+  // too.
+  std::optional<bridge::FileIdentity> linked = std::nullopt;
   friend bool operator==(const MarksFile &, const MarksFile &) = default;
 };
 
@@ -41,7 +45,9 @@ std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
     return std::nullopt;
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return MarksFile{path};
-  return MarksFile{path, qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+  MarksFile file{path, qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+  if (info.st_nlink > 1) file.linked = bridge::fileIdentity(path, info);
+  return file;
 }
 
 struct Cache {
@@ -51,6 +57,11 @@ struct Cache {
   // that read rather than reading the same bytes beside it.
   QSet<QString> reading;
   std::condition_variable readDone;
+  // The photos read whose marks files have other names, by file, and the
+  // file of each: kept when their marks are forgotten, so that a write
+  // through one name finds the others.
+  QHash<bridge::FileIdentity, QSet<QString>> namesByFile;
+  QHash<QString, bridge::FileIdentity> fileOfName;
   // Counts the writes the cache was told of. A read that overlapped one may
   // hold the marks from before it, under a stamp the write kept: it is not
   // cached.
@@ -62,6 +73,22 @@ struct Cache {
 Cache &cullStateCache() {
   static Cache *const shared = new Cache;
   return *shared;
+}
+
+// Under the lock: which file with other names holds the photo's marks, as
+// read now; none when it has a file of its own.
+void noteNames(Cache &shared, const QString &photoId, const std::optional<bridge::FileIdentity> &linked) {
+  const auto before = shared.fileOfName.constFind(photoId);
+  if (before != shared.fileOfName.cend()) {
+    if (linked == *before) return;
+    auto names = shared.namesByFile.find(*before);
+    names->remove(photoId);
+    if (names->isEmpty()) shared.namesByFile.erase(names);
+    shared.fileOfName.erase(before);
+  }
+  if (!linked) return;
+  shared.fileOfName.insert(photoId, *linked);
+  shared.namesByFile[*linked].insert(photoId);
 }
 
 }  // namespace
@@ -88,16 +115,26 @@ std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
     const std::lock_guard lock(shared.mutex);
     shared.reading.remove(file->path);
     if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {*file, state});
+    noteNames(shared, photo.id, file->linked);
   }
   shared.readDone.notify_all();
   return state;
 }
 
-void forgetCachedCullState(const QString &photoId) {
+QStringList forgetCachedCullState(const QString &photoId) {
   Cache &shared = cullStateCache();
   const std::lock_guard lock(shared.mutex);
   ++shared.writes;
   shared.byPhoto.remove(photoId);
+  const auto file = shared.fileOfName.constFind(photoId);
+  if (file == shared.fileOfName.cend()) return {};
+  QStringList others;
+  for (const QString &name : shared.namesByFile.value(*file)) {
+    if (name == photoId) continue;
+    shared.byPhoto.remove(name);
+    others.append(name);
+  }
+  return others;
 }
 
 }  // namespace vornel::library

@@ -3,6 +3,8 @@
 #include "photos/library_photo.h"
 #include "photos/photo_cull_state.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace vornel::library {
@@ -18,7 +20,9 @@ namespace vornel::library {
 std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo);
 
 // Drops what was read for the photo, once its marks were written: a write
-// keeps the photo file's modification time, and often its size.
-void forgetCachedCullState(const QString &photoId);
+// keeps the photo file's modification time, and often its size. The same
+// goes for every other photo read whose marks are in the same file under
+// another name (a hard link); answers their ids, whose marks changed too.
+QStringList forgetCachedCullState(const QString &photoId);
 
 }  // namespace vornel::library

@@ -1,6 +1,7 @@
 #include "library/store/cull_writer.h"
 
 #include "files/file_contents.h"
+#include "files/file_identity.h"
 #include "files/xmp_sidecar_writer.h"
 
 #include <QDeadlineTimer>
@@ -57,6 +58,12 @@ struct CullWriter::Lanes : std::enable_shared_from_this<Lanes> {
   // the lock let go. False when the write outlasted the stall bound and its
   // place went to another worker meanwhile.
   bool writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer);
+  // Under the lock, let go while the file is looked up and written: writes
+  // the mark once no other folder's worker writes its file, unless a mark
+  // given later reached the file meanwhile through another of its names.
+  // The dropped mark is answered as stored: what the user gave last is what
+  // the file is to hold.
+  bridge::MarkWrite writeInTurn(QMutexLocker<QMutex> &lock, const Pending &pending);
 
   const Write write;
   const CullWriteLimits limits;
@@ -83,6 +90,17 @@ struct CullWriter::Lanes : std::enable_shared_from_this<Lanes> {
   int placesWriting = 0;
   // A worker waits for a place, which it takes from a stalled write.
   bool standby = false;
+  // Each file marks were written into since no folder last had any waiting,
+  // by identity: the newest mark (its ticket) written into it or being
+  // written, and whether that write is under way. The names of one file may
+  // be in several folders' lanes.
+  struct FileTurn {
+    quint64 ticket = 0;
+    bool writing = false;
+  };
+  QHash<bridge::FileIdentity, FileTurn> files;
+  // A file's write ended, or the writes were abandoned.
+  QWaitCondition fileFreed;
   // The writer gave its writes up, and may be gone: nothing reaches it.
   bool abandoned = false;
 };
@@ -159,6 +177,7 @@ void CullWriter::abandon() {
     lanes_->ready.clear();
     lanes_->abandoned = true;
     lanes_->placeFreed.wakeAll();
+    lanes_->fileFreed.wakeAll();
     lanes_->idle.wakeAll();
   }
   // The queues hold each photo's newest mark only: none of these photos has
@@ -246,9 +265,7 @@ bool CullWriter::Lanes::writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer
   ++placesWriting;
   // A standby that took its place leaves none behind it.
   if (!ready.isEmpty()) staff(writer);
-  lock.unlock();
-  const bridge::MarkWrite outcome = write(next.state, next.photo);
-  lock.relock();
+  const bridge::MarkWrite outcome = writeInTurn(lock, next);
   const bool stalled = lane().stalled;
   if (stalled)
     stalledAfter = std::max(stalledAfter, 2 * (Clock::now() - lane().began));
@@ -259,12 +276,30 @@ bool CullWriter::Lanes::writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer
     lanes.remove(folder);
   else
     ready.append(folder);
+  // No mark waits that could be older than one these files hold.
+  if (lanes.isEmpty()) files.clear();
   // Posted under the lock, which abandoning takes: once the writer has
   // abandoned its writes, nothing is posted to it.
   if (!abandoned)
     QMetaObject::invokeMethod(
         writer, [writer, next, outcome] { writer->answer(next, outcome); }, Qt::QueuedConnection);
   return !stalled;
+}
+
+bridge::MarkWrite CullWriter::Lanes::writeInTurn(QMutexLocker<QMutex> &lock, const Pending &pending) {
+  lock.unlock();
+  // A folder that stopped answering holds up its own worker only.
+  const bridge::FileIdentity file = bridge::fileIdentity(bridge::XmpSidecarWriter::marksFilePath(pending.photo));
+  lock.relock();
+  while (!abandoned && files.value(file).writing) fileFreed.wait(&mutex);
+  if (abandoned || files.value(file).ticket > pending.ticket) return {};
+  files.insert(file, {pending.ticket, true});
+  lock.unlock();
+  const bridge::MarkWrite outcome = write(pending.state, pending.photo);
+  lock.relock();
+  files[file].writing = false;
+  fileFreed.wakeAll();
+  return outcome;
 }
 
 void CullWriter::answer(const Pending &pending, const bridge::MarkWrite &outcome) {

@@ -37,7 +37,11 @@ struct CullWriteLimits {
 
 // Writes ratings and flags into the photos' XMP, one lane per folder: each
 // lane writes its marks one at a time, in the order they were set, so the
-// newest mark is the one left in the file. The lanes share a few places
+// newest mark is the one left in the file. A file with names in two folders
+// (hard links) gets marks from two lanes: they take turns at it in the order
+// the marks were given, and a mark that finds a later one of the file
+// written or being written is dropped, as one a later mark replaced in its
+// lane. The lanes share a few places
 // (`CullWriteLimits::writesAtOnce`), so that marks of any number of folders
 // at once hold only that many photos in memory; a write that outlasts
 // `stalledAfter` gives its place up, so that a folder whose writes never
@@ -87,7 +91,9 @@ class CullWriter : public QObject {
 
  signals:
   // `newest`: no mark for the photo was asked for after this one, so what
-  // the file holds now is what the photo has.
+  // the file holds now is what the photo has. A mark dropped for a later one
+  // given through another name of its file is told as stored: what the
+  // user gave last is in the file.
   void written(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest);
   // Once a batch's last write is done (marks a newer one replaced before
   // they were written are not waited for): the marks that could not be

@@ -422,6 +422,9 @@ class LibraryStore : public QObject {
   // The photo shows the marks its file holds: after a write that failed, and
   // for a photo opened from outside the listing.
   void showStoredCull(const LibraryPhoto &photo);
+  // The same for the photo and the other names of its file shown, once a
+  // write changed it.
+  void showStoredCullOfEveryName(const LibraryPhoto &photo, const QStringList &otherNames);
   // The photo open in Develop, when `listed` does not hold it.
   std::optional<LibraryPhoto> unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const;
   // The listed photos' marks, and those of the photo open in Develop when it

@@ -69,11 +69,14 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
 void LibraryStore::cullWritten(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest) {
   const bool asked = d_->fileActions.takeMetadataSave(photo.id);
   if (outcome.stored()) {
-    forgetCachedCullState(photo.id);
+    const QStringList otherNames = forgetCachedCullState(photo.id);
     // The marks went into the photo file itself, which changed its content
     // fingerprint: without a fresh one a later move would lose its edits.
     if (!photo.isRaw) d_->recipeStore.refreshFingerprint(photo.id);
     if (asked) setStatus(QStringLiteral("Saved metadata → ") + photo.filename, kit::ToastKind::Success);
+    // The file's other names hold these marks too; and this one may not: a
+    // mark given later through another name takes the place of its own.
+    if (!otherNames.isEmpty()) showStoredCullOfEveryName(photo, otherNames);
     return;
   }
   if (newest) showStoredCull(photo);
@@ -105,6 +108,15 @@ void LibraryStore::showStoredCull(const LibraryPhoto &photo) {
   // A mark still on its way to the file, or given while it is read, is newer
   // than what the file holds: a later mark builds on it, as on a listing's.
   d_->cullStore.reload(photo, d_->cullWriter.unwritten());
+}
+
+void LibraryStore::showStoredCullOfEveryName(const LibraryPhoto &photo, const QStringList &otherNames) {
+  showStoredCull(photo);
+  QSet<QString> unshown(otherNames.cbegin(), otherNames.cend());
+  for (const LibraryPhoto &listed : d_->folders->photos())
+    if (unshown.remove(listed.id)) showStoredCull(listed);
+  if (const std::optional<QString> open = d_->session->photoPath(); open && unshown.contains(*open))
+    showStoredCull(LibraryPhoto::ofFile(*open));
 }
 
 }  // namespace vornel::library

@@ -1,3 +1,4 @@
+#include "engine/base/system_call_seam.h"
 #include "files/xmp_sidecar_writer.h"
 #include "library/cull_state_reading.h"
 #include "library/store/develop_status_source.h"
@@ -15,6 +16,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 
 namespace vornel::library::test {
 namespace {
@@ -453,6 +458,52 @@ TEST_F(LibraryStoreCullTest, NoContextChangesNothing) {
   EXPECT_TRUE(recordedWrites().isEmpty());
 }
 
+// Holds the first fsync of a file in the folder, on any thread, until
+// letGo(): the first write into the folder stopped half-way, its file locked.
+class HeldFolderWrite {
+ public:
+  explicit HeldFolderWrite(const QString &folder) {
+    const std::string prefix = QFile::encodeName(folder + QLatin1Char('/')).toStdString();
+    vornel::test::set_system_call_hook([state = state_, prefix](vornel::test::SystemCall call, int fd, const char *) {
+      if (call != vornel::test::SystemCall::fsync) return true;
+      char target[PATH_MAX];
+      const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+      if (length <= 0 || std::string(target, std::size_t(length)).rfind(prefix, 0) != 0) return true;
+      std::unique_lock lock(state->mutex);
+      if (std::exchange(state->held, true)) return true;
+      state->changed.notify_all();
+      state->changed.wait(lock, [&] { return state->letGo; });
+      return true;
+    });
+  }
+  ~HeldFolderWrite() {
+    letGo();
+    vornel::test::set_system_call_hook({});
+  }
+  HeldFolderWrite(const HeldFolderWrite &) = delete;
+  HeldFolderWrite &operator=(const HeldFolderWrite &) = delete;
+
+  bool awaitHeld() {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state_->held; });
+  }
+  void letGo() {
+    const std::lock_guard lock(state_->mutex);
+    state_->letGo = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool letGo = false;
+  };
+  // The hook keeps it: hooks are never freed.
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // The real XMP writer on real files.
 class LibraryStoreCullFileTest : public StoreFixture {
  protected:
@@ -728,6 +779,90 @@ TEST_F(LibraryStoreCullFileTest, ARatingKeepsThePhotosTimeAndPlaceAndIsReadBack)
     EXPECT_EQ(relisted[i].fileModified, listed[i].fileModified);
     EXPECT_EQ(relisted[i].sortDate(), listed[i].sortDate());
   }
+}
+
+// Folder a holds a1 and p, folder b holds q, another name of p's file (a
+// hard link). All of a is rated 5, and its first write held half-way; then q
+// is rated 3, and the hold let go. Whether a's lane was held on a1 (q's mark
+// written meanwhile, p's older one still to come) or on p itself (q's mark
+// given while p's is written), the file keeps the mark given last, and both
+// of its names show it.
+TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGiven) {
+  struct Case {
+    const char *name;
+    bool otherPhotoFirst;
+  };
+  const Case cases[] = {{"a held on another photo", true}, {"a held on the shared file", false}};
+  const PhotoCullState earlier(5, CullFlag::none);
+  const PhotoCullState later(3, CullFlag::none);
+  bool listed = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = QString::fromLatin1(c.otherPhotoFirst ? "other" : "shared");
+    const LibraryPhoto a1 = jpeg(folder + QStringLiteral("/a/a1.jpg"));
+    const LibraryPhoto p = jpeg(folder + QStringLiteral("/a/p.jpg"));
+    // Marks from before: the new ones take their place, the file keeping its
+    // size and time, so only being told shows the reader that it changed.
+    ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(1, CullFlag::none), p));
+    LibraryPhoto q = photo(folder + QStringLiteral("/b/q.jpg"), 10);
+    q.filename = QStringLiteral("q.jpg");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(q.id).absolutePath()));
+    ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(q.id).constData()), 0);
+    const QList<LibraryPhoto> photos{a1, p, q};
+    if (std::exchange(listed, true)) {
+      setScannedPhotos(photos);
+      store->folders().showAllPhotos();
+      ASSERT_TRUE(waitFor([&] { return store->folders().photos() == photos; }));
+    } else {
+      listPhotos(photos);
+    }
+    const auto bothShow = [&](const PhotoCullState &state) {
+      return store->cullStore().state(p.id) == state && store->cullStore().state(q.id) == state;
+    };
+    ASSERT_TRUE(waitFor([&] { return bothShow(PhotoCullState(1, CullFlag::none)); }));
+
+    HeldFolderWrite held(QFileInfo(p.id).absolutePath());
+    QSet<QString> inA{p.id};
+    if (c.otherPhotoFirst) inA.insert(a1.id);
+    store->setCull(inA, earlier.rating, std::nullopt);
+    ASSERT_TRUE(held.awaitHeld());
+    store->setCull(q.id, later.rating, std::nullopt);
+    if (c.otherPhotoFirst) ASSERT_TRUE(waitFor([&] { return !store->cullWriter().unwritten().contains(q.id); }));
+    held.letGo();
+    settle();
+
+    EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), later);
+    EXPECT_TRUE(waitFor([&] { return bothShow(later); }))
+        << "p shows " << store->cullStore().state(p.id).rating << ", q " << store->cullStore().state(q.id).rating;
+    EXPECT_TRUE(store->toasts().items().isEmpty());
+  }
+}
+
+// A mark written through one name of a file is shown on its other name,
+// though the file kept its size and time and that name's marks were read
+// since its own last write.
+TEST_F(LibraryStoreCullFileTest, AMarkWrittenThroughOneNameShowsOnTheOther) {
+  const LibraryPhoto p = jpeg(QStringLiteral("a/p.jpg"));
+  ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(1, CullFlag::none), p));
+  LibraryPhoto q = photo(QStringLiteral("b/q.jpg"), 10);
+  q.filename = QStringLiteral("q.jpg");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(q.id).absolutePath()));
+  ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(q.id).constData()), 0);
+  listPhotos({p, q});
+  const auto bothShow = [&](const PhotoCullState &state) {
+    return store->cullStore().state(p.id) == state && store->cullStore().state(q.id) == state;
+  };
+
+  store->setCull(p.id, 5, std::nullopt);
+  settle();
+  ASSERT_TRUE(waitFor([&] { return bothShow(PhotoCullState(5, CullFlag::none)); }));
+  // As a listing of the library reads it.
+  ASSERT_EQ(readCullStateCached(p), PhotoCullState(5, CullFlag::none));
+  store->setCull(q.id, 3, std::nullopt);
+  settle();
+  EXPECT_TRUE(waitFor([&] { return bothShow(PhotoCullState(3, CullFlag::none)); }))
+      << "p shows " << store->cullStore().state(p.id).rating;
+  EXPECT_EQ(readCullStateCached(p), PhotoCullState(3, CullFlag::none));
 }
 
 }  // namespace
