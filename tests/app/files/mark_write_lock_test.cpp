@@ -54,7 +54,7 @@ class RewriteHeldUntilTheNextWriter {
         // Bounded, so that a writer that never asks fails the test rather
         // than hanging it.
         state->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state->letGo; });
-      } else if (call == test::SystemCall::flock && state->held) {
+      } else if (call == test::SystemCall::lock && state->held) {
         state->letGo = true;
         state->changed.notify_all();
       }
