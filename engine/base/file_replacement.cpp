@@ -186,7 +186,7 @@ int change_locked(const std::string &target, const ContentChanger &change, FileT
   if (file.fd >= 0) {
     if (const int unsettled = settle_unsettled_backups(file.fd); unsettled != 0) return unsettled;
     if (const int left = settle_journalled_backups_of(file.fd); left != 0) return left;
-    if (const int cut_short = settle_cut_short_rewrite(file.fd); cut_short != 0) return cut_short;
+    if (const int cut_short = settle_cut_short_rewrite(file.fd, target); cut_short != 0) return cut_short;
   }
   // Taken before the change reads it, so that kept times are the file's own.
   const std::optional<FileLikeness> like = file.fd >= 0 ? std::optional(likeness_of(file.fd)) : std::nullopt;

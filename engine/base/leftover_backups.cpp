@@ -263,7 +263,7 @@ int settle_journalled_backups_of(int file) {
   return failure;
 }
 
-int settle_cut_short_rewrite(int file) {
+int settle_cut_short_rewrite(int file, const std::string &path) {
   const std::optional<std::string> text = rewrite_mark_text(file);
   if (!text) return 0;
   const std::optional<RewriteMark> mark = parsed_rewrite_mark(*text);
@@ -273,7 +273,12 @@ int settle_cut_short_rewrite(int file) {
     clear_rewrite_mark(file);
     return 0;
   }
-  const Settling settling = settle_named_backup(mark->backup, file);
+  Settling settling = settle_named_backup(mark->backup, file);
+  // A folder renamed, or mounted elsewhere, keeps the backup beside the
+  // photo under its own name.
+  if (const std::string beside = folder_of(path) + "/" + name_in_folder(mark->backup);
+      settling.settled == Settled::gone && beside != mark->backup)
+    settling = settle_named_backup(beside, file);
   if (settling.done() && settling.settled != Settled::gone) return 0;
   // Without its backup, the file is written only where it is whole.
   if (holds_whole(file, mark->old_bytes) || holds_whole(file, mark->new_bytes)) {

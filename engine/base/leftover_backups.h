@@ -56,9 +56,11 @@ void settle_journalled_backups(const std::function<void(const std::string &photo
 int settle_journalled_backups_of(int file);
 
 // Settles what the mark on the file open as `file` (read and write, locked
-// by the caller) says of a rewrite in place of it cut short, through
-// whichever name, by whichever program: the backup it names is judged as
-// the sweep judges one, and settled alike. Where that backup cannot be had
+// by the caller, through the name `path`) says of a rewrite in place of it
+// cut short, through whichever name, by whichever program: the backup it
+// names is judged as the sweep judges one, and settled alike; where it is
+// gone, a backup of its name beside `path` (its folder was renamed or
+// mounted elsewhere) is. Where that backup cannot be had
 // (gone, another user's, not the user's own program's, or the file holds
 // other bytes than the rewrite left), the file is taken for whole only when
 // it holds the old or the new bytes the mark names, and the mark then goes.
@@ -67,6 +69,6 @@ int settle_journalled_backups_of(int file);
 // is another user's (their Vornel puts the file right when it next starts)
 // and EUCLEAN else: the file may hold a part of the new bytes over the old,
 // and a writer that read it would make the damage its own.
-int settle_cut_short_rewrite(int file);
+int settle_cut_short_rewrite(int file, const std::string &path);
 
 }  // namespace vornel::files

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;  // longer than the file system takes
   }
 
-  const int answer = settle_cut_short_rewrite(photo.fd);
+  const int answer = settle_cut_short_rewrite(photo.fd, photo_path);
 
   const std::optional<RewriteMark> parsed = parsed_rewrite_mark(mark);
   if (answer == 0 && parsed) {

@@ -51,6 +51,8 @@ void kill_rewrite_through(const fs::path &name) {
 // mark off lets it be written again.
 TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnlyAWholePhoto) {
   enum class Next { otherName, sameNameOnceItsFolderWasSwept };
+  // Where the folder is renamed: through the photo's name in it, which this
+  // program has swept already under that name.
   enum class Backup { asLeft, anotherUsers, photoChangedSince, putAwayByTheUser, folderRenamed };
   struct Case {
     const char *name;
@@ -66,6 +68,8 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnly
       {"its photo changed by another program since", Next::otherName, Backup::photoChangedSince, EUCLEAN},
       {"its backup put away by the user", Next::otherName, Backup::putAwayByTheUser, EUCLEAN},
       {"its backup's folder renamed", Next::otherName, Backup::folderRenamed, EUCLEAN},
+      {"its folder renamed, written through its name there", Next::sameNameOnceItsFolderWasSwept,
+       Backup::folderRenamed, 0},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -74,9 +78,14 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnly
     const test::LinkedPhoto made = test::linked_photo("cut short " + std::to_string(row++));
     const fs::path other_folder = made.other_folder, link = made.link;
     fs::path folder = made.folder, photo = made.photo;
+    const fs::path renamed = folder.string() + " renamed";
     // This program has looked through the folder already: it is not due again.
-    if (c.next == Next::sameNameOnceItsFolderWasSwept)
-      ASSERT_EQ(replace_file((folder / "notes.txt").string(), contents("notes")), 0);
+    if (c.next == Next::sameNameOnceItsFolderWasSwept) {
+      const fs::path swept = c.backup == Backup::folderRenamed ? renamed : folder;
+      fs::create_directories(swept);
+      ASSERT_EQ(replace_file((swept / "notes.txt").string(), contents("notes")), 0);
+      if (swept == renamed) fs::remove_all(renamed);
+    }
     kill_rewrite_through(photo);
     fs::path backup = folder / backups_in(folder).front();
     if (c.backup == Backup::anotherUsers)
@@ -88,7 +97,6 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnly
     }
     if (c.backup == Backup::putAwayByTheUser) fs::remove(backup);
     if (c.backup == Backup::folderRenamed) {
-      const fs::path renamed = folder.string() + " renamed";
       fs::rename(folder, renamed);
       folder = renamed;
       photo = folder / photo.filename();
