@@ -68,8 +68,8 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnly
       {"its photo changed by another program since", Next::otherName, Backup::photoChangedSince, EUCLEAN},
       {"its backup put away by the user", Next::otherName, Backup::putAwayByTheUser, EUCLEAN},
       {"its backup's folder renamed", Next::otherName, Backup::folderRenamed, EUCLEAN},
-      {"its folder renamed, written through its name there", Next::sameNameOnceItsFolderWasSwept,
-       Backup::folderRenamed, 0},
+      {"its folder renamed, written through its name there", Next::sameNameOnceItsFolderWasSwept, Backup::folderRenamed,
+       0},
   };
   int row = 0;
   for (const Case &c : cases) {
