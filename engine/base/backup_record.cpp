@@ -63,16 +63,6 @@ void append_hex(std::string &text, std::uint64_t value) {
   for (int shift = 60; shift >= 0; shift -= 4) text += hex_digits[(value >> shift) & 0xf];
 }
 
-std::optional<BytesHash> hex_hash(std::string_view digits) {
-  BytesHash hash{};
-  if (digits.size() != 2 * hash.size()) return std::nullopt;
-  for (std::size_t at = 0; at < hash.size(); ++at) {
-    const auto [end, error] = std::from_chars(digits.data() + 2 * at, digits.data() + 2 * at + 2, hash[at], 16);
-    if (error != std::errc() || end != digits.data() + 2 * at + 2) return std::nullopt;
-  }
-  return hash;
-}
-
 std::optional<std::uint64_t> hex_value(std::string_view digits) {
   std::uint64_t value = 0;
   if (digits.size() != hash_digits) return std::nullopt;
@@ -197,7 +187,7 @@ bool parsed_head(RecordLines &lines, BackupRecord &record) {
   if (!file_name || !device || !inode || !parsed_identity(lines, record)) return false;
   const auto old_size = lines.number<long long>("old size: ");
   const std::optional<std::string_view> old_hash_digits = lines.line(old_bytes_label);
-  const std::optional<BytesHash> old_hash = old_hash_digits ? hex_hash(*old_hash_digits) : std::nullopt;
+  const std::optional<BytesHash> old_hash = old_hash_digits ? hash_from_hex(*old_hash_digits) : std::nullopt;
   const auto new_size = lines.number<long long>("new size: ");
   if (!old_size || !old_hash || !new_size) return false;
   record.file_name = *file_name;
@@ -345,6 +335,16 @@ std::string backup_record_text(const BackupRecord &record, const BackupKey &key)
   text += check_label;
   text += check;
   return text += "\n\n";
+}
+
+std::optional<BytesHash> hash_from_hex(std::string_view digits) {
+  BytesHash hash{};
+  if (digits.size() != 2 * hash.size()) return std::nullopt;
+  for (std::size_t at = 0; at < hash.size(); ++at) {
+    const auto [end, error] = std::from_chars(digits.data() + 2 * at, digits.data() + 2 * at + 2, hash[at], 16);
+    if (error != std::errc() || end != digits.data() + 2 * at + 2) return std::nullopt;
+  }
+  return hash;
 }
 
 std::optional<std::vector<std::uint64_t>> block_hashes(int file) {

@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornel::files {
@@ -87,6 +88,10 @@ inline constexpr std::size_t backup_record_limit = std::size_t{1} << 24;
 // The record as a backup begins with it, signed with `key`; its length does
 // not depend on the old size nor on the old bytes.
 std::string backup_record_text(const BackupRecord &record, const BackupKey &key);
+
+// The hash written as hex_text writes it (backup_key.h): 64 hex digits;
+// nothing for anything else.
+std::optional<BytesHash> hash_from_hex(std::string_view digits);
 
 // When the file open as `file` was made; nothing where its file system does
 // not tell.

@@ -27,17 +27,26 @@ namespace {
 // writer left only when it is an hour old: no rewrite takes that long.
 constexpr std::time_t unlockable_backup_age = 3600;
 
-// Opens the file at `path` when it is the file the record is of: for
-// reading and writing where the user may, else for reading; -1 otherwise.
-int open_recorded(const std::string &path, const BackupRecord &record) {
+// The photo at `path`, for reading and writing where the user may, else
+// for reading; -1 where it is not a regular file there.
+int open_photo(const std::string &path) {
   constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path.c_str(), O_RDWR | flags);
   if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
   struct stat status {};
-  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == record.device &&
-      status.st_ino == record.inode)
-    return fd;
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return fd;
   if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Opens the file at `path` as open_photo does when it is the file the
+// record is of; -1 otherwise.
+int open_recorded(const std::string &path, const BackupRecord &record) {
+  Descriptor photo(open_photo(path));
+  struct stat status {};
+  if (photo.fd >= 0 && ::fstat(photo.fd, &status) == 0 && status.st_dev == record.device &&
+      status.st_ino == record.inode)
+    return photo.release();
   return -1;
 }
 
@@ -195,18 +204,6 @@ void keep_journalled(Journalled left) {
   JournalledBackups &all = journalled();
   const std::lock_guard<std::mutex> hold(all.lock);
   all.left.push_back(std::move(left));
-}
-
-// The photo at `path`, for reading and writing where the user may, else
-// for reading; -1 where it is not a regular file there.
-int open_photo(const std::string &path) {
-  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path.c_str(), O_RDWR | flags);
-  if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
-  struct stat status {};
-  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
 }
 
 // Settles one journalled rewrite through its photo's path: true once it

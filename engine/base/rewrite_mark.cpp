@@ -34,17 +34,14 @@ std::optional<WholeBytes> parsed_whole(std::string_view &text, std::string_view 
   const std::string_view line = text.substr(label.size(), end - label.size());
   text.remove_prefix(end + 1);
   const std::size_t space = line.find(' ');
-  if (space == std::string_view::npos || line.size() - space - 1 != 2 * BytesHash().size()) return std::nullopt;
+  if (space == std::string_view::npos) return std::nullopt;
   WholeBytes bytes;
   long long size = -1;
   const auto [size_end, size_error] = std::from_chars(line.data(), line.data() + space, size);
-  if (size_error != std::errc() || size_end != line.data() + space || size < 0) return std::nullopt;
+  const std::optional<BytesHash> hash = hash_from_hex(line.substr(space + 1));
+  if (size_error != std::errc() || size_end != line.data() + space || size < 0 || !hash) return std::nullopt;
   bytes.size = static_cast<off_t>(size);
-  for (std::size_t at = 0; at < bytes.hash.size(); ++at) {
-    const char *digits = line.data() + space + 1 + 2 * at;
-    const auto [end_at, error] = std::from_chars(digits, digits + 2, bytes.hash[at], 16);
-    if (error != std::errc() || end_at != digits + 2) return std::nullopt;
-  }
+  bytes.hash = *hash;
   return bytes;
 }
 
