@@ -476,27 +476,28 @@ TEST(FileReplacement, AHardLinkedPhotoShowsTheNewBytesUnderEveryName) {
 
 // Writes `bytes` over the photo again and again until the process kills
 // itself at a random moment, anywhere in a write or between two: a few
-// milliseconds after it starts, or after its first write into the photo
-// itself (a rewrite in place's, once its backup is there).
+// milliseconds after it starts, or, for a photo rewritten in place, at a
+// random one of the first system calls the writer makes once its first
+// write into the photo itself (once its backup is there) has gone in, so
+// that however slowly the machine runs the kill falls in the rewrite or
+// just after it.
 [[noreturn]] void write_until_killed(const fs::path &photo, const std::string &bytes, bool inPlace) {
-  auto into_photo = std::make_shared<std::promise<void>>();
   if (inPlace) {
-    auto once = std::make_shared<std::once_flag>();
-    test::set_system_call_hook(
-        [inode = test::inode_at(photo), into_photo, once](SystemCall call, int fd, const char *) {
-          if (call == SystemCall::pwrite && test::status_of_fd(fd).st_ino == inode)
-            std::call_once(*once, [&into_photo] { into_photo->set_value(); });
-          return true;
-        });
-  } else {
-    into_photo->set_value();
-  }
-  std::thread([started = into_photo->get_future()] {
-    started.wait_for(std::chrono::seconds(10));
     std::mt19937 random(std::random_device{}());
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 20000)(random)));
-    ::kill(::getpid(), SIGKILL);
-  }).detach();
+    const int kill_at = std::uniform_int_distribution<int>(1, 8)(random);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    test::set_system_call_hook([inode = test::inode_at(photo), kill_at, calls](SystemCall call, int fd, const char *) {
+      if (*calls == 0 && (call != SystemCall::pwrite || test::status_of_fd(fd).st_ino != inode)) return true;
+      if (++*calls > kill_at) ::kill(::getpid(), SIGKILL);
+      return true;
+    });
+  } else {
+    std::thread([] {
+      std::mt19937 random(std::random_device{}());
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(1000, 20000)(random)));
+      ::kill(::getpid(), SIGKILL);
+    }).detach();
+  }
   for (;;) replace_file(photo.string(), [&bytes](int file) { return write_all(file, bytes.data(), bytes.size()); });
 }
 
