@@ -89,7 +89,8 @@ bool quittingWithoutWaitingForWrites() { return quittingWithoutWaiting; }
 void abandonFileWrites() { files::abandon_replacements(); }
 
 void settleBackupsLeft(const std::function<void(const QString &photo)> &putRight) {
-  files::settle_backups_left([&putRight](const std::string &photo) { putRight(QFile::decodeName(photo.c_str())); });
+  files::on_photo_put_right([putRight](const std::string &photo) { putRight(QFile::decodeName(photo.c_str())); });
+  files::settle_backups_left();
 }
 
 }  // namespace vornel::bridge

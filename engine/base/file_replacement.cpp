@@ -7,6 +7,7 @@
 #include "base/regular_file.h"
 #include "base/replacements_under_way.h"
 #include "base/photo_lock.h"
+#include "base/put_right_listener.h"
 #include "base/unsettled_backups.h"
 
 #include <dirent.h>
@@ -209,7 +210,11 @@ void sweep_leftovers(const std::string &folder, std::time_t now) {
   settle_leftover_backups(folder, entries, now);
 }
 
-void settle_backups_left(const PhotoPutRight &put_right) { settle_journalled_backups(put_right); }
+void on_photo_put_right(PhotoPutRight listener) { set_put_right_listener(std::move(listener)); }
+
+void settle_backups_left() { settle_journalled_backups(); }
+
+int cut_short_rewrite_of(const std::string &path) { return cut_short_rewrite_at(resolved_target(path)); }
 
 void abandon_replacements() { give_up_replacements(give_up_wait); }
 
@@ -224,6 +229,14 @@ std::optional<std::string_view> refusal_text(int answer) {
   if (answer == EOWNERDEAD)
     return "another user’s Vornel was cut short rewriting this file and puts it right when it next starts; if it is "
            "already as you want it, remove its mark with “setfattr -x user.vornel.rewrite”";
+  if (answer == ENOTRECOVERABLE)
+    return "this file is marked as cut short in a rewrite that no Vornel can put right, so it may be half written; "
+           "once it is as you want it, remove its mark with “setfattr -x user.vornel.rewrite”";
+  if (answer == EBADE)
+    return "a rewrite of this file was cut short and its backup can’t be used, so it may be half written; once it "
+           "is as you want it, delete the entry that Vornel names on its standard error from the “rewrites” folder "
+           "in its data folder";
+  if (answer == data_folder_full) return "no space left on the disk of your home folder";
   return std::nullopt;
 }
 

@@ -27,6 +27,7 @@
 
 #include "base/file_writing.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <ctime>
 #include <functional>
@@ -93,7 +94,10 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // (it holds the file), ETXTBSY another program's lock on it, EUCLEAN a
 // rewrite in place cut short whose backup cannot be put back, and
 // EOWNERDEAD one that another user's program must put right
-// (settle_cut_short_rewrite). Nothing for any other answer.
+// (settle_cut_short_rewrite), ENOTRECOVERABLE one whose mark or backup no
+// Vornel of anyone's can put right, EBADE one whose journal entry cannot be
+// settled on a photo without a mark, and data_folder_full. Nothing for any
+// other answer.
 std::optional<std::string_view> refusal_text(int answer);
 
 // Writes a copy of the file `source` at `destination` by the new file's way,
@@ -131,14 +135,37 @@ void abandon_replacements();
 // Anything else in the folder is left alone, whatever its name.
 void sweep_leftovers(const std::string &folder, std::time_t now = std::time(nullptr));
 
-// Settles, one after another on the calling thread, every backup of a
-// rewrite in place that the user's program left unsettled in an earlier run
-// (a kill, a crash, a quit that did not wait, a power cut): each photo holds
-// its old or its new bytes whole again, and `put_right` is told the path of
-// each photo whose old bytes went back, so that what was made from its
-// damaged bytes (a thumbnail, a preview) is made anew. A photo that another
-// writer holds meanwhile is settled by that writer before it reads it.
+// A photo whose rewrite in place was cut short and that a settling made
+// whole again (its old bytes put back, or its old or new bytes found whole
+// and flushed), by whichever step found it: the start (settle_backups_left),
+// a writer of the photo, or a sweep of its folder. `photo` is the name it
+// was settled through; what was made from its damaged bytes under any of its
+// names (a thumbnail, a preview, marks) is to be made anew.
 using PhotoPutRight = std::function<void(const std::string &photo)>;
-void settle_backups_left(const PhotoPutRight &put_right);
+
+// Sets the one listener told of every photo put right, from the thread that
+// settled it (the start's, or a writer's); set before the first write.
+void on_photo_put_right(PhotoPutRight listener);
+
+// Settles, one after another on the calling thread, every rewrite in place
+// that the user's program left unsettled in an earlier run (a kill, a crash,
+// a quit that did not wait, a power cut), as its journal holds them: each
+// photo holds its old or its new bytes whole again, and the listener
+// (on_photo_put_right) is told. A photo that cannot be reached now (its disk
+// is not mounted, its folder renamed) keeps its entry for the next start.
+// A writer of a photo whose entry this is working on waits for it.
+void settle_backups_left();
+
+// Why the photo at `path` may not be written now because a rewrite in place
+// of it was cut short and is not yet put right, as change_file would refuse
+// it (EUCLEAN, EOWNERDEAD, ENOTRECOVERABLE, EBADE), or 0. Reads the mark and
+// the journal without settling anything, and the photo's bytes only where
+// the mark or the journal name it: for showing the photo as cut short rather
+// than what its torn bytes say.
+int cut_short_rewrite_of(const std::string &path);
+
+// The answer of a rewrite in place refused because the user's data folder's
+// disk (the home's) has no room for its journal entry: not the photo's disk.
+inline constexpr int data_folder_full = ENOSR;
 
 }  // namespace vornel::files

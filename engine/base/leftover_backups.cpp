@@ -5,6 +5,7 @@
 #include "base/file_writing.h"
 #include "base/photo_lock.h"
 #include "base/private_file.h"
+#include "base/put_right_listener.h"
 #include "base/replacements_under_way.h"
 #include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
@@ -208,7 +209,7 @@ void keep_journalled(Journalled left) {
 
 // Settles one journalled rewrite through its photo's path: true once it
 // needs no more settling.
-bool settle_journalled(const Journalled &left, const std::function<void(const std::string &photo)> &put_right) {
+bool settle_journalled(const Journalled &left) {
   const JournalledRewrite &rewrite = left.rewrite;
   const Descriptor photo(open_photo(rewrite.photo));
   if (photo.fd < 0) {
@@ -223,7 +224,7 @@ bool settle_journalled(const Journalled &left, const std::function<void(const st
   // Whoever holds it settles it before reading it.
   if (!lock_photo(photo.fd, photo_lock_wait())) return false;
   const Settling settling = settle_named_backup(rewrite.backup, photo.fd);
-  if (settling.settled == Settled::put_back) put_right(rewrite.photo);
+  if (settling.settled == Settled::put_back) tell_put_right(rewrite.photo);
   if (!settling.done()) left_unused(rewrite.backup, settling.why);
   return settling.done();
 }
@@ -235,9 +236,9 @@ void settle_leftover_backups(const std::string &folder, const std::vector<Folder
     if (backup_name_matches(entry.name)) settle_backup(folder, entry.name, entries, now);
 }
 
-void settle_journalled_backups(const std::function<void(const std::string &photo)> &put_right) {
+void settle_journalled_backups() {
   for (Journalled &left : take_journalled([](const Journalled &) { return true; })) {
-    if (replacements_abandoned() || !settle_journalled(left, put_right)) keep_journalled(std::move(left));
+    if (replacements_abandoned() || !settle_journalled(left)) keep_journalled(std::move(left));
   }
 }
 
@@ -289,6 +290,17 @@ int settle_cut_short_rewrite(int file, const std::string &path) {
   struct stat backup {};
   const bool anothers = backup_name_matches(name_in_folder(mark->backup)) &&
                         (::lstat(mark->backup.c_str(), &backup) == 0 ? backup.st_uid != ::geteuid() : errno == EACCES);
+  return anothers ? EOWNERDEAD : EUCLEAN;
+}
+
+int cut_short_rewrite_at(const std::string &path) {
+  const Descriptor photo(open_photo(path));
+  if (photo.fd < 0) return 0;
+  const std::optional<std::string> text = rewrite_mark_text(photo.fd);
+  const std::optional<RewriteMark> mark = text ? parsed_rewrite_mark(*text) : std::nullopt;
+  if (!mark || holds_whole(photo.fd, mark->old_bytes) || holds_whole(photo.fd, mark->new_bytes)) return 0;
+  struct stat backup {};
+  const bool anothers = ::lstat(mark->backup.c_str(), &backup) == 0 ? backup.st_uid != ::geteuid() : errno == EACCES;
   return anothers ? EOWNERDEAD : EUCLEAN;
 }
 

@@ -47,7 +47,11 @@ void settle_leftover_backups(const std::string &folder, const std::vector<Folder
 // photo whose old bytes went back. A photo not where the journal says, or
 // held by a writer past photo_lock_wait, is left to the next writer of it.
 // Stops once the program has given its writes up.
-void settle_journalled_backups(const std::function<void(const std::string &photo)> &put_right);
+void settle_journalled_backups();
+
+// What cut_short_rewrite_of (file_replacement.h) tells of the file at
+// `path`, a resolved one.
+int cut_short_rewrite_at(const std::string &path);
 
 // Settles the journalled backups (as above) of the file open as `file`
 // (read and write, locked by the caller), whichever name it was opened by:

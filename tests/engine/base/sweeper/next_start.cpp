@@ -32,7 +32,8 @@ int marked(const char *path) {
 
 int main(int argc, char **argv) {
   if (argc == 2 && std::string_view(argv[1]) == "settle") {
-    vornel::files::settle_backups_left([](const std::string &photo) { std::printf("%s\n", photo.c_str()); });
+    vornel::files::on_photo_put_right([](const std::string &photo) { std::printf("%s\n", photo.c_str()); });
+    vornel::files::settle_backups_left();
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
