@@ -62,7 +62,7 @@ bool discard_backup(const std::string &path, int backup, const ReadBackup &read)
         file.fd < 0 || ::ftruncate(file.fd, 0) != 0)
       return false;
   if (::unlink(path.c_str()) != 0 || !sync_folder(folder_of(path))) return false;
-  forget_rewrite(path);
+  forget_rewrite(path, read.record.inode);
   return true;
 }
 
@@ -72,7 +72,7 @@ bool release_backup(const std::string &path, int backup, const ReadBackup &read,
 }
 
 Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
-  if (const std::optional<const char *> why = why_not_recorded_file(file, read.record))
+  if (const std::optional<const char *> why = why_not_recorded_file(file, read.record, backup))
     return {Settled::not_its_photo, *why};
   if (bytes_hash(backup, read.old_bytes_at) != read.record.old_hash)
     return {Settled::stays, "its old bytes are not those it was taken with"};

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -22,8 +23,7 @@ constexpr std::string_view first_line = "Vornel backup 3\n";
 constexpr std::string_view new_blocks_label = "new blocks: ";
 constexpr std::string_view new_past_old_label = "new past old: ";
 constexpr std::string_view old_bytes_label = "old bytes: ";
-constexpr std::string_view born_label = "born: ";
-constexpr std::string_view unknown_birth = "unknown";
+constexpr const char *born_label = "born: ";
 constexpr std::string_view check_label = "check: ";
 constexpr std::string_view record_end = "\n\n";
 constexpr std::size_t hash_digits = 16;
@@ -113,7 +113,9 @@ class RecordLines {
   std::size_t at_ = 0;
 };
 
-std::string escaped(std::string_view name) {
+}  // namespace
+
+std::string escaped_line(std::string_view name) {
   std::string text;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -128,7 +130,7 @@ std::string escaped(std::string_view name) {
   return text;
 }
 
-std::optional<std::string> unescaped(std::string_view text) {
+std::optional<std::string> unescaped_line(std::string_view text) {
   std::string name;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] != '%') {
@@ -142,27 +144,22 @@ std::optional<std::string> unescaped(std::string_view text) {
     name += static_cast<char>(value);
     at += 2;
   }
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos)
+  return name;
+}
+
+namespace {
+
+// A file's name in its folder, as a record names it.
+std::optional<std::string> unescaped_name(std::string_view text) {
+  std::optional<std::string> name = unescaped_line(text);
+  if (!name || name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos ||
+      name->find('\0') != std::string::npos)
     return std::nullopt;
   return name;
 }
 
 std::size_t blocks_in(off_t size) {
   return static_cast<std::size_t>(size / backup_block + (size % backup_block != 0 ? 1 : 0));
-}
-
-std::optional<BirthTime> parsed_birth(std::string_view text) {
-  const std::size_t point = text.find('.');
-  constexpr std::size_t nanosecond_digits = 9;
-  if (point == std::string_view::npos || text.size() - point - 1 != nanosecond_digits) return std::nullopt;
-  BirthTime born;
-  const auto [seconds_end, seconds_error] = std::from_chars(text.data(), text.data() + point, born.seconds);
-  const auto [end, error] = std::from_chars(text.data() + point + 1, text.data() + text.size(), born.nanoseconds);
-  if (seconds_error != std::errc() || seconds_end != text.data() + point || error != std::errc() ||
-      end != text.data() + text.size() || born.nanoseconds >= 1000000000)
-    return std::nullopt;
-  return born;
 }
 
 // Whose the file was and when it was made: false when the lines are not
@@ -172,16 +169,17 @@ bool parsed_identity(RecordLines &lines, BackupRecord &record) {
   const std::optional<std::string_view> born = lines.line(born_label);
   if (!owner || *owner > std::numeric_limits<uid_t>::max() || !born) return false;
   record.owner = static_cast<uid_t>(*owner);
-  if (*born == unknown_birth) return true;
-  record.born = parsed_birth(*born);
-  return record.born.has_value();
+  const std::optional<std::optional<BirthTime>> birth = parsed_birth_time(*born);
+  if (!birth) return false;
+  record.born = *birth;
+  return true;
 }
 
 // The record's lines up to its block hashes: false when they are not
 // there as written.
 bool parsed_head(RecordLines &lines, BackupRecord &record) {
   const std::optional<std::string_view> name = lines.line("file: ");
-  const std::optional<std::string> file_name = name ? unescaped(*name) : std::nullopt;
+  const std::optional<std::string> file_name = name ? unescaped_name(*name) : std::nullopt;
   const auto device = lines.number<unsigned long long>("device: ");
   const auto inode = lines.number<unsigned long long>("inode: ");
   if (!file_name || !device || !inode || !parsed_identity(lines, record)) return false;
@@ -305,19 +303,11 @@ BlockHolds what_block_holds(const BackupRecord &record, const Block &block) {
 
 std::string backup_record_text(const BackupRecord &record, const BackupKey &key) {
   std::string text(first_line);
-  text += "file: " + escaped(record.file_name) + "\n";
+  text += "file: " + escaped_line(record.file_name) + "\n";
   text += "device: " + std::to_string(static_cast<unsigned long long>(record.device)) + "\n";
   text += "inode: " + std::to_string(static_cast<unsigned long long>(record.inode)) + "\n";
   text += "owner: " + std::to_string(static_cast<unsigned long long>(record.owner)) + "\n";
-  text += born_label;
-  if (record.born) {
-    char nanoseconds[16];
-    std::snprintf(nanoseconds, sizeof nanoseconds, ".%09u", static_cast<unsigned>(record.born->nanoseconds));
-    text += std::to_string(record.born->seconds) + nanoseconds;
-  } else {
-    text += unknown_birth;
-  }
-  text += "\n";
+  text += born_label + birth_time_text(record.born) + "\n";
   char old_size[32];
   std::snprintf(old_size, sizeof old_size, "%020lld", static_cast<long long>(record.old_size));
   text += "old size: " + std::string(old_size) + "\n";
@@ -347,20 +337,6 @@ std::optional<BytesHash> hash_from_hex(std::string_view digits) {
   return hash;
 }
 
-std::optional<std::vector<std::uint64_t>> block_hashes(int file) {
-  std::vector<unsigned char> run(run_blocks * backup_block);
-  std::vector<std::uint64_t> hashes;
-  for (off_t at = 0;;) {
-    const ssize_t got = read_run(file, run.data(), run.size(), at);
-    if (got < 0) return std::nullopt;
-    for (ssize_t block = 0; block < got; block += backup_block)
-      hashes.push_back(
-          block_hash(run.data() + block, static_cast<std::size_t>(std::min<ssize_t>(backup_block, got - block))));
-    if (got < static_cast<ssize_t>(run.size())) return hashes;
-    at += got;
-  }
-}
-
 std::optional<std::uint64_t> hash_to_block_end(int file, off_t from) {
   std::vector<unsigned char> block(static_cast<std::size_t>(backup_block - from % backup_block));
   const ssize_t got = read_run(file, block.data(), block.size(), from);
@@ -368,20 +344,20 @@ std::optional<std::uint64_t> hash_to_block_end(int file, off_t from) {
   return block_hash(block.data(), static_cast<std::size_t>(got));
 }
 
-std::optional<BirthTime> birth_time(int file) {
-  struct statx status {};
-  if (::statx(file, "", AT_EMPTY_PATH, STATX_BTIME, &status) != 0 || (status.stx_mask & STATX_BTIME) == 0)
-    return std::nullopt;
-  return BirthTime{status.stx_btime.tv_sec, status.stx_btime.tv_nsec};
-}
+namespace {
 
-std::optional<BytesHash> bytes_hash(int file, off_t from) {
+// Reads `file` from `from` to its end, a run at a time, handing each run to
+// `read` and its bytes to the SHA-256 of them all; nothing when they cannot
+// be read.
+std::optional<BytesHash> read_hashed(int file, off_t from,
+                                     const std::function<void(const unsigned char *bytes, std::size_t size)> &read) {
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hashing(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!hashing || EVP_DigestInit_ex(hashing.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
   std::vector<unsigned char> run(run_blocks * backup_block);
   for (off_t at = from;;) {
     const ssize_t got = read_run(file, run.data(), run.size(), at);
     if (got < 0 || EVP_DigestUpdate(hashing.get(), run.data(), static_cast<std::size_t>(got)) != 1) return std::nullopt;
+    if (read) read(run.data(), static_cast<std::size_t>(got));
     if (got < static_cast<ssize_t>(run.size())) break;
     at += got;
   }
@@ -391,14 +367,30 @@ std::optional<BytesHash> bytes_hash(int file, off_t from) {
   return hash;
 }
 
-std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record) {
-  struct stat status {};
-  if (::fstat(file, &status) != 0) return "its photo cannot be looked at";
-  if (status.st_dev != record.device || status.st_ino != record.inode) return "its photo is another file now";
-  if (status.st_uid != record.owner) return "its photo has another owner than it had: another file may have its number";
-  if (record.born && birth_time(file) != record.born)
-    return "its photo was made after the backup was taken: another file has its number";
-  return std::nullopt;
+}  // namespace
+
+std::optional<BytesHash> bytes_hash(int file, off_t from) { return read_hashed(file, from, {}); }
+
+std::optional<BlockHashes> block_hashes(int file) {
+  BlockHashes hashes;
+  // A run holds whole blocks: only the last may be short.
+  const std::optional<BytesHash> whole = read_hashed(file, 0, [&hashes](const unsigned char *bytes, std::size_t size) {
+    constexpr auto block_size = static_cast<std::size_t>(backup_block);
+    for (std::size_t block = 0; block < size; block += block_size)
+      hashes.blocks.push_back(block_hash(bytes + block, std::min(block_size, size - block)));
+  });
+  if (!whole) return std::nullopt;
+  hashes.whole = *whole;
+  return hashes;
+}
+
+std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record, int backup) {
+  const std::optional<PhotoIdentity> now = identity_of(file);
+  struct stat backup_status {};
+  if (!now || ::fstat(backup, &backup_status) != 0) return "its photo cannot be looked at";
+  PhotoIdentity recorded{record.device, std::nullopt, record.inode, record.owner, record.born};
+  if (backup_status.st_dev == now->device) recorded.device = now->device;
+  return why_not_same_file(recorded, *now);
 }
 
 std::optional<ReadBackup> read_backup(int backup, const BackupKey &key) {

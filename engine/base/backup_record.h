@@ -40,6 +40,7 @@
 #include <sys/types.h>
 
 #include "base/backup_key.h"
+#include "base/photo_identity.h"
 
 #include <array>
 #include <cstdint>
@@ -49,13 +50,6 @@
 #include <vector>
 
 namespace vornel::files {
-
-// When a file was made, as its file system tells.
-struct BirthTime {
-  std::int64_t seconds = 0;
-  std::uint32_t nanoseconds = 0;
-  bool operator==(const BirthTime &) const = default;
-};
 
 using BytesHash = std::array<unsigned char, 32>;  // SHA-256
 
@@ -93,23 +87,32 @@ std::string backup_record_text(const BackupRecord &record, const BackupKey &key)
 // nothing for anything else.
 std::optional<BytesHash> hash_from_hex(std::string_view digits);
 
-// When the file open as `file` was made; nothing where its file system does
-// not tell.
-std::optional<BirthTime> birth_time(int file);
-
 // The hash of the bytes of `file` from `from` to its end; nothing when they
 // cannot be read.
 std::optional<BytesHash> bytes_hash(int file, off_t from);
 
 // Why the file open as `file` is not the one `record` is of, which is the
-// only file its old bytes may go back into: another device or inode number,
-// another owner, or another birth time where the record tells one. Nothing
-// when it is that file.
-std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record);
+// only file the old bytes of the backup open as `backup` may go back into:
+// another file system, inode number, owner, or birth time where the record
+// tells one (why_not_same_file). The record's device number is the mount's
+// the backup was taken on; the backup lies beside its photo, so a photo on
+// the device its backup lies on now is on that same file system, mounted
+// anew. Nothing when it is that file.
+std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record, int backup);
+
+// A line's text with bytes below 0x20, 0x7f and '%' as %XX, and back;
+// nothing for text that is not so written.
+std::string escaped_line(std::string_view text);
+std::optional<std::string> unescaped_line(std::string_view text);
 
 // The hashes of the bytes of `file`, from its start to its end, a
-// backup_block at a time; nothing when they cannot be read.
-std::optional<std::vector<std::uint64_t>> block_hashes(int file);
+// backup_block at a time, and the hash of them all, from one reading of
+// them; nothing when they cannot be read.
+struct BlockHashes {
+  std::vector<std::uint64_t> blocks;
+  BytesHash whole{};
+};
+std::optional<BlockHashes> block_hashes(int file);
 
 // The hash of the bytes of `file` from `from` to the end of the block it
 // falls in (or to the file's end); nothing when they cannot be read.

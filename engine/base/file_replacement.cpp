@@ -3,6 +3,7 @@
 #include "base/file_likeness.h"
 #include "base/file_writing.h"
 #include "base/in_place_rewrite.h"
+#include "base/journalled_backups.h"
 #include "base/leftover_backups.h"
 #include "base/regular_file.h"
 #include "base/replacements_under_way.h"
@@ -186,7 +187,7 @@ int change_locked(const std::string &target, const ContentChanger &change, FileT
   // read: a failure of this run, or whatever the mark on the file names.
   if (file.fd >= 0) {
     if (const int unsettled = settle_unsettled_backups(file.fd); unsettled != 0) return unsettled;
-    if (const int left = settle_journalled_backups_of(file.fd); left != 0) return left;
+    if (const int left = settle_journalled_backups_of(file.fd, target); left != 0) return left;
     if (const int cut_short = settle_cut_short_rewrite(file.fd, target); cut_short != 0) return cut_short;
   }
   // Taken before the change reads it, so that kept times are the file's own.
@@ -214,7 +215,12 @@ void on_photo_put_right(PhotoPutRight listener) { set_put_right_listener(std::mo
 
 void settle_backups_left() { settle_journalled_backups(); }
 
-int cut_short_rewrite_of(const std::string &path) { return cut_short_rewrite_at(resolved_target(path)); }
+int cut_short_rewrite_of(const std::string &path) {
+  const Descriptor photo(open_photo(resolved_target(path)));
+  if (photo.fd < 0) return 0;
+  if (const int marked = marked_cut_short(photo.fd); marked != 0) return marked;
+  return journalled_cut_short(photo.fd);
+}
 
 void abandon_replacements() { give_up_replacements(give_up_wait); }
 

@@ -25,17 +25,20 @@ namespace {
 
 constexpr int name_attempts = 16;
 
-// A backup with its name, held open (and locked) by its writer.
+// A backup with its name, held open (and locked) by its writer, and the hash
+// of the new bytes it was taken for.
 struct Backup {
   Descriptor file{-1};
   std::string path;
   ReadBackup read;
+  BytesHash new_hash{};
 };
 
 // The record of the backup of `file` (`status`), whose new bytes are in
-// `fresh`; the old size, and what depends on it, are set once they are
-// copied.
-std::optional<BackupRecord> record_for(const std::string &target, int file, const struct stat &status, int fresh) {
+// `fresh`, and the hash of those bytes whole, from one reading of them; the
+// old size, and what depends on it, are set once they are copied.
+std::optional<BackupRecord> record_for(const std::string &target, int file, const struct stat &status, int fresh,
+                                       BytesHash &new_hash) {
   BackupRecord record;
   record.file_name = name_in_folder(target);
   record.device = status.st_dev;
@@ -43,10 +46,11 @@ std::optional<BackupRecord> record_for(const std::string &target, int file, cons
   record.owner = status.st_uid;
   record.born = birth_time(file);
   struct stat fresh_status {};
-  std::optional<std::vector<std::uint64_t>> hashes = block_hashes(fresh);
+  std::optional<BlockHashes> hashes = block_hashes(fresh);
   if (!hashes || ::fstat(fresh, &fresh_status) != 0) return std::nullopt;
   record.new_size = fresh_status.st_size;
-  record.new_blocks = std::move(*hashes);
+  record.new_blocks = std::move(hashes->blocks);
+  new_hash = hashes->whole;
   return record;
 }
 
@@ -77,7 +81,7 @@ int fill_backup(int backup, int file, int fresh, BackupRecord &record, off_t &ol
 // Answers 0, or the errno of what failed.
 int make_backup(const std::string &target, int file, const struct stat &status, int fresh, Backup &backup) {
   const std::string folder = folder_of(target);
-  std::optional<BackupRecord> record = record_for(target, file, status, fresh);
+  std::optional<BackupRecord> record = record_for(target, file, status, fresh, backup.new_hash);
   if (!record) return last_failure();
   // Readable and writable by its writer alone, whatever the umask: the
   // file's access list may shut out people its mode lets in, and a sweep
@@ -107,17 +111,18 @@ int make_backup(const std::string &target, int file, const struct stat &status, 
   return EEXIST;
 }
 
-// Writes the rewrite down in the journal and marks the file with its backup
-// and what the file holds whole, before any new byte goes in; false, with
-// errno set, where either cannot be done.
-bool journal_and_mark(const std::string &target, int file, int fresh, const Backup &backup) {
-  const std::string photo = std::filesystem::absolute(target).lexically_normal().string();
-  const std::optional<BytesHash> new_hash = bytes_hash(fresh, 0);
-  struct stat fresh_status {};
-  if (!new_hash || ::fstat(fresh, &fresh_status) != 0) return false;
+// Marks the file with its backup and what it holds whole, and writes the
+// rewrite down in the journal, saying whether the mark went on, before any
+// new byte goes in; false, with errno set, where either cannot be done.
+bool mark_and_journal(const std::string &target, int file, const Backup &backup) {
   const BackupRecord &record = backup.read.record;
-  const RewriteMark mark{backup.path, {record.old_size, record.old_hash}, {fresh_status.st_size, *new_hash}};
-  return journal_rewrite({photo, mark.backup}) && mark_rewrite(file, mark);
+  const RewriteMark mark{backup.path, {record.old_size, record.old_hash}, {record.new_size, backup.new_hash}};
+  const std::optional<PhotoIdentity> identity = identity_of(file);
+  if (!identity) return false;
+  const Marking marking = mark_rewrite(file, mark);
+  if (marking == Marking::failed) return false;
+  const std::string photo = std::filesystem::absolute(target).lexically_normal().string();
+  return journal_rewrite({photo, *identity, marking == Marking::marked, mark});
 }
 
 // Writes the new bytes into the file; `touched` tells whether any went in.
@@ -145,9 +150,9 @@ int rewrite_in_place(const std::string &target, int file, int fresh, const FileL
   const RewriteUnderWay under_way;
   Backup backup;
   if (const int failed = make_backup(target, file, status, fresh, backup); failed != 0) return failed;
-  if (!journal_and_mark(target, file, fresh, backup)) {
+  if (!mark_and_journal(target, file, backup)) {
     const int failed = last_failure();
-    discard_backup(backup.path, backup.file.fd, backup.read);
+    release_backup(backup.path, backup.file.fd, backup.read, file);
     return failed;
   }
   bool touched = false;

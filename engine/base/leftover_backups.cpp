@@ -12,10 +12,13 @@
 #include "base/writer_log.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -28,8 +31,8 @@ namespace {
 // writer left only when it is an hour old: no rewrite takes that long.
 constexpr std::time_t unlockable_backup_age = 3600;
 
-// The photo at `path`, for reading and writing where the user may, else
-// for reading; -1 where it is not a regular file there.
+}  // namespace
+
 int open_photo(const std::string &path) {
   constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path.c_str(), O_RDWR | flags);
@@ -40,14 +43,16 @@ int open_photo(const std::string &path) {
   return -1;
 }
 
-// Opens the file at `path` as open_photo does when it is the file the
-// record is of; -1 otherwise.
+namespace {
+
+// Opens the file at `path` as open_photo does when it may be the file the
+// record is of (settle_backup_into tells); -1 otherwise. A folder's names
+// are on the file system its backups lie on, whatever its device number is
+// now.
 int open_recorded(const std::string &path, const BackupRecord &record) {
   Descriptor photo(open_photo(path));
   struct stat status {};
-  if (photo.fd >= 0 && ::fstat(photo.fd, &status) == 0 && status.st_dev == record.device &&
-      status.st_ino == record.inode)
-    return photo.release();
+  if (photo.fd >= 0 && ::fstat(photo.fd, &status) == 0 && status.st_ino == record.inode) return photo.release();
   return -1;
 }
 
@@ -62,7 +67,11 @@ int open_recorded_file(const std::string &folder, const BackupRecord &record, co
   return -1;
 }
 
+}  // namespace
+
 void left_unused(const std::string &path, const std::string &why) { log_note(path + " is left unused: " + why); }
+
+namespace {
 
 // Whether a writer is on the backup, or may be.
 bool held_by_writer(int backup, const struct stat &status, std::time_t now) {
@@ -136,129 +145,79 @@ void settle_backup(const std::string &folder, const std::string &name, const std
   const Descriptor file(open_recorded_file(folder, read->record, entries));
   if (file.fd < 0) return left_unused(path, "its photo is not in the folder");
   if (!lock_photo(file.fd, std::chrono::milliseconds{0})) return;  // a writer is on the photo
-  if (const Settling settling = settle_backup_into(path, backup.fd, *read, file.fd); !settling.done())
+  const Settling settling = settle_backup_into(path, backup.fd, *read, file.fd);
+  if (settling.done())
+    tell_put_right(folder + "/" + read->record.file_name);
+  else
     left_unused(path, settling.why);
 }
 
-// Settles the backup at `path` into the file open as `file`, which the
-// caller locked.
+// Whether the user whose id is `user` may write the file with `status`:
+// its owner, or a member of its group where that may write it (an access
+// list may let in more; that is not looked at).
+bool may_write(uid_t user, const struct stat &status) {
+  if (user == status.st_uid) return (status.st_mode & S_IWUSR) != 0;
+  if ((status.st_mode & S_IWGRP) == 0) return false;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd *found = nullptr;
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), status.st_gid) != groups.end();
+}
+
+// Whether the backup the mark on `file` names may be the
+// backup another user's Vornel made, which that Vornel puts back when it
+// next starts: another user's private file (a regular file, mode 0600, one
+// name) beside the photo, of a user who may write the photo. A mark or
+// backup that is anything else, no Vornel puts right.
+bool may_be_anothers_backup(const RewriteMark &mark, int file) {
+  struct stat backup {};
+  struct stat photo {};
+  if (!backup_name_matches(name_in_folder(mark.backup)) || ::lstat(mark.backup.c_str(), &backup) != 0 ||
+      ::fstat(file, &photo) != 0)
+    return false;
+  // Beside one of the photo's names, on its file system.
+  return backup.st_dev == photo.st_dev && S_ISREG(backup.st_mode) && (backup.st_mode & 07777) == 0600 &&
+         backup.st_nlink == 1 && backup.st_uid != ::geteuid() && may_write(backup.st_uid, photo);
+}
+
+// What a writer is told of a marked photo that holds neither its old nor
+// its new bytes whole and whose backup cannot be used.
+int cut_short_answer(const RewriteMark &mark, int file) {
+  struct stat backup {};
+  const bool seen = ::lstat(mark.backup.c_str(), &backup) == 0;
+  if (seen ? backup.st_uid == ::geteuid() : errno == ENOENT) return EUCLEAN;
+  return may_be_anothers_backup(mark, file) ? EOWNERDEAD : ENOTRECOVERABLE;
+}
+
+}  // namespace
+
 Settling settle_named_backup(const std::string &path, int file) {
   Descriptor backup(-1);
   std::optional<ReadBackup> read;
   std::string why;
   switch (judge_backup(path, backup, read, why, std::time(nullptr))) {
     case Judged::usable: break;
-    case Judged::emptied: remove_emptied(path, backup.fd); [[fallthrough]];
-    // Used, or put away by the user once they had looked at it.
-    case Judged::missing: forget_rewrite(path); return {Settled::gone, {}};
+    case Judged::emptied: remove_emptied(path, backup.fd); return {Settled::gone, {}};
+    // Used, put away by the user once they had looked at it, or on a disk
+    // that is not there now.
+    case Judged::missing: return {Settled::gone, {}};
     case Judged::held: return {Settled::stays, "another Vornel holds it"};
     case Judged::unusable: return {Settled::stays, why};
   }
   return settle_backup_into(path, backup.fd, *read, file);
 }
 
-// A journalled rewrite, and the file its backup's record names.
-struct Journalled {
-  JournalledRewrite rewrite;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-// The rewrites the journal held when first asked, less those settled since.
-struct JournalledBackups {
-  std::mutex lock;  // never held across a call on a photo
-  std::vector<Journalled> left;
-};
-
-JournalledBackups &journalled() {
-  // Never destroyed: a writer thread may still run while the process exits.
-  static JournalledBackups *const all = [] {
-    auto *found = new JournalledBackups;
-    const BackupKey key = backup_key();
-    for (JournalledRewrite &rewrite : journalled_rewrites()) {
-      const Descriptor backup(
-          ::open(rewrite.backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-      const std::optional<ReadBackup> read = backup.fd >= 0 ? read_backup(backup.fd, key) : std::nullopt;
-      // One whose backup is gone or unreadable names no file: settling it
-      // through its photo's path still crosses it out, or says why not.
-      found->left.push_back({std::move(rewrite), read ? read->record.device : 0, read ? read->record.inode : 0});
-    }
-    return found;
-  }();
-  return *all;
-}
-
-// Takes out the journalled rewrites that `chosen` picks.
-std::vector<Journalled> take_journalled(const std::function<bool(const Journalled &)> &chosen) {
-  JournalledBackups &all = journalled();
-  const std::lock_guard<std::mutex> hold(all.lock);
-  std::vector<Journalled> taken;
-  std::erase_if(all.left, [&](Journalled &left) {
-    if (!chosen(left)) return false;
-    taken.push_back(std::move(left));
-    return true;
-  });
-  return taken;
-}
-
-void keep_journalled(Journalled left) {
-  JournalledBackups &all = journalled();
-  const std::lock_guard<std::mutex> hold(all.lock);
-  all.left.push_back(std::move(left));
-}
-
-// Settles one journalled rewrite through its photo's path: true once it
-// needs no more settling.
-bool settle_journalled(const Journalled &left) {
-  const JournalledRewrite &rewrite = left.rewrite;
-  const Descriptor photo(open_photo(rewrite.photo));
-  if (photo.fd < 0) {
-    struct stat status {};
-    if (::lstat(rewrite.backup.c_str(), &status) != 0 && errno == ENOENT) {
-      forget_rewrite(rewrite.backup);
-      return true;
-    }
-    left_unused(rewrite.backup, "its photo is no longer at " + rewrite.photo);
-    return false;
-  }
-  // Whoever holds it settles it before reading it.
-  if (!lock_photo(photo.fd, photo_lock_wait())) return false;
-  const Settling settling = settle_named_backup(rewrite.backup, photo.fd);
-  if (settling.settled == Settled::put_back) tell_put_right(rewrite.photo);
-  if (!settling.done()) left_unused(rewrite.backup, settling.why);
-  return settling.done();
-}
-
-}  // namespace
-
 void settle_leftover_backups(const std::string &folder, const std::vector<FolderEntry> &entries, std::time_t now) {
   for (const FolderEntry &entry : entries)
     if (backup_name_matches(entry.name)) settle_backup(folder, entry.name, entries, now);
-}
-
-void settle_journalled_backups() {
-  for (Journalled &left : take_journalled([](const Journalled &) { return true; })) {
-    if (replacements_abandoned() || !settle_journalled(left)) keep_journalled(std::move(left));
-  }
-}
-
-int settle_journalled_backups_of(int file) {
-  struct stat status {};
-  if (::fstat(file, &status) != 0) return 0;
-  int failure = 0;
-  for (Journalled &left : take_journalled([&status](const Journalled &candidate) {
-         return candidate.device == status.st_dev && candidate.inode == status.st_ino;
-       })) {
-    const Settling settling = settle_named_backup(left.rewrite.backup, file);
-    if (settling.done()) continue;
-    // A file made since under the number of one that is gone owes nothing.
-    if (settling.settled != Settled::not_its_photo) {
-      left_unused(left.rewrite.backup, settling.why);
-      failure = EUCLEAN;
-    }
-    keep_journalled(std::move(left));
-  }
-  return failure;
 }
 
 int settle_cut_short_rewrite(int file, const std::string &path) {
@@ -277,31 +236,28 @@ int settle_cut_short_rewrite(int file, const std::string &path) {
   if (const std::string beside = folder_of(path) + "/" + name_in_folder(mark->backup);
       settling.settled == Settled::gone && beside != mark->backup)
     settling = settle_named_backup(beside, file);
-  if (settling.done() && settling.settled != Settled::gone) return 0;
+  if (settling.done() && settling.settled != Settled::gone) {
+    tell_put_right(path);
+    return 0;
+  }
   // Without its backup, the file is written only where it is whole.
   if (holds_whole(file, mark->old_bytes) || holds_whole(file, mark->new_bytes)) {
     if (::fsync(file) != 0) return last_failure();
     clear_rewrite_mark(file);
+    tell_put_right(path);
     return 0;
   }
   const std::string why = settling.settled == Settled::gone ? "it is gone" : settling.why;
   log_note("a photo marked as being rewritten with the backup " + mark->backup +
            " holds neither its old nor its new bytes whole, and is not written: " + why);
-  struct stat backup {};
-  const bool anothers = backup_name_matches(name_in_folder(mark->backup)) &&
-                        (::lstat(mark->backup.c_str(), &backup) == 0 ? backup.st_uid != ::geteuid() : errno == EACCES);
-  return anothers ? EOWNERDEAD : EUCLEAN;
+  return cut_short_answer(*mark, file);
 }
 
-int cut_short_rewrite_at(const std::string &path) {
-  const Descriptor photo(open_photo(path));
-  if (photo.fd < 0) return 0;
-  const std::optional<std::string> text = rewrite_mark_text(photo.fd);
+int marked_cut_short(int file) {
+  const std::optional<std::string> text = rewrite_mark_text(file);
   const std::optional<RewriteMark> mark = text ? parsed_rewrite_mark(*text) : std::nullopt;
-  if (!mark || holds_whole(photo.fd, mark->old_bytes) || holds_whole(photo.fd, mark->new_bytes)) return 0;
-  struct stat backup {};
-  const bool anothers = ::lstat(mark->backup.c_str(), &backup) == 0 ? backup.st_uid != ::geteuid() : errno == EACCES;
-  return anothers ? EOWNERDEAD : EUCLEAN;
+  if (!mark || holds_whole(file, mark->old_bytes) || holds_whole(file, mark->new_bytes)) return 0;
+  return cut_short_answer(*mark, file);
 }
 
 }  // namespace vornel::files

@@ -2,7 +2,7 @@
 
 // The backups that rewrites in place (in_place_rewrite.h) cut short by a
 // kill or a crash left: found by the sweep of their folder, by the journal
-// of rewrites under way when the program starts (rewrite_journal.h), or by
+// of rewrites under way (journalled_backups.h), or by
 // the next writer of their photo through the mark on it (rewrite_mark.h).
 
 #include "base/backup_file.h"
@@ -40,25 +40,6 @@ struct FolderEntry {
 // not provably the program's is nobody's to use.
 void settle_leftover_backups(const std::string &folder, const std::vector<FolderEntry> &entries, std::time_t now);
 
-// Settles, one after another, the backups of the rewrites the journal held
-// when the program first wrote or settled anything (an earlier run's: this
-// run's own are settled by their writers), each into its photo once that is
-// locked, judged as the sweep judges them; `put_right` gets the path of each
-// photo whose old bytes went back. A photo not where the journal says, or
-// held by a writer past photo_lock_wait, is left to the next writer of it.
-// Stops once the program has given its writes up.
-void settle_journalled_backups();
-
-// What cut_short_rewrite_of (file_replacement.h) tells of the file at
-// `path`, a resolved one.
-int cut_short_rewrite_at(const std::string &path);
-
-// Settles the journalled backups (as above) of the file open as `file`
-// (read and write, locked by the caller), whichever name it was opened by:
-// 0 once none is left, or EUCLEAN when one stays (logged with why): the
-// file may hold a part of its new bytes over the old.
-int settle_journalled_backups_of(int file);
-
 // Settles what the mark on the file open as `file` (read and write, locked
 // by the caller, through the name `path`) says of a rewrite in place of it
 // cut short, through whichever name, by whichever program: the backup it
@@ -70,9 +51,26 @@ int settle_journalled_backups_of(int file);
 // it holds the old or the new bytes the mark names, and the mark then goes.
 // A mark that is not one of ours goes too. Answers 0 when the file may be
 // read and written; otherwise, logged with why, EOWNERDEAD where the backup
-// is another user's (their Vornel puts the file right when it next starts)
-// and EUCLEAN else: the file may hold a part of the new bytes over the old,
+// may be another user's Vornel's (their Vornel puts the file right when it
+// next starts), ENOTRECOVERABLE where it is another user's file that cannot
+// be one (no Vornel puts it right), and EUCLEAN else: the file may hold a part of the new bytes over the old,
 // and a writer that read it would make the damage its own.
 int settle_cut_short_rewrite(int file, const std::string &path);
+
+// What settle_cut_short_rewrite would answer for the file open as `file`,
+// without settling anything.
+int marked_cut_short(int file);
+
+// The photo at `path`, for reading and writing where the user may, else
+// for reading; -1 where it is not a regular file there.
+int open_photo(const std::string &path);
+
+// Settles the backup at `path`, judged as the sweep judges one, into the
+// file open as `file`, which the caller locked (settle_backup_into); `gone`
+// where there is no backup there.
+Settling settle_named_backup(const std::string &path, int file);
+
+// Says on standard error that the backup at `path` is left unused, and why.
+void left_unused(const std::string &path, const std::string &why);
 
 }  // namespace vornel::files

@@ -1,9 +1,12 @@
 #include "base/rewrite_journal.h"
 
-#include "base/backup_key.h"
 #include "base/backup_file.h"
+#include "base/backup_key.h"
+#include "base/backup_record.h"
+#include "base/file_replacement.h"
 #include "base/file_writing.h"
 #include "base/private_file.h"
+#include "base/writer_log.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 namespace vornel::files {
@@ -19,76 +24,199 @@ namespace vornel::files {
 namespace {
 
 constexpr const char *journal_name = "rewrites";
-// Two paths; a longer entry is none of ours.
-constexpr off_t longest_entry = 2 * 4096 + 1;
-
+constexpr std::string_view first_line = "Vornel journal 1\n";
 constexpr std::string_view entry_suffix = ".rewrite";
+constexpr std::string_view backup_suffix = ".backup";
+constexpr std::string_view aside_suffix = ".aside";
+constexpr std::string_view unknown = "unknown";
+// Two paths and a few numbers; a longer entry is none of ours.
+constexpr off_t longest_entry = 3 * 4096;
 
-// An entry is named after its backup, which has a unique name.
-std::string entry_name(const std::string &backup) {
+std::string entry_name(const std::string &backup, ino_t inode) {
   const std::string name = name_in_folder(backup);
-  return name.substr(0, name.rfind('.')) + std::string(entry_suffix);
+  return name.substr(0, name.size() - backup_suffix.size()) + "." +
+         std::to_string(static_cast<unsigned long long>(inode)) + std::string(entry_suffix);
 }
 
-// The entry open as `fd`: the photo's path, a NUL, the backup's path.
-std::optional<JournalledRewrite> read_entry(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || why_not_private(fd, status) || status.st_size > longest_entry) return std::nullopt;
-  std::string text(static_cast<std::size_t>(status.st_size), '\0');
-  if (read_some(fd, text.data(), text.size(), 0) != status.st_size) return std::nullopt;
-  const std::size_t split = text.find('\0');
-  if (split == std::string::npos) return std::nullopt;
-  JournalledRewrite rewrite{text.substr(0, split), text.substr(split + 1)};
-  if (!rewrite.photo.starts_with('/') || !rewrite.backup.starts_with('/') ||
-      rewrite.backup.find('\0') != std::string::npos || !backup_name_matches(name_in_folder(rewrite.backup)))
+// The inode number an entry's name carries, where it is an entry's name.
+std::optional<ino_t> named_inode(std::string_view name) {
+  if (!name.ends_with(entry_suffix)) return std::nullopt;
+  name.remove_suffix(entry_suffix.size());
+  const std::size_t point = name.rfind('.');
+  if (point == std::string_view::npos) return std::nullopt;
+  unsigned long long inode = 0;
+  const std::string_view digits = name.substr(point + 1);
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      !backup_name_matches(std::string(name.substr(0, point)) + std::string(backup_suffix)))
     return std::nullopt;
-  return rewrite;
+  return static_cast<ino_t>(inode);
+}
+
+std::string number_line(std::string_view label, unsigned long long value) {
+  return std::string(label) + std::to_string(value) + "\n";
+}
+
+std::string entry_text(const JournalEntry &entry) {
+  const PhotoIdentity &identity = entry.identity;
+  std::string text(first_line);
+  text += "photo: " + escaped_line(entry.photo) + "\n";
+  text += number_line("device: ", identity.device);
+  text += "file system: ";
+  if (identity.file_system) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(*identity.file_system));
+    text += digits;
+  } else {
+    text += unknown;
+  }
+  text += "\n" + number_line("inode: ", identity.inode) + number_line("owner: ", identity.owner);
+  text += "born: " + birth_time_text(identity.born) + "\n";
+  text += std::string("marked: ") + (entry.marked ? "yes" : "no");
+  return text + "\n" + mark_text(entry.mark);
+}
+
+// Reads "<label><value>\n" off the front of `text`.
+std::optional<std::string_view> take_line(std::string_view &text, std::string_view label) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos || !text.starts_with(label)) return std::nullopt;
+  const std::string_view value = text.substr(label.size(), end - label.size());
+  text.remove_prefix(end + 1);
+  return value;
+}
+
+template <typename Number>
+std::optional<Number> take_number(std::string_view &text, std::string_view label) {
+  const std::optional<std::string_view> digits = take_line(text, label);
+  Number value{};
+  if (!digits || digits->empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(digits->data(), digits->data() + digits->size(), value);
+  if (error != std::errc() || end != digits->data() + digits->size()) return std::nullopt;
+  return value;
+}
+
+// The identity lines, taken off the front of `text`.
+std::optional<PhotoIdentity> parsed_identity(std::string_view &text) {
+  PhotoIdentity identity;
+  const auto device = take_number<unsigned long long>(text, "device: ");
+  const std::optional<std::string_view> file_system = take_line(text, "file system: ");
+  if (!device || !file_system) return std::nullopt;
+  identity.device = static_cast<dev_t>(*device);
+  if (*file_system != unknown) {
+    unsigned long long value = 0;
+    const auto [end, error] =
+        std::from_chars(file_system->data(), file_system->data() + file_system->size(), value, 16);
+    if (file_system->size() != 16 || error != std::errc() || end != file_system->data() + file_system->size())
+      return std::nullopt;
+    identity.file_system = value;
+  }
+  const auto inode = take_number<unsigned long long>(text, "inode: ");
+  const auto owner = take_number<unsigned long long>(text, "owner: ");
+  const std::optional<std::string_view> born = take_line(text, "born: ");
+  if (!inode || !owner || !born) return std::nullopt;
+  identity.inode = static_cast<ino_t>(*inode);
+  identity.owner = static_cast<uid_t>(*owner);
+  const std::optional<std::optional<BirthTime>> birth = parsed_birth_time(*born);
+  if (!birth) return std::nullopt;
+  identity.born = *birth;
+  return identity;
+}
+
+std::optional<JournalEntry> parsed_entry(std::string_view text) {
+  if (!text.starts_with(first_line)) return std::nullopt;
+  text.remove_prefix(first_line.size());
+  const std::optional<std::string_view> photo_line = take_line(text, "photo: ");
+  std::optional<std::string> photo = photo_line ? unescaped_line(*photo_line) : std::nullopt;
+  std::optional<PhotoIdentity> identity = photo ? parsed_identity(text) : std::nullopt;
+  const std::optional<std::string_view> marked = identity ? take_line(text, "marked: ") : std::nullopt;
+  std::optional<RewriteMark> mark = marked ? parsed_rewrite_mark(text) : std::nullopt;
+  if (!mark || (*marked != "yes" && *marked != "no") || !photo->starts_with('/') ||
+      photo->find('\0') != std::string::npos || !backup_name_matches(name_in_folder(mark->backup)))
+    return std::nullopt;
+  return JournalEntry{std::move(*photo), *identity, *marked == "yes", std::move(*mark)};
 }
 
 }  // namespace
 
-bool journal_rewrite(const JournalledRewrite &rewrite) {
+bool journal_rewrite(const JournalEntry &entry) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) return true;
   const Descriptor folder(journal.fd);
-  const std::string text = rewrite.photo + '\0' + rewrite.backup;
-  Temporary entry;
-  return entry.open(journal.path, 0600) && make_private(entry.fd()) &&
-         write_all(entry.fd(), text.data(), text.size(), 0) && ::fsync(entry.fd()) == 0 &&
-         entry.name_as(journal.path + "/" + entry_name(rewrite.backup)) && ::fsync(folder.fd) == 0;
+  const std::string text = entry_text(entry);
+  Temporary written;
+  if (written.open(journal.path, 0600) && make_private(written.fd()) &&
+      write_all(written.fd(), text.data(), text.size(), 0) && ::fsync(written.fd()) == 0 &&
+      written.name_as(journal.path + "/" + entry_name(entry.mark.backup, entry.identity.inode)) &&
+      ::fsync(folder.fd) == 0)
+    return true;
+  // The photo's own disk may have all the room it needs.
+  if (errno == ENOSPC || errno == EDQUOT) errno = data_folder_full;
+  return false;
 }
 
-void forget_rewrite(const std::string &backup) {
+void forget_rewrite(const std::string &backup, ino_t inode) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) return;
   const Descriptor folder(journal.fd);
-  const std::string name = entry_name(backup);
+  const std::string name = entry_name(backup, inode);
   // Only the entry of that very backup: another with its name is another's.
-  const Descriptor entry(::openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  const std::optional<JournalledRewrite> written = entry.fd >= 0 ? read_entry(entry.fd) : std::nullopt;
-  if (written && written->backup == backup && ::unlinkat(folder.fd, name.c_str(), 0) == 0) ::fsync(folder.fd);
+  std::string why;
+  const std::optional<JournalEntry> written = read_journal_entry(name, why);
+  if (written && written->mark.backup == std::filesystem::absolute(backup).lexically_normal().string())
+    ::unlinkat(folder.fd, name.c_str(), 0);
 }
 
-std::vector<JournalledRewrite> journalled_rewrites() {
-  std::vector<JournalledRewrite> rewrites;
+std::vector<JournalName> journal_names() {
+  std::vector<JournalName> names;
   const DataSubfolder journal = open_data_subfolder(journal_name);
-  if (journal.fd < 0) return rewrites;
+  if (journal.fd < 0) return names;
   DIR *listing = ::fdopendir(journal.fd);
   if (listing == nullptr) {
     ::close(journal.fd);
-    return rewrites;
+    return names;
   }
-  while (const dirent *entry = ::readdir(listing)) {
-    if (!unique_entry_name_matches(entry->d_name, entry_suffix)) continue;
-    const Descriptor file(
-        ::openat(::dirfd(listing), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0) continue;
-    if (std::optional<JournalledRewrite> rewrite = read_entry(file.fd);
-        rewrite && entry_name(rewrite->backup) == entry->d_name)
-      rewrites.push_back(std::move(*rewrite));
-  }
+  while (const dirent *entry = ::readdir(listing))
+    if (const std::optional<ino_t> inode = named_inode(entry->d_name)) names.push_back({entry->d_name, *inode});
   ::closedir(listing);
-  return rewrites;
+  return names;
+}
+
+std::optional<JournalEntry> read_journal_entry(const std::string &name, std::string &why) {
+  why.clear();
+  const DataSubfolder journal = open_data_subfolder(journal_name);
+  if (journal.fd < 0) return std::nullopt;
+  const Descriptor folder(journal.fd);
+  const Descriptor file(::openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+    if (errno != ENOENT) why = "it cannot be opened";
+    return std::nullopt;
+  }
+  if (const std::optional<const char *> wrong = why_not_private(file.fd, status)) {
+    why = *wrong;
+    return std::nullopt;
+  }
+  if (status.st_size > longest_entry) {
+    why = "it is larger than any entry";
+    return std::nullopt;
+  }
+  std::string text(static_cast<std::size_t>(status.st_size), '\0');
+  std::optional<JournalEntry> entry;
+  if (read_some(file.fd, text.data(), text.size(), 0) == status.st_size) entry = parsed_entry(text);
+  if (!entry || entry_name(entry->mark.backup, entry->identity.inode) != name) {
+    why = "it is not an entry as Vornel writes them";
+    return std::nullopt;
+  }
+  return entry;
+}
+
+void put_entry_aside(const std::string &name, const std::string &why) {
+  const DataSubfolder journal = open_data_subfolder(journal_name);
+  if (journal.fd < 0) return;
+  const Descriptor folder(journal.fd);
+  const std::string aside = name + std::string(aside_suffix);
+  if (::renameat(folder.fd, name.c_str(), folder.fd, aside.c_str()) == 0)
+    log_note(journal.path + "/" + name + " is none of Vornel's, and is put aside as " + aside + ": " + why);
 }
 
 }  // namespace vornel::files

@@ -47,17 +47,25 @@ std::optional<WholeBytes> parsed_whole(std::string_view &text, std::string_view 
 
 }  // namespace
 
-bool mark_rewrite(int file, const RewriteMark &mark) {
+std::string mark_text(const RewriteMark &mark) {
   // Whichever folder the next writer works in.
   const std::string backup = std::filesystem::absolute(mark.backup).lexically_normal().string();
-  const std::string text = std::string(first_line) + whole_line(old_label, mark.old_bytes) +
-                           whole_line(new_label, mark.new_bytes) + std::string(backup_label) + backup;
+  return std::string(first_line) + whole_line(old_label, mark.old_bytes) + whole_line(new_label, mark.new_bytes) +
+         std::string(backup_label) + backup;
+}
+
+Marking mark_rewrite(int file, const RewriteMark &mark) {
+  const std::string text = mark_text(mark);
   if (::fsetxattr(file, mark_name, text.data(), text.size(), 0) != 0)
     // A file system without extended attributes, or a file with no room
     // left for one more: the journal alone finds the backup.
-    return errno == ENOTSUP || errno == ENOSPC || errno == E2BIG || errno == ERANGE || errno == EDQUOT;
-  return ::fsync(file) == 0;
+    return errno == ENOTSUP || errno == ENOSPC || errno == E2BIG || errno == ERANGE || errno == EDQUOT
+               ? Marking::unmarked
+               : Marking::failed;
+  return ::fsync(file) == 0 ? Marking::marked : Marking::failed;
 }
+
+bool unmarked(int file) { return ::fgetxattr(file, mark_name, nullptr, 0) < 0 && errno == ENODATA; }
 
 std::optional<std::string> rewrite_mark_text(int file) {
   std::string text(longest_mark, '\0');

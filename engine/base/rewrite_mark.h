@@ -45,9 +45,17 @@ struct RewriteMark {
 };
 
 // Marks the file open as `file` as being rewritten, and flushes the mark to
-// disk: true once it is there, or where the file system keeps no mark or
-// has no room for it; false with errno set.
-bool mark_rewrite(int file, const RewriteMark &mark);
+// disk: `marked` once it is there, `unmarked` where the file system keeps no
+// mark or has no room for it, `failed` with errno set.
+enum class Marking { marked, unmarked, failed };
+Marking mark_rewrite(int file, const RewriteMark &mark);
+
+// Whether the file open as `file` has no mark where its file system keeps
+// them: a mark it took was taken off since.
+bool unmarked(int file);
+
+// The mark as text, as mark_rewrite writes it.
+std::string mark_text(const RewriteMark &mark);
 
 // The text of the mark on the file; nothing when it has none.
 std::optional<std::string> rewrite_mark_text(int file);

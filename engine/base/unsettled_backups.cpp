@@ -1,6 +1,8 @@
 #include "base/unsettled_backups.h"
 
 #include "base/backup_file.h"
+#include "base/file_writing.h"
+#include "base/put_right_listener.h"
 #include "base/writer_log.h"
 
 #include <sys/stat.h>
@@ -66,6 +68,7 @@ int settle_unsettled_backups(int file) {
     const Settling settling = settle_backup_into(backup.path, backup.backup, backup.read, file);
     if (settling.done()) {
       ::close(backup.backup);
+      tell_put_right(folder_of(backup.path) + "/" + backup.read.record.file_name);
       continue;
     }
     log_note(backup.path + " is kept for the next read or write of its photo: " + settling.why);

@@ -85,7 +85,7 @@ Bytes backup_seed(const BackupSeed &seed) {
   record.old_size = seed.old_size.value_or(static_cast<off_t>(seed.old_bytes.size()));
   record.old_hash = bytes_hash(old.fd, 0).value_or(BytesHash{});
   record.new_size = seed.new_size.value_or(static_cast<off_t>(seed.new_bytes.size()));
-  record.new_blocks = block_hashes(fresh.fd).value_or(std::vector<std::uint64_t>{});
+  record.new_blocks = block_hashes(fresh.fd).value_or(BlockHashes{}).blocks;
   record.new_past_old = hash_to_block_end(fresh.fd, static_cast<off_t>(seed.old_bytes.size())).value_or(0);
   BackupKey key{};
   const std::string backup = backup_record_text(record, key) + seed.old_bytes;

@@ -93,12 +93,12 @@ bool make_backup(const std::string &path, int photo, std::string_view old_bytes,
   record.born = birth_time(photo);
   record.old_size = static_cast<off_t>(old_bytes.size());
   record.new_size = static_cast<off_t>(new_bytes.size());
-  const std::optional<std::vector<std::uint64_t>> blocks = block_hashes(fresh.fd);
+  const std::optional<BlockHashes> blocks = block_hashes(fresh.fd);
   const std::optional<std::uint64_t> past_old = hash_to_block_end(fresh.fd, record.old_size);
   const Descriptor old(file_with(path, old_bytes, 0600));
   const std::optional<BytesHash> old_hash = old.fd >= 0 ? bytes_hash(old.fd, 0) : std::nullopt;
   if (!blocks || !past_old || !old_hash) return false;
-  record.new_blocks = *blocks;
+  record.new_blocks = blocks->blocks;
   record.new_past_old = *past_old;
   record.old_hash = *old_hash;
   const Descriptor backup(file_with(path, backup_record_text(record, backup_key()) + std::string(old_bytes), 0600));

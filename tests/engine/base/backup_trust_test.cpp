@@ -1,6 +1,7 @@
 #include "base/backup_key.h"
 #include "base/backup_record.h"
 #include "base/file_replacement.h"
+#include "base/rewrite_mark.h"
 
 #include "access_list_fixture.h"
 #include "rewrite_fixture.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +63,8 @@ enum class Made {
   // same: only what was signed, byte for byte, is read.
   signedThenInodeWithALeadingZero,
   signedThenCheckInCapitals,
+  // Its disk mounted anew since, under another device number.
+  forAnotherDevice,
 };
 
 // The text of `made`'s record of `photo`, once signed.
@@ -94,7 +99,7 @@ std::string backup_claiming(const fs::path &photo, Made made) {
   const struct stat status = test::status_of_fd(target.fd);
   BackupRecord record;
   record.file_name = photo.filename().string();
-  record.device = status.st_dev;
+  record.device = made == Made::forAnotherDevice ? status.st_dev + 7 : status.st_dev;
   record.inode = made == Made::alteredAfterSigning ? status.st_ino ^ 1 : status.st_ino;
   record.owner = made == Made::forAnotherOwner ? status.st_uid + 1 : status.st_uid;
   record.born = birth_time(target.fd);
@@ -102,7 +107,7 @@ std::string backup_claiming(const fs::path &photo, Made made) {
   record.old_size = made == Made::signedWithHugeOldSize ? huge : static_cast<off_t>(foreign_bytes.size());
   record.old_hash = *bytes_hash(old.fd, 0);
   record.new_size = made == Made::signedWithHugeNewSize ? huge : static_cast<off_t>(claimed_new.size());
-  record.new_blocks = *block_hashes(fresh.fd);
+  record.new_blocks = block_hashes(fresh.fd)->blocks;
   record.new_past_old = *hash_to_block_end(fresh.fd, static_cast<off_t>(foreign_bytes.size()));
   fs::remove(new_bytes);
   fs::remove(old_bytes);
@@ -142,6 +147,7 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
       {"signed, then its inode written with a leading zero", Made::signedThenInodeWithALeadingZero, 0600, false, false,
        false, false},
       {"signed, then its check written in capitals", Made::signedThenCheckInCapitals, 0600, false, false, false, false},
+      {"signed on the disk under another device number", Made::forAnotherDevice, 0600, false, false, false, true},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -186,6 +192,59 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
     EXPECT_EQ(test::read_file(photo), "marked");
     EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"P.jpg", planted.filename().string()}));
   }
+}
+
+// A disk mounted anew keeps its backups beside their photos, whatever its
+// device number: a backup goes back into a photo of the file system it lies
+// on now. A file of another file system that has the photo's inode number,
+// owner and birth time is never taken for it, whatever its mark says.
+TEST(BackupTrust, ABackupGoesBackOnlyIntoAPhotoOfTheFileSystemItLiesOn) {
+  const fs::path elsewhere = fs::path("/dev/shm") / ("vornel trust " + std::to_string(::getpid()));
+  const fs::path folder = test::scratch_dir("trust across file systems");
+  std::error_code failed;
+  fs::create_directories(elsewhere, failed);
+  struct stat here {};
+  struct stat there {};
+  if (failed || ::stat(folder.c_str(), &here) != 0 || ::stat(elsewhere.c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system to write in";
+  const fs::path photo = elsewhere / "P.jpg";
+  write_text(photo, photo_bytes);
+  // Signed for the file over there, as if it were the one the disk here held.
+  std::string backup = backup_claiming(photo, Made::signedByUser);
+  const std::string device_line = "device: " + std::to_string(there.st_dev) + "\n";
+  ASSERT_NE(backup.find(device_line), std::string::npos);
+  const std::optional<ReadBackup> read = [&] {
+    const fs::path plain = folder / "plain";
+    write_text(plain, backup);
+    return read_backup(Descriptor(::open(plain.c_str(), O_RDONLY)).fd, backup_key());
+  }();
+  ASSERT_TRUE(read);
+  BackupRecord record = read->record;
+  record.device = here.st_dev;
+  backup = backup_record_text(record, backup_key()) + foreign_bytes;
+  const fs::path planted = folder / ".vornel-0123456789abcdef.backup";
+  write_text(planted, backup);
+  ::chmod(planted.c_str(), 0600);
+  const fs::path plain_new = folder / "new";
+  write_text(plain_new, claimed_new);
+  const std::optional<BlockHashes> new_hashes = block_hashes(Descriptor(::open(plain_new.c_str(), O_RDONLY)).fd);
+  ASSERT_TRUE(new_hashes);
+  fs::remove(plain_new);
+  fs::remove(folder / "plain");
+  RewriteMark mark{planted.string(),
+                   {static_cast<off_t>(photo_bytes.size()), BytesHash{}},
+                   {static_cast<off_t>(claimed_new.size()), new_hashes->whole}};
+  test::set_attribute(photo, test::mark_attribute, mark_text(mark));
+
+  testing::internal::CaptureStderr();
+  const int answer = replace_file(photo.string(), test::contents("marked"));
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(answer, EUCLEAN) << std::strerror(answer);
+  EXPECT_EQ(test::read_file(photo), photo_bytes) << "a backup went into a file of another file system";
+  EXPECT_EQ(test::read_file(planted), backup);
+  fs::remove_all(elsewhere);
 }
 
 // What a test puts where the key is kept: a key file (or something else in

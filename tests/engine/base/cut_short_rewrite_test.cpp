@@ -88,8 +88,12 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnly
     }
     kill_rewrite_through(photo);
     fs::path backup = folder / backups_in(folder).front();
-    if (c.backup == Backup::anotherUsers)
+    // Theirs, and the photo theirs to write through their group.
+    if (c.backup == Backup::anotherUsers) {
       ASSERT_EQ(::chown(backup.c_str(), test::other_user, test::other_users_group), 0);
+      ASSERT_EQ(::chown(photo.c_str(), 0, test::other_users_group), 0);
+      ASSERT_EQ(::chmod(photo.c_str(), 0664), 0);
+    }
     if (c.backup == Backup::photoChangedSince) {
       std::string changed = test::read_file(photo);
       changed[10] = '!';
@@ -170,7 +174,10 @@ TEST(CutShortRewrite, ACopyThatTookTheMarkIsWrittenOnlyWhereItIsWhole) {
 // not a mark of ours goes; one of ours naming what no backup of the user's
 // is (a pipe, a folder, someone else's file, nothing) lets the photo be
 // written only where it holds the old or new bytes the mark names; and a
-// copy of a photo never says it is half written.
+// copy of a photo never says it is half written. Only a mark naming what
+// may be another user's Vornel's backup (their private file beside the
+// photo, of a user who may write it) is told as theirs to put right: no
+// Vornel puts right what a mark planted by a group member names.
 TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneFromItsMark) {
   const fs::path folder = test::scratch_dir("planted marks");
   const fs::path photo = folder / "IMG_0042.JPG";
@@ -179,6 +186,10 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
   write_text(folder / "notes.txt", "notes");
   const fs::path theirs = folder / ".vornel-aaaaaaaaaaaaaaaa.backup";
   write_text(theirs, "theirs");
+  const fs::path their_backup = folder / ".vornel-bbbbbbbbbbbbbbbb.backup";
+  write_text(their_backup, "theirs");
+  const fs::path not_a_writers = folder / ".vornel-cccccccccccccccc.backup";
+  write_text(not_a_writers, "theirs");
   fs::create_directory(folder / "a folder");
   const auto our_mark = [](const std::string &backup, const std::string &old_bytes) {
     const auto line = [](const char *label, const std::string &bytes) {
@@ -207,12 +218,26 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
       {"ours, naming nothing", our_mark((folder / ".vornel-0123456789abcdef.backup").string(), elsewhere), EUCLEAN},
       {"ours, naming a file of ours that is no backup", our_mark((folder / "notes.txt").string(), elsewhere), EUCLEAN},
       {"ours, naming someone else's file", our_mark(theirs.string(), elsewhere),
+       ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+      {"ours, naming another user's private file, theirs to write", our_mark(their_backup.string(), elsewhere),
        ::geteuid() == 0 ? EOWNERDEAD : EUCLEAN},
+      {"ours, naming the private file of a user who may not write the photo",
+       our_mark(not_a_writers.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
   };
-  if (::geteuid() == 0) ASSERT_EQ(::chown(theirs.c_str(), test::other_user, 0), 0);
+  constexpr uid_t daemon_user = 1;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(theirs.c_str(), test::other_user, 0), 0);
+    ASSERT_EQ(::chown(their_backup.c_str(), test::other_user, 0), 0);
+    ASSERT_EQ(::chown(not_a_writers.c_str(), daemon_user, 0), 0);
+  }
+  ASSERT_EQ(::chmod(their_backup.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(not_a_writers.c_str(), 0600), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     write_text(photo, test::old_photo());
+    // A photo another user may write through its group.
+    if (::geteuid() == 0) ASSERT_EQ(::chown(photo.c_str(), 0, test::other_users_group), 0);
+    ASSERT_EQ(::chmod(photo.c_str(), 0664), 0);
     test::set_attribute(photo, mark_attribute, c.mark);
     ASSERT_EQ(copy_file(photo.string(), (folder / "copy.jpg").string()), 0);
     EXPECT_FALSE(marked(folder / "copy.jpg"));
@@ -228,6 +253,9 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
   EXPECT_EQ(refusal_text(EOWNERDEAD),
             "another user’s Vornel was cut short rewriting this file and puts it right when it next starts; if it is "
             "already as you want it, remove its mark with “setfattr -x user.vornel.rewrite”");
+  EXPECT_EQ(refusal_text(ENOTRECOVERABLE),
+            "this file is marked as cut short in a rewrite that no Vornel can put right, so it may be half written; "
+            "once it is as you want it, remove its mark with “setfattr -x user.vornel.rewrite”");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "base/backup_record.h"
 #include "base/file_replacement.h"
 
 #include "rewrite_fixture.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -98,9 +101,39 @@ bool cut_short(const fs::path &photo, const fs::path &data, Cut cut, int mark_re
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+fs::path journal_of(const fs::path &data) { return data / "Vornel" / "rewrites"; }
+
 std::size_t journalled(const fs::path &data) {
-  const fs::path journal = data / "Vornel" / "rewrites";
+  const fs::path journal = journal_of(data);
   return fs::exists(journal) ? folder_entries(journal).size() : 0;
+}
+
+// What a disk mounted anew shows of the photo's rewrite: its backup's record
+// and its journal entry name the device number of the mount before, and
+// its file system tells no identity of its own (as FUSE ones do not).
+void mount_anew(const fs::path &data, const fs::path &folder) {
+  BackupKey key{};
+  const std::string key_bytes = test::read_file(data / "Vornel" / "backup-key");
+  ASSERT_EQ(key_bytes.size(), key.size());
+  std::copy(key_bytes.begin(), key_bytes.end(), key.begin());
+  const fs::path backup = folder / backups_in(folder).front();
+  const std::optional<ReadBackup> read = read_backup(Descriptor(::open(backup.c_str(), O_RDONLY)).fd, key);
+  ASSERT_TRUE(read);
+  BackupRecord record = read->record;
+  record.device += 7;
+  const std::string old_bytes = test::read_file(backup).substr(static_cast<std::size_t>(read->old_bytes_at));
+  test::write_text(backup, backup_record_text(record, key) + old_bytes);
+  for (const std::string &name : folder_entries(journal_of(data))) {
+    const fs::path entry = journal_of(data) / name;
+    std::string text = test::read_file(entry);
+    const std::string device = "device: " + std::to_string(read->record.device) + "\n";
+    const std::size_t at = text.find(device);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, device.size(), "device: " + std::to_string(record.device) + "\n");
+    const std::size_t file_system = text.find("file system: ");
+    text.replace(file_system, text.find('\n', file_system) - file_system, "file system: unknown");
+    test::write_text(entry, text);
+  }
 }
 
 // A rewrite in place cut short leaves its photo half written. The user's
@@ -157,6 +190,115 @@ TEST(NextStart, APhotoARewriteLeftHalfWrittenIsWholeAgainWhenVornelNextStarts) {
     EXPECT_EQ(journalled(data), 0u);
     EXPECT_FALSE(marked(made.photo));
     EXPECT_EQ(inode_at(made.link), inode_at(made.photo));
+  }
+}
+
+// The journal is the record a photo cut short is put right from: its entry
+// stays until the photo holds its old or its new bytes whole, whatever
+// became of its disk meanwhile, and a photo whose entry cannot be settled
+// is written only where it is whole, marked or not.
+TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
+  enum class Meanwhile {
+    folderAwayAtOneStart,
+    diskMountedAnew,
+    backupGoneWithThePhotoTorn,
+    backupGoneWithThePhotoWhole,
+  };
+  struct Case {
+    const char *name;
+    Meanwhile meanwhile;
+    int mark_refused;
+  };
+  const Case cases[] = {
+      {"its folder away at one start, back at the next", Meanwhile::folderAwayAtOneStart, ENOTSUP},
+      {"its folder away at one start, back at the next, marked", Meanwhile::folderAwayAtOneStart, 0},
+      {"its disk mounted anew under another device number", Meanwhile::diskMountedAnew, ENOTSUP},
+      {"its disk mounted anew under another device number, marked", Meanwhile::diskMountedAnew, 0},
+      {"its backup gone, the photo torn", Meanwhile::backupGoneWithThePhotoTorn, ENOTSUP},
+      {"its backup gone, the photo holding its new bytes", Meanwhile::backupGoneWithThePhotoWhole, ENOTSUP},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = "entry stays " + std::to_string(row++);
+    const test::LinkedPhoto made = test::linked_photo(tag);
+    const fs::path data = test::scratch_dir((tag + " data").c_str());
+    const fs::path output = test::scratch_dir((tag + " output").c_str()) / "stdout";
+    ASSERT_TRUE(cut_short(made.photo, data, Cut::killed, c.mark_refused));
+    const std::string torn = test::read_file(made.photo);
+    const fs::path backup = made.folder / backups_in(made.folder).front();
+
+    if (c.meanwhile == Meanwhile::folderAwayAtOneStart) {
+      const fs::path away = made.folder.string() + " away";
+      fs::rename(made.folder, away);
+      ASSERT_EQ(next_start(data, {"settle"}, output), 0);
+      EXPECT_EQ(test::read_file(output), "");
+      EXPECT_EQ(journalled(data), 1u) << "the entry went while its photo could not be reached";
+      fs::rename(away, made.folder);
+    }
+    if (c.meanwhile == Meanwhile::diskMountedAnew) mount_anew(data, made.folder);
+    if (c.meanwhile == Meanwhile::backupGoneWithThePhotoTorn || c.meanwhile == Meanwhile::backupGoneWithThePhotoWhole) {
+      fs::remove(backup);
+      if (c.meanwhile == Meanwhile::backupGoneWithThePhotoWhole) test::write_text(made.photo, test::new_photo());
+      const int answer = next_start(data, {"mark", made.link.string()}, output);
+      if (c.meanwhile == Meanwhile::backupGoneWithThePhotoTorn) {
+        EXPECT_EQ(answer, EBADE) << std::strerror(answer);
+        EXPECT_TRUE(test::read_file(made.photo) == torn) << "a torn photo was written over";
+        EXPECT_EQ(journalled(data), 1u);
+      } else {
+        EXPECT_EQ(answer, 0) << std::strerror(answer);
+        EXPECT_TRUE(test::read_file(made.photo) == test::new_photo() + " marked");
+        EXPECT_EQ(journalled(data), 0u);
+      }
+      continue;
+    }
+
+    ASSERT_EQ(next_start(data, {"settle"}, output), 0);
+    EXPECT_TRUE(test::read_file(made.photo) == test::old_photo())
+        << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    EXPECT_EQ(test::read_file(output), fs::absolute(made.photo).string() + "\n");
+    EXPECT_TRUE(backups_in(made.folder).empty());
+    EXPECT_EQ(journalled(data), 0u);
+    EXPECT_FALSE(marked(made.photo));
+  }
+}
+
+// The start settles its entries one after another. A write of a photo
+// meanwhile, without marks, settles the photo's entry itself where the start
+// has not come to it yet, and waits for the start where it is working on
+// it: a file system that locks nothing lets the writer in all the same.
+TEST(NextStart, AWriteWhileTheStartSettlesNeverWritesOverATornPhoto) {
+  enum class Written { anotherEntrysPhoto, thePhotoBeingPutRight };
+  struct Case {
+    const char *name;
+    Written written;
+    const char *mode;
+  };
+  const Case cases[] = {
+      {"a photo whose entry waits", Written::anotherEntrysPhoto, "settle-writing"},
+      {"the photo being put right, nothing locked", Written::thePhotoBeingPutRight, "settle-writing-lockless"},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = "write while settling " + std::to_string(row++);
+    const fs::path data = test::scratch_dir((tag + " data").c_str());
+    const fs::path output = test::scratch_dir((tag + " output").c_str()) / "stdout";
+    const test::LinkedPhoto held = test::linked_photo(tag + " held");
+    const test::LinkedPhoto other = test::linked_photo(tag + " other");
+    ASSERT_TRUE(cut_short(held.photo, data, Cut::killed, ENOTSUP));
+    ASSERT_TRUE(cut_short(other.photo, data, Cut::killed, ENOTSUP));
+    ASSERT_EQ(journalled(data), 2u);
+    const test::LinkedPhoto &written = c.written == Written::anotherEntrysPhoto ? other : held;
+
+    const int answer = next_start(data, {c.mode, held.photo.string(), written.link.string()}, output);
+
+    EXPECT_EQ(answer, 0) << std::strerror(answer);
+    EXPECT_TRUE(test::read_file(written.photo) == test::old_photo() + " marked")
+        << "the photo holds " << fs::file_size(written.photo) << " bytes";
+    const test::LinkedPhoto &left = c.written == Written::anotherEntrysPhoto ? held : other;
+    EXPECT_TRUE(test::read_file(left.photo) == test::old_photo()) << "the start did not put the other photo right";
+    EXPECT_EQ(journalled(data), 0u);
   }
 }
 

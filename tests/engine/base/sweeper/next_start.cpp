@@ -4,14 +4,27 @@
 // (settle_backups_left) and prints the path of each photo whose old bytes
 // went back, a line each; with "mark PATH" its first act is a write through
 // PATH that adds " marked" to what the file holds, before any settling, and
-// it ends with that write's answer (an errno, or 0).
+// it ends with that write's answer (an errno, or 0). With "settle-writing
+// HELD PATH" (or "settle-writing-lockless", where the photos' locks exclude
+// nothing) it settles on a thread of its own, held at its first write into
+// the file HELD names until the write through PATH asks for its lock, and
+// ends with that write's answer.
 
 #include "base/file_replacement.h"
 #include "base/file_writing.h"
 
+#include "system_call_seam.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -28,6 +41,44 @@ int marked(const char *path) {
   });
 }
 
+int settled_while_writing(const char *held, const char *path, bool lockless) {
+  struct stat held_status {};
+  struct stat written_status {};
+  if (::stat(held, &held_status) != 0 || ::stat(path, &written_status) != 0) return 254;
+  // The photos' locks, not their backups': each name of a file apart, as
+  // FUSE file systems number them, shares no lock with another.
+  const auto a_photo = [&](int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && (status.st_ino == held_status.st_ino || status.st_ino == written_status.st_ino);
+  };
+  std::promise<void> paused;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> held_once{false};
+  std::atomic<bool> released_once{false};
+  const std::thread::id writer = std::this_thread::get_id();
+  vornel::test::set_system_call_hook([&](vornel::test::SystemCall call, int fd, const char *) {
+    const bool writing = std::this_thread::get_id() == writer;
+    if (call == vornel::test::SystemCall::lock && writing && !released_once.exchange(true)) release.set_value();
+    if (call == vornel::test::SystemCall::lock && lockless && a_photo(fd)) {
+      errno = ENOLCK;
+      return false;
+    }
+    struct stat status {};
+    if (call == vornel::test::SystemCall::pwrite && !writing && ::fstat(fd, &status) == 0 &&
+        status.st_ino == held_status.st_ino && !held_once.exchange(true)) {
+      paused.set_value();
+      released.wait();
+    }
+    return true;
+  });
+  std::thread start([] { vornel::files::settle_backups_left(); });
+  if (paused.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::_Exit(253);
+  const int answer = marked(path);
+  start.join();
+  return answer;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -37,5 +88,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
+  if (argc == 4 && std::string_view(argv[1]).starts_with("settle-writing"))
+    return settled_while_writing(argv[2], argv[3], std::string_view(argv[1]) == "settle-writing-lockless");
   return 255;
 }
