@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -300,6 +301,46 @@ TEST(NextStart, AWriteWhileTheStartSettlesNeverWritesOverATornPhoto) {
     EXPECT_TRUE(test::read_file(left.photo) == test::old_photo()) << "the start did not put the other photo right";
     EXPECT_EQ(journalled(data), 0u);
   }
+}
+
+// A writer finds its photo's entries from the journal's names alone: what
+// else the journal holds, it neither opens nor reads. The start reads every
+// entry, and puts aside what is none of Vornel's, saying so.
+TEST(NextStart, AWriterReadsOnlyItsOwnEntriesAndTheStartPutsAsideWhatIsNoneOfVornels) {
+  const fs::path data = test::scratch_dir("foreign entries data");
+  const fs::path output = test::scratch_dir("foreign entries output") / "stdout";
+  const fs::path journal = journal_of(data);
+  fs::create_directories(journal);
+  fs::permissions(data / "Vornel", fs::perms::owner_all);
+  fs::permissions(journal, fs::perms::owner_all);
+  const fs::path photo = test::scratch_dir("foreign entries photo") / "IMG_0042.JPG";
+  test::write_text(photo, test::old_photo());
+  const std::vector<std::pair<std::string, std::string>> foreign = {
+      {".vornel-aaaaaaaaaaaaaaaa.1.rewrite", std::string(1 << 20, '\0')},
+      {".vornel-bbbbbbbbbbbbbbbb.2.rewrite", "Vornel journal 1\nphoto: nowhere\n"},
+      {".vornel-cccccccccccccccc.3.rewrite", "\xff\xfe binary bytes"},
+  };
+  for (const auto &[name, text] : foreign) {
+    test::write_text(journal / name, text);
+    fs::permissions(journal / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  test::write_text(journal / "notes.txt", "not an entry's name");
+
+  ASSERT_EQ(next_start(data, {"mark", photo.string()}, output), 0);
+  std::set<std::string> names{"notes.txt"};
+  for (const auto &entry : foreign) names.insert(entry.first);
+  EXPECT_EQ(folder_entries(journal), names) << "a writer read entries that are not its photo's";
+
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(next_start(data, {"settle"}, output), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  names = {"notes.txt"};
+  for (const auto &entry : foreign) {
+    names.insert(entry.first + ".aside");
+    EXPECT_NE(log.find(entry.first + " is none of Vornel's"), std::string::npos) << log;
+  }
+  EXPECT_EQ(folder_entries(journal), names);
+  EXPECT_TRUE(test::read_file(photo) == test::old_photo() + " marked");
 }
 
 }  // namespace
