@@ -204,6 +204,7 @@ TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
     diskMountedAnew,
     backupGoneWithThePhotoTorn,
     backupGoneWithThePhotoWhole,
+    backupUnusableWithThePhotoWhole,
   };
   struct Case {
     const char *name;
@@ -217,6 +218,8 @@ TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
       {"its disk mounted anew under another device number, marked", Meanwhile::diskMountedAnew, 0},
       {"its backup gone, the photo torn", Meanwhile::backupGoneWithThePhotoTorn, ENOTSUP},
       {"its backup gone, the photo holding its new bytes", Meanwhile::backupGoneWithThePhotoWhole, ENOTSUP},
+      {"its backup readable by its group, the photo holding its new bytes", Meanwhile::backupUnusableWithThePhotoWhole,
+       0},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -238,9 +241,12 @@ TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
       fs::rename(away, made.folder);
     }
     if (c.meanwhile == Meanwhile::diskMountedAnew) mount_anew(data, made.folder);
-    if (c.meanwhile == Meanwhile::backupGoneWithThePhotoTorn || c.meanwhile == Meanwhile::backupGoneWithThePhotoWhole) {
-      fs::remove(backup);
-      if (c.meanwhile == Meanwhile::backupGoneWithThePhotoWhole) test::write_text(made.photo, test::new_photo());
+    if (c.meanwhile >= Meanwhile::backupGoneWithThePhotoTorn) {
+      if (c.meanwhile == Meanwhile::backupUnusableWithThePhotoWhole)
+        fs::permissions(backup, fs::perms::group_read, fs::perm_options::add);
+      else
+        fs::remove(backup);
+      if (c.meanwhile != Meanwhile::backupGoneWithThePhotoTorn) test::write_text(made.photo, test::new_photo());
       const int answer = next_start(data, {"mark", made.link.string()}, output);
       if (c.meanwhile == Meanwhile::backupGoneWithThePhotoTorn) {
         EXPECT_EQ(answer, EBADE) << std::strerror(answer);
@@ -250,6 +256,7 @@ TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
         EXPECT_EQ(answer, 0) << std::strerror(answer);
         EXPECT_TRUE(test::read_file(made.photo) == test::new_photo() + " marked");
         EXPECT_EQ(journalled(data), 0u);
+        EXPECT_FALSE(marked(made.photo));
       }
       continue;
     }
@@ -301,6 +308,31 @@ TEST(NextStart, AWriteWhileTheStartSettlesNeverWritesOverATornPhoto) {
     EXPECT_TRUE(test::read_file(left.photo) == test::old_photo()) << "the start did not put the other photo right";
     EXPECT_EQ(journalled(data), 0u);
   }
+}
+
+// A rewrite in place whose journal entry finds no room on the disk of the
+// user's data folder is refused before any new byte, and says that disk is
+// the full one, not the photo's.
+TEST(NextStart, ARewriteWhoseEntryTheHomeHasNoRoomForSaysSoAndChangesNothing) {
+  const test::LinkedPhoto made = test::linked_photo("full home");
+  test::set_system_call_hook([](SystemCall call, int fd, const char *) {
+    if (call != SystemCall::pwrite) return true;
+    char link[4096] = {};
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+    if (::readlink(descriptor.c_str(), link, sizeof link - 1) < 0 || std::string_view(link).find("/rewrites/") == std::string_view::npos)
+      return true;
+    errno = ENOSPC;
+    return false;
+  });
+  const int answer = replace_file(made.photo.string(), contents(test::new_photo()));
+  test::set_system_call_hook({});
+
+  EXPECT_EQ(answer, data_folder_full) << std::strerror(answer);
+  EXPECT_EQ(refusal_text(answer), "no space left on the disk of your home folder");
+  EXPECT_TRUE(test::read_file(made.photo) == test::old_photo());
+  EXPECT_TRUE(backups_in(made.folder).empty());
+  EXPECT_FALSE(marked(made.photo));
+  EXPECT_EQ(inode_at(made.link), inode_at(made.photo));
 }
 
 // A writer finds its photo's entries from the journal's names alone: what
