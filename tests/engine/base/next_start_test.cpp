@@ -319,7 +319,8 @@ TEST(NextStart, ARewriteWhoseEntryTheHomeHasNoRoomForSaysSoAndChangesNothing) {
     if (call != SystemCall::pwrite) return true;
     char link[4096] = {};
     const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
-    if (::readlink(descriptor.c_str(), link, sizeof link - 1) < 0 || std::string_view(link).find("/rewrites/") == std::string_view::npos)
+    if (::readlink(descriptor.c_str(), link, sizeof link - 1) < 0 ||
+        std::string_view(link).find("/rewrites/") == std::string_view::npos)
       return true;
     errno = ENOSPC;
     return false;
