@@ -282,12 +282,14 @@ TEST(CullWriterLanes, AMarkWrittenOverThroughAnotherNameIsToldAsThatWriteWent) {
     QMutex mutex;
     QList<std::pair<QString, CullChange>> writes;
     CullWriter writer([&](const CullChange &change, const LibraryPhoto &photo) {
+      {
+        const QMutexLocker lock(&mutex);
+        writes.append({photo.filename, change});
+      }
       if (photo.filename == QLatin1String("a1.jpg")) {
         a1Started.release();
         a1Held.acquire();
       }
-      const QMutexLocker lock(&mutex);
-      writes.append({photo.filename, change});
       return photo.filename == QLatin1String("q.jpg") ? c.qOutcome : MarkWrite();
     });
     CullWriterAnswers answers(writer);
