@@ -74,8 +74,7 @@ bool maySidecarBeMadeFor(const QString &photoPath) {
 }
 
 // One write to the file at a time in this program (the file's lock keeps
-// out other programs); a write superseded before it ran counts as stored.
-// `write` answers a failure with errno set, or true.
+// out other programs). `write` answers a failure with errno set, or true.
 MarkWrite serializedMarkWrite(const QString &filePath, const std::function<bool(MarkWrite &outcome)> &write) {
   MarkWrite outcome;
   runSerializedWrite(filePath, [&] {
