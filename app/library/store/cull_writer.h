@@ -43,17 +43,16 @@ struct CullWriteLimits {
 // turns at it, and a rating or flag that finds a later one of the file
 // written is left out of its write, the later write carrying it; a mark
 // left with nothing to write is answered as that write went. The lanes
-// share a few places
-// (`CullWriteLimits::writesAtOnce`), so that marks of any number of folders
-// at once hold only that many photos in memory; a write that outlasts
-// `stalledAfter` gives its place up, so that a folder whose writes never
-// return (a hung network folder) holds up only its own photos, however many
-// such folders there are. Workers are threads of their own that end once no
-// lane waits. A mark still waiting in its lane takes in a newer one for the
-// same photo: a burst of key presses costs one write per photo, not one per
-// press. Results come back on the GUI thread, photo by photo and,
-// for the marks given together, as one batch, once every lane has written
-// its part. Destruction waits for the lanes, unless the writes were
+// share a few places (`CullWriteLimits::writesAtOnce`), so that marks of any
+// number of folders at once hold only that many photos in memory; a write
+// that outlasts `stalledAfter` gives its place up, so that a folder whose
+// writes never return (a hung network folder) holds up only its own photos,
+// however many such folders there are. Workers are threads of their own that
+// end once no lane waits. A mark still waiting in its lane takes in a newer
+// one for the same photo: a burst of key presses costs one write per photo,
+// not one per press. Results come back on the GUI thread, photo by photo
+// and, for the marks given together, as one batch, once every lane has
+// written its part. Destruction waits for the lanes, unless the writes were
 // abandoned.
 class CullWriter : public QObject {
   Q_OBJECT
@@ -98,7 +97,7 @@ class CullWriter : public QObject {
   // their writes went: stored when what the user gave last is in the file,
   // else why not.
   void written(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest);
-  // Once a batch's last write is done (marks a newer one replaced before
+  // Once a batch's last write is done (marks a newer one took in before
   // they were written are not waited for): the marks that could not be
   // stored, and how many of its marks were written.
   void batchWritten(const QList<FailedMark> &failed, int writes);
