@@ -231,7 +231,7 @@ struct CullingPane {
     seams.presetDirectory = dir.filePath("presets");
     seams.folderSetup.work.photosInTrees = [photos](const QList<FolderItem> &) { return photos; };
     // The disk is not what is measured.
-    seams.cullWrite = [](const PhotoCullState &, const LibraryPhoto &) { return vornel::bridge::MarkWrite(); };
+    seams.cullWrite = [](const CullChange &, const LibraryPhoto &) { return vornel::bridge::MarkWrite(); };
     store = std::make_unique<LibraryStore>(std::make_shared<vornel::bridge::MockEngine>(), *auth, *defaults,
                                            std::move(seams));
     QDir(dir.path()).mkpath("library");

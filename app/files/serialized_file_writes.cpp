@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +13,6 @@ namespace {
 
 struct FileSlot {
   std::mutex writing;
-  std::uint64_t newestTicket = 0;
   int callers = 0;
 };
 
@@ -28,25 +26,18 @@ QString slotKey(const QString &filePath) { return QDir::cleanPath(QFileInfo(file
 bool runSerializedWrite(const QString &filePath, const std::function<bool()> &write) {
   const QString key = slotKey(filePath);
   std::shared_ptr<FileSlot> slot;
-  std::uint64_t ticket = 0;
   {
     const std::lock_guard lock(slotsMutex);
     auto &entry = fileSlots[key];
     if (!entry) entry = std::make_shared<FileSlot>();
     slot = entry;
-    ticket = ++slot->newestTicket;
     ++slot->callers;
   }
 
   bool result = true;
   {
     const std::lock_guard writing(slot->writing);
-    bool superseded = false;
-    {
-      const std::lock_guard lock(slotsMutex);
-      superseded = slot->newestTicket != ticket;
-    }
-    if (!superseded) result = write();
+    result = write();
   }
 
   const std::lock_guard lock(slotsMutex);

@@ -6,11 +6,10 @@
 
 namespace vornel::bridge {
 
-// Runs writes to one file one at a time, across threads. Each call states the
-// whole new content, so a write that is still waiting when a newer one for the
-// same file has been asked for is dropped: the newest state always ends up in
-// the file, and a stale one never lands after it. A dropped write answers true
-// (its content was superseded, not lost).
+// Runs writes to one file one at a time, across threads, and answers what the
+// write answered. Each changes what the file holds when it runs (a mark's
+// rating or flag), so none is left out for a later one, which may change
+// something else.
 bool runSerializedWrite(const QString &filePath, const std::function<bool()> &write);
 
 // How many writes to the file are running or waiting to run.

@@ -19,6 +19,7 @@
 
 namespace vornel::bridge::xmp {
 
+using library::CullChange;
 using library::PhotoCullState;
 
 namespace {
@@ -108,14 +109,47 @@ QByteArray newPacket(const PhotoCullState &cull) {
          "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 }
 
-// The file's packet with the marks set, at its old length where its padding
-// allows. A packet is never replaced by a new one while it holds anything,
-// even outside its descriptions: one that cannot be edited stays as it is.
-MarkBytes markedPacket(const QByteArray &packet, const PhotoCullState &cull) {
-  if (packet.trimmed().isEmpty()) return newPacket(cull);
-  const auto edited = packetWithMarks(packet, cull);
-  if (!edited) return MarkWriteFailure::unreadableMetadata;
-  return withPaddingFor(*edited, packet.size());
+// A packet with a change made to its marks, and the marks it then holds.
+struct MarkedPacket {
+  QByteArray bytes;
+  PhotoCullState marks;
+};
+
+// packetWithMarks, with the marks the change leaves: the change applies to
+// the marks the packet holds, read under the file's lock with the rest of
+// it.
+std::optional<MarkedPacket> markedInPlace(const QByteArray &packet, const CullChange &change) {
+  const auto before = judgedContent(packet, true);
+  if (!before) return std::nullopt;
+  // Only what changes is written: a flag leaves the rating as the file
+  // holds it ("2.0", "-1"), and a rating the label.
+  const PhotoCullState held = before->cull();
+  const PhotoCullState cull = change.appliedTo(held);
+  std::optional<QByteArray> edited = packet;
+  if (held.rating != cull.rating) edited = withBasicProperty(*edited, "Rating", QString::number(cull.rating));
+  if (const auto label = labelToStore(cull.flag, before->label); edited && label && held.flag != cull.flag)
+    edited = withBasicProperty(*edited, "Label", *label);
+  if (!edited) return std::nullopt;
+  if (*edited == packet) return MarkedPacket{packet, cull};
+  // The edit follows the text only as far as it needs to; the reading has
+  // the last word.
+  const auto after = readPacketText(*edited);
+  if (!after || after->cull() != cull || after->besideMarks != before->besideMarks) return std::nullopt;
+  return MarkedPacket{*std::move(edited), cull};
+}
+
+// The file's packet with the change made, at its old length where its
+// padding allows. A packet is never replaced by a new one while it holds
+// anything, even outside its descriptions: one that cannot be edited stays
+// as it is.
+std::optional<MarkedPacket> markedPacket(const QByteArray &packet, const CullChange &change) {
+  if (packet.trimmed().isEmpty()) {
+    const PhotoCullState cull = change.appliedTo({});
+    return MarkedPacket{newPacket(cull), cull};
+  }
+  auto edited = markedInPlace(packet, change);
+  if (edited) edited->bytes = withPaddingFor(edited->bytes, packet.size());
+  return edited;
 }
 
 std::optional<PhotoCullState> embeddedPacketMarks(const QByteArray &packet) {
@@ -177,18 +211,19 @@ std::optional<PhotoCullState> tryReadEmbedded(const QString &photoPath) {
   return embeddedPacketMarks(std::get<QByteArray>(*packet));
 }
 
-MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &cull) {
+MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const CullChange &change) {
   try {
     const MarkBytes held = embeddedPacket(photoBytes);
     if (const auto *failure = std::get_if<MarkWriteFailure>(&held)) return withoutPacket(*failure, photoBytes);
-    const MarkBytes marked = markedPacket(std::get<QByteArray>(held), cull);
-    if (const auto *failure = std::get_if<MarkWriteFailure>(&marked)) return *failure;
-    if (std::get<QByteArray>(marked) == std::get<QByteArray>(held)) return photoBytes;
-    MarkBytes rewritten = withEmbeddedPacket(photoBytes, std::get<QByteArray>(marked));
+    const auto marked = markedPacket(std::get<QByteArray>(held), change);
+    if (!marked) return MarkWriteFailure::unreadableMetadata;
+    if (marked->bytes == std::get<QByteArray>(held)) return photoBytes;
+    MarkBytes rewritten = withEmbeddedPacket(photoBytes, marked->bytes);
     // The file must read back with the marks: when exiv2 finds no packet in
     // it, or other marks than these, other programs will not find them.
     const auto *bytes = std::get_if<QByteArray>(&rewritten);
-    if (bytes && cullStateRead(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size())) != cull)
+    if (bytes &&
+        cullStateRead(reinterpret_cast<const Exiv2::byte *>(bytes->constData()), long(bytes->size())) != marked->marks)
       return MarkWriteFailure::unreadableMetadata;
     return rewritten;
   } catch (const std::exception &) {
@@ -196,22 +231,10 @@ MarkBytes withEmbeddedMarks(const QByteArray &photoBytes, const PhotoCullState &
   }
 }
 
-std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const PhotoCullState &cull) {
-  const auto before = judgedContent(packet, true);
-  if (!before) return std::nullopt;
-  // Only what changes is written: a flag leaves the rating as the file
-  // holds it ("2.0", "-1"), and a rating the label.
-  const PhotoCullState held = before->cull();
-  std::optional<QByteArray> edited = packet;
-  if (held.rating != cull.rating) edited = withBasicProperty(*edited, "Rating", QString::number(cull.rating));
-  if (const auto label = labelToStore(cull.flag, before->label); edited && label && held.flag != cull.flag)
-    edited = withBasicProperty(*edited, "Label", *label);
-  if (!edited || *edited == packet) return edited;
-  // The edit follows the text only as far as it needs to; the reading has
-  // the last word.
-  const auto after = readPacketText(*edited);
-  if (!after || after->cull() != cull || after->besideMarks != before->besideMarks) return std::nullopt;
-  return edited;
+std::optional<QByteArray> packetWithMarks(const QByteArray &packet, const CullChange &change) {
+  auto marked = markedInPlace(packet, change);
+  if (!marked) return std::nullopt;
+  return std::move(marked->bytes);
 }
 
 std::optional<PhotoCullState> packetMarks(const QByteArray &packet) {

@@ -23,6 +23,7 @@
 
 namespace vornel::bridge {
 
+using library::CullChange;
 using library::LibraryPhoto;
 using library::PhotoCullState;
 
@@ -73,8 +74,7 @@ bool maySidecarBeMadeFor(const QString &photoPath) {
 }
 
 // One write to the file at a time in this program (the file's lock keeps
-// out other programs); a write superseded before it ran counts as stored.
-// `write` answers a failure with errno set, or true.
+// out other programs). `write` answers a failure with errno set, or true.
 MarkWrite serializedMarkWrite(const QString &filePath, const std::function<bool(MarkWrite &outcome)> &write) {
   MarkWrite outcome;
   runSerializedWrite(filePath, [&] {
@@ -87,21 +87,21 @@ MarkWrite serializedMarkWrite(const QString &filePath, const std::function<bool(
 // The sidecar's marked bytes, made from the sidecar open as `file` or, where
 // there is none yet, a new one; nothing, with `outcome` saying why, when it
 // is to stay as it is.
-std::optional<QByteArray> markedSidecar(QFile *file, const PhotoCullState &cull, const QString &photoPath,
+std::optional<QByteArray> markedSidecar(QFile *file, const CullChange &change, const QString &photoPath,
                                         MarkWrite &outcome) {
   if (file == nullptr) {
     if (!maySidecarBeMadeFor(photoPath)) {
       outcome = MarkWriteFailure::photoNotWritable;
       return std::nullopt;
     }
-    return xmp::createXmpContent(cull, QDateTime::currentDateTime()).toUtf8();
+    return xmp::createXmpContent(change.appliedTo({}), QDateTime::currentDateTime()).toUtf8();
   }
   const MarkBytes existing = sidecarBytes(*file);
   if (const auto *failure = std::get_if<MarkWriteFailure>(&existing)) {
     outcome = *failure;
     return std::nullopt;
   }
-  const auto marked = xmp::packetWithMarks(std::get<QByteArray>(existing), cull);
+  const auto marked = xmp::packetWithMarks(std::get<QByteArray>(existing), change);
   if (!marked) outcome = MarkWriteFailure::unreadableMetadata;
   // Already as asked: the file stays as it is, its time and all.
   if (!marked || *marked == std::get<QByteArray>(existing)) return std::nullopt;
@@ -110,13 +110,13 @@ std::optional<QByteArray> markedSidecar(QFile *file, const PhotoCullState &cull,
 
 // The photo's bytes with the marks embedded, made from the photo open as
 // `file`; nothing, with `outcome` saying why, when it is to stay as it is.
-std::optional<QByteArray> markedPhoto(QFile *file, const PhotoCullState &cull, MarkWrite &outcome) {
+std::optional<QByteArray> markedPhoto(QFile *file, const CullChange &change, MarkWrite &outcome) {
   const auto original = file != nullptr ? readWholeFile(*file) : std::nullopt;
   if (!original) {
     outcome = MarkWriteFailure::other;
     return std::nullopt;
   }
-  auto rewritten = xmp::withEmbeddedMarks(*original, cull);
+  auto rewritten = xmp::withEmbeddedMarks(*original, change);
   if (const auto *failure = std::get_if<MarkWriteFailure>(&rewritten)) {
     outcome = *failure;
     return std::nullopt;
@@ -150,8 +150,8 @@ std::optional<PhotoCullState> XmpSidecarWriter::tryReadCullState(const LibraryPh
   return xmp::packetMarks(std::get<QByteArray>(bytes));
 }
 
-MarkWrite XmpSidecarWriter::write(const PhotoCullState &cull, const LibraryPhoto &photo) {
-  return photo.isRaw ? writeSidecar(cull, photo) : writeEmbedded(cull, photo);
+MarkWrite XmpSidecarWriter::write(const CullChange &change, const LibraryPhoto &photo) {
+  return photo.isRaw ? writeSidecar(change, photo) : writeEmbedded(change, photo);
 }
 
 QString XmpSidecarWriter::marksFilePath(const LibraryPhoto &photo) {
@@ -161,7 +161,7 @@ QString XmpSidecarWriter::marksFilePath(const LibraryPhoto &photo) {
   return photo.pairedSidecarURL ? photo.pairedSidecarURL->toLocalFile() : sidecarPath(photo.url.toLocalFile());
 }
 
-MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const LibraryPhoto &photo) {
+MarkWrite XmpSidecarWriter::writeSidecar(const CullChange &change, const LibraryPhoto &photo) {
   const QString target = marksFilePath(photo);
   const QString photoPath = photo.url.toLocalFile();
   return serializedMarkWrite(target, [&](MarkWrite &outcome) {
@@ -169,14 +169,14 @@ MarkWrite XmpSidecarWriter::writeSidecar(const PhotoCullState &cull, const Libra
       outcome = MarkWriteFailure::fileNotWritable;
       return true;
     }
-    return changeFileAtomically(target, [&](QFile *file) { return markedSidecar(file, cull, photoPath, outcome); });
+    return changeFileAtomically(target, [&](QFile *file) { return markedSidecar(file, change, photoPath, outcome); });
   });
 }
 
-MarkWrite XmpSidecarWriter::writeEmbedded(const PhotoCullState &cull, const LibraryPhoto &photo) {
+MarkWrite XmpSidecarWriter::writeEmbedded(const CullChange &change, const LibraryPhoto &photo) {
   const QString photoPath = photo.url.toLocalFile();
   return serializedMarkWrite(photoPath, [&](MarkWrite &outcome) {
-    return changePhotoFile(photoPath, [&](QFile *file) { return markedPhoto(file, cull, outcome); });
+    return changePhotoFile(photoPath, [&](QFile *file) { return markedPhoto(file, change, outcome); });
   });
 }
 

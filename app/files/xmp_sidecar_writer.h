@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/mark_write.h"
+#include "photos/cull_change.h"
 #include "photos/library_photo.h"
 #include "photos/photo_cull_state.h"
 
@@ -23,8 +24,9 @@ class XmpSidecarWriter {
   // readable photo without marks reads as unmarked.
   static std::optional<library::PhotoCullState> tryReadCullState(const library::LibraryPhoto &photo);
 
-  // Stored, or why not. A file whose metadata cannot be read is left alone.
-  static MarkWrite write(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+  // Stored, or why not: the change made to the marks the file holds, read
+  // under its lock. A file whose metadata cannot be read is left alone.
+  static MarkWrite write(const library::CullChange &change, const library::LibraryPhoto &photo);
 
   // Where a new sidecar for the photo goes: its name without the last
   // extension, then ".xmp", in the photo's folder.
@@ -35,8 +37,8 @@ class XmpSidecarWriter {
   static QString marksFilePath(const library::LibraryPhoto &photo);
 
  private:
-  static MarkWrite writeSidecar(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
-  static MarkWrite writeEmbedded(const library::PhotoCullState &cull, const library::LibraryPhoto &photo);
+  static MarkWrite writeSidecar(const library::CullChange &change, const library::LibraryPhoto &photo);
+  static MarkWrite writeEmbedded(const library::CullChange &change, const library::LibraryPhoto &photo);
 };
 
 }  // namespace vornel::bridge

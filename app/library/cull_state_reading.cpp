@@ -91,6 +91,17 @@ void noteNames(Cache &shared, const QString &photoId, const std::optional<bridge
   shared.namesByFile[*linked].insert(photoId);
 }
 
+// Under the lock: the other names read of the file that holds the photo's
+// marks.
+QStringList otherNames(const Cache &shared, const QString &photoId) {
+  const auto file = shared.fileOfName.constFind(photoId);
+  if (file == shared.fileOfName.cend()) return {};
+  QStringList others;
+  for (const QString &name : shared.namesByFile.value(*file))
+    if (name != photoId) others.append(name);
+  return others;
+}
+
 }  // namespace
 
 std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
@@ -126,15 +137,15 @@ QStringList forgetCachedCullState(const QString &photoId) {
   const std::lock_guard lock(shared.mutex);
   ++shared.writes;
   shared.byPhoto.remove(photoId);
-  const auto file = shared.fileOfName.constFind(photoId);
-  if (file == shared.fileOfName.cend()) return {};
-  QStringList others;
-  for (const QString &name : shared.namesByFile.value(*file)) {
-    if (name == photoId) continue;
-    shared.byPhoto.remove(name);
-    others.append(name);
-  }
+  const QStringList others = otherNames(shared, photoId);
+  for (const QString &name : others) shared.byPhoto.remove(name);
   return others;
+}
+
+QStringList otherNamesOfMarksFile(const QString &photoId) {
+  Cache &shared = cullStateCache();
+  const std::lock_guard lock(shared.mutex);
+  return otherNames(shared, photoId);
 }
 
 }  // namespace vornel::library

@@ -25,4 +25,9 @@ std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo);
 // another name (a hard link); answers their ids, whose marks changed too.
 QStringList forgetCachedCullState(const QString &photoId);
 
+// The ids of the other photos read whose marks are in the same file as the
+// photo's, under other names (hard links), as they were last read. Looks at
+// no file: for the GUI thread, to show a mark on every name of its file.
+QStringList otherNamesOfMarksFile(const QString &photoId);
+
 }  // namespace vornel::library

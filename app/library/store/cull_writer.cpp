@@ -59,10 +59,11 @@ struct CullWriter::Lanes : std::enable_shared_from_this<Lanes> {
   // place went to another worker meanwhile.
   bool writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer);
   // Under the lock, let go while the file is looked up and written: writes
-  // the mark once no other folder's worker writes its file, unless a mark
-  // given later reached the file meanwhile through another of its names.
-  // The dropped mark is answered as stored: what the user gave last is what
-  // the file is to hold.
+  // the mark once no other folder's worker writes its file, leaving out the
+  // rating or flag a mark given later wrote into the file meanwhile through
+  // another of its names. A mark left with nothing to write is answered as
+  // the writes that carry it went: what the user gave last is what the file
+  // is to hold, and it holds it only if they stored it.
   bridge::MarkWrite writeInTurn(QMutexLocker<QMutex> &lock, const Pending &pending);
 
   const Write write;
@@ -91,11 +92,17 @@ struct CullWriter::Lanes : std::enable_shared_from_this<Lanes> {
   // A worker waits for a place, which it takes from a stalled write.
   bool standby = false;
   // Each file marks were written into since no folder last had any waiting,
-  // by identity: the newest mark (its ticket) written into it or being
-  // written, and whether that write is under way. The names of one file may
-  // be in several folders' lanes.
-  struct FileTurn {
+  // by identity: of its rating and of its flag, the newest written into it
+  // or being written (its ticket) and how that write went; and whether a
+  // write of it is under way. The names of one file may be in several
+  // folders' lanes.
+  struct Carrier {
     quint64 ticket = 0;
+    bridge::MarkWrite outcome;
+  };
+  struct FileTurn {
+    Carrier rating;
+    Carrier flag;
     bool writing = false;
   };
   QHash<bridge::FileIdentity, FileTurn> files;
@@ -126,7 +133,7 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
     for (const Mark &mark : marks) {
       const quint64 ticket = ++lastTicket_;
       newestTicket_.insert(mark.photo.id, ticket);
-      const Pending next{mark.state, mark.photo, ticket, batch};
+      const Pending next{mark.change, mark.photo, ticket, ticket, ticket, batch};
       const QString folder = laneOf(mark.photo);
       if (!lanes_->lanes.contains(folder)) lanes_->ready.append(folder);
       QList<Pending> &queue = lanes_->lanes[folder].queue;
@@ -134,7 +141,7 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
                                        [&](const Pending &pending) { return pending.photo.id == mark.photo.id; });
       if (queued != queue.end()) {
         replaced.append(*queued);
-        *queued = next;
+        *queued = queued->then(next);
       } else {
         queue.append(next);
       }
@@ -292,14 +299,44 @@ bridge::MarkWrite CullWriter::Lanes::writeInTurn(QMutexLocker<QMutex> &lock, con
   const bridge::FileIdentity file = bridge::fileIdentity(bridge::XmpSidecarWriter::marksFilePath(pending.photo));
   lock.relock();
   while (!abandoned && files.value(file).writing) fileFreed.wait(&mutex);
-  if (abandoned || files.value(file).ticket > pending.ticket) return {};
-  files.insert(file, {pending.ticket, true});
+  if (abandoned) return {};
+  FileTurn &turn = files[file];
+  CullChange left = pending.change;
+  bridge::MarkWrite carried;
+  const auto writtenOver = [&](const Carrier &later, quint64 ticket) {
+    if (later.ticket <= ticket) return false;
+    if (carried.stored()) carried = later.outcome;
+    return true;
+  };
+  if (left.rating && writtenOver(turn.rating, pending.ratingTicket)) left.rating.reset();
+  if (left.flag && writtenOver(turn.flag, pending.flagTicket)) left.flag.reset();
+  if (left.isEmpty()) return carried;
+  if (left.rating) turn.rating.ticket = pending.ratingTicket;
+  if (left.flag) turn.flag.ticket = pending.flagTicket;
+  turn.writing = true;
   lock.unlock();
-  const bridge::MarkWrite outcome = write(pending.state, pending.photo);
+  const bridge::MarkWrite outcome = write(left, pending.photo);
   lock.relock();
-  files[file].writing = false;
+  // Looked up anew: files of other lanes may have come meanwhile.
+  FileTurn &written = files[file];
+  if (left.rating) written.rating.outcome = outcome;
+  if (left.flag) written.flag.outcome = outcome;
+  written.writing = false;
   fileFreed.wakeAll();
   return outcome;
+}
+
+CullWriter::Pending CullWriter::Pending::then(const Pending &later) const {
+  Pending taken = later;
+  if (!later.change.rating) {
+    taken.change.rating = change.rating;
+    taken.ratingTicket = ratingTicket;
+  }
+  if (!later.change.flag) {
+    taken.change.flag = change.flag;
+    taken.flagTicket = flagTicket;
+  }
+  return taken;
 }
 
 void CullWriter::answer(const Pending &pending, const bridge::MarkWrite &outcome) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/mark_write.h"
+#include "photos/cull_change.h"
 #include "photos/library_photo.h"
-#include "photos/photo_cull_state.h"
 
 #include <QHash>
 #include <QList>
@@ -36,32 +36,33 @@ struct CullWriteLimits {
 };
 
 // Writes ratings and flags into the photos' XMP, one lane per folder: each
-// lane writes its marks one at a time, in the order they were set, so the
-// newest mark is the one left in the file. A file with names in two folders
-// (hard links) gets marks from two lanes: they take turns at it in the order
-// the marks were given, and a mark that finds a later one of the file
-// written or being written is dropped, as one a later mark replaced in its
-// lane. The lanes share a few places
-// (`CullWriteLimits::writesAtOnce`), so that marks of any number of folders
-// at once hold only that many photos in memory; a write that outlasts
-// `stalledAfter` gives its place up, so that a folder whose writes never
-// return (a hung network folder) holds up only its own photos, however many
-// such folders there are. Workers are threads of their own that end once no
-// lane waits. A mark still waiting in its lane is replaced by a newer one
-// for the same photo: a burst of key presses costs one write per photo, not
-// one per press. Results come back on the GUI thread, photo by photo and,
-// for the marks given together, as one batch, once every lane has written
-// its part. Destruction waits for the lanes, unless the writes were
+// lane writes its marks one at a time, in the order they were set, each a
+// change (a rating, a flag) made to what the file holds, so the newest
+// rating and the newest flag are the ones left in the file. A file with
+// names in two folders (hard links) gets marks from two lanes: they take
+// turns at it, and a rating or flag that finds a later one of the file
+// written is left out of its write, the later write carrying it; a mark
+// left with nothing to write is answered as that write went. The lanes
+// share a few places (`CullWriteLimits::writesAtOnce`), so that marks of any
+// number of folders at once hold only that many photos in memory; a write
+// that outlasts `stalledAfter` gives its place up, so that a folder whose
+// writes never return (a hung network folder) holds up only its own photos,
+// however many such folders there are. Workers are threads of their own that
+// end once no lane waits. A mark still waiting in its lane takes in a newer
+// one for the same photo: a burst of key presses costs one write per photo,
+// not one per press. Results come back on the GUI thread, photo by photo
+// and, for the marks given together, as one batch, once every lane has
+// written its part. Destruction waits for the lanes, unless the writes were
 // abandoned.
 class CullWriter : public QObject {
   Q_OBJECT
 
  public:
   // Called on a worker thread.
-  using Write = std::function<bridge::MarkWrite(const PhotoCullState &, const LibraryPhoto &)>;
+  using Write = std::function<bridge::MarkWrite(const CullChange &, const LibraryPhoto &)>;
 
   struct Mark {
-    PhotoCullState state;
+    CullChange change;
     LibraryPhoto photo;
   };
   // By default the XMP writer's.
@@ -91,21 +92,30 @@ class CullWriter : public QObject {
 
  signals:
   // `newest`: no mark for the photo was asked for after this one, so what
-  // the file holds now is what the photo has. A mark dropped for a later one
-  // given through another name of its file is told as stored: what the
-  // user gave last is in the file.
+  // the file holds now is what the photo has. A mark whose rating and flag
+  // later ones given through another name of its file wrote over is told as
+  // their writes went: stored when what the user gave last is in the file,
+  // else why not.
   void written(const LibraryPhoto &photo, const bridge::MarkWrite &outcome, bool newest);
-  // Once a batch's last write is done (marks a newer one replaced before
+  // Once a batch's last write is done (marks a newer one took in before
   // they were written are not waited for): the marks that could not be
   // stored, and how many of its marks were written.
   void batchWritten(const QList<FailedMark> &failed, int writes);
 
  private:
+  // A mark waiting in its lane, with the ticket of the mark that gave its
+  // rating and of the one that gave its flag: marks that took in later ones
+  // keep each change's place among the marks of the file's other names.
   struct Pending {
-    PhotoCullState state;
+    CullChange change;
     LibraryPhoto photo;
     quint64 ticket = 0;
+    quint64 ratingTicket = 0;
+    quint64 flagTicket = 0;
     quint64 batch = 0;
+
+    // This mark with a later one for the same photo taken in.
+    Pending then(const Pending &later) const;
   };
   struct Batch {
     qsizetype waiting = 0;

@@ -423,8 +423,11 @@ class LibraryStore : public QObject {
   // for a photo opened from outside the listing.
   void showStoredCull(const LibraryPhoto &photo);
   // The same for the photo and the other names of its file shown, once a
-  // write changed it.
+  // write changed it or failed.
   void showStoredCullOfEveryName(const LibraryPhoto &photo, const QStringList &otherNames);
+  // The photos whose marks are on their way to their files, and the other
+  // names of those files: what they show is newer than what the files hold.
+  QSet<QString> namesOfUnwrittenMarks() const;
   // The photo open in Develop, when `listed` does not hold it.
   std::optional<LibraryPhoto> unlistedOpenPhoto(const QList<LibraryPhoto> &listed) const;
   // The listed photos' marks, and those of the photo open in Develop when it

@@ -43,11 +43,16 @@ void LibraryStore::setCull(const QSet<QString> &paths, std::optional<int> rating
 }
 
 void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rating, std::optional<CullFlag> flag) {
+  const CullChange change(rating, flag);
   QHash<QString, PhotoCullState> states;
   states.reserve(paths.size());
   for (const QString &path : paths) {
-    const PhotoCullState current = d_->cullStore.state(path);
-    states.insert(path, PhotoCullState(rating.value_or(current.rating), flag.value_or(current.flag)));
+    const PhotoCullState marked = change.appliedTo(d_->cullStore.state(path));
+    states.insert(path, marked);
+    // The file's other names hold what it holds: they show the mark at
+    // once, and a mark given through them builds on it.
+    for (const QString &name : otherNamesOfMarksFile(path))
+      if (!paths.contains(name)) states.insert(name, marked);
   }
   d_->cullStore.setEach(states);
 
@@ -59,10 +64,10 @@ void LibraryStore::applyCull(const QSet<QString> &paths, std::optional<int> rati
   QSet<QString> unlisted = paths;
   for (const LibraryPhoto &photo : d_->folders->photos()) {
     if (!unlisted.remove(photo.id)) continue;
-    marks.append({states.value(photo.id), photo});
+    marks.append({change, photo});
     if (unlisted.isEmpty()) break;
   }
-  for (const QString &path : std::as_const(unlisted)) marks.append({states.value(path), LibraryPhoto::ofFile(path)});
+  for (const QString &path : std::as_const(unlisted)) marks.append({change, LibraryPhoto::ofFile(path)});
   d_->cullWriter.enqueue(marks);
 }
 
@@ -79,7 +84,8 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, const bridge::MarkWrit
     if (!otherNames.isEmpty()) showStoredCullOfEveryName(photo, otherNames);
     return;
   }
-  if (newest) showStoredCull(photo);
+  // The marks on show go back to what the file holds, on each of its names.
+  if (newest) showStoredCullOfEveryName(photo, otherNamesOfMarksFile(photo.id));
 }
 
 void LibraryStore::cullBatchWritten(const QList<FailedMark> &failed, int writes) {
@@ -101,17 +107,25 @@ void LibraryStore::loadCullStates(QList<LibraryPhoto> photos) {
   if (const std::optional<LibraryPhoto> open = unlistedOpenPhoto(photos)) photos.append(*open);
   // A mark given before this listing whose write has not ended is newer
   // than what its file holds: a later mark builds on it, not on the file.
-  d_->cullStore.load(photos, d_->cullWriter.unwritten());
+  d_->cullStore.load(photos, namesOfUnwrittenMarks());
 }
 
 void LibraryStore::showStoredCull(const LibraryPhoto &photo) {
   // A mark still on its way to the file, or given while it is read, is newer
   // than what the file holds: a later mark builds on it, as on a listing's.
-  d_->cullStore.reload(photo, d_->cullWriter.unwritten());
+  d_->cullStore.reload(photo, namesOfUnwrittenMarks());
+}
+
+QSet<QString> LibraryStore::namesOfUnwrittenMarks() const {
+  QSet<QString> names = d_->cullWriter.unwritten();
+  for (const QString &id : d_->cullWriter.unwritten())
+    for (const QString &name : otherNamesOfMarksFile(id)) names.insert(name);
+  return names;
 }
 
 void LibraryStore::showStoredCullOfEveryName(const LibraryPhoto &photo, const QStringList &otherNames) {
   showStoredCull(photo);
+  if (otherNames.isEmpty()) return;
   QSet<QString> unshown(otherNames.cbegin(), otherNames.cend());
   for (const LibraryPhoto &listed : d_->folders->photos())
     if (unshown.remove(listed.id)) showStoredCull(listed);

@@ -21,7 +21,9 @@ bool waitForWritesInFlight(const QString &file, int count) {
   return true;
 }
 
-TEST(SerializedFileWrites, WritesWaitingBehindANewerOneAreDropped) {
+// Each write changes what the file holds when it runs: none waiting behind
+// another is left out.
+TEST(SerializedFileWrites, WritesToOneFileRunOneAtATime) {
   const QString file = QStringLiteral("/tmp/vornel-serialized-writes-test/photo.jpg");
   std::promise<void> firstEntered;
   std::promise<void> releaseFirst;
@@ -44,7 +46,7 @@ TEST(SerializedFileWrites, WritesWaitingBehindANewerOneAreDropped) {
     });
   });
   firstEntered.get_future().wait();
-  // Both queue behind the first; whichever asked last is the newest state.
+  // Both queue behind the first.
   std::thread second(
       [&] { EXPECT_TRUE(runSerializedWrite(file, [&] { return tracked([&] { secondRan = true; }); })); });
   ASSERT_TRUE(waitForWritesInFlight(file, 2));
@@ -55,7 +57,8 @@ TEST(SerializedFileWrites, WritesWaitingBehindANewerOneAreDropped) {
   second.join();
   third.join();
 
-  EXPECT_EQ(secondRan + thirdRan, 1);
+  EXPECT_TRUE(secondRan);
+  EXPECT_TRUE(thirdRan);
   EXPECT_EQ(maxConcurrent, 1);
   // With nothing waiting, a write runs and its answer comes back.
   EXPECT_FALSE(runSerializedWrite(file, [] { return false; }));

@@ -157,13 +157,13 @@ TEST_F(XmpSidecarFormsTest, AMarkChangesOnlyWhatItMarks) {
     ASSERT_TRUE(form.packet.contains(form.ratingAsWritten));
 
     const PhotoCullState picked(form.marks.rating, CullFlag::pick);
-    ASSERT_TRUE(XmpSidecarWriter::write(picked, photo));
+    ASSERT_TRUE(XmpSidecarWriter::write({std::nullopt, CullFlag::pick}, photo));
     const QByteArray afterPick = readFile(sidecar);
     EXPECT_TRUE(afterPick.contains(form.ratingAsWritten)) << afterPick.toStdString();
     EXPECT_EQ(XmpSidecarWriter::tryReadCullState(photo), picked);
 
     const PhotoCullState rated(form.marks.rating == 5 ? 1 : 5, CullFlag::pick);
-    ASSERT_TRUE(XmpSidecarWriter::write(rated, photo));
+    ASSERT_TRUE(XmpSidecarWriter::write({rated.rating, std::nullopt}, photo));
     const QByteArray afterRating = readFile(sidecar);
     EXPECT_FALSE(afterRating.contains(form.ratingAsWritten));
     EXPECT_EQ(XmpSidecarWriter::tryReadCullState(photo), rated);

@@ -287,6 +287,27 @@ TEST_F(XmpSidecarWriterTest, WriteGoesToThePairedSidecar) {
   EXPECT_FALSE(QFile::exists(path("IMG_3.xmp")));
 }
 
+// A RAW photo without a sidecar given a rating or a flag alone: the new
+// sidecar holds it, and the other mark unset.
+TEST_F(XmpSidecarWriterTest, ANewSidecarHoldsTheMarkGivenAndNoOther) {
+  struct Case {
+    const char *name;
+    library::CullChange change;
+    PhotoCullState after;
+  };
+  const Case cases[] = {
+      {"a flag", {std::nullopt, CullFlag::pick}, {0, CullFlag::pick}},
+      {"a rating", {3, std::nullopt}, {3, CullFlag::none}},
+  };
+  writeFile(path("IMG_4.CR3"), "raw");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("IMG_4.xmp"));
+    ASSERT_TRUE(XmpSidecarWriter::write(c.change, rawPhoto("IMG_4.CR3")));
+    EXPECT_EQ(XmpSidecarWriter::readCullState(rawPhoto("IMG_4.CR3", "IMG_4.xmp")), c.after);
+  }
+}
+
 TEST_F(XmpSidecarWriterTest, UnusableExistingFileIsLeftAloneAndTheWriteFails) {
   QByteArray notWellFormed = QString::fromLatin1(existingSidecar).arg("1", "").toUtf8();
   notWellFormed.replace("</rdf:Bag>", "</rdf:Bags>");

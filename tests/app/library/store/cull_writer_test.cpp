@@ -2,12 +2,17 @@
 #include "qt_event_loop.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QWaitCondition>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 
@@ -29,7 +34,7 @@ LibraryPhoto photoAtPath(const QString &path) {
 // test's writer.
 struct RecordedMarkWrites {
   QMutex mutex;
-  QList<std::pair<QString, PhotoCullState>> writes;
+  QList<std::pair<QString, CullChange>> writes;
   // Writes into /hung wait here, as on a network folder that stopped
   // answering, until the test lets them go as it ends.
   QSemaphore hung;
@@ -37,13 +42,13 @@ struct RecordedMarkWrites {
 };
 
 CullWriter::Write recordingMarkWrites(const std::shared_ptr<RecordedMarkWrites> &record) {
-  return [record](const PhotoCullState &state, const LibraryPhoto &photo) {
+  return [record](const CullChange &change, const LibraryPhoto &photo) {
     if (photo.id.startsWith(QLatin1String("/hung/"))) {
       record->hungStarted.release();
       record->hung.acquire();
     }
     const QMutexLocker lock(&record->mutex);
-    record->writes.append({photo.id, state});
+    record->writes.append({photo.id, change});
     return MarkWrite();
   };
 }
@@ -69,7 +74,7 @@ struct HeldMarkWrites {
 };
 
 CullWriter::Write heldMarkWrites(const std::shared_ptr<HeldMarkWrites> &held) {
-  return [held](const PhotoCullState &, const LibraryPhoto &photo) {
+  return [held](const CullChange &, const LibraryPhoto &photo) {
     if (photo.id.startsWith(QLatin1String("/hung/"))) {
       held->hung.acquire();
       return MarkWrite();
@@ -118,7 +123,7 @@ TEST(CullWriterLanes, AHungFolderHoldsUpOnlyItsOwnPhotos) {
   writer->enqueue({{mark, photoAtPath(QStringLiteral("/hung/a.jpg"))}});
   ASSERT_TRUE(record->hungStarted.tryAcquire(1, 10000));
   QList<CullWriter::Mark> others;
-  QList<std::pair<QString, PhotoCullState>> expected;
+  QList<std::pair<QString, CullChange>> expected;
   for (int i = 0; i < 20; ++i) {
     others.append({mark, photoAtPath(QStringLiteral("/other/b%1.jpg").arg(i))});
     expected.append({others.last().photo.id, mark});
@@ -155,7 +160,7 @@ TEST(CullWriterLanes, EachPhotosNewestMarkIsWrittenLast) {
   QHash<QString, int> newestTold;
   QObject::connect(&writer, &CullWriter::written,
                    [&](const LibraryPhoto &photo, const MarkWrite &, bool newest) { newestTold[photo.id] += newest; });
-  QHash<QString, PhotoCullState> newest;
+  QHash<QString, CullChange> newest;
   for (int round = 0; round < 30; ++round)
     for (int folder = 0; folder < 4; ++folder)
       for (int i = 0; i < 3; ++i) {
@@ -167,10 +172,10 @@ TEST(CullWriterLanes, EachPhotosNewestMarkIsWrittenLast) {
   writer.waitForDone();
   ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return writer.unwritten().isEmpty(); }, 10000));
 
-  QHash<QString, PhotoCullState> last;
+  QHash<QString, CullChange> last;
   {
     const QMutexLocker lock(&record->mutex);
-    for (const auto &[id, state] : std::as_const(record->writes)) last.insert(id, state);
+    for (const auto &[id, change] : std::as_const(record->writes)) last.insert(id, change);
   }
   EXPECT_EQ(last, newest);
   for (auto it = newest.cbegin(); it != newest.cend(); ++it)
@@ -233,6 +238,74 @@ TEST(CullWriterLanes, FoldersBeyondTheHungOnesAreWrittenWhateverTheirNumber) {
   EXPECT_EQ(answers.batches, (QList<int>{10, 3}));
   delete writer;
   held->hung.release(3);
+}
+
+// Folder a holds a1 and p, folder b holds q, another name of p's file (a
+// hard link). a1 and p are rated 5, a's lane held on a1 while q is given its
+// mark and written; then p's rating is written only if q's mark did not write
+// over it, and a p left with nothing to write is told as q's write went.
+TEST(CullWriterLanes, AMarkWrittenOverThroughAnotherNameIsToldAsThatWriteWent) {
+  struct Case {
+    const char *name;
+    CullChange q;
+    MarkWrite qOutcome;
+    QList<std::pair<QString, CullChange>> writes;
+    MarkWrite pTold;
+  };
+  const CullChange five(5, std::nullopt);
+  const CullChange three(3, std::nullopt);
+  const CullChange pick(std::nullopt, CullFlag::pick);
+  const MarkWrite noSpace(MarkWriteFailure::noSpace);
+  const Case cases[] = {
+      {"rated over", three, {}, {{"a1.jpg", five}, {"q.jpg", three}}, {}},
+      {"rated over and refused", three, noSpace, {{"a1.jpg", five}, {"q.jpg", three}}, noSpace},
+      {"flagged", pick, {}, {{"a1.jpg", five}, {"q.jpg", pick}, {"p.jpg", five}}, {}},
+      {"flagged and refused", pick, noSpace, {{"a1.jpg", five}, {"q.jpg", pick}, {"p.jpg", five}}, {}},
+  };
+  vornel::test::ensureCoreApplication();
+  const QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+  for (const char *name : {"a/a1.jpg", "a/p.jpg"}) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::link(QFile::encodeName(dir.filePath(QStringLiteral("a/p.jpg"))).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("b/q.jpg"))).constData()),
+            0);
+  const LibraryPhoto a1 = photoAtPath(dir.filePath(QStringLiteral("a/a1.jpg")));
+  const LibraryPhoto p = photoAtPath(dir.filePath(QStringLiteral("a/p.jpg")));
+  const LibraryPhoto q = photoAtPath(dir.filePath(QStringLiteral("b/q.jpg")));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QSemaphore a1Started;
+    QSemaphore a1Held;
+    QMutex mutex;
+    QList<std::pair<QString, CullChange>> writes;
+    CullWriter writer([&](const CullChange &change, const LibraryPhoto &photo) {
+      {
+        const QMutexLocker lock(&mutex);
+        writes.append({photo.filename, change});
+      }
+      if (photo.filename == QLatin1String("a1.jpg")) {
+        a1Started.release();
+        a1Held.acquire();
+      }
+      return photo.filename == QLatin1String("q.jpg") ? c.qOutcome : MarkWrite();
+    });
+    CullWriterAnswers answers(writer);
+    writer.enqueue({{five, a1}, {five, p}});
+    ASSERT_TRUE(a1Started.tryAcquire(1, 30000));
+    writer.enqueue({{c.q, q}});
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !writer.unwritten().contains(q.id); }, 30000));
+    a1Held.release();
+    writer.waitForDone();
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return writer.unwritten().isEmpty(); }, 30000));
+
+    const QMutexLocker lock(&mutex);
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_TRUE(answers.written.contains(std::make_pair(p.id, c.pTold)));
+    EXPECT_EQ(writer.refused().contains(p.id), !c.pTold.stored());
+  }
 }
 
 }  // namespace

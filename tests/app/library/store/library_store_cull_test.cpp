@@ -31,19 +31,21 @@ struct Write {
 };
 
 // Five listed photos p0…p4 in grid order, with every XMP write recorded
-// instead of stored; a write may be held until released, and chosen files
-// fail.
+// instead of stored, as the marks it leaves in a file that took every
+// earlier write; a write may be held until released, and chosen files fail.
 class LibraryStoreCullTest : public StoreFixture {
  protected:
   void SetUp() override {
-    cullWrite = [this](const PhotoCullState &state, const LibraryPhoto &photo) {
+    cullWrite = [this](const CullChange &change, const LibraryPhoto &photo) {
       ++started;
       gate.acquire();
       gate.release();
       const QMutexLocker lock(&mutex);
+      const PhotoCullState state = change.appliedTo(held.value(photo.id));
       writes.append({photo.id, state});
       if (failing.contains(photo.filename) || failingRatings.contains(state.rating))
         return bridge::MarkWrite(failures.value(photo.filename, failure));
+      held.insert(photo.id, state);
       return bridge::MarkWrite();
     };
     makeStore();
@@ -77,6 +79,8 @@ class LibraryStoreCullTest : public StoreFixture {
   QSemaphore gate{1};
   QMutex mutex;
   QList<Write> writes;
+  // What each photo's file holds, by id.
+  QHash<QString, PhotoCullState> held;
   QStringList failing;
   QSet<int> failingRatings;
   bridge::MarkWriteFailure failure = bridge::MarkWriteFailure::other;
@@ -542,9 +546,9 @@ TEST_F(LibraryStoreCullFileTest, RapidRatingsLeaveThePixelsAndTheLastRating) {
 TEST_F(LibraryStoreCullFileTest, MarksQueuedBehindASlowWriteOutliveAListingThatReadsTheOldOnes) {
   QSemaphore held;
   std::atomic<int> begun = 0;
-  cullWrite = [&](const PhotoCullState &state, const LibraryPhoto &photo) {
+  cullWrite = [&](const CullChange &change, const LibraryPhoto &photo) {
     if (begun++ == 0) held.acquire();
-    return bridge::XmpSidecarWriter::write(state, photo);
+    return bridge::XmpSidecarWriter::write(change, photo);
   };
   store.reset();
   makeStore();
@@ -783,27 +787,50 @@ TEST_F(LibraryStoreCullFileTest, ARatingKeepsThePhotosTimeAndPlaceAndIsReadBack)
 
 // Folder a holds a1 and p, folder b holds q, another name of p's file (a
 // hard link). All of a is rated 5, and its first write held half-way; then q
-// is rated 3, and the hold let go. Whether a's lane was held on a1 (q's mark
-// written meanwhile, p's older one still to come) or on p itself (q's mark
-// given while p's is written), the file keeps the mark given last, and both
-// of its names show it.
+// is given a mark, and the hold let go. Whether a's lane was held on a1 (q's
+// mark written meanwhile, p's older one still to come) or on p itself (q's
+// mark given while p's is written), the file keeps the rating given last and
+// the flag given last, and both of its names show them from q's mark on. A
+// mark q's file refuses leaves p's rating, which it wrote over, unwritten
+// too: both are told as refused, and both names show what the file holds.
 TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGiven) {
   struct Case {
     const char *name;
     bool otherPhotoFirst;
+    std::optional<int> rating;
+    std::optional<CullFlag> flag;
+    bool refused;
+    PhotoCullState shown;  // from q's mark until the writes end
+    PhotoCullState kept;   // in the file once they have
   };
-  const Case cases[] = {{"a held on another photo", true}, {"a held on the shared file", false}};
-  const PhotoCullState earlier(5, CullFlag::none);
-  const PhotoCullState later(3, CullFlag::none);
+  const PhotoCullState before(1, CullFlag::none);
+  const Case cases[] = {
+      {"rated, a held on another photo", true, 3, {}, false, {3, CullFlag::none}, {3, CullFlag::none}},
+      {"rated, a held on the shared file", false, 3, {}, false, {3, CullFlag::none}, {3, CullFlag::none}},
+      {"picked, a held on another photo", true, {}, CullFlag::pick, false, {5, CullFlag::pick}, {5, CullFlag::pick}},
+      {"picked, a held on the shared file", false, {}, CullFlag::pick, false, {5, CullFlag::pick}, {5, CullFlag::pick}},
+      {"rated and refused", true, 3, {}, true, {3, CullFlag::none}, before},
+  };
+  std::atomic<bool> refusing = false;
+  cullWrite = [&](const CullChange &change, const LibraryPhoto &photo) {
+    if (refusing && photo.filename == QLatin1String("q.jpg"))
+      return bridge::MarkWrite(bridge::MarkWriteFailure::noSpace);
+    return bridge::XmpSidecarWriter::write(change, photo);
+  };
+  store.reset();
+  makeStore();
   bool listed = false;
+  int caseNumber = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const QString folder = QString::fromLatin1(c.otherPhotoFirst ? "other" : "shared");
+    store->toasts().setItems({});
+    refusing = c.refused;
+    const QString folder = QStringLiteral("case%1").arg(++caseNumber);
     const LibraryPhoto a1 = jpeg(folder + QStringLiteral("/a/a1.jpg"));
     const LibraryPhoto p = jpeg(folder + QStringLiteral("/a/p.jpg"));
     // Marks from before: the new ones take their place, the file keeping its
     // size and time, so only being told shows the reader that it changed.
-    ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(1, CullFlag::none), p));
+    ASSERT_TRUE(bridge::XmpSidecarWriter::write(before, p));
     LibraryPhoto q = photo(folder + QStringLiteral("/b/q.jpg"), 10);
     q.filename = QStringLiteral("q.jpg");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(q.id).absolutePath()));
@@ -819,22 +846,37 @@ TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGive
     const auto bothShow = [&](const PhotoCullState &state) {
       return store->cullStore().state(p.id) == state && store->cullStore().state(q.id) == state;
     };
-    ASSERT_TRUE(waitFor([&] { return bothShow(PhotoCullState(1, CullFlag::none)); }));
+    const auto shown = [&] {
+      const PhotoCullState onP = store->cullStore().state(p.id), onQ = store->cullStore().state(q.id);
+      return "p shows " + std::to_string(onP.rating) + "/" + rawValue(onP.flag).toStdString() + ", q " +
+             std::to_string(onQ.rating) + "/" + rawValue(onQ.flag).toStdString();
+    };
+    ASSERT_TRUE(waitFor([&] { return bothShow(before); }));
 
     HeldFolderWrite held(QFileInfo(p.id).absolutePath());
     QSet<QString> inA{p.id};
     if (c.otherPhotoFirst) inA.insert(a1.id);
-    store->setCull(inA, earlier.rating, std::nullopt);
+    store->setCull(inA, 5, std::nullopt);
     ASSERT_TRUE(held.awaitHeld());
-    store->setCull(q.id, later.rating, std::nullopt);
-    if (c.otherPhotoFirst) ASSERT_TRUE(waitFor([&] { return !store->cullWriter().unwritten().contains(q.id); }));
+    store->setCull(q.id, c.rating, c.flag);
+    EXPECT_TRUE(bothShow(c.shown)) << shown();
+    if (c.otherPhotoFirst) {
+      ASSERT_TRUE(waitFor([&] { return !store->cullWriter().unwritten().contains(q.id); }));
+      // What q's write left in the file is older than what shows: p's
+      // rating is still to come.
+      if (!c.refused) {
+        vornel::test::runEventLoopFor(100);
+        EXPECT_TRUE(bothShow(c.shown)) << shown();
+      }
+    }
     held.letGo();
     settle();
 
-    EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), later);
-    EXPECT_TRUE(waitFor([&] { return bothShow(later); }))
-        << "p shows " << store->cullStore().state(p.id).rating << ", q " << store->cullStore().state(q.id).rating;
-    EXPECT_TRUE(store->toasts().items().isEmpty());
+    EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), c.kept);
+    EXPECT_TRUE(waitFor([&] { return bothShow(c.kept); })) << shown();
+    EXPECT_EQ(store->cullWriter().refused().contains(p.id), c.refused);
+    EXPECT_EQ(store->cullWriter().refused().contains(q.id), c.refused);
+    if (!c.refused) EXPECT_TRUE(store->toasts().items().isEmpty());
   }
 }
 

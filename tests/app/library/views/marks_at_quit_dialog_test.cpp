@@ -107,9 +107,9 @@ int quitNowWhileWriting(const QString &folder, const QStringList &names) {
   QSemaphore answered;
   QMutex mutex;
   std::optional<MarkWrite> workerOutcome;
-  auto *writer = new CullWriter([&](const PhotoCullState &state, const LibraryPhoto &photo) {
+  auto *writer = new CullWriter([&](const CullChange &change, const LibraryPhoto &photo) {
     const QString path = photo.url.toLocalFile();
-    const QByteArray bytes = std::get<QByteArray>(bridge::xmp::withEmbeddedMarks(*bridge::readWholeFile(path), state));
+    const QByteArray bytes = std::get<QByteArray>(bridge::xmp::withEmbeddedMarks(*bridge::readWholeFile(path), change));
     const qsizetype half = bytes.size() / 2;
     const bool replaced = bridge::replaceFileWith(path, [&](int file) {
       if (!bridge::writeAllBytes(file, QByteArrayView(bytes).first(half))) return false;
@@ -192,7 +192,7 @@ class MarksAtQuitTest : public ::testing::Test {
   QStringList writes;
   // By file name, how its file refuses.
   QHash<QString, MarkWriteFailure> refusing;
-  CullWriter writer{[this](const PhotoCullState &, const LibraryPhoto &photo) {
+  CullWriter writer{[this](const CullChange &, const LibraryPhoto &photo) {
     held.acquire();
     held.release();
     const QMutexLocker lock(&mutex);
