@@ -173,6 +173,21 @@ TEST_F(LibraryStoreSettlingTest, EveryNameOfThePhotoPutRightIsReadAnew) {
             sorted({QStringLiteral("p1.jpg@320"), QStringLiteral("p2.jpg@320"), QStringLiteral("p3.jpg@320")}));
 }
 
+// A RAW photo's marks are in its XMP sidecar: the sidecar put right is read
+// anew as the photo's marks, though neither is listed.
+TEST_F(LibraryStoreSettlingTest, ASidecarPutRightIsReadAnewAsItsPhotosMarks) {
+  makeSettlingStore();
+  LibraryPhoto raw = photo(QStringLiteral("r.nef"), 8, true);
+  ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), raw));
+  const QString sidecar = bridge::XmpSidecarWriter::marksFilePath(raw);
+  ASSERT_TRUE(QFileInfo::exists(sidecar));
+
+  std::thread([&] { putRight.tell(sidecar); }).join();
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(raw.id) == PhotoCullState(2, CullFlag::reject); }));
+  // Its pictures were made from bytes that never changed.
+  EXPECT_TRUE(told.isEmpty());
+}
+
 // Another user's Vornel was cut short rewriting the photo: the stars its
 // torn bytes hold are not the user's, so none show, and the words say
 // what the user can do.
