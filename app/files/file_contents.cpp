@@ -20,11 +20,7 @@ std::atomic<bool> quittingWithoutWaiting{false};
 // `failure` in words, and into errno.
 bool fileReplacementSucceeded(int error, QString *failure) {
   if (error == 0) return true;
-  if (failure) {
-    const std::optional<std::string_view> refused = files::refusal_text(error);
-    *failure = refused ? QString::fromUtf8(refused->data(), qsizetype(refused->size()))
-                       : QString::fromLocal8Bit(std::strerror(error));
-  }
+  if (failure) *failure = refusalText(error).value_or(QString::fromLocal8Bit(std::strerror(error)));
   errno = error;
   return false;
 }
@@ -88,9 +84,21 @@ bool quittingWithoutWaitingForWrites() { return quittingWithoutWaiting; }
 
 void abandonFileWrites() { files::abandon_replacements(); }
 
-void settleBackupsLeft(const std::function<void(const QString &photo)> &putRight) {
-  files::on_photo_put_right([putRight](const std::string &photo) { putRight(QFile::decodeName(photo.c_str())); });
-  files::settle_backups_left();
+void onPhotoPutRight(std::function<void(const QString &photo)> putRight) {
+  files::on_photo_put_right(
+      [putRight = std::move(putRight)](const std::string &photo) { putRight(QFile::decodeName(photo.c_str())); });
+}
+
+void settleBackupsLeft() { files::settle_backups_left(); }
+
+int cutShortRewriteOf(const QString &path) {
+  return files::cut_short_rewrite_of(QFile::encodeName(path).toStdString());
+}
+
+std::optional<QString> refusalText(int answer) {
+  const std::optional<std::string_view> words = files::refusal_text(answer);
+  if (!words) return std::nullopt;
+  return QString::fromUtf8(words->data(), qsizetype(words->size()));
 }
 
 }  // namespace vornel::bridge

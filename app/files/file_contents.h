@@ -77,10 +77,27 @@ bool quittingWithoutWaitingForWrites();
 // put back by a later write into its folder, as after a kill.
 void abandonFileWrites();
 
+// Tells `putRight`, on whichever thread settled it, the path of each photo
+// that a settling of a rewrite in place cut short made whole again
+// (files::on_photo_put_right): at the start, by a writer of the photo or by
+// a sweep of its folder. It is told while that writer holds the photo, so it
+// only hands the path on. One listener for the program, set before the first
+// write.
+void onPhotoPutRight(std::function<void(const QString &photo)> putRight);
+
 // Puts right, on the calling thread, every photo whose rewrite in place an
-// earlier run left unfinished (files::settle_backups_left), telling
-// `putRight` the path of each photo whose old bytes went back.
-void settleBackupsLeft(const std::function<void(const QString &photo)> &putRight);
+// earlier run left unfinished (files::settle_backups_left); the listener
+// (onPhotoPutRight) is told of each.
+void settleBackupsLeft();
+
+// Why the file at `path` is not to be trusted now (files::cut_short_rewrite_of):
+// 0, or the writer's refusal of a rewrite in place of it cut short and not
+// put right, whose words refusalText gives. May read the whole file.
+int cutShortRewriteOf(const QString &path);
+
+// The writer's words for a refusal (files::refusal_text); nothing for an
+// answer it has no words of its own for.
+std::optional<QString> refusalText(int answer);
 
 // Writes every byte into the open file, going on after short writes; false,
 // with errno set, when the file cannot take them all.

@@ -1,15 +1,41 @@
 #include "files/mark_write.h"
 
+#include "base/file_replacement.h"
+
 #include <cerrno>
 
 namespace vornel::bridge {
 
+namespace {
+
+struct Refusal {
+  int answer;
+  MarkWriteFailure failure;
+};
+
+// The writer's refusals, each a failure of its own, which the writer words
+// (files::refusal_text). It refuses a file the user may not write with
+// EACCES, and a folder that takes no new file with EPERM.
+constexpr Refusal writerRefusals[] = {
+    {EACCES, MarkWriteFailure::fileNotWritable},
+    {EPERM, MarkWriteFailure::noPermission},
+    // Another writer holds the file, or another program.
+    {EBUSY, MarkWriteFailure::busy},
+    {ETXTBSY, MarkWriteFailure::heldByAnotherProgram},
+    // A rewrite in place of the file was cut short, and its backup stays.
+    {EUCLEAN, MarkWriteFailure::cutShort},
+    {EOWNERDEAD, MarkWriteFailure::cutShortByAnotherUser},
+    {ENOTRECOVERABLE, MarkWriteFailure::cutShortForGood},
+    {EBADE, MarkWriteFailure::backupUnusable},
+    {files::data_folder_full, MarkWriteFailure::homeFull},
+};
+
+}  // namespace
+
 MarkWriteFailure markWriteFailureFromErrno(int error) {
+  for (const Refusal &refusal : writerRefusals)
+    if (refusal.answer == error) return refusal.failure;
   switch (error) {
-    // The writer refuses a file the user may not write with EACCES, and a
-    // folder that takes no new file with EPERM.
-    case EACCES: return MarkWriteFailure::fileNotWritable;
-    case EPERM:
     case EROFS: return MarkWriteFailure::noPermission;
     case ENOSPC:
     case EDQUOT:
@@ -17,15 +43,15 @@ MarkWriteFailure markWriteFailureFromErrno(int error) {
     case EFBIG: return MarkWriteFailure::noSpace;
     // Given up as the program quit (abandonFileWrites).
     case ECANCELED: return MarkWriteFailure::abandoned;
-    // Another writer holds the file, or another program (files::refusal_text).
-    case EBUSY: return MarkWriteFailure::busy;
-    case ETXTBSY: return MarkWriteFailure::heldByAnotherProgram;
-    // A rewrite in place of the file was cut short, and its backup stays.
-    case EUCLEAN: return MarkWriteFailure::cutShort;
-    case EOWNERDEAD: return MarkWriteFailure::cutShortByAnotherUser;
     case EOVERFLOW: return MarkWriteFailure::tooLarge;
     default: return MarkWriteFailure::other;
   }
+}
+
+std::optional<int> writerRefusal(MarkWriteFailure failure) {
+  for (const Refusal &refusal : writerRefusals)
+    if (refusal.failure == failure) return refusal.answer;
+  return std::nullopt;
 }
 
 }  // namespace vornel::bridge

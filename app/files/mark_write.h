@@ -43,6 +43,15 @@ enum class MarkWriteFailure {
   // As cutShort, where the backup is another user's: their Vornel puts the
   // file right when it next starts.
   cutShortByAnotherUser,
+  // As cutShort, where the mark or the backup is one that no Vornel can put
+  // right (not the user's own, nor another user's that their Vornel would).
+  cutShortForGood,
+  // As cutShort, where the rewrite's journal entry names a backup that
+  // cannot be used, on a file without a mark that would tell its bytes.
+  backupUnusable,
+  // The disk of the user's home, where the journal of rewrites in place
+  // lives, is full: not the photo's disk.
+  homeFull,
   // The file is too large to be rewritten in place (over 4 GiB).
   tooLarge,
   // The file's XMP with the marks would outgrow the room its format gives
@@ -76,5 +85,9 @@ using MarkBytes = std::variant<QByteArray, MarkWriteFailure>;
 
 // The failure a system error number (errno) of a failed read or write means.
 MarkWriteFailure markWriteFailureFromErrno(int error);
+
+// The file writer's answer that the failure stands for, where the writer
+// has words of its own for it (refusalText in file_contents.h).
+std::optional<int> writerRefusal(MarkWriteFailure failure);
 
 }  // namespace vornel::bridge

@@ -13,8 +13,10 @@
 
 namespace vornel::bridge {
 
-// The words for no room and for no leave to write in a folder or to write a
-// file; nothing for the failures whose words depend on what was written.
+// The words for no room, for no leave to write in a folder or to write a
+// file, and for each of the writer's other refusals (a rewrite cut short, a
+// full home); nothing for the failures whose words depend on what was
+// written.
 std::optional<QString> writeFailureText(MarkWriteFailure failure);
 
 }  // namespace vornel::bridge

@@ -1,5 +1,6 @@
 #include "library/cull_state_reading.h"
 
+#include "files/file_contents.h"
 #include "files/file_identity.h"
 #include "files/xmp_sidecar_writer.h"
 
@@ -130,6 +131,13 @@ std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
   }
   shared.readDone.notify_all();
   return state;
+}
+
+MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort) {
+  const QString marksFile = bridge::XmpSidecarWriter::marksFilePath(photo);
+  if (const int refused = cutShort ? cutShort(marksFile) : bridge::cutShortRewriteOf(marksFile))
+    return {std::nullopt, refused};
+  return {readCullStateCached(photo)};
 }
 
 QStringList forgetCachedCullState(const QString &photoId) {

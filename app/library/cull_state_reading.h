@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vornel::library {
@@ -18,6 +19,29 @@ namespace vornel::library {
 // read (its sidecar or its metadata is unreadable, or the writer would
 // refuse it).
 std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo);
+
+// What a read of a photo's marks found: its marks, or nothing where they
+// cannot be shown, and then why.
+struct MarksRead {
+  std::optional<PhotoCullState> marks;
+  // Where there are no marks because a rewrite in place of the file that
+  // holds them was cut short: the writer's refusal of it, else 0.
+  int cutShort = 0;
+  friend bool operator==(const MarksRead &, const MarksRead &) = default;
+};
+
+// Why the file that holds a photo's marks may not be read now
+// (bridge::cutShortRewriteOf): 0, or the writer's refusal of a rewrite in
+// place of it cut short.
+using CutShortCheck = std::function<int(const QString &marksFile)>;
+
+// The photo's marks as readCullStateCached reads them, unless `cutShort`
+// (the writer's own check when empty) says a rewrite in place of the file
+// that holds them was cut short and is not put right: nothing is read from
+// its torn bytes then. Asked on every read, not cached: a rewrite's journal
+// entry settled or a mark taken off leaves the file's stamp as it was. May
+// read the whole file: off the GUI thread.
+MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort = {});
 
 // Drops what was read for the photo, once its marks were written: a write
 // keeps the photo file's modification time, and often its size. The same

@@ -1,6 +1,7 @@
 #include "library/cull_store.h"
 
 #include "library/cull_state_reading.h"
+#include "library/unreadable_marks.h"
 #include "kit/fan_out_pool.h"
 #include "kit/file_reading_pool.h"
 #include "kit/future_result.h"
@@ -13,7 +14,8 @@ namespace vornel::library {
 using kit::onResult;
 
 CullStore::CullStore(Reader reader, QObject *parent)
-    : QObject(parent), reader(reader ? std::move(reader) : Reader(&readCullStateCached)) {}
+    : QObject(parent),
+      reader_(reader ? std::move(reader) : Reader([](const LibraryPhoto &photo) { return readMarks(photo); })) {}
 
 void CullStore::setStates(const QHash<QString, PhotoCullState> &states) {
   if (states == states_) return;
@@ -45,15 +47,14 @@ void CullStore::load(const QList<LibraryPhoto> &photos, const QSet<QString> &unw
     setStates({});
     return;
   }
-  auto reading = QtConcurrent::run(kit::fileReadingPool(), [read = reader, photos] {
-    const QList<std::optional<PhotoCullState>> states =
-        QtConcurrent::blockingMapped<QList<std::optional<PhotoCullState>>>(kit::fanOutPool(), photos, read);
+  auto reading = QtConcurrent::run(kit::fileReadingPool(), [read = reader_, photos] {
+    const QList<MarksRead> reads = QtConcurrent::blockingMapped<QList<MarksRead>>(kit::fanOutPool(), photos, read);
     Read byId;
     for (qsizetype i = 0; i < photos.size(); ++i) {
-      if (!states[i])
-        byId.unreadable.insert(photos[i].id);
-      else if (!states[i]->isEmpty())
-        byId.states.insert(photos[i].id, *states[i]);
+      if (!reads[i].marks)
+        byId.unreadable.insert(photos[i].id, unreadableMarksText(reads[i].cutShort));
+      else if (!reads[i].marks->isEmpty())
+        byId.states.insert(photos[i].id, *reads[i].marks);
     }
     return byId;
   });
@@ -66,14 +67,14 @@ void CullStore::reload(const LibraryPhoto &photo, const QSet<QString> &unwritten
   if (unwritten.contains(photo.id)) return;
   const quint64 reread = ++lastReread;
   rereads.insert(photo.id, reread);
-  onResult(this, QtConcurrent::run(kit::fileReadingPool(), [read = reader, photo] { return read(photo); }),
-           [this, id = photo.id, reread](std::optional<PhotoCullState> stored) {
+  onResult(this, QtConcurrent::run(kit::fileReadingPool(), [read = reader_, photo] { return read(photo); }),
+           [this, id = photo.id, reread](const MarksRead &stored) {
              if (rereads.value(id) != reread) return;
-             if (stored)
+             if (stored.marks)
                unreadable_.remove(id);
              else
-               unreadable_.insert(id);
-             set(stored.value_or(PhotoCullState()), id);
+               unreadable_.insert(id, unreadableMarksText(stored.cutShort));
+             set(stored.marks.value_or(PhotoCullState()), id);
            });
 }
 
@@ -84,8 +85,8 @@ void CullStore::merge(quint64 generation, Read read) {
       read.states.insert(id, *found);
     else
       read.states.remove(id);
-    if (unreadable_.contains(id))
-      read.unreadable.insert(id);
+    if (const auto unread = unreadable_.constFind(id); unread != unreadable_.cend())
+      read.unreadable.insert(id, *unread);
     else
       read.unreadable.remove(id);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/cull_state_reading.h"
 #include "photos/library_photo.h"
 #include "photos/photo_cull_state.h"
 
@@ -19,12 +20,14 @@ namespace vornel::library {
 class CullStore : public QObject {
   Q_OBJECT
  public:
-  // Nothing for a photo whose marks cannot be read.
-  using Reader = std::function<std::optional<PhotoCullState>(const LibraryPhoto &)>;
+  using Reader = std::function<MarksRead(const LibraryPhoto &)>;
 
-  // Reads each photo's XMP through `reader` (by default the cached XMP read),
-  // off the GUI thread.
+  // Reads each photo's XMP through `reader` (by default readMarks), off the
+  // GUI thread.
   explicit CullStore(Reader reader = {}, QObject *parent = nullptr);
+
+  // How it reads a photo's marks.
+  const Reader &reader() const { return reader_; }
 
   // Only non-empty states are stored.
   const QHash<QString, PhotoCullState> &states() const { return states_; }
@@ -33,10 +36,11 @@ class CullStore : public QObject {
 
   // Rating 0 and no flag for a photo without a stored state.
   PhotoCullState state(const QString &id) const { return states_.value(id); }
-  // The photos whose marks their last read could not read: they show as
-  // such, not as unmarked. A mark the user gives leaves them so until
-  // their files are read again.
-  const QSet<QString> &unreadable() const { return unreadable_; }
+  // The photos whose marks their last read could not read or would not
+  // trust (a rewrite of their file cut short), with the words that say why
+  // (unreadableMarksText): they show as such, not as unmarked. A mark the
+  // user gives leaves them so until their files are read again.
+  const QHash<QString, QString> &unreadable() const { return unreadable_; }
   // An empty state removes the entry. Always signals.
   void set(const PhotoCullState &state, const QString &id);
   // The same for many photos, with one signal: a key press on a large
@@ -61,13 +65,13 @@ class CullStore : public QObject {
  private:
   struct Read {
     QHash<QString, PhotoCullState> states;
-    QSet<QString> unreadable;
+    QHash<QString, QString> unreadable;
   };
   void merge(quint64 generation, Read read);
 
-  Reader reader;
+  Reader reader_;
   QHash<QString, PhotoCullState> states_;
-  QSet<QString> unreadable_;
+  QHash<QString, QString> unreadable_;
   quint64 loadGeneration = 0;
   // Ids whose states the current load's reads must not replace: those set
   // since it began, and those whose writes had not ended when it began.

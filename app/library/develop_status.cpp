@@ -54,7 +54,7 @@ DevelopStatus developStatus(const DevelopStatusInputs &inputs, const QLocale &lo
   if (inputs.autoSyncEnabled) status.autoSync = autoSyncStatus(inputs.gridSelections, inputs.photoPath);
   if (inputs.photoPath) {
     status.marks = inputs.cull;
-    status.marksUnreadable = inputs.marksUnreadable;
+    status.unreadableMarks = inputs.unreadableMarks;
   }
   status.pixelSize = pixelSizeTexts(inputs.photoWidth, inputs.photoHeight, locale);
   return status;

@@ -40,9 +40,10 @@ struct DevelopStatusInputs {
   bridge::ProofMode proofMode = bridge::ProofMode::off();
   bool autoSyncEnabled = false;
   QSet<QString> gridSelections{};
-  // The open photo's marks, and whether they could not be read.
+  // The open photo's marks, and where they could not be read, why
+  // (unreadableMarksText).
   PhotoCullState cull{};
-  bool marksUnreadable = false;
+  QString unreadableMarks{};
 };
 
 struct AutoSyncStatus {
@@ -70,7 +71,8 @@ struct DevelopStatus {
   std::optional<QString> proof{};
   std::optional<AutoSyncStatus> autoSync{};
   std::optional<PhotoCullState> marks{};
-  bool marksUnreadable = false;
+  // Why the marks are not shown; empty where they are.
+  QString unreadableMarks{};
   std::optional<PixelSizeTexts> pixelSize{};
 };
 

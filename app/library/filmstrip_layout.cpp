@@ -1,7 +1,5 @@
 #include "library/filmstrip_layout.h"
 
-#include "library/unreadable_marks.h"
-
 #include <algorithm>
 
 namespace vornel::library::filmstrip {
@@ -51,9 +49,9 @@ TileLook tileLook(bool isActive, bool isSelected, bool autoSync) {
   return {BorderInk::Hairline, 1.0, wash, opacity};
 }
 
-QString tileTooltip(const QString &filename, bool isActive, bool marksUnreadable) {
+QString tileTooltip(const QString &filename, bool isActive, const QString &unreadableMarks) {
   const QString name = isActive ? filename + QStringLiteral(" — drag to export") : filename;
-  return marksUnreadable ? name + u'\n' + unreadableMarksText() : name;
+  return unreadableMarks.isEmpty() ? name : name + u'\n' + unreadableMarks;
 }
 
 QString pillText(int selectedCount) { return QString::number(selectedCount) + QStringLiteral(" selected"); }

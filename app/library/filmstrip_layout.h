@@ -64,8 +64,8 @@ struct TileLook {
 TileLook tileLook(bool isActive, bool isSelected, bool autoSync);
 
 // The file's name, and on a line of its own why the tile shows a warning
-// sign, when its marks cannot be read.
-QString tileTooltip(const QString &filename, bool isActive, bool marksUnreadable);
+// sign (`unreadableMarks`) when its marks are not shown.
+QString tileTooltip(const QString &filename, bool isActive, const QString &unreadableMarks);
 QString pillText(int selectedCount);
 QString pillTooltip(int selectedCount);
 

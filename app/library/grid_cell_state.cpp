@@ -1,7 +1,6 @@
 #include "library/grid_cell_state.h"
 
 #include "kit/badges.h"
-#include "library/unreadable_marks.h"
 
 namespace vornel::library {
 
@@ -66,7 +65,7 @@ void GridCellState::prepareForReuse() {
   emit fadeStopped();
   flag_ = CullFlag::none;
   rating_ = 0;
-  marksUnreadable_ = false;
+  unreadableMarks_.clear();
   selected_ = false;
   hasFormatBadge_ = false;
   hasSoftBadge_ = false;
@@ -76,13 +75,13 @@ void GridCellState::prepareForReuse() {
   emit changed();
 }
 
-void GridCellState::setMarksUnreadable(bool unreadable) {
-  if (marksUnreadable_ == unreadable) return;
-  marksUnreadable_ = unreadable;
+void GridCellState::setUnreadableMarks(const QString &why) {
+  if (unreadableMarks_ == why) return;
+  unreadableMarks_ = why;
   emit changed();
 }
 
-QString GridCellState::toolTip() const { return marksUnreadable_ ? unreadableMarksText() : QString(); }
+QString GridCellState::toolTip() const { return unreadableMarks_; }
 
 void GridCellState::setHovering(bool hovering) {
   if (hovering_ == hovering) return;

@@ -40,9 +40,10 @@ class GridCellState : public QObject {
   // Before the cell shows another photo: nothing of this one may arrive later.
   void prepareForReuse();
   void setHovering(bool hovering);
-  // The photo's marks could not be read: the cell says so where its stars
-  // would be, rather than show it unmarked.
-  void setMarksUnreadable(bool unreadable);
+  // The photo's marks are not shown, for the reason `why` says (empty: they
+  // are): the cell says so where its stars would be, rather than show it
+  // unmarked.
+  void setUnreadableMarks(const QString &why);
   // Written by the widget's fade.
   void setThumbOpacity(double opacity);
 
@@ -59,7 +60,7 @@ class GridCellState : public QObject {
   bool softBadgeVisible() const { return hasSoftBadge_ && hovering_; }
   CullFlag flag() const { return flag_; }
   int starCount() const { return rating_; }
-  bool marksUnreadable() const { return marksUnreadable_; }
+  bool marksUnreadable() const { return !unreadableMarks_.isEmpty(); }
   // What the cell's tooltip says: why its warning sign shows, or nothing.
   QString toolTip() const;
   bool isRejected() const { return flag_ == CullFlag::reject; }
@@ -98,7 +99,7 @@ class GridCellState : public QObject {
   bool hasSoftBadge_ = false;
   CullFlag flag_ = CullFlag::none;
   int rating_ = 0;
-  bool marksUnreadable_ = false;
+  QString unreadableMarks_;
   double thumbOpacity_ = 1;
 };
 

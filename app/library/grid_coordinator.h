@@ -33,8 +33,8 @@ struct GridInputs {
   QHash<QString, double> sharpnessScores;
   QHash<QString, QImage> gradedThumbs;
   QHash<QString, PhotoCullState> cullStates;
-  // Photos whose marks could not be read.
-  QSet<QString> unreadableMarks;
+  // Photos whose marks are not shown, with why (CullStore::unreadable).
+  QHash<QString, QString> unreadableMarks;
 };
 
 // What an apply asks of the widget.
@@ -76,7 +76,8 @@ class GridCoordinator {
   // Off when the badge is off or the photo has no score; else below 8.
   bool isSoftFlag(const QString &photoId) const;
   PhotoCullState cullState(const QString &photoId) const;
-  bool marksUnreadable(const QString &photoId) const { return inputs_.unreadableMarks.contains(photoId); }
+  // Why the photo's marks are not shown; empty where they are.
+  QString unreadableMarks(const QString &photoId) const { return inputs_.unreadableMarks.value(photoId); }
 
   // False (the key goes on) when the grid has no photos.
   bool handleKeyDown(GridKey key, Qt::KeyboardModifiers modifiers);

@@ -28,6 +28,11 @@ void ThumbnailCache::insert(const QString &key, const QImage &image) {
   }
 }
 
+QStringList ThumbnailCache::keys() const {
+  const QMutexLocker lock(&mutex_);
+  return index_.keys();
+}
+
 void ThumbnailCache::removeStartingWith(const QString &prefix) {
   const QMutexLocker lock(&mutex_);
   for (auto it = entries_.begin(); it != entries_.end();) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <list>
 #include <optional>
@@ -24,6 +25,7 @@ class ThumbnailCache {
   void insert(const QString &key, const QImage &image);
   // Drops every entry whose key starts with `prefix`.
   void removeStartingWith(const QString &prefix);
+  QStringList keys() const;
   qsizetype count() const;
   qint64 bytes() const;
 

@@ -127,6 +127,12 @@ void ThumbnailProvider::forgetFile(const QUrl &file) {
   }
 }
 
+QSet<QString> ThumbnailProvider::cachedFiles() const {
+  QSet<QString> files;
+  for (const QString &key : cache_.keys()) files.insert(key.left(key.lastIndexOf(u'#')));
+  return files;
+}
+
 void ThumbnailProvider::setRawThumbnailCall(RawThumbnailCall call) {
   const QMutexLocker lock(&engineMutex_);
   rawThumbnailCall_ = std::move(call);

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QSet>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -80,6 +81,8 @@ class ThumbnailProvider {
   // dropped, and a decode of it already under way keeps nothing of what it
   // read, so the next request decodes the file anew.
   void forgetFile(const QUrl &file);
+  // The paths of the files with a thumbnail of any size cached.
+  QSet<QString> cachedFiles() const;
   // Handed once, when the library store is made; at most one such call is
   // in flight at a time.
   void setRawThumbnailCall(RawThumbnailCall call);

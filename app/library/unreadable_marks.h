@@ -10,6 +10,10 @@
 namespace vornel::library {
 
 QString unreadableMarksSymbol();
-QString unreadableMarksText();
+// Why the marks are not shown: a rewrite in place of the file that holds
+// them was cut short, the writer refusing it with `cutShort`
+// (bridge::cutShortRewriteOf), in the writer's words for what the user can
+// do; else they cannot be read from it.
+QString unreadableMarksText(int cutShort = 0);
 
 }  // namespace vornel::library

@@ -16,9 +16,11 @@ std::atomic<int> settlingThreads{0};
 
 }  // namespace
 
-// What the thread shares with its owner: the owner lets go of the receiver
-// under the mutex, and the thread posts only under it, so nothing is posted
-// to a receiver on its way out.
+// What the listener shares with the receiver's owner: the owner lets go of
+// the receiver under the mutex, and the listener posts only under it, so
+// nothing is posted to a receiver on its way out. The listener stays set for
+// the program (a writer may settle a photo at any time until it ends), and
+// keeps this alive, the receiver gone.
 struct BackupSettling::Link {
   Link(QObject *receiver, PutRight putRight) : receiver(receiver), putRight(std::move(putRight)) {}
 
@@ -26,6 +28,8 @@ struct BackupSettling::Link {
   QObject *receiver;
   const PutRight putRight;
 
+  // Told on the settling thread, with the photo perhaps locked: it only
+  // queues.
   void tell(const QString &photo) {
     const std::lock_guard lock(mutex);
     if (!receiver) return;
@@ -34,24 +38,29 @@ struct BackupSettling::Link {
   }
 };
 
-BackupSettling::BackupSettling(Settle settle, QObject *receiver, PutRight putRight)
-    : link_(std::make_shared<Link>(receiver, std::move(putRight))) {
-  ++settlingThreads;
-  std::thread([settle = std::move(settle), link = link_]() mutable {
-    pthread_setname_np(pthread_self(), "vornel-settle");
-    {
-      // Everything the thread holds goes before it counts itself out.
-      const Settle run = std::move(settle);
-      const std::shared_ptr<Link> told = std::move(link);
-      run([&told](const QString &photo) { told->tell(photo); });
-    }
-    --settlingThreads;
-  }).detach();
+BackupSettling::BackupSettling(const Listen &listen, Settle settle, QObject *receiver, PutRight putRight)
+    : link_(std::make_shared<Link>(receiver, std::move(putRight))), settle_(std::move(settle)) {
+  if (listen) listen([link = link_](const QString &photo) { link->tell(photo); });
 }
 
 BackupSettling::~BackupSettling() {
   const std::lock_guard lock(link_->mutex);
   link_->receiver = nullptr;
+}
+
+void BackupSettling::start() {
+  if (!settle_) return;
+  ++settlingThreads;
+  std::thread([settle = std::move(settle_)]() mutable {
+    pthread_setname_np(pthread_self(), "vornel-settle");
+    {
+      // Everything the thread holds goes before it counts itself out.
+      const Settle run = std::move(settle);
+      run();
+    }
+    --settlingThreads;
+  }).detach();
+  settle_ = {};
 }
 
 bool BackupSettling::anyRunning() { return settlingThreads.load() > 0; }

@@ -36,7 +36,7 @@ DevelopStatusInputs developStatusInputs(LibraryStore &library) {
   inputs.gridSelections = library.gridSelections();
   if (inputs.photoPath) {
     inputs.cull = library.cullStore().state(*inputs.photoPath);
-    inputs.marksUnreadable = library.cullStore().unreadable().contains(*inputs.photoPath);
+    inputs.unreadableMarks = library.cullStore().unreadable().value(*inputs.photoPath);
   }
   return inputs;
 }

@@ -3,7 +3,6 @@
 #include "kit/file_reading_pool.h"
 #include "document/recipe_sidecar_store.h"
 #include "files/file_contents.h"
-#include "files/xmp_sidecar_writer.h"
 #include "kit/future_result.h"
 #include "library/cull_store.h"
 #include "library/file_revealing.h"
@@ -252,19 +251,22 @@ void FileActions::saveMetadataToFile(const QString &path) {
 void FileActions::readMetadataFromFile(const QString &path) {
   const std::optional<LibraryPhoto> photo = contextLibraryPhoto(path);
   if (!photo) return;
-  onResult(&store_, QtConcurrent::run(kit::fileReadingPool(), &bridge::XmpSidecarWriter::tryReadCullState, *photo),
-           [this, photo = *photo](const std::optional<PhotoCullState> &state) {
-             // A file that could not be read says nothing about its marks:
-             // clearing them would lose the ones the library holds.
-             if (!state) {
-               store_.setStatus(QStringLiteral("Couldn’t read metadata for ") + photo.filename +
-                                    QStringLiteral(" — check Vornel has access to its folder"),
-                                kit::ToastKind::Failure);
-               return;
-             }
-             store_.cullStore().set(*state, photo.id);
-             store_.setStatus(QStringLiteral("Read metadata ← ") + photo.filename, kit::ToastKind::Success);
-           });
+  onResult(
+      &store_, QtConcurrent::run(kit::fileReadingPool(), store_.cullStore().reader(), *photo),
+      [this, photo = *photo](const MarksRead &read) {
+        // A file that could not be read, or whose rewrite was cut
+        // short, says nothing about its marks: clearing them would lose
+        // the ones the library holds.
+        if (!read.marks) {
+          store_.setStatus(
+              QStringLiteral("Couldn’t read metadata for ") + photo.filename + QStringLiteral(" — ") +
+                  bridge::refusalText(read.cutShort).value_or(QStringLiteral("check Vornel has access to its folder")),
+              kit::ToastKind::Failure);
+          return;
+        }
+        store_.cullStore().set(*read.marks, photo.id);
+        store_.setStatus(QStringLiteral("Read metadata ← ") + photo.filename, kit::ToastKind::Success);
+      });
 }
 
 bool FileActions::handleDrop(const QList<QUrl> &urls) {

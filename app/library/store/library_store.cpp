@@ -47,6 +47,8 @@ LibraryStore::Private::Private(LibraryStore &store, std::shared_ptr<bridge::Grad
       entitlements(auth, defaults),
       agent(&auth, &entitlements, defaults),
       proofMode(shell::loadProofMode(defaults)),
+      cullStore(
+          [check = std::move(seams.cutShortRewriteOf)](const LibraryPhoto &photo) { return readMarks(photo, check); }),
       recentItems(
           std::make_unique<RecentItemsStore>(defaults, seams.recentItemsPolicy, std::move(seams.recentItemsAccess))),
       sidebarSelection(shell::SidebarRoute::allPhotos()),
@@ -60,7 +62,9 @@ LibraryStore::Private::Private(LibraryStore &store, std::shared_ptr<bridge::Grad
       screen(std::move(seams.screen)),
       thumbnails(seams.thumbnails ? *seams.thumbnails : ThumbnailProvider::shared()),
       services(store),
-      settle(std::move(seams.settleBackupsLeft)),
+      settling(std::make_unique<BackupSettling>(seams.listenForPhotosPutRight, std::move(seams.settleBackupsLeft),
+                                                &store,
+                                                [&store](const QString &photo) { store.readPhotoAnew(photo); })),
       cullWriter(std::move(seams.cullWrite)) {}
 
 LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, account::AuthClient &auth,
@@ -91,8 +95,8 @@ LibraryStore::LibraryStore(std::shared_ptr<bridge::GradingEngine> engine, accoun
 
 LibraryStore::~LibraryStore() {
   bridge::onBackupKeyNotice({});
-  // A settling still running tells the store nothing more, before any of
-  // it goes.
+  // A settling still running, and any later one, tells the store nothing
+  // more, before any of it goes.
   d_->settling.reset();
 }
 

@@ -89,6 +89,7 @@ struct FailedMark;
 class EditedStateStore;
 class FolderModel;
 class GradedThumbCache;
+struct PhotoPutRight;
 class RecentItemsStore;
 class SharpnessStore;
 class SyncedTodayStore;
@@ -118,10 +119,12 @@ class LibraryStore : public QObject {
   UnsavedWork saveBeforeQuit();
 
   // Once per run, as the program starts: puts right, off the GUI thread,
-  // the photos earlier runs left half rewritten (the seams' settling), and
-  // reads each photo put right anew: its thumbnails, marks and focus score,
-  // and its image when it is open in Develop. A graded look made from its
-  // old bytes goes; the next edit of the photo makes it again.
+  // the photos earlier runs left half rewritten (the seams' settling). Each
+  // photo put right, by this or by any other settling from the store's
+  // making on (a writer of the photo, a sweep of its folder), is read anew
+  // under every name of it: its thumbnails, marks and focus score, and its
+  // image when it is open in Develop. A graded look made from its torn
+  // bytes goes; the next edit of the photo makes it again.
   void settleBackupsLeft();
 
   // ---- members ----
@@ -406,9 +409,14 @@ class LibraryStore : public QObject {
   enum class OpenPurpose { show, readAnew };
   void finishOpen(int generation, const QString &path, bridge::EngineResult<bridge::PhotoMeta> answer,
                   OpenPurpose purpose = OpenPurpose::show);
-  // Whatever was made from the photo's file before it was put right is
-  // made anew.
-  void readPhotoAnew(const QString &path);
+  // Whatever was made from the file a settling put right, reported at
+  // `reported`, is made anew under every name of it the library shows or
+  // keeps something of.
+  void readPhotoAnew(const QString &reported);
+  void readPhotoAnew(const PhotoPutRight &putRight);
+  // The photos the store keeps a thumbnail, a focus score or a graded look
+  // of, or has open in Develop, whether listed or not.
+  QSet<QString> namesKeptOfPhotos() const;
   // The photo open (or opening) in Develop is read from its file again,
   // keeping its edits.
   void reopenDevelopPhoto(const QString &path);

@@ -120,8 +120,7 @@ struct LibraryStore::Private {
   ThumbnailProvider &thumbnails;
 
   Services services;
-  BackupSettling::Settle settle;
-  // Made once, when settling starts.
+  // Listens from the store's making, before its first write.
   std::unique_ptr<BackupSettling> settling;
 
   // Last, so it finishes its queue before anything it reports to goes.

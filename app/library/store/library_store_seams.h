@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/bookmark_access.h"
+#include "library/cull_state_reading.h"
 #include "library/file_system_monitor.h"
 #include "library/folder_model.h"
 #include "library/security_scoped_bookmarks.h"
@@ -41,10 +42,16 @@ struct LibraryStoreSeams {
   std::unique_ptr<BookmarkAccess> recentItemsAccess;
   // How ratings and flags reach a photo's XMP; the XMP writer when empty.
   CullWriter::Write cullWrite;
+  // Whether a rewrite in place of the file that holds a photo's marks was
+  // cut short, before they are read; the writer's own check when empty.
+  CutShortCheck cutShortRewriteOf;
   // Without dialogs every question is answered with Cancel.
   std::shared_ptr<LibraryDialogs> dialogs;
   // The time backups are named after; the system clock when none.
   std::function<QDateTime()> clock;
+  // Hears of every photo a settling put right (the writer's one listener);
+  // nothing is heard when empty.
+  BackupSettling::Listen listenForPhotosPutRight;
   // Puts right what earlier runs left half rewritten; nothing to put right
   // when empty.
   BackupSettling::Settle settleBackupsLeft;

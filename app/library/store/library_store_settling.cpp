@@ -1,50 +1,53 @@
+#include "kit/file_reading_pool.h"
+#include "kit/future_result.h"
 #include "library/cull_state_reading.h"
+#include "library/photos_put_right.h"
 #include "library/store/library_store.h"
 #include "library/store/library_store_private.h"
 #include "library/thumbnail_provider.h"
-#include "photos/library_formats.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vornel::library {
 
-namespace {
+void LibraryStore::settleBackupsLeft() { d_->settling->start(); }
 
-// The listed photo whose file, or whose sidecar, is at `path`.
-std::optional<LibraryPhoto> listedPhotoHolding(const QList<LibraryPhoto> &photos, const QString &path) {
-  for (const LibraryPhoto &photo : photos)
-    if (photo.id == path || (photo.pairedSidecarURL && photo.pairedSidecarURL->toLocalFile() == path)) return photo;
-  return std::nullopt;
-}
-
-}  // namespace
-
-void LibraryStore::settleBackupsLeft() {
-  if (d_->settling || !d_->settle) return;
-  d_->settling = std::make_unique<BackupSettling>(std::move(d_->settle), this,
-                                                  [this](const QString &photo) { readPhotoAnew(photo); });
+QSet<QString> LibraryStore::namesKeptOfPhotos() const {
+  QSet<QString> names = d_->thumbnails.cachedFiles();
+  for (auto graded = d_->gradedThumbCache.entries().cbegin(); graded != d_->gradedThumbCache.entries().cend(); ++graded)
+    names.insert(graded.key());
+  for (auto score = d_->sharpnessStore.scores().cbegin(); score != d_->sharpnessStore.scores().cend(); ++score)
+    names.insert(score.key());
+  if (const std::optional<QString> open = d_->session->displayPhotoPath()) names.insert(*open);
+  return names;
 }
 
 void LibraryStore::readPhotoAnew(const QString &reported) {
-  // Photos are known by their cleaned paths.
-  const QString path = QDir::cleanPath(reported);
-  std::optional<LibraryPhoto> photo = listedPhotoHolding(d_->folders->photos(), path);
-  if (!photo && LibraryFormats::isSupported(QFileInfo(path).suffix())) photo = LibraryPhoto::ofFile(path);
-  if (!photo) return;
+  // Every name of the file is looked for off the interface thread: each is
+  // a look at the disk.
+  kit::onResult(
+      this,
+      QtConcurrent::run(kit::fileReadingPool(), &photosPutRight, reported, d_->folders->photos(), namesKeptOfPhotos()),
+      [this](const QList<PhotoPutRight> &found) {
+        for (const PhotoPutRight &each : found) readPhotoAnew(each);
+      });
+}
+
+void LibraryStore::readPhotoAnew(const PhotoPutRight &putRight) {
+  const LibraryPhoto &photo = putRight.photo;
   // The marks are read again whether the photo or its sidecar was put
   // right; a sidecar put right changed nothing of the photo's pictures.
-  forgetCachedCullState(photo->id);
-  showStoredCull(*photo);
-  if (photo->id != path) return;
+  forgetCachedCullState(photo.id);
+  showStoredCull(photo);
+  if (putRight.sidecarOnly) return;
   // The fingerprint that finds the photo's edits after a move is that of
   // its bytes.
-  if (!photo->isRaw) d_->recipeStore.refreshFingerprint(photo->id);
-  d_->thumbnails.forgetFile(photo->url);
-  d_->sharpnessStore.scoreAgain(*photo);
-  if (d_->gradedThumbCache.image(path)) d_->gradedThumbCache.evict(path);
-  emit photoFilePutRight(path);
-  if (d_->session->displayPhotoPath() == path) reopenDevelopPhoto(path);
+  if (!photo.isRaw) d_->recipeStore.refreshFingerprint(photo.id);
+  d_->thumbnails.forgetFile(photo.url);
+  d_->sharpnessStore.scoreAgain(photo);
+  if (d_->gradedThumbCache.image(photo.id)) d_->gradedThumbCache.evict(photo.id);
+  emit photoFilePutRight(photo.id);
+  if (d_->session->displayPhotoPath() == photo.id) reopenDevelopPhoto(photo.id);
 }
 
 }  // namespace vornel::library

@@ -65,6 +65,17 @@ Reason marksNotSavedReason(MarkWriteFailure failure, bool raw) {
               QStringLiteral("another user’s Vornel was cut short rewriting them and puts them right when it next "
                              "starts; if they are already as you want them, remove their marks with “setfattr -x "
                              "user.vornel.rewrite”")};
+    case MarkWriteFailure::cutShortForGood:
+      return {*bridge::writeFailureText(failure),
+              QStringLiteral("these files are marked as cut short in rewrites that no Vornel can put right, so they "
+                             "may be half written; once each is as you want it, remove its mark with “setfattr -x "
+                             "user.vornel.rewrite”")};
+    case MarkWriteFailure::backupUnusable:
+      return {*bridge::writeFailureText(failure),
+              QStringLiteral("rewrites of them were cut short and their backups can’t be used, so they may be half "
+                             "written; once each is as you want it, delete the entries that Vornel names on its "
+                             "standard error from the “rewrites” folder in its data folder")};
+    case MarkWriteFailure::homeFull: return {*bridge::writeFailureText(failure), *bridge::writeFailureText(failure)};
     case MarkWriteFailure::tooLarge:
       return {QStringLiteral("it is too large for Vornel to rewrite in place"),
               QStringLiteral("they are too large for Vornel to rewrite in place")};

@@ -36,13 +36,14 @@ class CullMarksView : public QWidget {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
 
-  void setMarks(const PhotoCullState &marks, bool unreadable) {
+  // `unreadable`: why the marks are not shown, empty where they are.
+  void setMarks(const PhotoCullState &marks, const QString &unreadable) {
     if (marks == marks_ && unreadable == unreadable_) return;
     marks_ = marks;
     unreadable_ = unreadable;
-    setToolTip(unreadable ? unreadableMarksText() : QString());
+    setToolTip(unreadable);
     QStringList spoken;
-    if (unreadable) spoken.append(unreadableMarksText());
+    if (!unreadable.isEmpty()) spoken.append(unreadable);
     if (marks.flag != CullFlag::none) spoken.append(rawValue(marks.flag));
     if (marks.rating >= 1) spoken.append(QStringLiteral("%1 stars").arg(marks.rating));
     setAccessibleName(spoken.join(QStringLiteral(", ")));
@@ -61,7 +62,7 @@ class CullMarksView : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     double x = 0;
-    if (unreadable_) {
+    if (!unreadable_.isEmpty()) {
       const double extent = kit::symbolExtent(Theme::captionStrong());
       kit::paintSymbol(painter, QRectF(x, (height() - extent) / 2, extent, extent), unreadableMarksSymbol(),
                        Theme::warn());
@@ -80,7 +81,7 @@ class CullMarksView : public QWidget {
   }
 
  private:
-  double warningWidth() const { return unreadable_ ? kit::symbolExtent(Theme::captionStrong()) + 5 : 0; }
+  double warningWidth() const { return unreadable_.isEmpty() ? 0 : kit::symbolExtent(Theme::captionStrong()) + 5; }
   double symbolWidth() const { return systemImage(marks_.flag) ? kit::symbolExtent(Theme::captionStrong()) : 0; }
   double starsWidth() const {
     return marks_.rating >= 1 ? QFontMetricsF(Theme::captionStrong()).horizontalAdvance(ratingStars(marks_.rating)) : 0;
@@ -88,7 +89,7 @@ class CullMarksView : public QWidget {
   double gap() const { return symbolWidth() > 0 && marks_.rating >= 1 ? 5 : 0; }
 
   PhotoCullState marks_{};
-  bool unreadable_ = false;
+  QString unreadable_;
 };
 
 namespace {
@@ -204,9 +205,9 @@ void DevelopStatusCluster::refresh() {
     kit::setTextColour(*autoSync_, status.autoSync->broadcasting ? Theme::accent() : Theme::textTertiary());
   }
   autoSync_->setVisible(status.autoSync.has_value());
-  marks_->setMarks(status.marks.value_or(PhotoCullState{}), status.marksUnreadable);
+  marks_->setMarks(status.marks.value_or(PhotoCullState{}), status.unreadableMarks);
   // An unflagged, unrated photo leaves the stack empty; it takes no room.
-  marks_->setVisible(status.marks && (!status.marks->isEmpty() || status.marksUnreadable));
+  marks_->setVisible(status.marks && (!status.marks->isEmpty() || !status.unreadableMarks.isEmpty()));
   showText(dimensions_, status.pixelSize ? std::optional(status.pixelSize->dimensions) : std::nullopt);
   showText(megapixels_, status.pixelSize ? std::optional(status.pixelSize->megapixels) : std::nullopt);
 }

@@ -450,7 +450,7 @@ void FilmstripView::paintRow(QPainter &painter, const QRect &area) {
 
 QString FilmstripView::tileTooltip(const LibraryPhoto &photo) const {
   return filmstrip::tileTooltip(photo.filename, library_.session().photoPath() == photo.id,
-                                library_.cullStore().unreadable().contains(photo.id));
+                                library_.cullStore().unreadable().value(photo.id));
 }
 
 void FilmstripView::paintTile(QPainter &painter, const QRectF &rect, const FilmstripTilePictures::Tile &tile,

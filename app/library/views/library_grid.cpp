@@ -155,7 +155,7 @@ void LibraryGrid::apply(GridInputs inputs, bool force) {
       cell->state->updateState(in.selectedIds.contains(id),
                                graded == in.gradedThumbs.cend() ? std::nullopt : std::optional<QImage>(*graded),
                                coordinator_.cullState(id), coordinator_.isSoftFlag(id));
-      cell->state->setMarksUnreadable(coordinator_.marksUnreadable(id));
+      cell->state->setUnreadableMarks(coordinator_.unreadableMarks(id));
     }
     layoutCells(false);
   }
@@ -229,7 +229,7 @@ void LibraryGrid::configure(Cell &cell) {
   cell.state->configure(photo, in.thumbSize, in.selectedIds.contains(photo.id), in.showFormatBadge,
                         graded == in.gradedThumbs.cend() ? std::nullopt : std::optional<QImage>(*graded),
                         coordinator_.cullState(photo.id), coordinator_.isSoftFlag(photo.id));
-  cell.state->setMarksUnreadable(coordinator_.marksUnreadable(photo.id));
+  cell.state->setUnreadableMarks(coordinator_.unreadableMarks(photo.id));
   cell.state->setHovering(hoveredId_ == photo.id);
 }
 

@@ -46,6 +46,7 @@ library::LibraryStore::Seams VornelApp::desktopSeams() {
   seams.openPanel = std::make_shared<library::FileDialogOpenPanel>();
   seams.screen = std::make_shared<library::DisplayScreenProfile>();
   seams.dialogs = std::make_shared<library::WidgetLibraryDialogs>();
+  seams.listenForPhotosPutRight = &bridge::onPhotoPutRight;
   seams.settleBackupsLeft = &bridge::settleBackupsLeft;
   return seams;
 }

@@ -1,5 +1,8 @@
 #include "files/xmp_sidecar_writer.h"
 
+#include "files/file_contents.h"
+#include "files/write_failure_text.h"
+
 #include "jpeg_fixture.h"
 #include "support/image_fixtures.h"
 #include "support/file_size_limit.h"
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <iterator>
 #include <optional>
 
 namespace vornel::bridge {
@@ -31,6 +36,22 @@ bool writesIgnoringPermissions(const QString &readOnlyFolder) {
   if (!probe.open(QIODevice::WriteOnly)) return false;
   probe.remove();
   return true;
+}
+
+// Each refusal of the file writer is a failure of its own, told in the
+// writer's own words: none is taken for another, nor left without words.
+TEST(MarkWriteTest, EachRefusalOfTheWriterIsToldInItsOwnWords) {
+  // ENOSR: the writer's full home (files::data_folder_full).
+  const int refusals[] = {EACCES, EPERM, EBUSY, ETXTBSY, EUCLEAN, EOWNERDEAD, ENOTRECOVERABLE, EBADE, ENOSR};
+  QSet<int> failures;
+  for (const int answer : refusals) {
+    SCOPED_TRACE(answer);
+    const MarkWriteFailure failure = markWriteFailureFromErrno(answer);
+    failures.insert(int(failure));
+    ASSERT_TRUE(refusalText(answer).has_value());
+    EXPECT_EQ(writeFailureText(failure), refusalText(answer));
+  }
+  EXPECT_EQ(failures.size(), qsizetype(std::size(refusals)));
 }
 
 // Every reason a photo's marks are not stored is told apart on real files,

@@ -38,7 +38,7 @@ class GatedReader {
     return [this](const LibraryPhoto &photo) {
       std::unique_lock lock(mutex);
       opened.wait(lock, [&] { return open; });
-      return answers.value(photo.id);
+      return MarksRead{answers.value(photo.id)};
     };
   }
   void release() {
@@ -130,7 +130,9 @@ TEST_F(CullStoreTest, APhotoWhoseMarksCannotBeReadIsToldFromAnUnmarkedOne) {
   QObject::connect(&store, &CullStore::statesChanged, [&] { ++changes; });
   store.load({unreadable, photoAt(path("IMG_2.CR3"), true, path("IMG_2.xmp")), photoAt(path("IMG_3.CR3"), true)});
   ASSERT_TRUE(runEventLoopUntil([&] { return changes == 1; }, timeoutMs));
-  EXPECT_EQ(store.unreadable(), QSet<QString>{path("IMG_1.CR3")});
+  EXPECT_EQ(store.unreadable(),
+            (QHash<QString, QString>{
+                {path("IMG_1.CR3"), QStringLiteral("Its ratings and flags can’t be read from its XMP")}}));
   EXPECT_EQ(store.state(path("IMG_1.CR3")), PhotoCullState());
   EXPECT_EQ(store.state(path("IMG_2.CR3")), PhotoCullState(3, CullFlag::none));
 

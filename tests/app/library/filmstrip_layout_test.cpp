@@ -2,6 +2,7 @@
 // drag, tile widths from images, clicks, tile looks and the pill's texts.
 
 #include "library/filmstrip_layout.h"
+#include "library/unreadable_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,10 @@ TEST(FilmstripTiles, TheOpenPhotoOutranksTheSelection) {
     EXPECT_EQ(look.wash, c.wash);
     EXPECT_EQ(look.opacity, c.opacity);
   }
-  EXPECT_EQ(tileTooltip("IMG_1.CR3", true, false), "IMG_1.CR3 — drag to export");
-  EXPECT_EQ(tileTooltip("IMG_1.CR3", false, false), "IMG_1.CR3");
-  EXPECT_EQ(tileTooltip("IMG_1.CR3", false, true), "IMG_1.CR3\nIts ratings and flags can’t be read from its XMP");
+  EXPECT_EQ(tileTooltip("IMG_1.CR3", true, {}), "IMG_1.CR3 — drag to export");
+  EXPECT_EQ(tileTooltip("IMG_1.CR3", false, {}), "IMG_1.CR3");
+  EXPECT_EQ(tileTooltip("IMG_1.CR3", false, unreadableMarksText()),
+            "IMG_1.CR3\nIts ratings and flags can’t be read from its XMP");
   EXPECT_EQ(pillText(2), "2 selected");
   EXPECT_EQ(pillTooltip(2), "Sync the open photo's settings to the 2 selected photos");
 }

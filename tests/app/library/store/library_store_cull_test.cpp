@@ -158,6 +158,16 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
       {"another user's rewrite of the photo cut short", 3, MarkWriteFailure::cutShortByAnotherUser,
        "Couldn’t save metadata for p3.jpg — another user’s Vornel was cut short rewriting it and puts it right when "
        "it next starts; if it is already as you want it, remove its mark with “setfattr -x user.vornel.rewrite”"},
+      {"a rewrite cut short that no Vornel can put right", 3, MarkWriteFailure::cutShortForGood,
+       "Couldn’t save metadata for p3.jpg — this file is marked as cut short in a rewrite that no Vornel can put "
+       "right, so it may be half written; once it is as you want it, remove its mark with “setfattr -x "
+       "user.vornel.rewrite”"},
+      {"a rewrite cut short whose journalled backup can't be used", 3, MarkWriteFailure::backupUnusable,
+       "Couldn’t save metadata for p3.jpg — a rewrite of this file was cut short and its backup can’t be used, so it "
+       "may be half written; once it is as you want it, delete the entry that Vornel names on its standard error "
+       "from the “rewrites” folder in its data folder"},
+      {"a full home", 4, MarkWriteFailure::homeFull,
+       "Couldn’t save metadata for p4.jpg — no space left on the disk of your home folder"},
       {"a photo too large to rewrite in place", 4, MarkWriteFailure::tooLarge,
        "Couldn’t save metadata for p4.jpg — it is too large for Vornel to rewrite in place"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,

@@ -1,30 +1,40 @@
 #include "store_fixture.h"
 
+#include "files/file_contents.h"
+#include "files/xmp_sidecar_writer.h"
+#include "library/cull_store.h"
+#include "library_fixtures.h"
 #include "session/edit_session.h"
 
+#include <QDir>
 #include <QSemaphore>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <thread>
 
 namespace vornel::library::test {
 namespace {
 
 // Settles on whatever thread the store gives it, once the test lets it go,
-// and reports the photos the test names as put right.
+// and tells the writer's listener of the photos the test names as put right.
 class HeldSettling {
  public:
-  explicit HeldSettling(QStringList putRight) : putRight_(std::move(putRight)) {}
+  HeldSettling(PutRightListener &listener, QStringList putRight)
+      : listener_(listener), putRight_(std::move(putRight)) {}
 
   BackupSettling::Settle settle() {
-    return [this](const BackupSettling::PutRight &putRight) {
+    return [this] {
       onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
       entered_.release();
       // Settling on the interface thread would wait here for a word that
       // never comes: it goes on after a while, so that the test fails
       // instead of hanging.
       proceed_.tryAcquire(1, 5000);
-      for (const QString &path : putRight_) putRight(path);
+      for (const QString &path : putRight_) listener_.tell(path);
       finished_.release();
     };
   }
@@ -38,24 +48,26 @@ class HeldSettling {
   std::atomic<bool> onInterfaceThread = false;
 
  private:
+  PutRightListener &listener_;
   const QStringList putRight_;
   QSemaphore entered_, proceed_, finished_;
 };
 
 class LibraryStoreSettlingTest : public StoreFixture {
  protected:
-  // Makes the store over a settling that reports these paths, lists a.jpg
-  // and b.jpg and records the paths the store says were put right.
-  void makeSettlingStore(const QStringList &putRight) {
-    settling_ = std::make_unique<HeldSettling>(putRight);
+  // Makes the store over a settling that reports these paths, lists the
+  // photos and records the paths the store says were put right.
+  void makeSettlingStore(const QStringList &putRightAtStart, const QList<LibraryPhoto> &listed) {
+    settling_ = std::make_unique<HeldSettling>(putRight, putRightAtStart);
     settleBackupsLeft = settling_->settle();
     makeStore();
-    listPhotos({a, b});
+    listPhotos(listed);
     QObject::connect(store.get(), &LibraryStore::photoFilePutRight, [this](const QString &path) {
       EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
       told.append(path);
     });
   }
+  void makeSettlingStore(const QStringList &putRightAtStart = {}) { makeSettlingStore(putRightAtStart, {a, b}); }
   // Runs the settling to its end; the settling goes no further than its
   // reports, so nothing of it outlives the test.
   void settleAll() {
@@ -65,6 +77,29 @@ class LibraryStoreSettlingTest : public StoreFixture {
     ASSERT_TRUE(settling_->finish());
   }
   QStringList decodedSince(qsizetype count) const { return recorder.requests().mid(count); }
+  void decodeEach(const QList<LibraryPhoto> &photos) {
+    for (const LibraryPhoto &each : photos) provider->thumbnail(each.url, 320).waitForFinished();
+  }
+  // A JPEG whose XMP holds these marks.
+  LibraryPhoto markedJpeg(const QString &name, int hour, const PhotoCullState &marks) {
+    const LibraryPhoto made = photo(name, hour);
+    EXPECT_TRUE(vornel::test::writeFiles(dir.filePath(QStringLiteral("library")), {name},
+                                         vornel::test::makeExifJpeg(std::nullopt)));
+    EXPECT_TRUE(bridge::XmpSidecarWriter::write(marks, made));
+    return made;
+  }
+  // Another name of the file at `target`, a hard link in a folder of the
+  // library's.
+  LibraryPhoto linkTo(const LibraryPhoto &target, const QString &name, int hour) {
+    LibraryPhoto link = photo(name, hour);
+    QDir().mkpath(QFileInfo(link.id).path());
+    EXPECT_EQ(::link(QFile::encodeName(target.id).constData(), QFile::encodeName(link.id).constData()), 0);
+    return link;
+  }
+  QStringList sorted(QStringList paths) const {
+    paths.sort();
+    return paths;
+  }
 
   const LibraryPhoto a = photo(QStringLiteral("a.jpg"), 10, true);
   const LibraryPhoto b = photo(QStringLiteral("b.jpg"), 9, true);
@@ -74,7 +109,7 @@ class LibraryStoreSettlingTest : public StoreFixture {
 
 TEST_F(LibraryStoreSettlingTest, SettlesBehindTheInterfaceAndDecodesEachPhotoPutRightAnew) {
   makeSettlingStore({a.id});
-  for (const LibraryPhoto &each : {a, b}) provider->thumbnail(each.url, 320).waitForFinished();
+  decodeEach({a, b});
   const qsizetype decoded = recorder.requests().size();
 
   store->settleBackupsLeft();
@@ -85,8 +120,96 @@ TEST_F(LibraryStoreSettlingTest, SettlesBehindTheInterfaceAndDecodesEachPhotoPut
   ASSERT_TRUE(settling_->finish());
   ASSERT_TRUE(waitFor([&] { return told == QStringList{a.id}; }));
 
-  for (const LibraryPhoto &each : {a, b}) provider->thumbnail(each.url, 320).waitForFinished();
+  decodeEach({a, b});
   EXPECT_EQ(decodedSince(decoded), QStringList{QStringLiteral("a.jpg@320")});
+}
+
+// A writer of the photo, or a sweep of its folder, settles it at any time
+// on its own thread: the store hears of it as of one the start settled.
+TEST_F(LibraryStoreSettlingTest, APhotoAWriterPutRightIsReadAnewToo) {
+  makeSettlingStore();
+  decodeEach({a, b});
+  const qsizetype decoded = recorder.requests().size();
+
+  std::thread([&] { putRight.tell(b.id); }).join();
+  ASSERT_TRUE(waitFor([&] { return told == QStringList{b.id}; }));
+  decodeEach({a, b});
+  EXPECT_EQ(decodedSince(decoded), QStringList{QStringLiteral("b.jpg@320")});
+
+  // Once the store is gone, a writer that settles a photo tells nobody.
+  store.reset();
+  std::thread([&] { putRight.tell(a.id); }).join();
+  vornel::test::runEventLoopFor(50);
+  EXPECT_EQ(told, QStringList{b.id});
+}
+
+// The photo has a name in each of three folders; two are listed (All
+// Photos), the third's folder was shown before and its thumbnail is kept.
+// Put right through one name, it is read anew under all three: their
+// thumbnails, and the marks the torn bytes kept from showing.
+TEST_F(LibraryStoreSettlingTest, EveryNameOfThePhotoPutRightIsReadAnew) {
+  const LibraryPhoto first = markedJpeg(QStringLiteral("one/p1.jpg"), 8, PhotoCullState(4, CullFlag::pick));
+  const LibraryPhoto other = markedJpeg(QStringLiteral("one/other.jpg"), 5, PhotoCullState(1, CullFlag::none));
+  const LibraryPhoto second = linkTo(first, QStringLiteral("two/p2.jpg"), 7);
+  const LibraryPhoto third = linkTo(first, QStringLiteral("three/p3.jpg"), 6);
+  std::atomic<bool> torn = true;
+  cutShortRewriteOf = [&](const QString &path) { return torn && path != other.id ? EOWNERDEAD : 0; };
+  makeSettlingStore({}, {first, second, other});
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().unreadable().size() == 2; }));
+  EXPECT_FALSE(store->cullStore().states().contains(first.id));
+  decodeEach({first, second, third, other});
+  const qsizetype decoded = recorder.requests().size();
+
+  torn = false;
+  std::thread([&] { putRight.tell(second.id); }).join();
+  ASSERT_TRUE(waitFor([&] { return told.size() == 3; }));
+  EXPECT_EQ(sorted(told), sorted({first.id, second.id, third.id}));
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().unreadable().isEmpty(); }));
+  for (const LibraryPhoto &name : {first, second})
+    EXPECT_EQ(store->cullStore().state(name.id), PhotoCullState(4, CullFlag::pick)) << name.filename.toStdString();
+  EXPECT_EQ(store->cullStore().state(other.id), PhotoCullState(1, CullFlag::none));
+  decodeEach({first, second, third, other});
+  EXPECT_EQ(sorted(decodedSince(decoded)),
+            sorted({QStringLiteral("p1.jpg@320"), QStringLiteral("p2.jpg@320"), QStringLiteral("p3.jpg@320")}));
+}
+
+// A RAW photo's marks are in its XMP sidecar: the sidecar put right is read
+// anew as the photo's marks, though neither is listed.
+TEST_F(LibraryStoreSettlingTest, ASidecarPutRightIsReadAnewAsItsPhotosMarks) {
+  makeSettlingStore();
+  LibraryPhoto raw = photo(QStringLiteral("r.nef"), 8, true);
+  ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), raw));
+  const QString sidecar = bridge::XmpSidecarWriter::marksFilePath(raw);
+  ASSERT_TRUE(QFileInfo::exists(sidecar));
+
+  std::thread([&] { putRight.tell(sidecar); }).join();
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().state(raw.id) == PhotoCullState(2, CullFlag::reject); }));
+  // Its pictures were made from bytes that never changed.
+  EXPECT_TRUE(told.isEmpty());
+}
+
+// Another user's Vornel was cut short rewriting the photo: the stars its
+// torn bytes hold are not the user's, so none show, and the words say
+// what the user can do.
+TEST_F(LibraryStoreSettlingTest, APhotoLeftCutShortShowsNoStarsAndSaysWhatToDo) {
+  const LibraryPhoto marked = markedJpeg(QStringLiteral("marked.jpg"), 8, PhotoCullState(5, CullFlag::none));
+  const LibraryPhoto whole = markedJpeg(QStringLiteral("whole.jpg"), 7, PhotoCullState(3, CullFlag::none));
+  cutShortRewriteOf = [&](const QString &path) { return path == marked.id ? EOWNERDEAD : 0; };
+  makeSettlingStore({}, {marked, whole});
+  ASSERT_TRUE(waitFor([&] { return store->cullStore().unreadable().contains(marked.id); }));
+  EXPECT_EQ(store->cullStore().state(marked.id), PhotoCullState());
+  EXPECT_EQ(store->cullStore().unreadable().value(marked.id),
+            QStringLiteral("Its ratings and flags aren’t shown: ") + *bridge::refusalText(EOWNERDEAD));
+  EXPECT_FALSE(store->cullStore().unreadable().contains(whole.id));
+  EXPECT_EQ(store->cullStore().state(whole.id), PhotoCullState(3, CullFlag::none));
+
+  // Read Metadata from File says the same, and keeps what the library holds.
+  store->cullStore().set(PhotoCullState(2, CullFlag::none), marked.id);
+  store->readMetadataFromFile(marked.id);
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage().startsWith(QStringLiteral("Couldn’t read")); }));
+  EXPECT_EQ(store->statusMessage(),
+            QStringLiteral("Couldn’t read metadata for marked.jpg — ") + *bridge::refusalText(EOWNERDEAD));
+  EXPECT_EQ(store->cullStore().state(marked.id), PhotoCullState(2, CullFlag::none));
 }
 
 TEST_F(LibraryStoreSettlingTest, ThePhotoOpenInDevelopIsReadAnewInPlace) {
@@ -111,21 +234,25 @@ TEST_F(LibraryStoreSettlingTest, ThePhotoOpenInDevelopIsReadAnewInPlace) {
 }
 
 // The program quits without waiting for the settling: its owner and the
-// receiver go while it runs, and what it reports after that reaches nothing.
+// receiver go while it runs, and what it, or any writer after it, reports
+// after that reaches nothing.
 TEST(BackupSettling, ASettlingThatOutlivesItsOwnerTellsNothingMore) {
   vornel::test::ensureCoreApplication();
   QSemaphore entered, proceed, finished;
   auto receiver = std::make_unique<QObject>();
+  PutRightListener listener;
   int told = 0;
   {
-    const BackupSettling settling(
-        [&](const BackupSettling::PutRight &putRight) {
+    BackupSettling settling(
+        listener.listen(),
+        [&] {
           entered.release();
           proceed.tryAcquire(1, 5000);
-          putRight(QStringLiteral("/photos/a.jpg"));
+          listener.tell(QStringLiteral("/photos/a.jpg"));
           finished.release();
         },
         receiver.get(), [&](const QString &) { ++told; });
+    settling.start();
     ASSERT_TRUE(entered.tryAcquire(1, 30000));
     EXPECT_TRUE(BackupSettling::anyRunning());
   }
@@ -133,6 +260,7 @@ TEST(BackupSettling, ASettlingThatOutlivesItsOwnerTellsNothingMore) {
   proceed.release();
   ASSERT_TRUE(finished.tryAcquire(1, 30000));
   ASSERT_TRUE(vornel::test::runEventLoopUntil([] { return !BackupSettling::anyRunning(); }, 30000));
+  std::thread([&] { listener.tell(QStringLiteral("/photos/b.jpg")); }).join();
   QCoreApplication::processEvents();
   EXPECT_EQ(told, 0);
 }

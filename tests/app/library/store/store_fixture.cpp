@@ -34,6 +34,22 @@ QStringList ThumbnailRecorder::requests() const {
   return requests_;
 }
 
+BackupSettling::Listen PutRightListener::listen() {
+  return [this](BackupSettling::PutRight told) {
+    const QMutexLocker lock(&mutex_);
+    told_ = std::move(told);
+  };
+}
+
+void PutRightListener::tell(const QString &photo) {
+  BackupSettling::PutRight told;
+  {
+    const QMutexLocker lock(&mutex_);
+    told = told_;
+  }
+  if (told) told(photo);
+}
+
 StoreFixture::StoreFixture() {
   vornel::test::ensureCoreApplication();
   defaults = std::make_unique<shell::AppDefaults>(dir.filePath(QStringLiteral("settings.json")));
@@ -72,7 +88,9 @@ void StoreFixture::makeStore() {
     return *scanned;
   };
   seams.cullWrite = cullWrite;
+  seams.listenForPhotosPutRight = putRight.listen();
   seams.settleBackupsLeft = settleBackupsLeft;
+  seams.cutShortRewriteOf = cutShortRewriteOf;
   if (refuseRecentAccess) {
     seams.recentItemsPolicy = SecurityScopedBookmarks::Policy::requireSecurityScope;
     seams.recentItemsAccess = std::make_unique<RefusingAccess>();

@@ -108,6 +108,20 @@ class ThumbnailRecorder {
   QSemaphore gate_;
 };
 
+// Stands in for the writer's one listener of photos put right: the store
+// sets it as it is made, and a test tells it from any thread, as the start,
+// a writer of a photo or a sweep of its folder would.
+class PutRightListener {
+ public:
+  BackupSettling::Listen listen();
+  // Nothing is told before the store listens.
+  void tell(const QString &photo);
+
+ private:
+  QMutex mutex_;
+  BackupSettling::PutRight told_;
+};
+
 // A store over a scripted engine, a temporary settings file, a temporary
 // recipe and preset folder, scripted folder scans and a thumbnail provider
 // with a recording decoder.
@@ -152,8 +166,12 @@ class StoreFixture : public ::testing::Test {
   // Set before makeStore() to stand in for the XMP writer.
   CullWriter::Write cullWrite;
   // Set before makeStore() to stand in for the settling of what earlier
-  // runs left half rewritten.
+  // runs left half rewritten, which tells `putRight` of each photo.
   BackupSettling::Settle settleBackupsLeft;
+  PutRightListener putRight;
+  // Set before makeStore() to stand in for the writer's check of a rewrite
+  // of a photo cut short.
+  CutShortCheck cutShortRewriteOf;
   std::unique_ptr<LibraryStore> store;
 
  private:

@@ -83,8 +83,7 @@ TEST_F(FilmstripViewTest, PhotosArrivingInAShownEmptyStripShowTheirTiles) {
 // A photo an earlier run left half rewritten is put right as the program
 // starts: its tile lets go of the image it read and loads it anew.
 TEST_F(FilmstripViewTest, ATileWhosePhotoWasPutRightLoadsItsImageAnew) {
-  const QString putRight = photo(QStringLiteral("p1.jpg"), 19).id;
-  settleBackupsLeft = [putRight](const BackupSettling::PutRight &tell) { tell(putRight); };
+  settleBackupsLeft = [this, id = photo(QStringLiteral("p1.jpg"), 19).id] { putRight.tell(id); };
   makeStrip(3);
   ASSERT_TRUE(waitFor([&] { return recorder.requests().size() == 3; }));
   store->settleBackupsLeft();

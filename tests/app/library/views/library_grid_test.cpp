@@ -272,7 +272,7 @@ TEST_F(LibraryGridTest, TheAccessibleListNamesTheVisibleCellsAndTheirSelection) 
 TEST_F(LibraryGridTest, AWarningSignForUnreadableMarksTellsWhy) {
   GridInputs in = inputs();
   const QString unreadable = in.dayGroups[0].photos[1].id;
-  in.unreadableMarks = {unreadable};
+  in.unreadableMarks = {{unreadable, unreadableMarksText()}};
   grid->apply(in, true);
   const QString why = unreadableMarksText();
   ASSERT_EQ(why, "Its ratings and flags can’t be read from its XMP");

@@ -169,7 +169,7 @@ TEST_F(LibraryGridViewTest, TheTitleKeepsItsWidthInANarrowPane) {
 // starts: its cell loads its thumbnail anew, the others keep theirs.
 TEST_F(LibraryGridViewTest, ACellWhosePhotoWasPutRightLoadsItsThumbnailAnew) {
   const QList<LibraryPhoto> list = photos(3);
-  settleBackupsLeft = [putRight = list[1].id](const BackupSettling::PutRight &tell) { tell(putRight); };
+  settleBackupsLeft = [this, id = list[1].id] { putRight.tell(id); };
   makeStore();
   listPhotos(list);
   makePane();

@@ -125,12 +125,15 @@ TEST_F(VornelAppTest, LaunchSettlesWhatEarlierRunsLeftBehindTheWindow) {
   QSemaphore entered, proceed, finished;
   std::atomic<bool> onInterfaceThread = true;
   library::LibraryStore::Seams seams = VornelApp::desktopSeams();
-  seams.settleBackupsLeft = [&](const library::BackupSettling::PutRight &putRight) {
+  // Set as the store is made, before the settling starts.
+  library::BackupSettling::PutRight told;
+  seams.listenForPhotosPutRight = [&](library::BackupSettling::PutRight listener) { told = std::move(listener); };
+  seams.settleBackupsLeft = [&] {
     onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     entered.release();
     // On the interface thread it would wait for a word that never comes.
     proceed.tryAcquire(1, 5000);
-    putRight(QStringLiteral("/photos/a.jpg"));
+    told(QStringLiteral("/photos/a.jpg"));
     finished.release();
   };
   VornelApp app(defaults_, keyring_, std::move(seams));
