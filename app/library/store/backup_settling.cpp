@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -38,8 +39,25 @@ struct BackupSettling::Link {
   }
 };
 
+// Whether a settling runs, and whether it is to run once more when it ends.
+struct BackupSettling::Runs {
+  std::mutex mutex;
+  bool running = false;
+  bool again = false;
+
+  // Whether the settling that just ended is to run again; counts it out of
+  // running where not.
+  bool goesOn() {
+    const std::lock_guard lock(mutex);
+    running = std::exchange(again, false);
+    return running;
+  }
+};
+
 BackupSettling::BackupSettling(const Listen &listen, Settle settle, QObject *receiver, PutRight putRight)
-    : link_(std::make_shared<Link>(receiver, std::move(putRight))), settle_(std::move(settle)) {
+    : link_(std::make_shared<Link>(receiver, std::move(putRight))),
+      runs_(std::make_shared<Runs>()),
+      settle_(std::move(settle)) {
   if (listen) listen([link = link_](const QString &photo) { link->tell(photo); });
 }
 
@@ -50,17 +68,26 @@ BackupSettling::~BackupSettling() {
 
 void BackupSettling::start() {
   if (!settle_) return;
+  {
+    const std::lock_guard lock(runs_->mutex);
+    if (runs_->running) {
+      runs_->again = true;
+      return;
+    }
+    runs_->running = true;
+  }
   ++settlingThreads;
-  std::thread([settle = std::move(settle_)]() mutable {
+  std::thread([settle = settle_, runs = runs_]() mutable {
     pthread_setname_np(pthread_self(), "vornel-settle");
     {
       // Everything the thread holds goes before it counts itself out.
       const Settle run = std::move(settle);
-      run();
+      const std::shared_ptr<Runs> ran = std::move(runs);
+      do run();
+      while (ran->goesOn());
     }
     --settlingThreads;
   }).detach();
-  settle_ = {};
 }
 
 bool BackupSettling::anyRunning() { return settlingThreads.load() > 0; }

@@ -37,7 +37,9 @@ class BackupSettling {
   BackupSettling(const BackupSettling &) = delete;
   BackupSettling &operator=(const BackupSettling &) = delete;
 
-  // Starts the settling on a new thread, the first time only.
+  // Starts the settling on a new thread. Called while it runs, it has it
+  // settle once more when it ends: what was out of reach then (a folder
+  // renamed back, a disk mounted again) may be there now.
   void start();
 
   // Whether a settling started in this process still runs: a program that
@@ -46,7 +48,9 @@ class BackupSettling {
 
  private:
   struct Link;
+  struct Runs;
   std::shared_ptr<Link> link_;
+  std::shared_ptr<Runs> runs_;
   Settle settle_;
 };
 

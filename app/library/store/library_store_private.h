@@ -122,6 +122,7 @@ struct LibraryStore::Private {
   Services services;
   // Listens from the store's making, before its first write.
   std::unique_ptr<BackupSettling> settling;
+  bool settlingStarted = false;
 
   // Last, so it finishes its queue before anything it reports to goes.
   CullWriter cullWriter;

@@ -10,7 +10,15 @@
 
 namespace vornel::library {
 
-void LibraryStore::settleBackupsLeft() { d_->settling->start(); }
+void LibraryStore::settleBackupsLeft() {
+  // A library folder that comes back (renamed back, its disk mounted again)
+  // may hold a photo an earlier run left half written, out of reach until
+  // then.
+  if (!d_->settlingStarted)
+    connect(d_->folders.get(), &FolderModel::rootsChanged, this, [this] { d_->settling->start(); });
+  d_->settlingStarted = true;
+  d_->settling->start();
+}
 
 QSet<QString> LibraryStore::namesKeptOfPhotos() const {
   QSet<QString> names = d_->thumbnails.cachedFiles();

@@ -265,5 +265,46 @@ TEST(BackupSettling, ASettlingThatOutlivesItsOwnerTellsNothingMore) {
   EXPECT_EQ(told, 0);
 }
 
+// What one settling could not reach (a folder renamed, a disk unmounted)
+// is tried again when the library's folders change: asked while a settling
+// runs, it runs once more when that one ends, however often it was asked.
+TEST(BackupSettling, AskedAgainWhileItRunsItSettlesOnceMoreAfterwards) {
+  vornel::test::ensureCoreApplication();
+  QSemaphore entered, proceed;
+  std::atomic<int> runs = 0;
+  QObject receiver;
+  BackupSettling settling(
+      {},
+      [&] {
+        ++runs;
+        entered.release();
+        proceed.tryAcquire(1, 5000);
+      },
+      &receiver, [](const QString &) {});
+  settling.start();
+  ASSERT_TRUE(entered.tryAcquire(1, 30000));
+  settling.start();
+  settling.start();
+  proceed.release();
+  ASSERT_TRUE(entered.tryAcquire(1, 30000));
+  proceed.release();
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([] { return !BackupSettling::anyRunning(); }, 30000));
+  EXPECT_EQ(runs, 2);
+  settling.start();
+  ASSERT_TRUE(entered.tryAcquire(1, 30000));
+  proceed.release();
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([] { return !BackupSettling::anyRunning(); }, 30000));
+  EXPECT_EQ(runs, 3);
+}
+
+TEST_F(LibraryStoreSettlingTest, ALibraryFolderThatComesBackIsSettledAgain) {
+  makeSettlingStore();
+  settleAll();
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([] { return !BackupSettling::anyRunning(); }, 30000));
+  emit store->folders().rootsChanged();
+  ASSERT_TRUE(settling_->waitUntilEntered()) << "a folder that came back was not settled again";
+  ASSERT_TRUE(settling_->finish());
+}
+
 }  // namespace
 }  // namespace vornel::library::test
