@@ -176,19 +176,33 @@ Outcome settle_entry(const std::string &name, const JournalEntry &entry, int fil
   return {false, rewrite_mark_text(file) ? 0 : EBADE};
 }
 
+// Says the busy entry named `name` is of a photo on `device`.
+void set_busy_device(const std::string &name, dev_t device) {
+  Journal &all = journal();
+  {
+    const std::lock_guard<std::mutex> hold(all.lock);
+    for (Pending &entry : all.pending)
+      if (entry.name == name) entry.busy_device = device;
+  }
+  all.freed.notify_all();
+}
+
 void settle_at_start(const std::string &name) {
   const std::optional<JournalEntry> entry = entry_named(name);
   if (!entry) return let_go({}, {name});
+  // Taken before the photo is opened, so that a writer through another of
+  // its names that the file system numbers apart waits from the first.
+  if (!claim_entry(name, *entry, entry->identity.device)) return;
   const Descriptor photo(open_photo(entry->photo));
   if (photo.fd < 0) {
     left_unused(entry->mark.backup,
                 "its photo cannot be reached at " + entry->photo + " now; it is looked for again at the next start");
-    return;
+    return let_go({name}, {});
   }
-  // A writer that holds it settles it before it reads it.
-  if (!lock_photo(photo.fd, photo_lock_wait())) return;
   const std::optional<PhotoIdentity> now = identity_of(photo.fd);
-  if (!now || !claim_entry(name, *entry, now->device)) return;
+  // A writer that holds it settles it before it reads it.
+  if (!now || !lock_photo(photo.fd, photo_lock_wait())) return let_go({name}, {});
+  set_busy_device(name, now->device);
   const Outcome outcome = settle_entry(name, *entry, photo.fd, *now, entry->photo);
   let_go({name}, outcome.settled ? std::vector<std::string>{name} : std::vector<std::string>{});
 }
