@@ -102,6 +102,24 @@ bool cut_short(const fs::path &photo, const fs::path &data, Cut cut, int mark_re
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A photo with two names, a data folder and a file for the next start's
+// output, made anew for `tag`, the photo cut short as `cut` says (see
+// cut_short) and left half written.
+struct CutShortPhoto {
+  test::LinkedPhoto made;
+  fs::path data;
+  fs::path output;
+  std::string torn;
+};
+void cut_short_photo(const std::string &tag, Cut cut, int mark_refused, CutShortPhoto &photo) {
+  photo.made = test::linked_photo(tag);
+  photo.data = test::scratch_dir((tag + " data").c_str());
+  photo.output = test::scratch_dir((tag + " output").c_str()) / "stdout";
+  ASSERT_TRUE(cut_short(photo.made.photo, photo.data, cut, mark_refused)) << "the writer did not end at its step";
+  photo.torn = test::read_file(photo.made.photo);
+  ASSERT_TRUE(photo.torn != test::old_photo() && photo.torn != test::new_photo()) << "the photo is not half written";
+}
+
 fs::path journal_of(const fs::path &data) { return data / "Vornel" / "rewrites"; }
 
 std::size_t journalled(const fs::path &data) {
@@ -166,13 +184,9 @@ TEST(NextStart, APhotoARewriteLeftHalfWrittenIsWholeAgainWhenVornelNextStarts) {
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string tag = "next start " + std::to_string(row++);
-    const test::LinkedPhoto made = test::linked_photo(tag);
-    const fs::path data = test::scratch_dir((tag + " data").c_str());
-    const fs::path output = test::scratch_dir((tag + " output").c_str()) / "stdout";
-    ASSERT_TRUE(cut_short(made.photo, data, c.cut, c.mark_refused)) << "the writer did not end at its step";
-    const std::string torn = test::read_file(made.photo);
-    ASSERT_TRUE(torn != test::old_photo() && torn != test::new_photo()) << "the photo is not half written";
+    CutShortPhoto cut;
+    ASSERT_NO_FATAL_FAILURE(cut_short_photo("next start " + std::to_string(row++), c.cut, c.mark_refused, cut));
+    const auto &[made, data, output, torn] = cut;
     ASSERT_EQ(backups_in(made.folder).size(), 1u);
     ASSERT_EQ(journalled(data), 1u);
     ASSERT_EQ(marked(made.photo), c.mark_refused == 0);
@@ -224,12 +238,9 @@ TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string tag = "entry stays " + std::to_string(row++);
-    const test::LinkedPhoto made = test::linked_photo(tag);
-    const fs::path data = test::scratch_dir((tag + " data").c_str());
-    const fs::path output = test::scratch_dir((tag + " output").c_str()) / "stdout";
-    ASSERT_TRUE(cut_short(made.photo, data, Cut::killed, c.mark_refused));
-    const std::string torn = test::read_file(made.photo);
+    CutShortPhoto cut;
+    ASSERT_NO_FATAL_FAILURE(cut_short_photo("entry stays " + std::to_string(row++), Cut::killed, c.mark_refused, cut));
+    const auto &[made, data, output, torn] = cut;
     const fs::path backup = made.folder / backups_in(made.folder).front();
 
     if (c.meanwhile == Meanwhile::folderAwayAtOneStart) {
