@@ -6,8 +6,6 @@
 #include "base/photo_lock.h"
 #include "base/private_file.h"
 #include "base/put_right_listener.h"
-#include "base/replacements_under_way.h"
-#include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
 #include "base/writer_log.h"
 
@@ -20,7 +18,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <optional>
 
 namespace vornel::files {
@@ -153,10 +150,12 @@ void settle_backup(const std::string &folder, const std::string &name, const std
 }
 
 // Whether the user whose id is `user` may write the file with `status`:
-// its owner, or a member of its group where that may write it (an access
-// list may let in more; that is not looked at).
+// its owner, anyone where others may write it, or a member of its group
+// where that may write it (an access list may let in more; that is not
+// looked at).
 bool may_write(uid_t user, const struct stat &status) {
   if (user == status.st_uid) return (status.st_mode & S_IWUSR) != 0;
+  if ((status.st_mode & S_IWOTH) != 0) return true;
   if ((status.st_mode & S_IWGRP) == 0) return false;
   std::vector<char> buffer(16384);
   passwd entry{};
@@ -172,11 +171,11 @@ bool may_write(uid_t user, const struct stat &status) {
   return std::find(groups.begin(), groups.end(), status.st_gid) != groups.end();
 }
 
-// Whether the backup the mark on `file` names may be the
-// backup another user's Vornel made, which that Vornel puts back when it
-// next starts: another user's private file (a regular file, mode 0600, one
-// name) beside the photo, of a user who may write the photo. A mark or
-// backup that is anything else, no Vornel puts right.
+// Whether the backup the mark on `file` names may be the backup another
+// user's Vornel made, which that Vornel puts back when it next starts:
+// another user's private file (a regular file, mode 0600, one name) beside
+// the photo, of a user who may write the photo. A mark or backup that is
+// anything else, no Vornel puts right.
 bool may_be_anothers_backup(const RewriteMark &mark, int file) {
   struct stat backup {};
   struct stat photo {};
