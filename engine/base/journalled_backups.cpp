@@ -236,19 +236,22 @@ int settle_journalled_backups_of(int file, const std::string &path) {
 }
 
 int journalled_cut_short(int file) {
-  const std::optional<PhotoIdentity> now = identity_of(file);
-  if (!now || rewrite_mark_text(file)) return 0;
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return 0;
   std::vector<std::string> names;
   {
     Journal &all = journal();
     const std::unique_lock<std::mutex> hold = loaded_journal(all);
     for (const Pending &entry : all.pending)
-      if (entry.inode == now->inode) names.push_back(entry.name);
+      if (entry.inode == status.st_ino) names.push_back(entry.name);
   }
+  // Most photos have no entry: nothing more of them is looked at.
+  if (names.empty() || rewrite_mark_text(file)) return 0;
+  const std::optional<PhotoIdentity> now = identity_of(file);
   for (const std::string &name : names) {
     std::string why;
     const std::optional<JournalEntry> entry = read_journal_entry(name, why);
-    if (entry && !why_not_same_file(entry->identity, *now) && !taken_for_whole(file, *entry)) return EBADE;
+    if (now && entry && !why_not_same_file(entry->identity, *now) && !taken_for_whole(file, *entry)) return EBADE;
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -68,7 +69,10 @@ Marking mark_rewrite(int file, const RewriteMark &mark) {
 bool unmarked(int file) { return ::fgetxattr(file, mark_name, nullptr, 0) < 0 && errno == ENODATA; }
 
 std::optional<std::string> rewrite_mark_text(int file) {
-  std::string text(longest_mark, '\0');
+  // Asked first, so that a file without a mark, as most are, costs one call.
+  const ssize_t size = ::fgetxattr(file, mark_name, nullptr, 0);
+  if (size < 0) return std::nullopt;
+  std::string text(std::min(static_cast<std::size_t>(size), longest_mark), '\0');
   const ssize_t length = ::fgetxattr(file, mark_name, text.data(), text.size());
   // A value longer than any mark (ERANGE) is there all the same.
   if (length < 0 && errno != ERANGE) return std::nullopt;
