@@ -217,7 +217,8 @@ class PacketTextReader {
 };
 
 std::optional<PacketContent> readPacket(const QByteArray &packet, bool keepRest, ShapeJudge withinBounds) {
-  if (!isUtf8Text(packet) || !(withinBounds ? withinBounds(packet) : walkMarkup(packet))) return std::nullopt;
+  // The shape first: a walk stops at the first bound a packet passes.
+  if (!(withinBounds ? withinBounds(packet) : walkMarkup(packet)) || !isUtf8Text(packet)) return std::nullopt;
   return PacketTextReader(packet, keepRest).read();
 }
 
