@@ -1,5 +1,7 @@
-// The reading of an XMP packet, and the check of a write into it, for
-// packets of 16 MB (just under the largest that is read) of each shape:
+// The reading of an XMP packet's marks, the check of a write into it, and
+// the reading of the packet alone (what judging its bounds with the marks
+// in it adds to the first shows against it), for packets of 16 MB (just
+// under the largest that is read) of each shape:
 //   - flat: one description of many simple properties;
 //   - deep: properties nested as deep as a packet may be, each level binding
 //     a prefix of its own;
@@ -155,12 +157,20 @@ double peakGrowthMb(const std::function<void()> &work) {
   return growth;
 }
 
-enum class Step { read, checkForWrite };
+// The reading of the marks (with the bounds judged on the packet as marks
+// will leave it), the check of a write, and the reading of the packet
+// alone, which the first should cost about as much as.
+enum class Step { read, checkForWrite, readAlone };
 
 void runShape(benchmark::State &state, const QByteArray &packet, Step step, bool readable) {
   const auto work = [&] {
-    if (step == Step::read) return bridge::xmp::packetMarks(packet).has_value();
-    return bridge::xmp::packetWithMarks(packet, PhotoCullState(3, CullFlag::pick)).has_value();
+    switch (step) {
+      case Step::read: return bridge::xmp::packetMarks(packet).has_value();
+      case Step::checkForWrite:
+        return bridge::xmp::packetWithMarks(packet, PhotoCullState(3, CullFlag::pick)).has_value();
+      case Step::readAlone: return bridge::xmp::readPacketMarks(packet).has_value();
+    }
+    return false;
   };
   state.counters["MB"] = double(packet.size()) / 1e6;
   state.counters["peak MB"] = peakGrowthMb([&] { benchmark::DoNotOptimize(work()); });
@@ -176,11 +186,11 @@ void BM_PastDepth(benchmark::State &state) { runShape(state, pastDepth(), Step(s
 void BM_PastAttributes(benchmark::State &state) { runShape(state, pastAttributes(), Step(state.range(0)), false); }
 void BM_PastComparisons(benchmark::State &state) { runShape(state, pastComparisons(), Step(state.range(0)), false); }
 
-// 0: read; 1: check for a write.
-BENCHMARK(BM_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Deep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Wide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Descriptions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: read; 1: check for a write; 2: the packet read alone.
+BENCHMARK(BM_Flat)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Deep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Wide)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Descriptions)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PastDepth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PastAttributes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PastComparisons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -26,11 +26,6 @@ namespace {
 
 // Each mark with the longest text a write gives it: a rating is one digit,
 // a label one of the flags' texts.
-struct WidestMark {
-  QByteArrayView name;
-  QString text;
-};
-
 QString longestFlagText() {
   QString longest;
   for (const library::CullFlag flag : library::cullFlagTexts.allCases())
@@ -38,38 +33,26 @@ QString longestFlagText() {
   return longest;
 }
 
-const WidestMark widestMarks[] = {{"Rating", QString::number(PhotoCullState::maxRating)}, {"Label", longestFlagText()}};
+const QList<BasicProperty> widestMarks{{"Rating", QString::number(PhotoCullState::maxRating)},
+                                       {"Label", longestFlagText()}};
 
 // How much of a JPEG file is read first to find its packet: the packet sits
 // in the segments before the image data, and only a file whose segments run
 // past this is read whole.
 constexpr qint64 photoHeadBytes = 1024 * 1024;
 
-// The packet as writes of marks make it at its largest: each mark it lacks
-// added where a write adds it (with the namespace declaration, the element
-// or the description that takes it), each one whose text is shorter than
-// the longest a write gives it lengthened to that. Any marks written into
-// the packet, now or after other writes, leave it no larger than this in
-// bytes or in any bound on its shape (xmp_packet_scan.h). Nothing when a
-// mark cannot be rewritten (given twice or with a structure in it, no place
-// or prefix for it).
-std::optional<QByteArray> fullestMarked(const QByteArray &packet) {
-  std::optional<QByteArray> fullest = packet;
-  for (const WidestMark &mark : widestMarks) {
-    auto marked = withBasicProperty(*fullest, mark.name, mark.text);
-    if (!marked) return std::nullopt;
-    if (marked->size() > fullest->size()) fullest = std::move(marked);
-  }
-  return fullest;
-}
-
-// The bounds on a packet are judged on it as it will be written: a packet
-// that reads takes any marks, and reads again with them. Judged on the
-// packet as it stands, one at a bound would read, and every mark written
-// into it would take it past.
+// The bounds on a packet are judged on it as writes of marks make it at
+// its largest: each mark it lacks added where a write adds it (with the
+// namespace declaration, the element or the description that takes it),
+// each one whose text is shorter than the longest a write gives it
+// lengthened to that. A packet that reads takes any marks, now or after
+// other writes, and reads again with them. Judged on the packet as it
+// stands, one at a bound would read, and every mark written into it would
+// take it past. Refused too where a mark cannot be rewritten (given twice
+// or with a structure in it, no place or prefix for it).
 bool withinBoundsWhenMarked(const QByteArray &packet) {
-  const auto fullest = fullestMarked(packet);
-  return fullest && fullest->size() <= largestReadPacket && walkMarkup(*fullest);
+  const auto largest = largestWithBasicProperties(packet, widestMarks);
+  return largest && *largest <= largestReadPacket;
 }
 
 // The packet's marks read once, judged as the writer will judge them: a
@@ -77,8 +60,9 @@ bool withinBoundsWhenMarked(const QByteArray &packet) {
 // qualifiers, no place or prefix for one), or that marks would take past a
 // bound, is refused, so that what shows can always be written back.
 std::optional<PacketContent> judgedContent(const QByteArray &packet, bool keepRest) {
-  if (packet.size() > largestReadPacket || !withinBoundsWhenMarked(packet)) return std::nullopt;
-  auto content = keepRest ? readPacketText(packet) : readPacketMarks(packet);
+  if (packet.size() > largestReadPacket) return std::nullopt;
+  auto content =
+      keepRest ? readPacketText(packet, withinBoundsWhenMarked) : readPacketMarks(packet, withinBoundsWhenMarked);
   if (!content || !content->plainMarks) return std::nullopt;
   return content;
 }

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,21 @@ namespace vornel::bridge::xmp {
 // reference in a namespace name, holds the property more than once or with
 // a structure in it, or has no place or prefix for it.
 std::optional<QByteArray> withBasicProperty(const QByteArray &packet, QByteArrayView localName, const QString &value);
+
+struct BasicProperty {
+  QByteArrayView localName;
+  QString value;
+};
+
+// The size of the packet once withBasicProperty has set each of
+// `properties` in turn, where that makes it larger (a text shorter than the
+// one it would replace is left as it is): the largest that writes of these
+// properties, with texts no longer than these, can make it. Nothing where
+// one cannot be set, or where the packet so made would pass a bound on its
+// shape (xmp_packet_scan.h). Judged in one walk over the packet as it
+// stands, as the edits would change it, without making them: it costs what
+// a walk over the packet costs, whatever its size.
+std::optional<qsizetype> largestWithBasicProperties(const QByteArray &packet, const QList<BasicProperty> &properties);
 
 // The packet with the white space before its trailer (`<?xpacket end=…?>`)
 // shortened or lengthened so that it is `size` bytes long, as far as that

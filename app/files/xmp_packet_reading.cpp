@@ -216,8 +216,9 @@ class PacketTextReader {
   bool sawRdf_ = false;
 };
 
-std::optional<PacketContent> readPacket(const QByteArray &packet, bool keepRest) {
-  if (!isUtf8Text(packet) || !walkMarkup(packet)) return std::nullopt;
+std::optional<PacketContent> readPacket(const QByteArray &packet, bool keepRest, ShapeJudge withinBounds) {
+  // The shape first: a walk stops at the first bound a packet passes.
+  if (!(withinBounds ? withinBounds(packet) : walkMarkup(packet)) || !isUtf8Text(packet)) return std::nullopt;
   return PacketTextReader(packet, keepRest).read();
 }
 
@@ -239,8 +240,12 @@ library::PhotoCullState PacketContent::cull() const {
   return library::PhotoCullState(rating ? starsOfRating(*rating) : 0, cullFlagFromLabel(label.value_or(QString())));
 }
 
-std::optional<PacketContent> readPacketText(const QByteArray &packet) { return readPacket(packet, true); }
+std::optional<PacketContent> readPacketText(const QByteArray &packet, ShapeJudge withinBounds) {
+  return readPacket(packet, true, withinBounds);
+}
 
-std::optional<PacketContent> readPacketMarks(const QByteArray &packet) { return readPacket(packet, false); }
+std::optional<PacketContent> readPacketMarks(const QByteArray &packet, ShapeJudge withinBounds) {
+  return readPacket(packet, false, withinBounds);
+}
 
 }  // namespace vornel::bridge::xmp

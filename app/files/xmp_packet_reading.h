@@ -50,12 +50,18 @@ struct PacketContent {
   library::PhotoCullState cull() const;
 };
 
+// A judge of a packet's shape that walks its markup as walkMarkup does
+// (xmp_packet_scan.h), and may ask more of it.
+using ShapeJudge = bool (*)(const QByteArray &packet);
+
 // Nothing when the text is not UTF-8 (whatever its declaration says) or not
 // well-formed XML with namespaces, has a document type, text beside the
 // properties of a description, or no rdf:RDF element, or passes the bounds on
-// its shape (xmp_packet_scan.h), which are checked before it is read.
-std::optional<PacketContent> readPacketText(const QByteArray &packet);
+// its shape (xmp_packet_scan.h), which are checked before it is read: by
+// `withinBounds` where given, else by walkMarkup. A walk that judges more
+// than the bounds is the one walk before the reading.
+std::optional<PacketContent> readPacketText(const QByteArray &packet, ShapeJudge withinBounds = nullptr);
 // The same without `besideMarks`, for reading the marks alone.
-std::optional<PacketContent> readPacketMarks(const QByteArray &packet);
+std::optional<PacketContent> readPacketMarks(const QByteArray &packet, ShapeJudge withinBounds = nullptr);
 
 }  // namespace vornel::bridge::xmp

@@ -117,12 +117,12 @@ class Walker {
     int namespaces = 0;
     for (const Attribute &attribute : tag->attributes) namespaces += attribute.declaresNamespace() ? 1 : 0;
     if (namespacesInScope_ + namespaces > mostNamespacesInScope) return -1;
-    const qint64 count = tag->attributes.size();
-    attributeComparisons_ += count * (count - 1) / 2;
+    attributeComparisons_ += attributeComparisonsOf(tag->attributes.size());
     if (attributeComparisons_ > mostAttributeComparisons) return -1;
-    if (visitor_ && !visitor_->startElement(*tag)) return -1;
     open_.append({tag->name, namespaces});
     namespacesInScope_ += namespaces;
+    if (visitor_ && !visitor_->startElement(*tag, {int(open_.size()), namespacesInScope_, attributeComparisons_}))
+      return -1;
     if (tag->selfClosing) close(Span{tag->whole.end, tag->whole.end});
     return tag->whole.end;
   }

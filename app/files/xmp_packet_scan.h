@@ -53,12 +53,23 @@ struct StartTag {
   bool selfClosing = false;
 };
 
+// What the walk has counted when an element starts, the element included:
+// what the bounds above are judged on.
+struct Tally {
+  int depth = 0;                    // 1 for the root
+  int namespacesInScope = 0;        // declarations on the element and the ones it stands in
+  qint64 attributeComparisons = 0;  // in the packet so far
+};
+
+// The comparisons the XML reader makes among one element's attributes.
+constexpr qint64 attributeComparisonsOf(qint64 attributes) { return attributes * (attributes - 1) / 2; }
+
 // What a walk over the markup is told, in document order.
 class MarkupVisitor {
  public:
   virtual ~MarkupVisitor() = default;
   // False stops the walk, which then fails.
-  virtual bool startElement(const StartTag &tag) = 0;
+  virtual bool startElement(const StartTag &tag, const Tally &tally) = 0;
   // The element that started last is closed: `endTag` is its end tag, or an
   // empty span just after a self-closing start tag.
   virtual void endElement(Span endTag) = 0;

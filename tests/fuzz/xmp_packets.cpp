@@ -90,17 +90,23 @@ void checkExiv2Reading(const std::optional<Properties> &propertiesBefore, const 
     std::abort();
 }
 
-void checkMarked(const QByteArray &bytes, const std::optional<Properties> &exiv2Before, const PhotoCullState &wanted) {
+// What the packet reads as before any mark: its marks, as the reader judges
+// them, and its text; read once for every mark that is tried.
+struct Before {
+  std::optional<PhotoCullState> marks;
+  std::optional<vornel::bridge::xmp::PacketContent> content;
+  std::optional<Properties> exiv2;
+};
+
+void checkMarked(const QByteArray &bytes, const Before &before, const PhotoCullState &wanted) {
   using namespace vornel::bridge::xmp;
-  const auto read = packetMarks(bytes);
   const auto edited = packetWithMarks(bytes, wanted);
-  if (edited.has_value() != read.has_value()) std::abort();
+  if (edited.has_value() != before.marks.has_value()) std::abort();
   if (!edited) return;
   if (packetMarks(*edited) != wanted) std::abort();
-  const auto before = readPacketText(bytes);
   const auto after = readPacketText(*edited);
-  if (!before || !after || after->besideMarks != before->besideMarks) std::abort();
-  checkExiv2Reading(exiv2Before, *edited, wanted);
+  if (!before.content || !after || after->besideMarks != before.content->besideMarks) std::abort();
+  checkExiv2Reading(before.exiv2, *edited, wanted);
 }
 
 // The number of bytes in which two texts of one length differ.
@@ -160,15 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
 
   const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-  const PhotoCullState marks = packetMarks(bytes).value_or(PhotoCullState());
-  (void)withBasicProperty(bytes, "Rating", QString::number(marks.rating));
+  const Before before{packetMarks(bytes), readPacketText(bytes), exiv2Properties(bytes)};
+  (void)withBasicProperty(bytes, "Rating", QString::number(before.marks.value_or(PhotoCullState()).rating));
   (void)withPaddingFor(bytes, bytes.size() - 8);
-  const auto content = readPacketText(bytes);
-  (void)labelToStore(CullFlag::pick, content ? content->label : std::nullopt);
-  const auto exiv2Before = exiv2Properties(bytes);
+  (void)labelToStore(CullFlag::pick, before.content ? before.content->label : std::nullopt);
   for (const PhotoCullState &wanted :
        {PhotoCullState(3, CullFlag::pick), PhotoCullState(), PhotoCullState(5, CullFlag::reject)})
-    checkMarked(bytes, exiv2Before, wanted);
+    checkMarked(bytes, before, wanted);
   checkEmbedded(bytes, PhotoCullState(2, CullFlag::reject));
   return 0;
 }

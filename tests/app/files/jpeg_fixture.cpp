@@ -3,7 +3,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <random>
 
 #include <jpeglib.h>
 
@@ -20,7 +22,11 @@ void jumpOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump *>
 
 }  // namespace
 
-QByteArray makeGradientJpeg(int width, int height) {
+namespace {
+
+// A baseline JPEG of `width` by `height` RGB pixels, each row filled by
+// `fillRow(y, row)`.
+QByteArray encodedJpeg(int width, int height, const std::function<void(int, JSAMPLE *)> &fillRow) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -37,12 +43,7 @@ QByteArray makeGradientJpeg(int width, int height) {
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
   while (info.next_scanline < info.image_height) {
-    const int y = static_cast<int>(info.next_scanline);
-    for (int x = 0; x < width; ++x) {
-      row[x * 3 + 0] = static_cast<JSAMPLE>(x * 255 / width);
-      row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / height);
-      row[x * 3 + 2] = static_cast<JSAMPLE>((x ^ y) & 0xff);
-    }
+    fillRow(static_cast<int>(info.next_scanline), row.data());
     JSAMPROW rows[] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
@@ -51,6 +52,25 @@ QByteArray makeGradientJpeg(int width, int height) {
   QByteArray jpeg(reinterpret_cast<const char *>(buffer), static_cast<qsizetype>(size));
   std::free(buffer);
   return jpeg;
+}
+
+}  // namespace
+
+QByteArray makeGradientJpeg(int width, int height) {
+  return encodedJpeg(width, height, [&](int y, JSAMPLE *row) {
+    for (int x = 0; x < width; ++x) {
+      row[x * 3 + 0] = static_cast<JSAMPLE>(x * 255 / width);
+      row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / height);
+      row[x * 3 + 2] = static_cast<JSAMPLE>((x ^ y) & 0xff);
+    }
+  });
+}
+
+QByteArray makeNoiseJpeg(int width, int height) {
+  std::minstd_rand noise(1);
+  return encodedJpeg(width, height, [&](int, JSAMPLE *row) {
+    for (int i = 0; i < width * 3; ++i) row[i] = static_cast<JSAMPLE>(noise() & 0xff);
+  });
 }
 
 std::vector<std::uint8_t> decodeJpegPixels(const QByteArray &jpeg) {

@@ -96,8 +96,9 @@ TEST(MarkWriteUnderLock, AMarkMadeWhileAnotherIsWrittenStartsFromTheFileThatOneL
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   // Larger than a chunk, and without a packet: the rating's packet moves
-  // every byte after it, so a half-done rewrite is no JPEG.
-  const QByteArray original = test::makeGradientJpeg(6000, 4000);
+  // every byte after it, so a half-done rewrite is no JPEG. Noise, so that
+  // a photo of a megapixel and a half is that large.
+  const QByteArray original = test::makeNoiseJpeg(1500, 1000);
   ASSERT_GT(original.size(), 1 << 20);
   const QString first = folder.filePath(QStringLiteral("a/p.jpg"));
   const QString second = folder.filePath(QStringLiteral("b/q.jpg"));

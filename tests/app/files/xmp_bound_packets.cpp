@@ -21,14 +21,15 @@ const QByteArray boundRdfOpen = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/
 constexpr int attributesOfMarks = 3;
 const QByteArray bytesOfMarks = " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"5\" xmp:Label=\"Rejected\"";
 
-// One description that carries rdf:about, xmlns:dc and `attributes`, and
-// holds `inside`; with its own, three namespaces are in scope on it.
+// One description that carries rdf:about, xmlns:dc and `attributes`, after
+// `beside` (elements beside rdf:RDF); with its own, three namespaces are in
+// scope on it.
 constexpr int boundHeadNamespaces = 3;
 constexpr int descriptionOwnAttributes = 2;
-QByteArray describedPacket(const QByteArray &attributes, const QByteArray &inside = {}) {
+QByteArray describedPacket(const QByteArray &attributes, const QByteArray &beside = {}) {
   return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" +
-         boundRdfOpen + "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"" + attributes +
-         ">" + inside + "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+         beside + boundRdfOpen + "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"" +
+         attributes + "></rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
 }
 
 QByteArray numberedAttributes(QByteArrayView stem, int count) {
@@ -52,18 +53,21 @@ QByteArray namespacesPacket(int count) {
 
 qint64 comparisonsOf(qint64 attributes) { return attributes * (attributes - 1) / 2; }
 
-// Structures inside the description whose attributes ask for `comparisons`
-// comparisons in all: as many of the most attributes as fit, then fewer.
+// Elements whose attributes ask for `comparisons` comparisons in all: as
+// many of the most attributes as fit, then fewer. The bound counts them
+// wherever they stand; beside rdf:RDF rather than properties in the
+// description, they are no tens of thousands of properties for exiv2 to
+// hold, which takes it seconds.
 QByteArray comparisonsPacket(qint64 comparisons) {
-  QByteArray inside;
+  QByteArray beside;
   for (int element = 0; comparisons > 0; ++element) {
     int attributes = mostAttributesPerElement;
     while (comparisonsOf(attributes) > comparisons) --attributes;
     comparisons -= comparisonsOf(attributes);
-    const QByteArray name = "dc:w" + QByteArray::number(element);
-    inside += '<' + name + numberedAttributes("dc:a", attributes) + "/>";
+    const QByteArray name = "w:w" + QByteArray::number(element);
+    beside += '<' + name + numberedAttributes("w:a", attributes) + "/>";
   }
-  return describedPacket({}, inside);
+  return describedPacket({}, "<w:beside xmlns:w=\"urn:w\">" + beside + "</w:beside>");
 }
 
 // rdf:RDF, without a description, as the element `depth` levels deep.

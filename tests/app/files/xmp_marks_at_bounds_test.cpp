@@ -36,6 +36,10 @@ const QList<QList<PhotoCullState>> markSequences{
     {PhotoCullState(0, CullFlag::reject), PhotoCullState(4, CullFlag::reject)},
 };
 
+// exiv2 takes seconds over a packet of many megabytes (the one at the bound
+// on size): it reads such a packet once, marked in the first order.
+constexpr qsizetype largestPacketReadByExiv2Again = 1024 * 1024;
+
 // What exiv2 reads of the marks: "rating label".
 std::string exiv2Marks(const std::map<std::string, std::string> &properties) {
   const auto rating = properties.find("Xmp.xmp.Rating");
@@ -58,6 +62,7 @@ TEST(XmpMarksAtBounds, APacketAtABoundOnceMarkedTakesRatingAndFlag) {
       // Filled to the bound, not past it.
       EXPECT_LE(packet.size(), xmp::largestReadPacket);
       EXPECT_TRUE(xmp::walkMarkup(packet));
+      if (&sequence != &markSequences.first() && packet.size() > largestPacketReadByExiv2Again) continue;
       const auto exiv2 = test::exiv2Properties(packet);
       ASSERT_TRUE(exiv2);
       EXPECT_EQ(exiv2Marks(*exiv2), "XmpText 4 XmpText Rejected");
@@ -125,6 +130,8 @@ TEST_F(XmpMarksAtBoundsFiles, AFileReadsAndTakesItsMarksOrNeither) {
         EXPECT_EQ(XmpSidecarWriter::tryReadCullState(photo), PhotoCullState(4, CullFlag::reject));
         const auto packet = photo.isRaw ? MarkBytes(test::readFile(file)) : xmp::embeddedPacket(test::readFile(file));
         ASSERT_TRUE(std::holds_alternative<QByteArray>(packet));
+        // A packet of that size is read by exiv2 in XmpMarksAtBounds.
+        if (std::get<QByteArray>(packet).size() > largestPacketReadByExiv2Again) continue;
         const auto exiv2 = test::exiv2Properties(std::get<QByteArray>(packet));
         ASSERT_TRUE(exiv2);
         EXPECT_EQ(exiv2Marks(*exiv2), "XmpText 4 XmpText Rejected");

@@ -7,9 +7,11 @@
 
 namespace {
 
-// The writer keeps the key that signs its backups in the user's data folder:
-// this program keeps it in a scratch folder of its own, never the user's. A
-// child started afresh keeps the one it inherits, and the key in it.
+// The writer keeps the key that signs its backups and the journal of its
+// rewrites in the user's data folder, as the application keeps its presets
+// and recipes: this program keeps them in a scratch folder of its own, set
+// before any test runs, never the user's. A child started afresh keeps the
+// one it inherits, and what is in it.
 class ScratchDataFolder : public testing::Environment {
  public:
   void SetUp() override {
