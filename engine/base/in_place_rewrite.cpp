@@ -125,6 +125,14 @@ bool mark_and_journal(const std::string &target, int file, const Backup &backup)
   return journal_rewrite({photo, *identity, marking == Marking::marked, mark});
 }
 
+// The errno of what failed on the file itself: a file made immutable or
+// append-only since it was opened refuses its mark or its bytes with EPERM,
+// which is the file's refusal (EACCES), not its folder's.
+int file_failure() {
+  const int failed = last_failure();
+  return failed == EPERM ? EACCES : failed;
+}
+
 // Writes the new bytes into the file; `touched` tells whether any went in.
 bool write_new_bytes(int fresh, int file, const FileLikeness &like, FileTimes times, bool &touched) {
   const off_t copied = copy_bytes(fresh, 0, file, 0, [&touched] {
@@ -151,14 +159,14 @@ int rewrite_in_place(const std::string &target, int file, int fresh, const FileL
   Backup backup;
   if (const int failed = make_backup(target, file, status, fresh, backup); failed != 0) return failed;
   if (!mark_and_journal(target, file, backup)) {
-    const int failed = last_failure();
+    const int failed = file_failure();
     release_backup(backup.path, backup.file.fd, backup.read, file);
     return failed;
   }
   bool touched = false;
   if (write_new_bytes(fresh, file, like, times, touched))
     return release_backup(backup.path, backup.file.fd, backup.read, file) ? 0 : last_failure();
-  const int failed = replacements_abandoned() ? ECANCELED : last_failure();
+  const int failed = replacements_abandoned() ? ECANCELED : file_failure();
   if (!touched || put_back(backup.file.fd, backup.read, file))
     release_backup(backup.path, backup.file.fd, backup.read, file);
   else

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -166,6 +167,32 @@ bool swept_by_another_program(const fs::path &folder) {
   if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) return false;
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A photo made immutable (or append-only) while it is rewritten in place
+// refuses its new bytes as it would have refused to be opened: the refusal
+// is the file's, not its folder's, and the photo keeps its old bytes.
+TEST(InterruptedRewrite, APhotoThatRefusesItsNewBytesMidwayIsTheFilesRefusal) {
+  const fs::path folder = test::scratch_dir("refused midway");
+  const fs::path photo = folder / "IMG_0042.JPG";
+  write_text(photo, test::old_photo());
+  fs::create_hard_link(photo, folder / "link.jpg");
+  const ino_t inode = inode_at(photo);
+  auto writes = std::make_shared<std::atomic<int>>(0);
+  test::set_system_call_hook([inode, writes](SystemCall call, int fd, const char *) {
+    // The old bytes go back: an immutable file refuses them too, but here
+    // only the new ones after the first chunk are refused.
+    if (call != SystemCall::pwrite || status_of_fd(fd).st_ino != inode || ++*writes != 2) return true;
+    errno = EPERM;
+    return false;
+  });
+  const int answer = replace_file(photo.string(), contents(test::new_photo()));
+  test::set_system_call_hook({});
+
+  EXPECT_EQ(answer, EACCES) << std::strerror(answer);
+  EXPECT_EQ(refusal_text(answer), "Vornel isn’t allowed to write this file");
+  EXPECT_TRUE(test::read_file(photo) == test::old_photo());
+  EXPECT_TRUE(backups_in(folder).empty());
 }
 
 TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOrWrittenAgain) {
