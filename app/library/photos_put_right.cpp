@@ -4,7 +4,10 @@
 #include "photos/library_formats.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace vornel::library {
 
@@ -22,12 +25,32 @@ std::optional<LibraryPhoto> photoOfSidecar(const QString &sidecar, const bridge:
   return std::nullopt;
 }
 
+// What stat finds at `path`, links followed; nothing where it finds nothing.
+std::optional<struct stat> statusAt(const QString &path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+// Whether the file with `status` may be the file `put` is under another of
+// its names: a file system that numbers each name of a file apart (FUSE
+// ones) shows them as other files, but on one device, with other names, and
+// of one size. A file that is only alike is read anew for nothing, which
+// costs little beside showing a torn picture under one of the names.
+bool mayBeTheSameFile(const struct stat &status, const struct stat &put) {
+  return status.st_dev == put.st_dev && status.st_nlink > 1 && put.st_nlink > 1 && status.st_size == put.st_size;
+}
+
 }  // namespace
 
 QList<PhotoPutRight> photosPutRight(const QString &reported, const QList<LibraryPhoto> &listed,
                                     const QSet<QString> &otherNames) {
   const bridge::FileIdentity file = bridge::fileIdentity(reported);
-  const auto isTheFile = [&file](const QString &path) { return bridge::fileIdentity(path) == file; };
+  const std::optional<struct stat> put = statusAt(reported);
+  const auto isTheFile = [&file, &put](const QString &path) {
+    const std::optional<struct stat> status = statusAt(path);
+    return status && (bridge::fileIdentity(path, *status) == file || (put && mayBeTheSameFile(*status, *put)));
+  };
   QList<PhotoPutRight> found;
   QSet<QString> seen;
   for (const LibraryPhoto &photo : listed) {

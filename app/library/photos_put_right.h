@@ -24,7 +24,8 @@ struct PhotoPutRight {
 // `reported` under one of its names (that one too where it is a photo), or
 // whose XMP sidecar it is: the same file by its device and inode where it
 // has other hard links, else by its path with symbolic links resolved
-// (bridge::fileIdentity). A sidecar of a RAW photo found nowhere there is
+// (bridge::fileIdentity), and, where the file system numbers each name of a
+// file apart, any file of its size with other names on its device. A sidecar of a RAW photo found nowhere there is
 // the sidecar of the RAW photo beside it that pairs with it. Reads the disk:
 // never on the GUI thread.
 QList<PhotoPutRight> photosPutRight(const QString &reported, const QList<LibraryPhoto> &listed,

@@ -173,6 +173,27 @@ TEST_F(LibraryStoreSettlingTest, EveryNameOfThePhotoPutRightIsReadAnew) {
             sorted({QStringLiteral("p1.jpg@320"), QStringLiteral("p2.jpg@320"), QStringLiteral("p3.jpg@320")}));
 }
 
+// A file system that numbers each name of a file apart (FUSE ones) shows
+// the names of the photo put right as other files: a file of its size with
+// other names on its device is read anew too, and a file with one name is
+// left alone.
+TEST_F(LibraryStoreSettlingTest, ANameItsFileSystemNumbersApartIsReadAnewToo) {
+  const LibraryPhoto first = markedJpeg(QStringLiteral("one/p1.jpg"), 8, PhotoCullState(4, CullFlag::pick));
+  const LibraryPhoto apart = markedJpeg(QStringLiteral("two/p2.jpg"), 7, PhotoCullState(4, CullFlag::pick));
+  const LibraryPhoto alone = markedJpeg(QStringLiteral("three/p3.jpg"), 6, PhotoCullState(4, CullFlag::pick));
+  ASSERT_EQ(QFileInfo(first.id).size(), QFileInfo(apart.id).size());
+  ASSERT_EQ(QFileInfo(first.id).size(), QFileInfo(alone.id).size());
+  // Each has another name, as the two names of one file have where the file
+  // system counts them.
+  linkTo(first, QStringLiteral("one/p1 link.jpg"), 5);
+  linkTo(apart, QStringLiteral("two/p2 link.jpg"), 4);
+  makeSettlingStore({}, {first, apart, alone});
+
+  std::thread([&] { putRight.tell(first.id); }).join();
+  ASSERT_TRUE(waitFor([&] { return told.size() == 2; }));
+  EXPECT_EQ(sorted(told), sorted({first.id, apart.id}));
+}
+
 // A RAW photo's marks are in its XMP sidecar: the sidecar put right is read
 // anew as the photo's marks, though neither is listed.
 TEST_F(LibraryStoreSettlingTest, ASidecarPutRightIsReadAnewAsItsPhotosMarks) {
