@@ -48,8 +48,9 @@ QList<PhotoPutRight> photosPutRight(const QString &reported, const QList<Library
   const bridge::FileIdentity file = bridge::fileIdentity(reported);
   const std::optional<struct stat> put = statusAt(reported);
   const auto isTheFile = [&file, &put](const QString &path) {
-    const std::optional<struct stat> status = statusAt(path);
-    return status && (bridge::fileIdentity(path, *status) == file || (put && mayBeTheSameFile(*status, *put)));
+    if (bridge::fileIdentity(path) == file) return true;
+    const std::optional<struct stat> status = put ? statusAt(path) : std::nullopt;
+    return status && mayBeTheSameFile(*status, *put);
   };
   QList<PhotoPutRight> found;
   QSet<QString> seen;
