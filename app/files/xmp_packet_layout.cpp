@@ -1,7 +1,5 @@
 #include "files/xmp_packet_layout.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace vornel::bridge::xmp {
@@ -12,31 +10,39 @@ const QByteArray rdfNamespace = QByteArrayLiteral("http://www.w3.org/1999/02/22-
 const QByteArray basicNamespace = QByteArrayLiteral("http://ns.adobe.com/xap/1.0/");
 const QByteArray basicPrefix = QByteArrayLiteral("xmp");
 
-// The namespaces in scope as the markup is walked: one table changed on the
-// way in and undone on the way out, so that the cost of an element is that
-// of its own declarations however deep it stands. Prefixes and names are
-// views into the packet's text.
+// The namespaces in scope as the markup is walked: a stack of the bindings
+// of the open elements, pushed on the way in and cut back on the way out,
+// so that an element costs its own declarations however deep it stands.
+// The bindings to the basic namespace are kept apart as well, with whether
+// a later one hides each, for the prefix a description takes. A name is
+// looked up from the top of the stack only where it could count; the walk
+// keeps the namespaces in scope within a bound, so that costs what the XML
+// reader's own look-up does. Prefixes and names are views into the
+// packet's text.
 class NamespaceScope {
  public:
   void enter(const QByteArray &text, const StartTag &tag) {
-    marks_.append(undo_.size());
+    marks_.append(bound_.size());
     for (const Attribute &attribute : tag.attributes) {
       if (!attribute.declaresNamespace()) continue;
-      const QByteArrayView prefix = attribute.declaredPrefix();
-      const auto previous = bound_.constFind(prefix);
-      undo_.append({prefix, previous == bound_.cend() ? std::nullopt : std::optional(*previous)});
-      bind(prefix, QByteArrayView(text).sliced(attribute.value.start, attribute.value.end - attribute.value.start));
+      Binding binding{attribute.declaredPrefix(),
+                      QByteArrayView(text).sliced(attribute.value.start, attribute.value.end - attribute.value.start)};
+      if (!binding.prefix.isEmpty()) {
+        binding.hides = basicIndexOf(binding.prefix);
+        if (binding.hides >= 0) basic_[binding.hides].hidden = true;
+        binding.basic = binding.uri == basicNamespace;
+        if (binding.basic) basic_.append({binding.prefix});
+      }
+      bound_.append(binding);
     }
   }
 
   void leave() {
     const qsizetype mark = marks_.takeLast();
-    while (undo_.size() > mark) {
-      const Undo undo = undo_.takeLast();
-      if (undo.previous)
-        bind(undo.prefix, *undo.previous);
-      else
-        unbind(undo.prefix);
+    while (bound_.size() > mark) {
+      const Binding binding = bound_.takeLast();
+      if (binding.basic) basic_.removeLast();
+      if (binding.hides >= 0) basic_[binding.hides].hidden = false;
     }
   }
 
@@ -44,35 +50,42 @@ class NamespaceScope {
   // default namespace) or an attribute's (in none).
   QByteArrayView space(QByteArrayView qualified, bool isAttribute) const {
     const qsizetype colon = qualified.indexOf(':');
-    if (colon < 0) return isAttribute ? QByteArrayView() : bound_.value({});
-    return bound_.value(qualified.first(colon));
+    if (colon < 0 && isAttribute) return {};
+    const QByteArrayView prefix = colon < 0 ? QByteArrayView() : qualified.first(colon);
+    for (auto binding = bound_.crbegin(); binding != bound_.crend(); ++binding)
+      if (binding->prefix == prefix) return binding->uri;
+    return {};
   }
 
   std::optional<QByteArrayView> basicPrefix() const {
-    if (bound_.value(xmp::basicPrefix) == basicNamespace) return xmp::basicPrefix;
-    if (basicBound_.isEmpty()) return std::nullopt;
-    return basicBound_.last();
+    if (basicIndexOf(xmp::basicPrefix) >= 0) return xmp::basicPrefix;
+    for (auto basic = basic_.crbegin(); basic != basic_.crend(); ++basic)
+      if (!basic->hidden) return basic->prefix;
+    return std::nullopt;
   }
 
  private:
-  struct Undo {
+  struct Binding {
     QByteArrayView prefix;
-    std::optional<QByteArrayView> previous;
+    QByteArrayView uri;
+    bool basic = false;    // one of basic_, the last
+    qsizetype hides = -1;  // the one of basic_ it hides, or -1
   };
 
-  void bind(QByteArrayView prefix, QByteArrayView uri) {
-    unbind(prefix);
-    bound_.insert(prefix, uri);
-    if (uri == basicNamespace && !prefix.isEmpty()) basicBound_.append(prefix);
+  struct BasicBinding {
+    QByteArrayView prefix;
+    bool hidden = false;
+  };
+
+  // The binding of the prefix to the basic namespace in force, or -1.
+  qsizetype basicIndexOf(QByteArrayView prefix) const {
+    for (qsizetype i = basic_.size() - 1; i >= 0; --i)
+      if (!basic_[i].hidden && basic_[i].prefix == prefix) return i;
+    return -1;
   }
 
-  void unbind(QByteArrayView prefix) {
-    if (bound_.take(prefix) == basicNamespace) basicBound_.removeOne(prefix);
-  }
-
-  QHash<QByteArrayView, QByteArrayView> bound_;
-  QList<QByteArrayView> basicBound_;
-  QList<Undo> undo_;
+  QList<Binding> bound_;
+  QList<BasicBinding> basic_;
   QList<qsizetype> marks_;
 };
 
