@@ -48,9 +48,10 @@ QList<PhotoPutRight> photosPutRight(const QString &reported, const QList<Library
   const bridge::FileIdentity file = bridge::fileIdentity(reported);
   const std::optional<struct stat> put = statusAt(reported);
   const auto isTheFile = [&file, &put](const QString &path) {
-    if (bridge::fileIdentity(path) == file) return true;
-    const std::optional<struct stat> status = put ? statusAt(path) : std::nullopt;
-    return status && mayBeTheSameFile(*status, *put);
+    // One look at each name: its identity is made from what stat found.
+    const std::optional<struct stat> status = statusAt(path);
+    if ((status ? bridge::fileIdentity(path, *status) : bridge::fileIdentity(path)) == file) return true;
+    return status && put && mayBeTheSameFile(*status, *put);
   };
   QList<PhotoPutRight> found;
   QSet<QString> seen;
