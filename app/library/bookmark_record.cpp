@@ -22,11 +22,17 @@ std::optional<QByteArray> BookmarkRecord::make(const QUrl &standardUrl) {
   return header.toByteArray() + path.toUtf8();
 }
 
-std::optional<QUrl> BookmarkRecord::resolve(const QByteArray &bytes) {
+std::optional<QUrl> BookmarkRecord::read(const QByteArray &bytes) {
   if (!bytes.startsWith(header)) return std::nullopt;
   const QString path = QString::fromUtf8(bytes.sliced(header.size()));
-  if (!path.startsWith(QLatin1Char('/')) || !QFileInfo::exists(path)) return std::nullopt;
+  if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
   return standardized(QUrl::fromLocalFile(path));
+}
+
+std::optional<QUrl> BookmarkRecord::resolve(const QByteArray &bytes) {
+  std::optional<QUrl> named = read(bytes);
+  if (named && !QFileInfo::exists(named->toLocalFile())) return std::nullopt;
+  return named;
 }
 
 }  // namespace vornel::library

@@ -9,8 +9,8 @@ namespace vornel::library {
 
 // A file or folder the user chose, kept across launches as a small versioned
 // record of its standard path. Linux grants access by permissions alone, so
-// the record carries no access token, and a record is never stale: it
-// either names a path that exists or it does not resolve.
+// the record carries no access token, and a record is never stale: it names
+// its path for good, whether or not anything is there now.
 namespace BookmarkRecord {
 
 // The file URL of the absolute, cleaned path; "." and ".." are resolved,
@@ -20,8 +20,11 @@ QUrl standardized(const QUrl &url);
 // The record of a standardized URL; nothing when the path cannot be examined.
 std::optional<QByteArray> make(const QUrl &standardUrl);
 
-// The standardized URL the record names; nothing when the bytes are no
-// record of ours or the path does not exist (now).
+// The standardized URL the record names, there or not (a disk not mounted,
+// a folder renamed away); nothing when the bytes are no record of ours.
+std::optional<QUrl> read(const QByteArray &bytes);
+
+// What `read` answers, while something exists at its path.
 std::optional<QUrl> resolve(const QByteArray &bytes);
 
 }  // namespace BookmarkRecord

@@ -36,12 +36,12 @@ FileSystemMonitor::~FileSystemMonitor() {
   thread.wait();
 }
 
-void FileSystemMonitor::start(const QStringList &newPaths) {
+void FileSystemMonitor::start(const QStringList &newPaths, const QStringList &awaited) {
   paths = newPaths;
   watching = true;
   setMountsConnected(true);
   QMetaObject::invokeMethod(
-      worker, [w = worker, newPaths] { w->start(newPaths); }, Qt::QueuedConnection);
+      worker, [w = worker, newPaths, awaited] { w->start(newPaths, awaited); }, Qt::QueuedConnection);
 }
 
 void FileSystemMonitor::stop() {

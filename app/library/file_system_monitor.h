@@ -40,11 +40,13 @@ class FileSystemMonitor : public QObject {
   std::function<void(const QSet<QString> &)> onChange;
   std::function<void()> onVolumesChanged;
 
-  // Watches exactly these roots from now on. Folders watched for both the
-  // old and the new roots keep their watches and what they already
+  // Watches exactly these roots from now on, and awaits the `awaited` ones,
+  // roots that are not there now: the folder each would lie in reports it
+  // when it appears there (made, or renamed back). Folders watched for both
+  // the old and the new roots keep their watches and what they already
   // collected, so a change that arrives during the owner's rebuild is still
   // reported; only collected folders outside every new root are dropped.
-  void start(const QStringList &paths);
+  void start(const QStringList &paths, const QStringList &awaited = {});
   void stop();
 
   const QStringList &watchedPaths() const { return paths; }

@@ -179,7 +179,10 @@ void FolderModel::rebuildTrees() {
     TreeResult result;
     for (const QUrl &root : roots) {
       const QString path = root.toLocalFile();
-      if (!QFileInfo::exists(path)) continue;
+      if (!QFileInfo::exists(path)) {
+        result.awaitedPaths.append(path);
+        continue;
+      }
       result.watchedPaths.append(path);
       if (std::optional<FolderItem> tree = build(root)) result.trees.append(std::move(*tree));
     }
@@ -192,8 +195,10 @@ void FolderModel::rebuildTrees() {
 
 void FolderModel::applyTrees(const TreeResult &result) {
   setRoots(result.trees);
-  // A reachable root whose tree gave nothing is watched all the same.
-  monitor_->start(result.watchedPaths);
+  // A reachable root whose tree gave nothing is watched all the same; one
+  // that is not there is awaited, so that it comes back when its folder is
+  // renamed back or made again.
+  monitor_->start(result.watchedPaths, result.awaitedPaths);
   if (isShowingAllPhotos_) {
     reloadAllPhotos();
   } else if (selectedFolderID_ && !find(*selectedFolderID_, roots_)) {

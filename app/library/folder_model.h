@@ -94,6 +94,7 @@ class FolderModel : public QObject {
  private:
   struct TreeResult {
     QStringList watchedPaths;
+    QStringList awaitedPaths;
     QList<FolderItem> trees;
   };
 

@@ -62,10 +62,12 @@ QHash<QString, WatchedFolderRole> MonitorWorker::rolesFor(const QStringList &roo
   return roles;
 }
 
-void MonitorWorker::start(const QStringList &newRoots) {
-  if (newRoots == roots) return;
+void MonitorWorker::start(const QStringList &newRoots, const QStringList &newAwaited) {
+  if (newRoots == roots && newAwaited == awaited) return;
   roots = newRoots;
-  const QHash<QString, WatchedFolderRole> roles = rolesFor(roots);
+  awaited = newAwaited;
+  const QStringList all = roots + awaited;
+  const QHash<QString, WatchedFolderRole> roles = rolesFor(all);
 
   QStringList gone;
   for (auto it = watched.cbegin(); it != watched.cend(); ++it)
@@ -82,15 +84,20 @@ void MonitorWorker::start(const QStringList &newRoots) {
   }
 
   const auto underNewRoots = [&](const QString &folder) {
-    for (const QString &root : roots)
+    for (const QString &root : all)
       if (isInside(folder, standardPath(root)) || folder == parentOf(standardPath(root))) return true;
     return false;
   };
   for (auto it = pending.begin(); it != pending.end();) it = underNewRoots(*it) ? std::next(it) : pending.erase(it);
+  // A root that appeared after the owner found it missing, and before its
+  // folder's snapshot above, would otherwise never be reported.
+  for (const QString &root : std::as_const(awaited))
+    if (QFileInfo(standardPath(root)).isDir()) collect(parentOf(standardPath(root)));
 }
 
 void MonitorWorker::stop() {
   roots.clear();
+  awaited.clear();
   if (!watched.isEmpty()) watcher->removePaths(watched.keys());
   watched.clear();
   dirty.clear();

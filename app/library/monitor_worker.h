@@ -24,7 +24,9 @@ class MonitorWorker : public QObject {
 
   // Creates what must belong to the worker thread; the first call there.
   void setUp();
-  void start(const QStringList &roots);
+  // `awaited` roots are not there now: only the folders they would lie in
+  // are watched, for their names.
+  void start(const QStringList &roots, const QStringList &awaited);
   void stop();
 
  private:
@@ -54,6 +56,7 @@ class MonitorWorker : public QObject {
   QTimer *latencyTimer = nullptr;
   QTimer *debounceTimer = nullptr;
   QStringList roots;
+  QStringList awaited;
   QHash<QString, Watched> watched;
   QSet<QString> dirty;
   QSet<QString> pending;

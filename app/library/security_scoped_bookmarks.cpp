@@ -32,11 +32,13 @@ std::optional<QUrl> SecurityScopedBookmarks::add(const QUrl &url) {
 
 QList<QUrl> SecurityScopedBookmarks::resolveRoots() {
   QList<QUrl> roots;
+  // A root that is not there now stays a root: its disk may be mounted, or
+  // its folder renamed back, while the program runs.
   for (const QByteArray &bookmark : readList()) {
-    const std::optional<QUrl> resolved = BookmarkRecord::resolve(bookmark);
-    if (!resolved) continue;
-    if (!beginAccess(*resolved) && policy_ == Policy::requireSecurityScope) continue;
-    roots.append(*resolved);
+    const std::optional<QUrl> root = BookmarkRecord::read(bookmark);
+    if (!root) continue;
+    if (!beginAccess(*root) && policy_ == Policy::requireSecurityScope) continue;
+    roots.append(*root);
   }
   return roots;
 }

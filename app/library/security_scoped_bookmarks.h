@@ -49,8 +49,9 @@ class SecurityScopedBookmarks {
   // the end of the list; it answers the standardized URL, or nothing when no
   // bookmark can be made.
   std::optional<QUrl> add(const QUrl &url);
-  // The stored roots that resolve, in stored order, with access started; one
-  // that does not resolve stays stored.
+  // Every stored root, in stored order, with access started, whether or not
+  // its folder is there now (which the folder model tells); a bookmark that
+  // is no record of ours is skipped and stays stored.
   QList<QUrl> resolveRoots();
   // Stops access and drops every bookmark of the path; writes the list even
   // when nothing matched.

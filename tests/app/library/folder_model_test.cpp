@@ -400,6 +400,52 @@ TEST_F(FolderModelTest, ARootMovedAwayReturnsAtTheNextRebuild) {
   EXPECT_EQ(monitor->watchedPaths(), QStringList{path("P")});
 }
 
+// The disk that holds the root is not mounted when the program starts: the
+// root stays a root, shows nowhere, and comes back with its tree and its
+// photos once the disk is mounted.
+TEST_F(FolderModelTest, ARootMissingAtTheStartComesBackWhenItsDiskIsMounted) {
+  photo("Disk/P/a/one.jpg");
+  makeModel();
+  model->addRoot(url("Disk/P"));
+  ASSERT_TRUE(rootsAre({"Disk/P"}));
+  ASSERT_TRUE(QDir().rename(path("Disk"), path("Disk-unmounted")));
+
+  makeModel();
+  model->showAllPhotos();
+  EXPECT_EQ(model->rootURLs(), QList<QUrl>{url("Disk/P")});
+  ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }));
+  EXPECT_FALSE(model->hasRoots());
+  EXPECT_TRUE(loaded.last().isEmpty());
+  EXPECT_EQ(defaults.object(shell::AppStorageKeys::libraryBookmarks).toList().size(), 1);
+
+  ASSERT_TRUE(QDir().rename(path("Disk-unmounted"), path("Disk")));
+  emit mounts->changed();
+  EXPECT_TRUE(rootsAre({"Disk/P"}));
+  EXPECT_TRUE(node("Disk/P/a"));
+  EXPECT_TRUE(waitFor([&] { return photoNames() == QStringList{"one.jpg"}; }));
+}
+
+// Renamed away before the start and back while the program runs, with no
+// disk mounted: the folder it lies in tells of its return.
+TEST_F(FolderModelTest, ARootMissingAtTheStartComesBackWhenRenamedBack) {
+  photo("P/one.jpg");
+  makeModel();
+  model->addRoot(url("P"));
+  ASSERT_TRUE(rootsAre({"P"}));
+  ASSERT_TRUE(QDir().rename(path("P"), path("P-away")));
+
+  makeModel();
+  model->showAllPhotos();
+  // Listed once when asked, once more when the trees were built.
+  ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }));
+  monitor->waitForWorker();
+  EXPECT_FALSE(model->hasRoots());
+
+  ASSERT_TRUE(QDir().rename(path("P-away"), path("P")));
+  EXPECT_TRUE(rootsAre({"P"}));
+  EXPECT_TRUE(waitFor([&] { return photoNames() == QStringList{"one.jpg"}; }));
+}
+
 TEST_F(FolderModelTest, InAllPhotosModeAPhotoAddedAnywhereIsListed) {
   photo("P/a/one.jpg");
   folder("P/b/c");

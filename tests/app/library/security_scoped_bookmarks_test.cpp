@@ -83,13 +83,20 @@ TEST_F(BookmarksTest, AFolderThatCannotBeExaminedIsNotAdded) {
   EXPECT_TRUE(log.starts.isEmpty());
 }
 
-TEST_F(BookmarksTest, AMissingRootIsSkippedButKeptUntilItReturns) {
-  const QUrl a = folder("a"), b = folder("b");
+// A root whose disk is not mounted, or whose folder was renamed away, is
+// still a root: the folder model waits for it. Rewriting the list for
+// another root keeps it.
+TEST_F(BookmarksTest, AMissingRootIsStillARootAndIsKept) {
+  const QUrl a = folder("a"), b = folder("b"), c = folder("c");
   auto bookmarks = roots();
   bookmarks->add(a);
   bookmarks->add(b);
   ASSERT_TRUE(QDir(path("a")).removeRecursively());
-  EXPECT_EQ(bookmarks->resolveRoots(), QList<QUrl>{b});
+  EXPECT_EQ(bookmarks->resolveRoots(), (QList<QUrl>{a, b}));
+  bookmarks->add(c);
+  bookmarks->add(b);
+  bookmarks->remove(c);
+  EXPECT_EQ(bookmarks->resolveRoots(), (QList<QUrl>{a, b}));
   EXPECT_EQ(storedCount(libraryBookmarks), 2);
   folder("a");
   EXPECT_EQ(bookmarks->resolveRoots(), (QList<QUrl>{a, b}));
