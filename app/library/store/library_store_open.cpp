@@ -68,13 +68,18 @@ void LibraryStore::openFile(const QUrl &url) {
 
 void LibraryStore::reopenDevelopPhoto(const QString &path) {
   // An open still on its way may have read the file before it was put
-  // right: this one takes its place, and does what it would have done.
-  const OpenPurpose purpose = d_->session->pendingPhotoPath() ? OpenPurpose::show : OpenPurpose::readAnew;
+  // right: this one takes its place, and does what it would have done. That
+  // open is the user's unless it was itself a reading anew (the photo put
+  // right again meanwhile, or under another of its names), which selects
+  // nothing.
+  const bool userOpenOnItsWay = d_->session->pendingPhotoPath() && !d_->session->isCurrentOpen(d_->readAnewGeneration);
+  const OpenPurpose purpose = userOpenOnItsWay ? OpenPurpose::show : OpenPurpose::readAnew;
   // The photo comes back with its edits from its sidecar: the last of them
   // go there first.
   if (d_->session->photoId()) d_->session->commit(QStringLiteral("Edit"));
   d_->recipeStore.flush();
   const int generation = d_->session->beginOpen(path);
+  if (purpose == OpenPurpose::readAnew) d_->readAnewGeneration = generation;
   kit::onAnswer(this, d_->engine->open(path),
                 [this, generation, path, purpose](bridge::EngineResult<bridge::PhotoMeta> answer) {
                   finishOpen(generation, path, std::move(answer), purpose);

@@ -123,6 +123,10 @@ struct LibraryStore::Private {
   // Listens from the store's making, before its first write.
   std::unique_ptr<BackupSettling> settling;
   bool settlingStarted = false;
+  // The open that reads the Develop photo anew after it was put right; 0
+  // before the first. While it is the current open, an open on its way is
+  // none the user asked for.
+  int readAnewGeneration = 0;
 
   // Last, so it finishes its queue before anything it reports to goes.
   CullWriter cullWriter;

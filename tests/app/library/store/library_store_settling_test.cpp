@@ -7,6 +7,7 @@
 #include "session/edit_session.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 
@@ -252,6 +253,59 @@ TEST_F(LibraryStoreSettlingTest, ThePhotoOpenInDevelopIsReadAnewInPlace) {
   // Reading it anew is no new open of the user's: the selection stays.
   EXPECT_EQ(store->gridSelections(), selected);
   EXPECT_EQ(store->module(), shell::WorkspaceModule::Develop);
+}
+
+// Thirty-one photos are selected, one of them open in Develop, and a Pick
+// goes to them all; while the marks are written, the writer puts right a
+// selected photo and, twice (through two of its names, say), the Develop
+// photo. Each is read anew in place: the selection stays whole and the
+// next mark goes to all of them again.
+TEST_F(LibraryStoreSettlingTest, PhotosPutRightDuringABatchLeaveTheSelectionWhole) {
+  QList<LibraryPhoto> photos;
+  for (int i = 0; i < 31; ++i) photos << photo(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), i % 24, true);
+  const LibraryPhoto &developed = photos[5];
+  const LibraryPhoto &selected = photos[20];
+  QMutex mutex;
+  QHash<QString, PhotoCullState> written;
+  cullWrite = [&](const CullChange &change, const LibraryPhoto &each) {
+    if (each.id == photos[10].id) {
+      putRight.tell(developed.id);
+      putRight.tell(selected.id);
+      putRight.tell(developed.id);
+    }
+    const QMutexLocker lock(&mutex);
+    written.insert(each.id, change.appliedTo(written.value(each.id)));
+    return bridge::MarkWrite();
+  };
+  makeSettlingStore({}, photos);
+  openAnswered(developed.id, QStringLiteral("engine-developed"));
+  store->selectAllGrid();
+  const QSet<QString> all = store->gridSelections();
+  ASSERT_EQ(all.size(), 31);
+  const std::optional<QString> focus = store->gridSelection();
+  const qsizetype opens = engine->opens.size();
+
+  store->setCullForContext(std::nullopt, CullFlag::pick);
+  store->cullWriter().waitForDone();
+  ASSERT_TRUE(waitFor([&] { return told.size() == 3; }));
+  ASSERT_TRUE(waitFor([&] { return engine->opens.size() == opens + 2; }));
+  for (qsizetype i = opens; i < engine->opens.size(); ++i) {
+    EXPECT_EQ(engine->opens[i].request, developed.id);
+    engine->opens[i].answer(meta(QStringLiteral("engine-anew-%1").arg(i)));
+  }
+  ASSERT_TRUE(waitFor([&] { return !store->session().pendingPhotoPath(); }));
+  EXPECT_EQ(store->session().photoPath(), developed.id);
+  // Sets of paths print unreadably: their sizes and a yes or no say it.
+  EXPECT_EQ(store->gridSelections().size(), all.size());
+  EXPECT_TRUE(store->gridSelections() == all);
+  EXPECT_TRUE(store->gridSelection() == focus);
+  EXPECT_EQ(store->module(), shell::WorkspaceModule::Develop);
+
+  store->setCullForContext(3, std::nullopt);
+  store->cullWriter().waitForDone();
+  const QMutexLocker lock(&mutex);
+  for (const LibraryPhoto &each : photos)
+    EXPECT_EQ(written.value(each.id), PhotoCullState(3, CullFlag::pick)) << each.filename.toStdString();
 }
 
 // The program quits without waiting for the settling: its owner and the
