@@ -150,6 +150,20 @@ class FolderModelTest : public ::testing::Test {
   std::optional<FolderItem> node(const QString &relative) const {
     return FolderModel::find(path(relative), model->roots());
   }
+  // Adds the root in one run; starts the next with the folder `gone` (the
+  // root, or a folder it lies in) renamed to `away` and all photos shown,
+  // and waits until that run has looked for its roots and watches.
+  void startWithRootGone(const QString &root, const QString &gone, const QString &away) {
+    makeModel();
+    model->addRoot(url(root));
+    ASSERT_TRUE(rootsAre({root}));
+    ASSERT_TRUE(QDir().rename(path(gone), path(away)));
+    makeModel();
+    model->showAllPhotos();
+    // Listed once when asked, once more when the trees were built.
+    ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }));
+    monitor->waitForWorker();
+  }
   // Selects a folder of the current trees and waits for its photos.
   void select(const QString &relative) {
     const std::optional<FolderItem> folder = node(relative);
@@ -405,15 +419,8 @@ TEST_F(FolderModelTest, ARootMovedAwayReturnsAtTheNextRebuild) {
 // photos once the disk is mounted.
 TEST_F(FolderModelTest, ARootMissingAtTheStartComesBackWhenItsDiskIsMounted) {
   photo("Disk/P/a/one.jpg");
-  makeModel();
-  model->addRoot(url("Disk/P"));
-  ASSERT_TRUE(rootsAre({"Disk/P"}));
-  ASSERT_TRUE(QDir().rename(path("Disk"), path("Disk-unmounted")));
-
-  makeModel();
-  model->showAllPhotos();
+  ASSERT_NO_FATAL_FAILURE(startWithRootGone("Disk/P", "Disk", "Disk-unmounted"));
   EXPECT_EQ(model->rootURLs(), QList<QUrl>{url("Disk/P")});
-  ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }));
   EXPECT_FALSE(model->hasRoots());
   EXPECT_TRUE(loaded.last().isEmpty());
   EXPECT_EQ(defaults.object(shell::AppStorageKeys::libraryBookmarks).toList().size(), 1);
@@ -429,16 +436,7 @@ TEST_F(FolderModelTest, ARootMissingAtTheStartComesBackWhenItsDiskIsMounted) {
 // disk mounted: the folder it lies in tells of its return.
 TEST_F(FolderModelTest, ARootMissingAtTheStartComesBackWhenRenamedBack) {
   photo("P/one.jpg");
-  makeModel();
-  model->addRoot(url("P"));
-  ASSERT_TRUE(rootsAre({"P"}));
-  ASSERT_TRUE(QDir().rename(path("P"), path("P-away")));
-
-  makeModel();
-  model->showAllPhotos();
-  // Listed once when asked, once more when the trees were built.
-  ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }));
-  monitor->waitForWorker();
+  ASSERT_NO_FATAL_FAILURE(startWithRootGone("P", "P", "P-away"));
   EXPECT_FALSE(model->hasRoots());
 
   ASSERT_TRUE(QDir().rename(path("P-away"), path("P")));
