@@ -381,5 +381,27 @@ TEST_F(LibraryStoreSettlingTest, ALibraryFolderThatComesBackIsSettledAgain) {
   ASSERT_TRUE(settling_->finish());
 }
 
+// The card's folder was away when the program started; renamed back while
+// it runs, it is among the library's folders again, and what an earlier run
+// left half rewritten in it is settled then.
+TEST_F(LibraryStoreSettlingTest, ALibraryFolderMissingAtTheStartIsSettledWhenItComesBack) {
+  const QString card = dir.filePath(QStringLiteral("card"));
+  ASSERT_TRUE(QDir().mkpath(card));
+  makeSettlingStore();
+  ASSERT_TRUE(store->folders().addRoot(QUrl::fromLocalFile(card)));
+  ASSERT_TRUE(waitFor([&] { return store->folders().roots().size() == 2; }));
+  store.reset();
+  ASSERT_TRUE(QDir().rename(card, card + QStringLiteral("-away")));
+
+  makeSettlingStore();
+  settleAll();
+  ASSERT_TRUE(vornel::test::runEventLoopUntil([] { return !BackupSettling::anyRunning(); }, 30000));
+  EXPECT_EQ(store->folders().roots().size(), 1);
+  ASSERT_TRUE(QDir().rename(card + QStringLiteral("-away"), card));
+  ASSERT_TRUE(waitFor([&] { return store->folders().roots().size() == 2; }));
+  ASSERT_TRUE(settling_->waitUntilEntered()) << "the folder that came back was not settled";
+  ASSERT_TRUE(settling_->finish());
+}
+
 }  // namespace
 }  // namespace vornel::library::test
