@@ -4,8 +4,11 @@
 #include "library/folder_listing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+
+#include <sys/stat.h>
 
 namespace vornel::library {
 
@@ -76,10 +79,15 @@ void MonitorWorker::start(const QStringList &newRoots, const QStringList &newAwa
   for (const QString &path : gone) watched.remove(path);
 
   for (auto it = roles.cbegin(); it != roles.cend(); ++it) {
-    const auto existing = watched.constFind(it.key());
-    // A folder kept in the same role keeps its snapshot, so what changed
-    // before this start is still found at its next event.
-    if (existing != watched.cend() && existing->role == it.value()) continue;
+    const auto existing = watched.find(it.key());
+    if (existing != watched.end() && existing->folder != folderAt(it.key())) {
+      watcher->removePath(it.key());
+      watched.erase(existing);
+    } else if (existing != watched.end() && existing->role == it.value()) {
+      // A folder kept in the same role keeps its snapshot, so what changed
+      // before this start is still found at its next event.
+      continue;
+    }
     if (auto snapshot = FolderSnapshot::take(it.key(), it.value())) watch(it.key(), it.value(), std::move(*snapshot));
   }
 
@@ -106,10 +114,16 @@ void MonitorWorker::stop() {
   debounceTimer->stop();
 }
 
+std::optional<MonitorWorker::FolderOnDisk> MonitorWorker::folderAt(const QString &path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+  return FolderOnDisk{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino)};
+}
+
 void MonitorWorker::watch(const QString &path, const WatchedFolderRole &role, FolderSnapshot snapshot) {
   // A folder past the user's inotify limit is left unwatched, silently.
   if (!watched.contains(path)) watcher->addPath(path);
-  watched.insert(path, {role, std::move(snapshot)});
+  watched.insert(path, {role, std::move(snapshot), folderAt(path)});
 }
 
 void MonitorWorker::unwatchTree(const QString &path) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QFileSystemWatcher;
 
@@ -30,10 +31,20 @@ class MonitorWorker : public QObject {
   void stop();
 
  private:
+  // Which folder a path names: a disk mounted on it, or another folder
+  // renamed to its name, makes it another, whose changes the watch on the
+  // one before never sees.
+  struct FolderOnDisk {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FolderOnDisk &, const FolderOnDisk &) = default;
+  };
   struct Watched {
     WatchedFolderRole role;
     FolderSnapshot snapshot;
+    std::optional<FolderOnDisk> folder;
   };
+  static std::optional<FolderOnDisk> folderAt(const QString &path);
 
   // Every folder the roots' trees can show, with its level, and the roots'
   // parents for the roots' own entries.

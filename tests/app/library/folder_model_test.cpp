@@ -158,6 +158,12 @@ class FolderModelTest : public ::testing::Test {
     model->addRoot(url(root));
     ASSERT_TRUE(rootsAre({root}));
     ASSERT_TRUE(QDir().rename(path(gone), path(away)));
+    restartShowingAllPhotos();
+  }
+  // Starts another run with all photos shown, and waits until it has looked
+  // for its roots and watches.
+  void restartShowingAllPhotos() {
+    loaded.clear();
     makeModel();
     model->showAllPhotos();
     // Listed once when asked, once more when the trees were built.
@@ -442,6 +448,24 @@ TEST_F(FolderModelTest, ARootMissingAtTheStartComesBackWhenRenamedBack) {
   ASSERT_TRUE(QDir().rename(path("P-away"), path("P")));
   EXPECT_TRUE(rootsAre({"P"}));
   EXPECT_TRUE(waitFor([&] { return photoNames() == QStringList{"one.jpg"}; }));
+}
+
+// The disk is mounted on the folder the root lies in while the program
+// runs: the root comes back, and that folder is watched on the disk, so
+// the root renamed there is seen to go.
+TEST_F(FolderModelTest, ARootOnADiskMountedWhileTheProgramRunsIsWatchedThere) {
+  photo("M/P/one.jpg");
+  ASSERT_NO_FATAL_FAILURE(startWithRootGone("M/P", "M", "M-disk"));
+  // The empty mount point.
+  folder("M");
+  ASSERT_NO_FATAL_FAILURE(restartShowingAllPhotos());
+  ASSERT_TRUE(QDir().rename(path("M"), path("M-point")));
+  ASSERT_TRUE(QDir().rename(path("M-disk"), path("M")));
+  emit mounts->changed();
+  ASSERT_TRUE(rootsAre({"M/P"}));
+
+  ASSERT_TRUE(QDir().rename(path("M/P"), path("M/P-away")));
+  EXPECT_TRUE(waitFor([&] { return !model->hasRoots(); }));
 }
 
 TEST_F(FolderModelTest, InAllPhotosModeAPhotoAddedAnywhereIsListed) {
