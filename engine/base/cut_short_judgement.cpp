@@ -228,12 +228,10 @@ bool may_be_anothers_backup(const RewriteMark &mark, int file, const std::string
       ::fstat(file, &photo) != 0)
     return false;
   const std::string folder = folder_of(mark.backup);
-  const bool photos_folder =
-      folder == folder_of(path) || (numbers_last(file) && folder_holds(folder, photo));
+  const bool photos_folder = folder == folder_of(path) || (numbers_last(file) && folder_holds(folder, photo));
   return photos_folder && backup.st_dev == photo.st_dev && S_ISREG(backup.st_mode) &&
          (backup.st_mode & 07777) == 0600 && backup.st_nlink == 1 && backup.st_uid != ::geteuid() &&
-         backup_size_fits(backup.st_size, mark.old_bytes.size, mark.new_bytes.size) &&
-         may_write(backup.st_uid, photo);
+         backup_size_fits(backup.st_size, mark.old_bytes.size, mark.new_bytes.size) && may_write(backup.st_uid, photo);
 }
 
 // What a writer is told of a marked photo that holds neither its old nor
@@ -274,7 +272,8 @@ bool entry_is_of(const JournalEntry &entry, int file) {
   // An entry written where the file system told no identity of its own
   // names its photo by numbers that did not last either.
   if (numbers_last(file) && entry.identity.file_system) return !why_not_same_file(entry.identity, *now);
-  return names_file(entry.photo, file) && entry.identity.owner == now->owner && !born_apart(entry.identity.born, now->born);
+  return names_file(entry.photo, file) && entry.identity.owner == now->owner &&
+         !born_apart(entry.identity.born, now->born);
 }
 
 CutShort judge_entry(int file, const JournalEntry &entry, Act act) {

@@ -241,8 +241,8 @@ std::optional<std::string_view> refusal_text(int answer) {
            "once it is as you want it, remove its mark with “setfattr -x user.vornel.rewrite”";
   if (answer == EBADE)
     return "a rewrite of this file was cut short and its backup can’t be used, so it may be half written; once it "
-           "is as you want it, delete the file that names it in the “rewrites” folder of Vornel’s data folder "
-           "(~/.local/share/Vornel)";
+           "is as you want it, delete the file naming it in the “rewrites” folder of Vornel’s data folder (by "
+           "default ~/.local/share/Vornel)";
   if (answer == data_folder_full) return "no space left on the disk of your home folder";
   return std::nullopt;
 }

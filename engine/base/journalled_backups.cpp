@@ -66,7 +66,8 @@ Journal &journal() {
 std::unique_lock<std::mutex> loaded_journal(Journal &all) {
   std::unique_lock<std::mutex> hold(all.lock);
   if (!all.loaded) {
-    for (JournalName &name : journal_names()) all.pending.push_back({std::move(name.name), name.inode, false, std::nullopt});
+    for (JournalName &name : journal_names())
+      all.pending.push_back({std::move(name.name), name.inode, false, std::nullopt});
     all.loaded = true;
   }
   return hold;
@@ -259,7 +260,7 @@ int settle_journalled_backups_of(int file, const std::string &path) {
   int answer = 0;
   for (const std::string &name : *claimed) {
     const std::optional<JournalEntry> entry = entry_named(name);
-    const Outcome outcome = !entry                ? Outcome{true, 0}
+    const Outcome outcome = !entry               ? Outcome{true, 0}
                             : numbers_last(file) ? settle_entry(name, *entry, file, path)
                                                  : settle_through_its_name(name, *entry, file);
     if (outcome.settled)
@@ -296,7 +297,8 @@ bool waited_for_the_start(const std::string &path) {
   if (::stat(path.c_str(), &named) != 0) return false;
   const bool any_on_device = !numbers_last_at(path);
   const auto on_it = [&] {
-    return all.start_on && all.start_on->first == named.st_dev && (any_on_device || all.start_on->second == named.st_ino);
+    return all.start_on && all.start_on->first == named.st_dev &&
+           (any_on_device || all.start_on->second == named.st_ino);
   };
   hold.lock();
   if (!on_it()) return false;

@@ -34,16 +34,21 @@ namespace {
 // The file the record of the backup open as `backup` under `path` is of,
 // opened as open_photo opens it: the one named as the record names it, or,
 // where the numbers last, another of the folder's names with its inode
-// number; -1 when the folder has none that may be it (proof_of_photo).
+// number; -1 when the folder has none that may be it (proof_of_photo), with
+// `why` the first that was found is not.
 int open_recorded_file(const std::string &folder, const std::string &path, int backup, const BackupRecord &record,
-                       const std::vector<FolderEntry> &entries) {
+                       const std::vector<FolderEntry> &entries, std::string &why) {
   std::vector<std::string> names{record.file_name};
   for (const FolderEntry &entry : entries)
     if (entry.inode == record.inode && entry.name != record.file_name) names.push_back(entry.name);
-  for (const std::string &name : names)
-    if (Descriptor photo(open_photo(folder + "/" + name));
-        photo.fd >= 0 && proof_of_photo(photo.fd, record, backup, path).proof != Proof::none)
-      return photo.release();
+  why.clear();
+  for (const std::string &name : names) {
+    Descriptor photo(open_photo(folder + "/" + name));
+    const PhotoProof proof = photo.fd >= 0 ? proof_of_photo(photo.fd, record, backup, path) : PhotoProof{};
+    if (proof.proof != Proof::none) return photo.release();
+    if (photo.fd >= 0 && why.empty()) why = proof.why;
+  }
+  if (why.empty()) why = "its photo is not in the folder";
   return -1;
 }
 
@@ -66,8 +71,8 @@ void settle_backup(const std::string &folder, const std::string &name, const std
     case Judged::missing:
     case Judged::held: return;
   }
-  const Descriptor file(open_recorded_file(folder, path, backup.fd, read->record, entries));
-  if (file.fd < 0) return left_unused(path, "its photo is not in the folder");
+  const Descriptor file(open_recorded_file(folder, path, backup.fd, read->record, entries, why));
+  if (file.fd < 0) return left_unused(path, why);
   if (!lock_photo(file.fd, std::chrono::milliseconds{0})) return;  // a writer is on the photo
   const Settling settling = settle_backup_into(path, backup.fd, *read, file.fd);
   if (settling.done())

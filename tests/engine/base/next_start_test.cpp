@@ -81,21 +81,21 @@ bool cut_short(const fs::path &photo, const fs::path &data, Cut cut, int mark_re
   auto writes = std::make_shared<std::atomic<int>>(0);
   const auto hook = [cut, mark_refused, writes](ino_t inode) -> test::SystemCallHook {
     return [inode, cut, mark_refused, writes](SystemCall call, int fd, const char *) {
-    if (call == SystemCall::set_attribute && mark_refused != 0) {
-      errno = mark_refused;
-      return false;
-    }
-    if (call != SystemCall::pwrite || status_of_fd(fd).st_ino != inode) return true;
-    const int write = ++*writes;
-    if (write == 2 && cut == Cut::killed) ::kill(::getpid(), SIGKILL);
-    if (write == 2 && cut == Cut::quitNow)
-      std::thread([] {
-        abandon_replacements();
-        ::_exit(0);
-      }).detach();
-    // The old bytes going back: a disk that never answers.
-    while (write > 2) std::this_thread::sleep_for(std::chrono::seconds(1));
-    return true;
+      if (call == SystemCall::set_attribute && mark_refused != 0) {
+        errno = mark_refused;
+        return false;
+      }
+      if (call != SystemCall::pwrite || status_of_fd(fd).st_ino != inode) return true;
+      const int write = ++*writes;
+      if (write == 2 && cut == Cut::killed) ::kill(::getpid(), SIGKILL);
+      if (write == 2 && cut == Cut::quitNow)
+        std::thread([] {
+          abandon_replacements();
+          ::_exit(0);
+        }).detach();
+      // The old bytes going back: a disk that never answers.
+      while (write > 2) std::this_thread::sleep_for(std::chrono::seconds(1));
+      return true;
     };
   };
   const int status = test::child_status([&] {
@@ -402,15 +402,19 @@ TEST(NextStart, AWriterReadsOnlyItsOwnEntriesAndTheStartPutsAsideWhatIsNoneOfVor
 }
 
 // A photo with two names on a disk whose file system numbers each name apart
-// and anew at each mount (a FUSE one): its own folder and another.
+// and anew at each mount (a FUSE one): its own folder and another; and a
+// data folder and a file for the next start's output.
 struct ApartPhoto {
   fs::path disk;
   fs::path folder;
   fs::path photo;
   fs::path link;
+  fs::path data;
+  fs::path output;
 };
 ApartPhoto apart_photo(const std::string &tag) {
-  ApartPhoto made{test::scratch_dir((tag + " disk").c_str()), {}, {}, {}};
+  ApartPhoto made{test::scratch_dir((tag + " disk").c_str()), {}, {}, {}, test::scratch_dir((tag + " data").c_str()),
+                  test::scratch_dir((tag + " output").c_str()) / "stdout"};
   made.folder = made.disk / "Photos";
   made.photo = made.folder / "IMG_0042.JPG";
   made.link = made.disk / "Best of" / "Best of 2026.jpg";
@@ -450,30 +454,27 @@ TEST(NextStart, APhotoWhoseNumbersDoNotLastIsPutRightByWhatItsBytesProve) {
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string tag = "numbers apart " + std::to_string(row++);
-    const ApartPhoto made = apart_photo(tag);
-    const fs::path data = test::scratch_dir((tag + " data").c_str());
-    const fs::path output = test::scratch_dir((tag + " output").c_str()) / "stdout";
-    ASSERT_TRUE(cut_short(made.photo, data, Cut::killed, c.mark_refused, made.disk));
+    const ApartPhoto made = apart_photo("numbers apart " + std::to_string(row++));
+    ASSERT_TRUE(cut_short(made.photo, made.data, Cut::killed, c.mark_refused, made.disk));
     const std::string torn = test::read_file(made.photo);
     ASSERT_TRUE(torn != test::old_photo() && torn != test::new_photo()) << "the photo is not half written";
     ASSERT_EQ(backups_in(made.folder).size(), 1u);
-    ASSERT_EQ(journalled(data), 1u);
+    ASSERT_EQ(journalled(made.data), 1u);
     if (c.backup_gone) fs::remove(made.folder / backups_in(made.folder).front());
 
     if (c.next == Next::settlesAtStart) {
-      ASSERT_EQ(next_start(data, {"settle"}, output, mounted(made.disk, 2)), 0);
-      EXPECT_EQ(test::read_file(output), fs::absolute(made.photo).string() + "\n");
+      ASSERT_EQ(next_start(made.data, {"settle"}, made.output, mounted(made.disk, 2)), 0);
+      EXPECT_EQ(test::read_file(made.output), fs::absolute(made.photo).string() + "\n");
       EXPECT_TRUE(test::read_file(made.photo) == test::old_photo())
           << "the photo holds " << fs::file_size(made.photo) << " bytes";
     } else {
       const fs::path name = c.next == Next::writesThroughItsName ? made.photo : made.link;
-      const int answer = next_start(data, {"mark", name.string()}, output, mounted(made.disk, 2));
+      const int answer = next_start(made.data, {"mark", name.string()}, made.output, mounted(made.disk, 2));
       EXPECT_EQ(answer, c.answer) << std::strerror(answer);
       EXPECT_TRUE(test::read_file(made.photo) == (c.answer == 0 ? test::old_photo() + " marked" : torn))
           << "the photo holds " << fs::file_size(made.photo) << " bytes";
     }
-    EXPECT_EQ(journalled(data), c.answer == 0 ? 0u : 1u);
+    EXPECT_EQ(journalled(made.data), c.answer == 0 ? 0u : 1u);
     if (c.answer != 0) continue;
     EXPECT_TRUE(backups_in(made.folder).empty());
     EXPECT_FALSE(marked(made.photo));
@@ -549,21 +550,18 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string tag = "look " + std::to_string(row++);
-    const ApartPhoto made = apart_photo(tag);
-    const fs::path data = test::scratch_dir((tag + " data").c_str());
-    const fs::path output = test::scratch_dir((tag + " output").c_str()) / "stdout";
+    const ApartPhoto made = apart_photo("look " + std::to_string(row++));
     const bool apart = c.meanwhile >= Meanwhile::mountedAnew;
-    ASSERT_TRUE(cut_short(made.photo, data, Cut::killed, ENOTSUP, apart ? made.disk : fs::path()));
+    ASSERT_TRUE(cut_short(made.photo, made.data, Cut::killed, ENOTSUP, apart ? made.disk : fs::path()));
     if (c.meanwhile != Meanwhile::nothing && c.meanwhile != Meanwhile::mountedAnew)
       fs::remove(made.folder / backups_in(made.folder).front());
     if (c.meanwhile == Meanwhile::backupGoneThePhotoWhole) test::write_text(made.photo, test::new_photo());
     const std::string before = test::read_file(made.photo);
     const std::string mount = apart ? mounted(made.disk, 2) : std::string();
 
-    const int looked = next_start(data, {"look", made.photo.string()}, output, mount);
+    const int looked = next_start(made.data, {"look", made.photo.string()}, made.output, mount);
     EXPECT_TRUE(test::read_file(made.photo) == before) << "the look changed the photo";
-    const int written = next_start(data, {"mark", made.photo.string()}, output, mount);
+    const int written = next_start(made.data, {"mark", made.photo.string()}, made.output, mount);
 
     EXPECT_EQ(looked, c.answer) << std::strerror(looked);
     EXPECT_EQ(written, c.answer) << std::strerror(written);

@@ -55,8 +55,8 @@ std::string looked_at_name(int folder, const char *path) {
   }
   std::string name = path;
   if (name.front() != '/') {
-    const std::string base = folder == AT_FDCWD ? (::getcwd(resolved, PATH_MAX) ? resolved : "")
-                                                : looked_at_name(folder, nullptr);
+    const std::string base =
+        folder == AT_FDCWD ? (::getcwd(resolved, PATH_MAX) ? resolved : "") : looked_at_name(folder, nullptr);
     name = base + "/" + name;
   }
   const std::size_t slash = name.rfind('/');
@@ -128,9 +128,9 @@ void set_system_call_hook(SystemCallHook hook) {
 
 }  // namespace vornel::test
 
-using vornel::test::SystemCall;
 using vornel::test::locked_apart;
 using vornel::test::numbered_apart;
+using vornel::test::SystemCall;
 using vornel::test::without_identity;
 
 extern "C" {

@@ -154,7 +154,7 @@ int main(int argc, char **argv) {
   if (argc == 4 && std::string_view(argv[1]).starts_with("settle-writing")) {
     const std::string_view mode = argv[1];
     return settled_while_writing(argv[2], argv[3],
-                                 mode == "settle-writing-lockless"  ? Held::lockless
+                                 mode == "settle-writing-lockless" ? Held::lockless
                                  : mode == "settle-writing-slowly" ? Held::pastTheLockWait
                                                                    : Held::untilTheWriterLocks);
   }
