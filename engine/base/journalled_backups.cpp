@@ -1,6 +1,7 @@
 #include "base/journalled_backups.h"
 
 #include "base/backup_file.h"
+#include "base/backup_record.h"
 #include "base/cut_short_judgement.h"
 #include "base/file_writing.h"
 #include "base/leftover_backups.h"
@@ -12,6 +13,7 @@
 #include "base/rewrite_mark.h"
 #include "base/writer_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,7 +92,7 @@ std::vector<std::string> entries_maybe_of(int file, const struct stat &status) {
   Journal &all = journal();
   const bool lasting = numbers_last(file);
   std::vector<std::string> unread;
-  std::vector<std::pair<std::string, std::string>> photos;
+  std::unordered_map<std::string, std::string> photos;
   {
     const std::unique_lock<std::mutex> hold = loaded_journal(all);
     for (const Pending &entry : all.pending)
@@ -98,14 +101,13 @@ std::vector<std::string> entries_maybe_of(int file, const struct stat &status) {
   for (const std::string &name : unread) {
     std::string why;
     const std::optional<JournalEntry> entry = read_journal_entry(name, why);
-    photos.emplace_back(name, entry ? entry->photo : std::string());
+    photos.emplace(name, entry ? entry->photo : std::string());
   }
   std::vector<std::pair<std::string, std::string>> candidates;
   {
     const std::lock_guard<std::mutex> hold(all.lock);
     for (Pending &entry : all.pending) {
-      for (const auto &[name, photo] : photos)
-        if (entry.name == name) entry.photo = photo;
+      if (const auto read = photos.find(entry.name); read != photos.end()) entry.photo = read->second;
       if (lasting ? entry.inode == status.st_ino : entry.photo && !entry.photo->empty())
         candidates.emplace_back(entry.name, entry.photo.value_or(std::string()));
     }
@@ -207,17 +209,40 @@ Outcome settle_entry(const std::string &name, const JournalEntry &entry, int fil
   return {false, judged.answer};
 }
 
+// Whether the files open as `one` and `other` hold the same bytes: where
+// the numbers cannot tell two names of a file together, another name of a
+// torn photo holds its torn bytes.
+bool same_bytes(int one, int other) {
+  struct stat one_status {};
+  struct stat other_status {};
+  return ::fstat(one, &one_status) == 0 && ::fstat(other, &other_status) == 0 &&
+         one_status.st_size == other_status.st_size && bytes_hash(one, 0) == bytes_hash(other, 0);
+}
+
 // Settles `entry` into the photo it names, a name of the file system of
 // the file open as `file` (which the caller locked) that may be another
 // name of it: there, settled under that name's own lock, which must be
 // free (a writer that holds it settles the entry itself); EBUSY while it is
-// not.
+// not. The file is refused as the photo is where it holds the same bytes.
 Outcome settle_through_its_name(const std::string &name, const JournalEntry &entry, int file) {
   if (names_file(entry.photo, file)) return settle_entry(name, entry, file, entry.photo);
   const Descriptor photo(open_photo(entry.photo));
   if (photo.fd < 0) return {};
   if (!lock_photo(photo.fd, std::chrono::milliseconds{0})) return {false, EBUSY};
-  return settle_entry(name, entry, photo.fd, entry.photo);
+  const Outcome outcome = settle_entry(name, entry, photo.fd, entry.photo);
+  if (outcome.answer != 0 && !same_bytes(photo.fd, file)) return {};
+  return outcome;
+}
+
+// What judge_entry answers for the file open as `file` through the name the
+// entry gives, as settle_through_its_name would settle it.
+int looked_through_its_name(const JournalEntry &entry, int file) {
+  if (numbers_last(file) || names_file(entry.photo, file)) return judge_entry(file, entry, Act::look).answer;
+  const Descriptor photo(::open(entry.photo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (photo.fd < 0 || ::fstat(photo.fd, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  const int answer = judge_entry(photo.fd, entry, Act::look).answer;
+  return answer != 0 && same_bytes(photo.fd, file) ? answer : 0;
 }
 
 void settle_at_start(const std::string &name) {
@@ -280,7 +305,7 @@ int journalled_cut_short(int file) {
     std::string why;
     const std::optional<JournalEntry> entry = read_journal_entry(name, why);
     if (!entry) continue;
-    if (const CutShort judged = judge_entry(file, *entry, Act::look); judged.answer != 0) return judged.answer;
+    if (const int answer = looked_through_its_name(*entry, file); answer != 0) return answer;
   }
   return 0;
 }

@@ -28,10 +28,11 @@ struct FolderEntry {
 // them alone (mode 0600, no access list), with no other name, no writer
 // holding it (where the file system cannot lock files: its status unchanged
 // for an hour before `now`), which begins with a whole record signed with the
-// user's backup key, for a file of this folder that is still there (under
-// its name, or another of the folder's, with the owner and birth time the
-// record names) and that no writer holds, and whose old bytes are those the
-// record names. When that file holds its old bytes, or its new ones whole,
+// user's backup key, for a file of this folder that is still there and
+// proved the record's (proof_of_photo, cut_short_judgement.h: under its
+// name, or where the numbers last another of the folder's, with the owner
+// and birth time the record names) and that no writer holds, and whose old
+// bytes are those the record names. When that file holds its old bytes, or its new ones whole,
 // they are flushed and the backup goes; when it holds a mix of them, the old
 // go back (where the user may write it) and then the backup. A backup already
 // emptied by the writer that used it goes. Anything else is left as it is,

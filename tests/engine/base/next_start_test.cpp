@@ -450,6 +450,8 @@ TEST(NextStart, APhotoWhoseNumbersDoNotLastIsPutRightByWhatItsBytesProve) {
       {"mounted anew, marked, then written through its name", 0, false, Next::writesThroughItsName, 0},
       {"mounted anew, its backup gone, then written through its name", ENOTSUP, true, Next::writesThroughItsName,
        EBADE},
+      {"mounted anew, its backup gone, then written through its other name", ENOTSUP, true,
+       Next::writesThroughItsOtherName, EBADE},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -538,14 +540,20 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
   struct Case {
     const char *name;
     Meanwhile meanwhile;
+    bool through_its_other_name;
     int answer;
   };
   const Case cases[] = {
-      {"its backup beside it", Meanwhile::nothing, 0},
-      {"its backup gone, the photo torn", Meanwhile::backupGone, EBADE},
-      {"its backup gone, the photo holding its new bytes", Meanwhile::backupGoneThePhotoWhole, 0},
-      {"on a disk whose numbers do not last, mounted anew", Meanwhile::mountedAnew, 0},
-      {"on a disk whose numbers do not last, mounted anew, its backup gone", Meanwhile::mountedAnewBackupGone, EBADE},
+      {"its backup beside it", Meanwhile::nothing, false, 0},
+      {"its backup gone, the photo torn", Meanwhile::backupGone, false, EBADE},
+      {"its backup gone, the photo torn, through its other name", Meanwhile::backupGone, true, EBADE},
+      {"its backup gone, the photo holding its new bytes", Meanwhile::backupGoneThePhotoWhole, false, 0},
+      {"on a disk whose numbers do not last, mounted anew", Meanwhile::mountedAnew, false, 0},
+      {"on a disk whose numbers do not last, mounted anew, through its other name", Meanwhile::mountedAnew, true, 0},
+      {"on a disk whose numbers do not last, mounted anew, its backup gone", Meanwhile::mountedAnewBackupGone, false,
+       EBADE},
+      {"on a disk whose numbers do not last, mounted anew, its backup gone, through its other name",
+       Meanwhile::mountedAnewBackupGone, true, EBADE},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -559,9 +567,10 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
     const std::string before = test::read_file(made.photo);
     const std::string mount = apart ? mounted(made.disk, 2) : std::string();
 
-    const int looked = next_start(made.data, {"look", made.photo.string()}, made.output, mount);
+    const std::string name = (c.through_its_other_name ? made.link : made.photo).string();
+    const int looked = next_start(made.data, {"look", name}, made.output, mount);
     EXPECT_TRUE(test::read_file(made.photo) == before) << "the look changed the photo";
-    const int written = next_start(made.data, {"mark", made.photo.string()}, made.output, mount);
+    const int written = next_start(made.data, {"mark", name}, made.output, mount);
 
     EXPECT_EQ(looked, c.answer) << std::strerror(looked);
     EXPECT_EQ(written, c.answer) << std::strerror(written);
