@@ -413,8 +413,10 @@ struct ApartPhoto {
   fs::path output;
 };
 ApartPhoto apart_photo(const std::string &tag) {
-  ApartPhoto made{test::scratch_dir((tag + " disk").c_str()), {}, {}, {}, test::scratch_dir((tag + " data").c_str()),
-                  test::scratch_dir((tag + " output").c_str()) / "stdout"};
+  ApartPhoto made;
+  made.disk = test::scratch_dir((tag + " disk").c_str());
+  made.data = test::scratch_dir((tag + " data").c_str());
+  made.output = test::scratch_dir((tag + " output").c_str()) / "stdout";
   made.folder = made.disk / "Photos";
   made.photo = made.folder / "IMG_0042.JPG";
   made.link = made.disk / "Best of" / "Best of 2026.jpg";
