@@ -84,17 +84,21 @@ std::optional<JournalEntry> entry_named(const std::string &name) {
   return entry;
 }
 
-// The names of the entries that may be of the file open as `file`
-// (`status`): where the numbers last, those of its inode number; where
+// The names of the entries that may be of the file open as `file`: where
+// the numbers last, those of its inode number; where
 // they do not, every entry whose photo lies on its file system now, each
 // entry read once a run for the photo it names.
-std::vector<std::string> entries_maybe_of(int file, const struct stat &status) {
+std::vector<std::string> entries_maybe_of(int file) {
   Journal &all = journal();
+  // Most runs have no entry left: nothing of the file is looked at then.
+  if (const std::unique_lock<std::mutex> hold = loaded_journal(all); all.pending.empty()) return {};
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return {};
   const bool lasting = numbers_last(file);
   std::vector<std::string> unread;
   std::unordered_map<std::string, std::string> photos;
   {
-    const std::unique_lock<std::mutex> hold = loaded_journal(all);
+    const std::lock_guard<std::mutex> hold(all.lock);
     for (const Pending &entry : all.pending)
       if (!lasting && !entry.photo) unread.push_back(entry.name);
   }
@@ -277,9 +281,7 @@ void settle_journalled_backups() {
 }
 
 int settle_journalled_backups_of(int file, const std::string &path) {
-  struct stat status {};
-  if (::fstat(file, &status) != 0) return 0;
-  const std::optional<std::vector<std::string>> claimed = claim(entries_maybe_of(file, status), Busy::wait);
+  const std::optional<std::vector<std::string>> claimed = claim(entries_maybe_of(file), Busy::wait);
   if (!claimed) return ECANCELED;
   std::vector<std::string> settled;
   int answer = 0;
@@ -298,10 +300,8 @@ int settle_journalled_backups_of(int file, const std::string &path) {
 }
 
 int journalled_cut_short(int file) {
-  struct stat status {};
-  if (::fstat(file, &status) != 0) return 0;
   // Most photos have no entry: nothing more of them is looked at.
-  for (const std::string &name : entries_maybe_of(file, status)) {
+  for (const std::string &name : entries_maybe_of(file)) {
     std::string why;
     const std::optional<JournalEntry> entry = read_journal_entry(name, why);
     if (!entry) continue;
