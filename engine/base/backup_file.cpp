@@ -1,5 +1,6 @@
 #include "base/backup_file.h"
 
+#include "base/cut_short_judgement.h"
 #include "base/file_writing.h"
 #include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
@@ -52,7 +53,7 @@ bool put_back(int backup, const ReadBackup &read, int file) {
          ::ftruncate(file, read.record.old_size) == 0 && ::fsync(file) == 0;
 }
 
-bool discard_backup(const std::string &path, int backup, const ReadBackup &read) {
+bool discard_backup(const std::string &path, int backup, const ReadBackup &read, int file) {
   const Named named = how_named(path, backup, read.old_bytes_at);
   if (::ftruncate(backup, 0) != 0) return false;
   if (named == Named::not_at_all) return true;
@@ -62,38 +63,41 @@ bool discard_backup(const std::string &path, int backup, const ReadBackup &read)
         file.fd < 0 || ::ftruncate(file.fd, 0) != 0)
       return false;
   if (::unlink(path.c_str()) != 0 || !sync_folder(folder_of(path))) return false;
-  forget_rewrite(path, read.record.inode);
+  forget_rewrite(path, read.record.inode, file);
   return true;
+}
+
+void remove_emptied_backup(const std::string &path, int backup) {
+  struct stat named {};
+  struct stat held {};
+  if (::lstat(path.c_str(), &named) == 0 && ::fstat(backup, &held) == 0 && named.st_ino == held.st_ino)
+    ::unlink(path.c_str());
 }
 
 bool release_backup(const std::string &path, int backup, const ReadBackup &read, int file) {
   clear_rewrite_mark(file);
-  return discard_backup(path, backup, read);
+  return discard_backup(path, backup, read, file);
 }
 
 Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
-  if (const std::optional<const char *> why = why_not_recorded_file(file, read.record, backup))
-    return {Settled::not_its_photo, *why};
-  if (bytes_hash(backup, read.old_bytes_at) != read.record.old_hash)
-    return {Settled::stays, "its old bytes are not those it was taken with"};
-  Settled settled = Settled::whole;
-  switch (what_file_holds(file, backup, read)) {
-    case Holds::old_bytes:
-    case Holds::new_bytes:
+  const Settling judged = judge_backup_into(path, backup, read, file);
+  switch (judged.settled) {
+    case Settled::whole:
       // Whole, but maybe still on their way to the disk: a writer or a
       // putting back cut short before its flush leaves them so.
       if (::fsync(file) != 0) return {Settled::stays, failure_text("its photo could not be flushed")};
       break;
-    case Holds::mixed:
+    case Settled::put_back:
       if (!open_for_reading_and_writing(file)) return {Settled::stays, "this user may not write its photo"};
       if (!put_back(backup, read, file)) return {Settled::stays, failure_text("its old bytes could not be put back")};
-      settled = Settled::put_back;
       break;
-    case Holds::something_else: return {Settled::stays, "its photo holds other bytes than the rewrite left"};
+    case Settled::gone:
+    case Settled::not_its_photo:
+    case Settled::stays: return judged;
   }
   if (!release_backup(path, backup, read, file))
     return {Settled::stays, failure_text("its removal could not be made durable")};
-  return {settled, {}};
+  return judged;
 }
 
 }  // namespace vornel::files

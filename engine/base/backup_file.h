@@ -22,15 +22,19 @@ bool backup_name_matches(std::string_view name);
 bool put_back(int backup, const ReadBackup &read, int file);
 
 // Discards the backup open as `backup` under `path` once its old bytes are
-// of no more use, and crosses its rewrite out of the journal
-// (rewrite_journal.h). Its bytes go first, through the open file, so that
+// of no more use, and crosses its rewrite of the file open as `file` out of
+// the journal (rewrite_journal.h). Its bytes go first, through the open file, so that
 // whatever name it may end up under (somebody may rename it meanwhile) holds
 // nothing that could be put back over newer ones; then `path` goes where it
 // still names it (the same file, or, where the file system gives a file
 // another inode number under another name, one with the same size and
 // record), and the folder is flushed. false, with errno set, when the
 // removal is not on disk.
-bool discard_backup(const std::string &path, int backup, const ReadBackup &read);
+bool discard_backup(const std::string &path, int backup, const ReadBackup &read, int file);
+
+// Removes the backup open as `backup`, emptied by the writer that used it
+// (which was stopped before its name went), where `path` still names it.
+void remove_emptied_backup(const std::string &path, int backup);
 
 // Lets the backup go once the file open as `file` holds its old bytes or
 // its new ones whole and on disk again: the file's rewrite mark goes first
@@ -53,9 +57,8 @@ struct Settling {
 };
 
 // Settles the backup open as `backup` under `path`, read as `read`, into
-// the file open as `file`, which the caller locked, once it is the very file
-// the backup was taken from (why_not_recorded_file) and the backup's old
-// bytes are those it was taken with: when the file holds its old bytes or
+// the file open as `file`, which the caller locked, as judge_backup_into
+// judges it (cut_short_judgement.h): when the file holds its old bytes or
 // its new ones whole, they are flushed and the backup discarded; when it
 // holds a mix of them, the old go back first, where `file` is open for
 // writing.

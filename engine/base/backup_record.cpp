@@ -384,15 +384,6 @@ std::optional<BlockHashes> block_hashes(int file) {
   return hashes;
 }
 
-std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record, int backup) {
-  const std::optional<PhotoIdentity> now = identity_of(file);
-  struct stat backup_status {};
-  if (!now || ::fstat(backup, &backup_status) != 0) return "its photo cannot be looked at";
-  PhotoIdentity recorded{record.device, std::nullopt, record.inode, record.owner, record.born};
-  if (backup_status.st_dev == now->device) recorded.device = now->device;
-  return why_not_same_file(recorded, *now);
-}
-
 std::optional<ReadBackup> read_backup(int backup, const BackupKey &key) {
   struct stat status {};
   if (::fstat(backup, &status) != 0) return std::nullopt;

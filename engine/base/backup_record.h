@@ -91,15 +91,6 @@ std::optional<BytesHash> hash_from_hex(std::string_view digits);
 // cannot be read.
 std::optional<BytesHash> bytes_hash(int file, off_t from);
 
-// Why the file open as `file` is not the one `record` is of, which is the
-// only file the old bytes of the backup open as `backup` may go back into:
-// another file system, inode number, owner, or birth time where the record
-// tells one (why_not_same_file). The record's device number is the mount's
-// the backup was taken on; the backup lies beside its photo, so a photo on
-// the device its backup lies on now is on that same file system, mounted
-// anew. Nothing when it is that file.
-std::optional<const char *> why_not_recorded_file(int file, const BackupRecord &record, int backup);
-
 // A line's text with bytes below 0x20, 0x7f and '%' as %XX, and back;
 // nothing for text that is not so written.
 std::string escaped_line(std::string_view text);

@@ -216,9 +216,10 @@ void on_photo_put_right(PhotoPutRight listener) { set_put_right_listener(std::mo
 void settle_backups_left() { settle_journalled_backups(); }
 
 int cut_short_rewrite_of(const std::string &path) {
-  const Descriptor photo(open_photo(resolved_target(path)));
+  const std::string target = resolved_target(path);
+  const Descriptor photo(open_photo(target));
   if (photo.fd < 0) return 0;
-  if (const int marked = marked_cut_short(photo.fd); marked != 0) return marked;
+  if (const int marked = marked_cut_short(photo.fd, target); marked != 0) return marked;
   return journalled_cut_short(photo.fd);
 }
 
@@ -240,8 +241,8 @@ std::optional<std::string_view> refusal_text(int answer) {
            "once it is as you want it, remove its mark with “setfattr -x user.vornel.rewrite”";
   if (answer == EBADE)
     return "a rewrite of this file was cut short and its backup can’t be used, so it may be half written; once it "
-           "is as you want it, delete the entry that Vornel names on its standard error from the “rewrites” folder "
-           "in its data folder";
+           "is as you want it, delete the file naming it in the “rewrites” folder of Vornel’s data folder (by "
+           "default ~/.local/share/Vornel)";
   if (answer == data_folder_full) return "no space left on the disk of your home folder";
   return std::nullopt;
 }
@@ -250,8 +251,13 @@ int change_file(const std::string &path, const ContentChanger &change, FileTimes
   if (replacements_abandoned()) return ECANCELED;
   const std::string target = resolved_target(path);
   sweep_if_due(target);
-  for (int attempt = 0; attempt < creation_attempts; ++attempt)
-    if (const int answer = change_locked(target, change, times); answer != EEXIST) return answer;
+  for (int attempt = 0; attempt < creation_attempts; ++attempt) {
+    const int answer = change_locked(target, change, times);
+    // The start holds the lock of a photo it puts right for as long as a
+    // slow disk takes: a writer of it waits for it rather than give up.
+    if (answer == EBUSY && waited_for_the_start(target)) continue;
+    if (answer != EEXIST) return answer;
+  }
   return EBUSY;
 }
 

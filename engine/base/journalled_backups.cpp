@@ -1,6 +1,8 @@
 #include "base/journalled_backups.h"
 
 #include "base/backup_file.h"
+#include "base/backup_record.h"
+#include "base/cut_short_judgement.h"
 #include "base/file_writing.h"
 #include "base/leftover_backups.h"
 #include "base/photo_identity.h"
@@ -11,14 +13,18 @@
 #include "base/rewrite_mark.h"
 #include "base/writer_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,26 +32,32 @@ namespace vornel::files {
 
 namespace {
 
-// An entry not yet settled. `busy` while the start or a writer settles it;
-// `busy_device` is then the device its photo lies on now, and `sizes` the
-// least and most bytes it can hold meanwhile (its old and new sizes).
+// How often a writer that waits for the start looks whether the program
+// gave its writes up meanwhile.
+constexpr std::chrono::milliseconds abandon_check{100};
+
+// An entry not yet settled, `busy` while the start or a writer settles it,
+// and the photo it names, once read (a writer on a file system whose
+// numbers do not last looks for its entries by where their photos lie).
 struct Pending {
   std::string name;
   ino_t inode = 0;
   bool busy = false;
-  dev_t busy_device = 0;
-  std::pair<off_t, off_t> sizes;
+  std::optional<std::string> photo;
 };
 
 // The entries the journal held when first asked (an earlier run's: this
 // run's own are settled by their writers), less those settled since. Read
 // from the names alone, so that the first writer of a run, whichever thread
-// it is on, reads no entry and opens no backup for it.
+// it is on, reads no entry and opens no backup for it. `start_on`: the photo
+// the start holds locked while it puts it right.
 struct Journal {
   std::mutex lock;  // never held across a call on a photo
   std::condition_variable freed;
   bool loaded = false;
   std::vector<Pending> pending;
+  std::optional<std::pair<dev_t, ino_t>> start_on;
+  std::thread::id start_thread;
 };
 
 Journal &journal() {
@@ -57,54 +69,85 @@ Journal &journal() {
 std::unique_lock<std::mutex> loaded_journal(Journal &all) {
   std::unique_lock<std::mutex> hold(all.lock);
   if (!all.loaded) {
-    for (JournalName &name : journal_names()) all.pending.push_back({std::move(name.name), name.inode});
+    for (JournalName &name : journal_names())
+      all.pending.push_back({std::move(name.name), name.inode, false, std::nullopt});
     all.loaded = true;
   }
   return hold;
 }
 
-// Whether the busy entry may be of the file with `status` under another of
-// its names: a file system that numbers each name of a file apart, or locks
-// nothing, lets a writer through another name in while the start puts the
-// photo right. Only a file with other names, on that device, of a size the
-// photo can have meanwhile waits; any other goes on at once.
-bool may_be_busy_photo(const Pending &entry, const struct stat &status) {
-  return entry.busy && (entry.inode == status.st_ino ||
-                        (entry.busy_device == status.st_dev && status.st_nlink > 1 &&
-                         status.st_size >= entry.sizes.first && status.st_size <= entry.sizes.second));
+// The entry named `name`; nothing where it is gone or was put aside.
+std::optional<JournalEntry> entry_named(const std::string &name) {
+  std::string why;
+  std::optional<JournalEntry> entry = read_journal_entry(name, why);
+  if (!entry && !why.empty()) put_entry_aside(name, why);
+  return entry;
 }
 
-// The names of the entries of the file with `status`, each taken as busy,
-// once no busy entry may be of it.
-std::vector<std::string> claim_entries_of(const struct stat &status) {
+// The names of the entries that may be of the file open as `file`: where
+// the numbers last, those of its inode number; where
+// they do not, every entry whose photo lies on its file system now, each
+// entry read once a run for the photo it names.
+std::vector<std::string> entries_maybe_of(int file) {
   Journal &all = journal();
-  std::unique_lock<std::mutex> hold = loaded_journal(all);
-  all.freed.wait(hold, [&] {
-    return std::none_of(all.pending.begin(), all.pending.end(),
-                        [&](const Pending &entry) { return may_be_busy_photo(entry, status); });
-  });
-  std::vector<std::string> names;
-  for (Pending &entry : all.pending)
-    if (entry.inode == status.st_ino) {
-      entry.busy = true;
-      entry.busy_device = status.st_dev;
-      names.push_back(entry.name);
+  // Most runs have no entry left: nothing of the file is looked at then.
+  if (const std::unique_lock<std::mutex> hold = loaded_journal(all); all.pending.empty()) return {};
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return {};
+  const bool lasting = numbers_last(file);
+  std::vector<std::string> unread;
+  std::unordered_map<std::string, std::string> photos;
+  {
+    const std::lock_guard<std::mutex> hold(all.lock);
+    for (const Pending &entry : all.pending)
+      if (!lasting && !entry.photo) unread.push_back(entry.name);
+  }
+  for (const std::string &name : unread) {
+    std::string why;
+    const std::optional<JournalEntry> entry = read_journal_entry(name, why);
+    photos.emplace(name, entry ? entry->photo : std::string());
+  }
+  std::vector<std::pair<std::string, std::string>> candidates;
+  {
+    const std::lock_guard<std::mutex> hold(all.lock);
+    for (Pending &entry : all.pending) {
+      if (const auto read = photos.find(entry.name); read != photos.end()) entry.photo = read->second;
+      if (lasting ? entry.inode == status.st_ino : entry.photo && !entry.photo->empty())
+        candidates.emplace_back(entry.name, entry.photo.value_or(std::string()));
     }
+  }
+  std::vector<std::string> names;
+  for (const auto &[name, photo] : candidates) {
+    struct stat named {};
+    if (lasting || (::lstat(photo.c_str(), &named) == 0 && named.st_dev == status.st_dev)) names.push_back(name);
+  }
   return names;
 }
 
-// Takes the entry named `name`, of a photo on `device`, as busy for the
-// start: false where a writer has it, or it is settled.
-bool claim_entry(const std::string &name, const JournalEntry &entry, dev_t device) {
+// Takes the entries named `names` that are still pending as busy, once none
+// of them is busy (a writer waits for the start or another writer to let
+// them go: the start takes none that is busy); nothing once the program gave
+// its writes up.
+enum class Busy { wait, skip };
+std::optional<std::vector<std::string>> claim(const std::vector<std::string> &names, Busy when_busy) {
   Journal &all = journal();
-  const std::lock_guard<std::mutex> hold(all.lock);
-  const auto found = std::find_if(all.pending.begin(), all.pending.end(),
-                                  [&name](const Pending &entry) { return entry.name == name; });
-  if (found == all.pending.end() || found->busy) return false;
-  found->busy = true;
-  found->busy_device = device;
-  found->sizes = std::minmax(entry.mark.old_bytes.size, entry.mark.new_bytes.size);
-  return true;
+  std::unique_lock<std::mutex> hold(all.lock);
+  const auto busy = [&] {
+    return std::any_of(all.pending.begin(), all.pending.end(), [&](const Pending &entry) {
+      return entry.busy && std::find(names.begin(), names.end(), entry.name) != names.end();
+    });
+  };
+  if (when_busy == Busy::skip && busy()) return std::vector<std::string>{};
+  while (busy())
+    if (all.freed.wait_for(hold, abandon_check, [&] { return !busy(); }) == false && replacements_abandoned())
+      return std::nullopt;
+  std::vector<std::string> claimed;
+  for (Pending &entry : all.pending)
+    if (std::find(names.begin(), names.end(), entry.name) != names.end()) {
+      entry.busy = true;
+      claimed.push_back(entry.name);
+    }
+  return claimed;
 }
 
 // Lets the claimed entries go, those settled out of the list.
@@ -129,19 +172,15 @@ std::vector<std::string> pending_names() {
   return names;
 }
 
-// The entry named `name`; nothing where it is gone or was put aside.
-std::optional<JournalEntry> entry_named(const std::string &name) {
-  std::string why;
-  std::optional<JournalEntry> entry = read_journal_entry(name, why);
-  if (!entry && !why.empty()) put_entry_aside(name, why);
-  return entry;
-}
-
-// Whether the photo open as `file` holds what the entry's rewrite leaves
-// whole, or its owner said so by taking the mark it took off.
-bool taken_for_whole(int file, const JournalEntry &entry) {
-  return holds_whole(file, entry.mark.old_bytes) || holds_whole(file, entry.mark.new_bytes) ||
-         (entry.marked && unmarked(file));
+// Says which photo the start holds locked, or none.
+void set_start_on(std::optional<std::pair<dev_t, ino_t>> photo) {
+  Journal &all = journal();
+  {
+    const std::lock_guard<std::mutex> hold(all.lock);
+    all.start_on = photo;
+    all.start_thread = std::this_thread::get_id();
+  }
+  all.freed.notify_all();
 }
 
 struct Outcome {
@@ -149,62 +188,87 @@ struct Outcome {
   int answer = 0;  // for a writer, where it is not settled
 };
 
-// Settles `entry` (named `name`) into the photo open as `file` (`now`),
-// which the caller locked, named `path`.
-Outcome settle_entry(const std::string &name, const JournalEntry &entry, int file, const PhotoIdentity &now,
-                     const std::string &path) {
-  const Settling settling = settle_named_backup(entry.mark.backup, file);
-  // The backup's discarding crossed the entry out.
-  if (settling.done() && settling.settled != Settled::gone) {
+// Settles `entry` (named `name`) into the photo open as `file`, which the
+// caller locked, named `path`, as judge_entry judges it.
+Outcome settle_entry(const std::string &name, const JournalEntry &entry, int file, const std::string &path) {
+  const CutShort judged = judge_entry(file, entry, Act::settle);
+  if (judged.put_right()) {
     tell_put_right(path);
     return {true, 0};
   }
   // Another file: the photo is not here now, and the entry waits for it.
-  if (settling.settled == Settled::not_its_photo || why_not_same_file(entry.identity, now)) return {};
-  if (taken_for_whole(file, entry)) {
+  if (judged.of_another_file) return {};
+  const Settling &settling = judged.settling;
+  if (judged.whole) {
     if (::fsync(file) != 0) return {false, last_failure()};
-    if (settling.settled == Settled::stays)
+    if (settling.settled == Settled::stays || settling.settled == Settled::not_its_photo)
       left_unused(entry.mark.backup, settling.why + "; its photo is whole again, so it may be deleted");
-    forget_rewrite(entry.mark.backup, entry.identity.inode);
+    forget_rewrite(entry.mark.backup, entry.identity.inode, file);
     tell_put_right(path);
     return {true, 0};
   }
   left_unused(entry.mark.backup, settling.settled == Settled::gone ? "it is gone" : settling.why);
   log_note("the entry " + name + " in Vornel's \"rewrites\" folder keeps " + path +
            " from being written: it holds neither its old nor its new bytes whole");
-  // A photo that still carries the mark is refused with the mark's words.
-  return {false, rewrite_mark_text(file) ? 0 : EBADE};
+  return {false, judged.answer};
 }
 
-// Says the busy entry named `name` is of a photo on `device`.
-void set_busy_device(const std::string &name, dev_t device) {
-  Journal &all = journal();
-  {
-    const std::lock_guard<std::mutex> hold(all.lock);
-    for (Pending &entry : all.pending)
-      if (entry.name == name) entry.busy_device = device;
-  }
-  all.freed.notify_all();
+// Whether the files open as `one` and `other` hold the same bytes: where
+// the numbers cannot tell two names of a file together, another name of a
+// torn photo holds its torn bytes.
+bool same_bytes(int one, int other) {
+  struct stat one_status {};
+  struct stat other_status {};
+  return ::fstat(one, &one_status) == 0 && ::fstat(other, &other_status) == 0 &&
+         one_status.st_size == other_status.st_size && bytes_hash(one, 0) == bytes_hash(other, 0);
+}
+
+// Settles `entry` into the photo it names, a name of the file system of
+// the file open as `file` (which the caller locked) that may be another
+// name of it: there, settled under that name's own lock, which must be
+// free (a writer that holds it settles the entry itself); EBUSY while it is
+// not. The file is refused as the photo is where it holds the same bytes.
+Outcome settle_through_its_name(const std::string &name, const JournalEntry &entry, int file) {
+  if (names_file(entry.photo, file)) return settle_entry(name, entry, file, entry.photo);
+  const Descriptor photo(open_photo(entry.photo));
+  if (photo.fd < 0) return {};
+  if (!lock_photo(photo.fd, std::chrono::milliseconds{0})) return {false, EBUSY};
+  const Outcome outcome = settle_entry(name, entry, photo.fd, entry.photo);
+  if (outcome.answer != 0 && !same_bytes(photo.fd, file)) return {};
+  return outcome;
+}
+
+// What judge_entry answers for the file open as `file` through the name the
+// entry gives, as settle_through_its_name would settle it.
+int looked_through_its_name(const JournalEntry &entry, int file) {
+  if (numbers_last(file) || names_file(entry.photo, file)) return judge_entry(file, entry, Act::look).answer;
+  const Descriptor photo(::open(entry.photo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (photo.fd < 0 || ::fstat(photo.fd, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  const int answer = judge_entry(photo.fd, entry, Act::look).answer;
+  return answer != 0 && same_bytes(photo.fd, file) ? answer : 0;
 }
 
 void settle_at_start(const std::string &name) {
   const std::optional<JournalEntry> entry = entry_named(name);
   if (!entry) return let_go({}, {name});
-  // Taken before the photo is opened, so that a writer through another of
-  // its names that the file system numbers apart waits from the first.
-  if (!claim_entry(name, *entry, entry->identity.device)) return;
   const Descriptor photo(open_photo(entry->photo));
   if (photo.fd < 0) {
     left_unused(entry->mark.backup,
                 "its photo cannot be reached at " + entry->photo + " now; it is looked for again at the next start");
-    return let_go({name}, {});
+    return;
   }
-  const std::optional<PhotoIdentity> now = identity_of(photo.fd);
-  // A writer that holds it settles it before it reads it.
-  if (!now || !lock_photo(photo.fd, photo_lock_wait())) return let_go({name}, {});
-  set_busy_device(name, now->device);
-  const Outcome outcome = settle_entry(name, *entry, photo.fd, *now, entry->photo);
-  let_go({name}, outcome.settled ? std::vector<std::string>{name} : std::vector<std::string>{});
+  // The lock is taken before the entry, as a writer takes them: a writer
+  // that holds it settles the entry itself meanwhile.
+  struct stat status {};
+  if (!lock_photo(photo.fd, photo_lock_wait()) || ::fstat(photo.fd, &status) != 0) return;
+  set_start_on(std::pair{status.st_dev, status.st_ino});
+  const std::optional<std::vector<std::string>> claimed = claim({name}, Busy::skip);
+  if (claimed && !claimed->empty()) {
+    const Outcome outcome = settle_entry(name, *entry, photo.fd, entry->photo);
+    let_go(*claimed, outcome.settled ? std::vector<std::string>{name} : std::vector<std::string>{});
+  }
+  set_start_on(std::nullopt);
 }
 
 }  // namespace
@@ -217,43 +281,54 @@ void settle_journalled_backups() {
 }
 
 int settle_journalled_backups_of(int file, const std::string &path) {
-  const std::optional<PhotoIdentity> now = identity_of(file);
-  struct stat status {};
-  if (!now || ::fstat(file, &status) != 0) return 0;
-  const std::vector<std::string> claimed = claim_entries_of(status);
+  const std::optional<std::vector<std::string>> claimed = claim(entries_maybe_of(file), Busy::wait);
+  if (!claimed) return ECANCELED;
   std::vector<std::string> settled;
   int answer = 0;
-  for (const std::string &name : claimed) {
+  for (const std::string &name : *claimed) {
     const std::optional<JournalEntry> entry = entry_named(name);
-    const Outcome outcome = entry ? settle_entry(name, *entry, file, *now, path) : Outcome{true, 0};
+    const Outcome outcome = !entry               ? Outcome{true, 0}
+                            : numbers_last(file) ? settle_entry(name, *entry, file, path)
+                                                 : settle_through_its_name(name, *entry, file);
     if (outcome.settled)
       settled.push_back(name);
     else if (answer == 0)
       answer = outcome.answer;
   }
-  let_go(claimed, settled);
+  let_go(*claimed, settled);
   return answer;
 }
 
 int journalled_cut_short(int file) {
-  struct stat status {};
-  if (::fstat(file, &status) != 0) return 0;
-  std::vector<std::string> names;
-  {
-    Journal &all = journal();
-    const std::unique_lock<std::mutex> hold = loaded_journal(all);
-    for (const Pending &entry : all.pending)
-      if (entry.inode == status.st_ino) names.push_back(entry.name);
-  }
   // Most photos have no entry: nothing more of them is looked at.
-  if (names.empty() || rewrite_mark_text(file)) return 0;
-  const std::optional<PhotoIdentity> now = identity_of(file);
-  for (const std::string &name : names) {
+  for (const std::string &name : entries_maybe_of(file)) {
     std::string why;
     const std::optional<JournalEntry> entry = read_journal_entry(name, why);
-    if (now && entry && !why_not_same_file(entry->identity, *now) && !taken_for_whole(file, *entry)) return EBADE;
+    if (!entry) continue;
+    if (const int answer = looked_through_its_name(*entry, file); answer != 0) return answer;
   }
   return 0;
+}
+
+bool waited_for_the_start(const std::string &path) {
+  Journal &all = journal();
+  std::unique_lock<std::mutex> hold(all.lock);
+  // The start's own listener may write what it put right.
+  if (!all.start_on || all.start_thread == std::this_thread::get_id()) return false;
+  hold.unlock();
+  // Where the numbers do not last, the start's photo may be any of the file
+  // system's files under this name.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return false;
+  const bool any_on_device = !numbers_last_at(path);
+  const auto on_it = [&] {
+    return all.start_on && all.start_on->first == named.st_dev &&
+           (any_on_device || all.start_on->second == named.st_ino);
+  };
+  hold.lock();
+  if (!on_it()) return false;
+  while (on_it() && !replacements_abandoned()) all.freed.wait_for(hold, abandon_check);
+  return true;
 }
 
 }  // namespace vornel::files

@@ -4,7 +4,8 @@
 // the program starts and by the writers of their photos. Each entry stays
 // visible to every writer until its photo is provably whole: while the start
 // works on it, a writer of that photo waits for it; before or after, the
-// writer settles it itself under the photo's lock. An entry whose photo
+// writer settles it itself under the photo's lock. The start and the writers
+// take a photo's lock first and its entry second. An entry whose photo
 // cannot be reached now (its disk is not mounted, its folder renamed) stays
 // for the next start; nothing is crossed out because it was not found.
 
@@ -21,19 +22,24 @@ namespace vornel::files {
 void settle_journalled_backups();
 
 // Settles the entries of the file open as `file` (read and write, locked by
-// the caller, named `path`), whichever name it was opened by: each entry's
-// backup is judged as the sweep judges one and settled alike; where the
-// backup cannot be had, the entry goes once the file holds the old or the
-// new bytes the entry names whole, or once the user has taken off the mark
-// the photo took; an entry of another file (another file system, or a file
-// made since under its number) is left alone. 0 once none of the file's
-// entries is left, EBADE while one stays (logged with why): the file may
-// hold a part of its new bytes over the old. Where the photo still carries
-// the entry's mark, 0: the mark's settling answers for it.
+// the caller, named `path`), whichever name it was opened by, as
+// judge_entry judges them: where the numbers last, those of its inode
+// number; where they do not, every entry whose photo lies on its file
+// system now, each through the name it gives, under that name's lock. An
+// entry of another file is left alone. 0 once none of the file's entries
+// is left, or where the photo still carries the entry's mark (the mark's
+// settling answers for it); EBADE while one stays (logged with why): the
+// file may hold a part of its new bytes over the old; EBUSY where another
+// name of it is held; ECANCELED once the program gave its writes up.
 int settle_journalled_backups_of(int file, const std::string &path);
 
 // What settle_journalled_backups_of would answer for the file open as
 // `file`, without settling anything.
 int journalled_cut_short(int file);
+
+// Waits while the start puts right the photo at `path` (or, where the
+// numbers do not last, any of its file system's), however long that takes:
+// a writer refused a lock the start holds waits for it. Whether it waited.
+bool waited_for_the_start(const std::string &path);
 
 }  // namespace vornel::files

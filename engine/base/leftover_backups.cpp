@@ -1,7 +1,7 @@
 #include "base/leftover_backups.h"
 
 #include "base/backup_file.h"
-#include "base/backup_key.h"
+#include "base/cut_short_judgement.h"
 #include "base/file_writing.h"
 #include "base/photo_lock.h"
 #include "base/private_file.h"
@@ -10,9 +10,6 @@
 #include "base/writer_log.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,14 +18,6 @@
 #include <optional>
 
 namespace vornel::files {
-
-namespace {
-
-// Where the file system cannot lock files, a backup is taken for one its
-// writer left only when it is an hour old: no rewrite takes that long.
-constexpr std::time_t unlockable_backup_age = 3600;
-
-}  // namespace
 
 int open_photo(const std::string &path) {
   constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -42,25 +31,24 @@ int open_photo(const std::string &path) {
 
 namespace {
 
-// Opens the file at `path` as open_photo does when it may be the file the
-// record is of (settle_backup_into tells); -1 otherwise. A folder's names
-// are on the file system its backups lie on, whatever its device number is
-// now.
-int open_recorded(const std::string &path, const BackupRecord &record) {
-  Descriptor photo(open_photo(path));
-  struct stat status {};
-  if (photo.fd >= 0 && ::fstat(photo.fd, &status) == 0 && status.st_ino == record.inode) return photo.release();
-  return -1;
-}
-
-// The file the record is of, under the name it was written under or another
-// one of the folder's; -1 when the folder has none.
-int open_recorded_file(const std::string &folder, const BackupRecord &record, const std::vector<FolderEntry> &entries) {
+// The file the record of the backup open as `backup` under `path` is of,
+// opened as open_photo opens it: the one named as the record names it, or,
+// where the numbers last, another of the folder's names with its inode
+// number; -1 when the folder has none that may be it (proof_of_photo), with
+// `why` the first that was found is not.
+int open_recorded_file(const std::string &folder, const std::string &path, int backup, const BackupRecord &record,
+                       const std::vector<FolderEntry> &entries, std::string &why) {
   std::vector<std::string> names{record.file_name};
   for (const FolderEntry &entry : entries)
     if (entry.inode == record.inode && entry.name != record.file_name) names.push_back(entry.name);
-  for (const std::string &name : names)
-    if (const int fd = open_recorded(folder + "/" + name, record); fd >= 0) return fd;
+  why.clear();
+  for (const std::string &name : names) {
+    Descriptor photo(open_photo(folder + "/" + name));
+    const PhotoProof proof = photo.fd >= 0 ? proof_of_photo(photo.fd, record, backup, path) : PhotoProof{};
+    if (proof.proof != Proof::none) return photo.release();
+    if (photo.fd >= 0 && why.empty()) why = proof.why;
+  }
+  if (why.empty()) why = "its photo is not in the folder";
   return -1;
 }
 
@@ -70,77 +58,21 @@ void left_unused(const std::string &path, const std::string &why) { log_note(pat
 
 namespace {
 
-// Whether a writer is on the backup, or may be.
-bool held_by_writer(int backup, const struct stat &status, std::time_t now) {
-  if (::flock(backup, LOCK_EX | LOCK_NB) == 0) return false;
-  return errno == EWOULDBLOCK || now - status.st_ctim.tv_sec < unlockable_backup_age;
-}
-
-// What a backup found under a name is to whoever found it.
-enum class Judged { usable, missing, emptied, held, unusable };
-
-// Opens the backup at `path` as `backup` (for writing too: a backup that has
-// been used is emptied), judges it and reads its record into `read`; `why`
-// says what makes it unusable.
-Judged judge_backup(const std::string &path, Descriptor &backup, std::optional<ReadBackup> &read, std::string &why,
-                    std::time_t now) {
-  // Only a backup's name names one, and only a regular file is opened: a
-  // path that anyone who may write the photo put in its mark may name a
-  // device, which opening alone may act on.
-  struct stat named {};
-  if (!backup_name_matches(name_in_folder(path))) {
-    why = "its name is not a backup's";
-    return Judged::unusable;
-  }
-  const bool looked_at = ::lstat(path.c_str(), &named) == 0;
-  if (!looked_at && errno == ENOENT) return Judged::missing;
-  if (looked_at && !S_ISREG(named.st_mode)) {
-    why = "it is not a file";
-    return Judged::unusable;
-  }
-  if (looked_at) backup.fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (backup.fd < 0 && errno == ENOENT) return Judged::missing;
-  struct stat status {};
-  if (backup.fd < 0 || ::fstat(backup.fd, &status) != 0) {
-    why = errno == EACCES ? "this user may not open it, as another user's Vornel leaves it"
-                          : "it cannot be opened as a file";
-    return Judged::unusable;
-  }
-  if (const std::optional<const char *> wrong = why_not_private(backup.fd, status)) {
-    why = *wrong;
-    return Judged::unusable;
-  }
-  if (held_by_writer(backup.fd, status, now)) return Judged::held;
-  // Emptied by the writer that used it, which was stopped before its name went.
-  if (status.st_size == 0) return Judged::emptied;
-  read = read_backup(backup.fd, backup_key());
-  if (read) return Judged::usable;
-  why = "it does not carry a record this user's Vornel signed";
-  return Judged::unusable;
-}
-
-void remove_emptied(const std::string &path, int backup) {
-  struct stat named {};
-  struct stat held {};
-  if (::lstat(path.c_str(), &named) == 0 && ::fstat(backup, &held) == 0 && named.st_ino == held.st_ino)
-    ::unlink(path.c_str());
-}
-
 void settle_backup(const std::string &folder, const std::string &name, const std::vector<FolderEntry> &entries,
                    std::time_t now) {
   const std::string path = folder + "/" + name;
   Descriptor backup(-1);
   std::optional<ReadBackup> read;
   std::string why;
-  switch (judge_backup(path, backup, read, why, now)) {
+  switch (judge_backup(path, Act::settle, backup, read, why, now)) {
     case Judged::usable: break;
-    case Judged::emptied: return remove_emptied(path, backup.fd);
+    case Judged::emptied: return remove_emptied_backup(path, backup.fd);
     case Judged::unusable: return left_unused(path, why);
     case Judged::missing:
     case Judged::held: return;
   }
-  const Descriptor file(open_recorded_file(folder, read->record, entries));
-  if (file.fd < 0) return left_unused(path, "its photo is not in the folder");
+  const Descriptor file(open_recorded_file(folder, path, backup.fd, read->record, entries, why));
+  if (file.fd < 0) return left_unused(path, why);
   if (!lock_photo(file.fd, std::chrono::milliseconds{0})) return;  // a writer is on the photo
   const Settling settling = settle_backup_into(path, backup.fd, *read, file.fd);
   if (settling.done())
@@ -149,70 +81,7 @@ void settle_backup(const std::string &folder, const std::string &name, const std
     left_unused(path, settling.why);
 }
 
-// Whether the user whose id is `user` may write the file with `status`:
-// its owner, anyone where others may write it, or a member of its group
-// where that may write it (an access list may let in more; that is not
-// looked at).
-bool may_write(uid_t user, const struct stat &status) {
-  if (user == status.st_uid) return (status.st_mode & S_IWUSR) != 0;
-  if ((status.st_mode & S_IWOTH) != 0) return true;
-  if ((status.st_mode & S_IWGRP) == 0) return false;
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd *found = nullptr;
-  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-  int count = 64;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-    groups.resize(static_cast<std::size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-  }
-  groups.resize(static_cast<std::size_t>(count));
-  return std::find(groups.begin(), groups.end(), status.st_gid) != groups.end();
-}
-
-// Whether the backup the mark on `file` names may be the backup another
-// user's Vornel made, which that Vornel puts back when it next starts:
-// another user's private file (a regular file, mode 0600, one name) beside
-// the photo, of a user who may write the photo. A mark or backup that is
-// anything else, no Vornel puts right.
-bool may_be_anothers_backup(const RewriteMark &mark, int file) {
-  struct stat backup {};
-  struct stat photo {};
-  if (!backup_name_matches(name_in_folder(mark.backup)) || ::lstat(mark.backup.c_str(), &backup) != 0 ||
-      ::fstat(file, &photo) != 0)
-    return false;
-  // Beside one of the photo's names, on its file system.
-  return backup.st_dev == photo.st_dev && S_ISREG(backup.st_mode) && (backup.st_mode & 07777) == 0600 &&
-         backup.st_nlink == 1 && backup.st_uid != ::geteuid() && may_write(backup.st_uid, photo);
-}
-
-// What a writer is told of a marked photo that holds neither its old nor
-// its new bytes whole and whose backup cannot be used.
-int cut_short_answer(const RewriteMark &mark, int file) {
-  struct stat backup {};
-  const bool seen = ::lstat(mark.backup.c_str(), &backup) == 0;
-  if (seen ? backup.st_uid == ::geteuid() : errno == ENOENT) return EUCLEAN;
-  return may_be_anothers_backup(mark, file) ? EOWNERDEAD : ENOTRECOVERABLE;
-}
-
 }  // namespace
-
-Settling settle_named_backup(const std::string &path, int file) {
-  Descriptor backup(-1);
-  std::optional<ReadBackup> read;
-  std::string why;
-  switch (judge_backup(path, backup, read, why, std::time(nullptr))) {
-    case Judged::usable: break;
-    case Judged::emptied: remove_emptied(path, backup.fd); return {Settled::gone, {}};
-    // Used, put away by the user once they had looked at it, or on a disk
-    // that is not there now.
-    case Judged::missing: return {Settled::gone, {}};
-    case Judged::held: return {Settled::stays, "another Vornel holds it"};
-    case Judged::unusable: return {Settled::stays, why};
-  }
-  return settle_backup_into(path, backup.fd, *read, file);
-}
 
 void settle_leftover_backups(const std::string &folder, const std::vector<FolderEntry> &entries, std::time_t now) {
   for (const FolderEntry &entry : entries)
@@ -229,34 +98,27 @@ int settle_cut_short_rewrite(int file, const std::string &path) {
     clear_rewrite_mark(file);
     return 0;
   }
-  Settling settling = settle_named_backup(mark->backup, file);
-  // A folder renamed, or mounted elsewhere, keeps the backup beside the
-  // photo under its own name.
-  if (const std::string beside = folder_of(path) + "/" + name_in_folder(mark->backup);
-      settling.settled == Settled::gone && beside != mark->backup)
-    settling = settle_named_backup(beside, file);
-  if (settling.done() && settling.settled != Settled::gone) {
+  const CutShort judged = judge_mark(file, *mark, path, Act::settle);
+  if (judged.put_right()) {
     tell_put_right(path);
     return 0;
   }
-  // Without its backup, the file is written only where it is whole.
-  if (holds_whole(file, mark->old_bytes) || holds_whole(file, mark->new_bytes)) {
+  if (judged.whole) {
     if (::fsync(file) != 0) return last_failure();
     clear_rewrite_mark(file);
     tell_put_right(path);
     return 0;
   }
-  const std::string why = settling.settled == Settled::gone ? "it is gone" : settling.why;
+  const std::string why = judged.settling.settled == Settled::gone ? "it is gone" : judged.settling.why;
   log_note("a photo marked as being rewritten with the backup " + mark->backup +
            " holds neither its old nor its new bytes whole, and is not written: " + why);
-  return cut_short_answer(*mark, file);
+  return judged.answer;
 }
 
-int marked_cut_short(int file) {
+int marked_cut_short(int file, const std::string &path) {
   const std::optional<std::string> text = rewrite_mark_text(file);
   const std::optional<RewriteMark> mark = text ? parsed_rewrite_mark(*text) : std::nullopt;
-  if (!mark || holds_whole(file, mark->old_bytes) || holds_whole(file, mark->new_bytes)) return 0;
-  return cut_short_answer(*mark, file);
+  return mark ? judge_mark(file, *mark, path, Act::look).answer : 0;
 }
 
 }  // namespace vornel::files

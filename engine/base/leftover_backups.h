@@ -28,10 +28,11 @@ struct FolderEntry {
 // them alone (mode 0600, no access list), with no other name, no writer
 // holding it (where the file system cannot lock files: its status unchanged
 // for an hour before `now`), which begins with a whole record signed with the
-// user's backup key, for a file of this folder that is still there (under
-// its name, or another of the folder's, with the owner and birth time the
-// record names) and that no writer holds, and whose old bytes are those the
-// record names. When that file holds its old bytes, or its new ones whole,
+// user's backup key, for a file of this folder that is still there and
+// proved the record's (proof_of_photo, cut_short_judgement.h: under its
+// name, or where the numbers last another of the folder's, with the owner
+// and birth time the record names) and that no writer holds, and whose old
+// bytes are those the record names. When that file holds its old bytes, or its new ones whole,
 // they are flushed and the backup goes; when it holds a mix of them, the old
 // go back (where the user may write it) and then the backup. A backup already
 // emptied by the writer that used it goes. Anything else is left as it is,
@@ -42,33 +43,22 @@ void settle_leftover_backups(const std::string &folder, const std::vector<Folder
 
 // Settles what the mark on the file open as `file` (read and write, locked
 // by the caller, through the name `path`) says of a rewrite in place of it
-// cut short, through whichever name, by whichever program: the backup it
-// names is judged as the sweep judges one, and settled alike; where it is
-// gone, a backup of its name beside `path` (its folder was renamed or
-// mounted elsewhere) is. Where that backup cannot be had
-// (gone, another user's, not the user's own program's, or the file holds
-// other bytes than the rewrite left), the file is taken for whole only when
-// it holds the old or the new bytes the mark names, and the mark then goes.
-// A mark that is not one of ours goes too. Answers 0 when the file may be
-// read and written; otherwise, logged with why, EOWNERDEAD where the backup
-// may be another user's Vornel's (their Vornel puts the file right when it
-// next starts), ENOTRECOVERABLE where it is another user's file that cannot
-// be one (no Vornel puts it right), and EUCLEAN else: the file may hold a part of the new bytes over the old,
-// and a writer that read it would make the damage its own.
+// cut short, through whichever name, by whichever program, as judge_mark
+// judges it: its backup is settled where it can be; where it cannot, the
+// file is taken for whole only when it holds the old or the new bytes the
+// mark names, and the mark then goes. A mark that is not one of ours goes
+// too. Answers 0 when the file may be read and written; otherwise, logged
+// with why, judge_mark's refusal: the file may hold a part of the new bytes
+// over the old, and a writer that read it would make the damage its own.
 int settle_cut_short_rewrite(int file, const std::string &path);
 
 // What settle_cut_short_rewrite would answer for the file open as `file`,
-// without settling anything.
-int marked_cut_short(int file);
+// named `path`, without settling anything (judge_mark).
+int marked_cut_short(int file, const std::string &path);
 
 // The photo at `path`, for reading and writing where the user may, else
 // for reading; -1 where it is not a regular file there.
 int open_photo(const std::string &path);
-
-// Settles the backup at `path`, judged as the sweep judges one, into the
-// file open as `file`, which the caller locked (settle_backup_into); `gone`
-// where there is no backup there.
-Settling settle_named_backup(const std::string &path, int file);
 
 // Says on standard error that the backup at `path` is left unused, and why.
 void left_unused(const std::string &path, const std::string &why);

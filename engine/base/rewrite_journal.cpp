@@ -3,6 +3,7 @@
 #include "base/backup_file.h"
 #include "base/backup_key.h"
 #include "base/backup_record.h"
+#include "base/cut_short_judgement.h"
 #include "base/file_replacement.h"
 #include "base/file_writing.h"
 #include "base/private_file.h"
@@ -154,15 +155,18 @@ bool journal_rewrite(const JournalEntry &entry) {
   return false;
 }
 
-void forget_rewrite(const std::string &backup, ino_t inode) {
+void forget_rewrite(const std::string &backup, ino_t inode, int photo) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) return;
   const Descriptor folder(journal.fd);
   const std::string name = entry_name(backup, inode);
-  // Only the entry of that very backup: another with its name is another's.
+  // Only the entry of that very backup, and of that very photo: another
+  // with its name is another's, and a copy of the photo's disk mounted in
+  // its place (holding a copy of the backup) does not answer for it.
   std::string why;
   const std::optional<JournalEntry> written = read_journal_entry(name, why);
-  if (written && written->mark.backup == std::filesystem::absolute(backup).lexically_normal().string())
+  if (written && written->mark.backup == std::filesystem::absolute(backup).lexically_normal().string() &&
+      entry_is_of(*written, photo))
     ::unlinkat(folder.fd, name.c_str(), 0);
 }
 

@@ -62,10 +62,11 @@ struct JournalEntry {
 bool journal_rewrite(const JournalEntry &entry);
 
 // Crosses out the entry of the rewrite whose backup is at `backup`, of the
-// photo numbered `inode`, where it is written down. Not flushed: an entry
+// photo numbered `inode`, where it is written down and names the photo open
+// as `photo` (entry_is_of, cut_short_judgement.h). Not flushed: an entry
 // left by a crash meanwhile names a photo that is whole, which the next
 // start finds and crosses out again.
-void forget_rewrite(const std::string &backup, ino_t inode);
+void forget_rewrite(const std::string &backup, ino_t inode, int photo);
 
 // An entry's name, and the inode number of the photo it is of.
 struct JournalName {

@@ -73,8 +73,8 @@ Reason marksNotSavedReason(MarkWriteFailure failure, bool raw) {
     case MarkWriteFailure::backupUnusable:
       return {*bridge::writeFailureText(failure),
               QStringLiteral("rewrites of them were cut short and their backups can’t be used, so they may be half "
-                             "written; once each is as you want it, delete the entries that Vornel names on its "
-                             "standard error from the “rewrites” folder in its data folder")};
+                             "written; once each is as you want it, delete the files naming them in the “rewrites” "
+                             "folder of Vornel’s data folder (by default ~/.local/share/Vornel)")};
     case MarkWriteFailure::homeFull: return {*bridge::writeFailureText(failure), *bridge::writeFailureText(failure)};
     case MarkWriteFailure::tooLarge:
       return {QStringLiteral("it is too large for Vornel to rewrite in place"),

@@ -197,7 +197,9 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
 // A disk mounted anew keeps its backups beside their photos, whatever its
 // device number: a backup goes back into a photo of the file system it lies
 // on now. A file of another file system that has the photo's inode number,
-// owner and birth time is never taken for it, whatever its mark says.
+// owner and birth time is never taken for it, whatever its mark says: not
+// where the record names the backup's own device, nor where it names the
+// device the other file system was mounted under since.
 TEST(BackupTrust, ABackupGoesBackOnlyIntoAPhotoOfTheFileSystemItLiesOn) {
   const fs::path elsewhere = fs::path("/dev/shm") / ("vornel trust " + std::to_string(::getpid()));
   const fs::path folder = test::scratch_dir("trust across file systems");
@@ -208,42 +210,50 @@ TEST(BackupTrust, ABackupGoesBackOnlyIntoAPhotoOfTheFileSystemItLiesOn) {
   if (failed || ::stat(folder.c_str(), &here) != 0 || ::stat(elsewhere.c_str(), &there) != 0 ||
       here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system to write in";
-  const fs::path photo = elsewhere / "P.jpg";
-  write_text(photo, photo_bytes);
-  // Signed for the file over there, as if it were the one the disk here held.
-  std::string backup = backup_claiming(photo, Made::signedByUser);
-  const std::string device_line = "device: " + std::to_string(there.st_dev) + "\n";
-  ASSERT_NE(backup.find(device_line), std::string::npos);
-  const std::optional<ReadBackup> read = [&] {
-    const fs::path plain = folder / "plain";
-    write_text(plain, backup);
-    return read_backup(Descriptor(::open(plain.c_str(), O_RDONLY)).fd, backup_key());
-  }();
-  ASSERT_TRUE(read);
-  BackupRecord record = read->record;
-  record.device = here.st_dev;
-  backup = backup_record_text(record, backup_key()) + foreign_bytes;
-  const fs::path planted = folder / ".vornel-0123456789abcdef.backup";
-  write_text(planted, backup);
-  ::chmod(planted.c_str(), 0600);
-  const fs::path plain_new = folder / "new";
-  write_text(plain_new, claimed_new);
-  const std::optional<BlockHashes> new_hashes = block_hashes(Descriptor(::open(plain_new.c_str(), O_RDONLY)).fd);
-  ASSERT_TRUE(new_hashes);
-  fs::remove(plain_new);
-  fs::remove(folder / "plain");
-  RewriteMark mark{planted.string(),
-                   {static_cast<off_t>(photo_bytes.size()), BytesHash{}},
-                   {static_cast<off_t>(claimed_new.size()), new_hashes->whole}};
-  test::set_attribute(photo, test::mark_attribute, mark_text(mark));
+  struct Case {
+    const char *name;
+    dev_t recorded;
+  };
+  for (const Case &c : {Case{"its record naming the backup's own device", here.st_dev},
+                        Case{"its record naming the photo's device", there.st_dev}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path photo = elsewhere / "P.jpg";
+    write_text(photo, photo_bytes);
+    // Signed for the file over there, as if it were the one the disk here
+    // held.
+    std::string backup = backup_claiming(photo, Made::signedByUser);
+    const std::optional<ReadBackup> read = [&] {
+      const fs::path plain = folder / "plain";
+      write_text(plain, backup);
+      return read_backup(Descriptor(::open(plain.c_str(), O_RDONLY)).fd, backup_key());
+    }();
+    ASSERT_TRUE(read);
+    BackupRecord record = read->record;
+    record.device = c.recorded;
+    backup = backup_record_text(record, backup_key()) + foreign_bytes;
+    const fs::path planted = folder / ".vornel-0123456789abcdef.backup";
+    write_text(planted, backup);
+    ::chmod(planted.c_str(), 0600);
+    const fs::path plain_new = folder / "new";
+    write_text(plain_new, claimed_new);
+    const std::optional<BlockHashes> new_hashes = block_hashes(Descriptor(::open(plain_new.c_str(), O_RDONLY)).fd);
+    ASSERT_TRUE(new_hashes);
+    fs::remove(plain_new);
+    fs::remove(folder / "plain");
+    RewriteMark mark{planted.string(),
+                     {static_cast<off_t>(photo_bytes.size()), BytesHash{}},
+                     {static_cast<off_t>(claimed_new.size()), new_hashes->whole}};
+    test::set_attribute(photo, test::mark_attribute, mark_text(mark));
 
-  testing::internal::CaptureStderr();
-  const int answer = replace_file(photo.string(), test::contents("marked"));
-  testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    const int answer = replace_file(photo.string(), test::contents("marked"));
+    testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(answer, EUCLEAN) << std::strerror(answer);
-  EXPECT_EQ(test::read_file(photo), photo_bytes) << "a backup went into a file of another file system";
-  EXPECT_EQ(test::read_file(planted), backup);
+    EXPECT_EQ(answer, EUCLEAN) << std::strerror(answer);
+    EXPECT_EQ(test::read_file(photo), photo_bytes) << "a backup went into a file of another file system";
+    EXPECT_EQ(test::read_file(planted), backup);
+    fs::remove(planted);
+  }
   fs::remove_all(elsewhere);
 }
 

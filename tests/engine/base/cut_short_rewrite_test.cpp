@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -48,7 +49,8 @@ void kill_rewrite_through(const fs::path &name) {
 // or, where it cannot, write it only where it holds its old or new bytes
 // whole: a mark made on half-written bytes would keep them for good. A
 // photo refused so is the user's to look at; once they have, taking its
-// mark off lets it be written again.
+// mark off lets it be written again. The look answers as the write then does:
+// a photo whose backup can be used is not shown as refused.
 TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnlyAWholePhoto) {
   enum class Next { otherName, sameNameOnceItsFolderWasSwept };
   // Where the folder is renamed: through the photo's name in it, which this
@@ -109,9 +111,13 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnly
     const std::string photo_before = test::read_file(photo);
     const std::string backup_before = fs::exists(backup) ? test::read_file(backup) : "";
 
-    const int answer = change_file((c.next == Next::otherName ? link : photo).string(), test::adding(" marked"));
+    const fs::path written = c.next == Next::otherName ? link : photo;
+    const int looked = cut_short_rewrite_of(written.string());
+    EXPECT_TRUE(test::read_file(photo) == photo_before) << "the look changed the photo";
+    const int answer = change_file(written.string(), test::adding(" marked"));
 
     EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    EXPECT_EQ(looked, answer) << "the look answers otherwise than the write";
     if (c.answer != 0) {
       EXPECT_TRUE(test::read_file(photo) == photo_before) << "the half-written photo was written over";
       if (fs::exists(backup)) EXPECT_TRUE(test::read_file(backup) == backup_before) << "the old bytes changed";
@@ -177,7 +183,9 @@ TEST(CutShortRewrite, ACopyThatTookTheMarkIsWrittenOnlyWhereItIsWhole) {
 // copy of a photo never says it is half written. Only a mark naming what
 // may be another user's Vornel's backup (their private file beside the
 // photo, of a user who may write it) is told as theirs to put right: no
-// Vornel puts right what a mark planted by a group member names.
+// Vornel puts right what a mark planted by a group member names, nor what a
+// mark names that no backup of the photo can be (a file of another size
+// than its backup has, or in another folder). The look answers as the write.
 TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneFromItsMark) {
   const fs::path folder = test::scratch_dir("planted marks");
   const fs::path photo = folder / "IMG_0042.JPG";
@@ -186,10 +194,21 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
   write_text(folder / "notes.txt", "notes");
   const fs::path theirs = folder / ".vornel-aaaaaaaaaaaaaaaa.backup";
   write_text(theirs, "theirs");
+  const std::string elsewhere = "the photo as another program left it";
+  // What a backup of those bytes takes: its record (the block hashes of
+  // the new bytes, and some lines), then the old bytes.
+  const std::string backup_sized((test::new_photo().size() + 4095) / 4096 * 16 + 600 + elsewhere.size(), 'b');
   const fs::path their_backup = folder / ".vornel-bbbbbbbbbbbbbbbb.backup";
-  write_text(their_backup, "theirs");
+  write_text(their_backup, backup_sized);
   const fs::path not_a_writers = folder / ".vornel-cccccccccccccccc.backup";
-  write_text(not_a_writers, "theirs");
+  write_text(not_a_writers, backup_sized);
+  const fs::path too_large = folder / ".vornel-dddddddddddddddd.backup";
+  write_text(too_large, "");
+  fs::resize_file(too_large, std::uintmax_t{10} << 30);
+  const fs::path too_small = folder / ".vornel-eeeeeeeeeeeeeeee.backup";
+  write_text(too_small, "theirs");
+  const fs::path elsewhere_backup = test::scratch_dir("planted marks elsewhere") / ".vornel-ffffffffffffffff.backup";
+  write_text(elsewhere_backup, backup_sized);
   fs::create_directory(folder / "a folder");
   const auto our_mark = [](const std::string &backup, const std::string &old_bytes) {
     const auto line = [](const char *label, const std::string &bytes) {
@@ -208,7 +227,6 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
     std::string mark;
     int answer;
   };
-  const std::string elsewhere = "the photo as another program left it";
   const Case cases[] = {
       {"a path alone", "/etc/passwd", 0},
       {"nothing", "", 0},
@@ -223,15 +241,23 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
        ::geteuid() == 0 ? EOWNERDEAD : EUCLEAN},
       {"ours, naming the private file of a user who may not write the photo",
        our_mark(not_a_writers.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+      {"ours, naming another user's private file larger than any backup of it", our_mark(too_large.string(), elsewhere),
+       ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+      {"ours, naming another user's private file smaller than any backup of it",
+       our_mark(too_small.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+      {"ours, naming another user's private file in another folder", our_mark(elsewhere_backup.string(), elsewhere),
+       ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
   };
   constexpr uid_t daemon_user = 1;
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(theirs.c_str(), test::other_user, 0), 0);
     ASSERT_EQ(::chown(their_backup.c_str(), test::other_user, 0), 0);
     ASSERT_EQ(::chown(not_a_writers.c_str(), daemon_user, 0), 0);
+    for (const fs::path &theirs_too : {too_large, too_small, elsewhere_backup})
+      ASSERT_EQ(::chown(theirs_too.c_str(), test::other_user, 0), 0);
   }
-  ASSERT_EQ(::chmod(their_backup.c_str(), 0600), 0);
-  ASSERT_EQ(::chmod(not_a_writers.c_str(), 0600), 0);
+  for (const fs::path &private_file : {their_backup, not_a_writers, too_large, too_small, elsewhere_backup})
+    ASSERT_EQ(::chmod(private_file.c_str(), 0600), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     write_text(photo, test::old_photo());
@@ -243,9 +269,11 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
     EXPECT_FALSE(marked(folder / "copy.jpg"));
     fs::remove(folder / "copy.jpg");
 
+    const int looked = cut_short_rewrite_of(photo.string());
     const int answer = change_file(photo.string(), test::adding(" marked"));
 
     EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    EXPECT_EQ(looked, answer) << "the look answers otherwise than the write";
     EXPECT_TRUE(test::read_file(photo) == test::old_photo() + (c.answer == 0 ? " marked" : ""));
     EXPECT_EQ(marked(photo), c.answer != 0);
     if (c.answer != 0) ::removexattr(photo.c_str(), mark_attribute);

@@ -40,13 +40,17 @@ using test::SystemCall;
 namespace fs = std::filesystem;
 
 // The user's next Vornel (sweeper/next_start.cpp) with `arguments`, its data
-// folder `data`, its standard output into `output`: its exit status, or -1.
-int next_start(const fs::path &data, const std::vector<std::string> &arguments, const fs::path &output) {
+// folder `data`, its standard output into `output`, and, where `apart` is
+// "<mount>:<folder>", the folder shown as a file system whose numbers do not
+// last (system_call_seam.h): its exit status, or -1.
+int next_start(const fs::path &data, const std::vector<std::string> &arguments, const fs::path &output,
+               const std::string &apart = {}) {
   const std::string program = (test::bin_dir() / "vornel_next_start").string();
   std::vector<char *> argv{const_cast<char *>(program.c_str())};
   for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> environment{"XDG_DATA_HOME=" + data.string()};
+  if (!apart.empty()) environment.push_back("VORNEL_TEST_NAMES_APART=" + apart);
   for (char **variable = environ; *variable != nullptr; ++variable)
     if (!std::string_view(*variable).starts_with("XDG_DATA_HOME=")) environment.emplace_back(*variable);
   std::vector<char *> envp;
@@ -70,31 +74,37 @@ enum class Cut { killed, quitNow };
 // or quit without waiting (abandon_replacements) while the old bytes going
 // back never reach the disk. With `mark_refused` an errno, the photo takes
 // no mark: ENOTSUP, a file system without extended attributes; ENOSPC, a
-// photo with no room left for one more. Whether the child ended at that
-// step.
-bool cut_short(const fs::path &photo, const fs::path &data, Cut cut, int mark_refused) {
-  const ino_t inode = inode_at(photo);
+// photo with no room left for one more. With `apart`, the photo's folder
+// lies on a file system whose numbers do not last, at its first mount.
+// Whether the child ended at that step.
+bool cut_short(const fs::path &photo, const fs::path &data, Cut cut, int mark_refused, const fs::path &apart = {}) {
   auto writes = std::make_shared<std::atomic<int>>(0);
-  const test::SystemCallHook hook = [inode, cut, mark_refused, writes](SystemCall call, int fd, const char *) {
-    if (call == SystemCall::set_attribute && mark_refused != 0) {
-      errno = mark_refused;
-      return false;
-    }
-    if (call != SystemCall::pwrite || status_of_fd(fd).st_ino != inode) return true;
-    const int write = ++*writes;
-    if (write == 2 && cut == Cut::killed) ::kill(::getpid(), SIGKILL);
-    if (write == 2 && cut == Cut::quitNow)
-      std::thread([] {
-        abandon_replacements();
-        ::_exit(0);
-      }).detach();
-    // The old bytes going back: a disk that never answers.
-    while (write > 2) std::this_thread::sleep_for(std::chrono::seconds(1));
-    return true;
+  const auto hook = [cut, mark_refused, writes](ino_t inode) -> test::SystemCallHook {
+    return [inode, cut, mark_refused, writes](SystemCall call, int fd, const char *) {
+      if (call == SystemCall::set_attribute && mark_refused != 0) {
+        errno = mark_refused;
+        return false;
+      }
+      if (call != SystemCall::pwrite || status_of_fd(fd).st_ino != inode) return true;
+      const int write = ++*writes;
+      if (write == 2 && cut == Cut::killed) ::kill(::getpid(), SIGKILL);
+      if (write == 2 && cut == Cut::quitNow)
+        std::thread([] {
+          abandon_replacements();
+          ::_exit(0);
+        }).detach();
+      // The old bytes going back: a disk that never answers.
+      while (write > 2) std::this_thread::sleep_for(std::chrono::seconds(1));
+      return true;
+    };
   };
   const int status = test::child_status([&] {
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    test::set_system_call_hook(hook);
+    // The photo's number as the hook sees it: the hook's own calls are
+    // the system's.
+    const test::SystemCallHook cutting = hook(inode_at(photo));
+    if (!apart.empty()) test::number_names_apart(apart.string(), 1);
+    test::set_system_call_hook(cutting);
     replace_file(photo.string(), contents(test::new_photo()));
     ::_exit(1);
   });
@@ -285,7 +295,9 @@ TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
 // The start settles its entries one after another. A write of a photo
 // meanwhile, without marks, settles the photo's entry itself where the start
 // has not come to it yet, and waits for the start where it is working on
-// it: a file system that locks nothing lets the writer in all the same.
+// it: a file system that locks nothing lets the writer in all the same, and
+// a start slower than a writer waits for a lock is waited for all the same,
+// without a word: it is no other Vornel.
 TEST(NextStart, AWriteWhileTheStartSettlesNeverWritesOverATornPhoto) {
   enum class Written { anotherEntrysPhoto, thePhotoBeingPutRight };
   struct Case {
@@ -296,6 +308,8 @@ TEST(NextStart, AWriteWhileTheStartSettlesNeverWritesOverATornPhoto) {
   const Case cases[] = {
       {"a photo whose entry waits", Written::anotherEntrysPhoto, "settle-writing"},
       {"the photo being put right, nothing locked", Written::thePhotoBeingPutRight, "settle-writing-lockless"},
+      {"the photo being put right past the time a writer waits for a lock", Written::thePhotoBeingPutRight,
+       "settle-writing-slowly"},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -385,6 +399,184 @@ TEST(NextStart, AWriterReadsOnlyItsOwnEntriesAndTheStartPutsAsideWhatIsNoneOfVor
   }
   EXPECT_EQ(folder_entries(journal), names);
   EXPECT_TRUE(test::read_file(photo) == test::old_photo() + " marked");
+}
+
+// A photo with two names on a disk whose file system numbers each name apart
+// and anew at each mount (a FUSE one): its own folder and another; and a
+// data folder and a file for the next start's output.
+struct ApartPhoto {
+  fs::path disk;
+  fs::path folder;
+  fs::path photo;
+  fs::path link;
+  fs::path data;
+  fs::path output;
+};
+ApartPhoto apart_photo(const std::string &tag) {
+  ApartPhoto made;
+  made.disk = test::scratch_dir((tag + " disk").c_str());
+  made.data = test::scratch_dir((tag + " data").c_str());
+  made.output = test::scratch_dir((tag + " output").c_str()) / "stdout";
+  made.folder = made.disk / "Photos";
+  made.photo = made.folder / "IMG_0042.JPG";
+  made.link = made.disk / "Best of" / "Best of 2026.jpg";
+  fs::create_directories(made.folder);
+  fs::create_directories(made.link.parent_path());
+  test::write_text(made.photo, test::old_photo());
+  fs::create_hard_link(made.photo, made.link);
+  return made;
+}
+
+// The folder shown as such a file system after its `mount`th mount.
+std::string mounted(const fs::path &disk, int mount) { return std::to_string(mount) + ":" + disk.string(); }
+
+// Where a file system's numbers do not last, a photo cut short is known by
+// what its bytes prove: mounted anew, every name numbered anew, its backup
+// beside it goes back into it (through whichever name the next write comes,
+// marked or not), and a photo whose backup is gone is refused while torn
+// rather than written over.
+TEST(NextStart, APhotoWhoseNumbersDoNotLastIsPutRightByWhatItsBytesProve) {
+  enum class Next { settlesAtStart, writesThroughItsName, writesThroughItsOtherName };
+  struct Case {
+    const char *name;
+    int mark_refused;
+    bool backup_gone;
+    Next next;
+    int answer;
+  };
+  const Case cases[] = {
+      {"mounted anew, then started", ENOTSUP, false, Next::settlesAtStart, 0},
+      {"mounted anew, marked, then started", 0, false, Next::settlesAtStart, 0},
+      {"mounted anew, then written through its other name", ENOTSUP, false, Next::writesThroughItsOtherName, 0},
+      {"mounted anew, marked, then written through its other name", 0, false, Next::writesThroughItsOtherName, 0},
+      {"mounted anew, marked, then written through its name", 0, false, Next::writesThroughItsName, 0},
+      {"mounted anew, its backup gone, then written through its name", ENOTSUP, true, Next::writesThroughItsName,
+       EBADE},
+      {"mounted anew, its backup gone, then written through its other name", ENOTSUP, true,
+       Next::writesThroughItsOtherName, EBADE},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ApartPhoto made = apart_photo("numbers apart " + std::to_string(row++));
+    ASSERT_TRUE(cut_short(made.photo, made.data, Cut::killed, c.mark_refused, made.disk));
+    const std::string torn = test::read_file(made.photo);
+    ASSERT_TRUE(torn != test::old_photo() && torn != test::new_photo()) << "the photo is not half written";
+    ASSERT_EQ(backups_in(made.folder).size(), 1u);
+    ASSERT_EQ(journalled(made.data), 1u);
+    if (c.backup_gone) fs::remove(made.folder / backups_in(made.folder).front());
+
+    if (c.next == Next::settlesAtStart) {
+      ASSERT_EQ(next_start(made.data, {"settle"}, made.output, mounted(made.disk, 2)), 0);
+      EXPECT_EQ(test::read_file(made.output), fs::absolute(made.photo).string() + "\n");
+      EXPECT_TRUE(test::read_file(made.photo) == test::old_photo())
+          << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    } else {
+      const fs::path name = c.next == Next::writesThroughItsName ? made.photo : made.link;
+      const int answer = next_start(made.data, {"mark", name.string()}, made.output, mounted(made.disk, 2));
+      EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+      EXPECT_TRUE(test::read_file(made.photo) == (c.answer == 0 ? test::old_photo() + " marked" : torn))
+          << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    }
+    EXPECT_EQ(journalled(made.data), c.answer == 0 ? 0u : 1u);
+    if (c.answer != 0) continue;
+    EXPECT_TRUE(backups_in(made.folder).empty());
+    EXPECT_FALSE(marked(made.photo));
+    EXPECT_EQ(inode_at(made.link), inode_at(made.photo));
+  }
+}
+
+// A copy of the photo's disk mounted at its path, holding its old bytes and
+// a copy of its backup, is not the photo its entry names: it crosses the
+// entry out neither at the start nor at a write, and the photo itself is
+// put right once its disk is back.
+TEST(NextStart, ACopyOfThePhotosDiskInItsPlaceDoesNotCrossItsEntryOut) {
+  CutShortPhoto cut;
+  ASSERT_NO_FATAL_FAILURE(cut_short_photo("copy of the disk", Cut::killed, ENOTSUP, cut));
+  const auto &[made, data, output, torn] = cut;
+  const std::string backup = backups_in(made.folder).front();
+  const fs::path away = made.folder.string() + " away";
+  fs::rename(made.folder, away);
+  fs::create_directories(made.folder);
+  test::write_text(made.photo, test::old_photo());
+  fs::copy_file(away / backup, made.folder / backup);
+  fs::permissions(made.folder / backup, fs::perms::owner_read | fs::perms::owner_write);
+
+  ASSERT_EQ(next_start(data, {"settle"}, output, mounted(made.folder, 1)), 0);
+  EXPECT_EQ(journalled(data), 1u) << "a copy of the disk crossed the photo's entry out";
+  ASSERT_EQ(next_start(data, {"mark", made.photo.string()}, output, mounted(made.folder, 1)), 0);
+  EXPECT_EQ(journalled(data), 1u) << "a write of a copy of the disk crossed the photo's entry out";
+
+  fs::remove_all(made.folder);
+  fs::rename(away, made.folder);
+  ASSERT_EQ(next_start(data, {"settle"}, output), 0);
+  EXPECT_TRUE(test::read_file(made.photo) == test::old_photo())
+      << "the photo holds " << fs::file_size(made.photo) << " bytes";
+  EXPECT_EQ(journalled(data), 0u);
+  EXPECT_TRUE(backups_in(made.folder).empty());
+}
+
+// The start takes a photo's lock before its entry, as a writer does: a
+// writer that holds the lock when the start comes to the photo settles the
+// entry itself and is not held up, and the start, waiting for the lock as
+// long as it must, finds the photo settled.
+TEST(NextStart, AWriterHoldingThePhotoWhenTheStartComesIsNotHeldUp) {
+  const fs::path data = test::scratch_dir("lock first data");
+  const fs::path output = test::scratch_dir("lock first output") / "stdout";
+  const test::LinkedPhoto made = test::linked_photo("lock first");
+  ASSERT_TRUE(cut_short(made.photo, data, Cut::killed, ENOTSUP));
+
+  const int answer = next_start(data, {"write-then-settle", made.photo.string(), made.link.string()}, output);
+
+  EXPECT_EQ(answer, 0) << (answer < 0 ? "the start and the writer waited for each other" : std::strerror(answer));
+  EXPECT_TRUE(test::read_file(made.photo) == test::old_photo() + " marked")
+      << "the photo holds " << fs::file_size(made.photo) << " bytes";
+  EXPECT_EQ(journalled(data), 0u);
+}
+
+// What the window shows of a photo cut short is what a write of it would
+// do: the look (cut_short_rewrite_of), which changes nothing, answers as
+// the write then does, for each way its journal entry can find it.
+TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
+  enum class Meanwhile { nothing, backupGone, backupGoneThePhotoWhole, mountedAnew, mountedAnewBackupGone };
+  struct Case {
+    const char *name;
+    Meanwhile meanwhile;
+    bool through_its_other_name;
+    int answer;
+  };
+  const Case cases[] = {
+      {"its backup beside it", Meanwhile::nothing, false, 0},
+      {"its backup gone, the photo torn", Meanwhile::backupGone, false, EBADE},
+      {"its backup gone, the photo torn, through its other name", Meanwhile::backupGone, true, EBADE},
+      {"its backup gone, the photo holding its new bytes", Meanwhile::backupGoneThePhotoWhole, false, 0},
+      {"on a disk whose numbers do not last, mounted anew", Meanwhile::mountedAnew, false, 0},
+      {"on a disk whose numbers do not last, mounted anew, through its other name", Meanwhile::mountedAnew, true, 0},
+      {"on a disk whose numbers do not last, mounted anew, its backup gone", Meanwhile::mountedAnewBackupGone, false,
+       EBADE},
+      {"on a disk whose numbers do not last, mounted anew, its backup gone, through its other name",
+       Meanwhile::mountedAnewBackupGone, true, EBADE},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ApartPhoto made = apart_photo("look " + std::to_string(row++));
+    const bool apart = c.meanwhile >= Meanwhile::mountedAnew;
+    ASSERT_TRUE(cut_short(made.photo, made.data, Cut::killed, ENOTSUP, apart ? made.disk : fs::path()));
+    if (c.meanwhile != Meanwhile::nothing && c.meanwhile != Meanwhile::mountedAnew)
+      fs::remove(made.folder / backups_in(made.folder).front());
+    if (c.meanwhile == Meanwhile::backupGoneThePhotoWhole) test::write_text(made.photo, test::new_photo());
+    const std::string before = test::read_file(made.photo);
+    const std::string mount = apart ? mounted(made.disk, 2) : std::string();
+
+    const std::string name = (c.through_its_other_name ? made.link : made.photo).string();
+    const int looked = next_start(made.data, {"look", name}, made.output, mount);
+    EXPECT_TRUE(test::read_file(made.photo) == before) << "the look changed the photo";
+    const int written = next_start(made.data, {"mark", name}, made.output, mount);
+
+    EXPECT_EQ(looked, c.answer) << std::strerror(looked);
+    EXPECT_EQ(written, c.answer) << std::strerror(written);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,15 @@
 // linkat, rename, renameat, renameat2, ftruncate and fsetxattr itself, so
 // that a test can stop, fail or watch the calls the writer makes (a disk
 // that never answers, a kill at a chosen step, a file system without locks
-// or extended attributes) with the writer's code as it ships.
+// or extended attributes) with the writer's code as it ships. It defines
+// stat, lstat, fstat, fstatat, fstatfs and statfs too, so that a test can
+// show a folder as a file system that hands out numbers that do not last
+// (number_names_apart).
+
+#include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 namespace vornel::test {
 
@@ -23,5 +29,19 @@ using SystemCallHook = std::function<bool(SystemCall call, int fd, const char *p
 // Installs the hook until the next call (an empty one: none). Calls the
 // hook itself makes go straight on.
 void set_system_call_hook(SystemCallHook hook);
+
+// Shows every file under `root` as a user-space file system shows it after
+// its `mount`th mount: a device number of that mount's, an inode number of
+// the name it is looked at through and of the mount (each name of a file its
+// own, another at each mount), and no identity of its own (FUSE's type, a
+// file-system id of 0); a lock there holds no other name, and none is
+// taken. Each process sets it for itself; an empty root ends
+// it. VORNEL_TEST_NAMES_APART="<mount>:<root>" sets it for a program that
+// calls names_apart_from_environment().
+void number_names_apart(const std::string &root, int mount);
+void names_apart_from_environment();
+
+// The device number files under a root so shown have at `mount`.
+dev_t names_apart_device(int mount);
 
 }  // namespace vornel::test

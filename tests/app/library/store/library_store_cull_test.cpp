@@ -164,8 +164,8 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
        "user.vornel.rewrite”"},
       {"a rewrite cut short whose journalled backup can't be used", 3, MarkWriteFailure::backupUnusable,
        "Couldn’t save metadata for p3.jpg — a rewrite of this file was cut short and its backup can’t be used, so it "
-       "may be half written; once it is as you want it, delete the entry that Vornel names on its standard error "
-       "from the “rewrites” folder in its data folder"},
+       "may be half written; once it is as you want it, delete the file naming it in the “rewrites” folder of "
+       "Vornel’s data folder (by default ~/.local/share/Vornel)"},
       {"a full home", 4, MarkWriteFailure::homeFull,
        "Couldn’t save metadata for p4.jpg — no space left on the disk of your home folder"},
       {"a photo too large to rewrite in place", 4, MarkWriteFailure::tooLarge,

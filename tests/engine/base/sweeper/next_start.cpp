@@ -8,14 +8,25 @@
 // HELD PATH" (or "settle-writing-lockless", where the photos' locks exclude
 // nothing) it settles on a thread of its own, held at its first write into
 // the file HELD names until the write through PATH asks for its lock, and
-// ends with that write's answer.
+// ends with that write's answer. With "settle-writing-slowly HELD PATH" the
+// start stays held past the time a writer waits for a lock (50 ms here)
+// before it goes on. With "write-then-settle PHOTO PATH" the write through
+// PATH takes its photo's lock first, and the start is let in only then,
+// waiting as long as it must (ten minutes here) for that lock; it ends
+// with the write's answer, or is stopped after a minute. With "look PATH" it
+// ends with what the look answers for PATH (cut_short_rewrite_of). A
+// VORNEL_TEST_NAMES_APART in its environment shows a folder as a file system
+// whose numbers do not last (system_call_seam.h).
 
 #include "base/file_replacement.h"
 #include "base/file_writing.h"
+#include "base/photo_lock.h"
 
 #include "system_call_seam.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -41,7 +52,10 @@ int marked(const char *path) {
   });
 }
 
-int settled_while_writing(const char *held, const char *path, bool lockless) {
+enum class Held { untilTheWriterLocks, lockless, pastTheLockWait };
+
+int settled_while_writing(const char *held, const char *path, Held mode) {
+  const bool lockless = mode == Held::lockless;
   struct stat held_status {};
   struct stat written_status {};
   if (::stat(held, &held_status) != 0 || ::stat(path, &written_status) != 0) return 254;
@@ -59,7 +73,9 @@ int settled_while_writing(const char *held, const char *path, bool lockless) {
   const std::thread::id writer = std::this_thread::get_id();
   vornel::test::set_system_call_hook([&](vornel::test::SystemCall call, int fd, const char *) {
     const bool writing = std::this_thread::get_id() == writer;
-    if (call == vornel::test::SystemCall::lock && writing && !released_once.exchange(true)) release.set_value();
+    if (call == vornel::test::SystemCall::lock && writing && mode != Held::pastTheLockWait &&
+        !released_once.exchange(true))
+      release.set_value();
     if (call == vornel::test::SystemCall::lock && lockless && a_photo(fd)) {
       errno = ENOLCK;
       return false;
@@ -74,21 +90,73 @@ int settled_while_writing(const char *held, const char *path, bool lockless) {
   });
   std::thread start([] { vornel::files::settle_backups_left(); });
   if (paused.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::_Exit(253);
+  // Ten times what the writer waits for a lock.
+  std::thread late;
+  if (mode == Held::pastTheLockWait) {
+    vornel::files::set_photo_lock_wait(std::chrono::milliseconds{50});
+    late = std::thread([&release] {
+      std::this_thread::sleep_for(std::chrono::milliseconds{500});
+      release.set_value();
+    });
+  }
   const int answer = marked(path);
   start.join();
+  if (late.joinable()) late.join();
+  return answer;
+}
+
+int written_then_settled(const char *photo, const char *path) {
+  struct stat photo_status {};
+  if (::stat(photo, &photo_status) != 0) return 254;
+  vornel::files::set_photo_lock_wait(std::chrono::minutes{10});
+  ::alarm(60);
+  const std::thread::id writer = std::this_thread::get_id();
+  std::promise<void> start_locks;
+  std::shared_future<void> start_locked = start_locks.get_future().share();
+  std::atomic<bool> writer_held{false};
+  std::atomic<bool> start_came{false};
+  std::thread start;
+  vornel::test::set_system_call_hook([&](vornel::test::SystemCall call, int fd, const char *) {
+    struct stat status {};
+    if (call != vornel::test::SystemCall::lock || ::fstat(fd, &status) != 0 || status.st_ino != photo_status.st_ino)
+      return true;
+    if (std::this_thread::get_id() != writer) {
+      if (!start_came.exchange(true)) start_locks.set_value();
+      return true;
+    }
+    if (writer_held.exchange(true)) return true;
+    // The writer's lock, taken here so that the start finds it held.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) std::_Exit(252);
+    start = std::thread([] { vornel::files::settle_backups_left(); });
+    start_locked.wait();
+    return true;
+  });
+  const int answer = marked(path);
+  if (start.joinable()) start.join();
   return answer;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  vornel::test::names_apart_from_environment();
   if (argc == 2 && std::string_view(argv[1]) == "settle") {
     vornel::files::on_photo_put_right([](const std::string &photo) { std::printf("%s\n", photo.c_str()); });
     vornel::files::settle_backups_left();
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
-  if (argc == 4 && std::string_view(argv[1]).starts_with("settle-writing"))
-    return settled_while_writing(argv[2], argv[3], std::string_view(argv[1]) == "settle-writing-lockless");
+  if (argc == 3 && std::string_view(argv[1]) == "look") return vornel::files::cut_short_rewrite_of(argv[2]);
+  if (argc == 4 && std::string_view(argv[1]) == "write-then-settle") return written_then_settled(argv[2], argv[3]);
+  if (argc == 4 && std::string_view(argv[1]).starts_with("settle-writing")) {
+    const std::string_view mode = argv[1];
+    return settled_while_writing(argv[2], argv[3],
+                                 mode == "settle-writing-lockless" ? Held::lockless
+                                 : mode == "settle-writing-slowly" ? Held::pastTheLockWait
+                                                                   : Held::untilTheWriterLocks);
+  }
   return 255;
 }
