@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ namespace {
 // Replaced hooks are never freed: another thread may still be in one.
 std::atomic<const SystemCallHook *> installed_hook{nullptr};
 thread_local bool in_hook = false;
+// The type every file system is shown as, or 0: the real one.
+std::atomic<long> shown_type{0};
 
 bool call_goes_on(SystemCall call, int fd, const char *path) {
   const SystemCallHook *hook = installed_hook.load();
@@ -34,6 +37,17 @@ void set_system_call_hook(SystemCallHook hook) {
       new std::vector<std::unique_ptr<SystemCallHook>>;
   every_hook->push_back(std::make_unique<SystemCallHook>(std::move(hook)));
   installed_hook = every_hook->back().get();
+}
+
+void show_file_systems_as(std::optional<long> type) { shown_type = type.value_or(0); }
+
+// What statfs found, shown as the file system a test asked for.
+int shown_file_system(int found, struct statfs *system) {
+  if (found == 0 && shown_type != 0) {
+    system->f_type = shown_type;
+    system->f_fsid = {};
+  }
+  return found;
 }
 
 }  // namespace vornel::test
@@ -115,4 +129,18 @@ int fcntl64(int fd, int command, ...) {
   va_end(arguments);
   return fcntl(fd, command, argument);
 }
+
+int statfs(const char *path, struct statfs *system) {
+  return vornel::test::shown_file_system(static_cast<int>(::syscall(SYS_statfs, path, system)), system);
+}
+
+int statfs64(const char *path, struct statfs64 *system) {
+  return statfs(path, reinterpret_cast<struct statfs *>(system));
+}
+
+int fstatfs(int fd, struct statfs *system) {
+  return vornel::test::shown_file_system(static_cast<int>(::syscall(SYS_fstatfs, fd, system)), system);
+}
+
+int fstatfs64(int fd, struct statfs64 *system) { return fstatfs(fd, reinterpret_cast<struct statfs *>(system)); }
 }

@@ -8,6 +8,7 @@
 // or extended attributes) with the writer's code as it ships.
 
 #include <functional>
+#include <optional>
 
 namespace vornel::test {
 
@@ -23,5 +24,10 @@ using SystemCallHook = std::function<bool(SystemCall call, int fd, const char *p
 // Installs the hook until the next call (an empty one: none). Calls the
 // hook itself makes go straight on.
 void set_system_call_hook(SystemCallHook hook);
+
+// While set, statfs and fstatfs tell every file's file system to be of
+// `type` (f_type) and to have no file-system id, as a user-space (FUSE) one
+// tells; nothing: the real one.
+void show_file_systems_as(std::optional<long> type);
 
 }  // namespace vornel::test
