@@ -1,5 +1,6 @@
 #include "library/store/cull_writer.h"
 #include "qt_event_loop.h"
+#include "engine/base/system_call_seam.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <memory>
@@ -306,6 +308,78 @@ TEST(CullWriterLanes, AMarkWrittenOverThroughAnotherNameIsToldAsThatWriteWent) {
     EXPECT_TRUE(answers.written.contains(std::make_pair(p.id, c.pTold)));
     EXPECT_EQ(writer.refused().contains(p.id), !c.pTold.stored());
   }
+}
+
+// On a file system that numbers a file's names apart (FUSE), p in folder a
+// and q in folder b may be one file though their identities differ, each
+// with another name. a1 and p are rated 5, a's lane held on a1 while q is
+// given its mark: a rating through q waits for p's, given before it, and a
+// flag, which nothing given before waits ahead of, is written at once; no
+// change is left out for another's, since p and q may be two files. The
+// hold is let go after a while, which only a q that does not wait can use.
+TEST(CullWriterLanes, MarksThroughNamesNumberedApartAreWrittenInTheOrderGiven) {
+  struct Case {
+    const char *name;
+    CullChange q;
+    QList<std::pair<QString, CullChange>> writes;
+  };
+  const CullChange five(5, std::nullopt);
+  const CullChange three(3, std::nullopt);
+  const CullChange pick(std::nullopt, CullFlag::pick);
+  const Case cases[] = {
+      {"rated", three, {{"a1.jpg", five}, {"p.jpg", five}, {"q.jpg", three}}},
+      {"rated and picked", CullChange(3, CullFlag::pick),
+       {{"a1.jpg", five}, {"q.jpg", pick}, {"p.jpg", five}, {"q.jpg", three}}},
+  };
+  vornel::test::ensureCoreApplication();
+  const QTemporaryDir dir;
+  for (const char *folder : {"a", "b", "c"}) ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
+  for (const char *name : {"a/a1.jpg", "a/p.jpg", "b/q.jpg"}) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  // Each its own file here, with a second name, as the two names of one file
+  // look there.
+  for (const auto &[name, other] : {std::pair{"a/p.jpg", "c/p.jpg"}, std::pair{"b/q.jpg", "c/q.jpg"}})
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData(),
+                     QFile::encodeName(dir.filePath(QString::fromLatin1(other))).constData()),
+              0);
+  vornel::test::show_file_systems_as(FUSE_SUPER_MAGIC);
+  const LibraryPhoto a1 = photoAtPath(dir.filePath(QStringLiteral("a/a1.jpg")));
+  const LibraryPhoto p = photoAtPath(dir.filePath(QStringLiteral("a/p.jpg")));
+  const LibraryPhoto q = photoAtPath(dir.filePath(QStringLiteral("b/q.jpg")));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QSemaphore a1Started;
+    QSemaphore a1Held;
+    QMutex mutex;
+    QList<std::pair<QString, CullChange>> writes;
+    CullWriter writer([&](const CullChange &change, const LibraryPhoto &photo) {
+      {
+        const QMutexLocker lock(&mutex);
+        writes.append({photo.filename, change});
+      }
+      if (photo.filename == QLatin1String("a1.jpg")) {
+        a1Started.release();
+        a1Held.acquire();
+      }
+      return MarkWrite();
+    });
+    CullWriterAnswers answers(writer);
+    writer.enqueue({{five, a1}, {five, p}});
+    ASSERT_TRUE(a1Started.tryAcquire(1, 30000));
+    writer.enqueue({{c.q, q}});
+    vornel::test::runEventLoopFor(300);
+    a1Held.release();
+    writer.waitForDone();
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return writer.unwritten().isEmpty(); }, 30000));
+
+    const QMutexLocker lock(&mutex);
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_EQ(answers.written.size(), 3);
+    EXPECT_TRUE(writer.refused().isEmpty());
+  }
+  vornel::test::show_file_systems_as(std::nullopt);
 }
 
 }  // namespace
