@@ -42,8 +42,7 @@ Turns &turns() {
 bool names_told_apart(const struct statfs &system) {
   const auto type = static_cast<unsigned long>(system.f_type);
   if (type == FUSE_SUPER_MAGIC) return true;
-  if (std::find(std::begin(names_kept_together), std::end(names_kept_together), type) !=
-      std::end(names_kept_together))
+  if (std::find(std::begin(names_kept_together), std::end(names_kept_together), type) != std::end(names_kept_together))
     return false;
   return system.f_fsid.__val[0] == 0 && system.f_fsid.__val[1] == 0;
 }

@@ -63,7 +63,8 @@ struct TurnTaken {
 };
 
 // Waits for this program's turn at the file system holding the file at
-// `path` (not a link: the file itself) where it tells names apart, for as
+// `path` (not a link: the file itself, or the folder a sweep puts backups
+// back in) where it tells names apart, for as
 // long as the change before it takes (a slow disk's rewrite of a large
 // photo included), until the program gives its writes up
 // (abandon_replacements): a change that never returns keeps the others on

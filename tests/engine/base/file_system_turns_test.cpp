@@ -139,9 +139,8 @@ TEST(FileSystemTurns, GivingTheWritesUpEndsAChangeWaitingForItsTurn) {
       });
     });
     holding.get_future().wait();
-    std::thread second([&] {
-      second_answered.set_value(change_file(apart.photo().photo.string(), test::adding(" second")));
-    });
+    std::thread second(
+        [&] { second_answered.set_value(change_file(apart.photo().photo.string(), test::adding(" second"))); });
     // Given a while to come to its turn; the quit ends it either way, before
     // it looks for its turn or while it waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -328,7 +328,8 @@ TEST(CullWriterLanes, MarksThroughNamesNumberedApartAreWrittenInTheOrderGiven) {
   const CullChange pick(std::nullopt, CullFlag::pick);
   const Case cases[] = {
       {"rated", three, {{"a1.jpg", five}, {"p.jpg", five}, {"q.jpg", three}}},
-      {"rated and picked", CullChange(3, CullFlag::pick),
+      {"rated and picked",
+       CullChange(3, CullFlag::pick),
        {{"a1.jpg", five}, {"q.jpg", pick}, {"p.jpg", five}, {"q.jpg", three}}},
   };
   vornel::test::ensureCoreApplication();
