@@ -385,6 +385,8 @@ bridge::MarkWrite CullWriter::Lanes::writeApart(QMutexLocker<QMutex> &lock, Cull
     lock.unlock();
     outcome = write(now, pending.photo);
     lock.relock();
+    // Abandoning took the write under way from its lane.
+    if (abandoned) break;
     if (now.rating) left.rating.reset();
     if (now.flag) left.flag.reset();
     // Looked up anew: lanes added meanwhile move the others.
