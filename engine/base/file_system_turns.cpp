@@ -3,7 +3,9 @@
 #include "base/replacements_under_way.h"
 
 #include <linux/magic.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,11 +78,15 @@ void FileSystemTurn::release() {
 }
 
 bool FileSystemTurn::covers(int fd) const {
-  struct stat status {};
+  struct statx status {};
   struct statfs system {};
+  // Asked of the file system itself, not of what the kernel keeps of this
+  // name: the size it kept from before another name's change (for a second,
+  // on FUSE) would have the change read the file cut at the old size.
+  constexpr int afresh = AT_EMPTY_PATH | AT_STATX_FORCE_SYNC;
   // A file that cannot be looked at fails its change's own calls next.
-  if (::fstat(fd, &status) != 0 || ::fstatfs(fd, &system) != 0) return true;
-  return !names_told_apart(system) || device_ == status.st_dev;
+  if (::statx(fd, "", afresh, STATX_SIZE, &status) != 0 || ::fstatfs(fd, &system) != 0) return true;
+  return !names_told_apart(system) || device_ == makedev(status.stx_dev_major, status.stx_dev_minor);
 }
 
 TurnTaken take_file_system_turn(const std::string &path) {

@@ -46,7 +46,8 @@ class FileSystemTurn {
   // Whether this is the turn a change of the file open as `fd` needs: the
   // one of its device where its file system tells names apart, else none.
   // A file system mounted at the path since the turn was taken, or taken
-  // away, asks for another.
+  // away, asks for another. Has the file system tell the file's size
+  // afresh, so that a change reads all that one through another name wrote.
   bool covers(int fd) const;
 
  private:
