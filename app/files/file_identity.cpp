@@ -1,5 +1,7 @@
 #include "files/file_identity.h"
 
+#include "base/file_system_turns.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,5 +21,7 @@ FileIdentity fileIdentity(const QString &path, const struct stat &info) {
   // Gone since it was looked at: the name stands for itself again.
   return {0, 0, resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved};
 }
+
+bool namesToldApart(const QString &path) { return files::names_told_apart_at(QFile::encodeName(path).toStdString()); }
 
 }  // namespace vornel::bridge

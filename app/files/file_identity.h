@@ -32,4 +32,9 @@ FileIdentity fileIdentity(const QString &path);
 // The same from what stat found at `path`.
 FileIdentity fileIdentity(const QString &path, const struct stat &info);
 
+// Whether the file system holding the file at `path` may show its names as
+// files of their own (a user-space one): there the identities of two names
+// may differ though they are of one file (files::names_told_apart).
+bool namesToldApart(const QString &path);
+
 }  // namespace vornel::bridge

@@ -1,6 +1,7 @@
 #include "base/file_replacement.h"
 
 #include "base/file_likeness.h"
+#include "base/file_system_turns.h"
 #include "base/file_writing.h"
 #include "base/in_place_rewrite.h"
 #include "base/journalled_backups.h"
@@ -177,12 +178,17 @@ void sweep_if_due(const std::string &target) {
   if (const std::string folder = folder_of(target); sweep_due(folder)) sweep_leftovers(folder);
 }
 
-// One change of the file `target` under its lock; EEXIST where it had no
-// file and another writer made one before this one could.
+// One change of the file `target` under its file system's turn and its lock;
+// EEXIST where the name came to hold a file other than the one looked at
+// first: it had no file and another writer made one before this one could,
+// or a file system was mounted at it, whose own turn is waited for.
 int change_locked(const std::string &target, const ContentChanger &change, FileTimes times) {
+  const TurnTaken turn = take_file_system_turn(target);
+  if (turn.error != 0) return turn.error;
   const LockedFile locked = open_locked(target, photo_lock_wait());
   if (locked.error != 0) return locked.error;
   const Descriptor file(locked.fd);
+  if (file.fd >= 0 && !turn.turn.covers(file.fd)) return EEXIST;
   // What a rewrite in place cut short left is put right before the file is
   // read: a failure of this run, or whatever the mark on the file names.
   if (file.fd >= 0) {
@@ -200,6 +206,9 @@ int change_locked(const std::string &target, const ContentChanger &change, FileT
 }  // namespace
 
 void sweep_leftovers(const std::string &folder, std::time_t now) {
+  // A backup put back is a change of its photo.
+  const TurnTaken turn = take_file_system_turn(folder);
+  if (turn.error != 0) return;
   DIR *listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   std::vector<FolderEntry> entries;

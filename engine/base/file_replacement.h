@@ -22,7 +22,11 @@
 // Either way the file is locked (photo_lock.h) from before its old bytes are
 // read until its new ones are in place: two writers of one file, through
 // one name or two, in one program or two, of one user or two, each make
-// their new bytes from what the other left whole.
+// their new bytes from what the other left whole. Where a file system shows
+// a file's names as files of their own and a lock holds only the name it
+// was taken through (FUSE), the changes and sweeps of this program take
+// turns on it as well (file_system_turns.h); another program's there are
+// kept out by nothing.
 // Both stand on the writer's own temporary files (file_writing.h).
 
 #include "base/file_writing.h"

@@ -38,6 +38,14 @@ struct CullWriter::Lane {
   Clock::time_point began;
   // The write under way outlasted the stall bound and gave its place up.
   bool stalled = false;
+  // What the write under way found its file to be, once it looked: one with
+  // other names on a file system that may number them apart, on this
+  // device (writeApart); nothing for any other.
+  bool lookedUp = false;
+  std::optional<quint64> apartOn;
+  // The write under way waits for marks given before it, and gave its place
+  // up meanwhile.
+  bool gaveWay = false;
 };
 
 // The lanes and their workers' state. The workers hold it too, so that a
@@ -64,7 +72,28 @@ struct CullWriter::Lanes : std::enable_shared_from_this<Lanes> {
   // another of its names. A mark left with nothing to write is answered as
   // the writes that carry it went: what the user gave last is what the file
   // is to hold, and it holds it only if they stored it.
-  bridge::MarkWrite writeInTurn(QMutexLocker<QMutex> &lock, const Pending &pending);
+  bridge::MarkWrite writeInTurn(QMutexLocker<QMutex> &lock, CullWriter *writer, const QString &folder,
+                                const Pending &pending);
+  // Under the lock, let go while the file is written: writes the mark of
+  // `folder`'s write under way, whose file has other names on a file system
+  // that may number them apart, on `device`. Its identity tells it from no
+  // other file there, so no change of it is left out for another's; instead
+  // each of its changes waits until every rating or flag given before it
+  // that may be of that file is written: one of another folder's write under
+  // way on that device or not yet looked at, or queued there, but for a
+  // folder whose write stalled elsewhere or before it could look (one that
+  // stopped answering). The changes it may write go in first; while none
+  // may, its place goes to the folders waiting. The file system's own turn
+  // (files::take_file_system_turn) has the writes of that device read what
+  // the one before wrote, so every change given lands.
+  bridge::MarkWrite writeApart(QMutexLocker<QMutex> &lock, CullWriter *writer, const QString &folder,
+                               const Pending &pending);
+  // Under the lock: of `left`, the changes of `folder`'s write under way
+  // that no mark given before waits ahead of (writeApart).
+  CullChange notWaiting(const QString &folder, quint64 device, const Pending &pending, CullChange left) const;
+  // Under the lock: `folder`'s write under way gives its place up while it
+  // waits.
+  void giveWay(CullWriter *writer, const QString &folder);
 
   const Write write;
   const CullWriteLimits limits;
@@ -147,6 +176,8 @@ void CullWriter::enqueue(const QList<Mark> &marks) {
       }
     }
     lanes_->staff(this);
+    // A change taken in may leave an older one out that a write waits for.
+    if (!replaced.isEmpty()) lanes_->fileFreed.wakeAll();
   }
   for (const Pending &pending : std::as_const(replaced)) settle(pending.batch, pending.photo, std::nullopt);
 }
@@ -246,12 +277,14 @@ void CullWriter::Lanes::serve(CullWriter *writer, bool asStandby) {
 void CullWriter::Lanes::waitForPlace() {
   Lane *oldest = nullptr;
   for (Lane &lane : lanes)
-    if (lane.current && !lane.stalled && (!oldest || lane.began < oldest->began)) oldest = &lane;
+    if (lane.current && !lane.stalled && !lane.gaveWay && (!oldest || lane.began < oldest->began)) oldest = &lane;
   const Clock::duration left = (oldest ? oldest->began + stalledAfter : Clock::now()) - Clock::now();
   if (oldest && left <= Clock::duration::zero()) {
     oldest->stalled = true;
     --placesHeld;
     --placesWriting;
+    // Its marks are no longer waited for.
+    fileFreed.wakeAll();
     return;
   }
   // Every place held and no write under way: the workers holding them are
@@ -269,15 +302,17 @@ bool CullWriter::Lanes::writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer
   lane().current = next;
   lane().began = Clock::now();
   lane().stalled = false;
+  lane().lookedUp = false;
+  lane().apartOn.reset();
+  lane().gaveWay = false;
   ++placesWriting;
   // A standby that took its place leaves none behind it.
   if (!ready.isEmpty()) staff(writer);
-  const bridge::MarkWrite outcome = writeInTurn(lock, next);
+  const bridge::MarkWrite outcome = writeInTurn(lock, writer, folder, next);
   const bool stalled = lane().stalled;
-  if (stalled)
-    stalledAfter = std::max(stalledAfter, 2 * (Clock::now() - lane().began));
-  else
-    --placesWriting;
+  const bool placeHeld = !stalled && !lane().gaveWay;
+  if (stalled) stalledAfter = std::max(stalledAfter, 2 * (Clock::now() - lane().began));
+  if (placeHeld) --placesWriting;
   lane().current.reset();
   if (abandoned || lane().queue.isEmpty())
     lanes.remove(folder);
@@ -290,14 +325,23 @@ bool CullWriter::Lanes::writeNext(QMutexLocker<QMutex> &lock, CullWriter *writer
   if (!abandoned)
     QMetaObject::invokeMethod(
         writer, [writer, next, outcome] { writer->answer(next, outcome); }, Qt::QueuedConnection);
-  return !stalled;
+  return placeHeld;
 }
 
-bridge::MarkWrite CullWriter::Lanes::writeInTurn(QMutexLocker<QMutex> &lock, const Pending &pending) {
+bridge::MarkWrite CullWriter::Lanes::writeInTurn(QMutexLocker<QMutex> &lock, CullWriter *writer, const QString &folder,
+                                                 const Pending &pending) {
   lock.unlock();
   // A folder that stopped answering holds up its own worker only.
-  const bridge::FileIdentity file = bridge::fileIdentity(bridge::XmpSidecarWriter::marksFilePath(pending.photo));
+  const QString marksFile = bridge::XmpSidecarWriter::marksFilePath(pending.photo);
+  const bridge::FileIdentity file = bridge::fileIdentity(marksFile);
+  // Only a file with other names can be reached through another name.
+  const bool apart = file.path.isEmpty() && bridge::namesToldApart(marksFile);
   lock.relock();
+  lanes[folder].lookedUp = true;
+  if (apart) lanes[folder].apartOn = file.device;
+  // A write of another name's mark may have waited to know this file.
+  fileFreed.wakeAll();
+  if (apart) return writeApart(lock, writer, folder, pending);
   while (!abandoned && files.value(file).writing) fileFreed.wait(&mutex);
   if (abandoned) return {};
   FileTurn &turn = files[file];
@@ -324,6 +368,59 @@ bridge::MarkWrite CullWriter::Lanes::writeInTurn(QMutexLocker<QMutex> &lock, con
   written.writing = false;
   fileFreed.wakeAll();
   return outcome;
+}
+
+bridge::MarkWrite CullWriter::Lanes::writeApart(QMutexLocker<QMutex> &lock, CullWriter *writer, const QString &folder,
+                                                const Pending &pending) {
+  const quint64 device = *lanes[folder].apartOn;
+  CullChange left = pending.change;
+  bridge::MarkWrite outcome;
+  while (!abandoned && !left.isEmpty() && outcome.stored()) {
+    const CullChange now = notWaiting(folder, device, pending, left);
+    if (now.isEmpty()) {
+      giveWay(writer, folder);
+      fileFreed.wait(&mutex);
+      continue;
+    }
+    lock.unlock();
+    outcome = write(now, pending.photo);
+    lock.relock();
+    // Abandoning took the write under way from its lane.
+    if (abandoned) break;
+    if (now.rating) left.rating.reset();
+    if (now.flag) left.flag.reset();
+    // Looked up anew: lanes added meanwhile move the others.
+    lanes[folder].current->change = left;
+    fileFreed.wakeAll();
+  }
+  return abandoned ? bridge::MarkWrite() : outcome;
+}
+
+CullChange CullWriter::Lanes::notWaiting(const QString &folder, quint64 device, const Pending &pending,
+                                         CullChange left) const {
+  const auto givenBefore = [&](const Pending &other) {
+    if (left.rating && other.change.rating && other.ratingTicket < pending.ratingTicket) left.rating.reset();
+    if (left.flag && other.change.flag && other.flagTicket < pending.flagTicket) left.flag.reset();
+  };
+  for (auto lane = lanes.cbegin(); lane != lanes.cend(); ++lane) {
+    const bool ofTheDevice = lane->lookedUp && lane->apartOn == device;
+    // A folder's own marks are written in the order they were given. One
+    // whose write stalled elsewhere, or before it could look at its file (a
+    // folder that stopped answering), holds marks of its own device.
+    if (lane.key() == folder || (lane->stalled && !ofTheDevice)) continue;
+    if (lane->current && (!lane->lookedUp || ofTheDevice)) givenBefore(*lane->current);
+    for (const Pending &queued : lane->queue) givenBefore(queued);
+  }
+  return left;
+}
+
+void CullWriter::Lanes::giveWay(CullWriter *writer, const QString &folder) {
+  Lane &lane = lanes[folder];
+  if (lane.stalled || std::exchange(lane.gaveWay, true)) return;
+  --placesHeld;
+  --placesWriting;
+  placeFreed.wakeAll();
+  if (!ready.isEmpty()) staff(writer);
 }
 
 CullWriter::Pending CullWriter::Pending::then(const Pending &later) const {

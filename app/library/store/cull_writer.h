@@ -42,7 +42,11 @@ struct CullWriteLimits {
 // names in two folders (hard links) gets marks from two lanes: they take
 // turns at it, and a rating or flag that finds a later one of the file
 // written is left out of its write, the later write carrying it; a mark
-// left with nothing to write is answered as that write went. The lanes
+// left with nothing to write is answered as that write went. Where the file
+// system may number a file's names apart (FUSE), its names' identities do
+// not show them one file: there a rating or flag of a file with other names
+// waits for every one given before it that may be of that file, and is
+// written whole, nothing left out for another name's. The lanes
 // share a few places (`CullWriteLimits::writesAtOnce`), so that marks of any
 // number of folders at once hold only that many photos in memory; a write
 // that outlasts `stalledAfter` gives its place up, so that a folder whose

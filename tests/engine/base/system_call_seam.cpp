@@ -25,6 +25,8 @@ namespace {
 // Replaced hooks are never freed: another thread may still be in one.
 std::atomic<const SystemCallHook *> installed_hook{nullptr};
 thread_local bool in_hook = false;
+// The type every file system is shown as, or 0: the real one.
+std::atomic<long> shown_type{0};
 
 bool call_goes_on(SystemCall call, int fd, const char *path) {
   const SystemCallHook *hook = installed_hook.load();
@@ -93,6 +95,11 @@ bool locked_apart(int fd) {
 }
 
 void without_identity(int folder, const char *path, struct statfs *status) {
+  if (const long type = shown_type.load(); type != 0) {
+    std::memset(&status->f_fsid, 0, sizeof status->f_fsid);
+    status->f_type = type;
+    return;
+  }
   std::string name;
   if (apart_at(folder, path, name) == nullptr) return;
   std::memset(&status->f_fsid, 0, sizeof status->f_fsid);
@@ -118,6 +125,8 @@ void names_apart_from_environment() {
 }
 
 dev_t names_apart_device(int mount) { return makedev(0x3e7, static_cast<unsigned>(mount)); }
+
+void show_file_systems_as(std::optional<long> type) { shown_type = type.value_or(0); }
 
 void set_system_call_hook(SystemCallHook hook) {
   static std::vector<std::unique_ptr<SystemCallHook>> *const every_hook =

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vornel::test {
@@ -40,6 +41,11 @@ void set_system_call_hook(SystemCallHook hook);
 // calls names_apart_from_environment().
 void number_names_apart(const std::string &root, int mount);
 void names_apart_from_environment();
+
+// While set, statfs and fstatfs tell every file's file system to be of
+// `type` (f_type) and to have no file-system id, as a user-space (FUSE) one
+// tells; nothing: the real one.
+void show_file_systems_as(std::optional<long> type);
 
 // The device number files under a root so shown have at `mount`.
 dev_t names_apart_device(int mount);

@@ -1,5 +1,6 @@
 #include "library/store/cull_writer.h"
 #include "qt_event_loop.h"
+#include "engine/base/system_call_seam.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
 #include <unistd.h>
 
+#include <array>
+#include <initializer_list>
 #include <memory>
 
 namespace vornel::library::test {
@@ -240,6 +244,51 @@ TEST(CullWriterLanes, FoldersBeyondTheHungOnesAreWrittenWhateverTheirNumber) {
   held->hung.release(3);
 }
 
+// Empty files at `files` in `dir`, and another name for each first of
+// `links` at its second, their folders made; whether all were.
+bool madeFiles(const QTemporaryDir &dir, std::initializer_list<const char *> files,
+               std::initializer_list<std::pair<const char *, const char *>> links) {
+  const auto path = [&dir](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+  for (const char *name : files) {
+    QFile file(path(name));
+    if (!QDir().mkpath(QFileInfo(file).path()) || !file.open(QIODevice::WriteOnly)) return false;
+  }
+  for (const auto &[name, other] : links)
+    if (!QDir().mkpath(QFileInfo(path(other)).path()) ||
+        ::link(QFile::encodeName(path(name)).constData(), QFile::encodeName(path(other)).constData()) != 0)
+      return false;
+  return true;
+}
+
+// a/a1.jpg, a/p.jpg and b/q.jpg in `dir`.
+std::array<LibraryPhoto, 3> a1PQ(const QTemporaryDir &dir) {
+  return {photoAtPath(dir.filePath(QStringLiteral("a/a1.jpg"))), photoAtPath(dir.filePath(QStringLiteral("a/p.jpg"))),
+          photoAtPath(dir.filePath(QStringLiteral("b/q.jpg")))};
+}
+
+// Marks written with folder a's lane held on a1 until the test lets it go,
+// q's answered with `qOutcome`: the writes by file name, in the order made.
+struct WritesHeldOnA1 {
+  CullWriter::Write write(const MarkWrite &qOutcome) {
+    return [this, qOutcome](const CullChange &change, const LibraryPhoto &photo) {
+      {
+        const QMutexLocker lock(&mutex);
+        writes.append({photo.filename, change});
+      }
+      if (photo.filename == QLatin1String("a1.jpg")) {
+        a1Started.release();
+        a1Held.acquire();
+      }
+      return photo.filename == QLatin1String("q.jpg") ? qOutcome : MarkWrite();
+    };
+  }
+
+  QSemaphore a1Started;
+  QSemaphore a1Held;
+  QMutex mutex;
+  QList<std::pair<QString, CullChange>> writes;
+};
+
 // Folder a holds a1 and p, folder b holds q, another name of p's file (a
 // hard link). a1 and p are rated 5, a's lane held on a1 while q is given its
 // mark and written; then p's rating is written only if q's mark did not write
@@ -264,48 +313,78 @@ TEST(CullWriterLanes, AMarkWrittenOverThroughAnotherNameIsToldAsThatWriteWent) {
   };
   vornel::test::ensureCoreApplication();
   const QTemporaryDir dir;
-  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
-  for (const char *name : {"a/a1.jpg", "a/p.jpg"}) {
-    QFile file(dir.filePath(QString::fromLatin1(name)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
-  ASSERT_EQ(::link(QFile::encodeName(dir.filePath(QStringLiteral("a/p.jpg"))).constData(),
-                   QFile::encodeName(dir.filePath(QStringLiteral("b/q.jpg"))).constData()),
-            0);
-  const LibraryPhoto a1 = photoAtPath(dir.filePath(QStringLiteral("a/a1.jpg")));
-  const LibraryPhoto p = photoAtPath(dir.filePath(QStringLiteral("a/p.jpg")));
-  const LibraryPhoto q = photoAtPath(dir.filePath(QStringLiteral("b/q.jpg")));
+  ASSERT_TRUE(madeFiles(dir, {"a/a1.jpg", "a/p.jpg"}, {{"a/p.jpg", "b/q.jpg"}}));
+  const std::array<LibraryPhoto, 3> photos = a1PQ(dir);
+  const LibraryPhoto &a1 = photos[0], &p = photos[1], &q = photos[2];
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    QSemaphore a1Started;
-    QSemaphore a1Held;
-    QMutex mutex;
-    QList<std::pair<QString, CullChange>> writes;
-    CullWriter writer([&](const CullChange &change, const LibraryPhoto &photo) {
-      {
-        const QMutexLocker lock(&mutex);
-        writes.append({photo.filename, change});
-      }
-      if (photo.filename == QLatin1String("a1.jpg")) {
-        a1Started.release();
-        a1Held.acquire();
-      }
-      return photo.filename == QLatin1String("q.jpg") ? c.qOutcome : MarkWrite();
-    });
+    WritesHeldOnA1 held;
+    CullWriter writer(held.write(c.qOutcome));
     CullWriterAnswers answers(writer);
     writer.enqueue({{five, a1}, {five, p}});
-    ASSERT_TRUE(a1Started.tryAcquire(1, 30000));
+    ASSERT_TRUE(held.a1Started.tryAcquire(1, 30000));
     writer.enqueue({{c.q, q}});
     ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return !writer.unwritten().contains(q.id); }, 30000));
-    a1Held.release();
+    held.a1Held.release();
     writer.waitForDone();
     ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return writer.unwritten().isEmpty(); }, 30000));
 
-    const QMutexLocker lock(&mutex);
-    EXPECT_EQ(writes, c.writes);
+    const QMutexLocker lock(&held.mutex);
+    EXPECT_EQ(held.writes, c.writes);
     EXPECT_TRUE(answers.written.contains(std::make_pair(p.id, c.pTold)));
     EXPECT_EQ(writer.refused().contains(p.id), !c.pTold.stored());
   }
+}
+
+// On a file system that numbers a file's names apart (FUSE), p in folder a
+// and q in folder b may be one file though their identities differ, each
+// with another name. a1 and p are rated 5, a's lane held on a1 while q is
+// given its mark: a rating through q waits for p's, given before it, and a
+// flag, which nothing given before waits ahead of, is written at once; no
+// change is left out for another's, since p and q may be two files. The
+// hold is let go after a while, which only a q that does not wait can use.
+TEST(CullWriterLanes, MarksThroughNamesNumberedApartAreWrittenInTheOrderGiven) {
+  struct Case {
+    const char *name;
+    CullChange q;
+    QList<std::pair<QString, CullChange>> writes;
+  };
+  const CullChange five(5, std::nullopt);
+  const CullChange three(3, std::nullopt);
+  const CullChange pick(std::nullopt, CullFlag::pick);
+  const Case cases[] = {
+      {"rated", three, {{"a1.jpg", five}, {"p.jpg", five}, {"q.jpg", three}}},
+      {"rated and picked",
+       CullChange(3, CullFlag::pick),
+       {{"a1.jpg", five}, {"q.jpg", pick}, {"p.jpg", five}, {"q.jpg", three}}},
+  };
+  vornel::test::ensureCoreApplication();
+  const QTemporaryDir dir;
+  // Each its own file here, with a second name, as the two names of one file
+  // look there.
+  ASSERT_TRUE(madeFiles(dir, {"a/a1.jpg", "a/p.jpg", "b/q.jpg"}, {{"a/p.jpg", "c/p.jpg"}, {"b/q.jpg", "c/q.jpg"}}));
+  vornel::test::show_file_systems_as(FUSE_SUPER_MAGIC);
+  const std::array<LibraryPhoto, 3> photos = a1PQ(dir);
+  const LibraryPhoto &a1 = photos[0], &p = photos[1], &q = photos[2];
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WritesHeldOnA1 held;
+    CullWriter writer(held.write({}));
+    CullWriterAnswers answers(writer);
+    writer.enqueue({{five, a1}, {five, p}});
+    ASSERT_TRUE(held.a1Started.tryAcquire(1, 30000));
+    writer.enqueue({{c.q, q}});
+    vornel::test::runEventLoopFor(300);
+    held.a1Held.release();
+    writer.waitForDone();
+    ASSERT_TRUE(vornel::test::runEventLoopUntil([&] { return writer.unwritten().isEmpty(); }, 30000));
+
+    const QMutexLocker lock(&held.mutex);
+    EXPECT_EQ(held.writes, c.writes);
+    EXPECT_EQ(answers.written.size(), 3);
+    EXPECT_TRUE(writer.refused().isEmpty());
+  }
+  vornel::test::show_file_systems_as(std::nullopt);
 }
 
 }  // namespace
