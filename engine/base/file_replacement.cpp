@@ -243,6 +243,10 @@ std::optional<std::string_view> refusal_text(int answer) {
            "is as you want it, delete the entry that Vornel names on its standard error from the “rewrites” folder "
            "in its data folder";
   if (answer == data_folder_full) return "no space left on the disk of your home folder";
+  if (answer == data_folder_refused)
+    return "Vornel can’t keep its record of this rewrite in its data folder, which isn’t yours alone, so it left this "
+           "file as it was; Vornel’s standard error names the folder and what is wrong with it — make it a folder of "
+           "your own that only you may write in, then try again";
   return std::nullopt;
 }
 
