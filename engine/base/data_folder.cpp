@@ -185,13 +185,15 @@ DataSubfolder open_own_folder(const std::string &path) {
 
 DataSubfolder open_data_folder() { return open_own_folder(data_folder_path()); }
 
-DataSubfolder open_data_subfolder(const char *name) {
-  DataSubfolder data = open_data_folder();
-  if (data.fd < 0) return data;
-  ::close(data.fd);
-  // The data folder is now the user's alone: nobody else can put another
-  // in its place before its folder is walked to.
-  return open_own_folder(data.path + "/" + name);
+DataSubfolder open_own_subfolder(const std::string &folder, const std::string &name) {
+  DataSubfolder above = open_own_folder(folder);
+  if (above.fd < 0) return above;
+  ::close(above.fd);
+  // The folder is now the user's alone: nobody else can put another in its
+  // place before the walk comes through it again.
+  return open_own_folder(folder + "/" + name);
 }
+
+DataSubfolder open_data_subfolder(const char *name) { return open_own_subfolder(data_folder_path(), name); }
 
 }  // namespace vornel::files

@@ -40,6 +40,10 @@ DataSubfolder open_own_folder(const std::string &path);
 // The data folder itself, judged so.
 DataSubfolder open_data_folder();
 
+// The folder `name` in the folder at `folder`, both judged so: a folder
+// the program keeps in a folder of its own.
+DataSubfolder open_own_subfolder(const std::string &folder, const std::string &name);
+
 // The folder `name` in the data folder, both judged so.
 DataSubfolder open_data_subfolder(const char *name);
 
