@@ -19,6 +19,12 @@ OwnDataFolder ownDataSubfolder(const char *name) {
           QString::fromStdString(folder.why)};
 }
 
+OwnDataFolder ownDataFolder() {
+  const files::DataSubfolder folder = files::open_data_folder();
+  if (folder.fd >= 0) ::close(folder.fd);
+  return {QFile::decodeName(folder.path.c_str()), folder.fd >= 0 ? QString() : QString::fromStdString(folder.why)};
+}
+
 QString dataFolderRemedy() { return QString::fromUtf8(files::data_folder_remedy); }
 
 }  // namespace vornel::bridge

@@ -15,6 +15,8 @@ struct OwnDataFolder {
   QString why;
 };
 OwnDataFolder ownDataSubfolder(const char *name);
+// The same for the data folder itself.
+OwnDataFolder ownDataFolder();
 
 // What the user does about a folder refused, to end a sentence with.
 QString dataFolderRemedy();
