@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -78,22 +79,34 @@ std::optional<QString> folderRefusal(const QString &state) {
   return std::nullopt;
 }
 
-std::optional<QString> &refusal() {
-  static std::optional<QString> told;
+// Written by whichever thread starts the service, read by the window's.
+struct Refusal {
+  QMutex lock;
+  std::optional<QString> words;
+};
+Refusal &refusal() {
+  static Refusal told;
   return told;
+}
+
+void setRefusal(std::optional<QString> words) {
+  Refusal &told = refusal();
+  const QMutexLocker hold(&told.lock);
+  told.words = std::move(words);
 }
 
 // Starts the service on its own: it outlives this program. What it reports
 // goes to a log beside its state, kept small and the user's alone.
 bool start(const LocalAccountService::Paths &paths) {
   if (const std::optional<QString> why = folderRefusal(paths.state)) {
-    refusal() = QStringLiteral("Vornel can’t start its account service from ") + paths.state + QStringLiteral(" — ") +
-                *why + QStringLiteral(". To sign in, ") + QString::fromUtf8(files::data_folder_remedy) +
-                QLatin1Char('.');
-    std::fprintf(stderr, "vornel: %s\n", qPrintable(*refusal()));
+    const QString words = QStringLiteral("Vornel can’t start its account service from ") + paths.state +
+                          QStringLiteral(" — ") + *why + QStringLiteral(". To sign in, ") +
+                          QString::fromUtf8(files::data_folder_remedy) + QLatin1Char('.');
+    std::fprintf(stderr, "vornel: %s\n", qPrintable(words));
+    setRefusal(words);
     return false;
   }
-  refusal().reset();
+  setRefusal(std::nullopt);
   const QString log = paths.state + QStringLiteral("/services.log");
   if (QFileInfo(log).size() > logLimit) {
     QFile::remove(log + QStringLiteral(".1"));
@@ -141,7 +154,11 @@ std::optional<LocalService> LocalAccountService::running(const QString &publicat
   return service;
 }
 
-const std::optional<QString> &LocalAccountService::refusal() { return ::vornel::account::refusal(); }
+std::optional<QString> LocalAccountService::refusal() {
+  Refusal &told = ::vornel::account::refusal();
+  const QMutexLocker hold(&told.lock);
+  return told.words;
+}
 
 std::optional<LocalService> LocalAccountService::reach(const Paths &paths, std::chrono::milliseconds timeout) {
   if (auto service = running(paths.publication)) return service;

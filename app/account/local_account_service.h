@@ -42,7 +42,7 @@ class LocalAccountService {
   // Why the last start of this run was refused, in the sign-in card's words:
   // its state folder is not the user's alone (base/data_folder.h), and no
   // service is started from it. Nothing once one starts.
-  static const std::optional<QString> &refusal();
+  static std::optional<QString> refusal();
 };
 
 // Points the account client, the deletion address and the AI address at

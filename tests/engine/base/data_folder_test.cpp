@@ -52,6 +52,7 @@ enum class Standing {
   users,
   byAnotherUser,
   groupWritable,
+  ownGroupWritable,
   othersMayRead,
   linkToUsersFolder,
   linkToAnotherUsersFolder,
@@ -89,7 +90,10 @@ fs::path make_standing(const fs::path &path, Standing made) {
   if (made == Standing::anotherUsersLink)
     EXPECT_EQ(::lchown(path.c_str(), test::other_user, test::other_users_group), 0);
   if (made == Standing::linkIntoAFolderOthersMayWrite) ::chmod(folder.parent_path().c_str(), 0777);
-  if (made == Standing::groupWritable) ::chmod(folder.c_str(), 0770);
+  if (made == Standing::groupWritable || made == Standing::ownGroupWritable) ::chmod(folder.c_str(), 0770);
+  // A group others are in: the group that is nobody's.
+  if (made == Standing::groupWritable) EXPECT_EQ(::chown(folder.c_str(), ::geteuid(), test::other_users_group), 0);
+  if (made == Standing::ownGroupWritable) EXPECT_EQ(::chown(folder.c_str(), ::geteuid(), ::getegid()), 0);
   if (made == Standing::othersMayRead) ::chmod(folder.c_str(), 0755);
   if (made == Standing::stickyOpenFolder) ::chmod(folder.c_str(), 01777);
   return folder;
@@ -108,7 +112,8 @@ TEST(DataFolder, EveryFolderInItIsTheUsersAloneOrNotUsed) {
        Standing::linkIntoAFolderOthersMayWrite, false},
       {"a data folder that is another user's link", Place::data, Standing::anotherUsersLink, false},
       {"a data home made by another user", Place::home, Standing::byAnotherUser, false},
-      {"a data home its group may write", Place::home, Standing::groupWritable, false},
+      {"a data home a group of others may write", Place::home, Standing::groupWritable, false},
+      {"a data home only the user's own group may write", Place::home, Standing::ownGroupWritable, true},
       {"a data home everyone may write, as /tmp", Place::home, Standing::stickyOpenFolder, true},
       {"a journal made by another user", Place::rewrites, Standing::byAnotherUser, false},
       {"a journal its group may write", Place::rewrites, Standing::groupWritable, true},
@@ -125,7 +130,7 @@ TEST(DataFolder, EveryFolderInItIsTheUsersAloneOrNotUsed) {
   for (const RuleCase &c : cases) {
     SCOPED_TRACE(c.name);
     const bool others = c.made == Standing::byAnotherUser || c.made == Standing::linkToAnotherUsersFolder ||
-                        c.made == Standing::anotherUsersLink;
+                        c.made == Standing::anotherUsersLink || c.made == Standing::groupWritable;
     if (others && ::geteuid() != 0) continue;
     const fs::path home = test::scratch_dir(("rule " + std::to_string(row++)).c_str()) / "data";
     const fs::path folder = make_standing(place_path(home, c.where), c.made);

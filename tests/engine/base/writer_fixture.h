@@ -43,13 +43,14 @@ inline void write_text(const std::filesystem::path &path, const std::string &tex
 // everyone may reach, as another user's home is: their Vornel keeps its key
 // and journal nowhere else.
 inline const std::string &nobodys_data_home() {
-  static const std::string home = [] {
+  // Never destroyed: it is removed at exit, after the statics go.
+  static const std::string *const home = [] {
     char made[] = "/tmp/vornel-nobody-XXXXXX";
-    if (::mkdtemp(made) == nullptr || ::chown(made, other_user, other_users_group) != 0) return std::string();
+    if (::mkdtemp(made) == nullptr || ::chown(made, other_user, other_users_group) != 0) return new std::string();
     std::atexit([] { std::filesystem::remove_all(nobodys_data_home()); });
-    return std::string(made);
+    return new std::string(made);
   }();
-  return home;
+  return *home;
 }
 
 // Runs `work` in a child process as nobody, a member of `groups`, with a

@@ -242,7 +242,7 @@ TEST_F(LocalAccountServiceTest, StartsOnlyFromAFolderThatIsTheUsersAlone) {
     }
     EXPECT_FALSE(QFile::exists(paths_.publication));
     ASSERT_TRUE(LocalAccountService::refusal());
-    const QString &words = *LocalAccountService::refusal();
+    const QString words = *LocalAccountService::refusal();
     EXPECT_TRUE(words.startsWith(QStringLiteral("Vornel can’t start its account service from ") + paths_.state +
                                  QStringLiteral(" — ")))
         << words.toStdString();
