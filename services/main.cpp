@@ -3,12 +3,14 @@
 //
 //   vornel-services --state DIR --publish FILE
 //
-// DIR keeps the accounts (SQLite) and the anonymous key; FILE, written once
+// DIR keeps the accounts (SQLite) and the anonymous key, and must be the
+// user's alone (base/data_folder.h); FILE, written once
 // the service listens, tells programs its address and key. One service runs
 // per state folder; a second one leaves at once. It exits after an hour
 // without requests, or on SIGTERM.
 
 #include "account_store.h"
+#include "base/data_folder.h"
 #include "private_files.h"
 #include "services_server.h"
 
@@ -20,7 +22,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -46,14 +47,6 @@ std::string localEmail() {
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0 || !host[0]) std::strcpy(host, "localhost");
   return std::string(user && user->pw_name ? user->pw_name : std::to_string(getuid())) + "@" + host;
-}
-
-bool makeFolder(const std::string &path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
 }
 
 // Waits for a stop signal or an hour without requests, then stops the server.
@@ -86,10 +79,11 @@ int main(int argc, char *argv[]) {
     return fail("usage: vornel-services --state DIR --publish FILE");
 
   umask(077);
-  // The folder holds the key and the tokens' hashes: the user's alone,
-  // whoever made it.
-  if (!makeFolder(state) || chmod(state.c_str(), 0700) != 0)
-    return fail("cannot make " + state + ": " + std::strerror(errno));
+  // The folder holds the key and the tokens' hashes: the user's alone by
+  // the rule of Vornel's data folder, or no service is started from it.
+  const vornel::files::DataSubfolder folder = vornel::files::open_own_folder(state);
+  if (folder.fd < 0) return fail("will not keep its state in " + state + ": " + folder.why);
+  close(folder.fd);
   const int lock = open((state + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return fail("cannot open the lock in " + state);
   if (flock(lock, LOCK_EX | LOCK_NB) != 0) {

@@ -67,6 +67,8 @@ AuthClient::AuthClient(KeychainBackend &keychain, shell::AppDefaults &defaults, 
 
 AuthClient::~AuthClient() = default;
 
+QString AuthClient::notConfiguredReason() { return LocalAccountService::refusal().value_or(notConfigured); }
+
 QDateTime AuthClient::now() const { return options_.clock ? options_.clock() : QDateTime::currentDateTimeUtc(); }
 
 void AuthClient::setSession(std::optional<AuthSession> session) {
@@ -89,7 +91,7 @@ void AuthClient::setLastError(std::optional<QString> error) {
 
 void AuthClient::signIn(AuthProvider provider) {
   if (!config_) {
-    setLastError(notConfigured);
+    setLastError(notConfiguredReason());
     return;
   }
   setLastError(std::nullopt);
@@ -260,7 +262,7 @@ void AuthClient::verifyAppAccessAtLaunch() {
     return;
   }
   if (!config_) {
-    setAccessState(AccountAccessState::signInRequired(notConfigured));
+    setAccessState(AccountAccessState::signInRequired(notConfiguredReason()));
     return;
   }
   const AuthSession kept = *session_;

@@ -63,6 +63,9 @@ class AuthClient : public QObject {
   bool canEnterApp() const { return accessState_.canEnterApp(); }
   const std::optional<AuthConfig> &config() const { return config_; }
   bool isConfigured() const { return config_.has_value(); }
+  // Why sign-in cannot be had while it is not configured: the account
+  // service of this computer refused its folder, or the build names none.
+  static QString notConfiguredReason();
   bool isSignedIn() const { return session_.has_value(); }
   std::optional<QString> userEmail() const;
   // "Apple", "Google" or "Microsoft"; none without a known provider.

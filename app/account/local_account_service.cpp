@@ -4,20 +4,24 @@
 #include "account/loopback_http_reply.h"
 #include "account/pkce.h"
 #include "basics/app_defaults.h"
+#include "base/data_folder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkRequest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -63,15 +67,53 @@ std::optional<QJsonObject> answers(const AuthConfig &service) {
   return keyed;
 }
 
+// Why the service's state may not be kept in its folder, nothing where it
+// may: the folder, and the data folder that holds it, are made for the user
+// alone where they are missing.
+std::optional<QString> folderRefusal(const QString &state) {
+  const QFileInfo named(state);
+  const files::DataSubfolder folder = files::open_own_subfolder(QFile::encodeName(named.path()).toStdString(),
+                                                                QFile::encodeName(named.fileName()).toStdString());
+  if (folder.fd < 0) return QString::fromStdString(folder.why);
+  ::close(folder.fd);
+  return std::nullopt;
+}
+
+// Written by whichever thread starts the service, read by the window's.
+struct Refusal {
+  QMutex lock;
+  std::optional<QString> words;
+};
+Refusal &refusal() {
+  static Refusal told;
+  return told;
+}
+
+void setRefusal(std::optional<QString> words) {
+  Refusal &told = refusal();
+  const QMutexLocker hold(&told.lock);
+  told.words = std::move(words);
+}
+
 // Starts the service on its own: it outlives this program. What it reports
-// goes to a log beside its state, kept small.
+// goes to a log beside its state, kept small and the user's alone.
 bool start(const LocalAccountService::Paths &paths) {
-  QDir().mkpath(paths.state);
+  if (const std::optional<QString> why = folderRefusal(paths.state)) {
+    const QString words = QStringLiteral("Vornel can’t start its account service from ") + paths.state +
+                          QStringLiteral(" — ") + *why + QStringLiteral(". To sign in, ") +
+                          QString::fromUtf8(files::data_folder_remedy) + QLatin1Char('.');
+    std::fprintf(stderr, "vornel: %s\n", qPrintable(words));
+    setRefusal(words);
+    return false;
+  }
+  setRefusal(std::nullopt);
   const QString log = paths.state + QStringLiteral("/services.log");
   if (QFileInfo(log).size() > logLimit) {
     QFile::remove(log + QStringLiteral(".1"));
     QFile::rename(log, log + QStringLiteral(".1"));
   }
+  const int made = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (made >= 0) ::close(made);
   QProcess process;
   process.setProgram(paths.program);
   process.setArguments({QStringLiteral("--state"), paths.state, QStringLiteral("--publish"), paths.publication});
@@ -93,7 +135,7 @@ void setUnlessSet(const char *variable, const QString &value) {
 
 LocalAccountService::Paths LocalAccountService::standardPaths() {
   return {QCoreApplication::applicationDirPath() + QStringLiteral("/vornel-services"),
-          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vornel/services"),
+          QFile::decodeName(files::data_folder_path().c_str()) + QStringLiteral("/services"),
           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/vornel-services.json")};
 }
 
@@ -110,6 +152,12 @@ std::optional<LocalService> LocalAccountService::running(const QString &publicat
   if (!health) return std::nullopt;
   service.aiSetUp = health->value(QLatin1String("ai")).toObject().value(QLatin1String("setUp")).toBool();
   return service;
+}
+
+std::optional<QString> LocalAccountService::refusal() {
+  Refusal &told = ::vornel::account::refusal();
+  const QMutexLocker hold(&told.lock);
+  return told.words;
 }
 
 std::optional<LocalService> LocalAccountService::reach(const Paths &paths, std::chrono::milliseconds timeout) {

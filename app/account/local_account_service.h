@@ -31,7 +31,7 @@ class LocalAccountService {
     QString publication;  // where a running service publishes its address and key
   };
   // The service beside this executable, its state in the user's data folder
-  // ("Vornel/services") and its publication in the runtime folder.
+  // ("services") and its publication in the runtime folder.
   static Paths standardPaths();
 
   // The running service, else a new one once it answers; nothing when none
@@ -39,6 +39,10 @@ class LocalAccountService {
   static std::optional<LocalService> reach(const Paths &paths, std::chrono::milliseconds timeout);
   // The service that the publication names, when it answers.
   static std::optional<LocalService> running(const QString &publication);
+  // Why the last start of this run was refused, in the sign-in card's words:
+  // its state folder is not the user's alone (base/data_folder.h), and no
+  // service is started from it. Nothing once one starts.
+  static std::optional<QString> refusal();
 };
 
 // Points the account client, the deletion address and the AI address at

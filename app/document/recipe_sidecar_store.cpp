@@ -1,11 +1,11 @@
 #include "document/recipe_sidecar_store.h"
 
 #include "document/recipe_sidecar_io.h"
+#include "files/own_data_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <utility>
@@ -13,7 +13,19 @@
 namespace vornel::bridge {
 
 RecipeSidecarStore::RecipeSidecarStore(std::optional<QString> directory, QObject *parent)
-    : QObject(parent), directory_(directory.value_or(defaultDirectory())), ioContext_(new QObject) {
+    : QObject(parent), ioContext_(new QObject) {
+  if (directory) {
+    directory_ = *directory;
+  } else if (const OwnDataFolder own = ownDataSubfolder("recipes"); own.why.isEmpty()) {
+    directory_ = own.path;
+  } else {
+    // Nobody else may read or change the edits: they live as long as the run.
+    runFolder_ = std::make_unique<QTemporaryDir>();
+    directory_ = runFolder_->path();
+    folderRefusal_ = QStringLiteral("Vornel can’t keep your edits in ") + own.path + QStringLiteral(" — ") + own.why +
+                     QStringLiteral(". Until that is mended, edits are kept only until Vornel quits: ") +
+                     dataFolderRemedy() + QLatin1Char('.');
+  }
   ioThread_.setObjectName(QStringLiteral("vornel-sidecars"));
   ioContext_->moveToThread(&ioThread_);
   ioThread_.start(QThread::LowPriority);
@@ -25,11 +37,6 @@ RecipeSidecarStore::~RecipeSidecarStore() {
   ioThread_.quit();
   ioThread_.wait();
   delete ioContext_;
-}
-
-QString RecipeSidecarStore::defaultDirectory() {
-  const QString base = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0, QDir::tempPath());
-  return QDir(base).filePath(QStringLiteral("recipes"));
 }
 
 QUrl RecipeSidecarStore::fileURL(const QString &photoPath) const {

@@ -9,12 +9,14 @@
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QString>
 #include <QThread>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -51,13 +53,18 @@ class RecipeSidecarStore : public QObject {
   static constexpr std::chrono::milliseconds maxWait{1000};
   static constexpr qsizetype maxHistorySteps = 200;
 
-  // Without a folder, "recipes" in the application's own data folder.
+  // Without a folder, "recipes" in the user's data folder where it is the
+  // user's alone (files/own_data_folder.h); where it is not, the edits are
+  // kept in a private folder of this run's own, gone when the store goes,
+  // and folderRefusal() says why.
   explicit RecipeSidecarStore(std::optional<QString> directory = std::nullopt, QObject *parent = nullptr);
   // Finishes the file work already queued; records still waiting for their
   // delay are not written.
   ~RecipeSidecarStore() override;
 
-  static QString defaultDirectory();
+  // Why the edits are not kept in the user's data folder, in the window's
+  // words, with what to do; nothing where they are.
+  const std::optional<QString> &folderRefusal() const { return folderRefusal_; }
 
   const QString &storageDirectory() const { return directory_; }
   QUrl fileURL(const QString &photoPath) const;
@@ -138,6 +145,9 @@ class RecipeSidecarStore : public QObject {
     BoundedDebounce due{std::chrono::milliseconds(debounceMilliseconds), maxWait};
   };
 
+  // Where the user's data folder cannot keep the edits: this run's own.
+  std::unique_ptr<QTemporaryDir> runFolder_;
+  std::optional<QString> folderRefusal_;
   QString directory_;
   std::function<Clock::time_point()> clock_ = Clock::now;
   QHash<QString, RecipeSidecar> pending_;

@@ -13,9 +13,9 @@ namespace vornel::bridge {
 
 // The words for a key that `folder` (empty when there is no home folder)
 // cannot give, for the reason `why` the writer found, e.g. "Vornel can’t use
-// its backup key in /home/ada/.local/share/Vornel — others may write in its
-// folder. Until that is mended, a photo interrupted while being rewritten in
-// place isn’t put right on its own."
+// its backup key in /home/ada/.local/share/Vornel — others may write in
+// /home/ada/.local/share. Until that is mended, a photo interrupted while
+// being rewritten in place isn’t put right on its own."
 QString backupKeyNoticeText(const QString &folder, const QString &why);
 
 // Calls `notice` with those words once a run, the first time the user's key

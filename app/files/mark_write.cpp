@@ -28,6 +28,7 @@ constexpr Refusal writerRefusals[] = {
     {ENOTRECOVERABLE, MarkWriteFailure::cutShortForGood},
     {EBADE, MarkWriteFailure::backupUnusable},
     {files::data_folder_full, MarkWriteFailure::homeFull},
+    {files::data_folder_refused, MarkWriteFailure::dataFolderRefused},
 };
 
 }  // namespace

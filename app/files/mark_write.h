@@ -52,6 +52,9 @@ enum class MarkWriteFailure {
   // The disk of the user's home, where the journal of rewrites in place
   // lives, is full: not the photo's disk.
   homeFull,
+  // The user's data folder, where the journal of rewrites in place lives,
+  // is not the user's alone: a rewrite without its record is not made.
+  dataFolderRefused,
   // The file is too large to be rewritten in place (over 4 GiB).
   tooLarge,
   // The file's XMP with the marks would outgrow the room its format gives

@@ -2,12 +2,13 @@
 
 #include "document/json_support.h"
 #include "files/file_contents.h"
+#include "files/own_data_folder.h"
 #include "presets/user_characters.h"
 
 #include <QDir>
 #include <QSet>
 #include <QFile>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <QFileInfo>
@@ -69,7 +70,12 @@ std::optional<QString> writeStoreFile(const QList<PresetAsset> &assets, const QS
 QString presetNameText(const QString &text) { return firstUserCharacters(text.trimmed(), maxNameCharacters); }
 
 QString PresetStore::defaultDirectory() {
-  return QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(0, QDir::tempPath());
+  const bridge::OwnDataFolder own = bridge::ownDataFolder();
+  if (own.why.isEmpty()) return own.path;
+  // A data folder that is not the user's alone keeps no presets: those of
+  // this run live in a private folder of its own, as its edits do.
+  static const QTemporaryDir runFolder;
+  return runFolder.path();
 }
 
 PresetStore::PresetStore(std::optional<QString> directory, QObject *parent)

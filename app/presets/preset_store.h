@@ -23,7 +23,9 @@ class PresetStore : public QObject {
   Q_OBJECT
 
  public:
-  // Without a folder, the application's data folder. Loads at once; a file
+  // Without a folder, the user's data folder where it is the user's alone
+  // (files/own_data_folder.h), else a private folder of the run's own, gone
+  // when the run ends. Loads at once; a file
   // that is missing or does not read leaves the list empty, silently. The
   // bytes of a file that does not read are kept aside by the first write.
   explicit PresetStore(std::optional<QString> directory = std::nullopt, QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "base/backup_key.h"
 
+#include "base/data_folder.h"
 #include "base/file_writing.h"
 #include "base/private_file.h"
 #include "base/writer_log.h"
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -25,71 +25,6 @@ namespace vornel::files {
 namespace {
 
 constexpr const char *key_name = "backup-key";
-
-// Where the application keeps its own data, as its toolkit finds it: the
-// key must be the one every Vornel of this user reads.
-std::string data_folder() {
-  const char *data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && data_home[0] == '/') return std::string(data_home) + "/Vornel";
-  const char *home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/Vornel";
-  return {};
-}
-
-// Makes the folder and those above it that are missing, for the user alone.
-bool make_folders(const std::string &folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string above = folder.substr(0, slash);
-    if (::mkdir(above.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
-// Why the folder open as `fd` may not hold the key: whoever else may write
-// in it could take the key away, and with it every backup signed with it,
-// or put theirs in its place. Nothing when it is the user's alone. A folder
-// of the user's that others may write in (as a umask of 002 makes the
-// application's own folders) is made theirs alone first: only Vornel keeps
-// its data there, and nobody else can have put a key of the user's in it.
-std::optional<std::string> distrust_folder(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return std::string(std::strerror(errno));
-  if (status.st_uid != ::geteuid()) return std::string("its folder is another user's");
-  // Under an access list the group bits are its mask, which bounds what its
-  // named users and groups may do as well.
-  constexpr mode_t others_write = S_IWGRP | S_IWOTH;
-  if ((status.st_mode & others_write) != 0 && ::fchmod(fd, status.st_mode & 07777 & ~others_write) != 0)
-    return std::string("others may write in its folder");
-  return std::nullopt;
-}
-
-// Why `folder` could not be opened as a folder of its own (errno set).
-std::string unopened_folder(const std::string &folder) {
-  const int error = errno;
-  struct stat status {};
-  if ((error == ENOTDIR || error == ELOOP) && ::lstat(folder.c_str(), &status) == 0)
-    return S_ISLNK(status.st_mode) ? "its folder is a symbolic link" : "its folder's name is taken by something else";
-  return std::strerror(error);
-}
-
-// The data folder, made where it is missing, opened without following a
-// symbolic link and judged through that descriptor, so that the folder
-// judged is the one whose key is read or made; -1 with `why` set when it
-// is not the user's alone.
-int open_folder(const std::string &folder, std::string &why) {
-  const auto open = [&folder] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
-  Descriptor opened(open());
-  if (opened.fd < 0 && errno == ENOENT && make_folders(folder)) opened.fd = open();
-  if (opened.fd < 0) {
-    why = unopened_folder(folder);
-    return -1;
-  }
-  if (const std::optional<std::string> wrong = distrust_folder(opened.fd)) {
-    why = *wrong;
-    return -1;
-  }
-  return opened.release();
-}
 
 // Why the key file open as `fd` is not to be trusted; nothing when it is.
 std::optional<std::string> distrust(int fd) {
@@ -136,15 +71,17 @@ void make_key(int folder, std::string &why) {
     why = std::strerror(last_failure());
 }
 
-// The user's key from `folder`, made there on first use; nothing, with
-// `why` set, when there is none to trust.
-std::optional<BackupKey> users_key(const std::string &folder, std::string &why) {
-  if (folder.empty()) {
-    why = "there is no home folder";
+// The user's key from the data folder, made there on first use; nothing,
+// with `why` set, when there is none to trust. The folder is judged through
+// the descriptor the key is then read or made through, so that the folder
+// judged is the one whose key is used.
+std::optional<BackupKey> users_key(std::string &why) {
+  DataSubfolder folder = open_data_folder();
+  const Descriptor opened(folder.fd);
+  if (opened.fd < 0) {
+    why = std::move(folder.why);
     return std::nullopt;
   }
-  const Descriptor opened(open_folder(folder, why));
-  if (opened.fd < 0) return std::nullopt;
   std::optional<BackupKey> key = stored_key(opened.fd, why);
   if (key || !why.empty()) return key;
   make_key(opened.fd, why);
@@ -196,38 +133,10 @@ void refuse(const std::string &folder, const std::string &why) {
 
 }  // namespace
 
-DataSubfolder open_data_subfolder(const char *name) {
-  DataSubfolder sub;
-  const std::string folder = data_folder();
-  if (folder.empty()) {
-    sub.why = "there is no home folder";
-    return sub;
-  }
-  const Descriptor data(open_folder(folder, sub.why));
-  if (data.fd < 0) return sub;
-  if (::mkdirat(data.fd, name, 0700) != 0 && errno != EEXIST) {
-    sub.why = std::strerror(errno);
-    return sub;
-  }
-  Descriptor opened(::openat(data.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (opened.fd < 0) {
-    sub.why = unopened_folder(folder + "/" + name);
-    return sub;
-  }
-  if (const std::optional<std::string> wrong = distrust_folder(opened.fd)) {
-    sub.why = *wrong;
-    return sub;
-  }
-  sub.path = folder + "/" + name;
-  sub.fd = opened.release();
-  return sub;
-}
-
 BackupKey backup_key() {
-  const std::string folder = data_folder();
   std::string why;
-  if (const std::optional<BackupKey> key = users_key(folder, why)) return *key;
-  refuse(folder, why);
+  if (const std::optional<BackupKey> key = users_key(why)) return *key;
+  refuse(data_folder_path(), why);
   return run_key();
 }
 

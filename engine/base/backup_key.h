@@ -21,25 +21,13 @@ using BackupKey = std::array<unsigned char, 32>;
 
 // The user's key, made on first use. Neither the key file nor its folder is
 // ever used (nor replaced: somebody else may have put it there) unless the
-// folder is the user's own and not a symbolic link, with no write bit for
-// its group or others (a folder of the user's is first rid of them), and the
-// key file is the user's own regular file, readable by them alone, with one
-// name and 32 bytes; nor is a key that cannot be made. Backups are then signed with a key this process draws at
+// folder is the user's alone by the data folder's rule (data_folder.h), and
+// the key file is the user's own regular file, readable by them alone, with
+// one name and 32 bytes; nor is a key that cannot be made. Backups are then signed with a key this process draws at
 // random and forgets when it ends, so that a failed write is still put right
 // in this run, while a backup left by a kill is left for the user. Either
 // way, what is wrong is logged once a run.
 BackupKey backup_key();
-
-// The folder `name` in the user's data folder, judged as the key's folder is
-// and made for the user alone where it is missing: its path, and the folder
-// open as `fd` (the caller's to close). -1, with `why` set, where the data
-// folder or that folder is not the user's alone.
-struct DataSubfolder {
-  std::string path;
-  int fd = -1;
-  std::string why;
-};
-DataSubfolder open_data_subfolder(const char *name);
 
 // Why the user's key was not used: the data folder looked in (empty when
 // there is no home folder to find it in), and what is wrong with it or the

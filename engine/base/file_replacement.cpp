@@ -253,6 +253,10 @@ std::optional<std::string_view> refusal_text(int answer) {
            "is as you want it, delete the file naming it in the “rewrites” folder of Vornel’s data folder (by "
            "default ~/.local/share/Vornel)";
   if (answer == data_folder_full) return "no space left on the disk of your home folder";
+  if (answer == data_folder_refused)
+    return "Vornel can’t keep its record of this rewrite in its data folder, which isn’t yours alone, so it left this "
+           "file as it was; make that folder (by default ~/.local/share/Vornel) one of your own that only you may "
+           "write in, then try again";
   return std::nullopt;
 }
 

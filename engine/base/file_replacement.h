@@ -100,8 +100,8 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // EOWNERDEAD one that another user's program must put right
 // (settle_cut_short_rewrite), ENOTRECOVERABLE one whose mark or backup no
 // Vornel of anyone's can put right, EBADE one whose journal entry cannot be
-// settled on a photo without a mark, and data_folder_full. Nothing for any
-// other answer.
+// settled on a photo without a mark, data_folder_full and
+// data_folder_refused. Nothing for any other answer.
 std::optional<std::string_view> refusal_text(int answer);
 
 // Writes a copy of the file `source` at `destination` by the new file's way,
@@ -171,5 +171,11 @@ int cut_short_rewrite_of(const std::string &path);
 // The answer of a rewrite in place refused because the user's data folder's
 // disk (the home's) has no room for its journal entry: not the photo's disk.
 inline constexpr int data_folder_full = ENOSR;
+
+// The answer of a rewrite in place refused because its journal entry
+// cannot be kept in the user's data folder: the folder, or its "rewrites",
+// is not the user's alone (data_folder.h), and a rewrite without its entry
+// could be cut short with nothing to find it by at the next start.
+inline constexpr int data_folder_refused = ENOANO;
 
 }  // namespace vornel::files

@@ -64,6 +64,13 @@ bool link_named(const std::string &from, const std::string &to) {
 
 }  // namespace
 
+bool rename_unless_taken(int folder, const std::string &from, const std::string &to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
+  return ::unlinkat(folder, from.c_str(), 0) == 0;
+}
+
 bool write_all(int file, const void *bytes, std::size_t size, std::optional<off_t> at) {
   const auto *next = static_cast<const unsigned char *>(bytes);
   while (size > 0) {

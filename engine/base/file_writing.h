@@ -49,6 +49,11 @@ std::string name_in_folder(const std::string &path);
 // Whether the descriptor was opened for reading and writing both.
 bool open_for_reading_and_writing(int fd);
 
+// Renames `from` in the folder open as `folder` to `to`, where nothing holds
+// `to` yet (EEXIST otherwise): a file system that cannot rename so gets a
+// second name and loses the first. false with errno set.
+bool rename_unless_taken(int folder, const std::string &from, const std::string &to);
+
 // Makes the folder's entries durable: a new name, a rename or a removal is
 // only on disk once its folder is. false with errno set.
 bool sync_folder(const std::string &folder);

@@ -4,6 +4,7 @@
 #include "base/backup_key.h"
 #include "base/backup_record.h"
 #include "base/cut_short_judgement.h"
+#include "base/data_folder.h"
 #include "base/file_replacement.h"
 #include "base/file_writing.h"
 #include "base/private_file.h"
@@ -32,6 +33,9 @@ constexpr std::string_view aside_suffix = ".aside";
 constexpr std::string_view unknown = "unknown";
 // Two paths and a few numbers; a longer entry is none of ours.
 constexpr off_t longest_entry = 3 * 4096;
+// Entries put aside under one name before the folder is looked at by the
+// user: more than this many is no mistake of Vornel's.
+constexpr int most_asides = 1000;
 
 std::string entry_name(const std::string &backup, ino_t inode) {
   const std::string name = name_in_folder(backup);
@@ -137,11 +141,28 @@ std::optional<JournalEntry> parsed_entry(std::string_view text) {
   return JournalEntry{std::move(*photo), *identity, *marked == "yes", std::move(*mark)};
 }
 
+// Gives the file `name` in the folder `folder` a name nothing has yet,
+// "<name>.aside", else "<name>.aside.1", "<name>.aside.2" … : what was put
+// aside before is kept. The name it got, where it got one.
+std::optional<std::string> move_aside(int folder, const std::string &name) {
+  for (int number = 0; number < most_asides; ++number) {
+    const std::string aside = name + std::string(aside_suffix) + (number == 0 ? "" : "." + std::to_string(number));
+    if (rename_unless_taken(folder, name, aside)) return aside;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool journal_rewrite(const JournalEntry &entry) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
-  if (journal.fd < 0) return true;
+  if (journal.fd < 0) {
+    log_once("the journal of rewrites in place is not kept (" + journal.why +
+             "): rewrites in place are refused until it is the user's alone");
+    errno = data_folder_refused;
+    return false;
+  }
   const Descriptor folder(journal.fd);
   const std::string text = entry_text(entry);
   Temporary written;
@@ -218,9 +239,8 @@ void put_entry_aside(const std::string &name, const std::string &why) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) return;
   const Descriptor folder(journal.fd);
-  const std::string aside = name + std::string(aside_suffix);
-  if (::renameat(folder.fd, name.c_str(), folder.fd, aside.c_str()) == 0)
-    log_note(journal.path + "/" + name + " is none of Vornel's, and is put aside as " + aside + ": " + why);
+  if (const std::optional<std::string> aside = move_aside(folder.fd, name))
+    log_note(journal.path + "/" + name + " is none of Vornel's, and is put aside as " + *aside + ": " + why);
 }
 
 }  // namespace vornel::files

@@ -54,11 +54,11 @@ struct JournalEntry {
   RewriteMark mark;
 };
 
-// Writes the entry down, on disk once it answers true. Where the user's data
-// folder cannot be used (backup_key.h tells the user why), nothing is
-// written down and the rewrite goes on: true all the same. false, with errno
-// set, where the entry cannot be written (data_folder_full where its disk
-// has no room: file_replacement.h).
+// Writes the entry down, on disk once it answers true. false, with errno
+// set, where the entry cannot be written: data_folder_refused where the data
+// folder or its "rewrites" is not the user's alone (data_folder.h; standard
+// error says why, once), data_folder_full where its disk has no room
+// (file_replacement.h): a rewrite without its record is not made.
 bool journal_rewrite(const JournalEntry &entry);
 
 // Crosses out the entry of the rewrite whose backup is at `backup`, of the
@@ -83,8 +83,9 @@ std::vector<JournalName> journal_names();
 std::optional<JournalEntry> read_journal_entry(const std::string &name, std::string &why);
 
 // Moves the entry named `name`, which is none of Vornel's, out of the
-// journal's way (a name no entry has, in the same folder), and says so on
-// standard error.
+// journal's way (a name no entry has, in the same folder: "<name>.aside",
+// or "<name>.aside.1" … where that is taken, never over anything), and
+// says so on standard error.
 void put_entry_aside(const std::string &name, const std::string &why);
 
 }  // namespace vornel::files

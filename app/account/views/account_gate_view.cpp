@@ -95,7 +95,6 @@ AccountGateView::AccountGateView(AuthClient &auth, QWidget *parent) : QWidget(pa
   notConfigured_ = plainLabel(providers_, QStringLiteral("account.gate.notConfigured"), kit::Theme::body(),
                               kit::Theme::textTertiary());
   notConfigured_->setContentsMargins(0, 6, 0, 6);
-  notConfigured_->setText(QStringLiteral("Sign-in isn't configured in this build."));
   providerColumn->addWidget(notConfigured_);
   auto *buttonColumn = new QVBoxLayout;
   buttonColumn->setSpacing(int(kit::Theme::padInner));
@@ -151,6 +150,7 @@ void AccountGateView::refresh() {
 
   const bool configured = auth_.isConfigured();
   notConfigured_->setVisible(!configured);
+  notConfigured_->setText(AuthClient::notConfiguredReason());
   for (QWidget *button : providerButtons_) button->setVisible(configured);
   error_->setVisible(configured && auth_.lastError().has_value());
   error_->setText(auth_.lastError().value_or(QString()));

@@ -117,6 +117,8 @@ void LibraryStore::installObservers() {
     QMetaObject::invokeMethod(
         this, [this, text] { setStatus(text, kit::ToastKind::Warning); }, Qt::QueuedConnection);
   });
+  // Where the edits are kept decides whether they outlive the run: said once.
+  if (const std::optional<QString> &why = d_->recipeStore.folderRefusal()) setStatus(*why, kit::ToastKind::Warning);
   FolderModel &folders = *d_->folders;
   folders.onPhotosLoaded = [self = QPointer<LibraryStore>(this)](const QList<LibraryPhoto> &photos) {
     if (self) self->loadCullStates(photos);

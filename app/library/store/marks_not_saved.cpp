@@ -75,7 +75,9 @@ Reason marksNotSavedReason(MarkWriteFailure failure, bool raw) {
               QStringLiteral("rewrites of them were cut short and their backups can’t be used, so they may be half "
                              "written; once each is as you want it, delete the files naming them in the “rewrites” "
                              "folder of Vornel’s data folder (by default ~/.local/share/Vornel)")};
-    case MarkWriteFailure::homeFull: return {*bridge::writeFailureText(failure), *bridge::writeFailureText(failure)};
+    case MarkWriteFailure::homeFull:
+    case MarkWriteFailure::dataFolderRefused:
+      return {*bridge::writeFailureText(failure), *bridge::writeFailureText(failure)};
     case MarkWriteFailure::tooLarge:
       return {QStringLiteral("it is too large for Vornel to rewrite in place"),
               QStringLiteral("they are too large for Vornel to rewrite in place")};

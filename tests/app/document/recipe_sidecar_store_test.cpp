@@ -18,6 +18,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace vornel::bridge {
@@ -443,6 +446,73 @@ TEST_F(RecipeSidecarStoreTest, AFailedEncodeLeavesTheFileAsItWas) {
   store->flush();
   EXPECT_NE(GetCapturedStderr().find("[vornel] recipe-sidecar: save failed — "), std::string::npos);
   EXPECT_EQ(readFile(sidecarFile(path)), before);
+}
+
+// The edits are kept in the user's data folder only where it is the user's
+// alone; elsewhere in a folder of the run's own, which nobody else may read,
+// and the store says why once, with what to do.
+TEST(RecipeSidecarFolder, EditsAreKeptOnlyWhereNobodyElseMayReadOrChangeThem) {
+  enum class Made { missing, groupWritable, linkIntoAnOpenFolder, anotherUsers };
+  struct Case {
+    const char *name;
+    Made made;
+    bool used;
+  };
+  const Case cases[] = {
+      {"no data folder yet", Made::missing, true},
+      {"a data folder its group may write", Made::groupWritable, true},
+      {"a data folder that is a link into a folder others may write", Made::linkIntoAnOpenFolder, false},
+      {"a data folder made by another user", Made::anotherUsers, false},
+  };
+  test::ensureCoreApplication();
+  const QByteArray kept = qgetenv("XDG_DATA_HOME");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.made == Made::anotherUsers && ::geteuid() != 0) continue;
+    QTemporaryDir root;
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString data = home + QStringLiteral("/Vornel");
+    const QString shared = root.filePath(QStringLiteral("shared"));
+    QDir().mkpath(home);
+    if (c.made == Made::groupWritable || c.made == Made::anotherUsers) QDir().mkpath(data);
+    if (c.made == Made::groupWritable) ::chmod(QFile::encodeName(data).constData(), 0770);
+    if (c.made == Made::anotherUsers) ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+    if (c.made == Made::linkIntoAnOpenFolder) {
+      QDir().mkpath(shared + QStringLiteral("/Vornel"));
+      ::chmod(QFile::encodeName(shared).constData(), 0777);
+      ASSERT_TRUE(QFile::link(shared + QStringLiteral("/Vornel"), data));
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    auto store = std::make_unique<RecipeSidecarStore>();
+    qputenv("XDG_DATA_HOME", kept);
+    const QString photo = root.filePath(QStringLiteral("a.jpg"));
+    writeFile(photo, "photo bytes");
+    store->save(docWithExposure(1.5), std::nullopt, std::nullopt, std::nullopt, photo);
+    store->flush();
+    const QString folder = store->storageDirectory();
+    EXPECT_TRUE(QFile::exists(store->fileURL(photo).toLocalFile())) << "the edits were not kept for the run";
+    EXPECT_EQ(QFileInfo(folder).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                   QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (c.used) {
+      EXPECT_EQ(folder, data + QStringLiteral("/recipes"));
+      EXPECT_FALSE(store->folderRefusal());
+      continue;
+    }
+    EXPECT_FALSE(folder.startsWith(root.path())) << folder.toStdString();
+    ASSERT_TRUE(store->folderRefusal());
+    EXPECT_TRUE(store->folderRefusal()->startsWith(QStringLiteral("Vornel can’t keep your edits in ") + data +
+                                                   QStringLiteral("/recipes — ")))
+        << store->folderRefusal()->toStdString();
+    EXPECT_TRUE(store->folderRefusal()->endsWith(
+        QStringLiteral(". Until that is mended, edits are kept only until Vornel quits: make it a folder of your "
+                       "own that only you may write in (or set XDG_DATA_HOME to one), then start Vornel again.")))
+        << store->folderRefusal()->toStdString();
+    const QString target = c.made == Made::anotherUsers ? data : shared + QStringLiteral("/Vornel");
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    store.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the run's own folder outlived it";
+  }
 }
 
 }  // namespace

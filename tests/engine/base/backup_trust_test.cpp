@@ -260,7 +260,17 @@ TEST(BackupTrust, ABackupGoesBackOnlyIntoAPhotoOfTheFileSystemItLiesOn) {
 // What a test puts where the key is kept: a key file (or something else in
 // its place), and the data folder that holds it.
 enum class Found { nothing, usersKey, symbolicLink, readableByOthers, secondName, shortFile, othersFile, folder };
-enum class Folder { own, othersFolder, groupWritable, worldWritable, accessList, symbolicLink, swapped };
+enum class Folder {
+  own,
+  othersFolder,
+  groupWritable,
+  worldWritable,
+  accessList,
+  symbolicLink,
+  linkIntoOpenFolder,
+  linkIntoOthersFolder,
+  swapped
+};
 
 struct KeyCase {
   const char *name;
@@ -297,10 +307,17 @@ void plant_key(const KeyCase &c, const fs::path &home, const fs::path &folder) {
 // key is planted in (the link's target, for a symbolic link).
 fs::path make_data_folder(const KeyCase &c, const fs::path &home) {
   const fs::path data = home / "Vornel";
-  const fs::path folder = c.folder == Folder::symbolicLink ? home / "linked" : data;
-  fs::create_directory(folder);
+  const bool linked = c.folder == Folder::symbolicLink || c.folder == Folder::linkIntoOpenFolder ||
+                      c.folder == Folder::linkIntoOthersFolder;
+  const fs::path folder = linked ? home / "above" / "linked" : data;
+  fs::create_directories(folder);
   ::chmod(folder.c_str(), 0700);
-  if (c.folder == Folder::symbolicLink) fs::create_symlink(folder, data);
+  if (linked) fs::create_symlink(folder, data);
+  // Whoever may rename the folder above the data folder may put another in
+  // its place.
+  if (c.folder == Folder::linkIntoOpenFolder) ::chmod((home / "above").c_str(), 0777);
+  if (c.folder == Folder::linkIntoOthersFolder)
+    ::chown((home / "above").c_str(), test::other_user, test::other_users_group);
   if (c.folder == Folder::groupWritable) ::chmod(folder.c_str(), 0770);
   if (c.folder == Folder::worldWritable) ::chmod(folder.c_str(), 01777);
   if (c.folder == Folder::accessList) {
@@ -346,6 +363,8 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
        Folder::accessList},
       {"no key yet in a symbolic link to a folder of the user's", Found::nothing, Folder::symbolicLink},
       {"a key in a symbolic link to a folder of the user's", Found::usersKey, Folder::symbolicLink},
+      {"a key in a symbolic link into a folder others may write", Found::usersKey, Folder::linkIntoOpenFolder},
+      {"no key yet in a symbolic link into another user's folder", Found::nothing, Folder::linkIntoOthersFolder},
       {"no key yet in a folder swapped for another after it was judged", Found::nothing, Folder::swapped},
   };
   const char *const data_home = std::getenv("XDG_DATA_HOME");
@@ -354,7 +373,10 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
   int row = 0;
   for (const KeyCase &c : cases) {
     SCOPED_TRACE(c.name);
-    if ((c.found == Found::othersFile || c.folder == Folder::othersFolder) && ::geteuid() != 0) continue;
+    if ((c.found == Found::othersFile || c.folder == Folder::othersFolder ||
+         c.folder == Folder::linkIntoOthersFolder) &&
+        ::geteuid() != 0)
+      continue;
     const fs::path home = test::scratch_dir(("key home " + std::to_string(row++)).c_str());
     const fs::path folder = make_data_folder(c, home);
     const fs::path key_path = folder / "backup-key";
@@ -380,11 +402,13 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
     }
     // A folder of the user's that others may write in is made the user's
     // alone before its key is used.
+    // So is one a symbolic link of the user's leads to, where nobody else
+    // may change where it leads.
     const bool users_folder = c.folder == Folder::own || c.folder == Folder::groupWritable ||
-                              c.folder == Folder::worldWritable || c.folder == Folder::accessList;
+                              c.folder == Folder::worldWritable || c.folder == Folder::accessList ||
+                              c.folder == Folder::symbolicLink;
     if (users_folder)
-      EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_write | fs::perms::others_write), fs::perms::none)
-          << "others may still write in the key's folder";
+      EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << "others may still reach the key's folder";
     if (c.found == Found::nothing && users_folder) {
       EXPECT_EQ(test::read_file(key_path), key);
       EXPECT_EQ(fs::status(key_path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -409,7 +433,8 @@ TEST(BackupTrust, TheKeyIsTheUsersOwnFileAndOneThatIsNotIsNeverUsed) {
 
 TEST(BackupTrust, WhyTheKeyIsNotUsedIsToldOnceARun) {
   const fs::path home = test::scratch_dir("key refused");
-  make_data_folder({"a symbolic link to a folder", Found::nothing, Folder::symbolicLink}, home);
+  make_data_folder({"a symbolic link into a folder others may write", Found::nothing, Folder::linkIntoOpenFolder},
+                   home);
   const char *const data_home = std::getenv("XDG_DATA_HOME");
   const std::string kept_data_home = data_home != nullptr ? data_home : "";
   ::setenv("XDG_DATA_HOME", home.c_str(), 1);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,12 +39,29 @@ inline void write_text(const std::filesystem::path &path, const std::string &tex
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs `work` in a child process as nobody, a member of `groups`; its answer
-// (an errno, below 255), or -1 when it could not become nobody or did not end.
-// The child copies no other thread's lock (child_status).
+// A data home of nobody's own, made once a process (by root) in a folder
+// everyone may reach, as another user's home is: their Vornel keeps its key
+// and journal nowhere else.
+inline const std::string &nobodys_data_home() {
+  // Never destroyed: it is removed at exit, after the statics go.
+  static const std::string *const home = [] {
+    char made[] = "/tmp/vornel-nobody-XXXXXX";
+    if (::mkdtemp(made) == nullptr || ::chown(made, other_user, other_users_group) != 0) return new std::string();
+    std::atexit([] { std::filesystem::remove_all(nobodys_data_home()); });
+    return new std::string(made);
+  }();
+  return *home;
+}
+
+// Runs `work` in a child process as nobody, a member of `groups`, with a
+// data home of their own; its answer (an errno, below 255), or -1 when it
+// could not become nobody or did not end. The child copies no other
+// thread's lock (child_status).
 inline int as_nobody(const std::vector<gid_t> &groups, const std::function<int()> &work) {
+  const std::string &data_home = nobodys_data_home();
   const int status = child_status([&] {
-    if (::setgroups(groups.size(), groups.data()) != 0 ||
+    if (data_home.empty() || ::setenv("XDG_DATA_HOME", data_home.c_str(), 1) != 0 ||
+        ::setgroups(groups.size(), groups.data()) != 0 ||
         ::setresgid(other_users_group, other_users_group, other_users_group) != 0 ||
         ::setresuid(other_user, other_user, other_user) != 0)
       ::_exit(255);

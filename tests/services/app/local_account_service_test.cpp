@@ -4,15 +4,20 @@
 #include "account/local_account_service.h"
 #include "local_http_server.h"
 #include "local_service_fixture.h"
+#include "account/auth_client.h"
 #include "basics/app_defaults.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -177,6 +182,89 @@ TEST_F(LocalAccountServiceTest, GivesUpWhenNoServiceCanStart) {
   EXPECT_FALSE(LocalAccountService::reach(paths_, 2s));
   EXPECT_FALSE(useLocalServiceUnlessConfigured(std::nullopt, paths_));
   EXPECT_FALSE(qEnvironmentVariableIsSet("VORNEL_SUPABASE_URL"));
+}
+
+// The service keeps the user's accounts, key and tokens: it is started only
+// from a folder that is the user's alone, made so under any umask, and the
+// sign-in card says why when it is not. Started by hand from such a folder,
+// it leaves at once, saying why.
+TEST_F(LocalAccountServiceTest, StartsOnlyFromAFolderThatIsTheUsersAlone) {
+  enum class Made { groupWritable, byAnotherUser, dataByAnotherUser, linkIntoAnOpenFolder, linkToAnotherUsers };
+  struct Case {
+    const char *name;
+    Made made;
+    bool started;
+  };
+  const Case cases[] = {
+      {"a data folder and state folder their group may write, under umask 002", Made::groupWritable, true},
+      {"a state folder made by another user", Made::byAnotherUser, false},
+      {"a data folder made by another user", Made::dataByAnotherUser, false},
+      {"a state folder that is a link into a folder others may write", Made::linkIntoAnOpenFolder, false},
+      {"a state folder that is a link to another user's folder", Made::linkToAnotherUsers, false},
+  };
+  const QString data = folder_.filePath(QStringLiteral("data/Vornel"));
+  const QString shared = folder_.filePath(QStringLiteral("shared"));
+  const QByteArray state = QFile::encodeName(paths_.state);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool others = c.made != Made::groupWritable && c.made != Made::linkIntoAnOpenFolder;
+    if (others && ::geteuid() != 0) continue;
+    stopService();
+    QDir(folder_.filePath(QStringLiteral("data"))).removeRecursively();
+    QDir(shared).removeRecursively();
+    const QString target = c.made == Made::dataByAnotherUser ? data : shared + QStringLiteral("/services");
+    QDir().mkpath(data);
+    if (c.made == Made::groupWritable || c.made == Made::byAnotherUser) QDir().mkpath(paths_.state);
+    if (c.made == Made::linkIntoAnOpenFolder || c.made == Made::linkToAnotherUsers) {
+      QDir().mkpath(target);
+      ASSERT_TRUE(QFile::link(target, paths_.state));
+    }
+    if (c.made == Made::linkIntoAnOpenFolder) ::chmod(QFile::encodeName(shared).constData(), 0777);
+    if (c.made == Made::groupWritable) {
+      ::chmod(QFile::encodeName(data).constData(), 0775);
+      ::chmod(state.constData(), 0775);
+    }
+    const QString owned = c.made == Made::byAnotherUser ? paths_.state : target;
+    if (others) ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), 65534, 65534), 0);
+
+    const mode_t umask = ::umask(002);
+    const std::optional<LocalService> service = LocalAccountService::reach(paths_, c.started ? 60s : 2s);
+    ::umask(umask);
+
+    EXPECT_EQ(service.has_value(), c.started);
+    if (c.started) {
+      EXPECT_FALSE(LocalAccountService::refusal());
+      EXPECT_EQ(mode(data), 0700u);
+      EXPECT_EQ(mode(paths_.state), 0700u);
+      EXPECT_EQ(mode(paths_.state + QStringLiteral("/services.log")), 0600u);
+      EXPECT_EQ(mode(paths_.state + QStringLiteral("/anon-key")), 0600u);
+      continue;
+    }
+    EXPECT_FALSE(QFile::exists(paths_.publication));
+    ASSERT_TRUE(LocalAccountService::refusal());
+    const QString words = *LocalAccountService::refusal();
+    EXPECT_TRUE(words.startsWith(QStringLiteral("Vornel can’t start its account service from ") + paths_.state +
+                                 QStringLiteral(" — ")))
+        << words.toStdString();
+    EXPECT_TRUE(
+        words.endsWith(QStringLiteral(". To sign in, make it a folder of your own that only you may write in "
+                                      "(or set XDG_DATA_HOME to one), then start Vornel again.")))
+        << words.toStdString();
+    EXPECT_EQ(AuthClient::notConfiguredReason(), words) << "the sign-in card does not say why";
+    if (c.made != Made::dataByAnotherUser)
+      EXPECT_EQ(QDir(QFileInfo(owned).isDir() ? owned : target)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList());
+
+    // By hand, as the program started with that folder.
+    QProcess program;
+    program.start(paths_.program,
+                  {QStringLiteral("--state"), paths_.state, QStringLiteral("--publish"), paths_.publication});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardError().contains("will not keep its state in"));
+    EXPECT_FALSE(QFile::exists(paths_.publication));
+  }
 }
 
 }  // namespace

@@ -168,6 +168,10 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
        "Vornel’s data folder (by default ~/.local/share/Vornel)"},
       {"a full home", 4, MarkWriteFailure::homeFull,
        "Couldn’t save metadata for p4.jpg — no space left on the disk of your home folder"},
+      {"a data folder not the user's alone", 4, MarkWriteFailure::dataFolderRefused,
+       "Couldn’t save metadata for p4.jpg — Vornel can’t keep its record of this rewrite in its data folder, which "
+       "isn’t yours alone, so it left this file as it was; Vornel’s standard error names the folder and what is "
+       "wrong with it — make it a folder of your own that only you may write in, then try again"},
       {"a photo too large to rewrite in place", 4, MarkWriteFailure::tooLarge,
        "Couldn’t save metadata for p4.jpg — it is too large for Vornel to rewrite in place"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
@@ -646,11 +650,11 @@ class BackupKeyNoticeTest : public LibraryStoreCullFileTest {
 };
 
 TEST_F(BackupKeyNoticeTest, AKeyTheWriterCannotUseIsToldOnceInTheWindow) {
-  // The data folder is a symbolic link to a folder of the user's.
+  // A key others may read, in a data folder of the user's.
   const QString data = dir.filePath(QStringLiteral("data/Vornel"));
-  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
-  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
-  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), data));
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_TRUE(vornel::test::writeFiles(data, {"backup-key"}, QByteArray(32, 'k')));
+  ASSERT_EQ(::chmod(QFile::encodeName(data + "/backup-key").constData(), 0644), 0);
   const LibraryPhoto p = jpeg("a.jpg");
   ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(dir.filePath("b.jpg")).constData()), 0);
   listPhotos({p});
@@ -665,10 +669,40 @@ TEST_F(BackupKeyNoticeTest, AKeyTheWriterCannotUseIsToldOnceInTheWindow) {
   ASSERT_EQ(store->toasts().items().size(), 1);
   EXPECT_EQ(store->toasts().items().first().message,
             "Vornel can’t use its backup key in " + data +
-                " — its folder is a symbolic link. Until that is mended, a photo interrupted while being rewritten "
+                " — others may read or write it. Until that is mended, a photo interrupted while being rewritten "
                 "in place isn’t put right on its own.");
   EXPECT_EQ(store->toasts().items().first().kind, kit::ToastKind::Warning);
-  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("elsewhere/backup-key"))));
+}
+
+// A data folder that is a link into a folder others may write is not the
+// user's alone: a photo rewritten in place would have no record there, so
+// it is left as it was, and the window says why and what to do.
+TEST_F(BackupKeyNoticeTest, ARewriteInPlaceWithoutARecordIsRefusedInTheWindow) {
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared + "/elsewhere"));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+  ASSERT_TRUE(QFile::link(shared + "/elsewhere", dir.filePath(QStringLiteral("data/Vornel"))));
+  const LibraryPhoto p = jpeg("a.jpg");
+  const auto bytes = [](const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray before = bytes(p.id);
+  ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(dir.filePath("b.jpg")).constData()), 0);
+  listPhotos({p});
+
+  store->setCull(p.id, 2, std::nullopt);
+  settle();
+
+  const QString refused = QStringLiteral(
+      "Couldn’t save metadata for a.jpg — Vornel can’t keep its record of this rewrite in its data folder, which "
+      "isn’t yours alone, so it left this file as it was; Vornel’s standard error names the folder and what is "
+      "wrong with it — make it a folder of your own that only you may write in, then try again");
+  ASSERT_TRUE(waitFor([&] { return store->statusMessage() == refused; })) << store->statusMessage().toStdString();
+  EXPECT_EQ(bytes(p.id), before);
+  EXPECT_EQ(QDir(shared + "/elsewhere").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
 }
 
 // `vornel /elsewhere/Lake.jpg`: a photo of no library folder, marked in
