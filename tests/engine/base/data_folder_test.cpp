@@ -199,8 +199,8 @@ TEST(DataFolder, ARewriteInPlaceWhoseJournalIsNotTheUsersIsRefused) {
     EXPECT_EQ(answer, data_folder_refused) << std::strerror(answer);
     EXPECT_EQ(refusal_text(answer),
               "Vornel can’t keep its record of this rewrite in its data folder, which isn’t yours alone, so it left "
-              "this file as it was; Vornel’s standard error names the folder and what is wrong with it — make it a "
-              "folder of your own that only you may write in, then try again");
+              "this file as it was; make that folder (by default ~/.local/share/Vornel) one of your own that only "
+              "you may write in, then try again");
     EXPECT_NE(log.find("the journal of rewrites in place is not kept"), std::string::npos) << log;
     EXPECT_TRUE(test::read_file(made.photo) == test::old_photo());
     EXPECT_EQ(test::inode_at(made.link), test::inode_at(made.photo));

@@ -170,8 +170,8 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
        "Couldn’t save metadata for p4.jpg — no space left on the disk of your home folder"},
       {"a data folder not the user's alone", 4, MarkWriteFailure::dataFolderRefused,
        "Couldn’t save metadata for p4.jpg — Vornel can’t keep its record of this rewrite in its data folder, which "
-       "isn’t yours alone, so it left this file as it was; Vornel’s standard error names the folder and what is "
-       "wrong with it — make it a folder of your own that only you may write in, then try again"},
+       "isn’t yours alone, so it left this file as it was; make that folder (by default ~/.local/share/Vornel) one "
+       "of your own that only you may write in, then try again"},
       {"a photo too large to rewrite in place", 4, MarkWriteFailure::tooLarge,
        "Couldn’t save metadata for p4.jpg — it is too large for Vornel to rewrite in place"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
@@ -697,8 +697,8 @@ TEST_F(BackupKeyNoticeTest, ARewriteInPlaceWithoutARecordIsRefusedInTheWindow) {
 
   const QString refused = QStringLiteral(
       "Couldn’t save metadata for a.jpg — Vornel can’t keep its record of this rewrite in its data folder, which "
-      "isn’t yours alone, so it left this file as it was; Vornel’s standard error names the folder and what is "
-      "wrong with it — make it a folder of your own that only you may write in, then try again");
+      "isn’t yours alone, so it left this file as it was; make that folder (by default ~/.local/share/Vornel) one "
+      "of your own that only you may write in, then try again");
   ASSERT_TRUE(waitFor([&] { return store->statusMessage() == refused; })) << store->statusMessage().toStdString();
   EXPECT_EQ(bytes(p.id), before);
   EXPECT_EQ(QDir(shared + "/elsewhere").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
