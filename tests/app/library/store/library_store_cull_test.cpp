@@ -681,6 +681,8 @@ TEST_F(BackupKeyNoticeTest, ARewriteInPlaceWithoutARecordIsRefusedInTheWindow) {
   const QString shared = dir.filePath(QStringLiteral("shared"));
   ASSERT_TRUE(QDir().mkpath(shared + "/elsewhere"));
   ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+  // In place of the one the store's presets were looked for in.
+  QDir(dir.filePath(QStringLiteral("data/Vornel"))).removeRecursively();
   ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
   ASSERT_TRUE(QFile::link(shared + "/elsewhere", dir.filePath(QStringLiteral("data/Vornel"))));
   const LibraryPhoto p = jpeg("a.jpg");
