@@ -3,6 +3,7 @@
 #include "base/backup_file.h"
 #include "base/file_writing.h"
 #include "base/leftover_backups.h"
+#include "base/pending_entries.h"
 #include "base/photo_identity.h"
 #include "base/photo_lock.h"
 #include "base/put_right_listener.h"
@@ -26,17 +27,6 @@ namespace vornel::files {
 
 namespace {
 
-// An entry not yet settled. `busy` while the start or a writer settles it;
-// `busy_device` is then the device its photo lies on now, and `sizes` the
-// least and most bytes it can hold meanwhile (its old and new sizes).
-struct Pending {
-  std::string name;
-  ino_t inode = 0;
-  bool busy = false;
-  dev_t busy_device = 0;
-  std::pair<off_t, off_t> sizes;
-};
-
 // The entries the journal held when first asked (an earlier run's: this
 // run's own are settled by their writers), less those settled since. Read
 // from the names alone, so that the first writer of a run, whichever thread
@@ -45,7 +35,7 @@ struct Journal {
   std::mutex lock;  // never held across a call on a photo
   std::condition_variable freed;
   bool loaded = false;
-  std::vector<Pending> pending;
+  PendingEntries pending;
 };
 
 Journal &journal() {
@@ -57,7 +47,7 @@ Journal &journal() {
 std::unique_lock<std::mutex> loaded_journal(Journal &all) {
   std::unique_lock<std::mutex> hold(all.lock);
   if (!all.loaded) {
-    for (JournalName &name : journal_names()) all.pending.push_back({std::move(name.name), name.inode});
+    for (JournalName &name : journal_names()) all.pending.add(std::move(name.name), name.inode);
     all.loaded = true;
   }
   return hold;
@@ -80,16 +70,15 @@ std::vector<std::string> claim_entries_of(const struct stat &status) {
   Journal &all = journal();
   std::unique_lock<std::mutex> hold = loaded_journal(all);
   all.freed.wait(hold, [&] {
-    return std::none_of(all.pending.begin(), all.pending.end(),
-                        [&](const Pending &entry) { return may_be_busy_photo(entry, status); });
+    return std::none_of(all.pending.busy().begin(), all.pending.busy().end(),
+                        [&](const Pending *entry) { return may_be_busy_photo(*entry, status); });
   });
   std::vector<std::string> names;
-  for (Pending &entry : all.pending)
-    if (entry.inode == status.st_ino) {
-      entry.busy = true;
-      entry.busy_device = status.st_dev;
-      names.push_back(entry.name);
-    }
+  for (Pending *entry : all.pending.of_inode(status.st_ino)) {
+    all.pending.set_busy(*entry, true);
+    entry->busy_device = status.st_dev;
+    names.push_back(entry->name);
+  }
   return names;
 }
 
@@ -98,10 +87,9 @@ std::vector<std::string> claim_entries_of(const struct stat &status) {
 bool claim_entry(const std::string &name, const JournalEntry &entry, dev_t device) {
   Journal &all = journal();
   const std::lock_guard<std::mutex> hold(all.lock);
-  const auto found = std::find_if(all.pending.begin(), all.pending.end(),
-                                  [&name](const Pending &entry) { return entry.name == name; });
-  if (found == all.pending.end() || found->busy) return false;
-  found->busy = true;
+  Pending *const found = all.pending.find(name);
+  if (found == nullptr || found->busy) return false;
+  all.pending.set_busy(*found, true);
   found->busy_device = device;
   found->sizes = std::minmax(entry.mark.old_bytes.size, entry.mark.new_bytes.size);
   return true;
@@ -112,11 +100,9 @@ void let_go(const std::vector<std::string> &claimed, const std::vector<std::stri
   Journal &all = journal();
   {
     const std::lock_guard<std::mutex> hold(all.lock);
-    std::erase_if(all.pending, [&settled](const Pending &entry) {
-      return std::find(settled.begin(), settled.end(), entry.name) != settled.end();
-    });
-    for (Pending &entry : all.pending)
-      if (std::find(claimed.begin(), claimed.end(), entry.name) != claimed.end()) entry.busy = false;
+    for (const std::string &name : settled) all.pending.remove(name);
+    for (const std::string &name : claimed)
+      if (Pending *const entry = all.pending.find(name)) all.pending.set_busy(*entry, false);
   }
   all.freed.notify_all();
 }
@@ -124,9 +110,7 @@ void let_go(const std::vector<std::string> &claimed, const std::vector<std::stri
 std::vector<std::string> pending_names() {
   Journal &all = journal();
   const std::unique_lock<std::mutex> hold = loaded_journal(all);
-  std::vector<std::string> names;
-  for (const Pending &entry : all.pending) names.push_back(entry.name);
-  return names;
+  return all.pending.names();
 }
 
 // The entry named `name`; nothing where it is gone or was put aside.
@@ -181,13 +165,33 @@ void set_busy_device(const std::string &name, dev_t device) {
   Journal &all = journal();
   {
     const std::lock_guard<std::mutex> hold(all.lock);
-    for (Pending &entry : all.pending)
-      if (entry.name == name) entry.busy_device = device;
+    if (Pending *const entry = all.pending.find(name)) entry->busy_device = device;
   }
   all.freed.notify_all();
 }
 
-void settle_at_start(const std::string &name) {
+// The entries of one settling whose photos cannot be reached now (a disk
+// that is not mounted may hold thousands): the first few are named on
+// standard error, the rest counted in one line.
+class Unreachable {
+ public:
+  void note(const std::string &backup, const std::string &photo) {
+    if (++count_ <= named)
+      left_unused(backup, "its photo cannot be reached at " + photo + " now; it is looked for again at the next start");
+  }
+  void tell_the_rest() const {
+    if (count_ > named)
+      log_note(std::to_string(count_ - named) +
+               " more backups in Vornel's \"rewrites\" folder are left unused: their photos cannot be reached now; "
+               "they are looked for again at the next start");
+  }
+
+ private:
+  static constexpr std::size_t named = 3;
+  std::size_t count_ = 0;
+};
+
+void settle_at_start(const std::string &name, Unreachable &unreachable) {
   const std::optional<JournalEntry> entry = entry_named(name);
   if (!entry) return let_go({}, {name});
   // Taken before the photo is opened, so that a writer through another of
@@ -195,8 +199,7 @@ void settle_at_start(const std::string &name) {
   if (!claim_entry(name, *entry, entry->identity.device)) return;
   const Descriptor photo(open_photo(entry->photo));
   if (photo.fd < 0) {
-    left_unused(entry->mark.backup,
-                "its photo cannot be reached at " + entry->photo + " now; it is looked for again at the next start");
+    unreachable.note(entry->mark.backup, entry->photo);
     return let_go({name}, {});
   }
   const std::optional<PhotoIdentity> now = identity_of(photo.fd);
@@ -210,10 +213,12 @@ void settle_at_start(const std::string &name) {
 }  // namespace
 
 void settle_journalled_backups() {
+  Unreachable unreachable;
   for (const std::string &name : pending_names()) {
-    if (replacements_abandoned()) return;
-    settle_at_start(name);
+    if (replacements_abandoned()) break;
+    settle_at_start(name, unreachable);
   }
+  unreachable.tell_the_rest();
 }
 
 int settle_journalled_backups_of(int file, const std::string &path) {
@@ -235,6 +240,19 @@ int settle_journalled_backups_of(int file, const std::string &path) {
   return answer;
 }
 
+bool journal_may_hold(const std::string &path) {
+  {
+    Journal &all = journal();
+    const std::unique_lock<std::mutex> hold = loaded_journal(all);
+    if (all.pending.empty()) return false;
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  Journal &all = journal();
+  const std::unique_lock<std::mutex> hold = loaded_journal(all);
+  return !all.pending.of_inode(status.st_ino).empty();
+}
+
 int journalled_cut_short(int file) {
   struct stat status {};
   if (::fstat(file, &status) != 0) return 0;
@@ -242,8 +260,7 @@ int journalled_cut_short(int file) {
   {
     Journal &all = journal();
     const std::unique_lock<std::mutex> hold = loaded_journal(all);
-    for (const Pending &entry : all.pending)
-      if (entry.inode == status.st_ino) names.push_back(entry.name);
+    for (const Pending *entry : all.pending.of_inode(status.st_ino)) names.push_back(entry->name);
   }
   // Most photos have no entry: nothing more of them is looked at.
   if (names.empty() || rewrite_mark_text(file)) return 0;

@@ -32,6 +32,12 @@ void settle_journalled_backups();
 // the entry's mark, 0: the mark's settling answers for it.
 int settle_journalled_backups_of(int file, const std::string &path);
 
+// Whether the journal may hold an entry of the file at `path` (links
+// followed): a regular file numbered as an entry's photo is. Looks at
+// nothing while the journal holds no entry, as it mostly does, and else at
+// the file's status alone.
+bool journal_may_hold(const std::string &path);
+
 // What settle_journalled_backups_of would answer for the file open as
 // `file`, without settling anything.
 int journalled_cut_short(int file);

@@ -8,7 +8,9 @@
 // HELD PATH" (or "settle-writing-lockless", where the photos' locks exclude
 // nothing) it settles on a thread of its own, held at its first write into
 // the file HELD names until the write through PATH asks for its lock, and
-// ends with that write's answer.
+// ends with that write's answer. With "look PATH…" it prints what the look
+// at each photo answers (cut_short_rewrite_of), a line each, as a library
+// shown at the start looks at its photos.
 
 #include "base/file_replacement.h"
 #include "base/file_writing.h"
@@ -88,6 +90,10 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
+  if (argc >= 2 && std::string_view(argv[1]) == "look") {
+    for (int photo = 2; photo < argc; ++photo) std::printf("%d\n", vornel::files::cut_short_rewrite_of(argv[photo]));
+    return 0;
+  }
   if (argc == 4 && std::string_view(argv[1]).starts_with("settle-writing"))
     return settled_while_writing(argv[2], argv[3], std::string_view(argv[1]) == "settle-writing-lockless");
   return 255;
