@@ -10,6 +10,7 @@
 #include "base/replacements_under_way.h"
 #include "base/photo_lock.h"
 #include "base/put_right_listener.h"
+#include "base/rewrite_mark.h"
 #include "base/unsettled_backups.h"
 
 #include <dirent.h>
@@ -225,10 +226,14 @@ void on_photo_put_right(PhotoPutRight listener) { set_put_right_listener(std::mo
 void settle_backups_left() { settle_journalled_backups(); }
 
 int cut_short_rewrite_of(const std::string &path) {
-  const std::string target = resolved_target(path);
-  const Descriptor photo(open_photo(target));
-  if (photo.fd < 0) return 0;
-  if (const int marked = marked_cut_short(photo.fd, target); marked != 0) return marked;
+  // Most photos carry no mark and have no entry: one call tells, and they
+  // are not opened. One that is opened is opened for reading alone, so that
+  // looking at a library tells no one watching it that its photos changed.
+  if (surely_unmarked(path) && !journal_may_hold(path)) return 0;
+  const FileForReading opened = open_regular_file(path);
+  if (opened.fd < 0) return 0;
+  const Descriptor photo(opened.fd);
+  if (const int marked = marked_cut_short(photo.fd, resolved_target(path)); marked != 0) return marked;
   return journalled_cut_short(photo.fd);
 }
 

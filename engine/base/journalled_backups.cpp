@@ -5,6 +5,7 @@
 #include "base/cut_short_judgement.h"
 #include "base/file_writing.h"
 #include "base/leftover_backups.h"
+#include "base/pending_entries.h"
 #include "base/photo_identity.h"
 #include "base/photo_lock.h"
 #include "base/put_right_listener.h"
@@ -36,16 +37,6 @@ namespace {
 // gave its writes up meanwhile.
 constexpr std::chrono::milliseconds abandon_check{100};
 
-// An entry not yet settled, `busy` while the start or a writer settles it,
-// and the photo it names, once read (a writer on a file system whose
-// numbers do not last looks for its entries by where their photos lie).
-struct Pending {
-  std::string name;
-  ino_t inode = 0;
-  bool busy = false;
-  std::optional<std::string> photo;
-};
-
 // The entries the journal held when first asked (an earlier run's: this
 // run's own are settled by their writers), less those settled since. Read
 // from the names alone, so that the first writer of a run, whichever thread
@@ -55,7 +46,7 @@ struct Journal {
   std::mutex lock;  // never held across a call on a photo
   std::condition_variable freed;
   bool loaded = false;
-  std::vector<Pending> pending;
+  PendingEntries pending;
   std::optional<std::pair<dev_t, ino_t>> start_on;
   std::thread::id start_thread;
 };
@@ -69,8 +60,7 @@ Journal &journal() {
 std::unique_lock<std::mutex> loaded_journal(Journal &all) {
   std::unique_lock<std::mutex> hold(all.lock);
   if (!all.loaded) {
-    for (JournalName &name : journal_names())
-      all.pending.push_back({std::move(name.name), name.inode, false, std::nullopt});
+    for (JournalName &name : journal_names()) all.pending.add(std::move(name.name), name.inode);
     all.loaded = true;
   }
   return hold;
@@ -99,8 +89,9 @@ std::vector<std::string> entries_maybe_of(int file) {
   std::unordered_map<std::string, std::string> photos;
   {
     const std::lock_guard<std::mutex> hold(all.lock);
-    for (const Pending &entry : all.pending)
-      if (!lasting && !entry.photo) unread.push_back(entry.name);
+    if (!lasting)
+      for (const Pending *entry : all.pending.all())
+        if (!entry->photo) unread.push_back(entry->name);
   }
   for (const std::string &name : unread) {
     std::string why;
@@ -110,10 +101,10 @@ std::vector<std::string> entries_maybe_of(int file) {
   std::vector<std::pair<std::string, std::string>> candidates;
   {
     const std::lock_guard<std::mutex> hold(all.lock);
-    for (Pending &entry : all.pending) {
-      if (const auto read = photos.find(entry.name); read != photos.end()) entry.photo = read->second;
-      if (lasting ? entry.inode == status.st_ino : entry.photo && !entry.photo->empty())
-        candidates.emplace_back(entry.name, entry.photo.value_or(std::string()));
+    for (Pending *entry : lasting ? all.pending.of_inode(status.st_ino) : all.pending.all()) {
+      if (const auto read = photos.find(entry->name); read != photos.end()) entry->photo = read->second;
+      if (lasting || (entry->photo && !entry->photo->empty()))
+        candidates.emplace_back(entry->name, entry->photo.value_or(std::string()));
     }
   }
   std::vector<std::string> names;
@@ -133,8 +124,9 @@ std::optional<std::vector<std::string>> claim(const std::vector<std::string> &na
   Journal &all = journal();
   std::unique_lock<std::mutex> hold(all.lock);
   const auto busy = [&] {
-    return std::any_of(all.pending.begin(), all.pending.end(), [&](const Pending &entry) {
-      return entry.busy && std::find(names.begin(), names.end(), entry.name) != names.end();
+    return std::any_of(names.begin(), names.end(), [&](const std::string &name) {
+      const Pending *const entry = all.pending.find(name);
+      return entry != nullptr && entry->busy;
     });
   };
   if (when_busy == Busy::skip && busy()) return std::vector<std::string>{};
@@ -142,10 +134,10 @@ std::optional<std::vector<std::string>> claim(const std::vector<std::string> &na
     if (all.freed.wait_for(hold, abandon_check, [&] { return !busy(); }) == false && replacements_abandoned())
       return std::nullopt;
   std::vector<std::string> claimed;
-  for (Pending &entry : all.pending)
-    if (std::find(names.begin(), names.end(), entry.name) != names.end()) {
-      entry.busy = true;
-      claimed.push_back(entry.name);
+  for (const std::string &name : names)
+    if (Pending *const entry = all.pending.find(name); entry != nullptr && !entry->busy) {
+      all.pending.set_busy(*entry, true);
+      claimed.push_back(name);
     }
   return claimed;
 }
@@ -155,11 +147,9 @@ void let_go(const std::vector<std::string> &claimed, const std::vector<std::stri
   Journal &all = journal();
   {
     const std::lock_guard<std::mutex> hold(all.lock);
-    std::erase_if(all.pending, [&settled](const Pending &entry) {
-      return std::find(settled.begin(), settled.end(), entry.name) != settled.end();
-    });
-    for (Pending &entry : all.pending)
-      if (std::find(claimed.begin(), claimed.end(), entry.name) != claimed.end()) entry.busy = false;
+    for (const std::string &name : settled) all.pending.remove(name);
+    for (const std::string &name : claimed)
+      if (Pending *const entry = all.pending.find(name)) all.pending.set_busy(*entry, false);
   }
   all.freed.notify_all();
 }
@@ -167,9 +157,7 @@ void let_go(const std::vector<std::string> &claimed, const std::vector<std::stri
 std::vector<std::string> pending_names() {
   Journal &all = journal();
   const std::unique_lock<std::mutex> hold = loaded_journal(all);
-  std::vector<std::string> names;
-  for (const Pending &entry : all.pending) names.push_back(entry.name);
-  return names;
+  return all.pending.names();
 }
 
 // Says which photo the start holds locked, or none.
@@ -249,15 +237,32 @@ int looked_through_its_name(const JournalEntry &entry, int file) {
   return answer != 0 && same_bytes(photo.fd, file) ? answer : 0;
 }
 
-void settle_at_start(const std::string &name) {
+// The entries of one settling whose photos cannot be reached now (a disk
+// that is not mounted may hold thousands): the first few are named on
+// standard error, the rest counted in one line.
+class Unreachable {
+ public:
+  void note(const std::string &backup, const std::string &photo) {
+    if (++count_ <= named)
+      left_unused(backup, "its photo cannot be reached at " + photo + " now; it is looked for again at the next start");
+  }
+  void tell_the_rest() const {
+    if (count_ > named)
+      log_note(std::to_string(count_ - named) +
+               " more backups in Vornel's \"rewrites\" folder are left unused: their photos cannot be reached now; "
+               "they are looked for again at the next start");
+  }
+
+ private:
+  static constexpr std::size_t named = 3;
+  std::size_t count_ = 0;
+};
+
+void settle_at_start(const std::string &name, Unreachable &unreachable) {
   const std::optional<JournalEntry> entry = entry_named(name);
   if (!entry) return let_go({}, {name});
   const Descriptor photo(open_photo(entry->photo));
-  if (photo.fd < 0) {
-    left_unused(entry->mark.backup,
-                "its photo cannot be reached at " + entry->photo + " now; it is looked for again at the next start");
-    return;
-  }
+  if (photo.fd < 0) return unreachable.note(entry->mark.backup, entry->photo);
   // The lock is taken before the entry, as a writer takes them: a writer
   // that holds it settles the entry itself meanwhile.
   struct stat status {};
@@ -274,10 +279,23 @@ void settle_at_start(const std::string &name) {
 }  // namespace
 
 void settle_journalled_backups() {
+  Unreachable unreachable;
   for (const std::string &name : pending_names()) {
-    if (replacements_abandoned()) return;
-    settle_at_start(name);
+    if (replacements_abandoned()) break;
+    settle_at_start(name, unreachable);
   }
+  unreachable.tell_the_rest();
+}
+
+bool journal_may_hold(const std::string &path) {
+  Journal &all = journal();
+  if (const std::unique_lock<std::mutex> hold = loaded_journal(all); all.pending.empty()) return false;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  // Where the numbers do not last, any entry may be of it.
+  if (!numbers_last_at(path)) return true;
+  const std::unique_lock<std::mutex> hold = loaded_journal(all);
+  return !all.pending.of_inode(status.st_ino).empty();
 }
 
 int settle_journalled_backups_of(int file, const std::string &path) {

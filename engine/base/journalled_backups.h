@@ -33,6 +33,13 @@ void settle_journalled_backups();
 // name of it is held; ECANCELED once the program gave its writes up.
 int settle_journalled_backups_of(int file, const std::string &path);
 
+// Whether the journal may hold an entry of the file at `path` (links
+// followed): a regular file numbered as an entry's photo is, and any
+// regular file of a file system whose numbers do not last. Looks at nothing
+// while the journal holds no entry, as it mostly does, and else at the
+// file's status and its file system's.
+bool journal_may_hold(const std::string &path);
+
 // What settle_journalled_backups_of would answer for the file open as
 // `file`, without settling anything.
 int journalled_cut_short(int file);

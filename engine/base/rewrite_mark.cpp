@@ -68,6 +68,12 @@ Marking mark_rewrite(int file, const RewriteMark &mark) {
 
 bool unmarked(int file) { return ::fgetxattr(file, mark_name, nullptr, 0) < 0 && errno == ENODATA; }
 
+bool surely_unmarked(const std::string &path) {
+  // A file of another type than a regular file or a folder has no room for
+  // a user's attribute: ENODATA too.
+  return ::getxattr(path.c_str(), mark_name, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
+}
+
 std::optional<std::string> rewrite_mark_text(int file) {
   // Asked first, so that a file without a mark, as most are, costs one call.
   const ssize_t size = ::fgetxattr(file, mark_name, nullptr, 0);

@@ -54,6 +54,12 @@ Marking mark_rewrite(int file, const RewriteMark &mark);
 // them: a mark it took was taken off since.
 bool unmarked(int file);
 
+// Whether the file the path names (links followed) surely has no mark: its
+// file system says it has none, or keeps none. One call, which opens
+// nothing, so that a look at a photo without a mark costs no more; false
+// where it has one, or the question cannot be answered.
+bool surely_unmarked(const std::string &path);
+
 // The mark as text, as mark_rewrite writes it.
 std::string mark_text(const RewriteMark &mark);
 

@@ -1,12 +1,14 @@
 #include "base/backup_record.h"
 #include "base/file_replacement.h"
 
+#include "journal_entries_fixture.h"
 #include "rewrite_fixture.h"
 #include "support/test_paths.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -19,11 +21,14 @@
 #include <cstring>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vornel::files {
@@ -570,13 +575,115 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
     const std::string mount = apart ? mounted(made.disk, 2) : std::string();
 
     const std::string name = (c.through_its_other_name ? made.link : made.photo).string();
-    const int looked = next_start(made.data, {"look", name}, made.output, mount);
+    ASSERT_EQ(next_start(made.data, {"look", name}, made.output, mount), 0);
+    const int looked = std::stoi(test::read_file(made.output));
     EXPECT_TRUE(test::read_file(made.photo) == before) << "the look changed the photo";
     const int written = next_start(made.data, {"mark", name}, made.output, mount);
 
     EXPECT_EQ(looked, c.answer) << std::strerror(looked);
     EXPECT_EQ(written, c.answer) << std::strerror(written);
   }
+}
+
+// Watches folders for what desktop indexers and sync clients act on.
+class FolderWatch {
+ public:
+  FolderWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~FolderWatch() { ::close(fd_); }
+  FolderWatch(const FolderWatch &) = delete;
+  FolderWatch &operator=(const FolderWatch &) = delete;
+
+  void watch(const fs::path &folder, std::uint32_t events) {
+    const int watched = ::inotify_add_watch(fd_, folder.c_str(), events);
+    ASSERT_GE(watched, 0) << std::strerror(errno);
+    folders_[watched] = folder;
+  }
+  // The events seen since the last call, a line each: the file's path.
+  std::string seen() {
+    std::string lines;
+    alignas(inotify_event) char buffer[1 << 14];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        lines += (folders_[event->wd] / (event->len > 0 ? event->name : "")).string() + "\n";
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    return lines;
+  }
+
+ private:
+  int fd_;
+  std::map<int, fs::path> folders_;
+};
+
+// Looking at a library tells whether each photo was cut short. Opening a
+// photo for writing tells everyone watching its folder that it changed, and
+// opening whatever a symbolic link names may wait on a pipe or set a device
+// going: the look opens nothing for writing and nothing but a regular file,
+// whatever the journal and the marks say of it.
+TEST(NextStart, TheLookAtPhotosOpensNoneForWritingAndNothingButAFile) {
+  CutShortPhoto journalled;
+  ASSERT_NO_FATAL_FAILURE(cut_short_photo("look, journalled", Cut::killed, ENOTSUP, journalled));
+  CutShortPhoto marked;
+  ASSERT_NO_FATAL_FAILURE(cut_short_photo("look, marked", Cut::killed, 0, marked));
+  const fs::path folder = journalled.made.folder;
+  test::write_text(folder / "IMG_0043.JPG", test::old_photo());
+  const fs::path away = test::scratch_dir("look, a pipe");
+  ASSERT_EQ(::mkfifo((away / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(away / "pipe", folder / "IMG_0044.JPG");
+  fs::create_symlink("/dev/null", folder / "IMG_0045.JPG");
+  fs::create_symlink(folder / "IMG_0043.JPG", marked.made.folder / "IMG_0043.JPG");
+  // An entry of the journal numbered as the pipe, as a file system that
+  // numbers its files anew may leave one.
+  const fs::path entry = journal_of(journalled.data) / *folder_entries(journal_of(journalled.data)).begin();
+  const std::string pipe_entry = entry.filename().string();
+  fs::copy_file(entry, journal_of(journalled.data) / (pipe_entry.substr(0, pipe_entry.find('.', 1)) + "." +
+                                                      std::to_string(inode_at(away / "pipe")) + ".rewrite"));
+  FolderWatch watch;
+  for (const fs::path &watched : {folder, journalled.made.other_folder, marked.made.folder, marked.made.other_folder})
+    ASSERT_NO_FATAL_FAILURE(watch.watch(watched, IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB));
+  ASSERT_NO_FATAL_FAILURE(watch.watch(away, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE));
+
+  const std::vector<std::pair<fs::path, int>> looks = {
+      {journalled.made.photo, EBADE},
+      {journalled.made.link, EBADE},
+      {folder / "IMG_0043.JPG", 0},
+      {marked.made.link, EUCLEAN},
+      {marked.made.folder / "IMG_0043.JPG", 0},
+      {folder / "IMG_0044.JPG", 0},
+      {folder / "IMG_0045.JPG", 0},
+  };
+  std::vector<std::string> arguments{"look"};
+  std::string answers;
+  for (const auto &[photo, answer] : looks) {
+    arguments.push_back(photo.string());
+    answers += std::to_string(answer) + "\n";
+  }
+  ASSERT_EQ(next_start(journalled.data, arguments, journalled.output), 0);
+
+  EXPECT_EQ(test::read_file(journalled.output), answers);
+  EXPECT_EQ(watch.seen(), "") << "the look opened these for writing, or opened what is not a file";
+}
+
+// A disk away for good leaves the journal's entries of its photos, as many
+// as the marks given on it. Each start tries them all again: in time that
+// grows with their number alone, and with a few lines on standard error,
+// not one for each.
+TEST(NextStart, AHundredThousandEntriesOfADiskAwaySettleWithAFewLinesSaid) {
+  constexpr std::size_t entries = 100000;
+  const fs::path data = test::scratch_dir("many entries data");
+  const fs::path output = test::scratch_dir("many entries output") / "stdout";
+  ASSERT_TRUE(test::write_unreachable_entries(data, entries));
+
+  testing::internal::CaptureStderr();
+  const int started = next_start(data, {"settle"}, output);
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(started, 0);
+  EXPECT_EQ(test::read_file(output), "");
+  EXPECT_EQ(folder_entries(journal_of(data)).size(), entries) << "an entry went while its photo could not be reached";
+  EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 4) << log.substr(0, 2000);
+  EXPECT_NE(log.find(std::to_string(entries - 3) + " more"), std::string::npos) << log.substr(0, 2000);
 }
 
 }  // namespace

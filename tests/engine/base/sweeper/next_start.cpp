@@ -13,8 +13,9 @@
 // before it goes on. With "write-then-settle PHOTO PATH" the write through
 // PATH takes its photo's lock first, and the start is let in only then,
 // waiting as long as it must (ten minutes here) for that lock; it ends
-// with the write's answer, or is stopped after a minute. With "look PATH" it
-// ends with what the look answers for PATH (cut_short_rewrite_of). A
+// with the write's answer, or is stopped after a minute. With "look PATH…" it
+// prints what the look at each photo answers (cut_short_rewrite_of), a line
+// each, as a library shown at the start looks at its photos. A
 // VORNEL_TEST_NAMES_APART in its environment shows a folder as a file system
 // whose numbers do not last (system_call_seam.h).
 
@@ -149,7 +150,10 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
-  if (argc == 3 && std::string_view(argv[1]) == "look") return vornel::files::cut_short_rewrite_of(argv[2]);
+  if (argc >= 2 && std::string_view(argv[1]) == "look") {
+    for (int photo = 2; photo < argc; ++photo) std::printf("%d\n", vornel::files::cut_short_rewrite_of(argv[photo]));
+    return 0;
+  }
   if (argc == 4 && std::string_view(argv[1]) == "write-then-settle") return written_then_settled(argv[2], argv[3]);
   if (argc == 4 && std::string_view(argv[1]).starts_with("settle-writing")) {
     const std::string_view mode = argv[1];

@@ -1,0 +1,65 @@
+#include "base/pending_entries.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vornel::files {
+
+void PendingEntries::add(std::string name, ino_t inode) {
+  const auto [added, is_new] = by_name_.try_emplace(name);
+  if (!is_new) return;
+  added->second.name = std::move(name);
+  added->second.inode = inode;
+  by_inode_.emplace(inode, &added->second);
+}
+
+Pending *PendingEntries::find(const std::string &name) {
+  const auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : &found->second;
+}
+
+void PendingEntries::remove(const std::string &name) {
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return;
+  Pending *const entry = &found->second;
+  const auto [first, last] = by_inode_.equal_range(entry->inode);
+  for (auto at = first; at != last; ++at)
+    if (at->second == entry) {
+      by_inode_.erase(at);
+      break;
+    }
+  std::erase(busy_, entry);
+  by_name_.erase(found);
+}
+
+std::vector<Pending *> PendingEntries::of_inode(ino_t inode) const {
+  std::vector<Pending *> entries;
+  const auto [first, last] = by_inode_.equal_range(inode);
+  for (auto at = first; at != last; ++at) entries.push_back(at->second);
+  return entries;
+}
+
+void PendingEntries::set_busy(Pending &entry, bool busy) {
+  if (entry.busy == busy) return;
+  entry.busy = busy;
+  if (busy)
+    busy_.push_back(&entry);
+  else
+    std::erase(busy_, &entry);
+}
+
+std::vector<std::string> PendingEntries::names() const {
+  std::vector<std::string> names;
+  names.reserve(by_name_.size());
+  for (const auto &[name, entry] : by_name_) names.push_back(name);
+  return names;
+}
+
+std::vector<Pending *> PendingEntries::all() {
+  std::vector<Pending *> entries;
+  entries.reserve(by_name_.size());
+  for (auto &[name, entry] : by_name_) entries.push_back(&entry);
+  return entries;
+}
+
+}  // namespace vornel::files
