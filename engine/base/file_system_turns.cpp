@@ -5,7 +5,6 @@
 #include <linux/magic.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,9 +83,13 @@ bool FileSystemTurn::covers(int fd) const {
   // name: the size it kept from before another name's change (for a second,
   // on FUSE) would have the change read the file cut at the old size.
   constexpr int afresh = AT_EMPTY_PATH | AT_STATX_FORCE_SYNC;
-  // A file that cannot be looked at fails its change's own calls next.
-  if (::statx(fd, "", afresh, STATX_SIZE, &status) != 0 || ::fstatfs(fd, &system) != 0) return true;
-  return !names_told_apart(system) || device_ == makedev(status.stx_dev_major, status.stx_dev_minor);
+  // The device is told as the turn was taken by (stat), so that both speak
+  // of one numbering. A file that cannot be looked at fails its change's own
+  // calls next.
+  struct stat held {};
+  if (::statx(fd, "", afresh, STATX_SIZE, &status) != 0 || ::fstat(fd, &held) != 0 || ::fstatfs(fd, &system) != 0)
+    return true;
+  return !names_told_apart(system) || device_ == held.st_dev;
 }
 
 TurnTaken take_file_system_turn(const std::string &path) {

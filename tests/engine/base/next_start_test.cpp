@@ -627,6 +627,9 @@ TEST(NextStart, TheLookAtPhotosOpensNoneForWritingAndNothingButAFile) {
   CutShortPhoto marked;
   ASSERT_NO_FATAL_FAILURE(cut_short_photo("look, marked", Cut::killed, 0, marked));
   const fs::path folder = journalled.made.folder;
+  // Without its backup the journalled photo is refused, which the look can
+  // tell only by reading the photo's bytes.
+  fs::remove(folder / backups_in(folder).front());
   test::write_text(folder / "IMG_0043.JPG", test::old_photo());
   const fs::path away = test::scratch_dir("look, a pipe");
   ASSERT_EQ(::mkfifo((away / "pipe").c_str(), 0600), 0);
