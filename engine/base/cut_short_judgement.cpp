@@ -1,6 +1,7 @@
 #include "base/cut_short_judgement.h"
 
 #include "base/backup_key.h"
+#include "base/file_system_turns.h"
 #include "base/file_writing.h"
 #include "base/photo_identity.h"
 #include "base/private_file.h"
@@ -23,9 +24,6 @@ namespace vornel::files {
 
 namespace {
 
-// FUSE_SUPER_MAGIC: what a user-space file system answers, whatever it
-// numbers its files by.
-constexpr decltype(statfs::f_type) user_space_file_system = 0x65735546;
 // Where the file system cannot lock files, a backup is taken for one its
 // writer left only when it is an hour old: no rewrite takes that long.
 constexpr std::time_t unlockable_backup_age = 3600;
@@ -35,11 +33,12 @@ constexpr std::time_t unlockable_backup_age = 3600;
 constexpr off_t least_record_head = 256;
 constexpr off_t most_record_head = 2048;
 
-// Whether the file system told of lasts its numbers.
+// Whether the file system told of lasts its numbers: it has an identity of
+// its own, which outlives a mount, and tells a file's names together.
 bool lasting(const struct statfs &status) {
   int halves[2] = {};
   std::memcpy(halves, &status.f_fsid, sizeof halves);
-  return (halves[0] != 0 || halves[1] != 0) && status.f_type != user_space_file_system;
+  return (halves[0] != 0 || halves[1] != 0) && !names_told_apart(status);
 }
 
 // Whether a birth time recorded and one told now show another file.
