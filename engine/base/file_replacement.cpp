@@ -223,7 +223,9 @@ void sweep_leftovers(const std::string &folder, std::time_t now) {
 
 void on_photo_put_right(PhotoPutRight listener) { set_put_right_listener(std::move(listener)); }
 
-void settle_backups_left() { settle_journalled_backups(); }
+void settle_backups_left(std::time_t now) {
+  for (const std::string &folder : settle_journalled_backups()) sweep_leftovers(folder, now);
+}
 
 int cut_short_rewrite_of(const std::string &path) {
   // Most photos carry no mark and have no entry: one call tells, and they

@@ -157,8 +157,11 @@ void on_photo_put_right(PhotoPutRight listener);
 // photo holds its old or its new bytes whole again, and the listener
 // (on_photo_put_right) is told. A photo that cannot be reached now (its disk
 // is not mounted, its folder renamed) keeps its entry for the next start.
-// A writer of a photo whose entry this is working on waits for it.
-void settle_backups_left();
+// A writer of a photo whose entry this is working on waits for it. The
+// folder of each photo reached is swept then (sweep_leftovers, as of `now`):
+// where the file system has no unnamed files, the writer cut short left its
+// new bytes there under a temporary name.
+void settle_backups_left(std::time_t now = std::time(nullptr));
 
 // Why the photo at `path` may not be written now because a rewrite in place
 // of it was cut short and is not yet put right, as change_file would refuse

@@ -24,6 +24,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -258,15 +260,22 @@ class Unreachable {
   std::size_t count_ = 0;
 };
 
-void settle_at_start(const std::string &name, Unreachable &unreachable) {
+// Answers the folder of the entry's photo where that photo was reached.
+std::optional<std::string> settle_at_start(const std::string &name, Unreachable &unreachable) {
   const std::optional<JournalEntry> entry = entry_named(name);
-  if (!entry) return let_go({}, {name});
+  if (!entry) {
+    let_go({}, {name});
+    return std::nullopt;
+  }
   const Descriptor photo(open_photo(entry->photo));
-  if (photo.fd < 0) return unreachable.note(entry->mark.backup, entry->photo);
+  if (photo.fd < 0) {
+    unreachable.note(entry->mark.backup, entry->photo);
+    return std::nullopt;
+  }
   // The lock is taken before the entry, as a writer takes them: a writer
   // that holds it settles the entry itself meanwhile.
   struct stat status {};
-  if (!lock_photo(photo.fd, photo_lock_wait()) || ::fstat(photo.fd, &status) != 0) return;
+  if (!lock_photo(photo.fd, photo_lock_wait()) || ::fstat(photo.fd, &status) != 0) return folder_of(entry->photo);
   set_start_on(std::pair{status.st_dev, status.st_ino});
   const std::optional<std::vector<std::string>> claimed = claim({name}, Busy::skip);
   if (claimed && !claimed->empty()) {
@@ -274,17 +283,20 @@ void settle_at_start(const std::string &name, Unreachable &unreachable) {
     let_go(*claimed, outcome.settled ? std::vector<std::string>{name} : std::vector<std::string>{});
   }
   set_start_on(std::nullopt);
+  return folder_of(entry->photo);
 }
 
 }  // namespace
 
-void settle_journalled_backups() {
+std::vector<std::string> settle_journalled_backups() {
   Unreachable unreachable;
+  std::set<std::string> reached;
   for (const std::string &name : pending_names()) {
     if (replacements_abandoned()) break;
-    settle_at_start(name, unreachable);
+    if (std::optional<std::string> folder = settle_at_start(name, unreachable)) reached.insert(std::move(*folder));
   }
   unreachable.tell_the_rest();
+  return {reached.begin(), reached.end()};
 }
 
 bool journal_may_hold(const std::string &path) {

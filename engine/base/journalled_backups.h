@@ -10,6 +10,7 @@
 // for the next start; nothing is crossed out because it was not found.
 
 #include <string>
+#include <vector>
 
 namespace vornel::files {
 
@@ -18,8 +19,10 @@ namespace vornel::files {
 // and settles it (below). Each photo made whole is told to the listener
 // (put_right_listener.h). An entry that is none of Vornel's is put aside.
 // Stops once the program has given its writes up. May be called again (a
-// folder or a disk came back): it tries what is left.
-void settle_journalled_backups();
+// folder or a disk came back): it tries what is left. Answers the folders of
+// the photos it reached, once each: a writer cut short there may have left
+// its temporary files beside them.
+std::vector<std::string> settle_journalled_backups();
 
 // Settles the entries of the file open as `file` (read and write, locked by
 // the caller, named `path`), whichever name it was opened by, as

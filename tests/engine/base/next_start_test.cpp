@@ -1,5 +1,6 @@
 #include "base/backup_record.h"
 #include "base/file_replacement.h"
+#include "base/file_writing.h"
 
 #include "journal_entries_fixture.h"
 #include "rewrite_fixture.h"
@@ -221,6 +222,27 @@ TEST(NextStart, APhotoARewriteLeftHalfWrittenIsWholeAgainWhenVornelNextStarts) {
     EXPECT_FALSE(marked(made.photo));
     EXPECT_EQ(inode_at(made.link), inode_at(made.photo));
   }
+}
+
+// Where the file system has no unnamed files, the writer cut short leaves
+// its new bytes beside the photo under a temporary name. The start sweeps
+// the folder of each photo it puts right, so that nothing of the rewrite is
+// left there once its leftovers are old enough to be nobody's at work.
+TEST(NextStart, WhatAWriterCutShortLeftBesideItsPhotoGoesWhenVornelNextStarts) {
+  ::setenv("VORNEL_NAMED_TEMPORARIES", "1", 1);
+  CutShortPhoto cut;
+  cut_short_photo("left beside", Cut::quitNow, ENOTSUP, cut);
+  ::unsetenv("VORNEL_NAMED_TEMPORARIES");
+  if (HasFatalFailure()) return;
+  const std::set<std::string> left = folder_entries(cut.made.folder);
+  ASSERT_EQ(
+      std::count_if(left.begin(), left.end(), [](const std::string &name) { return temporary_name_matches(name); }), 1)
+      << "the writer left no temporary file";
+
+  ASSERT_EQ(next_start(cut.data, {"settle", "3600"}, cut.output), 0);
+  EXPECT_TRUE(test::read_file(cut.made.photo) == test::old_photo());
+  EXPECT_EQ(folder_entries(cut.made.folder), std::set<std::string>{cut.made.photo.filename().string()});
+  EXPECT_EQ(journalled(cut.data), 0u);
 }
 
 // The journal is the record a photo cut short is put right from: its entry

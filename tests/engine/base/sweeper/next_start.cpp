@@ -2,7 +2,8 @@
 // rewrite in place: a program of its own, whose journal of earlier rewrites
 // is read afresh. With "settle" it puts right what the journal names
 // (settle_backups_left) and prints the path of each photo whose old bytes
-// went back, a line each; with "mark PATH" its first act is a write through
+// went back, a line each; "settle SECONDS" starts that many seconds later, as
+// the sweep of the photos' folders judges the age of what it finds there; with "mark PATH" its first act is a write through
 // PATH that adds " marked" to what the file holds, before any settling, and
 // it ends with that write's answer (an errno, or 0). With "settle-writing
 // HELD PATH" (or "settle-writing-lockless", where the photos' locks exclude
@@ -33,6 +34,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <future>
 #include <string>
 #include <string_view>
@@ -144,9 +147,9 @@ int written_then_settled(const char *photo, const char *path) {
 
 int main(int argc, char **argv) {
   vornel::test::names_apart_from_environment();
-  if (argc == 2 && std::string_view(argv[1]) == "settle") {
+  if ((argc == 2 || argc == 3) && std::string_view(argv[1]) == "settle") {
     vornel::files::on_photo_put_right([](const std::string &photo) { std::printf("%s\n", photo.c_str()); });
-    vornel::files::settle_backups_left();
+    vornel::files::settle_backups_left(std::time(nullptr) + (argc == 3 ? std::atoi(argv[2]) : 0));
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
