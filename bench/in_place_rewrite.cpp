@@ -1,7 +1,8 @@
 // A photo with a second name rewritten in place, as a mark written into it
 // is: its old bytes copied into a backup, the rewrite marked and written
 // down in the journal, the new bytes written, then all of that let go. Sizes
-// of a small JPEG and of a 48 MB one. Time is wall time per rewrite; the
+// of a small JPEG and of a 48 MB one. Time is wall time per rewrite, CPU the
+// whole process's, so that work moved to another thread still counts; the
 // process's own data folder holds the journal, as the user's would.
 
 #include "base/file_replacement.h"
@@ -36,6 +37,11 @@ void BM_RewriteInPlace(benchmark::State &state) {
   fs::remove_all(folder);
 }
 
-BENCHMARK(BM_RewriteInPlace)->Arg(4 << 20)->Arg(48 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RewriteInPlace)
+    ->Arg(4 << 20)
+    ->Arg(48 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
