@@ -77,19 +77,21 @@ void FileSystemTurn::release() {
 }
 
 bool FileSystemTurn::covers(int fd) const {
-  struct statx status {};
   struct statfs system {};
+  // A file that cannot be looked at fails its change's own calls next. One
+  // on a file system that tells names together needs no turn, and is asked
+  // nothing more: a change of a photo costs no more there.
+  if (::fstatfs(fd, &system) != 0 || !names_told_apart(system)) return true;
+  struct statx status {};
   // Asked of the file system itself, not of what the kernel keeps of this
   // name: the size it kept from before another name's change (for a second,
   // on FUSE) would have the change read the file cut at the old size.
   constexpr int afresh = AT_EMPTY_PATH | AT_STATX_FORCE_SYNC;
   // The device is told as the turn was taken by (stat), so that both speak
-  // of one numbering. A file that cannot be looked at fails its change's own
-  // calls next.
+  // of one numbering.
   struct stat held {};
-  if (::statx(fd, "", afresh, STATX_SIZE, &status) != 0 || ::fstat(fd, &held) != 0 || ::fstatfs(fd, &system) != 0)
-    return true;
-  return !names_told_apart(system) || device_ == held.st_dev;
+  if (::statx(fd, "", afresh, STATX_SIZE, &status) != 0 || ::fstat(fd, &held) != 0) return true;
+  return device_ == held.st_dev;
 }
 
 TurnTaken take_file_system_turn(const std::string &path) {
