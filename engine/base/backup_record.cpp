@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -346,41 +347,79 @@ std::optional<std::uint64_t> hash_to_block_end(int file, off_t from) {
 
 namespace {
 
-// Reads `file` from `from` to its end, a run at a time, handing each run to
-// `read` and its bytes to the SHA-256 of them all; nothing when they cannot
-// be read.
-std::optional<BytesHash> read_hashed(int file, off_t from,
-                                     const std::function<void(const unsigned char *bytes, std::size_t size)> &read) {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hashing(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!hashing || EVP_DigestInit_ex(hashing.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+// The SHA-256 of bytes handed to it a run at a time.
+class Sha256 {
+ public:
+  Sha256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    if (context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) context_.reset();
+  }
+
+  // false once any run could not be taken.
+  bool add(std::string_view bytes) {
+    if (context_ && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) context_.reset();
+    return context_ != nullptr;
+  }
+
+  std::optional<BytesHash> hash() {
+    BytesHash hash{};
+    unsigned int length = 0;
+    if (!context_ || EVP_DigestFinal_ex(context_.get(), hash.data(), &length) != 1 || length != hash.size())
+      return std::nullopt;
+    return hash;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+};
+
+// Reads `file` from `from` to its end, a run of whole blocks at a time
+// (only the last may be short), handing each run to `read`; false when they
+// cannot be read, or `read` refuses a run.
+bool read_runs(int file, off_t from, const std::function<bool(std::string_view run)> &read) {
   std::vector<unsigned char> run(run_blocks * backup_block);
   for (off_t at = from;;) {
     const ssize_t got = read_run(file, run.data(), run.size(), at);
-    if (got < 0 || EVP_DigestUpdate(hashing.get(), run.data(), static_cast<std::size_t>(got)) != 1) return std::nullopt;
-    if (read) read(run.data(), static_cast<std::size_t>(got));
-    if (got < static_cast<ssize_t>(run.size())) break;
+    if (got < 0 || !read({reinterpret_cast<const char *>(run.data()), static_cast<std::size_t>(got)})) return false;
+    if (got < static_cast<ssize_t>(run.size())) return true;
     at += got;
   }
-  BytesHash hash{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(hashing.get(), hash.data(), &length) != 1 || length != hash.size()) return std::nullopt;
-  return hash;
 }
 
 }  // namespace
 
-std::optional<BytesHash> bytes_hash(int file, off_t from) { return read_hashed(file, from, {}); }
+std::optional<BytesHash> bytes_hash(int file, off_t from) {
+  Sha256 hashing;
+  if (!read_runs(file, from, [&hashing](std::string_view run) { return hashing.add(run); })) return std::nullopt;
+  return hashing.hash();
+}
+
+std::optional<HashedCopy> copy_hashed(int from, int to, off_t to_at) {
+  Sha256 hashing;
+  // A chunk the hash could not take fails it at the end, not the copy.
+  const off_t copied = copy_bytes(from, 0, to, to_at, [&hashing](std::string_view chunk) {
+    hashing.add(chunk);
+    return true;
+  });
+  if (copied < 0) return std::nullopt;
+  const std::optional<BytesHash> hash = hashing.hash();
+  if (!hash) {
+    errno = EIO;
+    return std::nullopt;
+  }
+  return HashedCopy{copied, *hash};
+}
 
 std::optional<BlockHashes> block_hashes(int file) {
   BlockHashes hashes;
-  // A run holds whole blocks: only the last may be short.
-  const std::optional<BytesHash> whole = read_hashed(file, 0, [&hashes](const unsigned char *bytes, std::size_t size) {
+  const bool read = read_runs(file, 0, [&hashes](std::string_view run) {
     constexpr auto block_size = static_cast<std::size_t>(backup_block);
-    for (std::size_t block = 0; block < size; block += block_size)
-      hashes.blocks.push_back(block_hash(bytes + block, std::min(block_size, size - block)));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(run.data());
+    for (std::size_t block = 0; block < run.size(); block += block_size)
+      hashes.blocks.push_back(block_hash(bytes + block, std::min(block_size, run.size() - block)));
+    hashes.size += static_cast<off_t>(run.size());
+    return true;
   });
-  if (!whole) return std::nullopt;
-  hashes.whole = *whole;
+  if (!read) return std::nullopt;
   return hashes;
 }
 

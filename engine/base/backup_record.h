@@ -91,17 +91,27 @@ std::optional<BytesHash> hash_from_hex(std::string_view digits);
 // cannot be read.
 std::optional<BytesHash> bytes_hash(int file, off_t from);
 
+// Copies the bytes of `from`, from its start to its end, into `to` at
+// `to_at` (copy_bytes, file_writing.h), taking their hash on the way, so
+// that they are read once: how many were copied and their hash, or nothing
+// with errno set.
+struct HashedCopy {
+  off_t size = 0;
+  BytesHash hash{};
+};
+std::optional<HashedCopy> copy_hashed(int from, int to, off_t to_at);
+
 // A line's text with bytes below 0x20, 0x7f and '%' as %XX, and back;
 // nothing for text that is not so written.
 std::string escaped_line(std::string_view text);
 std::optional<std::string> unescaped_line(std::string_view text);
 
 // The hashes of the bytes of `file`, from its start to its end, a
-// backup_block at a time, and the hash of them all, from one reading of
+// backup_block at a time, and how many bytes they were, from one reading of
 // them; nothing when they cannot be read.
 struct BlockHashes {
+  off_t size = 0;
   std::vector<std::uint64_t> blocks;
-  BytesHash whole{};
 };
 std::optional<BlockHashes> block_hashes(int file);
 

@@ -102,14 +102,15 @@ ssize_t read_some(int file, void *bytes, std::size_t size, off_t at) {
   }
 }
 
-off_t copy_bytes(int from, off_t from_at, int to, off_t to_at, const std::function<bool()> &go_on) {
+off_t copy_bytes(int from, off_t from_at, int to, off_t to_at,
+                 const std::function<bool(std::string_view chunk)> &go_on) {
   std::vector<char> buffer(chunk_size);
   off_t copied = 0;
   for (;;) {
     const ssize_t got = read_some(from, buffer.data(), buffer.size(), from_at + copied);
     if (got < 0) return -1;
     if (got == 0) return copied;
-    if (go_on && !go_on()) {
+    if (go_on && !go_on({buffer.data(), static_cast<std::size_t>(got)})) {
       errno = ECANCELED;
       return -1;
     }

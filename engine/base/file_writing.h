@@ -37,10 +37,12 @@ int folder_failure();
 ssize_t read_some(int file, void *bytes, std::size_t size, off_t at);
 
 // Copies the bytes of `from`, from `from_at` to its end, into `to` at
-// `to_at`, a chunk at a time, asking `go_on` before each chunk (false stops
-// the copy with ECANCELED). The count of bytes copied, or -1 with errno set.
-// `to` keeps whatever it held past them.
-off_t copy_bytes(int from, off_t from_at, int to, off_t to_at, const std::function<bool()> &go_on = {});
+// `to_at`, a chunk at a time, handing `go_on` each chunk read before it is
+// written (false stops the copy with ECANCELED), so that whoever copies can
+// look at the bytes without reading them again. The count of bytes copied,
+// or -1 with errno set. `to` keeps whatever it held past them.
+off_t copy_bytes(int from, off_t from_at, int to, off_t to_at,
+                 const std::function<bool(std::string_view chunk)> &go_on = {});
 
 // The folder holding `path`, and the name `path` has in it.
 std::string folder_of(const std::string &path);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace vornel::files {
 
@@ -25,32 +26,27 @@ namespace {
 
 constexpr int name_attempts = 16;
 
-// A backup with its name, held open (and locked) by its writer, and the hash
-// of the new bytes it was taken for.
+// A backup with its name, held open (and locked) by its writer.
 struct Backup {
   Descriptor file{-1};
   std::string path;
   ReadBackup read;
-  BytesHash new_hash{};
 };
 
 // The record of the backup of `file` (`status`), whose new bytes are in
-// `fresh`, and the hash of those bytes whole, from one reading of them; the
-// old size, and what depends on it, are set once they are copied.
-std::optional<BackupRecord> record_for(const std::string &target, int file, const struct stat &status, int fresh,
-                                       BytesHash &new_hash) {
+// `fresh`, read once, for their size and block hashes; the old size, and
+// what depends on it, are set once they are copied.
+std::optional<BackupRecord> record_for(const std::string &target, int file, const struct stat &status, int fresh) {
   BackupRecord record;
   record.file_name = name_in_folder(target);
   record.device = status.st_dev;
   record.inode = status.st_ino;
   record.owner = status.st_uid;
   record.born = birth_time(file);
-  struct stat fresh_status {};
   std::optional<BlockHashes> hashes = block_hashes(fresh);
-  if (!hashes || ::fstat(fresh, &fresh_status) != 0) return std::nullopt;
-  record.new_size = fresh_status.st_size;
+  if (!hashes) return std::nullopt;
+  record.new_size = hashes->size;
   record.new_blocks = std::move(hashes->blocks);
-  new_hash = hashes->whole;
   return record;
 }
 
@@ -63,13 +59,13 @@ int fill_backup(int backup, int file, int fresh, BackupRecord &record, off_t &ol
   // rewritten in place.
   if (record_length > backup_record_limit) return EOVERFLOW;
   old_at = static_cast<off_t>(record_length);
-  const off_t copied = copy_bytes(file, 0, backup, old_at);
-  if (copied < 0) return last_failure();
-  record.old_size = copied;
-  const std::optional<BytesHash> old_hash = bytes_hash(backup, old_at);
-  const std::optional<std::uint64_t> past_old = hash_to_block_end(fresh, copied);
-  if (!old_hash || !past_old) return last_failure();
-  record.old_hash = *old_hash;
+  // Hashed as they are copied: the backup is not read again.
+  const std::optional<HashedCopy> copied = copy_hashed(file, backup, old_at);
+  if (!copied) return last_failure();
+  record.old_size = copied->size;
+  record.old_hash = copied->hash;
+  const std::optional<std::uint64_t> past_old = hash_to_block_end(fresh, copied->size);
+  if (!past_old) return last_failure();
   record.new_past_old = *past_old;
   const std::string text = backup_record_text(record, key);
   if (!write_all(backup, text.data(), text.size(), 0) || ::fsync(backup) != 0) return last_failure();
@@ -81,7 +77,7 @@ int fill_backup(int backup, int file, int fresh, BackupRecord &record, off_t &ol
 // Answers 0, or the errno of what failed.
 int make_backup(const std::string &target, int file, const struct stat &status, int fresh, Backup &backup) {
   const std::string folder = folder_of(target);
-  std::optional<BackupRecord> record = record_for(target, file, status, fresh, backup.new_hash);
+  std::optional<BackupRecord> record = record_for(target, file, status, fresh);
   if (!record) return last_failure();
   // Readable and writable by its writer alone, whatever the umask: the
   // file's access list may shut out people its mode lets in, and a sweep
@@ -116,9 +112,11 @@ int make_backup(const std::string &target, int file, const struct stat &status, 
 // new byte goes in; false, with errno set, where either cannot be done.
 bool mark_and_journal(const std::string &target, int file, const Backup &backup) {
   const BackupRecord &record = backup.read.record;
-  const RewriteMark mark{backup.path, {record.old_size, record.old_hash}, {record.new_size, backup.new_hash}};
+  // The new bytes are proved by the block hashes the record took of them.
+  const std::optional<WholeBytes> new_bytes = blocks_proof(record.new_size, record.new_blocks);
   const std::optional<PhotoIdentity> identity = identity_of(file);
-  if (!identity) return false;
+  if (!new_bytes || !identity) return false;
+  const RewriteMark mark{backup.path, {record.old_size, record.old_hash}, *new_bytes};
   const Marking marking = mark_rewrite(file, mark);
   if (marking == Marking::failed) return false;
   const std::string photo = std::filesystem::absolute(target).lexically_normal().string();
@@ -135,7 +133,7 @@ int file_failure() {
 
 // Writes the new bytes into the file; `touched` tells whether any went in.
 bool write_new_bytes(int fresh, int file, const FileLikeness &like, FileTimes times, bool &touched) {
-  const off_t copied = copy_bytes(fresh, 0, file, 0, [&touched] {
+  const off_t copied = copy_bytes(fresh, 0, file, 0, [&touched](std::string_view) {
     if (replacements_abandoned()) return false;
     touched = true;
     return true;

@@ -26,7 +26,11 @@ namespace vornel::files {
 namespace {
 
 constexpr const char *journal_name = "rewrites";
-constexpr std::string_view first_line = "Vornel journal 1\n";
+// The first line of an entry whose mark proves its new bytes by the bytes
+// themselves ("Vornel rewrite 1", as an earlier Vornel wrote them), and of
+// one whose mark proves them by their block hashes ("Vornel rewrite 2").
+constexpr std::string_view first_line_by_bytes = "Vornel journal 1\n";
+constexpr std::string_view first_line_by_blocks = "Vornel journal 2\n";
 constexpr std::string_view entry_suffix = ".rewrite";
 constexpr std::string_view backup_suffix = ".backup";
 constexpr std::string_view aside_suffix = ".aside";
@@ -62,9 +66,13 @@ std::string number_line(std::string_view label, unsigned long long value) {
   return std::string(label) + std::to_string(value) + "\n";
 }
 
+std::string_view first_line_for(const RewriteMark &mark) {
+  return mark.new_bytes.hashed == Hashed::blocks ? first_line_by_blocks : first_line_by_bytes;
+}
+
 std::string entry_text(const JournalEntry &entry) {
   const PhotoIdentity &identity = entry.identity;
-  std::string text(first_line);
+  std::string text(first_line_for(entry.mark));
   text += "photo: " + escaped_line(entry.photo) + "\n";
   text += number_line("device: ", identity.device);
   text += "file system: ";
@@ -128,6 +136,8 @@ std::optional<PhotoIdentity> parsed_identity(std::string_view &text) {
 }
 
 std::optional<JournalEntry> parsed_entry(std::string_view text) {
+  const std::string_view first_line =
+      text.starts_with(first_line_by_blocks) ? first_line_by_blocks : first_line_by_bytes;
   if (!text.starts_with(first_line)) return std::nullopt;
   text.remove_prefix(first_line.size());
   const std::optional<std::string_view> photo_line = take_line(text, "photo: ");
@@ -135,8 +145,10 @@ std::optional<JournalEntry> parsed_entry(std::string_view text) {
   std::optional<PhotoIdentity> identity = photo ? parsed_identity(text) : std::nullopt;
   const std::optional<std::string_view> marked = identity ? take_line(text, "marked: ") : std::nullopt;
   std::optional<RewriteMark> mark = marked ? parsed_rewrite_mark(text) : std::nullopt;
-  if (!mark || (*marked != "yes" && *marked != "no") || !photo->starts_with('/') ||
-      photo->find('\0') != std::string::npos || !backup_name_matches(name_in_folder(mark->backup)))
+  // Each first line carries its own form of mark.
+  if (!mark || first_line != first_line_for(*mark) || (*marked != "yes" && *marked != "no") ||
+      !photo->starts_with('/') || photo->find('\0') != std::string::npos ||
+      !backup_name_matches(name_in_folder(mark->backup)))
     return std::nullopt;
   return JournalEntry{std::move(*photo), *identity, *marked == "yes", std::move(*mark)};
 }
@@ -151,6 +163,33 @@ std::optional<std::string> move_aside(int folder, const std::string &name) {
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// The entry named `name` in the journal open as `folder`, as
+// read_journal_entry reads it.
+std::optional<JournalEntry> entry_in(int folder, const std::string &name, std::string &why) {
+  const Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+    if (errno != ENOENT) why = "it cannot be opened";
+    return std::nullopt;
+  }
+  if (const std::optional<const char *> wrong = why_not_private(file.fd, status)) {
+    why = *wrong;
+    return std::nullopt;
+  }
+  if (status.st_size > longest_entry) {
+    why = "it is larger than any entry";
+    return std::nullopt;
+  }
+  std::string text(static_cast<std::size_t>(status.st_size), '\0');
+  std::optional<JournalEntry> entry;
+  if (read_some(file.fd, text.data(), text.size(), 0) == status.st_size) entry = parsed_entry(text);
+  if (!entry || entry_name(entry->mark.backup, entry->identity.inode) != name) {
+    why = "it is not an entry as Vornel writes them";
+    return std::nullopt;
+  }
+  return entry;
 }
 
 }  // namespace
@@ -183,9 +222,10 @@ void forget_rewrite(const std::string &backup, ino_t inode, int photo) {
   const std::string name = entry_name(backup, inode);
   // Only the entry of that very backup, and of that very photo: another
   // with its name is another's, and a copy of the photo's disk mounted in
-  // its place (holding a copy of the backup) does not answer for it.
+  // its place (holding a copy of the backup) does not answer for it. Read
+  // in the folder already open, which is not walked to again.
   std::string why;
-  const std::optional<JournalEntry> written = read_journal_entry(name, why);
+  const std::optional<JournalEntry> written = entry_in(folder.fd, name, why);
   if (written && written->mark.backup == std::filesystem::absolute(backup).lexically_normal().string() &&
       entry_is_of(*written, photo))
     ::unlinkat(folder.fd, name.c_str(), 0);
@@ -211,28 +251,7 @@ std::optional<JournalEntry> read_journal_entry(const std::string &name, std::str
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) return std::nullopt;
   const Descriptor folder(journal.fd);
-  const Descriptor file(::openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
-    if (errno != ENOENT) why = "it cannot be opened";
-    return std::nullopt;
-  }
-  if (const std::optional<const char *> wrong = why_not_private(file.fd, status)) {
-    why = *wrong;
-    return std::nullopt;
-  }
-  if (status.st_size > longest_entry) {
-    why = "it is larger than any entry";
-    return std::nullopt;
-  }
-  std::string text(static_cast<std::size_t>(status.st_size), '\0');
-  std::optional<JournalEntry> entry;
-  if (read_some(file.fd, text.data(), text.size(), 0) == status.st_size) entry = parsed_entry(text);
-  if (!entry || entry_name(entry->mark.backup, entry->identity.inode) != name) {
-    why = "it is not an entry as Vornel writes them";
-    return std::nullopt;
-  }
-  return entry;
+  return entry_in(folder.fd, name, why);
 }
 
 void put_entry_aside(const std::string &name, const std::string &why) {

@@ -21,7 +21,10 @@
 // (".vornel-<16 letters or digits>.<inode>.rewrite"), so that a writer finds
 // the entries of its file from the names alone:
 //
-//   Vornel journal 1
+//   Vornel journal 2                        ("Vornel journal 1" where
+//                                            the mark is "Vornel rewrite
+//                                            1", as an earlier Vornel
+//                                            wrote it)
 //   photo: /home/ana/Photos/IMG_0042.JPG    (escaped as the backup's record
 //                                            escapes a name)
 //   device: 2049
@@ -31,7 +34,7 @@
 //   born: 1797492387.637632211              ("unknown" where not kept)
 //   marked: yes                             ("no" where the photo took no
 //                                            mark)
-//   Vornel rewrite 1                        (the mark, as rewrite_mark.h
+//   Vornel rewrite 2                        (the mark, as rewrite_mark.h
 //   old: …                                   writes it)
 //   new: …
 //   backup: /home/ana/Photos/.vornel-….backup

@@ -2,6 +2,7 @@
 
 #include "base/backup_key.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@ namespace vornel::files {
 namespace {
 
 constexpr const char *mark_name = "user.vornel.rewrite";
-constexpr std::string_view first_line = "Vornel rewrite 1\n";
+// The first line says how the new bytes are proved.
+constexpr std::string_view first_line_by_bytes = "Vornel rewrite 1\n";
+constexpr std::string_view first_line_by_blocks = "Vornel rewrite 2\n";
 constexpr std::string_view old_label = "old: ";
 constexpr std::string_view new_label = "new: ";
 constexpr std::string_view backup_label = "backup: ";
@@ -46,11 +49,39 @@ std::optional<WholeBytes> parsed_whole(std::string_view &text, std::string_view 
   return bytes;
 }
 
+// The hash of the bytes `file` holds, taken as `hashed` says.
+std::optional<BytesHash> hash_held(int file, Hashed hashed) {
+  if (hashed == Hashed::bytes) return bytes_hash(file, 0);
+  const std::optional<BlockHashes> hashes = block_hashes(file);
+  const std::optional<WholeBytes> proof = hashes ? blocks_proof(hashes->size, hashes->blocks) : std::nullopt;
+  if (!proof) return std::nullopt;
+  return proof->hash;
+}
+
 }  // namespace
+
+std::optional<WholeBytes> blocks_proof(off_t size, const std::vector<std::uint64_t> &blocks) {
+  std::vector<unsigned char> bytes;
+  bytes.reserve(8 * (blocks.size() + 1));
+  const auto append = [&bytes](std::uint64_t value) {
+    for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<unsigned char>(value >> shift));
+  };
+  append(static_cast<std::uint64_t>(size));
+  for (const std::uint64_t block : blocks) append(block);
+  WholeBytes proof{size, {}, Hashed::blocks};
+  // Only a failure to allocate fails a digest of bytes in memory.
+  if (EVP_Digest(bytes.data(), bytes.size(), proof.hash.data(), nullptr, EVP_sha256(), nullptr) != 1) {
+    errno = ENOMEM;
+    return std::nullopt;
+  }
+  return proof;
+}
 
 std::string mark_text(const RewriteMark &mark) {
   // Whichever folder the next writer works in.
   const std::string backup = std::filesystem::absolute(mark.backup).lexically_normal().string();
+  const std::string_view first_line =
+      mark.new_bytes.hashed == Hashed::blocks ? first_line_by_blocks : first_line_by_bytes;
   return std::string(first_line) + whole_line(old_label, mark.old_bytes) + whole_line(new_label, mark.new_bytes) +
          std::string(backup_label) + backup;
 }
@@ -87,14 +118,16 @@ std::optional<std::string> rewrite_mark_text(int file) {
 }
 
 std::optional<RewriteMark> parsed_rewrite_mark(std::string_view text) {
-  if (!text.starts_with(first_line)) return std::nullopt;
-  text.remove_prefix(first_line.size());
+  const bool by_blocks = text.starts_with(first_line_by_blocks);
+  if (!by_blocks && !text.starts_with(first_line_by_bytes)) return std::nullopt;
+  text.remove_prefix((by_blocks ? first_line_by_blocks : first_line_by_bytes).size());
   RewriteMark mark;
   const std::optional<WholeBytes> old_bytes = parsed_whole(text, old_label);
   const std::optional<WholeBytes> new_bytes = old_bytes ? parsed_whole(text, new_label) : std::nullopt;
   if (!new_bytes || !text.starts_with(backup_label)) return std::nullopt;
   mark.old_bytes = *old_bytes;
   mark.new_bytes = *new_bytes;
+  mark.new_bytes.hashed = by_blocks ? Hashed::blocks : Hashed::bytes;
   mark.backup = std::string(text.substr(backup_label.size()));
   if (!mark.backup.starts_with('/') || mark.backup.find('\0') != std::string::npos) return std::nullopt;
   return mark;
@@ -102,7 +135,7 @@ std::optional<RewriteMark> parsed_rewrite_mark(std::string_view text) {
 
 bool holds_whole(int file, const WholeBytes &bytes) {
   struct stat status {};
-  return ::fstat(file, &status) == 0 && status.st_size == bytes.size && bytes_hash(file, 0) == bytes.hash;
+  return ::fstat(file, &status) == 0 && status.st_size == bytes.size && hash_held(file, bytes.hashed) == bytes.hash;
 }
 
 void clear_rewrite_mark(int file) { ::fremovexattr(file, mark_name); }

@@ -15,27 +15,45 @@
 //
 // The mark is text:
 //
-//   Vornel rewrite 1
-//   old: 3145732 <64 hex digits>
-//   new: 3150832 <64 hex digits>
+//   Vornel rewrite 2
+//   old: 3145732 <64 hex digits: the SHA-256 of the old bytes>
+//   new: 3150832 <64 hex digits: the SHA-256 of the size and block hashes
+//                 of the new bytes (blocks_proof)>
 //   backup: /home/ana/.local/share/Vornel/... (the rest of the text)
+//
+// The new bytes are proved by the block hashes the backup's record takes of
+// them anyway, so that a rewrite reads and hashes them once. A mark of
+// "Vornel rewrite 1", which an earlier Vornel may have left on a photo,
+// gives the SHA-256 of the new bytes themselves, and is judged by it.
 
 #include "base/backup_record.h"
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel::files {
+
+// What a hash of bytes is taken over: the bytes themselves, or their block
+// hashes (blocks_proof).
+enum class Hashed { bytes, blocks };
 
 // Bytes a file holds whole: how many, and their hash.
 struct WholeBytes {
   off_t size = 0;
   BytesHash hash{};
+  Hashed hashed = Hashed::bytes;
   bool operator==(const WholeBytes &) const = default;
 };
+
+// What a mark says of new bytes of `size` whose block hashes (backup_record.h)
+// are `blocks`: the SHA-256 of the size and the hashes, each as 8 bytes,
+// least significant first; nothing, with errno set, where it cannot be taken.
+std::optional<WholeBytes> blocks_proof(off_t size, const std::vector<std::uint64_t> &blocks);
 
 struct RewriteMark {
   std::string backup;  // an absolute path
@@ -60,16 +78,20 @@ bool unmarked(int file);
 // where it has one, or the question cannot be answered.
 bool surely_unmarked(const std::string &path);
 
-// The mark as text, as mark_rewrite writes it.
+// The mark as text, as mark_rewrite writes it: "Vornel rewrite 2" where its
+// new bytes are proved by their block hashes, "Vornel rewrite 1" where by
+// the bytes themselves, as an earlier Vornel wrote it.
 std::string mark_text(const RewriteMark &mark);
 
 // The text of the mark on the file; nothing when it has none.
 std::optional<std::string> rewrite_mark_text(int file);
 
-// The mark `text` says, when it is one as mark_rewrite writes them.
+// The mark `text` says, when it is one as mark_rewrite writes them, or as
+// an earlier Vornel did.
 std::optional<RewriteMark> parsed_rewrite_mark(std::string_view text);
 
-// Whether the file open as `file` holds `bytes`, whole.
+// Whether the file open as `file` holds `bytes`, whole, by the hash they
+// were given.
 bool holds_whole(int file, const WholeBytes &bytes);
 
 // Takes the mark off the file, where it has one.

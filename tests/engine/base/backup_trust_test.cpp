@@ -242,7 +242,7 @@ TEST(BackupTrust, ABackupGoesBackOnlyIntoAPhotoOfTheFileSystemItLiesOn) {
     fs::remove(folder / "plain");
     RewriteMark mark{planted.string(),
                      {static_cast<off_t>(photo_bytes.size()), BytesHash{}},
-                     {static_cast<off_t>(claimed_new.size()), new_hashes->whole}};
+                     *blocks_proof(new_hashes->size, new_hashes->blocks)};
     test::set_attribute(photo, test::mark_attribute, mark_text(mark));
 
     testing::internal::CaptureStderr();
