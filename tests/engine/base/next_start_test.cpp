@@ -319,6 +319,93 @@ TEST(NextStart, AnEntryStaysUntilItsPhotoIsWholeWhateverBecameOfItsDisk) {
   }
 }
 
+// The SHA-256 of `bytes`, in hex digits, as a mark writes it.
+std::string hash_text(const std::string &bytes) {
+  const fs::path scratch = test::scratch_dir("hashed bytes") / "bytes";
+  test::write_text(scratch, bytes);
+  const std::optional<BytesHash> hash = bytes_hash(Descriptor(::open(scratch.c_str(), O_RDONLY)).fd, 0);
+  return hash ? hex_text(hash->data(), hash->size()) : std::string();
+}
+
+// A mark or entry of a rewrite of the new test photo as an earlier Vornel
+// wrote it: "Vornel rewrite 1" (in an entry of "Vornel journal 1"), the new
+// bytes proved by the SHA-256 of the bytes themselves.
+std::string as_earlier_vornel_wrote_it(std::string text) {
+  const auto replace = [&text](const std::string &from, const std::string &to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "no " << from << " in " << text;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  };
+  if (text.starts_with("Vornel journal")) replace("Vornel journal 2\n", "Vornel journal 1\n");
+  replace("Vornel rewrite 2\n", "Vornel rewrite 1\n");
+  const std::string new_line = "\nnew: " + std::to_string(test::new_photo().size()) + " ";
+  replace(new_line + text.substr(text.find(new_line) + new_line.size(), 64), new_line + hash_text(test::new_photo()));
+  return text;
+}
+
+// A mark and a journal entry prove what their photo holds whole: by the
+// SHA-256 of its old bytes, and of the block hashes of its new ones, or, as
+// an earlier Vornel wrote them, of the new bytes themselves. Either form is
+// read: its backup puts a torn photo right, and without the backup, a photo
+// whose old or new bytes are whole is written, and one that holds anything
+// else (torn, or the new bytes but for one block) is not.
+TEST(NextStart, AMarkOrEntryOfEitherFormProvesWhatItsPhotoHoldsWhole) {
+  enum class Held { oldBytes, newBytes, torn, newBytesButOneBlock };
+  struct Kept {
+    bool backup;
+    Held held;
+  };
+  const Kept kept[] = {{true, Held::torn},      {true, Held::newBytesButOneBlock},
+                       {false, Held::oldBytes}, {false, Held::newBytes},
+                       {false, Held::torn},     {false, Held::newBytesButOneBlock}};
+  const char *const held_names[] = {"its old bytes", "its new bytes", "torn", "its new bytes but for one block"};
+  int row = 0;
+  for (const bool earlier : {true, false})
+    for (const bool by_mark : {true, false})
+      for (const Kept &k : kept) {
+        SCOPED_TRACE(std::string(earlier ? "an earlier Vornel's " : "this Vornel's ") + (by_mark ? "mark" : "entry") +
+                     (k.backup ? ", its backup kept, " : ", its backup gone, ") + held_names[int(k.held)]);
+        CutShortPhoto cut;
+        ASSERT_NO_FATAL_FAILURE(
+            cut_short_photo("either form " + std::to_string(row++), Cut::killed, by_mark ? 0 : ENOTSUP, cut));
+        const auto &[made, data, output, torn] = cut;
+        const fs::path entry = journal_of(data) / *folder_entries(journal_of(data)).begin();
+        std::string mark(4096, '\0');
+        mark.resize(static_cast<std::size_t>(
+            std::max<ssize_t>(::getxattr(made.photo.c_str(), test::mark_attribute, mark.data(), mark.size()), 0)));
+        EXPECT_TRUE(test::read_file(entry).starts_with("Vornel journal 2\n")) << test::read_file(entry);
+        if (by_mark) {
+          EXPECT_TRUE(mark.starts_with("Vornel rewrite 2\n")) << mark;
+          // The mark alone answers for the photo.
+          fs::remove(entry);
+          if (earlier) test::set_attribute(made.photo, test::mark_attribute, as_earlier_vornel_wrote_it(mark));
+        } else if (earlier) {
+          test::write_text(entry, as_earlier_vornel_wrote_it(test::read_file(entry)));
+        }
+        if (!k.backup) fs::remove(made.folder / backups_in(made.folder).front());
+        std::string held = k.held == Held::oldBytes ? test::old_photo()
+                           : k.held == Held::torn   ? torn
+                                                    : test::new_photo();
+        if (k.held == Held::newBytesButOneBlock) held[5 * 4096 + 7] ^= 1;
+        if (k.held != Held::torn) test::write_text(made.photo, held);
+
+        const int answer = next_start(data, {"mark", made.link.string()}, output);
+
+        if (k.held == Held::newBytesButOneBlock || (k.held == Held::torn && !k.backup)) {
+          EXPECT_EQ(answer, by_mark ? EUCLEAN : EBADE) << std::strerror(answer);
+          EXPECT_TRUE(test::read_file(made.photo) == held) << "a photo that is not whole was written over";
+          continue;
+        }
+        EXPECT_EQ(answer, 0) << std::strerror(answer);
+        EXPECT_TRUE(test::read_file(made.photo) ==
+                    (k.held == Held::newBytes ? test::new_photo() : test::old_photo()) + " marked")
+            << "the photo holds " << fs::file_size(made.photo) << " bytes";
+        EXPECT_TRUE(backups_in(made.folder).empty());
+        EXPECT_EQ(journalled(data), 0u);
+        EXPECT_FALSE(marked(made.photo));
+      }
+}
+
 // The start settles its entries one after another. A write of a photo
 // meanwhile, without marks, settles the photo's entry itself where the start
 // has not come to it yet, and waits for the start where it is working on
@@ -400,10 +487,23 @@ TEST(NextStart, AWriterReadsOnlyItsOwnEntriesAndTheStartPutsAsideWhatIsNoneOfVor
   fs::permissions(journal, fs::perms::owner_all);
   const fs::path photo = test::scratch_dir("foreign entries photo") / "IMG_0042.JPG";
   test::write_text(photo, test::old_photo());
+  // An entry as Vornel writes them but for a first line that does not go
+  // with its mark's: each form of entry carries its own form of mark.
+  const auto entry_of_forms = [](const char *journal, const char *rewrite, const std::string &unique) {
+    const std::string hash(64, 'a');
+    return std::string(journal) +
+           "\nphoto: /media/away/IMG_0042.JPG\ndevice: 2049\nfile system: unknown\ninode: 4\nowner: " +
+           std::to_string(::geteuid()) + "\nborn: unknown\nmarked: no\n" + rewrite + "\nold: 3 " + hash + "\nnew: 3 " +
+           hash + "\nbackup: /media/away/.vornel-" + unique + ".backup";
+  };
   const std::vector<std::pair<std::string, std::string>> foreign = {
       {".vornel-aaaaaaaaaaaaaaaa.1.rewrite", std::string(1 << 20, '\0')},
       {".vornel-bbbbbbbbbbbbbbbb.2.rewrite", "Vornel journal 1\nphoto: nowhere\n"},
       {".vornel-cccccccccccccccc.3.rewrite", "\xff\xfe binary bytes"},
+      {".vornel-dddddddddddddddd.4.rewrite",
+       entry_of_forms("Vornel journal 2", "Vornel rewrite 1", "dddddddddddddddd")},
+      {".vornel-eeeeeeeeeeeeeeee.4.rewrite",
+       entry_of_forms("Vornel journal 1", "Vornel rewrite 2", "eeeeeeeeeeeeeeee")},
   };
   for (const auto &[name, text] : foreign) {
     test::write_text(journal / name, text);
