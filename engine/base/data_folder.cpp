@@ -212,10 +212,30 @@ DataSubfolder open_data_folder() { return open_own_folder(data_folder_path()); }
 DataSubfolder open_own_subfolder(const std::string &folder, const std::string &name) {
   DataSubfolder above = open_own_folder(folder);
   if (above.fd < 0) return above;
-  ::close(above.fd);
+  // A name that leads elsewhere (a symbolic link, "..") is walked to from
+  // the root, as any path is.
+  struct stat status {};
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      (::fstatat(above.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))) {
+    ::close(above.fd);
+    return open_own_folder(folder + "/" + name);
+  }
   // The folder is now the user's alone: nobody else can put another in its
-  // place before the walk comes through it again.
-  return open_own_folder(folder + "/" + name);
+  // place nor change what its names lead to, so the one in it is opened
+  // from it, one step, rather than walked to from the root again.
+  DataSubfolder opened{folder + "/" + name, -1, {}};
+  Walk walk;
+  walk.enter(above.fd, above.path);
+  std::deque<std::string> names{name};
+  int links = 0;
+  std::optional<std::string> why = step(walk, names, links);
+  if (!why) why = make_own(walk.folder(), walk.path());
+  if (why) {
+    opened.why = *why;
+    return opened;
+  }
+  opened.fd = walk.release();
+  return opened;
 }
 
 DataSubfolder open_data_subfolder(const char *name) { return open_own_subfolder(data_folder_path(), name); }
