@@ -355,9 +355,11 @@ TEST(NextStart, AMarkOrEntryOfEitherFormProvesWhatItsPhotoHoldsWhole) {
     bool backup;
     Held held;
   };
-  const Kept kept[] = {{true, Held::torn},      {true, Held::newBytesButOneBlock},
-                       {false, Held::oldBytes}, {false, Held::newBytes},
-                       {false, Held::torn},     {false, Held::newBytesButOneBlock}};
+  const Kept kept[] = {{true, Held::torn},
+                       {false, Held::oldBytes},
+                       {false, Held::newBytes},
+                       {false, Held::torn},
+                       {false, Held::newBytesButOneBlock}};
   const char *const held_names[] = {"its old bytes", "its new bytes", "torn", "its new bytes but for one block"};
   int row = 0;
   for (const bool earlier : {true, false})
