@@ -542,6 +542,19 @@ class LibraryStoreCullFileTest : public StoreFixture {
     store->cullWriter().waitForDone();
     vornel::test::runEventLoopFor(20);
   }
+  // Gives the file at `path` another name, `otherName`, once its folder is
+  // made; true once `path` tells the file has two: a user-space file system
+  // (FUSE) tells the count it knew before for a while, and a photo read as
+  // having no other name is not read again when another name is written.
+  static bool linked(const QString &path, const QString &otherName) {
+    if (!QDir().mkpath(QFileInfo(otherName).absolutePath()) ||
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()) != 0)
+      return false;
+    return waitFor([&] {
+      struct stat status {};
+      return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_nlink == 2;
+    });
+  }
   // Lists the photos: the store's first listing, or a scan anew.
   void listOrRescan(const QList<LibraryPhoto> &photos) {
     if (!std::exchange(listed_, true)) return listPhotos(photos);
@@ -902,8 +915,7 @@ TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGive
       ASSERT_TRUE(bridge::XmpSidecarWriter::write(before, p));
       LibraryPhoto q = photo(folder + QStringLiteral("/b/q.jpg"), 10);
       q.filename = QStringLiteral("q.jpg");
-      ASSERT_TRUE(QDir().mkpath(QFileInfo(q.id).absolutePath()));
-      ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(q.id).constData()), 0);
+      ASSERT_TRUE(linked(p.id, q.id));
       listOrRescan({a1, p, q});
       const auto show = [&](const PhotoCullState &onP, const PhotoCullState &onQ) {
         return store->cullStore().state(p.id) == onP && store->cullStore().state(q.id) == onQ;
@@ -946,7 +958,8 @@ TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGive
       EXPECT_TRUE(waitFor([&] { return bothShow(kept); })) << shown();
       EXPECT_EQ(store->cullWriter().refused().contains(p.id), c.refused && !apart);
       EXPECT_EQ(store->cullWriter().refused().contains(q.id), c.refused);
-      if (!c.refused) EXPECT_TRUE(store->toasts().items().isEmpty());
+      if (!c.refused)
+        EXPECT_TRUE(store->toasts().items().isEmpty()) << store->toasts().items().first().message.toStdString();
     }
   }
 }
@@ -970,10 +983,8 @@ TEST_F(LibraryStoreCullFileTest, AMarkWrittenThroughOneNameShowsOnTheOther) {
     ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), r));
     LibraryPhoto q = photo(folder + QStringLiteral("/b/q.jpg"), 10);
     q.filename = QStringLiteral("q.jpg");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(q.id).absolutePath()));
-    ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(q.id).constData()), 0);
-    const QString rLink = r.id + QStringLiteral(".link");
-    ASSERT_EQ(::link(QFile::encodeName(r.id).constData(), QFile::encodeName(rLink).constData()), 0);
+    ASSERT_TRUE(linked(p.id, q.id));
+    ASSERT_TRUE(linked(r.id, r.id + QStringLiteral(".link")));
     const std::string library = QFile::encodeName(dir.filePath(QStringLiteral("library"))).toStdString();
     if (c.numberedApart) vornel::test::number_names_apart(library, 1);
     const auto numberedAsTheyAre = qScopeGuard([] { vornel::test::number_names_apart({}, 0); });
