@@ -197,9 +197,18 @@ TEST(InterruptedRewrite, APhotoThatRefusesItsNewBytesMidwayIsTheFilesRefusal) {
 
 // The photo is read or written again through the name it was rewritten
 // by, or, where its file system numbers each name apart (FUSE) from then
-// on, through its other name, whose numbers are not the backup's.
+// on, through its other name, whose numbers are not the backup's. There,
+// another photo beside it, which may be it by its numbers, is written while
+// its old bytes still cannot go back: that one's bytes show it is another
+// file, which its backup neither holds up nor goes into.
 TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOrWrittenAgain) {
-  enum class Next { read, written, writtenOnAStillFullDisk, sweptByAnotherProgramFirst };
+  enum class Next {
+    read,
+    written,
+    writtenOnAStillFullDisk,
+    sweptByAnotherProgramFirst,
+    anotherWrittenFirstOnAStillFullDisk
+  };
   struct Case {
     const char *name;
     Next next;
@@ -214,6 +223,8 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
       {"written again through its other name, numbered apart", Next::written, true},
       {"written again through its other name, numbered apart, while the disk is still full",
        Next::writtenOnAStillFullDisk, true},
+      {"another photo beside it written first while the disk is still full, numbered apart",
+       Next::anotherWrittenFirstOnAStillFullDisk, true},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -269,10 +280,22 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
       test::set_system_call_hook({});
       EXPECT_EQ(backups_in(folder).size(), 1u) << "the only copy of the old bytes went";
     }
+    std::set<std::string> names{"IMG_0042.JPG", "link.jpg"};
+    if (c.next == Next::anotherWrittenFirstOnAStillFullDisk) {
+      const fs::path other = folder / "IMG_0043.JPG";
+      write_text(other, test::old_photo());
+      fs::create_hard_link(other, folder / "other link.jpg");
+      names.insert({"IMG_0043.JPG", "other link.jpg"});
+      test::set_system_call_hook(full_disk);
+      EXPECT_EQ(replace_file(other.string(), contents("other")), 0);
+      test::set_system_call_hook({});
+      EXPECT_EQ(test::read_file(other), "other");
+      EXPECT_EQ(backups_in(folder).size(), 1u) << "the only copy of the old bytes went";
+    }
     EXPECT_EQ(replace_file(through.string(), contents("marked")), 0);
     EXPECT_EQ(test::read_file(photo), "marked");
     EXPECT_EQ(test::read_file(folder / "link.jpg"), "marked");
-    EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+    EXPECT_EQ(folder_entries(folder), names);
     test::number_names_apart({}, 0);
   }
 }
