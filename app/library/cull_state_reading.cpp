@@ -107,7 +107,8 @@ void noteNames(Cache &shared, const QString &photoId, const std::optional<bridge
 }
 
 // Under the lock: the other names read of the file that holds the photo's
-// marks, `surely` its own, or those that may be.
+// marks: those surely its (none where names are numbered apart), or every
+// one that may be.
 enum class Names { surely, maybe };
 QStringList otherNames(const Cache &shared, const QString &photoId, Names names) {
   const auto file = shared.fileOfName.constFind(photoId);
