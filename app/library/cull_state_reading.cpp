@@ -26,7 +26,7 @@ struct MarksFile {
   qint64 modifiedSeconds = 0;
   qint64 modifiedNanoseconds = 0;
   // Set for a file with other hard links, whose other names show its marks
-  // too.
+  // too (namesOfLinkedFile).
   std::optional<bridge::FileIdentity> linked = std::nullopt;
   friend bool operator==(const MarksFile &, const MarksFile &) = default;
 };
@@ -35,6 +35,19 @@ struct CachedMarks {
   MarksFile file;
   std::optional<PhotoCullState> state;
 };
+
+// What the names of a file with other hard links are noted under: its
+// identity where its file system tells names together; where it numbers each
+// name apart (FUSE), its device alone, since any two files with other names
+// there may be one.
+bridge::FileIdentity namesOfLinkedFile(const QString &path, const struct stat &info) {
+  if (bridge::namesToldApart(path)) return {quint64(info.st_dev), 0, {}};
+  return bridge::fileIdentity(path, info);
+}
+
+// Whether the names noted under `file` are surely of one file, not only
+// maybe.
+bool surelyOneFile(const bridge::FileIdentity &file) { return file.inode != 0; }
 
 std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
   QString path;
@@ -47,7 +60,7 @@ std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return MarksFile{path};
   MarksFile file{path, qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
-  if (info.st_nlink > 1) file.linked = bridge::fileIdentity(path, info);
+  if (info.st_nlink > 1) file.linked = namesOfLinkedFile(path, info);
   return file;
 }
 
@@ -58,9 +71,10 @@ struct Cache {
   // that read rather than reading the same bytes beside it.
   QSet<QString> reading;
   std::condition_variable readDone;
-  // The photos read whose marks files have other names, by file, and the
-  // file of each: kept when their marks are forgotten, so that a write
-  // through one name finds the others.
+  // The photos read whose marks files have other names, by file (or, where
+  // names are numbered apart, by device: namesOfLinkedFile), and the file of
+  // each: kept when their marks are forgotten, so that a write through one
+  // name finds the others.
   QHash<bridge::FileIdentity, QSet<QString>> namesByFile;
   QHash<QString, bridge::FileIdentity> fileOfName;
   // Counts the writes the cache was told of. A read that overlapped one may
@@ -93,10 +107,12 @@ void noteNames(Cache &shared, const QString &photoId, const std::optional<bridge
 }
 
 // Under the lock: the other names read of the file that holds the photo's
-// marks.
-QStringList otherNames(const Cache &shared, const QString &photoId) {
+// marks: those surely its (none where names are numbered apart), or every
+// one that may be.
+enum class Names { surely, maybe };
+QStringList otherNames(const Cache &shared, const QString &photoId, Names names) {
   const auto file = shared.fileOfName.constFind(photoId);
-  if (file == shared.fileOfName.cend()) return {};
+  if (file == shared.fileOfName.cend() || (names == Names::surely && !surelyOneFile(*file))) return {};
   QStringList others;
   for (const QString &name : shared.namesByFile.value(*file))
     if (name != photoId) others.append(name);
@@ -145,7 +161,7 @@ QStringList forgetCachedCullState(const QString &photoId) {
   const std::lock_guard lock(shared.mutex);
   ++shared.writes;
   shared.byPhoto.remove(photoId);
-  const QStringList others = otherNames(shared, photoId);
+  const QStringList others = otherNames(shared, photoId, Names::maybe);
   for (const QString &name : others) shared.byPhoto.remove(name);
   return others;
 }
@@ -153,7 +169,7 @@ QStringList forgetCachedCullState(const QString &photoId) {
 QStringList otherNamesOfMarksFile(const QString &photoId) {
   Cache &shared = cullStateCache();
   const std::lock_guard lock(shared.mutex);
-  return otherNames(shared, photoId);
+  return otherNames(shared, photoId, Names::surely);
 }
 
 }  // namespace vornel::library

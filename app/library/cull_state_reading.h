@@ -46,12 +46,16 @@ MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort = {
 // Drops what was read for the photo, once its marks were written: a write
 // keeps the photo file's modification time, and often its size. The same
 // goes for every other photo read whose marks are in the same file under
-// another name (a hard link); answers their ids, whose marks changed too.
+// another name (a hard link), or, where the file system numbers each name of
+// a file apart (FUSE), may be: every one read on its device whose file has
+// other names. Answers their ids, whose marks may have changed too, to be
+// read again.
 QStringList forgetCachedCullState(const QString &photoId);
 
-// The ids of the other photos read whose marks are in the same file as the
-// photo's, under other names (hard links), as they were last read. Looks at
-// no file: for the GUI thread, to show a mark on every name of its file.
+// The ids of the other photos read whose marks are surely in the same file
+// as the photo's, under other names (hard links), as they were last read:
+// none where the file system numbers names apart. Looks at no file: for the
+// GUI thread, to show a mark on every name of its file.
 QStringList otherNamesOfMarksFile(const QString &photoId);
 
 }  // namespace vornel::library

@@ -12,6 +12,7 @@
 #include "base/replacements_under_way.h"
 #include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
+#include "base/through_its_name.h"
 #include "base/writer_log.h"
 
 #include <fcntl.h>
@@ -173,14 +174,9 @@ void set_start_on(std::optional<std::pair<dev_t, ino_t>> photo) {
   all.freed.notify_all();
 }
 
-struct Outcome {
-  bool settled = false;
-  int answer = 0;  // for a writer, where it is not settled
-};
-
 // Settles `entry` (named `name`) into the photo open as `file`, which the
 // caller locked, named `path`, as judge_entry judges it.
-Outcome settle_entry(const std::string &name, const JournalEntry &entry, int file, const std::string &path) {
+SettleOutcome settle_entry(const std::string &name, const JournalEntry &entry, int file, const std::string &path) {
   const CutShort judged = judge_entry(file, entry, Act::settle);
   if (judged.put_right()) {
     tell_put_right(path);
@@ -201,31 +197,6 @@ Outcome settle_entry(const std::string &name, const JournalEntry &entry, int fil
   log_note("the entry " + name + " in Vornel's \"rewrites\" folder keeps " + path +
            " from being written: it holds neither its old nor its new bytes whole");
   return {false, judged.answer};
-}
-
-// Whether the files open as `one` and `other` hold the same bytes: where
-// the numbers cannot tell two names of a file together, another name of a
-// torn photo holds its torn bytes.
-bool same_bytes(int one, int other) {
-  struct stat one_status {};
-  struct stat other_status {};
-  return ::fstat(one, &one_status) == 0 && ::fstat(other, &other_status) == 0 &&
-         one_status.st_size == other_status.st_size && bytes_hash(one, 0) == bytes_hash(other, 0);
-}
-
-// Settles `entry` into the photo it names, a name of the file system of
-// the file open as `file` (which the caller locked) that may be another
-// name of it: there, settled under that name's own lock, which must be
-// free (a writer that holds it settles the entry itself); EBUSY while it is
-// not. The file is refused as the photo is where it holds the same bytes.
-Outcome settle_through_its_name(const std::string &name, const JournalEntry &entry, int file) {
-  if (names_file(entry.photo, file)) return settle_entry(name, entry, file, entry.photo);
-  const Descriptor photo(open_photo(entry.photo));
-  if (photo.fd < 0) return {};
-  if (!lock_photo(photo.fd, std::chrono::milliseconds{0})) return {false, EBUSY};
-  const Outcome outcome = settle_entry(name, entry, photo.fd, entry.photo);
-  if (outcome.answer != 0 && !same_bytes(photo.fd, file)) return {};
-  return outcome;
 }
 
 // What judge_entry answers for the file open as `file` through the name the
@@ -279,7 +250,7 @@ std::optional<std::string> settle_at_start(const std::string &name, Unreachable 
   set_start_on(std::pair{status.st_dev, status.st_ino});
   const std::optional<std::vector<std::string>> claimed = claim({name}, Busy::skip);
   if (claimed && !claimed->empty()) {
-    const Outcome outcome = settle_entry(name, *entry, photo.fd, entry->photo);
+    const SettleOutcome outcome = settle_entry(name, *entry, photo.fd, entry->photo);
     let_go(*claimed, outcome.settled ? std::vector<std::string>{name} : std::vector<std::string>{});
   }
   set_start_on(std::nullopt);
@@ -317,9 +288,10 @@ int settle_journalled_backups_of(int file, const std::string &path) {
   int answer = 0;
   for (const std::string &name : *claimed) {
     const std::optional<JournalEntry> entry = entry_named(name);
-    const Outcome outcome = !entry               ? Outcome{true, 0}
-                            : numbers_last(file) ? settle_entry(name, *entry, file, path)
-                                                 : settle_through_its_name(name, *entry, file);
+    const auto settle = [&](int photo) { return settle_entry(name, *entry, photo, entry->photo); };
+    const SettleOutcome outcome = !entry               ? SettleOutcome{true, 0}
+                                  : numbers_last(file) ? settle_entry(name, *entry, file, path)
+                                                       : settle_through_its_name(entry->photo, file, settle);
     if (outcome.settled)
       settled.push_back(name);
     else if (answer == 0)

@@ -20,8 +20,12 @@ namespace vornel::files {
 void keep_unsettled_backup(const std::string &path, int backup, const ReadBackup &read, int failure);
 
 // Settles the kept backups of the file open as `file` (read and write), which
-// the caller locked: 0 once none is left, else the failure that left the
-// first that stays.
+// the caller locked, whichever name it was opened by: where the numbers
+// last, those of its inode number; where they do not, every one whose photo
+// lies on its file system now, through the name it gives, as
+// settle_journalled_backups_of settles the journal's (through_its_name.h).
+// 0 once none of the file's is left, else the failure that left the first
+// that stays (EBUSY where another name of it is held).
 int settle_unsettled_backups(int file);
 
 }  // namespace vornel::files

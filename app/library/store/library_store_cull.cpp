@@ -79,8 +79,10 @@ void LibraryStore::cullWritten(const LibraryPhoto &photo, const bridge::MarkWrit
     // fingerprint: without a fresh one a later move would lose its edits.
     if (!photo.isRaw) d_->recipeStore.refreshFingerprint(photo.id);
     if (asked) setStatus(QStringLiteral("Saved metadata → ") + photo.filename, kit::ToastKind::Success);
-    // The file's other names hold these marks too; and this one may not: a
-    // mark given later through another name takes the place of its own.
+    // The file's other names hold these marks too, and those that may be its
+    // (where the file system numbers names apart) are read for what they
+    // hold; and this one may not: a mark given later through another name
+    // takes the place of its own.
     if (!otherNames.isEmpty()) showStoredCullOfEveryName(photo, otherNames);
     return;
   }

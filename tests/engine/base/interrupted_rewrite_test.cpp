@@ -195,23 +195,43 @@ TEST(InterruptedRewrite, APhotoThatRefusesItsNewBytesMidwayIsTheFilesRefusal) {
   EXPECT_TRUE(backups_in(folder).empty());
 }
 
+// The photo is read or written again through the name it was rewritten
+// by, or, where its file system numbers each name apart (FUSE) from then
+// on, through its other name, whose numbers are not the backup's. There,
+// another photo beside it, which may be it by its numbers, is written while
+// its old bytes still cannot go back: that one's bytes show it is another
+// file, which its backup neither holds up nor goes into.
 TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOrWrittenAgain) {
-  enum class Next { read, written, writtenOnAStillFullDisk, sweptByAnotherProgramFirst };
+  enum class Next {
+    read,
+    written,
+    writtenOnAStillFullDisk,
+    sweptByAnotherProgramFirst,
+    anotherWrittenFirstOnAStillFullDisk
+  };
   struct Case {
     const char *name;
     Next next;
+    bool throughItsLinkNumberedApart = false;
   };
   const Case cases[] = {
       {"read again", Next::read},
       {"written again", Next::written},
       {"written again while the disk is still full", Next::writtenOnAStillFullDisk},
       {"its folder swept by another program first", Next::sweptByAnotherProgramFirst},
+      {"read again through its other name, numbered apart", Next::read, true},
+      {"written again through its other name, numbered apart", Next::written, true},
+      {"written again through its other name, numbered apart, while the disk is still full",
+       Next::writtenOnAStillFullDisk, true},
+      {"another photo beside it written first while the disk is still full, numbered apart",
+       Next::anotherWrittenFirstOnAStillFullDisk, true},
   };
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = test::scratch_dir(("mixed " + std::to_string(row++)).c_str());
     const fs::path photo = folder / "IMG_0042.JPG";
+    const fs::path through = c.throughItsLinkNumberedApart ? folder / "link.jpg" : photo;
     write_text(photo, test::old_photo());
     fs::create_hard_link(photo, folder / "link.jpg");
     const ino_t inode = inode_at(photo);
@@ -229,6 +249,7 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
     ASSERT_EQ(failed, ENOSPC);
     ASSERT_NE(test::read_file(photo), test::old_photo()) << "the disk was not full as the test needs";
     ASSERT_EQ(backups_in(folder).size(), 1u);
+    if (c.throughItsLinkNumberedApart) test::number_names_apart(folder.string(), 1);
 
     if (c.next == Next::sweptByAnotherProgramFirst) {
       // This program still holds the backup: it is not another's to use.
@@ -241,7 +262,7 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
     if (c.next == Next::read || c.next == Next::sweptByAnotherProgramFirst) {
       // A change that reads the photo and leaves it as it is.
       std::string read;
-      EXPECT_EQ(change_file(photo.string(),
+      EXPECT_EQ(change_file(through.string(),
                             [&read](int file) {
                               read = test::read_descriptor(file);
                               return ContentChange{};
@@ -250,17 +271,32 @@ TEST(InterruptedRewrite, APhotoAFailedRewriteLeftMixedIsPutRightBeforeItIsReadOr
       EXPECT_TRUE(read == test::old_photo()) << "the mark would be made from a damaged photo";
       EXPECT_TRUE(test::read_file(photo) == test::old_photo());
       EXPECT_EQ(backups_in(folder).size(), 0u);
+      test::number_names_apart({}, 0);
       continue;
     }
     if (c.next == Next::writtenOnAStillFullDisk) {
       test::set_system_call_hook(full_disk);
-      EXPECT_EQ(replace_file(photo.string(), contents("marked")), ENOSPC);
+      EXPECT_EQ(replace_file(through.string(), contents("marked")), ENOSPC);
       test::set_system_call_hook({});
       EXPECT_EQ(backups_in(folder).size(), 1u) << "the only copy of the old bytes went";
     }
-    EXPECT_EQ(replace_file(photo.string(), contents("marked")), 0);
+    std::set<std::string> names{"IMG_0042.JPG", "link.jpg"};
+    if (c.next == Next::anotherWrittenFirstOnAStillFullDisk) {
+      const fs::path other = folder / "IMG_0043.JPG";
+      write_text(other, test::old_photo());
+      fs::create_hard_link(other, folder / "other link.jpg");
+      names.insert({"IMG_0043.JPG", "other link.jpg"});
+      test::set_system_call_hook(full_disk);
+      EXPECT_EQ(replace_file(other.string(), contents("other")), 0);
+      test::set_system_call_hook({});
+      EXPECT_EQ(test::read_file(other), "other");
+      EXPECT_EQ(backups_in(folder).size(), 1u) << "the only copy of the old bytes went";
+    }
+    EXPECT_EQ(replace_file(through.string(), contents("marked")), 0);
+    EXPECT_EQ(test::read_file(photo), "marked");
     EXPECT_EQ(test::read_file(folder / "link.jpg"), "marked");
-    EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"IMG_0042.JPG", "link.jpg"}));
+    EXPECT_EQ(folder_entries(folder), names);
+    test::number_names_apart({}, 0);
   }
 }
 

@@ -113,9 +113,12 @@ void number_names_apart(const std::string &root, int mount) {
     names_apart = nullptr;
     return;
   }
+  // Kept where the leak check finds them.
+  static std::vector<std::unique_ptr<NamesApart>> *const every_root = new std::vector<std::unique_ptr<NamesApart>>;
   char resolved[PATH_MAX + 1] = {};
   const std::string canonical = ::realpath(root.c_str(), resolved) != nullptr ? resolved : root;
-  names_apart = new NamesApart{canonical + "/", mount};
+  every_root->push_back(std::make_unique<NamesApart>(NamesApart{canonical + "/", mount}));
+  names_apart = every_root->back().get();
 }
 
 void names_apart_from_environment() {

@@ -1,4 +1,5 @@
 #include "engine/base/system_call_seam.h"
+#include "files/file_identity.h"
 #include "files/xmp_sidecar_writer.h"
 #include "library/cull_state_reading.h"
 #include "library/store/develop_status_source.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -540,6 +542,29 @@ class LibraryStoreCullFileTest : public StoreFixture {
     store->cullWriter().waitForDone();
     vornel::test::runEventLoopFor(20);
   }
+  // Gives the file at `path` another name, `otherName`, once its folder is
+  // made; true once `path` tells the file has two: a user-space file system
+  // (FUSE) tells the count it knew before for a while, and a photo read as
+  // having no other name is not read again when another name is written.
+  static bool linked(const QString &path, const QString &otherName) {
+    if (!QDir().mkpath(QFileInfo(otherName).absolutePath()) ||
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()) != 0)
+      return false;
+    return waitFor([&] {
+      struct stat status {};
+      return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_nlink == 2;
+    });
+  }
+  // Lists the photos: the store's first listing, or a scan anew.
+  void listOrRescan(const QList<LibraryPhoto> &photos) {
+    if (!std::exchange(listed_, true)) return listPhotos(photos);
+    setScannedPhotos(photos);
+    store->folders().showAllPhotos();
+    ASSERT_TRUE(waitFor([&] { return store->folders().photos() == photos; }));
+  }
+
+ private:
+  bool listed_ = false;
 };
 
 TEST_F(LibraryStoreCullFileTest, RapidRatingsLeaveThePixelsAndTheLastRating) {
@@ -839,6 +864,11 @@ TEST_F(LibraryStoreCullFileTest, ARatingKeepsThePhotosTimeAndPlaceAndIsReadBack)
 // the flag given last, and both of its names show them from q's mark on. A
 // mark q's file refuses leaves p's rating, which it wrote over, unwritten
 // too: both are told as refused, and both names show what the file holds.
+// Where the file system numbers each name apart (FUSE, or the library's
+// folder shown so), p and q may be two files: q's mark shows on q alone, and
+// waits while a's write holds their device; p's rating is written, not left
+// out for q's, so a refusal of q's leaves it in the file. Once the writes
+// end, both names show what the file holds.
 TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGiven) {
   struct Case {
     const char *name;
@@ -850,6 +880,7 @@ TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGive
     PhotoCullState kept;   // in the file once they have
   };
   const PhotoCullState before(1, CullFlag::none);
+  const PhotoCullState rated(5, CullFlag::none);
   const Case cases[] = {
       {"rated, a held on another photo", true, 3, {}, false, {3, CullFlag::none}, {3, CullFlag::none}},
       {"rated, a held on the shared file", false, 3, {}, false, {3, CullFlag::none}, {3, CullFlag::none}},
@@ -865,92 +896,117 @@ TEST_F(LibraryStoreCullFileTest, MarksOfOneFileThroughTwoNamesLandInTheOrderGive
   };
   store.reset();
   makeStore();
-  bool listed = false;
+  const std::string library = QFile::encodeName(dir.filePath(QStringLiteral("library"))).toStdString();
+  const auto numberedAsTheyAre = qScopeGuard([] { vornel::test::number_names_apart({}, 0); });
   int caseNumber = 0;
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    store->toasts().setItems({});
-    refusing = c.refused;
-    const QString folder = QStringLiteral("case%1").arg(++caseNumber);
-    const LibraryPhoto a1 = jpeg(folder + QStringLiteral("/a/a1.jpg"));
-    const LibraryPhoto p = jpeg(folder + QStringLiteral("/a/p.jpg"));
-    // Marks from before: the new ones take their place, the file keeping its
-    // size and time, so only being told shows the reader that it changed.
-    ASSERT_TRUE(bridge::XmpSidecarWriter::write(before, p));
-    LibraryPhoto q = photo(folder + QStringLiteral("/b/q.jpg"), 10);
-    q.filename = QStringLiteral("q.jpg");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(q.id).absolutePath()));
-    ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(q.id).constData()), 0);
-    const QList<LibraryPhoto> photos{a1, p, q};
-    if (std::exchange(listed, true)) {
-      setScannedPhotos(photos);
-      store->folders().showAllPhotos();
-      ASSERT_TRUE(waitFor([&] { return store->folders().photos() == photos; }));
-    } else {
-      listPhotos(photos);
-    }
-    const auto bothShow = [&](const PhotoCullState &state) {
-      return store->cullStore().state(p.id) == state && store->cullStore().state(q.id) == state;
-    };
-    const auto shown = [&] {
-      const PhotoCullState onP = store->cullStore().state(p.id), onQ = store->cullStore().state(q.id);
-      return "p shows " + std::to_string(onP.rating) + "/" + rawValue(onP.flag).toStdString() + ", q " +
-             std::to_string(onQ.rating) + "/" + rawValue(onQ.flag).toStdString();
-    };
-    ASSERT_TRUE(waitFor([&] { return bothShow(before); }));
+  for (const bool numberedApart : {false, true}) {
+    if (numberedApart) vornel::test::number_names_apart(library, 1);
+    const bool apart = numberedApart || bridge::namesToldApart(dir.path());
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (numberedApart ? ", names numbered apart" : ""));
+      store->toasts().setItems({});
+      refusing = c.refused;
+      const QString folder = QStringLiteral("case%1").arg(++caseNumber);
+      const LibraryPhoto a1 = jpeg(folder + QStringLiteral("/a/a1.jpg"));
+      const LibraryPhoto p = jpeg(folder + QStringLiteral("/a/p.jpg"));
+      // Marks from before: the new ones take their place, the file keeping
+      // its size and time, so only being told shows the reader that it
+      // changed.
+      ASSERT_TRUE(bridge::XmpSidecarWriter::write(before, p));
+      LibraryPhoto q = photo(folder + QStringLiteral("/b/q.jpg"), 10);
+      q.filename = QStringLiteral("q.jpg");
+      ASSERT_TRUE(linked(p.id, q.id));
+      listOrRescan({a1, p, q});
+      const auto show = [&](const PhotoCullState &onP, const PhotoCullState &onQ) {
+        return store->cullStore().state(p.id) == onP && store->cullStore().state(q.id) == onQ;
+      };
+      const auto bothShow = [&](const PhotoCullState &state) { return show(state, state); };
+      const auto shown = [&] {
+        const PhotoCullState onP = store->cullStore().state(p.id), onQ = store->cullStore().state(q.id);
+        return "p shows " + std::to_string(onP.rating) + "/" + rawValue(onP.flag).toStdString() + ", q " +
+               std::to_string(onQ.rating) + "/" + rawValue(onQ.flag).toStdString();
+      };
+      ASSERT_TRUE(waitFor([&] { return bothShow(before); }));
 
-    HeldFolderWrite held(QFileInfo(p.id).absolutePath());
-    QSet<QString> inA{p.id};
-    if (c.otherPhotoFirst) inA.insert(a1.id);
-    store->setCull(inA, 5, std::nullopt);
-    ASSERT_TRUE(held.awaitHeld());
-    store->setCull(q.id, c.rating, c.flag);
-    EXPECT_TRUE(bothShow(c.shown)) << shown();
-    if (c.otherPhotoFirst) {
-      ASSERT_TRUE(waitFor([&] { return !store->cullWriter().unwritten().contains(q.id); }));
-      // What q's write left in the file is older than what shows: p's
-      // rating is still to come.
-      if (!c.refused) {
+      HeldFolderWrite held(QFileInfo(p.id).absolutePath());
+      QSet<QString> inA{p.id};
+      if (c.otherPhotoFirst) inA.insert(a1.id);
+      store->setCull(inA, 5, std::nullopt);
+      ASSERT_TRUE(held.awaitHeld());
+      store->setCull(q.id, c.rating, c.flag);
+      if (apart) {
+        EXPECT_TRUE(show(rated, CullChange(c.rating, c.flag).appliedTo(before))) << shown();
         vornel::test::runEventLoopFor(100);
+        EXPECT_TRUE(store->cullWriter().unwritten().contains(q.id));
+      } else {
         EXPECT_TRUE(bothShow(c.shown)) << shown();
       }
-    }
-    held.letGo();
-    settle();
+      if (c.otherPhotoFirst && !apart) {
+        ASSERT_TRUE(waitFor([&] { return !store->cullWriter().unwritten().contains(q.id); }));
+        // What q's write left in the file is older than what shows: p's
+        // rating is still to come.
+        if (!c.refused) {
+          vornel::test::runEventLoopFor(100);
+          EXPECT_TRUE(bothShow(c.shown)) << shown();
+        }
+      }
+      held.letGo();
+      settle();
 
-    EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), c.kept);
-    EXPECT_TRUE(waitFor([&] { return bothShow(c.kept); })) << shown();
-    EXPECT_EQ(store->cullWriter().refused().contains(p.id), c.refused);
-    EXPECT_EQ(store->cullWriter().refused().contains(q.id), c.refused);
-    if (!c.refused) EXPECT_TRUE(store->toasts().items().isEmpty());
+      const PhotoCullState kept = apart && c.refused ? rated : c.kept;
+      EXPECT_EQ(bridge::XmpSidecarWriter::readCullState(p), kept);
+      EXPECT_TRUE(waitFor([&] { return bothShow(kept); })) << shown();
+      EXPECT_EQ(store->cullWriter().refused().contains(p.id), c.refused && !apart);
+      EXPECT_EQ(store->cullWriter().refused().contains(q.id), c.refused);
+      if (!c.refused)
+        EXPECT_TRUE(store->toasts().items().isEmpty()) << store->toasts().items().first().message.toStdString();
+    }
   }
 }
 
 // A mark written through one name of a file is shown on its other name,
 // though the file kept its size and time and that name's marks were read
-// since its own last write.
+// since its own last write. Where the file system numbers each name apart
+// (FUSE), both names look like files of their own: the other name is read
+// again, as is r, another file with another name, which keeps its own marks.
 TEST_F(LibraryStoreCullFileTest, AMarkWrittenThroughOneNameShowsOnTheOther) {
-  const LibraryPhoto p = jpeg(QStringLiteral("a/p.jpg"));
-  ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(1, CullFlag::none), p));
-  LibraryPhoto q = photo(QStringLiteral("b/q.jpg"), 10);
-  q.filename = QStringLiteral("q.jpg");
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(q.id).absolutePath()));
-  ASSERT_EQ(::link(QFile::encodeName(p.id).constData(), QFile::encodeName(q.id).constData()), 0);
-  listPhotos({p, q});
-  const auto bothShow = [&](const PhotoCullState &state) {
-    return store->cullStore().state(p.id) == state && store->cullStore().state(q.id) == state;
-  };
+  const struct {
+    const char *name;
+    bool numberedApart;
+  } cases[] = {{"on a disk", false}, {"on a file system that numbers names apart", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = QString::fromLatin1(c.name);
+    const LibraryPhoto p = jpeg(folder + QStringLiteral("/a/p.jpg"));
+    const LibraryPhoto r = jpeg(folder + QStringLiteral("/a/r.jpg"));
+    ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(1, CullFlag::none), p));
+    ASSERT_TRUE(bridge::XmpSidecarWriter::write(PhotoCullState(2, CullFlag::reject), r));
+    LibraryPhoto q = photo(folder + QStringLiteral("/b/q.jpg"), 10);
+    q.filename = QStringLiteral("q.jpg");
+    ASSERT_TRUE(linked(p.id, q.id));
+    ASSERT_TRUE(linked(r.id, r.id + QStringLiteral(".link")));
+    const std::string library = QFile::encodeName(dir.filePath(QStringLiteral("library"))).toStdString();
+    if (c.numberedApart) vornel::test::number_names_apart(library, 1);
+    const auto numberedAsTheyAre = qScopeGuard([] { vornel::test::number_names_apart({}, 0); });
+    listOrRescan({p, q, r});
+    const auto bothShow = [&](const PhotoCullState &state) {
+      return store->cullStore().state(p.id) == state && store->cullStore().state(q.id) == state;
+    };
 
-  store->setCull(p.id, 5, std::nullopt);
-  settle();
-  ASSERT_TRUE(waitFor([&] { return bothShow(PhotoCullState(5, CullFlag::none)); }));
-  // As a listing of the library reads it.
-  ASSERT_EQ(readCullStateCached(p), PhotoCullState(5, CullFlag::none));
-  store->setCull(q.id, 3, std::nullopt);
-  settle();
-  EXPECT_TRUE(waitFor([&] { return bothShow(PhotoCullState(3, CullFlag::none)); }))
-      << "p shows " << store->cullStore().state(p.id).rating;
-  EXPECT_EQ(readCullStateCached(p), PhotoCullState(3, CullFlag::none));
+    store->setCull(p.id, 5, std::nullopt);
+    settle();
+    ASSERT_TRUE(waitFor([&] { return bothShow(PhotoCullState(5, CullFlag::none)); }))
+        << "q shows " << store->cullStore().state(q.id).rating;
+    // As a listing of the library reads it.
+    ASSERT_EQ(readCullStateCached(p), PhotoCullState(5, CullFlag::none));
+    store->setCull(q.id, 3, std::nullopt);
+    settle();
+    EXPECT_TRUE(waitFor([&] { return bothShow(PhotoCullState(3, CullFlag::none)); }))
+        << "p shows " << store->cullStore().state(p.id).rating;
+    EXPECT_EQ(readCullStateCached(p), PhotoCullState(3, CullFlag::none));
+    EXPECT_EQ(store->cullStore().state(r.id), PhotoCullState(2, CullFlag::reject));
+    EXPECT_EQ(readCullStateCached(r), PhotoCullState(2, CullFlag::reject));
+  }
 }
 
 }  // namespace
