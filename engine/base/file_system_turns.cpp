@@ -85,12 +85,15 @@ bool FileSystemTurn::covers(int fd) const {
   struct statx status {};
   // Asked of the file system itself, not of what the kernel keeps of this
   // name: the size it kept from before another name's change (for a second,
-  // on FUSE) would have the change read the file cut at the old size.
+  // on FUSE) would have the change read the file cut at the old size, and
+  // the count of names it kept from before a link was made would have a file
+  // with two names replaced as if it had one. What it tells now is what the
+  // change's own stat of the file tells next.
   constexpr int afresh = AT_EMPTY_PATH | AT_STATX_FORCE_SYNC;
   // The device is told as the turn was taken by (stat), so that both speak
   // of one numbering.
   struct stat held {};
-  if (::statx(fd, "", afresh, STATX_SIZE, &status) != 0 || ::fstat(fd, &held) != 0) return true;
+  if (::statx(fd, "", afresh, STATX_SIZE | STATX_NLINK, &status) != 0 || ::fstat(fd, &held) != 0) return true;
   return device_ == held.st_dev;
 }
 
