@@ -91,8 +91,8 @@ void onPhotoPutRight(std::function<void(const QString &photo)> putRight) {
 
 void settleBackupsLeft() { files::settle_backups_left(); }
 
-int cutShortRewriteOf(const QString &path) {
-  return files::cut_short_rewrite_of(QFile::encodeName(path).toStdString());
+int cutShortRewriteOf(const QString &path, const struct stat &seen) {
+  return files::cut_short_rewrite_of(QFile::encodeName(path).toStdString(), seen);
 }
 
 std::optional<QString> refusalText(int answer) {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 
@@ -92,8 +94,9 @@ void settleBackupsLeft();
 
 // Why the file at `path` is not to be trusted now (files::cut_short_rewrite_of):
 // 0, or the writer's refusal of a rewrite in place of it cut short and not
-// put right, whose words refusalText gives. May read the whole file.
-int cutShortRewriteOf(const QString &path);
+// put right, whose words refusalText gives. `seen` is its status, taken by
+// `path` just before. May read the whole file.
+int cutShortRewriteOf(const QString &path, const struct stat &seen);
 
 // The writer's words for a refusal (files::refusal_text); nothing for an
 // answer it has no words of its own for.

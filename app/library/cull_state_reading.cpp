@@ -49,7 +49,15 @@ bridge::FileIdentity namesOfLinkedFile(const QString &path, const struct stat &i
 // maybe.
 bool surelyOneFile(const bridge::FileIdentity &file) { return file.inode != 0; }
 
-std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
+// The file that holds a photo's marks, with the status its one call took,
+// for the look at it and the read of its marks alike; no status where it is
+// not there.
+struct SeenMarksFile {
+  MarksFile file;
+  std::optional<struct stat> status;
+};
+
+std::optional<SeenMarksFile> marksFileOf(const LibraryPhoto &photo) {
   QString path;
   if (!photo.isRaw)
     path = photo.url.toLocalFile();
@@ -58,10 +66,10 @@ std::optional<MarksFile> marksFileOf(const LibraryPhoto &photo) {
   else
     return std::nullopt;
   struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return MarksFile{path};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return SeenMarksFile{MarksFile{path}, std::nullopt};
   MarksFile file{path, qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
   if (info.st_nlink > 1) file.linked = namesOfLinkedFile(path, info);
-  return file;
+  return SeenMarksFile{std::move(file), info};
 }
 
 struct Cache {
@@ -119,41 +127,55 @@ QStringList otherNames(const Cache &shared, const QString &photoId, Names names)
   return others;
 }
 
-}  // namespace
-
-std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
+// readCullStateCached of the photo whose marks `file` holds.
+std::optional<PhotoCullState> cullStateCached(const LibraryPhoto &photo, const MarksFile &file) {
   Cache &shared = cullStateCache();
-  const auto file = marksFileOf(photo);
-  // A RAW photo without a sidecar has no marks to read.
-  if (!file) return PhotoCullState();
   quint64 writesBefore = 0;
   {
     std::unique_lock lock(shared.mutex);
     for (;;) {
       const auto found = shared.byPhoto.constFind(photo.id);
-      if (found != shared.byPhoto.cend() && found->file == *file) return found->state;
-      if (!shared.reading.contains(file->path)) break;
+      if (found != shared.byPhoto.cend() && found->file == file) return found->state;
+      if (!shared.reading.contains(file.path)) break;
       shared.readDone.wait(lock);
     }
-    shared.reading.insert(file->path);
+    shared.reading.insert(file.path);
     writesBefore = shared.writes;
   }
   const std::optional<PhotoCullState> state = bridge::XmpSidecarWriter::tryReadCullState(photo);
   {
     const std::lock_guard lock(shared.mutex);
-    shared.reading.remove(file->path);
-    if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {*file, state});
-    noteNames(shared, photo.id, file->linked);
+    shared.reading.remove(file.path);
+    if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {file, state});
+    noteNames(shared, photo.id, file.linked);
   }
   shared.readDone.notify_all();
   return state;
 }
 
+int cutShortRewriteOf(const SeenMarksFile &seen, const CutShortCheck &cutShort) {
+  if (cutShort) return cutShort(seen.file.path);
+  // A rewrite in place keeps its file: one that is not there was not cut
+  // short in one.
+  return seen.status ? bridge::cutShortRewriteOf(seen.file.path, *seen.status) : 0;
+}
+
+}  // namespace
+
+std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
+  const std::optional<SeenMarksFile> seen = marksFileOf(photo);
+  // A RAW photo without a sidecar has no marks to read.
+  if (!seen) return PhotoCullState();
+  return cullStateCached(photo, seen->file);
+}
+
 MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort) {
-  const QString marksFile = bridge::XmpSidecarWriter::marksFilePath(photo);
-  if (const int refused = cutShort ? cutShort(marksFile) : bridge::cutShortRewriteOf(marksFile))
-    return {std::nullopt, refused};
-  return {readCullStateCached(photo)};
+  const std::optional<SeenMarksFile> seen = marksFileOf(photo);
+  // A RAW photo without a sidecar has no marks to read, nor torn ones to
+  // keep from showing.
+  if (!seen) return {PhotoCullState()};
+  if (const int refused = cutShortRewriteOf(*seen, cutShort)) return {std::nullopt, refused};
+  return {cullStateCached(photo, seen->file)};
 }
 
 QStringList forgetCachedCullState(const QString &photoId) {

@@ -38,9 +38,11 @@ using CutShortCheck = std::function<int(const QString &marksFile)>;
 // The photo's marks as readCullStateCached reads them, unless `cutShort`
 // (the writer's own check when empty) says a rewrite in place of the file
 // that holds them was cut short and is not put right: nothing is read from
-// its torn bytes then. Asked on every read, not cached: a rewrite's journal
-// entry settled or a mark taken off leaves the file's stamp as it was. May
-// read the whole file: off the GUI thread.
+// its torn bytes then. Asked on every read, not cached with the marks: a
+// rewrite's journal entry settled or a mark taken off leaves the file's
+// size and modification time as they were. The writer's check is handed the
+// status the read takes, by which it remembers the files it found without a
+// mark. May read the whole file: off the GUI thread.
 MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort = {});
 
 // Drops what was read for the photo, once its marks were written: a write

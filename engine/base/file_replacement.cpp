@@ -11,6 +11,7 @@
 #include "base/photo_lock.h"
 #include "base/put_right_listener.h"
 #include "base/rewrite_mark.h"
+#include "base/unmarked_files.h"
 #include "base/unsettled_backups.h"
 
 #include <dirent.h>
@@ -227,11 +228,12 @@ void settle_backups_left(std::time_t now) {
   for (const std::string &folder : settle_journalled_backups()) sweep_leftovers(folder, now);
 }
 
-int cut_short_rewrite_of(const std::string &path) {
-  // Most photos carry no mark and have no entry: one call tells, and they
-  // are not opened. One that is opened is opened for reading alone, so that
-  // looking at a library tells no one watching it that its photos changed.
-  if (surely_unmarked(path) && !journal_may_hold(path)) return 0;
+int cut_short_rewrite_of(const std::string &path, const struct stat &seen) {
+  // Most photos carry no mark and have no entry: at most one call tells,
+  // and they are not opened. One that is opened is opened for reading
+  // alone, so that looking at a library tells no one watching it that its
+  // photos changed.
+  if (!journal_may_hold(path) && surely_unmarked_as_seen(path, seen)) return 0;
   const FileForReading opened = open_regular_file(path);
   if (opened.fd < 0) return 0;
   const Descriptor photo(opened.fd);

@@ -31,6 +31,8 @@
 
 #include "base/file_writing.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <ctime>
@@ -168,8 +170,11 @@ void settle_backups_left(std::time_t now = std::time(nullptr));
 // it (EUCLEAN, EOWNERDEAD, ENOTRECOVERABLE, EBADE), or 0. Reads the mark and
 // the journal without settling anything, and the photo's bytes only where
 // the mark or the journal name it: for showing the photo as cut short rather
-// than what its torn bytes say.
-int cut_short_rewrite_of(const std::string &path);
+// than what its torn bytes say. `seen` is the photo's status, taken by
+// `path` (links followed) just before, as its reader takes it: a photo found
+// without a mark is not asked again while its status stays as it was
+// (unmarked_files.h).
+int cut_short_rewrite_of(const std::string &path, const struct stat &seen);
 
 // The answer of a rewrite in place refused because the user's data folder's
 // disk (the home's) has no room for its journal entry: not the photo's disk.

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace vornel::files {
 namespace {
@@ -26,6 +28,7 @@ using test::backups_in;
 using test::contents;
 using test::folder_entries;
 using test::inode_at;
+using test::looked_at;
 using test::mark_attribute;
 using test::marked;
 using test::write_text;
@@ -41,6 +44,21 @@ void kill_rewrite_through(const fs::path &name) {
                                   [&] { replace_file(name.string(), contents(test::new_photo())); }));
   ASSERT_EQ(backups_in(name.parent_path()).size(), 1u);
   ASSERT_TRUE(marked(name));
+}
+
+// A mark as our writer makes it, of a rewrite from `old_bytes` to the new
+// photo whose backup is `backup`.
+std::string planted_mark(const std::string &backup, const std::string &old_bytes) {
+  const auto line = [](const char *label, const std::string &bytes) {
+    const std::optional<BytesHash> hash = [&bytes] {
+      const fs::path scratch = test::scratch_dir("planted mark bytes") / "bytes";
+      write_text(scratch, bytes);
+      const Descriptor file(::open(scratch.c_str(), O_RDONLY));
+      return bytes_hash(file.fd, 0);
+    }();
+    return std::string(label) + std::to_string(bytes.size()) + " " + hex_text(hash->data(), hash->size()) + "\n";
+  };
+  return "Vornel rewrite 1\n" + line("old: ", old_bytes) + line("new: ", test::new_photo()) + "backup: " + backup;
 }
 
 // A rewrite in place cut short leaves its photo half written, its backup in
@@ -112,7 +130,7 @@ TEST(CutShortRewrite, TheNextWriterThroughAnyNamePutsTheOldBytesBackOrWritesOnly
     const std::string backup_before = fs::exists(backup) ? test::read_file(backup) : "";
 
     const fs::path written = c.next == Next::otherName ? link : photo;
-    const int looked = cut_short_rewrite_of(written.string());
+    const int looked = looked_at(written);
     EXPECT_TRUE(test::read_file(photo) == photo_before) << "the look changed the photo";
     const int answer = change_file(written.string(), test::adding(" marked"));
 
@@ -210,18 +228,6 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
   const fs::path elsewhere_backup = test::scratch_dir("planted marks elsewhere") / ".vornel-ffffffffffffffff.backup";
   write_text(elsewhere_backup, backup_sized);
   fs::create_directory(folder / "a folder");
-  const auto our_mark = [](const std::string &backup, const std::string &old_bytes) {
-    const auto line = [](const char *label, const std::string &bytes) {
-      const std::optional<BytesHash> hash = [&bytes] {
-        const fs::path scratch = test::scratch_dir("planted mark bytes") / "bytes";
-        write_text(scratch, bytes);
-        const Descriptor file(::open(scratch.c_str(), O_RDONLY));
-        return bytes_hash(file.fd, 0);
-      }();
-      return std::string(label) + std::to_string(bytes.size()) + " " + hex_text(hash->data(), hash->size()) + "\n";
-    };
-    return "Vornel rewrite 1\n" + line("old: ", old_bytes) + line("new: ", test::new_photo()) + "backup: " + backup;
-  };
   struct Case {
     const char *name;
     std::string mark;
@@ -230,22 +236,23 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
   const Case cases[] = {
       {"a path alone", "/etc/passwd", 0},
       {"nothing", "", 0},
-      {"ours, naming a pipe, the photo whole", our_mark(pipe.string(), test::old_photo()), 0},
-      {"ours, naming a pipe", our_mark(pipe.string(), elsewhere), EUCLEAN},
-      {"ours, naming a folder", our_mark((folder / "a folder").string(), elsewhere), EUCLEAN},
-      {"ours, naming nothing", our_mark((folder / ".vornel-0123456789abcdef.backup").string(), elsewhere), EUCLEAN},
-      {"ours, naming a file of ours that is no backup", our_mark((folder / "notes.txt").string(), elsewhere), EUCLEAN},
-      {"ours, naming someone else's file", our_mark(theirs.string(), elsewhere),
+      {"ours, naming a pipe, the photo whole", planted_mark(pipe.string(), test::old_photo()), 0},
+      {"ours, naming a pipe", planted_mark(pipe.string(), elsewhere), EUCLEAN},
+      {"ours, naming a folder", planted_mark((folder / "a folder").string(), elsewhere), EUCLEAN},
+      {"ours, naming nothing", planted_mark((folder / ".vornel-0123456789abcdef.backup").string(), elsewhere), EUCLEAN},
+      {"ours, naming a file of ours that is no backup", planted_mark((folder / "notes.txt").string(), elsewhere),
+       EUCLEAN},
+      {"ours, naming someone else's file", planted_mark(theirs.string(), elsewhere),
        ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
-      {"ours, naming another user's private file, theirs to write", our_mark(their_backup.string(), elsewhere),
+      {"ours, naming another user's private file, theirs to write", planted_mark(their_backup.string(), elsewhere),
        ::geteuid() == 0 ? EOWNERDEAD : EUCLEAN},
       {"ours, naming the private file of a user who may not write the photo",
-       our_mark(not_a_writers.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
-      {"ours, naming another user's private file larger than any backup of it", our_mark(too_large.string(), elsewhere),
-       ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+       planted_mark(not_a_writers.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+      {"ours, naming another user's private file larger than any backup of it",
+       planted_mark(too_large.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
       {"ours, naming another user's private file smaller than any backup of it",
-       our_mark(too_small.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
-      {"ours, naming another user's private file in another folder", our_mark(elsewhere_backup.string(), elsewhere),
+       planted_mark(too_small.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+      {"ours, naming another user's private file in another folder", planted_mark(elsewhere_backup.string(), elsewhere),
        ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
   };
   constexpr uid_t daemon_user = 1;
@@ -269,7 +276,7 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
     EXPECT_FALSE(marked(folder / "copy.jpg"));
     fs::remove(folder / "copy.jpg");
 
-    const int looked = cut_short_rewrite_of(photo.string());
+    const int looked = looked_at(photo);
     const int answer = change_file(photo.string(), test::adding(" marked"));
 
     EXPECT_EQ(answer, c.answer) << std::strerror(answer);
@@ -284,6 +291,27 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
   EXPECT_EQ(refusal_text(ENOTRECOVERABLE),
             "this file is marked as cut short in a rewrite that no Vornel can put right, so it may be half written; "
             "once it is as you want it, remove its mark with “setfattr -x user.vornel.rewrite”");
+}
+
+// A look remembers a photo it found without a mark by the status its
+// reader took, and asks no more of it while that stays as it was. A mark
+// set since, through another of its names and with nothing else of the
+// file changed, is seen at the next look, and so is the mark taken off.
+TEST(CutShortRewrite, ALookSeesAMarkSetSinceItFoundThePhotoWithoutOne) {
+  const test::LinkedPhoto made = test::linked_photo("remembered look");
+  // Long past the step of the clock that stamps the file's changes, so that
+  // the look remembers it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_EQ(looked_at(made.photo), 0);
+  ASSERT_EQ(looked_at(made.link), 0);
+  const fs::path no_backup = made.other_folder / ".vornel-0123456789abcdef.backup";
+  test::set_attribute(made.link, mark_attribute, planted_mark(no_backup.string(), "the photo as another left it"));
+
+  EXPECT_EQ(looked_at(made.photo), EUCLEAN);
+  EXPECT_EQ(change_file(made.photo.string(), test::adding(" marked")), EUCLEAN);
+  ASSERT_EQ(::removexattr(made.photo.c_str(), mark_attribute), 0);
+  EXPECT_EQ(looked_at(made.photo), 0);
+  EXPECT_EQ(change_file(made.link.string(), test::adding(" marked")), 0);
 }
 
 }  // namespace

@@ -68,6 +68,14 @@ inline bool marked(const std::filesystem::path &path) {
   return ::getxattr(path.c_str(), mark_attribute, nullptr, 0) >= 0;
 }
 
+// What a look at the photo answers (cut_short_rewrite_of), handed the
+// status its reader takes first, as a library looks at its photos.
+inline int looked_at(const std::filesystem::path &path) {
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) return 0;
+  return files::cut_short_rewrite_of(path.string(), seen);
+}
+
 // A photo of the old bytes in a folder of its own, and a second name of it
 // in another, the two made anew for `name`.
 struct LinkedPhoto {

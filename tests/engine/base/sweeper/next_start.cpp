@@ -154,7 +154,13 @@ int main(int argc, char **argv) {
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
   if (argc >= 2 && std::string_view(argv[1]) == "look") {
-    for (int photo = 2; photo < argc; ++photo) std::printf("%d\n", vornel::files::cut_short_rewrite_of(argv[photo]));
+    // Handed the status a library's reader takes first; a photo not there
+    // is not cut short.
+    for (int photo = 2; photo < argc; ++photo) {
+      struct stat seen {};
+      const bool there = ::stat(argv[photo], &seen) == 0;
+      std::printf("%d\n", there ? vornel::files::cut_short_rewrite_of(argv[photo], seen) : 0);
+    }
     return 0;
   }
   if (argc == 4 && std::string_view(argv[1]) == "write-then-settle") return written_then_settled(argv[2], argv[3]);
