@@ -233,7 +233,7 @@ int cut_short_rewrite_of(const std::string &path, const struct stat &seen) {
   // and they are not opened. One that is opened is opened for reading
   // alone, so that looking at a library tells no one watching it that its
   // photos changed.
-  if (!journal_may_hold(path) && surely_unmarked_as_seen(path, seen)) return 0;
+  if (!journal_may_hold(path, seen) && surely_unmarked_as_seen(path, seen)) return 0;
   const FileForReading opened = open_regular_file(path);
   if (opened.fd < 0) return 0;
   const Descriptor photo(opened.fd);

@@ -270,15 +270,14 @@ std::vector<std::string> settle_journalled_backups() {
   return {reached.begin(), reached.end()};
 }
 
-bool journal_may_hold(const std::string &path) {
+bool journal_may_hold(const std::string &path, const struct stat &seen) {
   Journal &all = journal();
   if (const std::unique_lock<std::mutex> hold = loaded_journal(all); all.pending.empty()) return false;
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (!S_ISREG(seen.st_mode)) return false;
   // Where the numbers do not last, any entry may be of it.
   if (!numbers_last_at(path)) return true;
   const std::unique_lock<std::mutex> hold = loaded_journal(all);
-  return !all.pending.of_inode(status.st_ino).empty();
+  return !all.pending.of_inode(seen.st_ino).empty();
 }
 
 int settle_journalled_backups_of(int file, const std::string &path) {

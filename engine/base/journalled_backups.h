@@ -9,6 +9,8 @@
 // cannot be reached now (its disk is not mounted, its folder renamed) stays
 // for the next start; nothing is crossed out because it was not found.
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -37,11 +39,12 @@ std::vector<std::string> settle_journalled_backups();
 int settle_journalled_backups_of(int file, const std::string &path);
 
 // Whether the journal may hold an entry of the file at `path` (links
-// followed): a regular file numbered as an entry's photo is, and any
-// regular file of a file system whose numbers do not last. Looks at nothing
-// while the journal holds no entry, as it mostly does, and else at the
-// file's status and its file system's.
-bool journal_may_hold(const std::string &path);
+// followed), whose status the caller took by that path just before as
+// `seen`: a regular file numbered as an entry's photo is, and any regular
+// file of a file system whose numbers do not last. Looks at nothing while
+// the journal holds no entry, as it mostly does, and else at the file's
+// file system.
+bool journal_may_hold(const std::string &path, const struct stat &seen);
 
 // What settle_journalled_backups_of would answer for the file open as
 // `file`, without settling anything.
