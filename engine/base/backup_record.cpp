@@ -387,6 +387,12 @@ bool read_runs(int file, off_t from, const std::function<bool(std::string_view r
 
 }  // namespace
 
+std::optional<BytesHash> sha256_of(std::string_view bytes) {
+  Sha256 hashing;
+  hashing.add(bytes);
+  return hashing.hash();
+}
+
 std::optional<BytesHash> bytes_hash(int file, off_t from) {
   Sha256 hashing;
   if (!read_runs(file, from, [&hashing](std::string_view run) { return hashing.add(run); })) return std::nullopt;

@@ -87,6 +87,9 @@ std::string backup_record_text(const BackupRecord &record, const BackupKey &key)
 // nothing for anything else.
 std::optional<BytesHash> hash_from_hex(std::string_view digits);
 
+// The hash of `bytes`, held in memory; nothing where it cannot be taken.
+std::optional<BytesHash> sha256_of(std::string_view bytes);
+
 // The hash of the bytes of `file` from `from` to its end; nothing when they
 // cannot be read.
 std::optional<BytesHash> bytes_hash(int file, off_t from);

@@ -168,6 +168,25 @@ std::optional<std::string> step(Walk &walk, std::deque<std::string> &names, int 
   return names.empty() ? std::nullopt : distrust_above(fd, path);
 }
 
+// The folder `path` names, walked to through `names` from where `walk`
+// stands (unless `why` already tells what is wrong) and made the user's own.
+DataSubfolder walked_to(const std::string &path, Walk &walk, std::deque<std::string> names,
+                        std::optional<std::string> why) {
+  DataSubfolder folder{path, -1, {}};
+  int links = 0;
+  while (!why && !names.empty()) why = step(walk, names, links);
+  // A path that ends at the root, or goes back to it, names no folder of
+  // the user's.
+  if (!why && walk.path() == "/") why = path + " is not a folder of its own";
+  if (!why) why = make_own(walk.folder(), walk.path());
+  if (why) {
+    folder.why = *why;
+    return folder;
+  }
+  folder.fd = walk.release();
+  return folder;
+}
+
 }  // namespace
 
 std::string data_folder_path() {
@@ -191,20 +210,7 @@ DataSubfolder open_own_folder(const std::string &path) {
     return folder;
   }
   walk.enter(root, "/");
-  std::optional<std::string> why = distrust_above(root, "/");
-  std::deque<std::string> names = names_of(path);
-  int links = 0;
-  while (!why && !names.empty()) why = step(walk, names, links);
-  // A path that ends at the root, or goes back to it, names no folder of
-  // the user's.
-  if (!why && walk.path() == "/") why = path + " is not a folder of its own";
-  if (!why) why = make_own(walk.folder(), walk.path());
-  if (why) {
-    folder.why = *why;
-    return folder;
-  }
-  folder.fd = walk.release();
-  return folder;
+  return walked_to(path, walk, names_of(path), distrust_above(root, "/"));
 }
 
 DataSubfolder open_data_folder() { return open_own_folder(data_folder_path()); }
@@ -223,19 +229,9 @@ DataSubfolder open_own_subfolder(const std::string &folder, const std::string &n
   // The folder is now the user's alone: nobody else can put another in its
   // place nor change what its names lead to, so the one in it is opened
   // from it, one step, rather than walked to from the root again.
-  DataSubfolder opened{folder + "/" + name, -1, {}};
   Walk walk;
   walk.enter(above.fd, above.path);
-  std::deque<std::string> names{name};
-  int links = 0;
-  std::optional<std::string> why = step(walk, names, links);
-  if (!why) why = make_own(walk.folder(), walk.path());
-  if (why) {
-    opened.why = *why;
-    return opened;
-  }
-  opened.fd = walk.release();
-  return opened;
+  return walked_to(folder + "/" + name, walk, {name}, std::nullopt);
 }
 
 DataSubfolder open_data_subfolder(const char *name) { return open_own_subfolder(data_folder_path(), name); }

@@ -2,7 +2,6 @@
 
 #include "base/backup_key.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -61,20 +60,20 @@ std::optional<BytesHash> hash_held(int file, Hashed hashed) {
 }  // namespace
 
 std::optional<WholeBytes> blocks_proof(off_t size, const std::vector<std::uint64_t> &blocks) {
-  std::vector<unsigned char> bytes;
+  std::string bytes;
   bytes.reserve(8 * (blocks.size() + 1));
   const auto append = [&bytes](std::uint64_t value) {
-    for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<unsigned char>(value >> shift));
+    for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>(value >> shift));
   };
   append(static_cast<std::uint64_t>(size));
   for (const std::uint64_t block : blocks) append(block);
-  WholeBytes proof{size, {}, Hashed::blocks};
+  const std::optional<BytesHash> hash = sha256_of(bytes);
   // Only a failure to allocate fails a digest of bytes in memory.
-  if (EVP_Digest(bytes.data(), bytes.size(), proof.hash.data(), nullptr, EVP_sha256(), nullptr) != 1) {
+  if (!hash) {
     errno = ENOMEM;
     return std::nullopt;
   }
-  return proof;
+  return WholeBytes{size, *hash, Hashed::blocks};
 }
 
 std::string mark_text(const RewriteMark &mark) {
