@@ -294,7 +294,9 @@ TEST_F(GridCellStateTest, AFileThumbnailIsLoadedAnewOnceItsFileWasPutRight) {
   shade = QColor(Qt::gray).rgb();
   provider.forgetFile(photo.url);
   for (GridCellState *each : {&cell, &graded}) each->reloadFileThumbnail();
-  EXPECT_TRUE(cell.image().isNull());
+  // The new decode may already have finished on the provider's thread; the
+  // picture read before never shows again either way.
+  EXPECT_TRUE(cell.image().isNull() || cell.image().pixelColor(0, 0) == QColor(Qt::gray));
   ASSERT_TRUE(settle([&] { return !cell.image().isNull(); }));
   EXPECT_EQ(cell.image().pixelColor(0, 0), QColor(Qt::gray));
   EXPECT_EQ(graded.image().pixelColor(0, 0), QColor(Qt::blue));
