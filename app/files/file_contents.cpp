@@ -91,8 +91,9 @@ void onPhotoPutRight(std::function<void(const QString &photo)> putRight) {
 
 void settleBackupsLeft() { files::settle_backups_left(); }
 
-int cutShortRewriteOf(const QString &path, const struct stat &seen) {
-  return files::cut_short_rewrite_of(QFile::encodeName(path).toStdString(), seen);
+CutShortLook cutShortRewriteOf(const QString &path, const struct stat &seen) {
+  const files::CutShortLook look = files::cut_short_rewrite_of(QFile::encodeName(path).toStdString(), seen);
+  return {look.refused, look.unmarked_while_unchanged};
 }
 
 std::optional<QString> refusalText(int answer) {

@@ -92,11 +92,20 @@ void onPhotoPutRight(std::function<void(const QString &photo)> putRight);
 // (onPhotoPutRight) is told of each.
 void settleBackupsLeft();
 
-// Why the file at `path` is not to be trusted now (files::cut_short_rewrite_of):
-// 0, or the writer's refusal of a rewrite in place of it cut short and not
-// put right, whose words refusalText gives. `seen` is its status, taken by
-// `path` just before. May read the whole file.
-int cutShortRewriteOf(const QString &path, const struct stat &seen);
+// What a look at a file found (files::cut_short_rewrite_of).
+struct CutShortLook {
+  // 0, or the writer's refusal of a rewrite in place of it cut short and not
+  // put right, whose words refusalText gives.
+  int refused = 0;
+  // It carries no mark and no rewrite's entry, and so stays while its size,
+  // modification time and status change time stay as the look was handed
+  // them.
+  bool unmarkedWhileUnchanged = false;
+};
+
+// Whether the file at `path` is to be trusted now. `seen` is its status,
+// taken by `path` just before. May read the whole file.
+CutShortLook cutShortRewriteOf(const QString &path, const struct stat &seen);
 
 // The writer's words for a refusal (files::refusal_text); nothing for an
 // answer it has no words of its own for.

@@ -17,37 +17,52 @@ namespace vornel::library {
 
 namespace {
 
+// What the names of a file with other hard links are noted under: its
+// device and inode number where its file system tells names together; where
+// it numbers each name apart (FUSE), its device alone (inode 0), since any
+// two files with other names there may be one. Two numbers, as every cached
+// photo keeps them beside its marks.
+struct LinkedFile {
+  quint64 device = 0;
+  quint64 inode = 0;
+  friend bool operator==(const LinkedFile &, const LinkedFile &) = default;
+};
+
+size_t qHash(const LinkedFile &file, size_t seed = 0) { return qHashMulti(seed, file.device, file.inode); }
+
 // The file that holds a photo's marks, as it was when they were read. The
 // stamp is the file system's own: a date in local time would cost a time-zone
-// conversion per photo, under a lock the C library holds across threads.
+// conversion per photo, under a lock the C library holds across threads. Its
+// status change time moves with a rewrite's mark set or taken off.
 struct MarksFile {
   QString path;
   qint64 size = -1;
   qint64 modifiedSeconds = 0;
   qint64 modifiedNanoseconds = 0;
+  qint64 changedSeconds = 0;
+  qint64 changedNanoseconds = 0;
   // Set for a file with other hard links, whose other names show its marks
   // too (namesOfLinkedFile).
-  std::optional<bridge::FileIdentity> linked = std::nullopt;
+  std::optional<LinkedFile> linked = std::nullopt;
   friend bool operator==(const MarksFile &, const MarksFile &) = default;
 };
 
 struct CachedMarks {
   MarksFile file;
   std::optional<PhotoCullState> state;
+  // A look found the file without a mark, and so it stays while the file is
+  // as it was then (bridge::CutShortLook): it is not looked at again.
+  bool unmarkedWhileUnchanged = false;
 };
 
-// What the names of a file with other hard links are noted under: its
-// identity where its file system tells names together; where it numbers each
-// name apart (FUSE), its device alone, since any two files with other names
-// there may be one.
-bridge::FileIdentity namesOfLinkedFile(const QString &path, const struct stat &info) {
-  if (bridge::namesToldApart(path)) return {quint64(info.st_dev), 0, {}};
-  return bridge::fileIdentity(path, info);
+LinkedFile namesOfLinkedFile(const QString &path, const struct stat &info) {
+  if (bridge::namesToldApart(path)) return {quint64(info.st_dev), 0};
+  return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
 // Whether the names noted under `file` are surely of one file, not only
 // maybe.
-bool surelyOneFile(const bridge::FileIdentity &file) { return file.inode != 0; }
+bool surelyOneFile(const LinkedFile &file) { return file.inode != 0; }
 
 // The file that holds a photo's marks, with the status its one call took,
 // for the look at it and the read of its marks alike; no status where it is
@@ -67,7 +82,12 @@ std::optional<SeenMarksFile> marksFileOf(const LibraryPhoto &photo) {
     return std::nullopt;
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return SeenMarksFile{MarksFile{path}, std::nullopt};
-  MarksFile file{path, qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+  MarksFile file{path,
+                 qint64(info.st_size),
+                 qint64(info.st_mtim.tv_sec),
+                 qint64(info.st_mtim.tv_nsec),
+                 qint64(info.st_ctim.tv_sec),
+                 qint64(info.st_ctim.tv_nsec)};
   if (info.st_nlink > 1) file.linked = namesOfLinkedFile(path, info);
   return SeenMarksFile{std::move(file), info};
 }
@@ -83,8 +103,8 @@ struct Cache {
   // names are numbered apart, by device: namesOfLinkedFile), and the file of
   // each: kept when their marks are forgotten, so that a write through one
   // name finds the others.
-  QHash<bridge::FileIdentity, QSet<QString>> namesByFile;
-  QHash<QString, bridge::FileIdentity> fileOfName;
+  QHash<LinkedFile, QSet<QString>> namesByFile;
+  QHash<QString, LinkedFile> fileOfName;
   // Counts the writes the cache was told of. A read that overlapped one may
   // hold the marks from before it, under a stamp the write kept: it is not
   // cached.
@@ -100,7 +120,7 @@ Cache &cullStateCache() {
 
 // Under the lock: which file with other names holds the photo's marks, as
 // read now; none when it has a file of its own.
-void noteNames(Cache &shared, const QString &photoId, const std::optional<bridge::FileIdentity> &linked) {
+void noteNames(Cache &shared, const QString &photoId, const std::optional<LinkedFile> &linked) {
   const auto before = shared.fileOfName.constFind(photoId);
   if (before != shared.fileOfName.cend()) {
     if (linked == *before) return;
@@ -127,15 +147,20 @@ QStringList otherNames(const Cache &shared, const QString &photoId, Names names)
   return others;
 }
 
-// readCullStateCached of the photo whose marks `file` holds.
-std::optional<PhotoCullState> cullStateCached(const LibraryPhoto &photo, const MarksFile &file) {
+// readCullStateCached of the photo whose marks `file` holds, which a look
+// found `unmarkedWhileUnchanged` as it is.
+std::optional<PhotoCullState> cullStateCached(const LibraryPhoto &photo, const MarksFile &file,
+                                              bool unmarkedWhileUnchanged = false) {
   Cache &shared = cullStateCache();
   quint64 writesBefore = 0;
   {
     std::unique_lock lock(shared.mutex);
     for (;;) {
-      const auto found = shared.byPhoto.constFind(photo.id);
-      if (found != shared.byPhoto.cend() && found->file == file) return found->state;
+      const auto found = shared.byPhoto.find(photo.id);
+      if (found != shared.byPhoto.end() && found->file == file) {
+        found->unmarkedWhileUnchanged = found->unmarkedWhileUnchanged || unmarkedWhileUnchanged;
+        return found->state;
+      }
       if (!shared.reading.contains(file.path)) break;
       shared.readDone.wait(lock);
     }
@@ -146,18 +171,22 @@ std::optional<PhotoCullState> cullStateCached(const LibraryPhoto &photo, const M
   {
     const std::lock_guard lock(shared.mutex);
     shared.reading.remove(file.path);
-    if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {file, state});
+    if (shared.writes == writesBefore) shared.byPhoto.insert(photo.id, {file, state, unmarkedWhileUnchanged});
     noteNames(shared, photo.id, file.linked);
   }
   shared.readDone.notify_all();
   return state;
 }
 
-int cutShortRewriteOf(const SeenMarksFile &seen, const CutShortCheck &cutShort) {
-  if (cutShort) return cutShort(seen.file.path);
-  // A rewrite in place keeps its file: one that is not there was not cut
-  // short in one.
-  return seen.status ? bridge::cutShortRewriteOf(seen.file.path, *seen.status) : 0;
+// The marks read before of the photo whose marks `file` holds, where a
+// look found it without a mark then and it is as it was: one lock and no
+// call for an unchanged photo of a library looked at again.
+std::optional<MarksRead> readUnmarkedBefore(const LibraryPhoto &photo, const MarksFile &file) {
+  Cache &shared = cullStateCache();
+  const std::lock_guard lock(shared.mutex);
+  const auto found = shared.byPhoto.constFind(photo.id);
+  if (found == shared.byPhoto.cend() || !found->unmarkedWhileUnchanged || found->file != file) return std::nullopt;
+  return MarksRead{found->state};
 }
 
 }  // namespace
@@ -174,8 +203,17 @@ MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort) {
   // A RAW photo without a sidecar has no marks to read, nor torn ones to
   // keep from showing.
   if (!seen) return {PhotoCullState()};
-  if (const int refused = cutShortRewriteOf(*seen, cutShort)) return {std::nullopt, refused};
-  return {cullStateCached(photo, seen->file)};
+  if (cutShort) {
+    if (const int refused = cutShort(seen->file.path)) return {std::nullopt, refused};
+    return {cullStateCached(photo, seen->file)};
+  }
+  // A rewrite in place keeps its file: one that is not there was not cut
+  // short in one.
+  if (!seen->status) return {cullStateCached(photo, seen->file)};
+  if (std::optional<MarksRead> before = readUnmarkedBefore(photo, seen->file)) return *std::move(before);
+  const bridge::CutShortLook look = bridge::cutShortRewriteOf(seen->file.path, *seen->status);
+  if (look.refused != 0) return {std::nullopt, look.refused};
+  return {cullStateCached(photo, seen->file, look.unmarkedWhileUnchanged)};
 }
 
 QStringList forgetCachedCullState(const QString &photoId) {

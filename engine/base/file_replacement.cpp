@@ -228,17 +228,18 @@ void settle_backups_left(std::time_t now) {
   for (const std::string &folder : settle_journalled_backups()) sweep_leftovers(folder, now);
 }
 
-int cut_short_rewrite_of(const std::string &path, const struct stat &seen) {
-  // Most photos carry no mark and have no entry: at most one call tells,
-  // and they are not opened. One that is opened is opened for reading
-  // alone, so that looking at a library tells no one watching it that its
-  // photos changed.
-  if (!journal_may_hold(path, seen) && surely_unmarked_as_seen(path, seen)) return 0;
+CutShortLook cut_short_rewrite_of(const std::string &path, const struct stat &seen) {
+  // Most photos carry no mark and have no entry: one call tells, and they
+  // are not opened. One that is opened is opened for reading alone, so that
+  // looking at a library tells no one watching it that its photos changed.
+  if (!journal_may_hold(path, seen))
+    if (const Unmarked unmarked = unmarked_as_seen(path, seen); unmarked != Unmarked::no)
+      return {0, unmarked == Unmarked::while_unchanged};
   const FileForReading opened = open_regular_file(path);
-  if (opened.fd < 0) return 0;
+  if (opened.fd < 0) return {};
   const Descriptor photo(opened.fd);
-  if (const int marked = marked_cut_short(photo.fd, resolved_target(path)); marked != 0) return marked;
-  return journalled_cut_short(photo.fd);
+  if (const int marked = marked_cut_short(photo.fd, resolved_target(path)); marked != 0) return {marked};
+  return {journalled_cut_short(photo.fd)};
 }
 
 void abandon_replacements() { give_up_replacements(give_up_wait); }

@@ -165,16 +165,27 @@ void on_photo_put_right(PhotoPutRight listener);
 // new bytes there under a temporary name.
 void settle_backups_left(std::time_t now = std::time(nullptr));
 
-// Why the photo at `path` may not be written now because a rewrite in place
-// of it was cut short and is not yet put right, as change_file would refuse
-// it (EUCLEAN, EOWNERDEAD, ENOTRECOVERABLE, EBADE), or 0. Reads the mark and
-// the journal without settling anything, and the photo's bytes only where
-// the mark or the journal name it: for showing the photo as cut short rather
-// than what its torn bytes say. `seen` is the photo's status, taken by
-// `path` (links followed) just before, as its reader takes it: a photo found
-// without a mark is not asked again while its status stays as it was
-// (unmarked_files.h).
-int cut_short_rewrite_of(const std::string &path, const struct stat &seen);
+// What a look at a photo found (cut_short_rewrite_of).
+struct CutShortLook {
+  // Why it may not be written now because a rewrite in place of it was cut
+  // short and is not yet put right, as change_file would refuse it
+  // (EUCLEAN, EOWNERDEAD, ENOTRECOVERABLE, EBADE), or 0.
+  int refused = 0;
+  // It carries no mark and the journal holds no entry of it, and so it
+  // stays while its size, modification time and status change time stay as
+  // the look was handed them (unmarked_files.h; the journal only loses
+  // entries in a run): its reader need not look again until they change.
+  bool unmarked_while_unchanged = false;
+  friend bool operator==(const CutShortLook &, const CutShortLook &) = default;
+};
+
+// Whether the photo at `path` may be written now, or a rewrite in place of
+// it was cut short. Reads the mark and the journal without settling
+// anything, and the photo's bytes only where the mark or the journal name
+// it: for showing the photo as cut short rather than what its torn bytes
+// say. `seen` is the photo's status, taken by `path` (links followed) just
+// before, as its reader takes it.
+CutShortLook cut_short_rewrite_of(const std::string &path, const struct stat &seen);
 
 // The answer of a rewrite in place refused because the user's data folder's
 // disk (the home's) has no room for its journal entry: not the photo's disk.

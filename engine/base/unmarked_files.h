@@ -1,12 +1,11 @@
 #pragma once
 
-// The files a look found without a rewrite's mark (rewrite_mark.h), each
-// remembered by the status it had then, so that a library looked at again
-// costs no call beyond the status its reader takes anyway. A mark set or
+// Whether a file carries no rewrite's mark (rewrite_mark.h), and whether
+// that holds while its status stays as its reader found it: a mark set or
 // taken off, by whoever and through whichever name, stamps the file's
-// status change time; and a photo torn by a rewrite had its new bytes
-// written after its mark. While a file's status stays as it was, it still
-// has no mark.
+// status change time, and a photo torn by a rewrite had its new bytes
+// written after its mark. So a reader that keeps the status it found a
+// file unmarked by asks no more of it while that status stays.
 
 #include <sys/stat.h>
 
@@ -14,9 +13,14 @@
 
 namespace vornel::files {
 
+enum class Unmarked {
+  no,               // it may carry a mark
+  now,              // it carries none, but its status changed too lately to tell a mark set since
+  while_unchanged,  // it carries none while its size, modification and change times stay as seen
+};
+
 // Whether the file at `path` (links followed), whose status the caller took
-// by that path just before as `seen`, surely has no mark (surely_unmarked):
-// it had none when last found with this very status, or has none now.
-bool surely_unmarked_as_seen(const std::string &path, const struct stat &seen);
+// by that path just before as `seen`, surely carries no mark (surely_unmarked).
+Unmarked unmarked_as_seen(const std::string &path, const struct stat &seen);
 
 }  // namespace vornel::files

@@ -3,10 +3,15 @@
 #include "held_file_opens.h"
 #include "library_fixtures.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -19,6 +24,18 @@ LibraryPhoto markedJpegIn(const QTemporaryDir &folder) {
   photo.id = folder.filePath(QStringLiteral("IMG_1.JPG"));
   photo.url = QUrl::fromLocalFile(photo.id);
   return photo;
+}
+
+// The mark a rewrite in place cut short leaves on its photo, in the form an
+// earlier Vornel wrote, naming a backup that is gone and bytes the photo
+// holds neither of: the writer refuses the photo as torn.
+QByteArray tornRewriteMark(const QString &backup) {
+  const auto line = [](const char *label, const QByteArray &bytes) {
+    return QByteArray(label) + QByteArray::number(bytes.size()) + ' ' +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n';
+  };
+  return "Vornel rewrite 1\n" + line("old: ", "the photo as it was") + line("new: ", "the photo as it was to be") +
+         "backup: " + QFile::encodeName(backup);
 }
 
 // A library's first scan asks for a photo's marks on several pool threads at
@@ -48,6 +65,32 @@ TEST(CullStateReading, ThreadsAskingForAFileBeingReadWaitForThatReadRatherThanRe
   EXPECT_EQ(opens.opens(), 1);
   ASSERT_TRUE(first.has_value());
   for (const auto &answer : answers) EXPECT_EQ(answer, first);
+}
+
+// A read that found a photo without a mark does not look again while the
+// photo stays as it was. A mark set since through another of its names,
+// with nothing of its bytes changed, shows at the next read, and so does
+// the mark taken off.
+TEST(CullStateReading, AMarkSetSinceAReadFoundThePhotoWithoutOneShowsAtTheNext) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(test::writeFiles(folder.path(), {"IMG_1.JPG"}, test::makeExifJpeg(std::nullopt)));
+  const LibraryPhoto photo = markedJpegIn(folder);
+  const QByteArray name = QFile::encodeName(photo.id);
+  const QByteArray link = QFile::encodeName(folder.filePath(QStringLiteral("Best of 2026.jpg")));
+  ASSERT_EQ(::link(name.constData(), link.constData()), 0);
+  // Long past the step of the clock that stamps the file's changes, so that
+  // the read remembers the photo.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  const MarksRead unmarked = readMarks(photo);
+  ASSERT_TRUE(unmarked.marks.has_value());
+  ASSERT_EQ(readMarks(photo), unmarked);
+
+  const QByteArray mark = tornRewriteMark(folder.filePath(QStringLiteral(".vornel-0123456789abcdef.backup")));
+  if (::setxattr(link.constData(), "user.vornel.rewrite", mark.constData(), size_t(mark.size()), 0) != 0)
+    GTEST_SKIP() << "no user attributes here";
+  EXPECT_EQ(readMarks(photo), (MarksRead{std::nullopt, EUCLEAN}));
+  ASSERT_EQ(::removexattr(name.constData(), "user.vornel.rewrite"), 0);
+  EXPECT_EQ(readMarks(photo), unmarked);
 }
 
 // The program leaves reads of a hung disk behind when it quits: a read that

@@ -15,11 +15,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vornel::files {
 namespace {
@@ -293,24 +295,39 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
             "once it is as you want it, remove its mark with “setfattr -x user.vornel.rewrite”");
 }
 
-// A look remembers a photo it found without a mark by the status its
-// reader took, and asks no more of it while that stays as it was. A mark
-// set since, through another of its names and with nothing else of the
-// file changed, is seen at the next look, and so is the mark taken off.
-TEST(CutShortRewrite, ALookSeesAMarkSetSinceItFoundThePhotoWithoutOne) {
+// A look tells its reader when it may take the photo as unmarked for as
+// long as the photo's status stays as the reader took it: only for a photo
+// without a mark or an entry, whose status changed long enough before that
+// a mark set since would have moved it.
+TEST(CutShortRewrite, ALookTellsWhenItsAnswerHoldsWhileThePhotoStaysAsItWas) {
   const test::LinkedPhoto made = test::linked_photo("remembered look");
-  // Long past the step of the clock that stamps the file's changes, so that
-  // the look remembers it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  ASSERT_EQ(looked_at(made.photo), 0);
-  ASSERT_EQ(looked_at(made.link), 0);
   const fs::path no_backup = made.other_folder / ".vornel-0123456789abcdef.backup";
-  test::set_attribute(made.link, mark_attribute, planted_mark(no_backup.string(), "the photo as another left it"));
+  const auto look = [](const fs::path &path) {
+    struct stat seen {};
+    EXPECT_EQ(::stat(path.c_str(), &seen), 0);
+    return std::pair{seen, cut_short_rewrite_of(path.string(), seen)};
+  };
+  const auto since = [](const timespec &changed) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::chrono::seconds(now.tv_sec - changed.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - changed.tv_nsec);
+  };
 
-  EXPECT_EQ(looked_at(made.photo), EUCLEAN);
-  EXPECT_EQ(change_file(made.photo.string(), test::adding(" marked")), EUCLEAN);
+  // Changed a moment ago: a mark set within the clock's step would not move
+  // the change time. Asserted only while the look came within that step.
+  const auto [fresh, fresh_look] = look(made.photo);
+  EXPECT_EQ(fresh_look.refused, 0);
+  if (since(fresh.st_ctim) < std::chrono::milliseconds(100)) EXPECT_FALSE(fresh_look.unmarked_while_unchanged);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(look(made.photo).second, (CutShortLook{0, true}));
+  EXPECT_EQ(look(made.link).second, (CutShortLook{0, true}));
+
+  test::set_attribute(made.link, mark_attribute, planted_mark(no_backup.string(), "the photo as another left it"));
+  EXPECT_EQ(look(made.photo).second, (CutShortLook{EUCLEAN, false}));
+  test::set_attribute(made.link, mark_attribute, "/etc/passwd");
+  EXPECT_EQ(look(made.photo).second, (CutShortLook{0, false})) << "a mark not of ours is no torn rewrite, nor no mark";
   ASSERT_EQ(::removexattr(made.photo.c_str(), mark_attribute), 0);
-  EXPECT_EQ(looked_at(made.photo), 0);
   EXPECT_EQ(change_file(made.link.string(), test::adding(" marked")), 0);
 }
 

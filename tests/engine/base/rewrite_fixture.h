@@ -73,7 +73,7 @@ inline bool marked(const std::filesystem::path &path) {
 inline int looked_at(const std::filesystem::path &path) {
   struct stat seen {};
   if (::stat(path.c_str(), &seen) != 0) return 0;
-  return files::cut_short_rewrite_of(path.string(), seen);
+  return files::cut_short_rewrite_of(path.string(), seen).refused;
 }
 
 // A photo of the old bytes in a folder of its own, and a second name of it

@@ -159,7 +159,7 @@ int main(int argc, char **argv) {
     for (int photo = 2; photo < argc; ++photo) {
       struct stat seen {};
       const bool there = ::stat(argv[photo], &seen) == 0;
-      std::printf("%d\n", there ? vornel::files::cut_short_rewrite_of(argv[photo], seen) : 0);
+      std::printf("%d\n", there ? vornel::files::cut_short_rewrite_of(argv[photo], seen).refused : 0);
     }
     return 0;
   }
