@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
@@ -50,6 +51,10 @@ struct Journal {
   std::condition_variable freed;
   bool loaded = false;
   PendingEntries pending;
+  // Whether the list is loaded and empty, as it then stays: entries only
+  // leave it in a run. The look at each photo of a library asks this without
+  // the lock, which the library's reading threads would otherwise queue on.
+  std::atomic<bool> none_pending = false;
   std::optional<std::pair<dev_t, ino_t>> start_on;
   std::thread::id start_thread;
 };
@@ -65,6 +70,7 @@ std::unique_lock<std::mutex> loaded_journal(Journal &all) {
   if (!all.loaded) {
     for (JournalName &name : journal_names()) all.pending.add(std::move(name.name), name.inode);
     all.loaded = true;
+    all.none_pending = all.pending.empty();
   }
   return hold;
 }
@@ -151,6 +157,7 @@ void let_go(const std::vector<std::string> &claimed, const std::vector<std::stri
   {
     const std::lock_guard<std::mutex> hold(all.lock);
     for (const std::string &name : settled) all.pending.remove(name);
+    all.none_pending = all.pending.empty();
     for (const std::string &name : claimed)
       if (Pending *const entry = all.pending.find(name)) all.pending.set_busy(*entry, false);
   }
@@ -272,6 +279,7 @@ std::vector<std::string> settle_journalled_backups() {
 
 bool journal_may_hold(const std::string &path, const struct stat &seen) {
   Journal &all = journal();
+  if (all.none_pending) return false;
   if (const std::unique_lock<std::mutex> hold = loaded_journal(all); all.pending.empty()) return false;
   if (!S_ISREG(seen.st_mode)) return false;
   // Where the numbers do not last, any entry may be of it.
