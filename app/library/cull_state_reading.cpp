@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 
 namespace vornel::library {
 
@@ -93,12 +94,14 @@ std::optional<SeenMarksFile> marksFileOf(const LibraryPhoto &photo) {
 }
 
 struct Cache {
-  std::mutex mutex;
+  // Shared by the reads that only look up a photo, as a library looked at
+  // again does for each of its photos on every reading thread at once.
+  std::shared_mutex mutex;
   QHash<QString, CachedMarks> byPhoto;
   // The files being read, by path: another thread that wants one waits for
   // that read rather than reading the same bytes beside it.
   QSet<QString> reading;
-  std::condition_variable readDone;
+  std::condition_variable_any readDone;
   // The photos read whose marks files have other names, by file (or, where
   // names are numbered apart, by device: namesOfLinkedFile), and the file of
   // each: kept when their marks are forgotten, so that a write through one
@@ -179,11 +182,11 @@ std::optional<PhotoCullState> cullStateCached(const LibraryPhoto &photo, const M
 }
 
 // The marks read before of the photo whose marks `file` holds, where a
-// look found it without a mark then and it is as it was: one lock and no
-// call for an unchanged photo of a library looked at again.
+// look found it without a mark then and it is as it was: one shared lock
+// and no call for an unchanged photo of a library looked at again.
 std::optional<MarksRead> readUnmarkedBefore(const LibraryPhoto &photo, const MarksFile &file) {
   Cache &shared = cullStateCache();
-  const std::lock_guard lock(shared.mutex);
+  const std::shared_lock lock(shared.mutex);
   const auto found = shared.byPhoto.constFind(photo.id);
   if (found == shared.byPhoto.cend() || !found->unmarkedWhileUnchanged || found->file != file) return std::nullopt;
   return MarksRead{found->state};
