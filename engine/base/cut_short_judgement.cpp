@@ -142,7 +142,12 @@ Judged judge_backup(const std::string &path, Act act, Descriptor &backup, std::o
     why = *wrong;
     return Judged::unusable;
   }
-  if (held_by_writer(backup.fd, status, now)) return Judged::held;
+  // The look takes no lock, not even for a moment: one it held could make
+  // the start or a writer find the backup held and leave the photo torn. Its
+  // holder's work shows in the photo's bytes, a mix of old and new while it
+  // is at it, by which the look then judges it as a write would once the
+  // holder lets go.
+  if (act == Act::settle && held_by_writer(backup.fd, status, now)) return Judged::held;
   // Emptied by the writer that used it, which was stopped before its name went.
   if (status.st_size == 0) return Judged::emptied;
   read = read_backup(backup.fd, backup_key());

@@ -70,7 +70,8 @@ enum class Judged { usable, missing, emptied, held, unusable };
 // Opens the backup at `path` as `backup` (for writing too where `act`
 // settles: a backup that has been used is emptied), judges it and reads its
 // record into `read`; `why` says what makes it unusable. `now` tells a
-// backup whose writer may still be on it where nothing can be locked.
+// backup whose writer may still be on it where nothing can be locked. Only
+// a settling finds a backup `held`: the look takes no lock on it.
 Judged judge_backup(const std::string &path, Act act, Descriptor &backup, std::optional<ReadBackup> &read,
                     std::string &why, std::time_t now);
 

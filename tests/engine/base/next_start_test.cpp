@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -686,6 +687,17 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
       {"on a disk whose numbers do not last, mounted anew, its backup gone, through its other name",
        Meanwhile::mountedAnewBackupGone, true, EBADE},
   };
+  // The start, or another Vornel, holding the backup while it puts the photo
+  // right: a write waits for it and is not refused, so the look is not
+  // either. The holder lets go before the write.
+  struct HeldCase {
+    const char *name;
+    bool mounted_anew;
+  };
+  const HeldCase held_cases[] = {
+      {"its backup held while it is looked at", false},
+      {"on a disk whose numbers do not last, mounted anew, its backup held while it is looked at", true},
+  };
   int row = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -706,6 +718,27 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
 
     EXPECT_EQ(looked, c.answer) << std::strerror(looked);
     EXPECT_EQ(written, c.answer) << std::strerror(written);
+  }
+  for (const HeldCase &c : held_cases) {
+    SCOPED_TRACE(c.name);
+    const ApartPhoto made = apart_photo("look " + std::to_string(row++));
+    ASSERT_TRUE(cut_short(made.photo, made.data, Cut::killed, ENOTSUP, c.mounted_anew ? made.disk : fs::path()));
+    const std::string mount = c.mounted_anew ? mounted(made.disk, 2) : std::string();
+    {
+      const int holder = ::open((made.folder / backups_in(made.folder).front()).c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(holder, 0) << std::strerror(errno);
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0) << std::strerror(errno);
+      const int status = next_start(made.data, {"look", made.photo.string()}, made.output, mount);
+      ::close(holder);
+      ASSERT_EQ(status, 0);
+    }
+    const int looked = std::stoi(test::read_file(made.output));
+    const int written = next_start(made.data, {"mark", made.photo.string()}, made.output, mount);
+
+    EXPECT_EQ(looked, 0) << std::strerror(looked);
+    EXPECT_EQ(written, 0) << std::strerror(written);
+    EXPECT_TRUE(test::read_file(made.photo) == test::old_photo() + " marked")
+        << "the photo holds " << fs::file_size(made.photo) << " bytes";
   }
 }
 
