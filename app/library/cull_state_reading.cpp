@@ -150,7 +150,7 @@ QStringList otherNames(const Cache &shared, const QString &photoId, Names names)
   return others;
 }
 
-// readCullStateCached of the photo whose marks `file` holds, which a look
+// The marks of the photo whose marks `file` holds (readMarks), which a look
 // found `unmarkedWhileUnchanged` as it is.
 std::optional<PhotoCullState> cullStateCached(const LibraryPhoto &photo, const MarksFile &file,
                                               bool unmarkedWhileUnchanged = false) {
@@ -193,13 +193,6 @@ std::optional<MarksRead> readUnmarkedBefore(const LibraryPhoto &photo, const Mar
 }
 
 }  // namespace
-
-std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo) {
-  const std::optional<SeenMarksFile> seen = marksFileOf(photo);
-  // A RAW photo without a sidecar has no marks to read.
-  if (!seen) return PhotoCullState();
-  return cullStateCached(photo, seen->file);
-}
 
 MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort) {
   const std::optional<SeenMarksFile> seen = marksFileOf(photo);

@@ -10,16 +10,6 @@
 
 namespace vornel::library {
 
-// The photo's marks from its XMP (the sidecar beside a RAW photo, the
-// embedded metadata of any other), read from disk only when the file that
-// holds them changed in size, modification time or status change time since
-// the last read of this photo: after a rating write one file is read again,
-// not the library. Safe on several threads at once; a file is read by one of
-// them at a time, the others waiting for its marks rather than reading it
-// again. Nothing when the photo's marks cannot be read (its sidecar or its
-// metadata is unreadable, or the writer would refuse it).
-std::optional<PhotoCullState> readCullStateCached(const LibraryPhoto &photo);
-
 // What a read of a photo's marks found: its marks, or nothing where they
 // cannot be shown, and then why.
 struct MarksRead {
@@ -35,15 +25,21 @@ struct MarksRead {
 // place of it cut short.
 using CutShortCheck = std::function<int(const QString &marksFile)>;
 
-// The photo's marks as readCullStateCached reads them, unless `cutShort`
-// (the writer's own check when empty) says a rewrite in place of the file
-// that holds them was cut short and is not put right: nothing is read from
-// its torn bytes then. The writer's check is handed the status the read
-// takes; a file it found without a mark, and that stays so while its status
-// does (bridge::CutShortLook), is not asked again until its size,
-// modification time or status change time moves, as a mark set or taken off
-// moves the last. Any other check is asked on every read. May read the whole
-// file: off the GUI thread.
+// The photo's marks from its XMP (the sidecar beside a RAW photo, the
+// embedded metadata of any other), read from disk only when the file that
+// holds them changed in size, modification time or status change time since
+// the last read of this photo: after a rating write one file is read again,
+// not the library. Safe on several threads at once; a file is read by one of
+// them at a time, the others waiting for its marks rather than reading it
+// again. Nothing when the photo's marks cannot be read: its sidecar or its
+// metadata is unreadable, or `cutShort` (the writer's own check when empty)
+// says a rewrite in place of the file that holds them was cut short and is
+// not put right, and then nothing is read from its torn bytes. The writer's
+// check is handed the status the read takes; a file it found without a
+// mark, and that stays so while its status does (bridge::CutShortLook), is
+// not asked again until its size, modification time or status change time
+// moves, as a mark set or taken off moves the last. Any other check is asked
+// on every read. May read the whole file: off the GUI thread.
 MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort = {});
 
 // Drops what was read for the photo, once its marks were written: a write

@@ -47,7 +47,7 @@ TEST(CullStateReading, ThreadsAskingForAFileBeingReadWaitForThatReadRatherThanRe
   const LibraryPhoto photo = markedJpegIn(folder);
   test::HeldFileOpens opens(QFile::encodeName(photo.id).toStdString());
   std::optional<PhotoCullState> first;
-  std::thread reader([&] { first = readCullStateCached(photo); });
+  std::thread reader([&] { first = readMarks(photo).marks; });
   opens.awaitFirstOpen();
   constexpr int askers = 3;
   std::vector<std::optional<PhotoCullState>> answers(askers);
@@ -55,7 +55,7 @@ TEST(CullStateReading, ThreadsAskingForAFileBeingReadWaitForThatReadRatherThanRe
   for (auto &answer : answers)
     asking.emplace_back([&photo, &answer] {
       test::HeldFileOpens::asking();
-      answer = readCullStateCached(photo);
+      answer = readMarks(photo).marks;
     });
   // Each has either read the file itself or waits for the first read.
   opens.awaitArrivals(askers);
@@ -111,7 +111,7 @@ TEST(CullStateReading, AReadEndingWhileTheProcessExitsFindsTheCacheThere) {
         std::thread([photo] {
           for (;;) {
             forgetCachedCullState(photo.id);
-            readCullStateCached(photo);
+            readMarks(photo).marks;
           }
         }).detach();
         opens.awaitFirstOpen();

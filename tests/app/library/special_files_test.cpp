@@ -86,7 +86,7 @@ TEST_F(SpecialFilesTest, EveryReadOfAPhotoRefusesAPipeWithoutWaitingOnIt) {
   }
   EXPECT_FALSE(bridge::XmpSidecarWriter::tryReadCullState(jpeg));
   EXPECT_FALSE(bridge::XmpSidecarWriter::tryReadCullState(raw));
-  EXPECT_EQ(readCullStateCached(jpeg), std::nullopt);
+  EXPECT_EQ(readMarks(jpeg).marks, std::nullopt);
   expectNoReaderWaited();
 }
 

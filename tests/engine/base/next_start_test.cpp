@@ -674,9 +674,14 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
     Meanwhile meanwhile;
     bool through_its_other_name;
     int answer;
+    // The start, or another Vornel, holds the backup while the photo is
+    // looked at, putting it right: a write waits for it and is not refused,
+    // so the look is not either. The holder lets go before the write.
+    bool backup_held = false;
   };
   const Case cases[] = {
       {"its backup beside it", Meanwhile::nothing, false, 0},
+      {"its backup held while it is looked at", Meanwhile::nothing, false, 0, true},
       {"its backup gone, the photo torn", Meanwhile::backupGone, false, EBADE},
       {"its backup gone, the photo torn, through its other name", Meanwhile::backupGone, true, EBADE},
       {"its backup gone, the photo holding its new bytes", Meanwhile::backupGoneThePhotoWhole, false, 0},
@@ -686,17 +691,8 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
        EBADE},
       {"on a disk whose numbers do not last, mounted anew, its backup gone, through its other name",
        Meanwhile::mountedAnewBackupGone, true, EBADE},
-  };
-  // The start, or another Vornel, holding the backup while it puts the photo
-  // right: a write waits for it and is not refused, so the look is not
-  // either. The holder lets go before the write.
-  struct HeldCase {
-    const char *name;
-    bool mounted_anew;
-  };
-  const HeldCase held_cases[] = {
-      {"its backup held while it is looked at", false},
-      {"on a disk whose numbers do not last, mounted anew, its backup held while it is looked at", true},
+      {"on a disk whose numbers do not last, mounted anew, its backup held while it is looked at",
+       Meanwhile::mountedAnew, false, 0, true},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -711,34 +707,26 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
     const std::string mount = apart ? mounted(made.disk, 2) : std::string();
 
     const std::string name = (c.through_its_other_name ? made.link : made.photo).string();
-    ASSERT_EQ(next_start(made.data, {"look", name}, made.output, mount), 0);
+    {
+      const int holder =
+          c.backup_held ? ::open((made.folder / backups_in(made.folder).front()).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      if (c.backup_held) {
+        ASSERT_GE(holder, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0) << std::strerror(errno);
+      }
+      const int status = next_start(made.data, {"look", name}, made.output, mount);
+      if (holder >= 0) ::close(holder);
+      ASSERT_EQ(status, 0);
+    }
     const int looked = std::stoi(test::read_file(made.output));
     EXPECT_TRUE(test::read_file(made.photo) == before) << "the look changed the photo";
     const int written = next_start(made.data, {"mark", name}, made.output, mount);
 
     EXPECT_EQ(looked, c.answer) << std::strerror(looked);
     EXPECT_EQ(written, c.answer) << std::strerror(written);
-  }
-  for (const HeldCase &c : held_cases) {
-    SCOPED_TRACE(c.name);
-    const ApartPhoto made = apart_photo("look " + std::to_string(row++));
-    ASSERT_TRUE(cut_short(made.photo, made.data, Cut::killed, ENOTSUP, c.mounted_anew ? made.disk : fs::path()));
-    const std::string mount = c.mounted_anew ? mounted(made.disk, 2) : std::string();
-    {
-      const int holder = ::open((made.folder / backups_in(made.folder).front()).c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_GE(holder, 0) << std::strerror(errno);
-      ASSERT_EQ(::flock(holder, LOCK_EX), 0) << std::strerror(errno);
-      const int status = next_start(made.data, {"look", made.photo.string()}, made.output, mount);
-      ::close(holder);
-      ASSERT_EQ(status, 0);
-    }
-    const int looked = std::stoi(test::read_file(made.output));
-    const int written = next_start(made.data, {"mark", made.photo.string()}, made.output, mount);
-
-    EXPECT_EQ(looked, 0) << std::strerror(looked);
-    EXPECT_EQ(written, 0) << std::strerror(written);
-    EXPECT_TRUE(test::read_file(made.photo) == test::old_photo() + " marked")
-        << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    if (c.backup_held)
+      EXPECT_TRUE(test::read_file(made.photo) == test::old_photo() + " marked")
+          << "the photo holds " << fs::file_size(made.photo) << " bytes";
   }
 }
 

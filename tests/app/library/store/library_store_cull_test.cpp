@@ -840,12 +840,12 @@ TEST_F(LibraryStoreCullFileTest, ARatingKeepsThePhotosTimeAndPlaceAndIsReadBack)
 
   store->setCull(oldest.id, 3, CullFlag::pick);
   settle();
-  EXPECT_EQ(readCullStateCached(oldest), PhotoCullState(3, CullFlag::pick));
+  EXPECT_EQ(readMarks(oldest).marks, PhotoCullState(3, CullFlag::pick));
   // The same number of bytes at the same time: only being told shows the
   // library's reader that the file changed.
   store->setCull(oldest.id, 4, std::nullopt);
   settle();
-  EXPECT_EQ(readCullStateCached(oldest), PhotoCullState(4, CullFlag::pick));
+  EXPECT_EQ(readMarks(oldest).marks, PhotoCullState(4, CullFlag::pick));
 
   const QList<LibraryPhoto> relisted = LibraryPhoto::photos(QUrl::fromLocalFile(folder));
   ASSERT_EQ(relisted.size(), 3);
@@ -998,14 +998,14 @@ TEST_F(LibraryStoreCullFileTest, AMarkWrittenThroughOneNameShowsOnTheOther) {
     ASSERT_TRUE(waitFor([&] { return bothShow(PhotoCullState(5, CullFlag::none)); }))
         << "q shows " << store->cullStore().state(q.id).rating;
     // As a listing of the library reads it.
-    ASSERT_EQ(readCullStateCached(p), PhotoCullState(5, CullFlag::none));
+    ASSERT_EQ(readMarks(p).marks, PhotoCullState(5, CullFlag::none));
     store->setCull(q.id, 3, std::nullopt);
     settle();
     EXPECT_TRUE(waitFor([&] { return bothShow(PhotoCullState(3, CullFlag::none)); }))
         << "p shows " << store->cullStore().state(p.id).rating;
-    EXPECT_EQ(readCullStateCached(p), PhotoCullState(3, CullFlag::none));
+    EXPECT_EQ(readMarks(p).marks, PhotoCullState(3, CullFlag::none));
     EXPECT_EQ(store->cullStore().state(r.id), PhotoCullState(2, CullFlag::reject));
-    EXPECT_EQ(readCullStateCached(r), PhotoCullState(2, CullFlag::reject));
+    EXPECT_EQ(readMarks(r).marks, PhotoCullState(2, CullFlag::reject));
   }
 }
 
