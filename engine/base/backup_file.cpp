@@ -79,8 +79,8 @@ bool release_backup(const std::string &path, int backup, const ReadBackup &read,
   return discard_backup(path, backup, read, file);
 }
 
-Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
-  const Settling judged = judge_backup_into(path, backup, read, file);
+Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file, FoundBy found) {
+  const Settling judged = judge_backup_into(path, backup, read, file, found);
   switch (judged.settled) {
     case Settled::whole:
       // Whole, but maybe still on their way to the disk: a writer or a

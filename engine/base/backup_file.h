@@ -62,6 +62,13 @@ struct Settling {
 // its new ones whole, they are flushed and the backup discarded; when it
 // holds a mix of them, the old go back first, where `file` is open for
 // writing.
-Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file);
+//
+// A file is found by the name or number the record gives (`record`), or,
+// where neither leads to it, by what it holds (`mix`): then it is the
+// backup's only where it holds a mix of the old and new bytes, which no
+// other file can; a whole one may be a copy.
+enum class FoundBy { record, mix };
+Settling settle_backup_into(const std::string &path, int backup, const ReadBackup &read, int file,
+                            FoundBy found = FoundBy::record);
 
 }  // namespace vornel::files

@@ -429,15 +429,31 @@ std::optional<BlockHashes> block_hashes(int file) {
   return hashes;
 }
 
-std::optional<ReadBackup> read_backup(int backup, const BackupKey &key) {
+std::optional<ReadBackup> read_backup(int backup, const BackupKey &key, RecordFault *fault) {
+  const auto none = [fault](RecordFault why) {
+    if (fault != nullptr) *fault = why;
+    return std::nullopt;
+  };
   struct stat status {};
-  if (::fstat(backup, &status) != 0) return std::nullopt;
+  if (::fstat(backup, &status) != 0) return none(RecordFault::not_signed);
   const std::optional<std::string> text = record_text(backup, status.st_size);
   const std::optional<std::string_view> lines = text ? signed_lines(*text, key) : std::nullopt;
-  std::optional<BackupRecord> record = lines ? parsed_record(*lines) : std::nullopt;
+  if (!lines) return none(RecordFault::not_signed);
+  std::optional<BackupRecord> record = parsed_record(*lines);
+  if (!record) return none(RecordFault::malformed);
   // Compared without adding to the old size, which may be anything.
-  if (!record || record->old_size != status.st_size - static_cast<off_t>(text->size())) return std::nullopt;
+  if (record->old_size != status.st_size - static_cast<off_t>(text->size())) return none(RecordFault::not_whole);
   return ReadBackup{std::move(*record), static_cast<off_t>(text->size())};
+}
+
+const char *record_fault_text(RecordFault fault) {
+  switch (fault) {
+    case RecordFault::not_signed: break;
+    case RecordFault::malformed:
+      return "its record carries this user's signature but is not one as Vornel writes them, so it is not used";
+    case RecordFault::not_whole: return "it holds fewer or more old bytes than its record says";
+  }
+  return "it does not carry a record this user's Vornel signed";
 }
 
 Holds what_file_holds(int file, int backup, const ReadBackup &read) {

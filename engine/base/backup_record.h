@@ -128,11 +128,18 @@ std::optional<std::uint64_t> hash_to_block_end(int file, off_t from);
 // found right before any of its fields is read, and no more than
 // backup_record_limit bytes are read for it. The old bytes themselves are
 // not read: settling a backup checks them against their hash first.
+// `fault`, where given, says why there is none: a record signed with the key
+// that is not one as Vornel writes them was written by no Vornel of this
+// user's as it stands, which the user is told apart from a foreign one.
 struct ReadBackup {
   BackupRecord record;
   off_t old_bytes_at = 0;
 };
-std::optional<ReadBackup> read_backup(int backup, const BackupKey &key);
+enum class RecordFault { not_signed, malformed, not_whole };
+std::optional<ReadBackup> read_backup(int backup, const BackupKey &key, RecordFault *fault = nullptr);
+
+// What a backup whose record cannot be read is told as.
+const char *record_fault_text(RecordFault fault);
 
 // `mixed`: new bytes over a part of the old, or old ones put back over a
 // part of the new.

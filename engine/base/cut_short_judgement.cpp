@@ -86,12 +86,34 @@ PhotoProof proof_of_photo(int file, const BackupRecord &record, int backup, cons
   return {Proof::bytes};
 }
 
-Settling judge_backup_into(const std::string &path, int backup, const ReadBackup &read, int file) {
-  const PhotoProof proof = proof_of_photo(file, read.record, backup, path);
+namespace {
+
+// The proof of a file found by what it holds: on the backup's file system
+// and of the recorded owner, it is the photo once its bytes show a mix.
+PhotoProof proof_of_mix(int file, const BackupRecord &record, int backup) {
+  struct stat held {};
+  struct stat backup_status {};
+  if (::fstat(file, &held) != 0 || ::fstat(backup, &backup_status) != 0)
+    return {Proof::none, "its photo cannot be looked at"};
+  if (backup_status.st_dev != held.st_dev) return {Proof::none, "its photo is on another file system now"};
+  if (held.st_uid != record.owner) return {Proof::none, "the file has another owner than its photo had"};
+  return {Proof::bytes};
+}
+
+}  // namespace
+
+Settling judge_backup_into(const std::string &path, int backup, const ReadBackup &read, int file, FoundBy found) {
+  const PhotoProof proof =
+      found == FoundBy::mix ? proof_of_mix(file, read.record, backup) : proof_of_photo(file, read.record, backup, path);
   if (proof.proof == Proof::none) return {Settled::not_its_photo, proof.why};
+  // Only a mix proves a file found by its bytes; the backup's old bytes are
+  // read once it does.
+  const Holds holds = what_file_holds(file, backup, read);
+  if (found == FoundBy::mix && holds != Holds::mixed)
+    return {Settled::not_its_photo, "the file holds other bytes than a rewrite cut short leaves"};
   if (bytes_hash(backup, read.old_bytes_at) != read.record.old_hash)
     return {Settled::stays, "its old bytes are not those it was taken with"};
-  switch (what_file_holds(file, backup, read)) {
+  switch (holds) {
     case Holds::old_bytes:
     case Holds::new_bytes: return {Settled::whole, {}};
     case Holds::mixed: return {Settled::put_back, {}};
@@ -150,9 +172,10 @@ Judged judge_backup(const std::string &path, Act act, Descriptor &backup, std::o
   if (act == Act::settle && held_by_writer(backup.fd, status, now)) return Judged::held;
   // Emptied by the writer that used it, which was stopped before its name went.
   if (status.st_size == 0) return Judged::emptied;
-  read = read_backup(backup.fd, backup_key());
+  RecordFault fault = RecordFault::not_signed;
+  read = read_backup(backup.fd, backup_key(), &fault);
   if (read) return Judged::usable;
-  why = "it does not carry a record this user's Vornel signed";
+  why = record_fault_text(fault);
   return Judged::unusable;
 }
 
@@ -171,8 +194,17 @@ Settling backup_at(const std::string &path, int file, Act act) {
     case Judged::held: return {Settled::stays, "another Vornel holds it"};
     case Judged::unusable: return {Settled::stays, why};
   }
-  return act == Act::settle ? settle_backup_into(path, backup.fd, *read, file)
-                            : judge_backup_into(path, backup.fd, *read, file);
+  const auto settle = [&](FoundBy found) {
+    return act == Act::settle ? settle_backup_into(path, backup.fd, *read, file, found)
+                              : judge_backup_into(path, backup.fd, *read, file, found);
+  };
+  const Settling by_record = settle(FoundBy::record);
+  // Where the numbers do not last, the name the record gives may be gone,
+  // renamed or another file's while the photo lives on under another name:
+  // its bytes still tell it.
+  if (by_record.settled != Settled::not_its_photo || numbers_last(file)) return by_record;
+  const Settling by_mix = settle(FoundBy::mix);
+  return by_mix.settled == Settled::not_its_photo ? by_record : by_mix;
 }
 
 namespace {
@@ -213,10 +245,14 @@ bool folder_holds(const std::string &folder, const struct stat &photo) {
 
 // Whether `size` is that of a backup of old bytes of `old_size` for new
 // ones of `new_size`: its record, then the old bytes.
+// The sizes are a mark's, which anyone who may write the photo may have
+// written: nothing is added to them, and nothing taken from one that is
+// not smaller.
 bool backup_size_fits(off_t size, off_t old_size, off_t new_size) {
+  if (old_size < 0 || new_size < 0 || size <= old_size) return false;
   const off_t hashes = (new_size / backup_block + (new_size % backup_block != 0 ? 1 : 0)) * 16;
-  const off_t head = size - old_size - hashes;
-  return size > old_size && head >= least_record_head && head <= most_record_head;
+  const off_t beyond_old = size - old_size;
+  return beyond_old >= hashes && beyond_old - hashes >= least_record_head && beyond_old - hashes <= most_record_head;
 }
 
 // Whether the backup the mark on `file` (named `path`) names can be the
@@ -268,6 +304,47 @@ CutShort judge_mark(int file, const RewriteMark &mark, const std::string &path, 
   judged.whole = holds_whole(file, mark.old_bytes) || holds_whole(file, mark.new_bytes);
   if (!judged.whole) judged.answer = cut_short_answer(mark, file, path);
   return judged;
+}
+
+namespace {
+
+// Whether the file open as `file` is of a size the photo the mark is on can
+// have while cut short.
+bool of_a_size_cut_short(int file, const RewriteMark &mark) {
+  struct stat status {};
+  return ::fstat(file, &status) == 0 && status.st_size >= std::min(mark.old_bytes.size, mark.new_bytes.size) &&
+         status.st_size <= std::max(mark.old_bytes.size, mark.new_bytes.size);
+}
+
+}  // namespace
+
+CutShort judge_entry_by_bytes(int file, const JournalEntry &entry, Act act) {
+  const CutShort another{
+      {Settled::not_its_photo, "the file holds other bytes than a rewrite cut short leaves"}, false, 0, true};
+  if (!of_a_size_cut_short(file, entry.mark)) return another;
+  Descriptor backup(-1);
+  std::optional<ReadBackup> read;
+  std::string why;
+  switch (judge_backup(entry.mark.backup, act, backup, read, why, std::time(nullptr))) {
+    case Judged::usable: {
+      const std::string &path = entry.mark.backup;
+      CutShort judged{act == Act::settle ? settle_backup_into(path, backup.fd, *read, file, FoundBy::mix)
+                                         : judge_backup_into(path, backup.fd, *read, file, FoundBy::mix)};
+      if (judged.settling.settled == Settled::not_its_photo) return another;
+      if (!judged.put_right()) judged.answer = EBADE;
+      return judged;
+    }
+    case Judged::held: return {{Settled::stays, "another Vornel holds it"}, false, EBUSY};
+    // Used up by a rewrite that went on to its end: its photo was whole.
+    case Judged::emptied: return another;
+    case Judged::missing: why = "it cannot be found"; break;
+    case Judged::unusable: break;
+  }
+  // Without the record, a file of a file system that numbers files apart as
+  // the entry's photo's did is told from the photo only by being whole.
+  if (entry.identity.file_system || holds_whole(file, entry.mark.old_bytes) || holds_whole(file, entry.mark.new_bytes))
+    return another;
+  return {{Settled::stays, why}, false, EBADE, false, true};
 }
 
 bool entry_is_of(const JournalEntry &entry, int file) {

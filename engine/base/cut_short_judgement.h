@@ -57,8 +57,10 @@ PhotoProof proof_of_photo(int file, const BackupRecord &record, int backup, cons
 // `read`, would make of the file open as `file`, without acting: `whole`
 // where it holds its old or new bytes whole, `put_back` where it holds a mix
 // of them, `not_its_photo` where it is not proved the backup's file, `stays`
-// (with why) where the backup is not to be used on it.
-Settling judge_backup_into(const std::string &path, int backup, const ReadBackup &read, int file);
+// (with why) where the backup is not to be used on it, as `found`
+// (backup_file.h) allows.
+Settling judge_backup_into(const std::string &path, int backup, const ReadBackup &read, int file,
+                           FoundBy found = FoundBy::record);
 
 // Whether a backup is settled by a writer (the start's, the sweep's) or only
 // judged, for the look, which opens nothing for writing.
@@ -90,6 +92,9 @@ struct CutShort {
   bool whole = false;
   int answer = 0;
   bool of_another_file = false;
+  // Found by its bytes alone: its backup's record could not be had to tell
+  // the file from its photo.
+  bool record_unreachable = false;
 
   bool put_right() const { return settling.done() && settling.settled != Settled::gone; }
 };
@@ -107,6 +112,17 @@ CutShort judge_mark(int file, const RewriteMark &mark, const std::string &path, 
 // took), and refused with EBADE else (0 where the file still carries the
 // mark, whose judgement answers for it).
 CutShort judge_entry(int file, const JournalEntry &entry, Act act);
+
+// What the journal entry makes of the file open as `file`, on a file system
+// whose numbers do not last, that the name the entry gives does not lead to
+// (gone, renamed, another file under it): the entry's photo, settled by its
+// backup, where it holds a mix of the backup's old and new bytes; another
+// file where it holds anything else (a whole one may be a copy, and is
+// written as it is); refused with EBADE, `record_unreachable`, where the
+// backup cannot be had and the file holds neither bytes whole at a size the
+// photo can have: nothing tells it apart from the photo cut short then.
+// Reads nothing of a file of a size the photo cannot have.
+CutShort judge_entry_by_bytes(int file, const JournalEntry &entry, Act act);
 
 // Whether the entry names the file open as `file` by what tells it apart:
 // its identity where the numbers last, else its path, which names it now,

@@ -29,7 +29,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,6 +54,8 @@ struct Journal {
   // leave it in a run. The look at each photo of a library asks this without
   // the lock, which the library's reading threads would otherwise queue on.
   std::atomic<bool> none_pending = false;
+  // Held by the one thread that reads the entries not read yet.
+  std::mutex reading;
   std::optional<std::pair<dev_t, ino_t>> start_on;
   std::thread::id start_thread;
 };
@@ -83,45 +84,52 @@ std::optional<JournalEntry> entry_named(const std::string &name) {
   return entry;
 }
 
-// The names of the entries that may be of the file open as `file`: where
-// the numbers last, those of its inode number; where
-// they do not, every entry whose photo lies on its file system now, each
-// entry read once a run for the photo it names.
-std::vector<std::string> entries_maybe_of(int file) {
+// Reads, once a run, the entries not read yet for the sizes their photos
+// can have: the journal is opened once for them all, and its lock is not
+// held meanwhile.
+void read_unread(Journal &all) {
+  const std::lock_guard<std::mutex> reading(all.reading);
+  std::vector<std::string> names;
+  {
+    const std::lock_guard<std::mutex> hold(all.lock);
+    names = all.pending.unread();
+  }
+  std::vector<std::pair<std::string, std::optional<PhotoSizes>>> read;
+  read_journal_entries(names,
+                       [&read](const std::string &name, const std::optional<JournalEntry> &entry, const std::string &) {
+                         std::optional<PhotoSizes> sizes;
+                         if (entry) {
+                           const off_t old_size = entry->mark.old_bytes.size;
+                           const off_t new_size = entry->mark.new_bytes.size;
+                           sizes = PhotoSizes{std::min(old_size, new_size), std::max(old_size, new_size)};
+                         }
+                         read.emplace_back(name, sizes);
+                       });
+  const std::lock_guard<std::mutex> hold(all.lock);
+  for (const auto &[name, sizes] : read)
+    if (Pending *const entry = all.pending.find(name)) all.pending.set_read(*entry, sizes);
+}
+
+// The entries of the journal's that a photo of `size` bytes, numbered
+// `inode`, on a file system whose numbers last or not (`lasting`) may be
+// the photo of: those of its inode number where they last; where they do
+// not, those whose photo can have its size, wherever their names lead now.
+std::vector<std::string> entries_maybe_of(ino_t inode, off_t size, bool lasting) {
   Journal &all = journal();
-  // Most runs have no entry left: nothing of the file is looked at then.
+  // Most runs have no entry left: nothing of the photo is looked at then.
   if (const std::unique_lock<std::mutex> hold = loaded_journal(all); all.pending.empty()) return {};
+  if (!lasting) read_unread(all);
+  const std::lock_guard<std::mutex> hold(all.lock);
+  std::vector<std::string> names;
+  for (const Pending *entry : lasting ? all.pending.of_inode(inode) : all.pending.of_size(size))
+    names.push_back(entry->name);
+  return names;
+}
+
+std::vector<std::string> entries_maybe_of(int file) {
   struct stat status {};
   if (::fstat(file, &status) != 0) return {};
-  const bool lasting = numbers_last(file);
-  std::vector<std::string> unread;
-  std::unordered_map<std::string, std::string> photos;
-  {
-    const std::lock_guard<std::mutex> hold(all.lock);
-    if (!lasting)
-      for (const Pending *entry : all.pending.all())
-        if (!entry->photo) unread.push_back(entry->name);
-  }
-  for (const std::string &name : unread) {
-    std::string why;
-    const std::optional<JournalEntry> entry = read_journal_entry(name, why);
-    photos.emplace(name, entry ? entry->photo : std::string());
-  }
-  std::vector<std::pair<std::string, std::string>> candidates;
-  {
-    const std::lock_guard<std::mutex> hold(all.lock);
-    for (Pending *entry : lasting ? all.pending.of_inode(status.st_ino) : all.pending.all()) {
-      if (const auto read = photos.find(entry->name); read != photos.end()) entry->photo = read->second;
-      if (lasting || (entry->photo && !entry->photo->empty()))
-        candidates.emplace_back(entry->name, entry->photo.value_or(std::string()));
-    }
-  }
-  std::vector<std::string> names;
-  for (const auto &[name, photo] : candidates) {
-    struct stat named {};
-    if (lasting || (::lstat(photo.c_str(), &named) == 0 && named.st_dev == status.st_dev)) names.push_back(name);
-  }
-  return names;
+  return entries_maybe_of(status.st_ino, status.st_size, numbers_last(file));
 }
 
 // Takes the entries named `names` that are still pending as busy, once none
@@ -181,10 +189,10 @@ void set_start_on(std::optional<std::pair<dev_t, ino_t>> photo) {
   all.freed.notify_all();
 }
 
-// Settles `entry` (named `name`) into the photo open as `file`, which the
-// caller locked, named `path`, as judge_entry judges it.
-SettleOutcome settle_entry(const std::string &name, const JournalEntry &entry, int file, const std::string &path) {
-  const CutShort judged = judge_entry(file, entry, Act::settle);
+// What settling `entry` (named `name`) made of the photo open as `file`,
+// named `path`, as `judged`.
+SettleOutcome settled_as(const CutShort &judged, const std::string &name, const JournalEntry &entry, int file,
+                         const std::string &path) {
   if (judged.put_right()) {
     tell_put_right(path);
     return {true, 0};
@@ -206,15 +214,65 @@ SettleOutcome settle_entry(const std::string &name, const JournalEntry &entry, i
   return {false, judged.answer};
 }
 
-// What judge_entry answers for the file open as `file` through the name the
-// entry gives, as settle_through_its_name would settle it.
-int looked_through_its_name(const JournalEntry &entry, int file) {
-  if (numbers_last(file) || names_file(entry.photo, file)) return judge_entry(file, entry, Act::look).answer;
-  const Descriptor photo(::open(entry.photo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (photo.fd < 0 || ::fstat(photo.fd, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  const int answer = judge_entry(photo.fd, entry, Act::look).answer;
-  return answer != 0 && same_bytes(photo.fd, file) ? answer : 0;
+// Settles `entry` (named `name`) into the photo open as `file`, which the
+// caller locked, named `path`, as judge_entry judges it.
+SettleOutcome settle_entry(const std::string &name, const JournalEntry &entry, int file, const std::string &path) {
+  return settled_as(judge_entry(file, entry, Act::settle), name, entry, file, path);
+}
+
+// Whether the name `path` lies on the file system of the file open as
+// `file` now.
+bool on_file_system_of(const std::string &path, int file) {
+  struct stat named {};
+  struct stat held {};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(file, &held) == 0 && named.st_dev == held.st_dev;
+}
+
+// Where the numbers do not last, the name an entry gives may be gone,
+// renamed or another file's while its photo lives on under the name a file
+// was opened by: the file's bytes are looked at first, and answer where
+// they prove it the photo (a mix of the backup's old and new bytes) or
+// where the backup holds the look up; where they prove nothing, the entry's
+// photo is the file its name leads to, where that is it (entry_is_of).
+bool bytes_answer(const CutShort &by_bytes) {
+  return by_bytes.put_right() || (!by_bytes.of_another_file && !by_bytes.record_unreachable);
+}
+
+// Settles the entry into the photo open as `file` (locked by the caller,
+// named `path`) as bytes_answer says: into the file itself, or through the
+// name the entry gives, under that name's lock.
+SettleOutcome settle_found_apart(const std::string &name, const JournalEntry &entry, int file,
+                                 const std::string &path) {
+  const CutShort by_bytes = judge_entry_by_bytes(file, entry, Act::settle);
+  // The backup's discarding crosses out no entry of a name that does not
+  // lead to its photo.
+  if (by_bytes.put_right()) forget_entry(name, entry);
+  if (bytes_answer(by_bytes)) return settled_as(by_bytes, name, entry, file, path);
+  if (on_file_system_of(entry.photo, file)) {
+    bool named_photo = false;
+    const SettleOutcome outcome = settle_through_its_name(entry.photo, file, [&](int photo) {
+      named_photo = entry_is_of(entry, photo);
+      return settle_entry(name, entry, photo, entry.photo);
+    });
+    if (named_photo || outcome.answer == EBUSY) return outcome;
+  }
+  return settled_as(by_bytes, name, entry, file, path);
+}
+
+// What judge_entry answers for the file open as `file`, as the writer's
+// settling finds the entry's photo.
+int looked_at(const JournalEntry &entry, int file) {
+  if (numbers_last(file)) return judge_entry(file, entry, Act::look).answer;
+  const CutShort by_bytes = judge_entry_by_bytes(file, entry, Act::look);
+  if (bytes_answer(by_bytes)) return by_bytes.answer;
+  if (on_file_system_of(entry.photo, file)) {
+    const Descriptor photo(open_photo(entry.photo, Opened::for_reading));
+    if (photo.fd >= 0 && entry_is_of(entry, photo.fd)) {
+      const int answer = judge_entry(photo.fd, entry, Act::look).answer;
+      return answer != 0 && same_bytes(photo.fd, file) ? answer : 0;
+    }
+  }
+  return by_bytes.answer;
 }
 
 // The entries of one settling whose photos cannot be reached now (a disk
@@ -278,14 +336,8 @@ std::vector<std::string> settle_journalled_backups() {
 }
 
 bool journal_may_hold(const std::string &path, const struct stat &seen) {
-  Journal &all = journal();
-  if (all.none_pending) return false;
-  if (const std::unique_lock<std::mutex> hold = loaded_journal(all); all.pending.empty()) return false;
-  if (!S_ISREG(seen.st_mode)) return false;
-  // Where the numbers do not last, any entry may be of it.
-  if (!numbers_last_at(path)) return true;
-  const std::unique_lock<std::mutex> hold = loaded_journal(all);
-  return !all.pending.of_inode(seen.st_ino).empty();
+  if (journal().none_pending || !S_ISREG(seen.st_mode)) return false;
+  return !entries_maybe_of(seen.st_ino, seen.st_size, numbers_last_at(path)).empty();
 }
 
 int settle_journalled_backups_of(int file, const std::string &path) {
@@ -293,12 +345,12 @@ int settle_journalled_backups_of(int file, const std::string &path) {
   if (!claimed) return ECANCELED;
   std::vector<std::string> settled;
   int answer = 0;
+  const bool lasting = numbers_last(file);
   for (const std::string &name : *claimed) {
     const std::optional<JournalEntry> entry = entry_named(name);
-    const auto settle = [&](int photo) { return settle_entry(name, *entry, photo, entry->photo); };
-    const SettleOutcome outcome = !entry               ? SettleOutcome{true, 0}
-                                  : numbers_last(file) ? settle_entry(name, *entry, file, path)
-                                                       : settle_through_its_name(entry->photo, file, settle);
+    const SettleOutcome outcome = !entry    ? SettleOutcome{true, 0}
+                                  : lasting ? settle_entry(name, *entry, file, path)
+                                            : settle_found_apart(name, *entry, file, path);
     if (outcome.settled)
       settled.push_back(name);
     else if (answer == 0)
@@ -314,7 +366,7 @@ int journalled_cut_short(int file) {
     std::string why;
     const std::optional<JournalEntry> entry = read_journal_entry(name, why);
     if (!entry) continue;
-    if (const int answer = looked_through_its_name(*entry, file); answer != 0) return answer;
+    if (const int answer = looked_at(*entry, file); answer != 0) return answer;
   }
   return 0;
 }

@@ -29,9 +29,10 @@ std::vector<std::string> settle_journalled_backups();
 // Settles the entries of the file open as `file` (read and write, locked by
 // the caller, named `path`), whichever name it was opened by, as
 // judge_entry judges them: where the numbers last, those of its inode
-// number; where they do not, every entry whose photo lies on its file
-// system now, each through the name it gives, under that name's lock. An
-// entry of another file is left alone. 0 once none of the file's entries
+// number; where they do not, every entry whose photo can have its size,
+// each through the name it gives, under that name's lock, where that name
+// leads to its photo, else into this file where its bytes prove it that
+// photo (judge_entry_by_bytes). An entry of another file is left alone. 0 once none of the file's entries
 // is left, or where the photo still carries the entry's mark (the mark's
 // settling answers for it); EBADE while one stays (logged with why): the
 // file may hold a part of its new bytes over the old; EBUSY where another
@@ -40,10 +41,10 @@ int settle_journalled_backups_of(int file, const std::string &path);
 
 // Whether the journal may hold an entry of the file at `path` (links
 // followed), whose status the caller took by that path just before as
-// `seen`: a regular file numbered as an entry's photo is, and any regular
-// file of a file system whose numbers do not last. Looks at nothing while
-// the journal holds no entry, as it mostly does, and else at the file's
-// file system.
+// `seen`: a regular file numbered as an entry's photo is, and, where the
+// numbers do not last, one of a size an entry's photo can have. Looks at
+// nothing while the journal holds no entry, as it mostly does, and else at
+// the file's file system; the entries are read once a run.
 bool journal_may_hold(const std::string &path, const struct stat &seen);
 
 // What settle_journalled_backups_of would answer for the file open as

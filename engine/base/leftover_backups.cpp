@@ -19,11 +19,19 @@
 
 namespace vornel::files {
 
-int open_photo(const std::string &path) {
-  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path.c_str(), O_RDWR | flags);
-  if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | flags);
+int open_photo(const std::string &path, Opened opened) {
+  // The path is a record's, which may name a device or a terminal, which
+  // opening alone may act on: the name is held without opening what it
+  // names, and what it names is opened, through that hold, only once it is
+  // known to be a regular file.
+  const Descriptor held(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
+  if (held.fd < 0 || ::fstat(held.fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  const std::string through = "/proc/self/fd/" + std::to_string(held.fd);
+  constexpr int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = opened == Opened::for_writing ? ::open(through.c_str(), O_RDWR | flags) : -1;
+  if (fd < 0 && (opened == Opened::for_reading || errno == EACCES || errno == EPERM))
+    fd = ::open(through.c_str(), O_RDONLY | flags);
   if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return fd;
   if (fd >= 0) ::close(fd);
   return -1;

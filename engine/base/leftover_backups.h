@@ -56,9 +56,12 @@ int settle_cut_short_rewrite(int file, const std::string &path);
 // named `path`, without settling anything (judge_mark).
 int marked_cut_short(int file, const std::string &path);
 
-// The photo at `path`, for reading and writing where the user may, else
-// for reading; -1 where it is not a regular file there.
-int open_photo(const std::string &path);
+// The photo at `path`, for reading and writing where the user may and
+// `opened` asks it, else for reading; -1 where it is not a regular file
+// there. A record's path may name anything: what it names is opened only
+// once it is known to be a regular file.
+enum class Opened { for_writing, for_reading };
+int open_photo(const std::string &path, Opened opened = Opened::for_writing);
 
 // Says on standard error that the backup at `path` is left unused, and why.
 void left_unused(const std::string &path, const std::string &why);

@@ -28,6 +28,14 @@ void PendingEntries::remove(const std::string &name) {
       by_inode_.erase(at);
       break;
     }
+  if (entry->sizes) {
+    const auto [from, to] = by_smallest_.equal_range(entry->sizes->smallest);
+    for (auto at = from; at != to; ++at)
+      if (at->second == entry) {
+        by_smallest_.erase(at);
+        break;
+      }
+  }
   std::erase(busy_, entry);
   by_name_.erase(found);
 }
@@ -55,10 +63,27 @@ std::vector<std::string> PendingEntries::names() const {
   return names;
 }
 
-std::vector<Pending *> PendingEntries::all() {
+std::vector<std::string> PendingEntries::unread() const {
+  std::vector<std::string> names;
+  for (const auto &[name, entry] : by_name_)
+    if (!entry.read) names.push_back(name);
+  return names;
+}
+
+void PendingEntries::set_read(Pending &entry, std::optional<PhotoSizes> sizes) {
+  if (entry.read) return;
+  entry.read = true;
+  entry.sizes = sizes;
+  if (!sizes) return;
+  by_smallest_.emplace(sizes->smallest, &entry);
+  widest_ = std::max(widest_, sizes->largest - sizes->smallest);
+}
+
+std::vector<Pending *> PendingEntries::of_size(off_t size) const {
   std::vector<Pending *> entries;
-  entries.reserve(by_name_.size());
-  for (auto &[name, entry] : by_name_) entries.push_back(&entry);
+  const off_t lowest = size < widest_ ? 0 : size - widest_;
+  for (auto at = by_smallest_.lower_bound(lowest); at != by_smallest_.end() && at->first <= size; ++at)
+    if (at->second->sizes->largest >= size) entries.push_back(at->second);
   return entries;
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,14 +17,25 @@
 
 namespace vornel::files {
 
+// The sizes a photo cut short by an entry's rewrite can have, from the
+// smaller of its old and new sizes to the larger: new bytes go in from the
+// start and the file takes their size once all are in, and old ones put
+// back go the same way.
+struct PhotoSizes {
+  off_t smallest = 0;
+  off_t largest = 0;
+};
+
 // An entry not yet settled, `busy` while the start or a writer settles it,
-// and the photo it names, once read (a writer on a file system whose
-// numbers do not last looks for its entries by where their photos lie).
+// and, once read, the sizes its photo can have (a writer or a look on a
+// file system whose numbers do not last finds its entries by them);
+// nothing where it could not be read.
 struct Pending {
   std::string name;
   ino_t inode = 0;
   bool busy = false;  // set through PendingEntries::set_busy alone
-  std::optional<std::string> photo;
+  bool read = false;  // set through PendingEntries::set_read alone
+  std::optional<PhotoSizes> sizes;
 };
 
 class PendingEntries {
@@ -40,15 +52,24 @@ class PendingEntries {
   // The busy entries: a few at most, whatever the journal holds.
   const std::vector<Pending *> &busy() const { return busy_; }
   std::vector<std::string> names() const;
-  // Every entry, for a writer whose file system cannot tell it its entries
-  // by number.
-  std::vector<Pending *> all();
+  // The names of the entries not read yet.
+  std::vector<std::string> unread() const;
+  // Says what the entry's photo can be, once read.
+  void set_read(Pending &entry, std::optional<PhotoSizes> sizes);
+  // The entries read whose photo can have `size` bytes, for a writer or a
+  // look whose file system cannot tell it its entries by number: the
+  // entries that may be of any one photo are looked up, never all of them.
+  std::vector<Pending *> of_size(off_t size) const;
   bool empty() const { return by_name_.empty(); }
 
  private:
-  // A node's address lasts until it is removed: the other two point into it.
+  // A node's address lasts until it is removed: the others point into it.
   std::unordered_map<std::string, Pending> by_name_;
   std::unordered_multimap<ino_t, Pending *> by_inode_;
+  // By the smallest size each photo can have; an entry whose photo can have
+  // a size starts no further below it than the widest span of sizes.
+  std::multimap<off_t, Pending *> by_smallest_;
+  off_t widest_ = 0;
   std::vector<Pending *> busy_;
 };
 

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace vornel::files {
@@ -126,7 +127,11 @@ std::optional<PhotoIdentity> parsed_identity(std::string_view &text) {
   const auto inode = take_number<unsigned long long>(text, "inode: ");
   const auto owner = take_number<unsigned long long>(text, "owner: ");
   const std::optional<std::string_view> born = take_line(text, "born: ");
-  if (!inode || !owner || !born) return std::nullopt;
+  // Read as a backup's record reads them: a number the type cannot hold
+  // names no file of anyone's.
+  if (!inode || !owner || !born || *device > std::numeric_limits<dev_t>::max() ||
+      *inode > std::numeric_limits<ino_t>::max() || *owner > std::numeric_limits<uid_t>::max())
+    return std::nullopt;
   identity.inode = static_cast<ino_t>(*inode);
   identity.owner = static_cast<uid_t>(*owner);
   const std::optional<std::optional<BirthTime>> birth = parsed_birth_time(*born);
@@ -231,6 +236,15 @@ void forget_rewrite(const std::string &backup, ino_t inode, int photo) {
     ::unlinkat(folder.fd, name.c_str(), 0);
 }
 
+void forget_entry(const std::string &name, const JournalEntry &entry) {
+  const DataSubfolder journal = open_data_subfolder(journal_name);
+  if (journal.fd < 0) return;
+  const Descriptor folder(journal.fd);
+  std::string why;
+  const std::optional<JournalEntry> written = entry_in(folder.fd, name, why);
+  if (written && written->photo == entry.photo && written->mark == entry.mark) ::unlinkat(folder.fd, name.c_str(), 0);
+}
+
 std::vector<JournalName> journal_names() {
   std::vector<JournalName> names;
   const DataSubfolder journal = open_data_subfolder(journal_name);
@@ -252,6 +266,17 @@ std::optional<JournalEntry> read_journal_entry(const std::string &name, std::str
   if (journal.fd < 0) return std::nullopt;
   const Descriptor folder(journal.fd);
   return entry_in(folder.fd, name, why);
+}
+
+void read_journal_entries(const std::vector<std::string> &names, const EntryRead &read) {
+  if (names.empty()) return;
+  const DataSubfolder journal = open_data_subfolder(journal_name);
+  const Descriptor folder(journal.fd);
+  for (const std::string &name : names) {
+    std::string why;
+    const std::optional<JournalEntry> entry = folder.fd < 0 ? std::nullopt : entry_in(folder.fd, name, why);
+    read(name, entry, why);
+  }
 }
 
 void put_entry_aside(const std::string &name, const std::string &why) {

@@ -44,6 +44,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ bool journal_rewrite(const JournalEntry &entry);
 // start finds and crosses out again.
 void forget_rewrite(const std::string &backup, ino_t inode, int photo);
 
+// Crosses out the entry named `name` where it still says what `entry` says:
+// its photo was found by its bytes under a name the entry does not give,
+// and holds its old bytes whole again.
+void forget_entry(const std::string &name, const JournalEntry &entry);
+
 // An entry's name, and the inode number of the photo it is of.
 struct JournalName {
   std::string name;
@@ -84,6 +90,12 @@ std::vector<JournalName> journal_names();
 // The entry named `name`: nothing where it is gone (`why` empty) or is not
 // one of Vornel's (`why` says what is wrong with it).
 std::optional<JournalEntry> read_journal_entry(const std::string &name, std::string &why);
+
+// Reads each entry named in `names` as read_journal_entry does, the journal
+// opened once for them all, and hands it to `read`.
+using EntryRead =
+    std::function<void(const std::string &name, const std::optional<JournalEntry> &entry, const std::string &why)>;
+void read_journal_entries(const std::vector<std::string> &names, const EntryRead &read);
 
 // Moves the entry named `name`, which is none of Vornel's, out of the
 // journal's way (a name no entry has, in the same folder: "<name>.aside",

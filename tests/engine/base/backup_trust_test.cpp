@@ -59,6 +59,7 @@ enum class Made {
   unsignedWithHugeNewSize,
   signedWithHugeNewSize,
   signedWithHugeOldSize,
+  signedWithABlockHashShort,
   // Signed, then a field or the check written another way that reads as the
   // same: only what was signed, byte for byte, is read.
   signedThenInodeWithALeadingZero,
@@ -108,6 +109,7 @@ std::string backup_claiming(const fs::path &photo, Made made) {
   record.old_hash = *bytes_hash(old.fd, 0);
   record.new_size = made == Made::signedWithHugeNewSize ? huge : static_cast<off_t>(claimed_new.size());
   record.new_blocks = block_hashes(fresh.fd)->blocks;
+  if (made == Made::signedWithABlockHashShort) record.new_blocks.pop_back();
   record.new_past_old = *hash_to_block_end(fresh.fd, static_cast<off_t>(foreign_bytes.size()));
   fs::remove(new_bytes);
   fs::remove(old_bytes);
@@ -126,11 +128,15 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
     bool second_name;  // a hard link elsewhere
     bool others_file;  // another user's (needs root)
     bool used;
+    // Why it is left unused, where it is the record that is at fault.
+    const char *why = nullptr;
   };
+  constexpr const char *unsigned_record = "it does not carry a record this user's Vornel signed";
+  constexpr const char *malformed = "its record carries this user's signature but is not one as Vornel writes them";
   const Case cases[] = {
       {"signed by the user's own program", Made::signedByUser, 0600, false, false, false, true},
-      {"signed with another key", Made::signedWithAnotherKey, 0600, false, false, false, false},
-      {"altered after signing", Made::alteredAfterSigning, 0600, false, false, false, false},
+      {"signed with another key", Made::signedWithAnotherKey, 0600, false, false, false, false, unsigned_record},
+      {"altered after signing", Made::alteredAfterSigning, 0600, false, false, false, false, unsigned_record},
       {"writable by its group", Made::signedByUser, 0660, false, false, false, false},
       {"writable by everyone", Made::signedByUser, 0666, false, false, false, false},
       {"with an access list", Made::signedByUser, 0600, true, false, false, false},
@@ -142,8 +148,11 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
       {"signed, carrying other old bytes of the same length", Made::carryingOtherOldBytes, 0600, false, false, false,
        false},
       {"unsigned, of new bytes near 2^63", Made::unsignedWithHugeNewSize, 0600, false, false, false, false},
-      {"signed, of new bytes near 2^63", Made::signedWithHugeNewSize, 0600, false, false, false, false},
-      {"signed, of old bytes near 2^63", Made::signedWithHugeOldSize, 0600, false, false, false, false},
+      {"signed, of new bytes near 2^63", Made::signedWithHugeNewSize, 0600, false, false, false, false, malformed},
+      {"signed, its new bytes' block hashes one short", Made::signedWithABlockHashShort, 0600, false, false, false,
+       false, malformed},
+      {"signed, of old bytes near 2^63", Made::signedWithHugeOldSize, 0600, false, false, false, false,
+       "it holds fewer or more old bytes than its record says"},
       {"signed, then its inode written with a leading zero", Made::signedThenInodeWithALeadingZero, 0600, false, false,
        false, false},
       {"signed, then its check written in capitals", Made::signedThenCheckInCapitals, 0600, false, false, false, false},
@@ -187,6 +196,7 @@ TEST(BackupTrust, OnlyABackupThatNobodyButTheUsersOwnProgramCanHaveWrittenIsUsed
     EXPECT_EQ(test::read_file(photo), photo_bytes) << "another's bytes went into the photo";
     EXPECT_EQ(test::read_file(planted), backup) << "the backup was not left as it was";
     EXPECT_NE(log.find(planted.filename().string() + " is left unused"), std::string::npos) << log;
+    if (c.why != nullptr) EXPECT_NE(log.find(std::string("is left unused: ") + c.why), std::string::npos) << log;
     // And it keeps the photo from nothing.
     EXPECT_EQ(replace_file(photo.string(), test::contents("marked")), 0);
     EXPECT_EQ(test::read_file(photo), "marked");

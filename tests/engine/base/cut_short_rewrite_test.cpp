@@ -256,6 +256,10 @@ TEST(CutShortRewrite, APlantedMarkNeverLetsAPhotoBeWrittenOverNorKeepsAWholeOneF
        planted_mark(too_small.string(), elsewhere), ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
       {"ours, naming another user's private file in another folder", planted_mark(elsewhere_backup.string(), elsewhere),
        ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
+      {"ours, of sizes no file has, naming another user's private file, theirs to write",
+       "Vornel rewrite 1\nold: 9223372036854775807 " + std::string(64, 'a') + "\nnew: 9223372036854775807 " +
+           std::string(64, 'a') + "\nbackup: " + their_backup.string(),
+       ::geteuid() == 0 ? ENOTRECOVERABLE : EUCLEAN},
   };
   constexpr uid_t daemon_user = 1;
   if (::geteuid() == 0) {

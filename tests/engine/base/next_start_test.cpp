@@ -492,12 +492,13 @@ TEST(NextStart, AWriterReadsOnlyItsOwnEntriesAndTheStartPutsAsideWhatIsNoneOfVor
   test::write_text(photo, test::old_photo());
   // An entry as Vornel writes them but for a first line that does not go
   // with its mark's: each form of entry carries its own form of mark.
-  const auto entry_of_forms = [](const char *journal, const char *rewrite, const std::string &unique) {
+  const auto entry_of_forms = [](const char *journal, const char *rewrite, const std::string &unique,
+                                 const std::string &owner = std::to_string(::geteuid())) {
     const std::string hash(64, 'a');
     return std::string(journal) +
-           "\nphoto: /media/away/IMG_0042.JPG\ndevice: 2049\nfile system: unknown\ninode: 4\nowner: " +
-           std::to_string(::geteuid()) + "\nborn: unknown\nmarked: no\n" + rewrite + "\nold: 3 " + hash + "\nnew: 3 " +
-           hash + "\nbackup: /media/away/.vornel-" + unique + ".backup";
+           "\nphoto: /media/away/IMG_0042.JPG\ndevice: 2049\nfile system: unknown\ninode: 4\nowner: " + owner +
+           "\nborn: unknown\nmarked: no\n" + rewrite + "\nold: 3 " + hash + "\nnew: 3 " + hash +
+           "\nbackup: /media/away/.vornel-" + unique + ".backup";
   };
   const std::vector<std::pair<std::string, std::string>> foreign = {
       {".vornel-aaaaaaaaaaaaaaaa.1.rewrite", std::string(1 << 20, '\0')},
@@ -507,6 +508,9 @@ TEST(NextStart, AWriterReadsOnlyItsOwnEntriesAndTheStartPutsAsideWhatIsNoneOfVor
        entry_of_forms("Vornel journal 2", "Vornel rewrite 1", "dddddddddddddddd")},
       {".vornel-eeeeeeeeeeeeeeee.4.rewrite",
        entry_of_forms("Vornel journal 1", "Vornel rewrite 2", "eeeeeeeeeeeeeeee")},
+      // An owner past any user's number, which would be read as root's.
+      {".vornel-ffffffffffffffff.4.rewrite",
+       entry_of_forms("Vornel journal 1", "Vornel rewrite 1", "ffffffffffffffff", "4294967296")},
   };
   for (const auto &[name, text] : foreign) {
     test::write_text(journal / name, text);
@@ -730,6 +734,75 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
   }
 }
 
+// Where a file system's numbers do not last, the name a photo's entry gives
+// may no longer lead to it by the next start while the photo lives on under
+// its other name: that name deleted, renamed, or another file under it, the
+// user's or another user's. The photo is found by its bytes, a mix of its
+// old and new ones, and put right before a write through its other name;
+// the look answers as the write does. Where its backup cannot be had (its
+// folder renamed with it), nothing tells a torn file of a size the photo
+// can have from the photo: it is refused, and left as it is.
+TEST(NextStart, APhotoWhoseRecordedNameLeadsElsewhereIsFoundByItsBytes) {
+  enum class Meanwhile { nameDeleted, nameRenamed, nameTakenByTheUser, nameTakenByAnotherUser, folderRenamed };
+  struct Case {
+    const char *name;
+    Meanwhile meanwhile;
+    int mark_refused;
+    int answer;
+  };
+  const Case cases[] = {
+      {"its name deleted", Meanwhile::nameDeleted, ENOTSUP, 0},
+      {"its name deleted, the photo marked", Meanwhile::nameDeleted, 0, 0},
+      {"its name renamed", Meanwhile::nameRenamed, ENOTSUP, 0},
+      {"its name given to a file of the user's holding its old bytes", Meanwhile::nameTakenByTheUser, ENOTSUP, 0},
+      {"its name given to another user's file holding its old bytes", Meanwhile::nameTakenByAnotherUser, ENOTSUP, 0},
+      {"its folder renamed, its backup with it", Meanwhile::folderRenamed, ENOTSUP, EBADE},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.meanwhile == Meanwhile::nameTakenByAnotherUser && ::geteuid() != 0) {
+      std::printf("skipped a row that needs root: %s\n", c.name);
+      continue;
+    }
+    const ApartPhoto made = apart_photo("name elsewhere " + std::to_string(row++));
+    ASSERT_TRUE(cut_short(made.photo, made.data, Cut::killed, c.mark_refused, made.disk));
+    const std::string torn = test::read_file(made.link);
+    ASSERT_TRUE(torn != test::old_photo() && torn != test::new_photo()) << "the photo is not half written";
+    switch (c.meanwhile) {
+      case Meanwhile::nameDeleted: fs::remove(made.photo); break;
+      case Meanwhile::nameRenamed: fs::rename(made.photo, made.folder / "IMG_0042 kept.JPG"); break;
+      case Meanwhile::nameTakenByTheUser:
+      case Meanwhile::nameTakenByAnotherUser:
+        fs::remove(made.photo);
+        // Made a moment later than the photo, as a file put in its place is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        test::write_text(made.photo, test::old_photo());
+        if (c.meanwhile == Meanwhile::nameTakenByAnotherUser) ASSERT_EQ(::chown(made.photo.c_str(), 4242, 4242), 0);
+        break;
+      case Meanwhile::folderRenamed: fs::rename(made.folder, made.folder.string() + " renamed"); break;
+    }
+    const std::string named_before = fs::exists(made.photo) ? test::read_file(made.photo) : std::string();
+    const std::string mount = mounted(made.disk, 2);
+
+    ASSERT_EQ(next_start(made.data, {"look", made.link.string()}, made.output, mount), 0);
+    const int looked = std::stoi(test::read_file(made.output));
+    EXPECT_TRUE(test::read_file(made.link) == torn) << "the look changed the photo";
+    const int written = next_start(made.data, {"mark", made.link.string()}, made.output, mount);
+
+    EXPECT_EQ(looked, c.answer) << std::strerror(looked);
+    EXPECT_EQ(written, c.answer) << std::strerror(written);
+    EXPECT_TRUE(test::read_file(made.link) == (c.answer == 0 ? test::old_photo() + " marked" : torn))
+        << "the photo holds " << fs::file_size(made.link) << " bytes";
+    if (!named_before.empty()) EXPECT_TRUE(test::read_file(made.photo) == named_before) << "the file under its name";
+    EXPECT_EQ(journalled(made.data), c.answer == 0 ? 0u : 1u);
+    if (c.answer == 0) {
+      EXPECT_TRUE(backups_in(made.folder).empty());
+      EXPECT_FALSE(marked(made.link));
+    }
+  }
+}
+
 // Watches folders for what desktop indexers and sync clients act on.
 class FolderWatch {
  public:
@@ -811,6 +884,28 @@ TEST(NextStart, TheLookAtPhotosOpensNoneForWritingAndNothingButAFile) {
 
   EXPECT_EQ(test::read_file(journalled.output), answers);
   EXPECT_EQ(watch.seen(), "") << "the look opened these for writing, or opened what is not a file";
+}
+
+// A journal entry is a record that names its photo by a path, which may
+// name a pipe or a device by the time the start comes to it: the start
+// opens what it names only once it is known to be a regular file.
+TEST(NextStart, TheStartOpensNothingAnEntryNamesButAFile) {
+  CutShortPhoto cut;
+  ASSERT_NO_FATAL_FAILURE(cut_short_photo("start, a pipe", Cut::killed, ENOTSUP, cut));
+  const fs::path away = test::scratch_dir("start, a pipe away");
+  ASSERT_EQ(::mkfifo((away / "pipe").c_str(), 0600), 0);
+  const fs::path entry = journal_of(cut.data) / *folder_entries(journal_of(cut.data)).begin();
+  std::string text = test::read_file(entry);
+  const std::size_t photo = text.find("photo: ") + std::string_view("photo: ").size();
+  text.replace(photo, text.find('\n', photo) - photo, (away / "pipe").string());
+  test::write_text(entry, text);
+  FolderWatch watch;
+  ASSERT_NO_FATAL_FAILURE(watch.watch(away, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE));
+
+  ASSERT_EQ(next_start(cut.data, {"settle"}, cut.output), 0);
+
+  EXPECT_EQ(watch.seen(), "") << "the start opened what is not a file";
+  EXPECT_EQ(journalled(cut.data), 1u) << "an entry of a photo not reached was crossed out";
 }
 
 // A disk away for good leaves the journal's entries of its photos, as many
