@@ -15,6 +15,7 @@
 #include "base/through_its_name.h"
 #include "base/writer_log.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,12 +173,6 @@ void let_go(const std::vector<std::string> &claimed, const std::vector<std::stri
   all.freed.notify_all();
 }
 
-std::vector<std::string> pending_names() {
-  Journal &all = journal();
-  const std::unique_lock<std::mutex> hold = loaded_journal(all);
-  return all.pending.names();
-}
-
 // Says which photo the start holds locked, or none.
 void set_start_on(std::optional<std::pair<dev_t, ino_t>> photo) {
   Journal &all = journal();
@@ -296,30 +291,91 @@ class Unreachable {
   std::size_t count_ = 0;
 };
 
-// Answers the folder of the entry's photo where that photo was reached.
-std::optional<std::string> settle_at_start(const std::string &name, Unreachable &unreachable) {
-  const std::optional<JournalEntry> entry = entry_named(name);
-  if (!entry) {
-    let_go({}, {name});
-    return std::nullopt;
+// Says that the start could not reach the photo of the entry named `name`
+// at `photo` in this run.
+void note_unreached(const std::string &name, const std::string &photo) {
+  Journal &all = journal();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  if (Pending *const entry = all.pending.find(name)) entry->unreached = photo;
+}
+
+// The entry's photo, open, and the name it was opened by: the one the
+// entry gives, or, where that leads to another file or nothing and the
+// numbers last, a name in the folder of its backup (which was the photo's)
+// that the recorded inode number has now: a photo renamed beside its
+// backup is still found. -1 where neither is there.
+std::pair<int, std::string> open_recorded_photo(const JournalEntry &entry) {
+  Descriptor named(open_photo(entry.photo));
+  if (named.fd >= 0 && (!numbers_last(named.fd) || entry_is_of(entry, named.fd))) return {named.release(), entry.photo};
+  const std::string folder = folder_of(entry.mark.backup);
+  std::vector<std::string> names;
+  if (DIR *listing = ::opendir(folder.c_str())) {
+    while (const dirent *found = ::readdir(listing))
+      if (found->d_ino == entry.identity.inode) names.push_back(folder + "/" + found->d_name);
+    ::closedir(listing);
   }
-  const Descriptor photo(open_photo(entry->photo));
+  for (const std::string &path : names)
+    if (Descriptor photo(open_photo(path)); photo.fd >= 0 && numbers_last(photo.fd) && entry_is_of(entry, photo.fd))
+      return {photo.release(), path};
+  // The name leads to another file, which judge_entry tells as such.
+  return {named.release(), entry.photo};
+}
+
+// Answers the folder of the entry's photo where that photo was reached.
+std::optional<std::string> settle_at_start(const std::string &name, const JournalEntry &entry,
+                                           Unreachable &unreachable) {
+  const auto [opened, path] = open_recorded_photo(entry);
+  const Descriptor photo(opened);
   if (photo.fd < 0) {
-    unreachable.note(entry->mark.backup, entry->photo);
+    unreachable.note(entry.mark.backup, entry.photo);
+    note_unreached(name, entry.photo);
     return std::nullopt;
   }
   // The lock is taken before the entry, as a writer takes them: a writer
   // that holds it settles the entry itself meanwhile.
   struct stat status {};
-  if (!lock_photo(photo.fd, photo_lock_wait()) || ::fstat(photo.fd, &status) != 0) return folder_of(entry->photo);
+  if (!lock_photo(photo.fd, photo_lock_wait()) || ::fstat(photo.fd, &status) != 0) return folder_of(path);
   set_start_on(std::pair{status.st_dev, status.st_ino});
   const std::optional<std::vector<std::string>> claimed = claim({name}, Busy::skip);
   if (claimed && !claimed->empty()) {
-    const SettleOutcome outcome = settle_entry(name, *entry, photo.fd, entry->photo);
+    const SettleOutcome outcome = settle_entry(name, entry, photo.fd, path);
     let_go(*claimed, outcome.settled ? std::vector<std::string>{name} : std::vector<std::string>{});
   }
   set_start_on(std::nullopt);
-  return folder_of(entry->photo);
+  return folder_of(path);
+}
+
+// The entries a settling tries: every one pending, but those whose photo
+// an earlier settling of this run could not reach and whose path still
+// leads nowhere, which cost one look at that path and say nothing more.
+std::vector<std::string> entries_to_try() {
+  Journal &all = journal();
+  std::vector<std::pair<std::string, std::optional<std::string>>> pending;
+  {
+    const std::unique_lock<std::mutex> hold = loaded_journal(all);
+    for (const std::string &name : all.pending.names()) pending.emplace_back(name, all.pending.find(name)->unreached);
+  }
+  std::vector<std::string> names;
+  for (const auto &[name, unreached] : pending) {
+    struct stat status {};
+    if (!unreached || ::lstat(unreached->c_str(), &status) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// How many entries a settling reads at one opening of the journal.
+constexpr std::size_t entries_read_together = 256;
+
+// Reads the entries named `names` at one opening of the journal, putting
+// aside those that are none of Vornel's.
+std::vector<std::pair<std::string, std::optional<JournalEntry>>> entries_named(const std::vector<std::string> &names) {
+  std::vector<std::pair<std::string, std::optional<JournalEntry>>> entries;
+  read_journal_entries(
+      names, [&entries](const std::string &name, const std::optional<JournalEntry> &entry, const std::string &why) {
+        if (!entry && !why.empty()) put_entry_aside(name, why);
+        entries.emplace_back(name, entry);
+      });
+  return entries;
 }
 
 }  // namespace
@@ -327,9 +383,16 @@ std::optional<std::string> settle_at_start(const std::string &name, Unreachable 
 std::vector<std::string> settle_journalled_backups() {
   Unreachable unreachable;
   std::set<std::string> reached;
-  for (const std::string &name : pending_names()) {
-    if (replacements_abandoned()) break;
-    if (std::optional<std::string> folder = settle_at_start(name, unreachable)) reached.insert(std::move(*folder));
+  const std::vector<std::string> names = entries_to_try();
+  for (std::size_t from = 0; from < names.size() && !replacements_abandoned(); from += entries_read_together) {
+    const auto end = names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), from + entries_read_together));
+    for (const auto &[name, entry] : entries_named({names.begin() + static_cast<std::ptrdiff_t>(from), end})) {
+      if (replacements_abandoned()) break;
+      if (!entry)
+        let_go({}, {name});
+      else if (std::optional<std::string> folder = settle_at_start(name, *entry, unreachable))
+        reached.insert(std::move(*folder));
+    }
   }
   unreachable.tell_the_rest();
   return {reached.begin(), reached.end()};

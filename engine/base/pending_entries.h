@@ -36,6 +36,10 @@ struct Pending {
   bool busy = false;  // set through PendingEntries::set_busy alone
   bool read = false;  // set through PendingEntries::set_read alone
   std::optional<PhotoSizes> sizes;
+  // The photo's path where the start could not reach it in this run: a
+  // later settling tries the entry again only once that path leads
+  // somewhere.
+  std::optional<std::string> unreached;
 };
 
 class PendingEntries {

@@ -888,7 +888,8 @@ TEST(NextStart, TheLookAtPhotosOpensNoneForWritingAndNothingButAFile) {
 
 // A journal entry is a record that names its photo by a path, which may
 // name a pipe or a device by the time the start comes to it: the start
-// opens what it names only once it is known to be a regular file.
+// opens what it names only once it is known to be a regular file, and
+// finds the photo by its number all the same.
 TEST(NextStart, TheStartOpensNothingAnEntryNamesButAFile) {
   CutShortPhoto cut;
   ASSERT_NO_FATAL_FAILURE(cut_short_photo("start, a pipe", Cut::killed, ENOTSUP, cut));
@@ -905,7 +906,53 @@ TEST(NextStart, TheStartOpensNothingAnEntryNamesButAFile) {
   ASSERT_EQ(next_start(cut.data, {"settle"}, cut.output), 0);
 
   EXPECT_EQ(watch.seen(), "") << "the start opened what is not a file";
-  EXPECT_EQ(journalled(cut.data), 1u) << "an entry of a photo not reached was crossed out";
+  // The photo itself is still found by its number beside its backup.
+  EXPECT_TRUE(test::read_file(cut.made.photo) == test::old_photo())
+      << "the photo holds " << fs::file_size(cut.made.photo) << " bytes";
+}
+
+// Where the numbers last, the start finds a photo by its number: renamed
+// beside its backup, or its name given to another file meanwhile, the photo
+// is put right under the name it has now, and the other file is left alone.
+TEST(NextStart, ThePhotoANameNoLongerLeadsToIsFoundByItsNumberAtTheStart) {
+  struct Case {
+    const char *name;
+    bool name_taken;
+  };
+  const Case cases[] = {{"renamed beside its backup", false}, {"renamed, another file under its name", true}};
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CutShortPhoto cut;
+    ASSERT_NO_FATAL_FAILURE(cut_short_photo("by its number " + std::to_string(row++), Cut::killed, ENOTSUP, cut));
+    const fs::path renamed = cut.made.folder / "IMG_0042 kept.JPG";
+    fs::rename(cut.made.photo, renamed);
+    if (c.name_taken) test::write_text(cut.made.photo, "another photo");
+
+    ASSERT_EQ(next_start(cut.data, {"settle"}, cut.output), 0);
+
+    EXPECT_EQ(test::read_file(cut.output), renamed.string() + "\n");
+    EXPECT_TRUE(test::read_file(renamed) == test::old_photo()) << "the photo holds " << fs::file_size(renamed);
+    if (c.name_taken) EXPECT_EQ(test::read_file(cut.made.photo), "another photo");
+    EXPECT_EQ(journalled(cut.data), 0u);
+    EXPECT_TRUE(backups_in(cut.made.folder).empty());
+  }
+}
+
+// A photo the start could not reach (its folder renamed away) is tried
+// again once a library folder comes back in the same run, and put right.
+TEST(NextStart, APhotoOutOfReachAtTheStartIsPutRightWhenItsFolderComesBack) {
+  CutShortPhoto cut;
+  ASSERT_NO_FATAL_FAILURE(cut_short_photo("folder back", Cut::killed, ENOTSUP, cut));
+  const fs::path away = cut.made.folder.string() + " away";
+  fs::rename(cut.made.folder, away);
+
+  ASSERT_EQ(next_start(cut.data, {"settle-again", away.string(), cut.made.folder.string()}, cut.output), 0);
+
+  EXPECT_EQ(test::read_file(cut.output), fs::absolute(cut.made.photo).string() + "\n");
+  EXPECT_TRUE(test::read_file(cut.made.photo) == test::old_photo())
+      << "the photo holds " << fs::file_size(cut.made.photo) << " bytes";
+  EXPECT_EQ(journalled(cut.data), 0u);
 }
 
 // A disk away for good leaves the journal's entries of its photos, as many
@@ -918,8 +965,14 @@ TEST(NextStart, AHundredThousandEntriesOfADiskAwaySettleWithAFewLinesSaid) {
   const fs::path output = test::scratch_dir("many entries output") / "stdout";
   ASSERT_TRUE(test::write_unreachable_entries(data, entries));
 
+  // A folder of the library coming back has the start settle again: what
+  // it could not reach the first time is tried again only once its path
+  // leads somewhere, and told of once.
+  const fs::path elsewhere = test::scratch_dir("many entries, a folder back");
+  fs::create_directory(elsewhere / "away");
   testing::internal::CaptureStderr();
-  const int started = next_start(data, {"settle"}, output);
+  const int started =
+      next_start(data, {"settle-again", (elsewhere / "away").string(), (elsewhere / "back").string()}, output);
   const std::string log = testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(started, 0);

@@ -2,7 +2,9 @@
 // rewrite in place: a program of its own, whose journal of earlier rewrites
 // is read afresh. With "settle" it puts right what the journal names
 // (settle_backups_left) and prints the path of each photo whose old bytes
-// went back, a line each; "settle SECONDS" starts that many seconds later, as
+// went back, a line each; "settle-again FROM TO" does so, renames FROM to TO
+// (a folder brought back) and settles again, as a library whose folders
+// came back asks; "settle SECONDS" starts that many seconds later, as
 // the sweep of the photos' folders judges the age of what it finds there; with "mark PATH" its first act is a write through
 // PATH that adds " marked" to what the file holds, before any settling, and
 // it ends with that write's answer (an errno, or 0). With "settle-writing
@@ -150,6 +152,13 @@ int main(int argc, char **argv) {
   if ((argc == 2 || argc == 3) && std::string_view(argv[1]) == "settle") {
     vornel::files::on_photo_put_right([](const std::string &photo) { std::printf("%s\n", photo.c_str()); });
     vornel::files::settle_backups_left(std::time(nullptr) + (argc == 3 ? std::atoi(argv[2]) : 0));
+    return 0;
+  }
+  if (argc == 4 && std::string_view(argv[1]) == "settle-again") {
+    vornel::files::on_photo_put_right([](const std::string &photo) { std::printf("%s\n", photo.c_str()); });
+    vornel::files::settle_backups_left();
+    if (::rename(argv[2], argv[3]) != 0) return 254;
+    vornel::files::settle_backups_left();
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
