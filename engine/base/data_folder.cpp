@@ -213,4 +213,6 @@ DataSubfolder open_own_subfolder(const std::string &folder, const std::string &n
 
 DataSubfolder open_data_subfolder(const char *name) { return open_own_subfolder(data_folder_path(), name); }
 
+std::string path_through(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace vornel::files

@@ -50,6 +50,11 @@ DataSubfolder open_own_subfolder(const std::string &folder, const std::string &n
 // The folder `name` in the data folder, both judged so.
 DataSubfolder open_data_subfolder(const char *name);
 
+// The folder open as `fd` by its descriptor's name in /proc, for a call
+// that takes a path ("<it>/<name>"): it leads to the folder opened wherever
+// it has gone since, never to whatever now has its name.
+std::string path_through(int fd);
+
 // What the user does about a folder refused: the end of every sentence the
 // program says about one.
 inline constexpr std::string_view data_folder_remedy =

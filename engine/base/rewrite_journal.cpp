@@ -204,11 +204,12 @@ bool journal_rewrite(const JournalEntry &entry) {
   }
   const Descriptor folder(journal.fd);
   const std::string text = entry_text(entry);
+  // The entry goes into the folder judged, through its descriptor.
+  const std::string opened = path_through(folder.fd);
   Temporary written;
-  if (written.open(journal.path, 0600) && make_private(written.fd()) &&
+  if (written.open(opened, 0600) && make_private(written.fd()) &&
       write_all(written.fd(), text.data(), text.size(), 0) && ::fsync(written.fd()) == 0 &&
-      written.name_as(journal.path + "/" + entry_name(entry.mark.backup, entry.identity.inode)) &&
-      ::fsync(folder.fd) == 0)
+      written.name_as(opened + "/" + entry_name(entry.mark.backup, entry.identity.inode)) && ::fsync(folder.fd) == 0)
     return true;
   // The photo's own disk may have all the room it needs.
   if (errno == ENOSPC || errno == EDQUOT) errno = data_folder_full;
