@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 
 namespace vornel::files {
@@ -192,11 +193,29 @@ std::optional<JournalEntry> entry_in(int folder, const std::string &name, std::s
   return entry;
 }
 
+// The last refusal's words, and their lock: any writer's thread may be
+// refused while another tells the user of its own.
+struct Refusal {
+  std::mutex lock;
+  std::string why;
+};
+Refusal &last_refusal() {
+  // Never destroyed: a writer's thread may still be refused while the
+  // process exits.
+  static Refusal *const kept = new Refusal;
+  return *kept;
+}
+
 }  // namespace
 
 bool journal_rewrite(const JournalEntry &entry) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) {
+    Refusal &refusal = last_refusal();
+    {
+      const std::lock_guard<std::mutex> hold(refusal.lock);
+      refusal.why = journal.why;
+    }
     log_once("the journal of rewrites in place is not kept (" + journal.why +
              "): rewrites in place are refused until it is the user's alone");
     errno = data_folder_refused;
@@ -214,6 +233,14 @@ bool journal_rewrite(const JournalEntry &entry) {
   // The photo's own disk may have all the room it needs.
   if (errno == ENOSPC || errno == EDQUOT) errno = data_folder_full;
   return false;
+}
+
+std::string journal_folder_path() { return data_folder_path() + "/" + journal_name; }
+
+std::string journal_refusal() {
+  Refusal &refusal = last_refusal();
+  const std::lock_guard<std::mutex> hold(refusal.lock);
+  return refusal.why.empty() ? journal_folder_path() + " isn’t yours alone" : refusal.why;
 }
 
 void forget_rewrite(const std::string &backup, ino_t inode, int photo) {

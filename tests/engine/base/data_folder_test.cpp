@@ -228,11 +228,12 @@ TEST(DataFolder, ARewriteInPlaceWhoseJournalIsNotTheUsersIsRefused) {
   struct Case {
     const char *name;
     Standing made;
+    bool fault_above;  // the folder at fault: the one the journal is, or the one above it
   };
   const Case cases[] = {
-      {"made by another user", Standing::byAnotherUser},
-      {"a link to another user's folder", Standing::linkToAnotherUsersFolder},
-      {"a link into a folder others may write", Standing::linkIntoAFolderOthersMayWrite},
+      {"made by another user", Standing::byAnotherUser, false},
+      {"a link to another user's folder", Standing::linkToAnotherUsersFolder, false},
+      {"a link into a folder others may write", Standing::linkIntoAFolderOthersMayWrite, true},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -249,10 +250,14 @@ TEST(DataFolder, ARewriteInPlaceWhoseJournalIsNotTheUsersIsRefused) {
     const std::string log = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(answer, data_folder_refused) << std::strerror(answer);
-    EXPECT_EQ(refusal_text(answer),
-              "Vornel can’t keep its record of this rewrite in its data folder, which isn’t yours alone, so it left "
-              "this file as it was; make that folder (by default ~/.local/share/Vornel) one of your own that only "
-              "you may write in, then try again");
+    // The journal where the data home places it, and the folder at fault.
+    const std::string fault = c.fault_above ? "others may write in " + journal.parent_path().string()
+                                            : journal.string() + " is another user’s";
+    EXPECT_EQ(refusal_text(answer), "Vornel can’t keep its record of this rewrite in " +
+                                        (home / "Vornel" / "rewrites").string() +
+                                        ", so it left this file as it was: " + fault +
+                                        "; make it a folder of your own that only you may write in (or set "
+                                        "XDG_DATA_HOME to one), then try again");
     EXPECT_NE(log.find("the journal of rewrites in place is not kept"), std::string::npos) << log;
     EXPECT_TRUE(test::read_file(made.photo) == test::old_photo());
     EXPECT_EQ(test::inode_at(made.link), test::inode_at(made.photo));
