@@ -5,6 +5,7 @@
 
 #include "access_list_fixture.h"
 #include "rewrite_fixture.h"
+#include "system_call_seam.h"
 #include "support/test_paths.h"
 #include "user_database_seam.h"
 
@@ -265,6 +266,38 @@ TEST(DataFolder, ARewriteInPlaceWhoseJournalIsNotTheUsersIsRefused) {
     EXPECT_FALSE(test::marked(made.photo));
     EXPECT_EQ(folder_entries(journal), std::set<std::string>{});
   }
+}
+
+// A rewrite's entry goes into the journal judged, through its descriptor:
+// swapped for another folder after it was judged, the entry is named in the
+// folder judged, and the one now at its name gets nothing. (The rewrite's
+// end looks for the entry in the folder now at the name, so the one judged
+// keeps it.)
+TEST(DataFolder, AnEntryGoesIntoTheJournalJudgedWhereverItIsMoved) {
+  const fs::path home = test::scratch_dir("journal swapped home");
+  const fs::path journal = home / "Vornel" / "rewrites";
+  const fs::path judged = home / "Vornel" / "judged";
+  const test::LinkedPhoto made = test::linked_photo("journal swapped");
+  const UsingDataHome data_home(home);
+  const DataSubfolder opened = open_data_subfolder("rewrites");
+  ASSERT_GE(opened.fd, 0) << opened.why;
+  ::close(opened.fd);
+  test::set_system_call_hook([&, swapped = false](test::SystemCall call, int, const char *path) mutable {
+    if (call != test::SystemCall::link || swapped || !std::string_view(path).ends_with(".rewrite")) return true;
+    swapped = true;
+    fs::rename(journal, judged);
+    fs::create_directory(journal);
+    return true;
+  });
+  const int answer = replace_file(made.photo.string(), test::contents(test::new_photo()));
+  test::set_system_call_hook({});
+
+  EXPECT_EQ(answer, 0) << std::strerror(answer);
+  EXPECT_TRUE(test::read_file(made.photo) == test::new_photo());
+  EXPECT_EQ(folder_entries(journal), std::set<std::string>{});
+  const std::set<std::string> entries = folder_entries(judged);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries.begin()->ends_with(".rewrite")) << *entries.begin();
 }
 
 // What is put aside is never put aside over: a second entry under one name
