@@ -16,7 +16,6 @@ class HeldFolder {
  public:
   HeldFolder() = default;
   explicit HeldFolder(int fd);
-  bool isOpen() const { return fd_ != nullptr; }
   // The folder for calls that take a path, "<it>/<name>": its descriptor's
   // name, which leads to the folder held wherever it has gone since; empty
   // where none is held.
