@@ -113,9 +113,9 @@ bool start(const LocalAccountService::Paths &paths) {
   const int held = folder.fd;
   const std::string through = files::path_through(held);
   struct stat logged {};
-  if (::fstatat(held, logName, &logged, AT_SYMLINK_NOFOLLOW) == 0 && logged.st_size > logLimit)
+  if (::fstatat(held, logName, &logged, 0) == 0 && logged.st_size > logLimit)
     ::renameat(held, logName, held, oldLogName);
-  const int made = ::openat(held, logName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int made = ::openat(held, logName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (made >= 0) ::close(made);
   const QString log = QFile::decodeName((through + "/" + logName).c_str());
   QProcess process;
