@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 #include <pthread.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -81,10 +82,11 @@ int main(int argc, char *argv[]) {
   umask(077);
   // The folder holds the key and the tokens' hashes: the user's alone by
   // the rule of Vornel's data folder, or no service is started from it.
+  // Held for the service's life: everything in it goes in through the
+  // folder judged, never by its name again.
   const vornel::files::DataSubfolder folder = vornel::files::open_own_folder(state);
   if (folder.fd < 0) return fail("will not keep its state in " + state + ": " + folder.why);
-  close(folder.fd);
-  const int lock = open((state + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int lock = openat(folder.fd, "lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return fail("cannot open the lock in " + state);
   if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
     std::fprintf(stderr, "vornel-services: another service already serves %s\n", state.c_str());
@@ -102,21 +104,21 @@ int main(int argc, char *argv[]) {
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
-    const std::string anonKey = anonKeyIn(state);
+    const std::string anonKey = anonKeyIn(folder.fd);
     ServiceSettings settings;
     settings.anonKey = anonKey;
     settings.email = localEmail();
     settings.readAiEnvironment();
-    AccountStore store(state + "/accounts.db", [] { return std::int64_t(std::time(nullptr)); });
+    AccountStore store(vornel::files::path_through(folder.fd) + "/accounts.db",
+                       [] { return std::int64_t(std::time(nullptr)); });
     ServicesServer server(store, std::move(settings));
-    const std::string portFile = state + "/port";
-    const auto lastPort = readFile(portFile);
+    const auto lastPort = readFile(folder.fd, "port");
     const std::optional<int> port = server.bind(lastPort ? std::atoi(lastPort->c_str()) : 0);
     if (!port) return fail("cannot listen on 127.0.0.1");
-    writePrivateFile(portFile, std::to_string(*port));
+    writePrivateFile(folder.fd, "port", std::to_string(*port));
     const nlohmann::json publication = {
         {"url", "http://127.0.0.1:" + std::to_string(*port)}, {"anonKey", anonKey}, {"pid", getpid()}};
-    if (!writePrivateFile(publish, publication.dump())) return fail("cannot write " + publish);
+    if (!writePrivateFile(AT_FDCWD, publish, publication.dump())) return fail("cannot write " + publish);
     std::fprintf(stderr, "vornel-services: listening on 127.0.0.1:%d\n", *port);
 
     std::atomic<bool> finished = false;

@@ -11,8 +11,8 @@
 
 namespace vornel::services {
 
-std::optional<std::string> readFile(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> readFile(int folder, const std::string &name) {
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
   char buffer[4096];
@@ -23,25 +23,26 @@ std::optional<std::string> readFile(const std::string &path) {
   return text;
 }
 
-bool writePrivateFile(const std::string &path, const std::string &text) {
-  const std::string temporary = path + ".new";
-  unlink(temporary.c_str());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+bool writePrivateFile(int folder, const std::string &name, const std::string &text) {
+  const std::string temporary = name + ".new";
+  unlinkat(folder, temporary.c_str(), 0);
+  const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
   close(fd);
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
+  if (!written || renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   return true;
 }
 
-std::string anonKeyIn(const std::string &folder) {
-  const std::string path = folder + "/anon-key";
-  if (const auto key = readFile(path); key && key->size() >= 32 && key->find('\n') == std::string::npos) return *key;
+std::string anonKeyIn(int folder) {
+  const std::string name = "anon-key";
+  if (const auto key = readFile(folder, name); key && key->size() >= 32 && key->find('\n') == std::string::npos)
+    return *key;
   const std::string key = randomSecret();
-  if (!writePrivateFile(path, key)) throw std::runtime_error("cannot write " + path);
+  if (!writePrivateFile(folder, name, key)) throw std::runtime_error("cannot write its " + name);
   return key;
 }
 

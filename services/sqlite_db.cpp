@@ -1,12 +1,40 @@
 #include "sqlite_db.h"
 
+#include <cstring>
 #include <memory>
 
 namespace vornel::services {
 
+namespace {
+
+// SQLite names a database's journal, write-ahead log and shared memory
+// after the database's full path, which it finds by resolving symbolic
+// links: a database named through its folder's descriptor
+// ("/proc/self/fd/N/accounts.db") would have them made and removed by the
+// folder's name again. This is the system's own file system but for that:
+// an absolute name stays as it is given.
+const char *namesAsGiven() {
+  static const char *const name = [] {
+    static sqlite3_vfs *const plain = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs kept = *plain;
+    kept.zName = "vornel-names-as-given";
+    kept.xFullPathname = [](sqlite3_vfs *, const char *given, int size, char *full) {
+      if (given[0] != '/') return plain->xFullPathname(plain, given, size, full);
+      if (std::strlen(given) >= std::size_t(size)) return SQLITE_CANTOPEN;
+      std::strcpy(full, given);
+      return SQLITE_OK;
+    };
+    sqlite3_vfs_register(&kept, 0);
+    return kept.zName;
+  }();
+  return name;
+}
+
+}  // namespace
+
 SqliteDb::SqliteDb(const std::string &path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+                      namesAsGiven()) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     throw DatabaseError("cannot open " + path + ": " + message);

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,8 @@ namespace {
 constexpr int socketWaitMs = 5000;
 constexpr qint64 logLimit = 1 << 20;
 constexpr int restartMs = 3000;
+constexpr const char *logName = "services.log";
+constexpr const char *oldLogName = "services.log.1";
 
 // One GET to the service, over a connection checked as every request to
 // it is; the body of a 200 reply, else nothing.
@@ -67,16 +70,13 @@ std::optional<QJsonObject> answers(const AuthConfig &service) {
   return keyed;
 }
 
-// Why the service's state may not be kept in its folder, nothing where it
-// may: the folder, and the data folder that holds it, are made for the user
-// alone where they are missing.
-std::optional<QString> folderRefusal(const QString &state) {
+// The service's state folder, judged (made for the user alone where it, or
+// the data folder that holds it, is missing) and held open; or why its
+// state may not be kept there.
+files::DataSubfolder stateFolder(const QString &state) {
   const QFileInfo named(state);
-  const files::DataSubfolder folder = files::open_own_subfolder(QFile::encodeName(named.path()).toStdString(),
-                                                                QFile::encodeName(named.fileName()).toStdString());
-  if (folder.fd < 0) return QString::fromStdString(folder.why);
-  ::close(folder.fd);
-  return std::nullopt;
+  return files::open_own_subfolder(QFile::encodeName(named.path()).toStdString(),
+                                   QFile::encodeName(named.fileName()).toStdString());
 }
 
 // Written by whichever thread starts the service, read by the window's.
@@ -98,29 +98,35 @@ void setRefusal(std::optional<QString> words) {
 // Starts the service on its own: it outlives this program. What it reports
 // goes to a log beside its state, kept small and the user's alone.
 bool start(const LocalAccountService::Paths &paths) {
-  if (const std::optional<QString> why = folderRefusal(paths.state)) {
+  const files::DataSubfolder folder = stateFolder(paths.state);
+  if (folder.fd < 0) {
     const QString words = QStringLiteral("Vornel can’t start its account service from ") + paths.state +
-                          QStringLiteral(" — ") + *why + QStringLiteral(". To sign in, ") +
-                          QString::fromUtf8(files::data_folder_remedy) + QLatin1Char('.');
+                          QStringLiteral(" — ") + QString::fromStdString(folder.why) +
+                          QStringLiteral(". To sign in, ") + QString::fromUtf8(files::data_folder_remedy) +
+                          QLatin1Char('.');
     std::fprintf(stderr, "vornel: %s\n", qPrintable(words));
     setRefusal(words);
     return false;
   }
   setRefusal(std::nullopt);
-  const QString log = paths.state + QStringLiteral("/services.log");
-  if (QFileInfo(log).size() > logLimit) {
-    QFile::remove(log + QStringLiteral(".1"));
-    QFile::rename(log, log + QStringLiteral(".1"));
-  }
-  const int made = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  // The log goes in through the folder judged, never by its name again.
+  const int held = folder.fd;
+  const std::string through = files::path_through(held);
+  struct stat logged {};
+  if (::fstatat(held, logName, &logged, 0) == 0 && logged.st_size > logLimit)
+    ::renameat(held, logName, held, oldLogName);
+  const int made = ::openat(held, logName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (made >= 0) ::close(made);
+  const QString log = QFile::decodeName((through + "/" + logName).c_str());
   QProcess process;
   process.setProgram(paths.program);
   process.setArguments({QStringLiteral("--state"), paths.state, QStringLiteral("--publish"), paths.publication});
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(log, QIODevice::Append);
   process.setStandardErrorFile(log, QIODevice::Append);
-  if (process.startDetached()) return true;
+  const bool started = process.startDetached();
+  ::close(held);
+  if (started) return true;
   std::fprintf(stderr, "vornel: could not start %s\n", qPrintable(paths.program));
   return false;
 }

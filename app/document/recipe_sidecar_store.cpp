@@ -17,7 +17,11 @@ RecipeSidecarStore::RecipeSidecarStore(std::optional<QString> directory, QObject
   if (directory) {
     directory_ = *directory;
   } else if (const OwnDataFolder own = ownDataSubfolder("recipes"); own.why.isEmpty()) {
-    directory_ = own.path;
+    // Every file goes in through the folder judged; the user is shown it by
+    // its name.
+    heldFolder_ = own.held;
+    directory_ = heldFolder_.path();
+    namedDirectory_ = own.path;
   } else {
     // Nobody else may read or change the edits: they live as long as the run.
     runFolder_ = std::make_unique<QTemporaryDir>();
@@ -40,7 +44,12 @@ RecipeSidecarStore::~RecipeSidecarStore() {
 }
 
 QUrl RecipeSidecarStore::fileURL(const QString &photoPath) const {
-  return QUrl::fromLocalFile(QDir(directory_).filePath(recipeSidecarFileName(photoPath)));
+  return QUrl::fromLocalFile(
+      QDir(namedDirectory_.isEmpty() ? directory_ : namedDirectory_).filePath(recipeSidecarFileName(photoPath)));
+}
+
+QString RecipeSidecarStore::filePath(const QString &photoPath) const {
+  return QDir(directory_).filePath(recipeSidecarFileName(photoPath));
 }
 
 void RecipeSidecarStore::runOnIoThread(std::function<void()> work, Qt::ConnectionType connection) {
@@ -150,12 +159,12 @@ void RecipeSidecarStore::deleteSidecar(const QString &photoPath) {
   pending_.remove(photoPath);
   newestWrite_.remove(photoPath);
   failing_.remove(photoPath);
-  runOnIoThread([file = fileURL(photoPath).toLocalFile()] { removeRecipeSidecarFile(file); });
+  runOnIoThread([file = filePath(photoPath)] { removeRecipeSidecarFile(file); });
 }
 
 std::optional<QString> RecipeSidecarStore::keepUnreadableAside(const QString &photoPath) {
   std::optional<QString> keptName;
-  runOnIoThread([&keptName, file = fileURL(photoPath).toLocalFile()] { keptName = keepUnreadableSidecarAside(file); },
+  runOnIoThread([&keptName, file = filePath(photoPath)] { keptName = keepUnreadableSidecarAside(file); },
                 Qt::BlockingQueuedConnection);
   return keptName;
 }
@@ -173,7 +182,7 @@ std::optional<RecipeSidecar> RecipeSidecarStore::load(const QString &photoPath) 
   auto recovered = recoverByFingerprint(photoPath);
   lastLoadWasRecovered_ = recovered.has_value();
   if (!recovered) {
-    const StoredSidecar stored = inspectRecipeSidecarFile(fileURL(photoPath).toLocalFile());
+    const StoredSidecar stored = inspectRecipeSidecarFile(filePath(photoPath));
     if (stored == StoredSidecar::newerSchema || stored == StoredSidecar::unreadable) lastLoadProblem_ = stored;
   }
   return recovered;

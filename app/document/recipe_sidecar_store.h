@@ -3,6 +3,7 @@
 #include "document/bounded_debounce.h"
 #include "document/recipe_sidecar.h"
 #include "document/recipe_sidecar_io.h"
+#include "files/own_data_folder.h"
 
 #include <QHash>
 #include <QMap>
@@ -66,7 +67,10 @@ class RecipeSidecarStore : public QObject {
   // words, with what to do; nothing where they are.
   const std::optional<QString> &folderRefusal() const { return folderRefusal_; }
 
+  // The folder the files are read and written in: for the data folder's,
+  // the folder held, through its descriptor.
   const QString &storageDirectory() const { return directory_; }
+  // Where the photo's file is, by its folder's name: for the user's eyes.
   QUrl fileURL(const QString &photoPath) const;
 
   // Queues the document for a delayed write. Versions and history stay absent
@@ -137,6 +141,8 @@ class RecipeSidecarStore : public QObject {
   void finishWrite(const WriteOutcome &outcome);
   void cancelTimer(const QString &photoPath);
   std::optional<RecipeSidecar> recoverByFingerprint(const QString &photoPath);
+  // The photo's file in the folder the store reads and writes.
+  QString filePath(const QString &photoPath) const;
   void runOnIoThread(std::function<void()> work, Qt::ConnectionType connection = Qt::QueuedConnection);
 
   // A photo's delayed write: its timer, and when the waiting saves fall due.
@@ -148,6 +154,9 @@ class RecipeSidecarStore : public QObject {
   // Where the user's data folder cannot keep the edits: this run's own.
   std::unique_ptr<QTemporaryDir> runFolder_;
   std::optional<QString> folderRefusal_;
+  // The data folder's "recipes", held open, and its name.
+  HeldFolder heldFolder_;
+  QString namedDirectory_;
   QString directory_;
   std::function<Clock::time_point()> clock_ = Clock::now;
   QHash<QString, RecipeSidecar> pending_;

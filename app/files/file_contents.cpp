@@ -3,6 +3,7 @@
 #include "files/regular_file.h"
 
 #include "base/file_replacement.h"
+#include "base/rewrite_journal.h"
 
 #include <QFile>
 
@@ -97,9 +98,11 @@ CutShortLook cutShortRewriteOf(const QString &path, const struct stat &seen) {
 }
 
 std::optional<QString> refusalText(int answer) {
-  const std::optional<std::string_view> words = files::refusal_text(answer);
+  const std::optional<std::string> words = files::refusal_text(answer);
   if (!words) return std::nullopt;
-  return QString::fromUtf8(words->data(), qsizetype(words->size()));
+  return QString::fromStdString(*words);
 }
+
+QString journalFolderPath() { return QFile::decodeName(files::journal_folder_path().c_str()); }
 
 }  // namespace vornel::bridge

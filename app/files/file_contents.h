@@ -111,6 +111,10 @@ CutShortLook cutShortRewriteOf(const QString &path, const struct stat &seen);
 // answer it has no words of its own for.
 std::optional<QString> refusalText(int answer);
 
+// The folder of the journal of rewrites in place, where the user's settings
+// place it: where the user is sent to delete an entry.
+QString journalFolderPath();
+
 // Writes every byte into the open file, going on after short writes; false,
 // with errno set, when the file cannot take them all.
 bool writeAllBytes(int file, QByteArrayView bytes);

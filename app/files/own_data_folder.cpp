@@ -8,22 +8,30 @@
 
 namespace vornel::bridge {
 
-OwnDataFolder ownDataSubfolder(const char *name) {
-  const files::DataSubfolder folder = files::open_data_subfolder(name);
-  if (folder.fd >= 0) {
-    ::close(folder.fd);
-    return {QFile::decodeName(folder.path.c_str()), {}};
-  }
-  const std::string data = files::data_folder_path();
-  return {data.empty() ? QString() : QFile::decodeName((data + "/" + name).c_str()),
-          QString::fromStdString(folder.why)};
+namespace {
+
+OwnDataFolder held(const files::DataSubfolder &folder, const std::string &named) {
+  if (folder.fd < 0)
+    return {named.empty() ? QString() : QFile::decodeName(named.c_str()), QString::fromStdString(folder.why), {}};
+  return {QFile::decodeName(folder.path.c_str()), {}, HeldFolder(folder.fd)};
 }
 
-OwnDataFolder ownDataFolder() {
-  const files::DataSubfolder folder = files::open_data_folder();
-  if (folder.fd >= 0) ::close(folder.fd);
-  return {QFile::decodeName(folder.path.c_str()), folder.fd >= 0 ? QString() : QString::fromStdString(folder.why)};
+}  // namespace
+
+HeldFolder::HeldFolder(int fd)
+    : fd_(new int(fd), [](const int *held) {
+        ::close(*held);
+        delete held;
+      }) {}
+
+QString HeldFolder::path() const { return fd_ ? QFile::decodeName(files::path_through(*fd_).c_str()) : QString(); }
+
+OwnDataFolder ownDataSubfolder(const char *name) {
+  const std::string data = files::data_folder_path();
+  return held(files::open_data_subfolder(name), data.empty() ? data : data + "/" + name);
 }
+
+OwnDataFolder ownDataFolder() { return held(files::open_data_folder(), files::data_folder_path()); }
 
 QString dataFolderRemedy() { return QString::fromUtf8(files::data_folder_remedy); }
 

@@ -70,8 +70,10 @@ std::optional<QString> writeStoreFile(const QList<PresetAsset> &assets, const QS
 QString presetNameText(const QString &text) { return firstUserCharacters(text.trimmed(), maxNameCharacters); }
 
 QString PresetStore::defaultDirectory() {
-  const bridge::OwnDataFolder own = bridge::ownDataFolder();
-  if (own.why.isEmpty()) return own.path;
+  // Held for the run: the presets go in through the folder judged, wherever
+  // it is moved meanwhile.
+  static const bridge::OwnDataFolder own = bridge::ownDataFolder();
+  if (own.why.isEmpty()) return own.held.path();
   // A data folder that is not the user's alone keeps no presets: those of
   // this run live in a private folder of its own, as its edits do.
   static const QTemporaryDir runFolder;

@@ -57,11 +57,9 @@ std::optional<BackupKey> stored_key(int folder, std::string &why) {
 
 // Makes a new key in the folder open as `folder`, whole and on disk before
 // it has its name; a key another Vornel made meanwhile is kept. The writer's
-// temporary file is given the folder by its descriptor's name in /proc,
-// which leads to the folder opened wherever it has gone since, never to
-// whatever now has its name.
+// temporary file is given the folder through its descriptor.
 void make_key(int folder, std::string &why) {
-  const std::string opened = "/proc/self/fd/" + std::to_string(folder);
+  const std::string opened = path_through(folder);
   Temporary temporary;
   BackupKey key{};
   if (!temporary.open(opened, 0600) || !make_private(temporary.fd()) ||

@@ -1,8 +1,8 @@
 #include "base/data_folder.h"
 
+#include "base/folder_writers.h"
+
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -65,40 +65,17 @@ class Walk {
 
 bool trusted_owner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-// Whether the group `gid` lets nobody but the user in: their own primary
-// group, naming no other member, as the group of one's own that a umask of
-// 002 is meant for. Where it cannot be looked up, it may let anybody in.
-bool users_own_group(gid_t gid) {
-  if (gid != ::getegid()) return false;
-  std::vector<char> buffer(1 << 16);
-  struct group entry {};
-  struct group *found = nullptr;
-  struct passwd user {};
-  struct passwd *named = nullptr;
-  std::vector<char> user_buffer(1 << 14);
-  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      ::getpwuid_r(::geteuid(), &user, user_buffer.data(), user_buffer.size(), &named) != 0 || named == nullptr)
-    return false;
-  for (char **member = entry.gr_mem; *member != nullptr; ++member)
-    if (std::strcmp(*member, named->pw_name) != 0) return false;
-  return true;
-}
-
 std::string failed(const std::string &path) { return path + ": " + std::strerror(errno); }
 
 // Why the folder open as `fd` at `path`, one the walk goes through, lets
 // somebody else change what its names lead to; nothing where it does not.
-// Under an access list the group bits are its mask, which bounds what its
-// named users and groups may do as well; the sticky bit lets each user
-// rename only their own names. A folder only the user's own group may
-// write lets nobody else in.
+// The sticky bit lets each user rename only their own names.
 std::optional<std::string> distrust_above(int fd, const std::string &path) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return failed(path);
   if (!trusted_owner(status.st_uid)) return path + " is another user’s";
   if ((status.st_mode & S_ISVTX) != 0) return std::nullopt;
-  if ((status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && !users_own_group(status.st_gid)))
-    return "others may write in " + path;
+  if (others_may_write(fd, status)) return "others may write in " + path;
   return std::nullopt;
 }
 
@@ -235,5 +212,7 @@ DataSubfolder open_own_subfolder(const std::string &folder, const std::string &n
 }
 
 DataSubfolder open_data_subfolder(const char *name) { return open_own_subfolder(data_folder_path(), name); }
+
+std::string path_through(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace vornel::files

@@ -8,11 +8,14 @@
 // list; a folder of the user's that others may read or write is made so
 // first: only Vornel keeps its data there), and never under a folder that a
 // user other than the user and root owns or may write without the sticky
-// bit (through its group too, unless that is the user's own group of one),
-// since whoever may rename a folder above it may put another in its place. A symbolic link on the way is followed only where it is the user's
-// or root's, in such a folder, and leads to such folders: then nobody else
-// can change where it leads. So what is judged stays what is used, and a
-// path judged so may be used again by its name.
+// bit, by any route (folder_writers.h: its other bits, its group unless
+// that is the user's own group of one, its access list), since whoever may
+// rename a folder above it may put another in its place. A symbolic link on
+// the way is followed only where it is the user's or root's, in such a
+// folder, and leads to such folders: then nobody else can change where it
+// leads. What is judged is handed out open, and what is kept in it is
+// made, opened, renamed and removed through that descriptor, never by its
+// path again: the folder judged stays the one used, wherever it is moved.
 
 #include <string>
 #include <string_view>
@@ -46,6 +49,11 @@ DataSubfolder open_own_subfolder(const std::string &folder, const std::string &n
 
 // The folder `name` in the data folder, both judged so.
 DataSubfolder open_data_subfolder(const char *name);
+
+// The folder open as `fd` by its descriptor's name in /proc, for a call
+// that takes a path ("<it>/<name>"): it leads to the folder opened wherever
+// it has gone since, never to whatever now has its name.
+std::string path_through(int fd);
 
 // What the user does about a folder refused: the end of every sentence the
 // program says about one.

@@ -10,6 +10,7 @@
 #include "base/replacements_under_way.h"
 #include "base/photo_lock.h"
 #include "base/put_right_listener.h"
+#include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
 #include "base/unmarked_files.h"
 #include "base/unsettled_backups.h"
@@ -244,7 +245,7 @@ CutShortLook cut_short_rewrite_of(const std::string &path, const struct stat &se
 
 void abandon_replacements() { give_up_replacements(give_up_wait); }
 
-std::optional<std::string_view> refusal_text(int answer) {
+std::optional<std::string> refusal_text(int answer) {
   if (answer == EACCES) return "Vornel isn’t allowed to write this file";
   if (answer == EPERM) return "Vornel isn’t allowed to write in its folder";
   if (answer == EBUSY) return "another Vornel is still writing this file";
@@ -260,13 +261,15 @@ std::optional<std::string_view> refusal_text(int answer) {
            "once it is as you want it, remove its mark with “setfattr -x user.vornel.rewrite”";
   if (answer == EBADE)
     return "a rewrite of this file was cut short and its backup can’t be used, so it may be half written; once it "
-           "is as you want it, delete the file naming it in the “rewrites” folder of Vornel’s data folder (by "
-           "default ~/.local/share/Vornel)";
+           "is as you want it, delete the file naming it in " +
+           journal_folder_path();
   if (answer == data_folder_full) return "no space left on the disk of your home folder";
+  // The rule's words name the folder at fault, the journal's or one above
+  // it, and "it" of the remedy is that folder.
   if (answer == data_folder_refused)
-    return "Vornel can’t keep its record of this rewrite in its data folder, which isn’t yours alone, so it left this "
-           "file as it was; make that folder (by default ~/.local/share/Vornel) one of your own that only you may "
-           "write in, then try again";
+    return "Vornel can’t keep its record of this rewrite in " + journal_folder_path() +
+           ", so it left this file as it was: " + journal_refusal() +
+           "; make it a folder of your own that only you may write in (or set XDG_DATA_HOME to one), then try again";
   return std::nullopt;
 }
 

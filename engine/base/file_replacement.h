@@ -103,8 +103,9 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // (settle_cut_short_rewrite), ENOTRECOVERABLE one whose mark or backup no
 // Vornel of anyone's can put right, EBADE one whose journal entry cannot be
 // settled on a photo without a mark, data_folder_full and
-// data_folder_refused. Nothing for any other answer.
-std::optional<std::string_view> refusal_text(int answer);
+// data_folder_refused (naming the folder at fault, as the journal was last
+// refused). Nothing for any other answer.
+std::optional<std::string> refusal_text(int answer);
 
 // Writes a copy of the file `source` at `destination` by the new file's way,
 // under a name nothing holds yet (EEXIST otherwise). The copy is like the

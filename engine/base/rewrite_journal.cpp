@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <string_view>
 
 namespace vornel::files {
@@ -197,11 +198,29 @@ std::optional<JournalEntry> entry_in(int folder, const std::string &name, std::s
   return entry;
 }
 
+// The last refusal's words, and their lock: any writer's thread may be
+// refused while another tells the user of its own.
+struct Refusal {
+  std::mutex lock;
+  std::string why;
+};
+Refusal &last_refusal() {
+  // Never destroyed: a writer's thread may still be refused while the
+  // process exits.
+  static Refusal *const kept = new Refusal;
+  return *kept;
+}
+
 }  // namespace
 
 bool journal_rewrite(const JournalEntry &entry) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) {
+    Refusal &refusal = last_refusal();
+    {
+      const std::lock_guard<std::mutex> hold(refusal.lock);
+      refusal.why = journal.why;
+    }
     log_once("the journal of rewrites in place is not kept (" + journal.why +
              "): rewrites in place are refused until it is the user's alone");
     errno = data_folder_refused;
@@ -209,15 +228,24 @@ bool journal_rewrite(const JournalEntry &entry) {
   }
   const Descriptor folder(journal.fd);
   const std::string text = entry_text(entry);
+  // The entry goes into the folder judged, through its descriptor.
+  const std::string opened = path_through(folder.fd);
   Temporary written;
-  if (written.open(journal.path, 0600) && make_private(written.fd()) &&
+  if (written.open(opened, 0600) && make_private(written.fd()) &&
       write_all(written.fd(), text.data(), text.size(), 0) && ::fsync(written.fd()) == 0 &&
-      written.name_as(journal.path + "/" + entry_name(entry.mark.backup, entry.identity.inode)) &&
-      ::fsync(folder.fd) == 0)
+      written.name_as(opened + "/" + entry_name(entry.mark.backup, entry.identity.inode)) && ::fsync(folder.fd) == 0)
     return true;
   // The photo's own disk may have all the room it needs.
   if (errno == ENOSPC || errno == EDQUOT) errno = data_folder_full;
   return false;
+}
+
+std::string journal_folder_path() { return data_folder_path() + "/" + journal_name; }
+
+std::string journal_refusal() {
+  Refusal &refusal = last_refusal();
+  const std::lock_guard<std::mutex> hold(refusal.lock);
+  return refusal.why.empty() ? journal_folder_path() + " isn’t yours alone" : refusal.why;
 }
 
 void forget_rewrite(const std::string &backup, ino_t inode, int photo) {

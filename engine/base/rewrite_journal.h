@@ -65,6 +65,15 @@ struct JournalEntry {
 // (file_replacement.h): a rewrite without its record is not made.
 bool journal_rewrite(const JournalEntry &entry);
 
+// The journal's folder, where the user's settings place it
+// ("<data folder>/rewrites"), for the words that send the user there.
+std::string journal_folder_path();
+
+// Why the last entry refused in this run (data_folder_refused) was: the
+// rule's words, naming the folder at fault; before any, that the journal's
+// folder is not the user's alone.
+std::string journal_refusal();
+
 // Crosses out the entry of the rewrite whose backup is at `backup`, of the
 // photo numbered `inode`, where it is written down and names the photo open
 // as `photo` (entry_is_of, cut_short_judgement.h). Not flushed: an entry

@@ -34,8 +34,7 @@ Expected<std::uint64_t, CallError> write_export_file(const std::string &path, st
 
   const int failure =
       files::replace_file(path, [bytes](int file) { return files::write_all(file, bytes.data(), bytes.size()); });
-  if (const std::optional<std::string_view> refused = files::refusal_text(failure))
-    return CallError{std::string(*refused)};
+  if (std::optional<std::string> refused = files::refusal_text(failure)) return CallError{std::move(*refused)};
   if (failure != 0) return os_failure(failure);
   return static_cast<std::uint64_t>(bytes.size());
 }

@@ -1,5 +1,6 @@
 #include "library/store/marks_not_saved.h"
 
+#include "files/file_contents.h"
 #include "files/write_failure_text.h"
 #include "library/store/photo_count.h"
 
@@ -73,8 +74,8 @@ Reason marksNotSavedReason(MarkWriteFailure failure, bool raw) {
     case MarkWriteFailure::backupUnusable:
       return {*bridge::writeFailureText(failure),
               QStringLiteral("rewrites of them were cut short and their backups can’t be used, so they may be half "
-                             "written; once each is as you want it, delete the files naming them in the “rewrites” "
-                             "folder of Vornel’s data folder (by default ~/.local/share/Vornel)")};
+                             "written; once each is as you want it, delete the files naming them in ") +
+                  bridge::journalFolderPath()};
     case MarkWriteFailure::homeFull:
     case MarkWriteFailure::dataFolderRefused:
       return {*bridge::writeFailureText(failure), *bridge::writeFailureText(failure)};

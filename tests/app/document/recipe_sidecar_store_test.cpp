@@ -495,7 +495,7 @@ TEST(RecipeSidecarFolder, EditsAreKeptOnlyWhereNobodyElseMayReadOrChangeThem) {
                                                    QFileDevice::ExeOwner | QFileDevice::ReadUser |
                                                    QFileDevice::WriteUser | QFileDevice::ExeUser);
     if (c.used) {
-      EXPECT_EQ(folder, data + QStringLiteral("/recipes"));
+      EXPECT_EQ(QFileInfo(folder).canonicalFilePath(), data + QStringLiteral("/recipes"));
       EXPECT_FALSE(store->folderRefusal());
       continue;
     }
@@ -513,6 +513,40 @@ TEST(RecipeSidecarFolder, EditsAreKeptOnlyWhereNobodyElseMayReadOrChangeThem) {
     store.reset();
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the run's own folder outlived it";
   }
+}
+
+// The edits go in through the folder the store judged, wherever that goes:
+// moved while the store runs and another put in its place, the edits and
+// the fingerprint index stay with the folder moved, and nothing goes into
+// the other.
+TEST(RecipeSidecarFolder, EditsGoIntoTheFolderJudgedWhereverItIsMoved) {
+  test::ensureCoreApplication();
+  QTemporaryDir root;
+  const QString home = root.filePath(QStringLiteral("home"));
+  QDir().mkpath(home);
+  const QByteArray kept = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+  RecipeSidecarStore store;
+  qputenv("XDG_DATA_HOME", kept);
+  ASSERT_FALSE(store.folderRefusal());
+  const QString photo = root.filePath(QStringLiteral("a.jpg"));
+  writeFile(photo, "photo bytes");
+  const QString moved = home + QStringLiteral("/Vornel moved/recipes/");
+  const QString placed = home + QStringLiteral("/Vornel/recipes");
+  ASSERT_TRUE(QDir().rename(home + QStringLiteral("/Vornel"), home + QStringLiteral("/Vornel moved")));
+  ASSERT_TRUE(QDir().mkpath(placed));
+
+  store.save(docWithExposure(1.5), std::nullopt, std::nullopt, std::nullopt, photo);
+  store.flush();
+
+  const QString name = recipeSidecarFileName(photo);
+  EXPECT_TRUE(QFile::exists(moved + name));
+  EXPECT_TRUE(QFile::exists(moved + QStringLiteral("fingerprints.json")));
+  EXPECT_TRUE(store.load(photo));
+  store.deleteSidecar(photo);
+  store.flush();
+  EXPECT_FALSE(QFile::exists(moved + name));
+  EXPECT_EQ(QDir(placed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 }  // namespace

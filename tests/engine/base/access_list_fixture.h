@@ -23,7 +23,7 @@ inline std::string access_list(std::initializer_list<std::array<std::uint32_t, 3
   return list;
 }
 
-inline constexpr std::uint32_t owner_entry = 0x01, named_user = 0x02, owning_group = 0x04, mask_entry = 0x10,
-                               others_entry = 0x20, no_id = 0xffffffff;
+inline constexpr std::uint32_t owner_entry = 0x01, named_user = 0x02, owning_group = 0x04, named_group = 0x08,
+                               mask_entry = 0x10, others_entry = 0x20, no_id = 0xffffffff;
 
 }  // namespace vornel::files::test_lists

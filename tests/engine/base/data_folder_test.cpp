@@ -3,10 +3,14 @@
 #include "base/rewrite_journal.h"
 #include "base/writer_log.h"
 
+#include "access_list_fixture.h"
 #include "rewrite_fixture.h"
+#include "system_call_seam.h"
 #include "support/test_paths.h"
+#include "user_database_seam.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -59,6 +63,15 @@ enum class Standing {
   linkIntoAFolderOthersMayWrite,
   anotherUsersLink,
   stickyOpenFolder,
+  // Only the user's own group may write it by its bits, but somebody else
+  // may all the same: a named user or group of its access list, another
+  // user whose primary group it is, anybody where the users cannot be
+  // walked whole.
+  namedUserMayWrite,
+  namedUserMaskedOut,
+  namedGroupMayWrite,
+  anothersPrimaryGroup,
+  unwalkableUsers,
 };
 
 struct RuleCase {
@@ -96,7 +109,38 @@ fs::path make_standing(const fs::path &path, Standing made) {
   if (made == Standing::ownGroupWritable) EXPECT_EQ(::chown(folder.c_str(), ::geteuid(), ::getegid()), 0);
   if (made == Standing::othersMayRead) ::chmod(folder.c_str(), 0755);
   if (made == Standing::stickyOpenFolder) ::chmod(folder.c_str(), 01777);
+  namespace acl = test_lists;
+  // The kernel takes a list's entries in the order of their tags.
+  const std::uint32_t mask = made == Standing::namedUserMaskedOut ? 5 : 7;
+  const std::string list = made == Standing::namedGroupMayWrite
+                               ? acl::access_list({{acl::owner_entry, 7, acl::no_id},
+                                                   {acl::owning_group, 5, acl::no_id},
+                                                   {acl::named_group, 7, test::other_users_group},
+                                                   {acl::mask_entry, mask, acl::no_id},
+                                                   {acl::others_entry, 5, acl::no_id}})
+                               : acl::access_list({{acl::owner_entry, 7, acl::no_id},
+                                                   {acl::named_user, 7, test::other_user},
+                                                   {acl::owning_group, 5, acl::no_id},
+                                                   {acl::mask_entry, mask, acl::no_id},
+                                                   {acl::others_entry, 5, acl::no_id}});
+  if ((made == Standing::namedUserMayWrite || made == Standing::namedUserMaskedOut ||
+       made == Standing::namedGroupMayWrite) &&
+      ::setxattr(folder.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+    ADD_FAILURE() << folder << " takes no access list";
+  if (made == Standing::anothersPrimaryGroup || made == Standing::unwalkableUsers) ::chmod(folder.c_str(), 0770);
   return folder;
+}
+
+// The users and groups the rule is shown: the user, whose own group lists
+// nobody, and the user that is nobody; another whose primary group is the
+// user's own, or a database that cannot be walked, where the standing says.
+test::UserDatabase database_for(Standing made) {
+  test::UserDatabase database{
+      {{"ada", ::geteuid(), ::getegid()}, {"nobody", test::other_user, test::other_users_group}},
+      {{::getegid(), {"ada"}}, {test::other_users_group, {}}}};
+  if (made == Standing::anothersPrimaryGroup) database.users.push_back({"bea", 4242, ::getegid()});
+  database.walkable = made != Standing::unwalkableUsers;
+  return database;
 }
 
 TEST(DataFolder, EveryFolderInItIsTheUsersAloneOrNotUsed) {
@@ -115,6 +159,13 @@ TEST(DataFolder, EveryFolderInItIsTheUsersAloneOrNotUsed) {
       {"a data home a group of others may write", Place::home, Standing::groupWritable, false},
       {"a data home only the user's own group may write", Place::home, Standing::ownGroupWritable, true},
       {"a data home everyone may write, as /tmp", Place::home, Standing::stickyOpenFolder, true},
+      {"a data home a named user may write", Place::home, Standing::namedUserMayWrite, false},
+      {"a data home whose mask keeps a named user from writing", Place::home, Standing::namedUserMaskedOut, true},
+      {"a data home a named group may write", Place::home, Standing::namedGroupMayWrite, false},
+      {"a data home of the user's group that is another user's primary group", Place::home,
+       Standing::anothersPrimaryGroup, false},
+      {"a data home of the user's group where the users cannot be walked", Place::home, Standing::unwalkableUsers,
+       false},
       {"a journal made by another user", Place::rewrites, Standing::byAnotherUser, false},
       {"a journal its group may write", Place::rewrites, Standing::groupWritable, true},
       {"a journal that is a link to a folder of the user's", Place::rewrites, Standing::linkToUsersFolder, true},
@@ -137,7 +188,9 @@ TEST(DataFolder, EveryFolderInItIsTheUsersAloneOrNotUsed) {
     const UsingDataHome data_home(home);
     const char *name = c.where == Place::services ? "services" : "rewrites";
 
+    test::show_user_database(database_for(c.made));
     const DataSubfolder opened = open_data_subfolder(name);
+    test::show_user_database(std::nullopt);
     if (opened.fd >= 0) ::close(opened.fd);
 
     EXPECT_EQ(opened.fd >= 0, c.used) << opened.why;
@@ -176,11 +229,12 @@ TEST(DataFolder, ARewriteInPlaceWhoseJournalIsNotTheUsersIsRefused) {
   struct Case {
     const char *name;
     Standing made;
+    bool fault_above;  // the folder at fault: the one the journal is, or the one above it
   };
   const Case cases[] = {
-      {"made by another user", Standing::byAnotherUser},
-      {"a link to another user's folder", Standing::linkToAnotherUsersFolder},
-      {"a link into a folder others may write", Standing::linkIntoAFolderOthersMayWrite},
+      {"made by another user", Standing::byAnotherUser, false},
+      {"a link to another user's folder", Standing::linkToAnotherUsersFolder, false},
+      {"a link into a folder others may write", Standing::linkIntoAFolderOthersMayWrite, true},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -197,10 +251,14 @@ TEST(DataFolder, ARewriteInPlaceWhoseJournalIsNotTheUsersIsRefused) {
     const std::string log = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(answer, data_folder_refused) << std::strerror(answer);
-    EXPECT_EQ(refusal_text(answer),
-              "Vornel can’t keep its record of this rewrite in its data folder, which isn’t yours alone, so it left "
-              "this file as it was; make that folder (by default ~/.local/share/Vornel) one of your own that only "
-              "you may write in, then try again");
+    // The journal where the data home places it, and the folder at fault.
+    const std::string fault = c.fault_above ? "others may write in " + journal.parent_path().string()
+                                            : journal.string() + " is another user’s";
+    EXPECT_EQ(refusal_text(answer), "Vornel can’t keep its record of this rewrite in " +
+                                        (home / "Vornel" / "rewrites").string() +
+                                        ", so it left this file as it was: " + fault +
+                                        "; make it a folder of your own that only you may write in (or set "
+                                        "XDG_DATA_HOME to one), then try again");
     EXPECT_NE(log.find("the journal of rewrites in place is not kept"), std::string::npos) << log;
     EXPECT_TRUE(test::read_file(made.photo) == test::old_photo());
     EXPECT_EQ(test::inode_at(made.link), test::inode_at(made.photo));
@@ -208,6 +266,38 @@ TEST(DataFolder, ARewriteInPlaceWhoseJournalIsNotTheUsersIsRefused) {
     EXPECT_FALSE(test::marked(made.photo));
     EXPECT_EQ(folder_entries(journal), std::set<std::string>{});
   }
+}
+
+// A rewrite's entry goes into the journal judged, through its descriptor:
+// swapped for another folder after it was judged, the entry is named in the
+// folder judged, and the one now at its name gets nothing. (The rewrite's
+// end looks for the entry in the folder now at the name, so the one judged
+// keeps it.)
+TEST(DataFolder, AnEntryGoesIntoTheJournalJudgedWhereverItIsMoved) {
+  const fs::path home = test::scratch_dir("journal swapped home");
+  const fs::path journal = home / "Vornel" / "rewrites";
+  const fs::path judged = home / "Vornel" / "judged";
+  const test::LinkedPhoto made = test::linked_photo("journal swapped");
+  const UsingDataHome data_home(home);
+  const DataSubfolder opened = open_data_subfolder("rewrites");
+  ASSERT_GE(opened.fd, 0) << opened.why;
+  ::close(opened.fd);
+  test::set_system_call_hook([&, swapped = false](test::SystemCall call, int, const char *path) mutable {
+    if (call != test::SystemCall::link || swapped || !std::string_view(path).ends_with(".rewrite")) return true;
+    swapped = true;
+    fs::rename(journal, judged);
+    fs::create_directory(journal);
+    return true;
+  });
+  const int answer = replace_file(made.photo.string(), test::contents(test::new_photo()));
+  test::set_system_call_hook({});
+
+  EXPECT_EQ(answer, 0) << std::strerror(answer);
+  EXPECT_TRUE(test::read_file(made.photo) == test::new_photo());
+  EXPECT_EQ(folder_entries(journal), std::set<std::string>{});
+  const std::set<std::string> entries = folder_entries(judged);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries.begin()->ends_with(".rewrite")) << *entries.begin();
 }
 
 // What is put aside is never put aside over: a second entry under one name

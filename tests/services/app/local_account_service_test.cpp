@@ -79,6 +79,28 @@ TEST_F(LocalAccountServiceTest, TwoLaunchesAtOnceShareOneService) {
   EXPECT_FALSE(log.readAll().contains(a->anonKey.toUtf8()));
 }
 
+// The service keeps its state in the folder it judged, wherever that goes:
+// its folder moved while it runs and another put in its place, what it
+// removes as it stops is its own, and the other's files stay.
+TEST_F(LocalAccountServiceTest, KeepsItsStateInTheFolderItJudgedWhereverThatGoes) {
+  ASSERT_TRUE(LocalAccountService::reach(paths_, 60s));
+  const QString moved = paths_.state + QStringLiteral(" moved");
+  ASSERT_TRUE(QDir().rename(paths_.state, moved));
+  ASSERT_TRUE(QDir().mkpath(paths_.state));
+  const QString planted = paths_.state + QStringLiteral("/accounts.db-wal");
+  QFile theirs(planted);
+  ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+  theirs.write("another's");
+  theirs.close();
+
+  stopService();
+
+  EXPECT_TRUE(QFile::exists(planted)) << "the service removed a file of the folder now at its state's name";
+  EXPECT_FALSE(QFile::exists(moved + QStringLiteral("/accounts.db-wal")))
+      << "the service left its write-ahead log behind";
+  EXPECT_TRUE(QFile::exists(moved + QStringLiteral("/accounts.db")));
+}
+
 TEST_F(LocalAccountServiceTest, StartsAgainWhenThePublishedServiceIsGone) {
   const std::optional<AuthConfig> first = LocalAccountService::reach(paths_, 60s);
   ASSERT_TRUE(first);

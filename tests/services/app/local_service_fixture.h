@@ -39,19 +39,25 @@ class LocalServiceFixture : public testing::Test {
     if (!file.open(QIODevice::ReadOnly)) return 0;
     return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("pid")).toInteger();
   }
-  // Ends the service and waits until it has withdrawn its publication.
+  // Ends the service and waits until it has withdrawn its publication and
+  // closed its state.
   void stopService() {
     if (const qint64 pid = publishedPid()) {
       ::kill(pid_t(pid), SIGTERM);
       for (int i = 0; i < 300 && QFile::exists(paths_.publication); ++i) QThread::msleep(100);
+      waitUntilGone(pid_t(pid));
     }
   }
-  // Kills the service as a crash would: its publication stays. It has
-  // gone once it is a zombie (where nobody reaps orphans) or nothing.
+  // Kills the service as a crash would: its publication stays.
   void killService() {
     const pid_t pid = pid_t(publishedPid());
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
+    waitUntilGone(pid);
+  }
+  // A process has gone once it is a zombie (where nobody reaps orphans) or
+  // nothing.
+  static void waitUntilGone(pid_t pid) {
     const auto running = [pid] {
       QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
       return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");

@@ -133,6 +133,8 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
     QString message;  // empty: none
   };
   using bridge::MarkWriteFailure;
+  // Where the user's settings place the journal of rewrites in place.
+  const QString journal = QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Vornel/rewrites");
   const QString raw = dir.filePath(QStringLiteral("library/r.nef"));
   const QString large = dir.filePath(QStringLiteral("library/big.jpg"));
   const Case cases[] = {
@@ -166,14 +168,15 @@ TEST_F(LibraryStoreCullTest, AFailedWriteSaysWhy) {
        "user.vornel.rewrite”"},
       {"a rewrite cut short whose journalled backup can't be used", 3, MarkWriteFailure::backupUnusable,
        "Couldn’t save metadata for p3.jpg — a rewrite of this file was cut short and its backup can’t be used, so it "
-       "may be half written; once it is as you want it, delete the file naming it in the “rewrites” folder of "
-       "Vornel’s data folder (by default ~/.local/share/Vornel)"},
+       "may be half written; once it is as you want it, delete the file naming it in " +
+           journal},
       {"a full home", 4, MarkWriteFailure::homeFull,
        "Couldn’t save metadata for p4.jpg — no space left on the disk of your home folder"},
       {"a data folder not the user's alone", 4, MarkWriteFailure::dataFolderRefused,
-       "Couldn’t save metadata for p4.jpg — Vornel can’t keep its record of this rewrite in its data folder, which "
-       "isn’t yours alone, so it left this file as it was; make that folder (by default ~/.local/share/Vornel) one "
-       "of your own that only you may write in, then try again"},
+       "Couldn’t save metadata for p4.jpg — Vornel can’t keep its record of this rewrite in " + journal +
+           ", so it left this file as it was: " + journal +
+           " isn’t yours alone; make it a folder of your own that only you may write in (or set XDG_DATA_HOME to "
+           "one), then try again"},
       {"a photo too large to rewrite in place", 4, MarkWriteFailure::tooLarge,
        "Couldn’t save metadata for p4.jpg — it is too large for Vornel to rewrite in place"},
       {"metadata too large", -2, MarkWriteFailure::metadataTooLarge,
@@ -722,10 +725,15 @@ TEST_F(BackupKeyNoticeTest, ARewriteInPlaceWithoutARecordIsRefusedInTheWindow) {
   store->setCull(p.id, 2, std::nullopt);
   settle();
 
+  // The folder at fault named, and the journal where the settings place it.
   const QString refused = QStringLiteral(
-      "Couldn’t save metadata for a.jpg — Vornel can’t keep its record of this rewrite in its data folder, which "
-      "isn’t yours alone, so it left this file as it was; make that folder (by default ~/.local/share/Vornel) one "
-      "of your own that only you may write in, then try again");
+                              "Couldn’t save metadata for a.jpg — Vornel can’t keep its record of this "
+                              "rewrite in ") +
+                          dir.filePath(QStringLiteral("data/Vornel/rewrites")) +
+                          QStringLiteral(", so it left this file as it was: others may write in ") + shared +
+                          QStringLiteral(
+                              "; make it a folder of your own that only you may write in (or set "
+                              "XDG_DATA_HOME to one), then try again");
   ASSERT_TRUE(waitFor([&] { return store->statusMessage() == refused; })) << store->statusMessage().toStdString();
   EXPECT_EQ(bytes(p.id), before);
   EXPECT_EQ(QDir(shared + "/elsewhere").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
