@@ -24,9 +24,12 @@
 // one name or two, in one program or two, of one user or two, each make
 // their new bytes from what the other left whole. Where a file system shows
 // a file's names as files of their own and a lock holds only the name it
-// was taken through (FUSE), the changes and sweeps of this program take
-// turns on it as well (file_system_turns.h); another program's there are
-// kept out by nothing.
+// was taken through (FUSE, a view of a folder), no lock keeps two writers
+// of one file apart: once this program has met such a file system, all of
+// its changes and sweeps take turns (file_system_turns.h), whichever mounts
+// lead to their files. Another program's writes there are kept out by
+// nothing: a rewrite in place lets its backup go only once the file holds
+// its new bytes.
 // Both stand on the writer's own temporary files (file_writing.h).
 
 #include "base/file_writing.h"
