@@ -84,7 +84,8 @@ using ContentChanger = std::function<ContentChange(int file)>;
 // time of the write. A file the user may not write, an immutable one and an
 // append-only one are refused as the file's (EACCES), one another writer
 // holds past photo_lock_wait() with EBUSY (ETXTBSY where the holder is no
-// writer of ours, see lock_photo), one a rewrite in place cut short left
+// writer of ours, see lock_photo, or where another writer wrote into it
+// while it was rewritten in place), one a rewrite in place cut short left
 // that cannot be put right with EUCLEAN or EOWNERDEAD
 // (settle_cut_short_rewrite), a folder with EISDIR, anything
 // else but a regular file with EINVAL. The first write into a folder, and
@@ -100,7 +101,8 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // What a replacement's refusal says, in the program's words: EACCES is the
 // file's own (the user may not write it), EPERM its folder's (no new file
 // may go there, or the file may not be renamed over), EBUSY another writer's
-// (it holds the file), ETXTBSY another program's lock on it, EUCLEAN a
+// (it holds the file), ETXTBSY another program's lock on it or its bytes
+// written into it during a rewrite in place, EUCLEAN a
 // rewrite in place cut short whose backup cannot be put back, and
 // EOWNERDEAD one that another user's program must put right
 // (settle_cut_short_rewrite), ENOTRECOVERABLE one whose mark or backup no
