@@ -181,10 +181,11 @@ void sweep_if_due(const std::string &target) {
   if (const std::string folder = folder_of(target); sweep_due(folder)) sweep_leftovers(folder);
 }
 
-// One change of the file `target` under its file system's turn and its lock;
+// One change of the file `target` under this program's turn and its lock;
 // EEXIST where the name came to hold a file other than the one looked at
 // first: it had no file and another writer made one before this one could,
-// or a file system was mounted at it, whose own turn is waited for.
+// or a file system that tells names apart was mounted at it, whose change
+// waits for the one turn.
 int change_locked(const std::string &target, const ContentChanger &change, FileTimes times) {
   const TurnTaken turn = take_file_system_turn(target);
   if (turn.error != 0) return turn.error;

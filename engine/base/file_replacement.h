@@ -24,9 +24,12 @@
 // one name or two, in one program or two, of one user or two, each make
 // their new bytes from what the other left whole. Where a file system shows
 // a file's names as files of their own and a lock holds only the name it
-// was taken through (FUSE), the changes and sweeps of this program take
-// turns on it as well (file_system_turns.h); another program's there are
-// kept out by nothing.
+// was taken through (FUSE, a view of a folder), no lock keeps two writers
+// of one file apart: once this program has met such a file system, all of
+// its changes and sweeps take turns (file_system_turns.h), whichever mounts
+// lead to their files. Another program's writes there are kept out by
+// nothing: a rewrite in place lets its backup go only once the file holds
+// its new bytes.
 // Both stand on the writer's own temporary files (file_writing.h).
 
 #include "base/file_writing.h"
@@ -81,7 +84,8 @@ using ContentChanger = std::function<ContentChange(int file)>;
 // time of the write. A file the user may not write, an immutable one and an
 // append-only one are refused as the file's (EACCES), one another writer
 // holds past photo_lock_wait() with EBUSY (ETXTBSY where the holder is no
-// writer of ours, see lock_photo), one a rewrite in place cut short left
+// writer of ours, see lock_photo, or where another writer wrote into it
+// while it was rewritten in place), one a rewrite in place cut short left
 // that cannot be put right with EUCLEAN or EOWNERDEAD
 // (settle_cut_short_rewrite), a folder with EISDIR, anything
 // else but a regular file with EINVAL. The first write into a folder, and
@@ -97,7 +101,8 @@ int replace_file(const std::string &path, const ContentWriter &write, FileTimes 
 // What a replacement's refusal says, in the program's words: EACCES is the
 // file's own (the user may not write it), EPERM its folder's (no new file
 // may go there, or the file may not be renamed over), EBUSY another writer's
-// (it holds the file), ETXTBSY another program's lock on it, EUCLEAN a
+// (it holds the file), ETXTBSY another program's lock on it or its bytes
+// written into it during a rewrite in place, EUCLEAN a
 // rewrite in place cut short whose backup cannot be put back, and
 // EOWNERDEAD one that another user's program must put right
 // (settle_cut_short_rewrite), ENOTRECOVERABLE one whose mark or backup no

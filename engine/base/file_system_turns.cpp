@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <utility>
 
 namespace vornel::files {
@@ -27,15 +27,42 @@ constexpr unsigned long names_kept_together[] = {EXT4_SUPER_MAGIC, BTRFS_SUPER_M
                                                  F2FS_SUPER_MAGIC};
 
 struct Turns {
+  // Set once a file system that tells names apart is met, and never unset:
+  // from then on no number tells which changes are of one file. Read by
+  // every change, which is all such a program pays.
+  std::atomic<bool> met{false};
+  // The changes under way that began before, each with its place.
+  std::atomic<int> places{0};
   std::mutex lock;  // never held across a call on a file
   std::condition_variable freed;
-  std::set<dev_t> held;
+  bool one_turn_held = false;
 };
 
 // Never destroyed: a writer thread may still run while the process exits.
 Turns &turns() {
   static Turns *const all = new Turns;
   return *all;
+}
+
+// Gives a change's place up; the last of them lets in the one turn's waiter.
+void give_place_up(Turns &all) {
+  if (all.places.fetch_sub(1) != 1 || !all.met) return;
+  // Taken, so that a waiter between its look at the places and its wait is
+  // not missed.
+  { const std::lock_guard<std::mutex> hold(all.lock); }
+  all.freed.notify_all();
+}
+
+// Waits for the one turn, once every change under way with a place is done,
+// and takes it; false once the program gave its writes up.
+bool took_the_one_turn(Turns &all) {
+  std::unique_lock<std::mutex> hold(all.lock);
+  while (all.one_turn_held || all.places > 0) {
+    if (replacements_abandoned()) return false;
+    all.freed.wait_for(hold, abandon_check);
+  }
+  all.one_turn_held = true;
+  return true;
 }
 
 }  // namespace
@@ -53,12 +80,12 @@ bool names_told_apart_at(const std::string &path) {
   return ::statfs(path.c_str(), &system) == 0 && names_told_apart(system);
 }
 
-FileSystemTurn::FileSystemTurn(FileSystemTurn &&other) noexcept : device_(std::exchange(other.device_, {})) {}
+FileSystemTurn::FileSystemTurn(FileSystemTurn &&other) noexcept : held_(std::exchange(other.held_, Held::nothing)) {}
 
 FileSystemTurn &FileSystemTurn::operator=(FileSystemTurn &&other) noexcept {
   if (this != &other) {
     release();
-    device_ = std::exchange(other.device_, {});
+    held_ = std::exchange(other.held_, Held::nothing);
   }
   return *this;
 }
@@ -66,22 +93,26 @@ FileSystemTurn &FileSystemTurn::operator=(FileSystemTurn &&other) noexcept {
 FileSystemTurn::~FileSystemTurn() { release(); }
 
 void FileSystemTurn::release() {
-  if (!device_) return;
   Turns &all = turns();
-  {
-    const std::lock_guard<std::mutex> hold(all.lock);
-    all.held.erase(*device_);
+  if (held_ == Held::place) give_place_up(all);
+  if (held_ == Held::one_turn) {
+    {
+      const std::lock_guard<std::mutex> hold(all.lock);
+      all.one_turn_held = false;
+    }
+    all.freed.notify_all();
   }
-  all.freed.notify_all();
-  device_.reset();
+  held_ = Held::nothing;
 }
 
 bool FileSystemTurn::covers(int fd) const {
+  if (held_ == Held::nothing) return false;
   struct statfs system {};
   // A file that cannot be looked at fails its change's own calls next. One
-  // on a file system that tells names together needs no turn, and is asked
-  // nothing more: a change of a photo costs no more there.
+  // on a file system that tells names together needs no more than a place,
+  // and is asked nothing more: a change of a photo costs no more there.
   if (::fstatfs(fd, &system) != 0 || !names_told_apart(system)) return true;
+  if (held_ != Held::one_turn) return false;
   struct statx status {};
   // Asked of the file system itself, not of what the kernel keeps of this
   // name: the size it kept from before another name's change (for a second,
@@ -90,26 +121,26 @@ bool FileSystemTurn::covers(int fd) const {
   // with two names replaced as if it had one. What it tells now is what the
   // change's own stat of the file tells next.
   constexpr int afresh = AT_EMPTY_PATH | AT_STATX_FORCE_SYNC;
-  // The device is told as the turn was taken by (stat), so that both speak
-  // of one numbering.
-  struct stat held {};
-  if (::statx(fd, "", afresh, STATX_SIZE | STATX_NLINK, &status) != 0 || ::fstat(fd, &held) != 0) return true;
-  return device_ == held.st_dev;
+  ::statx(fd, "", afresh, STATX_SIZE | STATX_NLINK, &status);
+  return true;
 }
 
 TurnTaken take_file_system_turn(const std::string &path) {
-  struct stat status {};
-  struct statfs system {};
-  if (::stat(path.c_str(), &status) != 0 || ::statfs(path.c_str(), &system) != 0 || !names_told_apart(system))
-    return {};
   Turns &all = turns();
-  std::unique_lock<std::mutex> hold(all.lock);
-  while (all.held.contains(status.st_dev)) {
-    if (replacements_abandoned()) return {{}, ECANCELED};
-    all.freed.wait_for(hold, abandon_check);
+  if (!all.met) {
+    struct statfs system {};
+    if (::statfs(path.c_str(), &system) != 0) return {};
+    if (!names_told_apart(system)) {
+      // Taken before `met` is read again, as the first to need the one turn
+      // sets it before it reads the places: one of the two sees the other.
+      ++all.places;
+      if (!all.met) return {FileSystemTurn(FileSystemTurn::Held::place), 0};
+      give_place_up(all);
+    }
+    all.met = true;
   }
-  all.held.insert(status.st_dev);
-  return {FileSystemTurn(status.st_dev), 0};
+  if (!took_the_one_turn(all)) return {{}, ECANCELED};
+  return {FileSystemTurn(FileSystemTurn::Held::one_turn), 0};
 }
 
 }  // namespace vornel::files

@@ -1,21 +1,23 @@
 #pragma once
 
-// One change at a time on a file system that cannot tell a file's names
-// together. A user-space (FUSE) file system shows each name of a file with a
-// number of its own, and a lock taken through one name leaves the others
-// free: two changes of one file through two of its names would each lock
-// what looks like a file of its own, read the same old bytes and write over
-// each other, or mix. There, every change of a file in this program waits
-// for the one before it on that file system (its device), from before the
-// file is opened until its new bytes are in place, so that the second reads
-// what the first wrote. Changes on a file system that keeps one number for
-// all of a file's names and locks the file itself run side by side, kept
-// apart by the file's lock alone (photo_lock.h).
+// One change of a file at a time in this program, whichever mounts or names
+// lead to it. A user-space (FUSE) file system shows each name of a file with
+// a number of its own, and a lock taken through one name leaves the others
+// free; a view of a folder (bindfs, mergerfs, an encrypted one) shows its
+// files under a device number other than the folder's own, and a lock taken
+// through the view holds nothing for the folder, nor for another view of it.
+// Two changes of one file through two such names would each lock what looks
+// like a file of its own, read the same old bytes and write over each other,
+// or mix. Which of the program's files are one file cannot be told there by
+// any number, so once the program has met such a file system, every change
+// of a file in it waits for the one before it, wherever that one's file
+// lies, from before the file is opened until its new bytes are in place, so
+// that the second reads what the first wrote. A program that never meets
+// one runs its changes side by side, kept apart by the file's lock alone
+// (photo_lock.h).
 
 #include <sys/statfs.h>
-#include <sys/types.h>
 
-#include <optional>
 #include <string>
 
 namespace vornel::files {
@@ -32,8 +34,11 @@ bool names_told_apart(const struct statfs &system);
 // where nothing is there to ask.
 bool names_told_apart_at(const std::string &path);
 
-// This program's turn to change files on one file system, held from its
-// taking until it goes; nothing where the file system tells names together.
+// This program's turn to change a file, held from its taking until it goes:
+// the program's one turn once it has met a file system that tells names
+// apart; before, a place among the changes under way without it, which the
+// first change to need the one turn waits for; nothing where the path named
+// no file then.
 class FileSystemTurn {
  public:
   FileSystemTurn() = default;
@@ -44,18 +49,21 @@ class FileSystemTurn {
   ~FileSystemTurn();
 
   // Whether this is the turn a change of the file open as `fd` needs: the
-  // one of its device where its file system tells names apart, else none.
-  // A file system mounted at the path since the turn was taken, or taken
-  // away, asks for another. Has the file system tell the file's size
-  // afresh, so that a change reads all that one through another name wrote.
+  // one turn where its file system tells names apart (one mounted at the
+  // path since the turn was taken asks for it), else any but nothing (a file
+  // made at the path since it was looked at may have other names already).
+  // Has a file system that tells names apart tell the file's size and count
+  // of names afresh, so that a change reads all that one through another
+  // name wrote.
   bool covers(int fd) const;
 
  private:
+  enum class Held { nothing, place, one_turn };
   friend struct TurnTaken take_file_system_turn(const std::string &path);
-  explicit FileSystemTurn(dev_t device) : device_(device) {}
+  explicit FileSystemTurn(Held held) : held_(held) {}
   void release();
 
-  std::optional<dev_t> device_;
+  Held held_ = Held::nothing;
 };
 
 struct TurnTaken {
@@ -63,15 +71,17 @@ struct TurnTaken {
   int error = 0;  // ECANCELED once the program gave its writes up
 };
 
-// Waits for this program's turn at the file system holding the file at
-// `path` (not a link: the file itself, or the folder a sweep puts backups
-// back in) where it tells names apart, for as
-// long as the change before it takes (a slow disk's rewrite of a large
-// photo included), until the program gives its writes up
-// (abandon_replacements): a change that never returns keeps the others on
-// its file system waiting, not the program from ending. Takes nothing where
-// the file system tells names together or the path names no file (a new
-// file has no other name yet).
+// Takes this program's turn to change the file at `path` (not a link: the
+// file itself, or the folder a sweep puts backups back in). Once the program
+// has met a file system that tells names apart, here or at any change
+// before, waits for the one turn and for every change begun without it, for
+// as long as they take (a slow disk's rewrite of a large photo included),
+// until the program gives its writes up (abandon_replacements): a change
+// that never returns keeps the others waiting, not the program from ending.
+// Until then, a change of a file on a file system that tells names together
+// only takes its place among those under way, for the one look at its file
+// system it always took, and one where the path names no file takes nothing
+// (a new file has no other name yet).
 TurnTaken take_file_system_turn(const std::string &path);
 
 }  // namespace vornel::files

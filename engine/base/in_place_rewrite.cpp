@@ -9,6 +9,7 @@
 #include "base/rewrite_journal.h"
 #include "base/rewrite_mark.h"
 #include "base/unsettled_backups.h"
+#include "base/writer_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,18 +110,20 @@ int make_backup(const std::string &target, int file, const struct stat &status, 
 
 // Marks the file with its backup and what it holds whole, and writes the
 // rewrite down in the journal, saying whether the mark went on, before any
-// new byte goes in; false, with errno set, where either cannot be done.
-bool mark_and_journal(const std::string &target, int file, const Backup &backup) {
+// new byte goes in: the mark, or nothing, with errno set, where either
+// cannot be done.
+std::optional<RewriteMark> mark_and_journal(const std::string &target, int file, const Backup &backup) {
   const BackupRecord &record = backup.read.record;
   // The new bytes are proved by the block hashes the record took of them.
   const std::optional<WholeBytes> new_bytes = blocks_proof(record.new_size, record.new_blocks);
   const std::optional<PhotoIdentity> identity = identity_of(file);
-  if (!new_bytes || !identity) return false;
+  if (!new_bytes || !identity) return std::nullopt;
   const RewriteMark mark{backup.path, {record.old_size, record.old_hash}, *new_bytes};
   const Marking marking = mark_rewrite(file, mark);
-  if (marking == Marking::failed) return false;
+  if (marking == Marking::failed) return std::nullopt;
   const std::string photo = std::filesystem::absolute(target).lexically_normal().string();
-  return journal_rewrite({photo, *identity, marking == Marking::marked, mark});
+  if (!journal_rewrite({photo, *identity, marking == Marking::marked, mark})) return std::nullopt;
+  return mark;
 }
 
 // The errno of what failed on the file itself: a file made immutable or
@@ -147,6 +150,23 @@ bool write_new_bytes(int fresh, int file, const FileLikeness &like, FileTimes ti
   return ::fsync(file) == 0;
 }
 
+// Lets the backup go once the file, its new bytes written and flushed, is
+// read back holding them whole, as the mark proves them. No lock nor turn
+// of this program keeps out another program, nor a Vornel writing the file
+// through another mount: where one wrote into it meanwhile, the file may
+// hold a mix of its bytes and these, and the backup, the mark and the
+// journal entry stay, as a rewrite cut short leaves them, for the next
+// writer of the file and the next start to judge (cut_short_judgement.h).
+int release_written(const Backup &backup, int file, const RewriteMark &mark) {
+  if (!holds_whole(file, mark.new_bytes)) {
+    log_note(backup.path +
+             " is kept for the next writer of its photo and the next start: another writer wrote into "
+             "its photo meanwhile");
+    return ETXTBSY;
+  }
+  return release_backup(backup.path, backup.file.fd, backup.read, file) ? 0 : last_failure();
+}
+
 }  // namespace
 
 int rewrite_in_place(const std::string &target, int file, int fresh, const FileLikeness &like, FileTimes times) {
@@ -156,14 +176,14 @@ int rewrite_in_place(const std::string &target, int file, int fresh, const FileL
   const RewriteUnderWay under_way;
   Backup backup;
   if (const int failed = make_backup(target, file, status, fresh, backup); failed != 0) return failed;
-  if (!mark_and_journal(target, file, backup)) {
+  const std::optional<RewriteMark> mark = mark_and_journal(target, file, backup);
+  if (!mark) {
     const int failed = file_failure();
     release_backup(backup.path, backup.file.fd, backup.read, file);
     return failed;
   }
   bool touched = false;
-  if (write_new_bytes(fresh, file, like, times, touched))
-    return release_backup(backup.path, backup.file.fd, backup.read, file) ? 0 : last_failure();
+  if (write_new_bytes(fresh, file, like, times, touched)) return release_written(backup, file, *mark);
   const int failed = replacements_abandoned() ? ECANCELED : file_failure();
   if (!touched || put_back(backup.file.fd, backup.read, file))
     release_backup(backup.path, backup.file.fd, backup.read, file);

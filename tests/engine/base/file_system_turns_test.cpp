@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vornel::files {
 namespace {
@@ -116,6 +117,83 @@ TEST(FileSystemTurns, TwoChangesOfOneFileThroughTwoNamesRunOneAfterTheOther) {
     EXPECT_TRUE(test::read_file(apart.photo().link) == test::old_photo() + " first second")
         << "the photo holds " << fs::file_size(apart.photo().link) << " bytes";
     EXPECT_EQ(test::inode_at(apart.photo().link), test::inode_at(apart.photo().photo));
+  }
+}
+
+// Two mounts of one folder, as a user-space view of it (bindfs, mergerfs)
+// and the folder itself show it: one photo with one name in a plain folder,
+// its numbers and locks the file's own, and another in a folder shown as
+// such a view, numbering its names apart and locking nothing for the other.
+// Two changes through the two names, the second started while the first is
+// held at its first write into the photo, run one after the other, the
+// second adding to what the first wrote, whichever name the first goes
+// through: the program meets the view at the first change or at the second,
+// while the first runs on the plain disk without a turn. The first gives the
+// second a while to come in beside it, which only a second that does not
+// wait can take. Each order runs in a program started afresh, which has met
+// no such file system before.
+TEST(FileSystemTurns, TwoMountsOfOneFolderChangeAFileOneAtATime) {
+  struct Case {
+    const char *name;
+    bool view_first;
+  };
+  const Case cases[] = {{"the view first", true}, {"the plain folder first", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::LinkedPhoto made = test::linked_photo(c.name);
+    const fs::path first_name = c.view_first ? made.link : made.photo;
+    const fs::path second_name = c.view_first ? made.photo : made.link;
+    enum Fault { first_failed = 1, second_failed = 2, side_by_side = 4, second_read_wrong = 8 };
+    const int status = test::fresh_child_status([&] {
+      const ino_t inode = test::inode_at(made.photo);
+      test::number_names_apart(made.other_folder.string(), 1);
+      std::mutex lock;
+      std::condition_variable changed;
+      bool first_writing = false;
+      bool second_changing = false;
+      bool held = false;
+      bool first_ended = false;
+      int faults = 0;
+      test::set_system_call_hook([&](SystemCall call, int fd, const char *) {
+        // The hook's own calls see the numbers the photo has in its plain folder.
+        if (call != SystemCall::pwrite || test::status_of_fd(fd).st_ino != inode) return true;
+        std::unique_lock<std::mutex> hold(lock);
+        if (std::exchange(held, true)) return true;
+        first_writing = true;
+        changed.notify_all();
+        if (changed.wait_for(hold, std::chrono::seconds(1), [&] { return second_changing; })) faults |= side_by_side;
+        return true;
+      });
+      std::thread first([&] {
+        const int answer = change_file(first_name.string(), test::adding(" first"));
+        const std::lock_guard<std::mutex> hold(lock);
+        if (answer != 0) faults |= first_failed;
+        first_ended = true;
+        changed.notify_all();
+      });
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return first_writing || first_ended; });
+      }
+      const int second = change_file(second_name.string(), [&](int file) {
+        const bool read_first = test::read_descriptor(file) == test::old_photo() + " first";
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!read_first) faults |= second_read_wrong;
+        second_changing = true;
+        changed.notify_all();
+        return test::adding(" second")(file);
+      });
+      first.join();
+      if (second != 0) faults |= second_failed;
+      ::_exit(faults);
+    });
+    ASSERT_TRUE(status != -1 && WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first change failed; 2: the second failed; 4: the second read the "
+                                         "photo while the first was writing it; 8: the second read other bytes than "
+                                         "the first wrote (the faults added up)";
+    EXPECT_TRUE(test::read_file(made.photo) == test::old_photo() + " first second")
+        << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    EXPECT_TRUE(test::backups_in(made.folder).empty() && test::backups_in(made.other_folder).empty());
   }
 }
 

@@ -246,6 +246,60 @@ TEST(NextStart, WhatAWriterCutShortLeftBesideItsPhotoGoesWhenVornelNextStarts) {
   EXPECT_EQ(journalled(cut.data), 0u);
 }
 
+// A writer that no lock nor turn of this program holds off (another
+// program, or a Vornel writing through another mount) writes into the photo
+// while a rewrite in place puts its new bytes in, before they are flushed
+// or as they are. The rewrite does not answer it saved them: its backup,
+// mark and journal entry stay, a later write of the photo in that run is
+// refused as the mark says, and neither it nor the next start writes over
+// the other writer's bytes, nor lets the old ones go.
+TEST(NextStart, ARewriteWhosePhotoAnotherWriterWroteMeanwhileKeepsItsBackup) {
+  struct Case {
+    const char *name;
+    SystemCall at;  // the writer's call on the photo, its new bytes in
+  };
+  const Case cases[] = {{"written before the new bytes' end", SystemCall::ftruncate},
+                        {"written before their flush", SystemCall::fsync}};
+  const std::string theirs = "THEIRS";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::LinkedPhoto made = test::linked_photo(c.name);
+    const fs::path data = test::scratch_dir((std::string(c.name) + " data").c_str());
+    const fs::path output = test::scratch_dir((std::string(c.name) + " output").c_str()) / "stdout";
+    const std::string written = theirs + test::new_photo().substr(theirs.size());
+    enum Fault { saved = 1, later_not_refused = 2 };
+    const int status = test::child_status([&] {
+      ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+      const ino_t inode = inode_at(made.photo);
+      test::set_system_call_hook([&, inode, done = false](SystemCall call, int fd, const char *) mutable {
+        if (call != c.at || done || status_of_fd(fd).st_ino != inode ||
+            status_of_fd(fd).st_size != static_cast<off_t>(test::new_photo().size()))
+          return true;
+        done = true;
+        const Descriptor other(::open(made.link.c_str(), O_WRONLY | O_CLOEXEC));
+        return files::write_all(other.fd, theirs.data(), theirs.size(), 0);
+      });
+      int faults = 0;
+      if (replace_file(made.photo.string(), contents(test::new_photo())) != ETXTBSY) faults |= saved;
+      if (change_file(made.link.string(), test::adding(" later")) != EUCLEAN) faults |= later_not_refused;
+      ::_exit(faults);
+    });
+    ASSERT_TRUE(status != -1 && WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the rewrite did not answer ETXTBSY; 2: the later write was not refused "
+                                         "with EUCLEAN (the faults added up)";
+    EXPECT_TRUE(test::read_file(made.photo) == written) << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    EXPECT_TRUE(marked(made.photo));
+    EXPECT_EQ(backups_in(made.folder).size(), 1u);
+    EXPECT_EQ(journalled(data), 1u);
+
+    ASSERT_EQ(next_start(data, {"settle"}, output), 0);
+    EXPECT_TRUE(test::read_file(made.photo) == written) << "the photo holds " << fs::file_size(made.photo) << " bytes";
+    ASSERT_EQ(backups_in(made.folder).size(), 1u);
+    const std::string backup = test::read_file(made.folder / backups_in(made.folder).front());
+    EXPECT_TRUE(backup.ends_with(test::old_photo())) << "the backup lost the old bytes";
+  }
+}
+
 // The journal is the record a photo cut short is put right from: its entry
 // stays until the photo holds its old or its new bytes whole, whatever
 // became of its disk meanwhile, and a photo whose entry cannot be settled
