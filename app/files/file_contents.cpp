@@ -94,8 +94,10 @@ void settleBackupsLeft() { files::settle_backups_left(); }
 
 CutShortLook cutShortRewriteOf(const QString &path, const struct stat &seen) {
   const files::CutShortLook look = files::cut_short_rewrite_of(QFile::encodeName(path).toStdString(), seen);
-  return {look.refused, look.unmarked_while_unchanged};
+  return {look.refused, look.unmarked_while_unchanged, look.put_right_first};
 }
+
+int putRight(const QString &path) { return files::put_right(QFile::encodeName(path).toStdString()); }
 
 std::optional<QString> refusalText(int answer) {
   const std::optional<std::string> words = files::refusal_text(answer);

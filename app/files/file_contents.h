@@ -101,11 +101,19 @@ struct CutShortLook {
   // modification time and status change time stay as the look was handed
   // them.
   bool unmarkedWhileUnchanged = false;
+  // It holds a mix of old and new bytes that a write would first put right
+  // (putRight): to be put right before it is read.
+  bool putRightFirst = false;
 };
 
 // Whether the file at `path` is to be trusted now. `seen` is its status,
 // taken by `path` just before. May read the whole file.
 CutShortLook cutShortRewriteOf(const QString &path, const struct stat &seen);
+
+// Puts right on the calling thread what a rewrite in place cut short left
+// of the file at `path`, writing nothing else (files::put_right): 0, or the
+// writer's refusal. The listener (onPhotoPutRight) is told.
+int putRight(const QString &path);
 
 // The writer's words for a refusal (files::refusal_text); nothing for an
 // answer it has no words of its own for.

@@ -209,7 +209,14 @@ MarksRead readMarks(const LibraryPhoto &photo, const CutShortCheck &cutShort) {
   if (std::optional<MarksRead> before = readUnmarkedBefore(photo, seen->file)) return *std::move(before);
   const bridge::CutShortLook look = bridge::cutShortRewriteOf(seen->file.path, *seen->status);
   if (look.refused != 0) return {std::nullopt, look.refused};
-  return {cullStateCached(photo, seen->file, look.unmarkedWhileUnchanged)};
+  if (!look.putRightFirst) return {cullStateCached(photo, seen->file, look.unmarkedWhileUnchanged)};
+  // Torn, and not put right by the start (the name its record gives gone or
+  // another file's): it is put right now, as a write would first, rather
+  // than shown as its torn bytes read. The listener has the photo's
+  // pictures made anew.
+  if (const int refused = bridge::putRight(seen->file.path); refused != 0) return {std::nullopt, refused};
+  const std::optional<SeenMarksFile> whole = marksFileOf(photo);
+  return {whole ? cullStateCached(photo, whole->file) : std::nullopt};
 }
 
 QStringList forgetCachedCullState(const QString &photoId) {

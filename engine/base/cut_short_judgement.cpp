@@ -347,6 +347,8 @@ CutShort judge_entry_by_bytes(int file, const JournalEntry &entry, Act act) {
   return {{Settled::stays, why}, false, EBADE, false, true};
 }
 
+Looked looked(const CutShort &judged) { return {judged.answer, judged.settling.settled == Settled::put_back}; }
+
 bool entry_is_of(const JournalEntry &entry, int file) {
   const std::optional<PhotoIdentity> now = identity_of(file);
   if (!now) return false;

@@ -99,6 +99,15 @@ struct CutShort {
   bool put_right() const { return settling.done() && settling.settled != Settled::gone; }
 };
 
+// What the look tells of a photo from a judgement of it: the writer's
+// refusal (0: none), and whether a write would first put the backup's old
+// bytes back into it, which it holds torn until then.
+struct Looked {
+  int refused = 0;
+  bool puts_back = false;
+};
+Looked looked(const CutShort &judged);
+
 // What the mark on the file open as `file`, named `path`, makes of it: its
 // backup is the one it names, or one of that name beside `path` (its folder
 // renamed, or mounted elsewhere). A refusal says EOWNERDEAD only where the

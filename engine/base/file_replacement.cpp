@@ -240,8 +240,13 @@ CutShortLook cut_short_rewrite_of(const std::string &path, const struct stat &se
   const FileForReading opened = open_regular_file(path);
   if (opened.fd < 0) return {};
   const Descriptor photo(opened.fd);
-  if (const int marked = marked_cut_short(photo.fd, resolved_target(path)); marked != 0) return {marked};
-  return {journalled_cut_short(photo.fd)};
+  Looked found = marked_cut_short(photo.fd, resolved_target(path));
+  if (found.refused == 0 && !found.puts_back) found = journalled_cut_short(photo.fd);
+  return {found.refused, false, found.refused == 0 && found.puts_back};
+}
+
+int put_right(const std::string &path) {
+  return change_file(path, [](int) { return ContentChange{}; });
 }
 
 void abandon_replacements() { give_up_replacements(give_up_wait); }

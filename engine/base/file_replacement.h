@@ -182,6 +182,10 @@ struct CutShortLook {
   // the look was handed them (unmarked_files.h; the journal only loses
   // entries in a run): its reader need not look again until they change.
   bool unmarked_while_unchanged = false;
+  // Not refused, it holds a mix of old and new bytes that a write would
+  // first put its old ones back over: its reader has it put right
+  // (put_right) before reading it, rather than show what it holds torn.
+  bool put_right_first = false;
   friend bool operator==(const CutShortLook &, const CutShortLook &) = default;
 };
 
@@ -192,6 +196,12 @@ struct CutShortLook {
 // say. `seen` is the photo's status, taken by `path` (links followed) just
 // before, as its reader takes it.
 CutShortLook cut_short_rewrite_of(const std::string &path, const struct stat &seen);
+
+// Puts right what a rewrite in place cut short left of the photo at `path`,
+// as a write of it does first, and writes nothing else: a photo the start
+// did not reach (the name its record gives gone or another file's) is made
+// whole once it is looked at. 0, or the refusal a write would get.
+int put_right(const std::string &path);
 
 // The answer of a rewrite in place refused because the user's data folder's
 // disk (the home's) has no room for its journal entry: not the photo's disk.

@@ -254,20 +254,21 @@ SettleOutcome settle_found_apart(const std::string &name, const JournalEntry &en
   return settled_as(by_bytes, name, entry, file, path);
 }
 
-// What judge_entry answers for the file open as `file`, as the writer's
-// settling finds the entry's photo.
-int looked_at(const JournalEntry &entry, int file) {
-  if (numbers_last(file)) return judge_entry(file, entry, Act::look).answer;
+// What the writer's settling would make of the entry for the file open as
+// `file`, as it finds the entry's photo.
+Looked looked_at(const JournalEntry &entry, int file) {
+  if (numbers_last(file)) return looked(judge_entry(file, entry, Act::look));
   const CutShort by_bytes = judge_entry_by_bytes(file, entry, Act::look);
-  if (bytes_answer(by_bytes)) return by_bytes.answer;
+  if (bytes_answer(by_bytes)) return looked(by_bytes);
   if (on_file_system_of(entry.photo, file)) {
     const Descriptor photo(open_photo(entry.photo, Opened::for_reading));
     if (photo.fd >= 0 && entry_is_of(entry, photo.fd)) {
-      const int answer = judge_entry(photo.fd, entry, Act::look).answer;
-      return answer != 0 && same_bytes(photo.fd, file) ? answer : 0;
+      // Another name of the file holds its bytes; another file, its own.
+      const Looked named = looked(judge_entry(photo.fd, entry, Act::look));
+      return same_bytes(photo.fd, file) ? named : Looked{};
     }
   }
-  return by_bytes.answer;
+  return looked(by_bytes);
 }
 
 // The entries of one settling whose photos cannot be reached now (a disk
@@ -423,15 +424,15 @@ int settle_journalled_backups_of(int file, const std::string &path) {
   return answer;
 }
 
-int journalled_cut_short(int file) {
+Looked journalled_cut_short(int file) {
   // Most photos have no entry: nothing more of them is looked at.
   for (const std::string &name : entries_maybe_of(file)) {
     std::string why;
     const std::optional<JournalEntry> entry = read_journal_entry(name, why);
     if (!entry) continue;
-    if (const int answer = looked_at(*entry, file); answer != 0) return answer;
+    if (const Looked found = looked_at(*entry, file); found.refused != 0 || found.puts_back) return found;
   }
-  return 0;
+  return {};
 }
 
 bool waited_for_the_start(const std::string &path) {

@@ -9,6 +9,8 @@
 // cannot be reached now (its disk is not mounted, its folder renamed) stays
 // for the next start; nothing is crossed out because it was not found.
 
+#include "base/cut_short_judgement.h"
+
 #include <sys/stat.h>
 
 #include <string>
@@ -48,8 +50,9 @@ int settle_journalled_backups_of(int file, const std::string &path);
 bool journal_may_hold(const std::string &path, const struct stat &seen);
 
 // What settle_journalled_backups_of would answer for the file open as
-// `file`, without settling anything.
-int journalled_cut_short(int file);
+// `file`, and whether it would put old bytes back, without settling
+// anything.
+Looked journalled_cut_short(int file);
 
 // Waits while the start puts right the photo at `path` (or, where the
 // numbers do not last, any of its file system's), however long that takes:

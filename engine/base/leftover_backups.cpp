@@ -123,10 +123,10 @@ int settle_cut_short_rewrite(int file, const std::string &path) {
   return judged.answer;
 }
 
-int marked_cut_short(int file, const std::string &path) {
+Looked marked_cut_short(int file, const std::string &path) {
   const std::optional<std::string> text = rewrite_mark_text(file);
   const std::optional<RewriteMark> mark = text ? parsed_rewrite_mark(*text) : std::nullopt;
-  return mark ? judge_mark(file, *mark, path, Act::look).answer : 0;
+  return mark ? looked(judge_mark(file, *mark, path, Act::look)) : Looked{};
 }
 
 }  // namespace vornel::files

@@ -5,6 +5,7 @@
 // of rewrites under way (journalled_backups.h), or by
 // the next writer of their photo through the mark on it (rewrite_mark.h).
 
+#include "base/cut_short_judgement.h"
 #include "base/backup_file.h"
 
 #include <sys/types.h>
@@ -53,8 +54,9 @@ void settle_leftover_backups(const std::string &folder, const std::vector<Folder
 int settle_cut_short_rewrite(int file, const std::string &path);
 
 // What settle_cut_short_rewrite would answer for the file open as `file`,
-// named `path`, without settling anything (judge_mark).
-int marked_cut_short(int file, const std::string &path);
+// named `path`, and whether it would put old bytes back, without settling
+// anything (judge_mark).
+Looked marked_cut_short(int file, const std::string &path);
 
 // The photo at `path`, for reading and writing where the user may and
 // `opened` asks it, else for reading; -1 where it is not a regular file

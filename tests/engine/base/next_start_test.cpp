@@ -792,25 +792,33 @@ TEST(NextStart, TheLookAnswersAsTheWriteThenDoes) {
 // may no longer lead to it by the next start while the photo lives on under
 // its other name: that name deleted, renamed, or another file under it, the
 // user's or another user's. The photo is found by its bytes, a mix of its
-// old and new ones, and put right before a write through its other name;
-// the look answers as the write does. Where its backup cannot be had (its
-// folder renamed with it), nothing tells a torn file of a size the photo
-// can have from the photo: it is refused, and left as it is.
+// old and new ones, and put right before a write through its other name,
+// or as soon as the look finds it (the look says so, and a reader has it
+// put right before reading it); the look answers as the write does. Where
+// its backup cannot be had (its folder renamed with it), nothing tells a
+// torn file of a size the photo can have from the photo: it is refused, and
+// left as it is.
 TEST(NextStart, APhotoWhoseRecordedNameLeadsElsewhereIsFoundByItsBytes) {
   enum class Meanwhile { nameDeleted, nameRenamed, nameTakenByTheUser, nameTakenByAnotherUser, folderRenamed };
+  enum class Then { written, putRight };
   struct Case {
     const char *name;
     Meanwhile meanwhile;
     int mark_refused;
     int answer;
+    Then then = Then::written;
   };
   const Case cases[] = {
       {"its name deleted", Meanwhile::nameDeleted, ENOTSUP, 0},
+      {"its name deleted, put right once looked at", Meanwhile::nameDeleted, ENOTSUP, 0, Then::putRight},
       {"its name deleted, the photo marked", Meanwhile::nameDeleted, 0, 0},
+      {"its name deleted, the photo marked, put right once looked at", Meanwhile::nameDeleted, 0, 0, Then::putRight},
       {"its name renamed", Meanwhile::nameRenamed, ENOTSUP, 0},
       {"its name given to a file of the user's holding its old bytes", Meanwhile::nameTakenByTheUser, ENOTSUP, 0},
       {"its name given to another user's file holding its old bytes", Meanwhile::nameTakenByAnotherUser, ENOTSUP, 0},
       {"its folder renamed, its backup with it", Meanwhile::folderRenamed, ENOTSUP, EBADE},
+      {"its folder renamed, its backup with it, put right once looked at", Meanwhile::folderRenamed, ENOTSUP, EBADE,
+       Then::putRight},
   };
   int row = 0;
   for (const Case &c : cases) {
@@ -840,13 +848,15 @@ TEST(NextStart, APhotoWhoseRecordedNameLeadsElsewhereIsFoundByItsBytes) {
     const std::string mount = mounted(made.disk, 2);
 
     ASSERT_EQ(next_start(made.data, {"look", made.link.string()}, made.output, mount), 0);
-    const int looked = std::stoi(test::read_file(made.output));
+    const std::string looked = test::read_file(made.output);
     EXPECT_TRUE(test::read_file(made.link) == torn) << "the look changed the photo";
-    const int written = next_start(made.data, {"mark", made.link.string()}, made.output, mount);
+    const bool written = c.then == Then::written;
+    const int answer = next_start(made.data, {written ? "mark" : "put-right", made.link.string()}, made.output, mount);
 
-    EXPECT_EQ(looked, c.answer) << std::strerror(looked);
-    EXPECT_EQ(written, c.answer) << std::strerror(written);
-    EXPECT_TRUE(test::read_file(made.link) == (c.answer == 0 ? test::old_photo() + " marked" : torn))
+    EXPECT_EQ(looked, c.answer == 0 ? "0 put right first\n" : std::to_string(c.answer) + "\n");
+    EXPECT_EQ(answer, c.answer) << std::strerror(answer);
+    const std::string whole = written ? test::old_photo() + " marked" : test::old_photo();
+    EXPECT_TRUE(test::read_file(made.link) == (c.answer == 0 ? whole : torn))
         << "the photo holds " << fs::file_size(made.link) << " bytes";
     if (!named_before.empty()) EXPECT_TRUE(test::read_file(made.photo) == named_before) << "the file under its name";
     EXPECT_EQ(journalled(made.data), c.answer == 0 ? 0u : 1u);

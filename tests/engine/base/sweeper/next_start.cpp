@@ -18,7 +18,10 @@
 // waiting as long as it must (ten minutes here) for that lock; it ends
 // with the write's answer, or is stopped after a minute. With "look PATH…" it
 // prints what the look at each photo answers (cut_short_rewrite_of), a line
-// each, as a library shown at the start looks at its photos. A
+// each, as a library shown at the start looks at its photos: the refusal,
+// and " put right first" where it is to be put right before it is read;
+// with "put-right PATH" it puts the photo right (put_right) and ends with
+// the answer. A
 // VORNEL_TEST_NAMES_APART in its environment shows a folder as a file system
 // whose numbers do not last (system_call_seam.h).
 
@@ -162,13 +165,16 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (argc == 3 && std::string_view(argv[1]) == "mark") return marked(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "put-right") return vornel::files::put_right(argv[2]);
   if (argc >= 2 && std::string_view(argv[1]) == "look") {
     // Handed the status a library's reader takes first; a photo not there
     // is not cut short.
     for (int photo = 2; photo < argc; ++photo) {
       struct stat seen {};
       const bool there = ::stat(argv[photo], &seen) == 0;
-      std::printf("%d\n", there ? vornel::files::cut_short_rewrite_of(argv[photo], seen).refused : 0);
+      const vornel::files::CutShortLook look =
+          there ? vornel::files::cut_short_rewrite_of(argv[photo], seen) : vornel::files::CutShortLook{};
+      std::printf("%d%s\n", look.refused, look.put_right_first ? " put right first" : "");
     }
     return 0;
   }
