@@ -278,13 +278,15 @@ class Unreachable {
  public:
   void note(const std::string &backup, const std::string &photo) {
     if (++count_ <= named)
-      left_unused(backup, "its photo cannot be reached at " + photo + " now; it is looked for again at the next start");
+      left_unused(backup, "its photo cannot be reached at " + photo +
+                              " now; it is put right once found under another of its names, and looked for "
+                              "again at the next start");
   }
   void tell_the_rest() const {
     if (count_ > named)
       log_note(std::to_string(count_ - named) +
                " more backups in Vornel's \"rewrites\" folder are left unused: their photos cannot be reached now; "
-               "they are looked for again at the next start");
+               "they are put right once found under other names, and looked for again at the next start");
   }
 
  private:
