@@ -456,15 +456,16 @@ const char *record_fault_text(RecordFault fault) {
   return "it does not carry a record this user's Vornel signed";
 }
 
+SizesCutShort sizes_cut_short(off_t old_size, off_t new_size) {
+  return {std::min(old_size, new_size), std::max(old_size, new_size)};
+}
+
 Holds what_file_holds(int file, int backup, const ReadBackup &read) {
   const BackupRecord &record = read.record;
   struct stat status {};
   if (::fstat(file, &status) != 0) return Holds::something_else;
   const off_t size = status.st_size;
-  // New bytes go in from the start, and the file takes the new size once
-  // they are all in; putting old ones back goes the same way.
-  if (size < std::min(record.old_size, record.new_size) || size > std::max(record.old_size, record.new_size))
-    return Holds::something_else;
+  if (!sizes_cut_short(record.old_size, record.new_size).hold(size)) return Holds::something_else;
   bool all_old = size == record.old_size;
   bool all_new = size == record.new_size;
   std::vector<unsigned char> held(run_blocks * backup_block);

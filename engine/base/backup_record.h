@@ -141,6 +141,17 @@ std::optional<ReadBackup> read_backup(int backup, const BackupKey &key, RecordFa
 // What a backup whose record cannot be read is told as.
 const char *record_fault_text(RecordFault fault);
 
+// The sizes a file a rewrite from `old_size` bytes to `new_size` ones left
+// cut short can have, from the smaller to the larger: new bytes go in from
+// the start and the file takes their size once all are in, and old ones
+// put back go the same way.
+struct SizesCutShort {
+  off_t smallest = 0;
+  off_t largest = 0;
+  bool hold(off_t size) const { return size >= smallest && size <= largest; }
+};
+SizesCutShort sizes_cut_short(off_t old_size, off_t new_size);
+
 // `mixed`: new bytes over a part of the old, or old ones put back over a
 // part of the new.
 enum class Holds { old_bytes, new_bytes, mixed, something_else };

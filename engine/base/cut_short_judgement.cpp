@@ -58,6 +58,16 @@ bool numbers_last_at(const std::string &path) {
   return ::statfs(path.c_str(), &status) == 0 && lasting(status);
 }
 
+std::vector<std::string> names_numbered(const std::string &folder, ino_t inode) {
+  std::vector<std::string> names;
+  DIR *listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent *entry = ::readdir(listing))
+    if (entry->d_ino == inode) names.push_back(folder + "/" + entry->d_name);
+  ::closedir(listing);
+  return names;
+}
+
 bool names_file(const std::string &path, int file) {
   struct stat named {};
   struct stat held {};
@@ -179,6 +189,17 @@ Judged judge_backup(const std::string &path, Act act, Descriptor &backup, std::o
   return Judged::unusable;
 }
 
+namespace {
+
+// Settles the usable backup open as `backup` under `path`, read as `read`,
+// into the file open as `file`, or, for the look, says what that would do.
+Settling settled_by(Act act, const std::string &path, int backup, const ReadBackup &read, int file, FoundBy found) {
+  return act == Act::settle ? settle_backup_into(path, backup, read, file, found)
+                            : judge_backup_into(path, backup, read, file, found);
+}
+
+}  // namespace
+
 Settling backup_at(const std::string &path, int file, Act act) {
   Descriptor backup(-1);
   std::optional<ReadBackup> read;
@@ -194,16 +215,12 @@ Settling backup_at(const std::string &path, int file, Act act) {
     case Judged::held: return {Settled::stays, "another Vornel holds it"};
     case Judged::unusable: return {Settled::stays, why};
   }
-  const auto settle = [&](FoundBy found) {
-    return act == Act::settle ? settle_backup_into(path, backup.fd, *read, file, found)
-                              : judge_backup_into(path, backup.fd, *read, file, found);
-  };
-  const Settling by_record = settle(FoundBy::record);
+  const Settling by_record = settled_by(act, path, backup.fd, *read, file, FoundBy::record);
   // Where the numbers do not last, the name the record gives may be gone,
   // renamed or another file's while the photo lives on under another name:
   // its bytes still tell it.
   if (by_record.settled != Settled::not_its_photo || numbers_last(file)) return by_record;
-  const Settling by_mix = settle(FoundBy::mix);
+  const Settling by_mix = settled_by(act, path, backup.fd, *read, file, FoundBy::mix);
   return by_mix.settled == Settled::not_its_photo ? by_record : by_mix;
 }
 
@@ -231,18 +248,6 @@ bool may_write(uid_t user, const struct stat &status) {
   return std::find(groups.begin(), groups.end(), status.st_gid) != groups.end();
 }
 
-// Whether `folder` holds a name of the file with `photo`, as far as its
-// numbers tell.
-bool folder_holds(const std::string &folder, const struct stat &photo) {
-  DIR *listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return false;
-  bool held = false;
-  while (const dirent *entry = ::readdir(listing))
-    if (entry->d_ino == photo.st_ino) held = true;
-  ::closedir(listing);
-  return held;
-}
-
 // Whether `size` is that of a backup of old bytes of `old_size` for new
 // ones of `new_size`: its record, then the old bytes.
 // The sizes are a mark's, which anyone who may write the photo may have
@@ -268,7 +273,8 @@ bool may_be_anothers_backup(const RewriteMark &mark, int file, const std::string
       ::fstat(file, &photo) != 0)
     return false;
   const std::string folder = folder_of(mark.backup);
-  const bool photos_folder = folder == folder_of(path) || (numbers_last(file) && folder_holds(folder, photo));
+  const bool photos_folder =
+      folder == folder_of(path) || (numbers_last(file) && !names_numbered(folder, photo.st_ino).empty());
   return photos_folder && backup.st_dev == photo.st_dev && S_ISREG(backup.st_mode) &&
          (backup.st_mode & 07777) == 0600 && backup.st_nlink == 1 && backup.st_uid != ::geteuid() &&
          backup_size_fits(backup.st_size, mark.old_bytes.size, mark.new_bytes.size) && may_write(backup.st_uid, photo);
@@ -312,8 +318,7 @@ namespace {
 // have while cut short.
 bool of_a_size_cut_short(int file, const RewriteMark &mark) {
   struct stat status {};
-  return ::fstat(file, &status) == 0 && status.st_size >= std::min(mark.old_bytes.size, mark.new_bytes.size) &&
-         status.st_size <= std::max(mark.old_bytes.size, mark.new_bytes.size);
+  return ::fstat(file, &status) == 0 && sizes_cut_short(mark.old_bytes.size, mark.new_bytes.size).hold(status.st_size);
 }
 
 }  // namespace
@@ -327,9 +332,7 @@ CutShort judge_entry_by_bytes(int file, const JournalEntry &entry, Act act) {
   std::string why;
   switch (judge_backup(entry.mark.backup, act, backup, read, why, std::time(nullptr))) {
     case Judged::usable: {
-      const std::string &path = entry.mark.backup;
-      CutShort judged{act == Act::settle ? settle_backup_into(path, backup.fd, *read, file, FoundBy::mix)
-                                         : judge_backup_into(path, backup.fd, *read, file, FoundBy::mix)};
+      CutShort judged{settled_by(act, entry.mark.backup, backup.fd, *read, file, FoundBy::mix)};
       if (judged.settling.settled == Settled::not_its_photo) return another;
       if (!judged.put_right()) judged.answer = EBADE;
       return judged;

@@ -27,6 +27,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vornel::files {
 
@@ -35,6 +36,10 @@ namespace vornel::files {
 // with no identity of its own and on a user-space one.
 bool numbers_last(int file);
 bool numbers_last_at(const std::string &path);
+
+// The paths of the names in `folder` numbered `inode`, as the folder's
+// listing tells: where the numbers last, the names of that file there.
+std::vector<std::string> names_numbered(const std::string &folder, ino_t inode);
 
 // Whether `path` names the file open as `file` now, as far as the numbers
 // tell: under the name it was opened by, they do on every file system.

@@ -15,7 +15,6 @@
 #include "base/through_its_name.h"
 #include "base/writer_log.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,17 +94,13 @@ void read_unread(Journal &all) {
     const std::lock_guard<std::mutex> hold(all.lock);
     names = all.pending.unread();
   }
-  std::vector<std::pair<std::string, std::optional<PhotoSizes>>> read;
-  read_journal_entries(names,
-                       [&read](const std::string &name, const std::optional<JournalEntry> &entry, const std::string &) {
-                         std::optional<PhotoSizes> sizes;
-                         if (entry) {
-                           const off_t old_size = entry->mark.old_bytes.size;
-                           const off_t new_size = entry->mark.new_bytes.size;
-                           sizes = PhotoSizes{std::min(old_size, new_size), std::max(old_size, new_size)};
-                         }
-                         read.emplace_back(name, sizes);
-                       });
+  std::vector<std::pair<std::string, std::optional<SizesCutShort>>> read;
+  read_journal_entries(
+      names, [&read](const std::string &name, const std::optional<JournalEntry> &entry, const std::string &) {
+        read.emplace_back(name,
+                          entry ? std::optional(sizes_cut_short(entry->mark.old_bytes.size, entry->mark.new_bytes.size))
+                                : std::nullopt);
+      });
   const std::lock_guard<std::mutex> hold(all.lock);
   for (const auto &[name, sizes] : read)
     if (Pending *const entry = all.pending.find(name)) all.pending.set_read(*entry, sizes);
@@ -310,14 +305,7 @@ void note_unreached(const std::string &name, const std::string &photo) {
 std::pair<int, std::string> open_recorded_photo(const JournalEntry &entry) {
   Descriptor named(open_photo(entry.photo));
   if (named.fd >= 0 && (!numbers_last(named.fd) || entry_is_of(entry, named.fd))) return {named.release(), entry.photo};
-  const std::string folder = folder_of(entry.mark.backup);
-  std::vector<std::string> names;
-  if (DIR *listing = ::opendir(folder.c_str())) {
-    while (const dirent *found = ::readdir(listing))
-      if (found->d_ino == entry.identity.inode) names.push_back(folder + "/" + found->d_name);
-    ::closedir(listing);
-  }
-  for (const std::string &path : names)
+  for (const std::string &path : names_numbered(folder_of(entry.mark.backup), entry.identity.inode))
     if (Descriptor photo(open_photo(path)); photo.fd >= 0 && numbers_last(photo.fd) && entry_is_of(entry, photo.fd))
       return {photo.release(), path};
   // The name leads to another file, which judge_entry tells as such.

@@ -18,24 +18,27 @@ Pending *PendingEntries::find(const std::string &name) {
   return found == by_name_.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// Takes `entry` out of `index`, where it is under `key`.
+template <typename Index>
+void erase_entry(Index &index, const typename Index::key_type &key, const Pending *entry) {
+  const auto [first, last] = index.equal_range(key);
+  for (auto at = first; at != last; ++at)
+    if (at->second == entry) {
+      index.erase(at);
+      return;
+    }
+}
+
+}  // namespace
+
 void PendingEntries::remove(const std::string &name) {
   const auto found = by_name_.find(name);
   if (found == by_name_.end()) return;
   Pending *const entry = &found->second;
-  const auto [first, last] = by_inode_.equal_range(entry->inode);
-  for (auto at = first; at != last; ++at)
-    if (at->second == entry) {
-      by_inode_.erase(at);
-      break;
-    }
-  if (entry->sizes) {
-    const auto [from, to] = by_smallest_.equal_range(entry->sizes->smallest);
-    for (auto at = from; at != to; ++at)
-      if (at->second == entry) {
-        by_smallest_.erase(at);
-        break;
-      }
-  }
+  erase_entry(by_inode_, entry->inode, entry);
+  if (entry->sizes) erase_entry(by_smallest_, entry->sizes->smallest, entry);
   std::erase(busy_, entry);
   by_name_.erase(found);
 }
@@ -70,7 +73,7 @@ std::vector<std::string> PendingEntries::unread() const {
   return names;
 }
 
-void PendingEntries::set_read(Pending &entry, std::optional<PhotoSizes> sizes) {
+void PendingEntries::set_read(Pending &entry, std::optional<SizesCutShort> sizes) {
   if (entry.read) return;
   entry.read = true;
   entry.sizes = sizes;

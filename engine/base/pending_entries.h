@@ -6,6 +6,8 @@
 // journal, so that settling a journal costs time in proportion to its
 // entries however many a disk that is not mounted leaves.
 
+#include "base/backup_record.h"
+
 #include <sys/types.h>
 
 #include <map>
@@ -17,15 +19,6 @@
 
 namespace vornel::files {
 
-// The sizes a photo cut short by an entry's rewrite can have, from the
-// smaller of its old and new sizes to the larger: new bytes go in from the
-// start and the file takes their size once all are in, and old ones put
-// back go the same way.
-struct PhotoSizes {
-  off_t smallest = 0;
-  off_t largest = 0;
-};
-
 // An entry not yet settled, `busy` while the start or a writer settles it,
 // and, once read, the sizes its photo can have (a writer or a look on a
 // file system whose numbers do not last finds its entries by them);
@@ -35,7 +28,7 @@ struct Pending {
   ino_t inode = 0;
   bool busy = false;  // set through PendingEntries::set_busy alone
   bool read = false;  // set through PendingEntries::set_read alone
-  std::optional<PhotoSizes> sizes;
+  std::optional<SizesCutShort> sizes;
   // The photo's path where the start could not reach it in this run: a
   // later settling tries the entry again only once that path leads
   // somewhere.
@@ -59,7 +52,7 @@ class PendingEntries {
   // The names of the entries not read yet.
   std::vector<std::string> unread() const;
   // Says what the entry's photo can be, once read.
-  void set_read(Pending &entry, std::optional<PhotoSizes> sizes);
+  void set_read(Pending &entry, std::optional<SizesCutShort> sizes);
   // The entries read whose photo can have `size` bytes, for a writer or a
   // look whose file system cannot tell it its entries by number: the
   // entries that may be of any one photo are looked up, never all of them.

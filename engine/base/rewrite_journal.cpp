@@ -248,29 +248,34 @@ std::string journal_refusal() {
   return refusal.why.empty() ? journal_folder_path() + " isn’t yours alone" : refusal.why;
 }
 
-void forget_rewrite(const std::string &backup, ino_t inode, int photo) {
+namespace {
+
+// Crosses out the entry named `name` where, read in the journal already
+// open (not walked to again), it is one `is_it` takes for the entry meant.
+void cross_out(const std::string &name, const std::function<bool(const JournalEntry &written)> &is_it) {
   const DataSubfolder journal = open_data_subfolder(journal_name);
   if (journal.fd < 0) return;
   const Descriptor folder(journal.fd);
-  const std::string name = entry_name(backup, inode);
-  // Only the entry of that very backup, and of that very photo: another
-  // with its name is another's, and a copy of the photo's disk mounted in
-  // its place (holding a copy of the backup) does not answer for it. Read
-  // in the folder already open, which is not walked to again.
   std::string why;
   const std::optional<JournalEntry> written = entry_in(folder.fd, name, why);
-  if (written && written->mark.backup == std::filesystem::absolute(backup).lexically_normal().string() &&
-      entry_is_of(*written, photo))
-    ::unlinkat(folder.fd, name.c_str(), 0);
+  if (written && is_it(*written)) ::unlinkat(folder.fd, name.c_str(), 0);
+}
+
+}  // namespace
+
+void forget_rewrite(const std::string &backup, ino_t inode, int photo) {
+  // Only the entry of that very backup, and of that very photo: another
+  // with its name is another's, and a copy of the photo's disk mounted in
+  // its place (holding a copy of the backup) does not answer for it.
+  const std::string absolute = std::filesystem::absolute(backup).lexically_normal().string();
+  cross_out(entry_name(backup, inode), [&](const JournalEntry &written) {
+    return written.mark.backup == absolute && entry_is_of(written, photo);
+  });
 }
 
 void forget_entry(const std::string &name, const JournalEntry &entry) {
-  const DataSubfolder journal = open_data_subfolder(journal_name);
-  if (journal.fd < 0) return;
-  const Descriptor folder(journal.fd);
-  std::string why;
-  const std::optional<JournalEntry> written = entry_in(folder.fd, name, why);
-  if (written && written->photo == entry.photo && written->mark == entry.mark) ::unlinkat(folder.fd, name.c_str(), 0);
+  cross_out(name,
+            [&](const JournalEntry &written) { return written.photo == entry.photo && written.mark == entry.mark; });
 }
 
 std::vector<JournalName> journal_names() {
